@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs every Debian package that building, running and testing need.
+# Non-interactive and idempotent: when everything is present it does nothing.
+set -euo pipefail
+
+packages=(
+  # toolchain
+  build-essential cmake ninja-build ccache clang-14 clang lld pkg-config git
+  # tests and benchmarks
+  googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
+  mesa-vulkan-drivers vulkan-validationlayers libcapstone-dev
+  # libraries
+  libsdl2-dev libfreetype-dev libimgui-dev nlohmann-json3-dev libzstd-dev zlib1g-dev
+  libxxhash-dev libstb-dev libfmt-dev libconcurrentqueue-dev robin-map-dev
+  libvulkan-dev libvulkan-volk-dev spirv-headers spirv-tools glslc glslang-tools
+  librsvg2-dev libasmjit-dev
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+echo "[setup] installing: ${missing[*]}"
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
