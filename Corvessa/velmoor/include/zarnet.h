@@ -213,6 +213,22 @@ extern "C" {
 void cop0_status_write(zarnet_context* ctx, gpr value);
 // The status register, zero-extended.
 gpr cop0_status_read(zarnet_context* ctx);
+
+// Defined by the runtime core (libzarnet, zarnet/overlays.hpp).
+//
+// The native function of the code currently loaded at console address `vram`.
+// A miss prints "Failed to find function at 0x%08X" on standard error and ends
+// the program with status 1. With QRV_LOOKUP_TRACE set, every call first
+// prints "[lookup] 0x%08X" on standard error.
+TranslatedFunc* get_function(int32_t vram);
+
+// Current console load address of each code section, by section index; an
+// overlay's entry changes when it is loaded. Null before the section table
+// is registered.
+extern int32_t* section_addresses;
 }
+
+// Indirect calls and jumps of translated code.
+#define LOOKUP_FUNC(val) get_function((int32_t)(val))
 
 #endif
