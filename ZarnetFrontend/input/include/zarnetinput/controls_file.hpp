@@ -1,0 +1,56 @@
+// "controls.json": the profiles, their bindings and the known controllers,
+// persisted across runs.
+//
+// Layout (version 3): {"controllers": [{"guid": {...}, "profile": key}],
+// "profiles": [{"custom", "device", "key", "mappings", "name"}], "version": 3},
+// members in byte order, indent 4, no newline after the final brace. The
+// older layout has only "keyboard" and "controller" mappings objects for the
+// two single-player profiles.
+//
+// The loader never throws on the file's content: entries with wrong types or
+// out-of-range numbers are skipped and the rest of the file is still read.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <istream>
+
+#include "zarnetinput/input_types.hpp"
+#include "zarnetinput/profiles.hpp"
+
+namespace zarnetinput {
+
+using json = nlohmann::json;
+
+// Reads the mappings object under `member` of `object` into the 24 × 2
+// bindings of `profile`: inputs without an array get the device's defaults,
+// an array fills slot 0 and 1 from its first two valid elements. False, with
+// no binding touched, when `object` is not an object or lacks `member`.
+bool load_input_device_from_json(const json& object, int profile, InputDevice device, const std::string& member);
+
+// False when the stream is not good or its text is not JSON.
+bool read_json(std::istream& input, json& out);
+// Reads `file`, or its ".bak" copy when the file is missing or damaged.
+bool read_json_with_backups(const std::filesystem::path& file, json& out);
+// Writes `value` (indent 4) through the safe-write helpers; true once the new
+// content is in place.
+bool save_json_with_backups(const std::filesystem::path& file, const json& value);
+
+void to_json(json& out, const InputField& field);
+void to_json(json& out, InputDevice device);    // "Controller" for anything but Keyboard
+void from_json(const json& in, InputDevice& device);  // never throws
+void to_json(json& out, const ControllerGUID& guid);
+// Throws std::invalid_argument when a member is missing or of the wrong type.
+void from_json(const json& in, ControllerGUID& guid);
+
+namespace profiles {
+
+// Writes the whole state; true when the safe write completed.
+bool save_controls_config(const std::filesystem::path& file);
+// Runs the set-up step and reads `file` (or its backup). True for the older
+// layout, or the current one with both a "profiles" and a "controllers" array.
+bool load_controls_config(const std::filesystem::path& file);
+
+} // namespace profiles
+} // namespace zarnetinput

@@ -1,0 +1,299 @@
+#include "zarnetinput/controls_file.hpp"
+
+#include <cmath>
+#include <optional>
+#include <stdexcept>
+#include <system_error>
+
+#include "zarnet/files.hpp"
+#include "zarnetinput/input_mapping.hpp"
+
+namespace zarnetinput {
+
+namespace {
+
+constexpr int controls_file_version = 3;
+
+// A JSON number as an integer in [lo, hi], fractions truncated toward zero;
+// nothing for other types, NaN, infinities and out-of-range values.
+std::optional<int64_t> read_integer(const json& value, int64_t lo, int64_t hi) {
+    if (value.is_number_unsigned()) {
+        auto u = value.get<uint64_t>();
+        if (u > static_cast<uint64_t>(hi)) {
+            return std::nullopt;
+        }
+        return static_cast<int64_t>(u);
+    }
+    if (value.is_number_integer()) {
+        auto i = value.get<int64_t>();
+        if (i < lo || i > hi) {
+            return std::nullopt;
+        }
+        return i;
+    }
+    if (value.is_number_float()) {
+        double d = std::trunc(value.get<double>());
+        if (!std::isfinite(d) || d < static_cast<double>(lo) || d > static_cast<double>(hi)) {
+            return std::nullopt;
+        }
+        return static_cast<int64_t>(d);
+    }
+    return std::nullopt;
+}
+
+const json* member(const json& object, const char* name) {
+    if (!object.is_object()) {
+        return nullptr;
+    }
+    auto it = object.find(name);
+    return it == object.end() ? nullptr : &*it;
+}
+
+std::string string_member(const json& object, const char* name) {
+    const json* v = member(object, name);
+    return v && v->is_string() ? v->get<std::string>() : std::string();
+}
+
+std::optional<InputField> read_input_field(const json& value) {
+    const json* type = member(value, "input_type");
+    const json* id = member(value, "input_id");
+    if (!type || !id) {
+        return std::nullopt;
+    }
+    auto t = read_integer(*type, 0, UINT32_MAX);
+    auto i = read_integer(*id, INT32_MIN, INT32_MAX);
+    if (!t || !i) {
+        return std::nullopt;
+    }
+    return InputField{static_cast<uint32_t>(*t), static_cast<int32_t>(*i)};
+}
+
+std::optional<ControllerGUID> read_controller_guid(const json& value) {
+    const json* serial = member(value, "serial");
+    if (!serial || !serial->is_string()) {
+        return std::nullopt;
+    }
+    ControllerGUID guid;
+    guid.serial = serial->get<std::string>();
+    const std::pair<const char*, int32_t*> numbers[] = {
+        {"vendor", &guid.vendor}, {"product", &guid.product}, {"version", &guid.version}, {"crc16", &guid.crc16}};
+    for (auto [name, field] : numbers) {
+        const json* v = member(value, name);
+        auto n = v ? read_integer(*v, INT32_MIN, INT32_MAX) : std::nullopt;
+        if (!n) {
+            return std::nullopt;
+        }
+        *field = static_cast<int32_t>(*n);
+    }
+    guid.hash = controller_guid_hash(guid.vendor, guid.product, guid.version, guid.crc16);
+    return guid;
+}
+
+void reset_to_defaults(int profile, InputDevice device) {
+    for (size_t i = 0; i < num_game_inputs; ++i) {
+        profiles::reset_input_binding(profile, device, static_cast<GameInput>(i));
+    }
+}
+
+json mappings_to_json(int profile) {
+    json mappings = json::object();
+    for (size_t i = 0; i < num_game_inputs; ++i) {
+        auto input = static_cast<GameInput>(i);
+        mappings[get_game_input_enum_name(input)] =
+            json::array({profiles::get_input_binding(profile, input, 0), profiles::get_input_binding(profile, input, 1)});
+    }
+    return mappings;
+}
+
+} // namespace
+
+bool load_input_device_from_json(const json& object, int profile, InputDevice device, const std::string& member_name) {
+    if (!object.is_object()) {
+        return false;
+    }
+    auto found = object.find(member_name);
+    if (found == object.end()) {
+        return false;
+    }
+    const json& mappings = *found;
+    for (size_t i = 0; i < num_game_inputs; ++i) {
+        auto input = static_cast<GameInput>(i);
+        const json* entry = member(mappings, get_game_input_enum_name(input).c_str());
+        if (entry == nullptr || !entry->is_array()) {
+            const std::vector<InputField>& defaults = get_default_mapping_for_input(device, input);
+            if (!defaults.empty()) {
+                profiles::set_input_binding(profile, input, 0, defaults[0]);
+            }
+            if (defaults.size() >= 2) {
+                profiles::set_input_binding(profile, input, 1, defaults[1]);
+            }
+            continue;
+        }
+        for (size_t slot = 0; slot < 2 && slot < entry->size(); ++slot) {
+            // A malformed element leaves its slot as it was.
+            if (auto field = read_input_field((*entry)[slot])) {
+                profiles::set_input_binding(profile, input, slot, *field);
+            }
+        }
+    }
+    return true;
+}
+
+bool read_json(std::istream& input, json& out) {
+    if (!input.good()) {
+        return false;
+    }
+    json parsed = json::parse(input, nullptr, /*allow_exceptions=*/false);
+    if (parsed.is_discarded()) {
+        return false;
+    }
+    out = std::move(parsed);
+    return true;
+}
+
+bool read_json_with_backups(const std::filesystem::path& file, json& out) {
+    {
+        std::ifstream input(file, std::ios_base::in | std::ios_base::binary);
+        if (read_json(input, out)) {
+            return true;
+        }
+    }
+    std::ifstream backup = zarnet::open_input_backup_file(file, std::ios_base::in | std::ios_base::binary);
+    return read_json(backup, out);
+}
+
+bool save_json_with_backups(const std::filesystem::path& file, const json& value) {
+    std::ofstream output = zarnet::open_output_file_with_backup(file, std::ios_base::out | std::ios_base::binary);
+    if (!output.good()) {
+        output.close();
+        return false;
+    }
+    // Texts from the host (a controller's serial) need not be valid UTF-8.
+    output << value.dump(4, ' ', false, json::error_handler_t::replace);
+    output.close();
+    if (output.fail()) {
+        // A short write must not replace the good file.
+        std::error_code ec;
+        std::filesystem::remove(zarnet::path_with_suffix(file, ".temp"), ec);
+        return false;
+    }
+    return zarnet::finalize_output_file_with_backup(file);
+}
+
+void to_json(json& out, const InputField& field) {
+    out = json{{"input_type", field.input_type}, {"input_id", field.input_id}};
+}
+
+void to_json(json& out, InputDevice device) { out = device == InputDevice::Keyboard ? "Keyboard" : "Controller"; }
+
+void from_json(const json& in, InputDevice& device) {
+    device = in.is_string() && in.get_ref<const std::string&>() == "Keyboard" ? InputDevice::Keyboard
+                                                                             : InputDevice::Controller;
+}
+
+void to_json(json& out, const ControllerGUID& guid) {
+    out = json{{"serial", guid.serial},
+               {"vendor", guid.vendor},
+               {"product", guid.product},
+               {"version", guid.version},
+               {"crc16", guid.crc16}};
+}
+
+void from_json(const json& in, ControllerGUID& guid) {
+    auto read = read_controller_guid(in);
+    if (!read) {
+        throw std::invalid_argument("controller identity needs a string \"serial\" and integer \"vendor\", "
+                                    "\"product\", \"version\" and \"crc16\"");
+    }
+    guid = std::move(*read);
+}
+
+namespace profiles {
+
+bool save_controls_config(const std::filesystem::path& file) {
+    json profiles_json = json::array();
+    const int profile_count = get_input_profile_count();
+    for (int p = 0; p < profile_count; ++p) {
+        profiles_json.push_back(json{{"key", get_input_profile_key(p)},
+                                     {"name", get_input_profile_name(p)},
+                                     {"device", get_input_profile_device(p)},
+                                     {"custom", is_input_profile_custom(p)},
+                                     {"mappings", mappings_to_json(p)}});
+    }
+    json controllers_json = json::array();
+    const int controller_count = get_controller_count();
+    for (int c = 0; c < controller_count; ++c) {
+        controllers_json.push_back(json{{"guid", get_controller_guid(c)},
+                                        {"profile", get_input_profile_key(get_controller_profile_index(c))}});
+    }
+    json root = {{"version", controls_file_version}, {"profiles", profiles_json}, {"controllers", controllers_json}};
+    return save_json_with_backups(file, root);
+}
+
+bool load_controls_config(const std::filesystem::path& file) {
+    initialize_input_bindings();
+    const int keyboard_sp = get_sp_keyboard_profile_index();
+    const int controller_sp = get_sp_controller_profile_index();
+
+    json root;
+    if (!read_json_with_backups(file, root)) {
+        reset_to_defaults(keyboard_sp, InputDevice::Keyboard);
+        reset_to_defaults(controller_sp, InputDevice::Controller);
+        return false;
+    }
+
+    if (!root.is_object() || !root.contains("version")) {
+        if (!load_input_device_from_json(root, keyboard_sp, InputDevice::Keyboard, "keyboard")) {
+            reset_to_defaults(keyboard_sp, InputDevice::Keyboard);
+        }
+        if (!load_input_device_from_json(root, controller_sp, InputDevice::Controller, "controller")) {
+            reset_to_defaults(controller_sp, InputDevice::Controller);
+        }
+        return true;
+    }
+
+    const json* profiles_json = member(root, "profiles");
+    if (!profiles_json || !profiles_json->is_array()) {
+        return false;
+    }
+    for (const json& entry : *profiles_json) {
+        if (!entry.is_object()) {
+            continue;
+        }
+        std::string key = string_member(entry, "key");
+        std::string name = string_member(entry, "name");
+        const json* device_json = member(entry, "device");
+        const json* custom_json = member(entry, "custom");
+        if (key.empty() || name.empty() || device_json == nullptr) {
+            continue;
+        }
+        InputDevice device = device_json->get<InputDevice>();
+        bool custom = custom_json && custom_json->is_boolean() && custom_json->get<bool>();
+        int index = add_input_profile(key, name, device, custom);
+        if (!load_input_device_from_json(entry, index, device, "mappings")) {
+            reset_to_defaults(index, device);
+        }
+    }
+
+    const json* controllers_json = member(root, "controllers");
+    if (!controllers_json || !controllers_json->is_array()) {
+        return false;
+    }
+    for (const json& entry : *controllers_json) {
+        const json* guid_json = member(entry, "guid");
+        const json* profile_json = member(entry, "profile");
+        if (!guid_json || !guid_json->is_object() || !profile_json || !profile_json->is_string()) {
+            continue;
+        }
+        int profile = get_input_profile_by_key(profile_json->get<std::string>());
+        auto guid = read_controller_guid(*guid_json);
+        if (profile < 0 || !guid) {
+            continue;
+        }
+        add_controller(*guid, profile);
+    }
+    return true;
+}
+
+} // namespace profiles
+} // namespace zarnetinput

@@ -1,0 +1,397 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "zarnetinput/controls_file.hpp"
+#include "zarnetinput/input_mapping.hpp"
+#include "zarnetinput/players.hpp"
+#include "zarnetinput/profiles.hpp"
+
+using namespace zarnetinput;
+using namespace zarnetinput::profiles;
+namespace fs = std::filesystem;
+
+namespace {
+
+class ControlsFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        reset_profile_state();
+        players::reset_player_state();
+        dir = fs::temp_directory_path() /
+              ("zarnetinput_controls_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        file = dir / "controls.json";
+    }
+    void TearDown() override {
+        reset_profile_state();
+        players::reset_player_state();
+        fs::remove_all(dir);
+    }
+
+    void write(const fs::path& path, const std::string& text) {
+        std::ofstream out(path, std::ios::binary);
+        out << text;
+    }
+    std::string read(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    // Forget everything, as a new run would.
+    void restart() {
+        reset_profile_state();
+        players::reset_player_state();
+    }
+
+    static ControllerGUID guid(int32_t vendor, int32_t product, int32_t version, int32_t crc16, std::string serial) {
+        return {controller_guid_hash(vendor, product, version, crc16), std::move(serial), vendor, product, version, crc16};
+    }
+
+    static void expect_defaults(int profile, InputDevice device) {
+        ASSERT_GE(profile, 0);
+        for (size_t i = 0; i < num_game_inputs; ++i) {
+            auto input = static_cast<GameInput>(i);
+            const auto& d = get_default_mapping_for_input(device, input);
+            EXPECT_EQ(get_input_binding(profile, input, 0), d.size() > 0 ? d[0] : InputField{}) << i;
+            EXPECT_EQ(get_input_binding(profile, input, 1), d.size() > 1 ? d[1] : InputField{}) << i;
+        }
+    }
+
+    fs::path dir;
+    fs::path file;
+};
+
+// Formats one mappings object the way the file must look: members in byte
+// order, two fields each, indent 4 (written independently of the library's
+// JSON writer).
+std::string mappings_text(const std::string& indent, const std::function<InputField(GameInput, int)>& binding) {
+    std::set<std::pair<std::string, GameInput>> sorted;
+    for (size_t i = 0; i < num_game_inputs; ++i) {
+        sorted.insert({get_game_input_enum_name(static_cast<GameInput>(i)), static_cast<GameInput>(i)});
+    }
+    std::string out = "{\n";
+    size_t n = 0;
+    for (const auto& [name, input] : sorted) {
+        out += indent + "    \"" + name + "\": [\n";
+        for (int slot = 0; slot < 2; ++slot) {
+            InputField f = binding(input, slot);
+            out += indent + "        {\n";
+            out += indent + "            \"input_id\": " + std::to_string(f.input_id) + ",\n";
+            out += indent + "            \"input_type\": " + std::to_string(f.input_type) + "\n";
+            out += indent + "        }" + (slot == 0 ? ",\n" : "\n");
+        }
+        out += indent + "    ]" + (++n < sorted.size() ? ",\n" : "\n");
+    }
+    return out + indent + "}";
+}
+
+TEST_F(ControlsFile, SavedFileIsByteExact) {
+    int p = add_input_profile("pad", "Pad \"Pro\"", InputDevice::Keyboard, true);
+    set_input_binding(p, GameInput::A, 0, {1, 44});
+    set_input_binding(p, GameInput::Y_AXIS_NEG, 1, {4, -2});
+    add_controller(guid(45, 7, 1, 0, ""), p);
+    ASSERT_TRUE(save_controls_config(file));
+
+    auto binding = [&](GameInput input, int slot) { return get_input_binding(p, input, static_cast<size_t>(slot)); };
+    const std::string expected = "{\n"
+                                 "    \"controllers\": [\n"
+                                 "        {\n"
+                                 "            \"guid\": {\n"
+                                 "                \"crc16\": 0,\n"
+                                 "                \"product\": 7,\n"
+                                 "                \"serial\": \"\",\n"
+                                 "                \"vendor\": 45,\n"
+                                 "                \"version\": 1\n"
+                                 "            },\n"
+                                 "            \"profile\": \"pad\"\n"
+                                 "        }\n"
+                                 "    ],\n"
+                                 "    \"profiles\": [\n"
+                                 "        {\n"
+                                 "            \"custom\": true,\n"
+                                 "            \"device\": \"Keyboard\",\n"
+                                 "            \"key\": \"pad\",\n"
+                                 "            \"mappings\": " +
+                                 mappings_text("            ", binding) +
+                                 ",\n"
+                                 "            \"name\": \"Pad \\\"Pro\\\"\"\n"
+                                 "        }\n"
+                                 "    ],\n"
+                                 "    \"version\": 3\n"
+                                 "}";
+    EXPECT_EQ(read(file), expected);
+    EXPECT_FALSE(fs::exists(dir / "controls.json.temp"));
+}
+
+TEST_F(ControlsFile, NoFileGivesSinglePlayerDefaults) {
+    EXPECT_FALSE(load_controls_config(file));
+    EXPECT_EQ(get_input_profile_count(), 2);
+    EXPECT_EQ(get_controller_count(), 0);
+    expect_defaults(get_input_profile_by_key("keyboard_sp"), InputDevice::Keyboard);
+    expect_defaults(get_input_profile_by_key("controller_sp"), InputDevice::Controller);
+    EXPECT_EQ(get_input_profile_for_player(0, InputDevice::Keyboard), get_sp_keyboard_profile_index());
+}
+
+TEST_F(ControlsFile, RoundTripKeepsProfilesAndControllers) {
+    load_controls_config(file);
+    int kb = get_sp_keyboard_profile_index();
+    set_input_binding(kb, GameInput::Z, 1, {1, 29});
+    int custom = add_input_profile("mine", "Mine", InputDevice::Controller, true);
+    set_input_binding(custom, GameInput::R, 0, {4, 6});
+    set_input_binding(custom, GameInput::L, 1, {3, -5});
+    set_input_binding(custom, GameInput::DPAD_UP, 0, {7, INT32_MIN});  // unknown kinds survive too
+    ControllerGUID pad = guid(1118, 746, 3, 41000, "SN-1");
+    add_controller(pad, custom);
+    ASSERT_TRUE(save_controls_config(file));
+
+    struct Snapshot {
+        std::string key, name;
+        InputDevice device;
+        bool custom;
+        std::vector<InputField> fields;
+        bool operator==(const Snapshot&) const = default;
+    };
+    auto snapshot = [] {
+        std::vector<Snapshot> all;
+        for (int p = 0; p < get_input_profile_count(); ++p) {
+            Snapshot s{get_input_profile_key(p), get_input_profile_name(p), get_input_profile_device(p),
+                       is_input_profile_custom(p), {}};
+            for (size_t i = 0; i < num_game_inputs; ++i) {
+                s.fields.push_back(get_input_binding(p, static_cast<GameInput>(i), 0));
+                s.fields.push_back(get_input_binding(p, static_cast<GameInput>(i), 1));
+            }
+            all.push_back(s);
+        }
+        return all;
+    };
+    auto before = snapshot();
+
+    restart();
+    ASSERT_TRUE(load_controls_config(file));
+    EXPECT_EQ(snapshot(), before);
+    ASSERT_EQ(get_controller_count(), 1);
+    EXPECT_EQ(get_controller_guid(0).hash, pad.hash);
+    EXPECT_EQ(get_controller_guid(0).serial, "SN-1");
+    EXPECT_EQ(get_input_profile_key(get_controller_profile_index(get_controller_by_guid(pad))), "mine");
+    EXPECT_EQ(get_indices_for_custom_profiles(InputDevice::Controller), std::vector<int>{2});
+}
+
+TEST_F(ControlsFile, DamagedFileFallsBackToTheBackup) {
+    load_controls_config(file);
+    set_input_binding(get_sp_keyboard_profile_index(), GameInput::A, 0, {1, 5});
+    ASSERT_TRUE(save_controls_config(file));
+    ASSERT_TRUE(save_controls_config(file));  // the first save is now the backup
+    std::string good = read(file);
+    write(file, good.substr(0, good.size() / 2));  // truncated
+
+    restart();
+    EXPECT_TRUE(load_controls_config(file));
+    EXPECT_EQ(get_input_binding(get_sp_keyboard_profile_index(), GameInput::A, 0), (InputField{1, 5}));
+
+    // Both unusable: defaults, false.
+    write(dir / "controls.json.bak", "{\"version\": 3, \"profiles\": [");
+    restart();
+    EXPECT_FALSE(load_controls_config(file));
+    expect_defaults(get_sp_keyboard_profile_index(), InputDevice::Keyboard);
+}
+
+TEST_F(ControlsFile, OlderLayout) {
+    write(file, R"({"keyboard": {"A": [{"input_type": 1, "input_id": 7}, {"input_type": 1, "input_id": 8}]}})");
+    EXPECT_TRUE(load_controls_config(file));
+    int kb = get_sp_keyboard_profile_index();
+    EXPECT_EQ(get_input_binding(kb, GameInput::A, 0), (InputField{1, 7}));
+    EXPECT_EQ(get_input_binding(kb, GameInput::A, 1), (InputField{1, 8}));
+    EXPECT_EQ(get_input_binding(kb, GameInput::B, 0), (InputField{1, 225}));  // missing input: default
+    expect_defaults(get_sp_controller_profile_index(), InputDevice::Controller);
+    EXPECT_EQ(get_input_profile_count(), 2);
+
+    // A top level that is not an object counts as the older layout.
+    restart();
+    write(file, "[1, 2]");
+    EXPECT_TRUE(load_controls_config(file));
+    expect_defaults(get_sp_keyboard_profile_index(), InputDevice::Keyboard);
+}
+
+TEST_F(ControlsFile, MappingsRules) {
+    write(file, R"({"version": 3, "controllers": [], "profiles": [
+        {"key": "nomap", "name": "No map", "device": "Controller", "custom": false},
+        {"key": "k", "name": "K", "device": "Keyboard", "custom": true, "mappings": {
+            "C_UP": [],
+            "A": [{"input_type": 1, "input_id": 4}, {"input_type": 1, "input_id": 5}, {"input_type": 1, "input_id": 6}],
+            "B": [{"input_type": 1.9, "input_id": -3.7}]
+        }},
+        {"key": "c", "name": "C", "device": "Controller", "mappings": {"A": [{"input_type": 3, "input_id": 1}]}},
+        {"key": "weird", "name": "W", "device": "Joystick", "mappings": 5}
+    ]})");
+    EXPECT_TRUE(load_controls_config(file));
+    expect_defaults(get_input_profile_by_key("nomap"), InputDevice::Controller);
+
+    int k = get_input_profile_by_key("k");
+    EXPECT_EQ(get_input_binding(k, GameInput::C_UP, 0), InputField{});  // [] leaves a new profile empty
+    EXPECT_EQ(get_input_binding(k, GameInput::A, 0), (InputField{1, 4}));
+    EXPECT_EQ(get_input_binding(k, GameInput::A, 1), (InputField{1, 5}));  // third element ignored
+    EXPECT_EQ(get_input_binding(k, GameInput::B, 0), (InputField{1, -3}));  // truncated toward zero
+    EXPECT_EQ(get_input_binding(k, GameInput::START, 0), (InputField{1, 40}));  // missing: default
+    EXPECT_TRUE(is_input_profile_custom(k));
+
+    int c = get_input_profile_by_key("c");
+    EXPECT_EQ(get_input_binding(c, GameInput::A, 0), (InputField{3, 1}));
+    // Missing input with two defaults fills both slots.
+    EXPECT_EQ(get_input_binding(c, GameInput::C_UP, 0), (InputField{4, -4}));
+    EXPECT_EQ(get_input_binding(c, GameInput::C_UP, 1), (InputField{3, 8}));
+    EXPECT_FALSE(is_input_profile_custom(c));
+
+    // An unknown device string loads as Controller; a non-object mappings
+    // value gives every input its defaults.
+    int w = get_input_profile_by_key("weird");
+    EXPECT_EQ(get_input_profile_device(w), InputDevice::Controller);
+    expect_defaults(w, InputDevice::Controller);
+}
+
+TEST_F(ControlsFile, ControllerEntries) {
+    write(file, R"({"version": 3, "profiles": [
+        {"key": "p1", "name": "P1", "device": "Controller", "mappings": {}},
+        {"key": "p2", "name": "P2", "device": "Controller", "mappings": {}}
+    ], "controllers": [
+        {"guid": {"vendor": 45, "product": 7, "version": 1, "crc16": 9, "serial": "first"}, "profile": "p1"},
+        {"guid": {"vendor": 45, "product": 7, "version": 1, "crc16": 9, "serial": "second"}, "profile": "p2"},
+        {"guid": {"vendor": 46, "product": 7, "version": 1, "crc16": 9, "serial": ""}, "profile": "gone"}
+    ]})");
+    EXPECT_TRUE(load_controls_config(file));
+    ASSERT_EQ(get_controller_count(), 1);
+    EXPECT_EQ(get_controller_guid(0).serial, "first");
+    EXPECT_EQ(get_input_profile_key(get_controller_profile_index(0)), "p2");
+    EXPECT_EQ(get_controller_guid(0).hash, controller_guid_hash(45, 7, 1, 9));
+
+    ASSERT_TRUE(save_controls_config(file));
+    EXPECT_EQ(read(file).find("gone"), std::string::npos);
+}
+
+TEST_F(ControlsFile, MissingArraysReturnFalse) {
+    write(file, R"({"version": 3, "controllers": []})");
+    EXPECT_FALSE(load_controls_config(file));
+    EXPECT_EQ(get_input_profile_count(), 2);
+    // The set-up step's profiles keep no bindings in this case.
+    EXPECT_EQ(get_input_binding(get_sp_keyboard_profile_index(), GameInput::A, 0), InputField{});
+
+    restart();
+    write(file, R"({"version": 3, "profiles": [{"key": "p", "name": "P", "device": "Keyboard"}], "controllers": {}})");
+    EXPECT_FALSE(load_controls_config(file));
+    expect_defaults(get_input_profile_by_key("p"), InputDevice::Keyboard);  // profiles read so far stay
+}
+
+// Files with wrong types anywhere: the loader must neither throw nor store a
+// converted out-of-range number; the well-formed parts still load.
+TEST_F(ControlsFile, MalformedFilesNeverThrow) {
+    const std::string good_profile =
+        R"({"key": "good", "name": "Good", "device": "Keyboard", "mappings": {"A": [{"input_type": 1, "input_id": 9}]}})";
+    const char* bad_profiles[] = {
+        R"(5)",
+        R"("text")",
+        R"(null)",
+        R"([])",
+        R"({"key": 5, "name": "N", "device": "Keyboard"})",
+        R"({"key": "x1", "name": ["N"], "device": "Keyboard"})",
+        R"({"key": "", "name": "N", "device": "Keyboard"})",
+        R"({"key": "x2", "name": "N"})",
+        R"({"key": "x3", "name": "N", "device": "Keyboard", "custom": "yes", "mappings": []})",
+        R"({"key": "x4", "name": "N", "device": 1, "mappings": {"A": 7, "B": {"input_type": 1}, "Z": [5, null, "x"]}})",
+        R"({"key": "x5", "name": "N", "device": "Keyboard", "mappings": {"A": [{"input_type": 1}], "B": [{"input_id": 2}]}})",
+        R"({"key": "x6", "name": "N", "device": "Keyboard", "mappings": {"A": [{"input_type": "1", "input_id": true}]}})",
+        R"({"key": "x7", "name": "N", "device": "Keyboard", "mappings": {"A": [{"input_type": 1, "input_id": 1e300}]}})",
+        R"({"key": "x8", "name": "N", "device": "Keyboard", "mappings": {"A": [{"input_type": -1, "input_id": 3}]}})",
+        R"({"key": "x9", "name": "N", "device": "Keyboard", "mappings": {"A": [{"input_type": 1, "input_id": 2147483648}]}})",
+        R"({"key": "xa", "name": "N", "device": "Keyboard", "mappings": {"A": [{"input_type": 1, "input_id": -2147483649}]}})",
+        R"({"key": "xb", "name": "N", "device": "Keyboard", "mappings": {"A": [{"input_type": 18446744073709551615, "input_id": 1}]}})",
+        R"({"key": "xc", "name": "N", "device": "Keyboard", "mappings": {"A": [{"input_type": 4294967296.0, "input_id": 1}]}})",
+    };
+    const char* bad_controllers[] = {
+        R"(7)",
+        R"({"guid": 5, "profile": "good"})",
+        R"({"guid": {}, "profile": "good"})",
+        R"({"guid": {"vendor": 1, "product": 2, "version": 3, "crc16": 4}, "profile": "good"})",
+        R"({"guid": {"vendor": "1", "product": 2, "version": 3, "crc16": 4, "serial": ""}, "profile": "good"})",
+        R"({"guid": {"vendor": 1, "product": 2, "version": 3, "crc16": 4, "serial": 5}, "profile": "good"})",
+        R"({"guid": {"vendor": 1e99, "product": 2, "version": 3, "crc16": 4, "serial": ""}, "profile": "good"})",
+        R"({"guid": {"vendor": 1, "product": 2, "version": 3, "crc16": 4, "serial": ""}, "profile": 0})",
+        R"({"guid": {"vendor": 1, "product": 2, "version": 3, "crc16": 4, "serial": ""}})",
+    };
+    for (const char* bad : bad_profiles) {
+        SCOPED_TRACE(bad);
+        restart();
+        write(file, std::string(R"({"version": 3, "controllers": [], "profiles": [)") + bad + ", " + good_profile + "]}");
+        bool result = false;
+        ASSERT_NO_THROW(result = load_controls_config(file));
+        EXPECT_TRUE(result);
+        int good = get_input_profile_by_key("good");
+        ASSERT_GE(good, 0);
+        EXPECT_EQ(get_input_binding(good, GameInput::A, 0), (InputField{1, 9}));
+        // A malformed binding element leaves its slot as it was (empty in a new profile).
+        for (int p = 0; p < get_input_profile_count(); ++p) {
+            InputField a = get_input_binding(p, GameInput::A, 0);
+            EXPECT_TRUE(a == InputField{} || a == (InputField{1, 9}) || a == (InputField{1, 44}) || a == (InputField{3, 0}))
+                << get_input_profile_key(p) << " " << a.input_type << "/" << a.input_id;
+        }
+    }
+    for (const char* bad : bad_controllers) {
+        SCOPED_TRACE(bad);
+        restart();
+        write(file, std::string(R"({"version": 3, "profiles": [)") + good_profile + R"(], "controllers": [)" + bad +
+                        R"(, {"guid": {"vendor": 9, "product": 9, "version": 9, "crc16": 9, "serial": "ok"}, "profile": "good"}]})");
+        ASSERT_NO_THROW(EXPECT_TRUE(load_controls_config(file)));
+        ASSERT_EQ(get_controller_count(), 1);
+        EXPECT_EQ(get_controller_guid(0).serial, "ok");
+    }
+    for (const char* root : {"", "null", "3", "\"x\"", "{\"version\": null, \"profiles\": 4}", "{\"version\": 3, \"profiles\": [], \"controllers\": 1}", "{]"}) {
+        SCOPED_TRACE(root);
+        restart();
+        write(file, root);
+        ASSERT_NO_THROW(load_controls_config(file));
+    }
+}
+
+TEST_F(ControlsFile, FailedSaveLeavesThePreviousFile) {
+    load_controls_config(file);
+    ASSERT_TRUE(save_controls_config(file));
+    std::string before = read(file);
+    add_input_profile("new", "New", InputDevice::Keyboard, false);
+    // The temporary file cannot be created when its name is taken by a folder.
+    fs::create_directories(dir / "controls.json.temp");
+    EXPECT_FALSE(save_controls_config(file));
+    EXPECT_EQ(read(file), before);
+    EXPECT_FALSE(save_controls_config(dir / "missing" / "controls.json"));
+}
+
+TEST_F(ControlsFile, JsonFormsOfDeviceAndIdentity) {
+    EXPECT_EQ(json(InputDevice::Keyboard), "Keyboard");
+    EXPECT_EQ(json(InputDevice::Controller), "Controller");
+    EXPECT_EQ(json(InputDevice::COUNT), "Controller");
+    EXPECT_EQ(json("Keyboard").get<InputDevice>(), InputDevice::Keyboard);
+    EXPECT_EQ(json(1).get<InputDevice>(), InputDevice::Controller);
+    EXPECT_EQ(json(InputField{4, -3}).dump(), R"({"input_id":-3,"input_type":4})");
+
+    ControllerGUID g = json::parse(R"({"vendor": 1, "product": 2, "version": 3, "crc16": 4, "serial": "s"})")
+                           .get<ControllerGUID>();
+    EXPECT_EQ(g.hash, controller_guid_hash(1, 2, 3, 4));
+    EXPECT_EQ(json(g).dump(), R"({"crc16":4,"product":2,"serial":"s","vendor":1,"version":3})");
+    EXPECT_THROW(json::parse(R"({"vendor": 1})").get<ControllerGUID>(), std::invalid_argument);
+
+    // A serial that is not valid UTF-8 must not make saving throw.
+    load_controls_config(file);
+    add_controller(guid(1, 2, 3, 4, std::string("\xff\xfe", 2)), get_sp_controller_profile_index());
+    bool saved = false;
+    EXPECT_NO_THROW(saved = save_controls_config(file));
+    EXPECT_TRUE(saved);
+}
+
+} // namespace
