@@ -1,0 +1,762 @@
+#include "zarnet/config.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <limits>
+#include <optional>
+#include <stdexcept>
+#include <system_error>
+
+#include "zarnet/files.hpp"
+#include "zarnet/paths.hpp"
+#include "zarnet/version.hpp"
+
+namespace zarnet::config {
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+
+namespace {
+
+bool equals_ignoring_ascii_case(const std::string& a, const std::string& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+        return lower(x) == lower(y);
+    });
+}
+
+// The alternative index a value of each option type must hold.
+std::size_t value_index_for(ConfigOptionType type) {
+    switch (type) {
+    case ConfigOptionType::Enum: return 1;
+    case ConfigOptionType::Number: return 2;
+    case ConfigOptionType::String: return 3;
+    case ConfigOptionType::Bool: return 4;
+    case ConfigOptionType::None: break;
+    }
+    return 0;
+}
+
+std::optional<json> read_json_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return std::nullopt;
+    }
+    json doc = json::parse(in, nullptr, false);
+    if (doc.is_discarded()) {
+        return std::nullopt;
+    }
+    return doc;
+}
+
+// Generic conversion of a stored JSON value by option type; none when the
+// JSON value does not fit, which the caller turns into the default.
+ConfigValueVariant value_from_json(const ConfigOption& option, const json& value) {
+    switch (option.type) {
+    case ConfigOptionType::Enum:
+        if (value.is_string()) {
+            const auto& details = std::get<ConfigOptionEnum>(option.variant);
+            auto it = details.find_option_from_string(value.get_ref<const std::string&>());
+            if (it != details.options.end()) {
+                return it->value;
+            }
+        }
+        break;
+    case ConfigOptionType::Number:
+        if (value.is_number()) {
+            return value.get<double>();
+        }
+        break;
+    case ConfigOptionType::String:
+        if (value.is_string()) {
+            return value.get<std::string>();
+        }
+        break;
+    case ConfigOptionType::Bool:
+        if (value.is_boolean()) {
+            return value.get<bool>();
+        }
+        break;
+    case ConfigOptionType::None:
+        break;
+    }
+    return std::monostate{};
+}
+
+// Truncates toward zero into the signed 32-bit range; NaN stores 0.
+std::int32_t truncate_to_i32(double value) {
+    if (std::isnan(value)) {
+        return 0;
+    }
+    constexpr double lo = std::numeric_limits<std::int32_t>::min();
+    constexpr double hi = std::numeric_limits<std::int32_t>::max();
+    return static_cast<std::int32_t>(std::clamp(std::trunc(value), lo, hi));
+}
+
+// Generic conversion to JSON; null means "leave the member out".
+json value_to_json(const ConfigOption& option, const ConfigValueVariant& value) {
+    switch (option.type) {
+    case ConfigOptionType::Enum: {
+        const auto& details = std::get<ConfigOptionEnum>(option.variant);
+        auto it = details.find_option_from_value(std::get<std::uint32_t>(value));
+        return it == details.options.end() ? json() : json(it->key);
+    }
+    case ConfigOptionType::Number: {
+        const double number = std::get<double>(value);
+        if (std::get<ConfigOptionNumber>(option.variant).precision == 0) {
+            return truncate_to_i32(number);
+        }
+        return number;
+    }
+    case ConfigOptionType::String: return std::get<std::string>(value);
+    case ConfigOptionType::Bool: return std::get<bool>(value);
+    case ConfigOptionType::None: break;
+    }
+    return json();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Schema records
+
+bool ConfigOptionEnum::can_add_option(const std::string& key, std::uint32_t value) const {
+    return std::none_of(options.begin(), options.end(), [&](const ConfigOptionEnumOption& o) {
+        return o.value == value || equals_ignoring_ascii_case(o.key, key);
+    });
+}
+
+std::vector<ConfigOptionEnumOption>::const_iterator ConfigOptionEnum::find_option_from_string(
+    const std::string& key) const {
+    return std::find_if(options.begin(), options.end(),
+                        [&](const ConfigOptionEnumOption& o) { return equals_ignoring_ascii_case(o.key, key); });
+}
+
+std::vector<ConfigOptionEnumOption>::const_iterator ConfigOptionEnum::find_option_from_value(
+    std::uint32_t value) const {
+    return std::find_if(options.begin(), options.end(),
+                        [&](const ConfigOptionEnumOption& o) { return o.value == value; });
+}
+
+ConfigValueVariant ConfigOption::default_value() const {
+    return std::visit([](const auto& details) -> ConfigValueVariant { return details.default_value; }, variant);
+}
+
+// ---------------------------------------------------------------------------
+// Construction
+
+Config::Config() : is_mod_(true) {}
+
+Config::Config(std::string name, std::string id, bool requires_confirmation)
+    : name_(std::move(name)), id_(std::move(id)), requires_confirmation_(requires_confirmation) {}
+
+Config::Config(Config&& other) noexcept { *this = std::move(other); }
+
+Config& Config::operator=(Config&& other) noexcept {
+    if (this != &other) {
+        std::scoped_lock lock(mutex_, other.mutex_);
+        load_callback = std::move(other.load_callback);
+        save_callback = std::move(other.save_callback);
+        option_json_readers = std::move(other.option_json_readers);
+        option_json_writers = std::move(other.option_json_writers);
+        name_ = std::move(other.name_);
+        id_ = std::move(other.id_);
+        mod_version_ = std::move(other.mod_version_);
+        is_mod_ = other.is_mod_;
+        requires_confirmation_ = other.requires_confirmation_;
+        schema_ = std::move(other.schema_);
+        values_ = std::move(other.values_);
+        temp_values_ = std::move(other.temp_values_);
+        callbacks_ = std::move(other.callbacks_);
+        disabled_ = std::move(other.disabled_);
+        hidden_ = std::move(other.hidden_);
+        hidden_by_rule_ = std::move(other.hidden_by_rule_);
+        enum_details_ = std::move(other.enum_details_);
+        enum_disabled_ = std::move(other.enum_disabled_);
+        updates_ = std::move(other.updates_);
+    }
+    return *this;
+}
+
+void Config::set_id(const std::string& id) {
+    std::lock_guard lock(mutex_);
+    id_ = id;
+}
+
+std::string Config::get_id() const {
+    std::lock_guard lock(mutex_);
+    return id_;
+}
+
+std::string Config::get_name() const {
+    std::lock_guard lock(mutex_);
+    return name_;
+}
+
+bool Config::requires_confirmation() const {
+    std::lock_guard lock(mutex_);
+    return requires_confirmation_;
+}
+
+bool Config::is_mod_config() const {
+    std::lock_guard lock(mutex_);
+    return is_mod_;
+}
+
+void Config::set_mod_version(const std::string& version_text) {
+    std::lock_guard lock(mutex_);
+    mod_version_ = version_text;
+}
+
+// ---------------------------------------------------------------------------
+// Internal helpers (caller holds mutex_)
+
+std::size_t Config::index_of_locked(const std::string& id) const {
+    auto it = schema_.options_by_id.find(id);
+    if (it == schema_.options_by_id.end()) {
+        throw std::out_of_range("Option ID not found: " + id);
+    }
+    return it->second;
+}
+
+const ConfigValueVariant& Config::current_value_locked(std::size_t index) const {
+    auto it = temp_values_.find(index);
+    return it != temp_values_.end() ? it->second : values_[index];
+}
+
+void Config::queue_callback_locked(std::vector<PendingCallback>& pending, std::size_t index,
+                                   const ConfigValueVariant& new_value, const ConfigValueVariant& old_value,
+                                   OptionChangeContext context, bool always) const {
+    if (!always && new_value == old_value) {
+        return;
+    }
+    auto it = callbacks_.find(index);
+    if (it != callbacks_.end() && it->second) {
+        pending.push_back({it->second, new_value, old_value, context});
+    }
+}
+
+void Config::run(std::vector<PendingCallback>& pending) {
+    for (PendingCallback& p : pending) {
+        p.callback(p.new_value, p.old_value, p.context);
+    }
+}
+
+void Config::report_locked(std::size_t index, ConfigOptionUpdateType type) {
+    auto it = std::find_if(updates_.begin(), updates_.end(),
+                           [&](const ConfigOptionUpdateContext& u) { return u.option_index == index; });
+    if (it == updates_.end()) {
+        updates_.push_back({index, {type}});
+    } else {
+        it->updates.push_back(type);
+    }
+}
+
+bool Config::rule_matches_locked(const ConfigOptionDependency& rule) const {
+    const ConfigValueVariant& value = current_value_locked(rule.source_index);
+    return std::find(rule.values.begin(), rule.values.end(), value) != rule.values.end();
+}
+
+// Re-evaluates the rules of one dependent option; reports only real changes.
+void Config::derive_option_locked(std::size_t index) {
+    auto evaluate = [&](const std::vector<ConfigOptionDependency>& rules, std::set<std::size_t>& set,
+                        ConfigOptionUpdateType type) {
+        bool has_rule = false;
+        bool matches = false;
+        for (const ConfigOptionDependency& rule : rules) {
+            if (rule.option_index == index) {
+                has_rule = true;
+                matches = matches || rule_matches_locked(rule);
+            }
+        }
+        if (!has_rule || set.contains(index) == matches) {
+            return;
+        }
+        if (matches) {
+            set.insert(index);
+        } else {
+            set.erase(index);
+        }
+        report_locked(index, type);
+    };
+    evaluate(schema_.disable_dependencies, disabled_, ConfigOptionUpdateType::Disabled);
+    evaluate(schema_.hidden_dependencies, hidden_by_rule_, ConfigOptionUpdateType::Hidden);
+}
+
+void Config::derive_dependents_locked(std::size_t source_index) {
+    std::set<std::size_t> dependents;
+    for (const auto* rules : {&schema_.disable_dependencies, &schema_.hidden_dependencies}) {
+        for (const ConfigOptionDependency& rule : *rules) {
+            if (rule.source_index == source_index) {
+                dependents.insert(rule.option_index);
+            }
+        }
+    }
+    for (std::size_t index : dependents) {
+        derive_option_locked(index);
+    }
+}
+
+std::vector<Config::PendingCallback> Config::commit_all_locked() {
+    std::vector<PendingCallback> pending;
+    std::vector<std::size_t> indexes;
+    for (const auto& [index, value] : temp_values_) {
+        indexes.push_back(index);
+    }
+    std::sort(indexes.begin(), indexes.end());
+    for (std::size_t index : indexes) {
+        ConfigValueVariant old_value = values_[index];
+        values_[index] = std::move(temp_values_[index]);
+        queue_callback_locked(pending, index, values_[index], old_value, OptionChangeContext::Permanent, false);
+    }
+    temp_values_.clear();
+    return pending;
+}
+
+// ---------------------------------------------------------------------------
+// Schema
+
+void Config::add_option(const ConfigOption& option) {
+    if (option.type == ConfigOptionType::None || option.variant.index() + 1 != value_index_for(option.type)) {
+        throw std::invalid_argument("Option type does not match its details: " + option.id);
+    }
+    std::lock_guard lock(mutex_);
+    const std::size_t index = schema_.options.size();
+    schema_.options.push_back(option);
+    schema_.options_by_id.emplace(option.id, index); // a repeated id keeps its first option
+    values_.push_back(option.default_value());
+}
+
+void Config::add_enum_option(const std::string& id, const std::string& name, const std::string& description,
+                             const std::vector<ConfigOptionEnumOption>& options, std::uint32_t default_value,
+                             bool hidden) {
+    add_option({id, name, description, hidden, ConfigOptionType::Enum, ConfigOptionEnum{options, default_value}});
+}
+
+void Config::add_number_option(const std::string& id, const std::string& name, const std::string& description,
+                               double min, double max, double step, std::int32_t precision, bool percent,
+                               double default_value, bool hidden) {
+    add_option({id, name, description, hidden, ConfigOptionType::Number,
+                ConfigOptionNumber{min, max, step, precision, percent, default_value}});
+}
+
+void Config::add_percent_number_option(const std::string& id, const std::string& name,
+                                       const std::string& description, double default_value, bool hidden) {
+    add_number_option(id, name, description, 0.0, 100.0, 1.0, 0, true, default_value, hidden);
+}
+
+void Config::add_string_option(const std::string& id, const std::string& name, const std::string& description,
+                               const std::string& default_value, bool hidden) {
+    add_option({id, name, description, hidden, ConfigOptionType::String, ConfigOptionString{default_value}});
+}
+
+void Config::add_bool_option(const std::string& id, const std::string& name, const std::string& description,
+                             bool default_value, bool hidden) {
+    add_option({id, name, description, hidden, ConfigOptionType::Bool, ConfigOptionBool{default_value}});
+}
+
+void Config::add_option_change_callback(const std::string& id, OptionChangeCallback callback) {
+    std::lock_guard lock(mutex_);
+    callbacks_[index_of_locked(id)] = std::move(callback);
+}
+
+void Config::add_dependency(bool hide, const std::string& option_id, const std::string& source_option_id,
+                            const std::vector<ConfigValueVariant>& values) {
+    std::lock_guard lock(mutex_);
+    ConfigOptionDependency rule{index_of_locked(option_id), index_of_locked(source_option_id), values};
+    (hide ? schema_.hidden_dependencies : schema_.disable_dependencies).push_back(rule);
+    derive_option_locked(rule.option_index);
+}
+
+void Config::add_option_disable_dependency(const std::string& option_id, const std::string& source_option_id,
+                                           const std::vector<ConfigValueVariant>& values) {
+    add_dependency(false, option_id, source_option_id, values);
+}
+
+void Config::add_option_hidden_dependency(const std::string& option_id, const std::string& source_option_id,
+                                          const std::vector<ConfigValueVariant>& values) {
+    add_dependency(true, option_id, source_option_id, values);
+}
+
+// ---------------------------------------------------------------------------
+// Queries
+
+ConfigSchema Config::get_config_schema() const {
+    std::lock_guard lock(mutex_);
+    return schema_;
+}
+
+bool Config::has_option(const std::string& id) const {
+    std::lock_guard lock(mutex_);
+    return schema_.options_by_id.contains(id);
+}
+
+ConfigOption Config::get_option(const std::string& id) const {
+    std::lock_guard lock(mutex_);
+    return schema_.options[index_of_locked(id)];
+}
+
+ConfigOption Config::get_option(std::size_t index) const {
+    std::lock_guard lock(mutex_);
+    if (index >= schema_.options.size()) {
+        throw std::out_of_range("Option index out of range: " + std::to_string(index));
+    }
+    return schema_.options[index];
+}
+
+ConfigValueVariant Config::get_option_value(const std::string& id) const {
+    std::lock_guard lock(mutex_);
+    auto it = schema_.options_by_id.find(id);
+    return it == schema_.options_by_id.end() ? ConfigValueVariant{} : values_[it->second];
+}
+
+ConfigValueVariant Config::get_temp_option_value(const std::string& id) const {
+    std::lock_guard lock(mutex_);
+    auto it = schema_.options_by_id.find(id);
+    return it == schema_.options_by_id.end() ? ConfigValueVariant{} : current_value_locked(it->second);
+}
+
+bool Config::is_dirty() const {
+    std::lock_guard lock(mutex_);
+    return !temp_values_.empty();
+}
+
+bool Config::is_config_option_hidden(std::size_t index) const {
+    std::lock_guard lock(mutex_);
+    if (index >= schema_.options.size()) {
+        throw std::out_of_range("Option index out of range: " + std::to_string(index));
+    }
+    return schema_.options[index].hidden || hidden_.contains(index) || hidden_by_rule_.contains(index);
+}
+
+bool Config::is_config_option_disabled(std::size_t index) const {
+    std::lock_guard lock(mutex_);
+    return disabled_.contains(index);
+}
+
+std::string Config::get_enum_option_details(std::size_t index) const {
+    std::lock_guard lock(mutex_);
+    auto it = enum_details_.find(index);
+    return it == enum_details_.end() ? std::string() : it->second;
+}
+
+bool Config::get_enum_option_disabled(std::size_t index, std::size_t position) const {
+    std::lock_guard lock(mutex_);
+    auto it = enum_disabled_.find(index);
+    return it != enum_disabled_.end() && it->second.contains(position);
+}
+
+// ---------------------------------------------------------------------------
+// Changes
+
+void Config::set_option_value(const std::string& id, const ConfigValueVariant& value) {
+    std::vector<PendingCallback> pending;
+    std::size_t index;
+    bool changed;
+    {
+        std::lock_guard lock(mutex_);
+        index = index_of_locked(id);
+        if (value.index() != value_index_for(schema_.options[index].type)) {
+            throw std::invalid_argument("Option value of the wrong type for option: " + id);
+        }
+        const ConfigValueVariant old_value = current_value_locked(index);
+        OptionChangeContext context;
+        if (requires_confirmation_) {
+            if (value == values_[index]) {
+                temp_values_.erase(index);
+            } else {
+                temp_values_[index] = value;
+            }
+            context = OptionChangeContext::Temporary;
+        } else {
+            values_[index] = value;
+            context = OptionChangeContext::Permanent;
+        }
+        changed = !(value == old_value);
+        queue_callback_locked(pending, index, value, old_value, context, false);
+    }
+    run(pending);
+    if (changed) {
+        std::lock_guard lock(mutex_);
+        derive_dependents_locked(index);
+    }
+}
+
+void Config::update_option_value(const std::string& id, const ConfigValueVariant& value) {
+    set_option_value(id, value);
+    std::lock_guard lock(mutex_);
+    report_locked(index_of_locked(id), ConfigOptionUpdateType::Value);
+}
+
+void Config::apply_option_value(const std::string& id) {
+    std::vector<PendingCallback> pending;
+    {
+        std::lock_guard lock(mutex_);
+        const std::size_t index = index_of_locked(id);
+        auto it = temp_values_.find(index);
+        if (it == temp_values_.end()) {
+            return;
+        }
+        ConfigValueVariant old_value = values_[index];
+        values_[index] = std::move(it->second);
+        temp_values_.erase(it);
+        queue_callback_locked(pending, index, values_[index], old_value, OptionChangeContext::Permanent, false);
+    }
+    run(pending);
+}
+
+void Config::revert_temp_config() {
+    std::vector<PendingCallback> pending;
+    std::vector<std::size_t> reverted;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& [index, value] : temp_values_) {
+            reverted.push_back(index);
+        }
+        std::sort(reverted.begin(), reverted.end());
+        for (std::size_t index : reverted) {
+            queue_callback_locked(pending, index, values_[index], temp_values_[index],
+                                  OptionChangeContext::Temporary, false);
+        }
+        temp_values_.clear();
+        for (std::size_t index = 0; index < schema_.options.size(); ++index) {
+            report_locked(index, ConfigOptionUpdateType::Value);
+        }
+    }
+    run(pending);
+    std::lock_guard lock(mutex_);
+    for (std::size_t index : reverted) {
+        derive_dependents_locked(index);
+    }
+}
+
+void Config::update_option_disabled(const std::string& id, bool disabled) {
+    std::lock_guard lock(mutex_);
+    const std::size_t index = index_of_locked(id);
+    if (disabled) {
+        disabled_.insert(index);
+    } else {
+        disabled_.erase(index);
+    }
+    report_locked(index, ConfigOptionUpdateType::Disabled);
+}
+
+void Config::update_option_hidden(const std::string& id, bool hidden) {
+    std::lock_guard lock(mutex_);
+    const std::size_t index = index_of_locked(id);
+    if (schema_.options[index].hidden) {
+        return;
+    }
+    if (hidden) {
+        hidden_.insert(index);
+    } else {
+        hidden_.erase(index);
+    }
+    report_locked(index, ConfigOptionUpdateType::Hidden);
+}
+
+void Config::update_option_description(const std::string& id, const std::string& description) {
+    std::lock_guard lock(mutex_);
+    const std::size_t index = index_of_locked(id);
+    schema_.options[index].description = description;
+    report_locked(index, ConfigOptionUpdateType::Description);
+}
+
+void Config::update_option_enum_details(const std::string& id, const std::string& details) {
+    std::lock_guard lock(mutex_);
+    const std::size_t index = index_of_locked(id);
+    enum_details_[index] = details;
+    report_locked(index, ConfigOptionUpdateType::EnumDetails);
+}
+
+void Config::update_enum_option_disabled(const std::string& id, std::size_t position, bool disabled) {
+    std::lock_guard lock(mutex_);
+    const std::size_t index = index_of_locked(id);
+    if (disabled) {
+        enum_disabled_[index].insert(position);
+    } else if (auto it = enum_disabled_.find(index); it != enum_disabled_.end()) {
+        it->second.erase(position);
+    }
+    report_locked(index, ConfigOptionUpdateType::EnumDisabled);
+}
+
+std::vector<ConfigOptionUpdateContext> Config::take_option_updates() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(updates_, {});
+}
+
+// ---------------------------------------------------------------------------
+// Persistence
+
+fs::path Config::get_file_path() const {
+    std::string id;
+    bool is_mod;
+    {
+        std::lock_guard lock(mutex_);
+        id = id_;
+        is_mod = is_mod_;
+    }
+    // Mod ids come from the mods' own manifests: never let one leave the folder.
+    fs::path folder = get_config_path();
+    if (!is_plain_file_name(id) || folder.empty()) {
+        return {};
+    }
+    if (is_mod) {
+        folder /= "mod_config";
+    }
+    return folder / (id + ".json");
+}
+
+bool Config::load_config(const std::function<bool(json&)>& validator) {
+    const fs::path path = get_file_path();
+    if (path.empty()) {
+        std::fprintf(stderr, "[config] Configuration '%s' has no file (no data folder, or an id that is not a file name)\n",
+                     get_id().c_str());
+        return false;
+    }
+    std::optional<json> doc = read_json_file(path);
+    if (!doc) {
+        doc = read_json_file(path_with_suffix(path, ".bak"));
+    }
+    if (!doc) {
+        if (!is_mod_config()) {
+            save_config();
+        }
+        return false;
+    }
+    if (validator && !validator(*doc)) {
+        return false;
+    }
+    const json* storage = &*doc;
+    if (is_mod_config()) {
+        storage = doc->is_object() && doc->contains("storage") ? &(*doc)["storage"] : nullptr;
+    }
+    const json null_value;
+    auto stored_value = [&](const std::string& id) -> const json& {
+        if (storage == nullptr || !storage->is_object()) {
+            return null_value;
+        }
+        auto it = storage->find(id);
+        return it == storage->end() ? null_value : *it;
+    };
+
+    // Readers are the owner's code: run them without holding the lock.
+    const ConfigSchema schema = get_config_schema();
+    std::vector<ConfigValueVariant> loaded(schema.options.size());
+    for (std::size_t i = 0; i < schema.options.size(); ++i) {
+        const ConfigOption& option = schema.options[i];
+        const json& value = stored_value(option.id);
+        auto reader = option_json_readers.find(option.id);
+        if (reader != option_json_readers.end() && reader->second) {
+            try {
+                loaded[i] = reader->second(value);
+            } catch (const std::exception&) {
+                loaded[i] = std::monostate{};
+            }
+        } else {
+            loaded[i] = value_from_json(option, value);
+        }
+        if (loaded[i].index() != value_index_for(option.type)) {
+            loaded[i] = option.default_value();
+        }
+    }
+
+    std::vector<PendingCallback> pending;
+    {
+        std::lock_guard lock(mutex_);
+        temp_values_.clear();
+        for (std::size_t i = 0; i < loaded.size() && i < values_.size(); ++i) {
+            ConfigValueVariant old_value = std::move(values_[i]);
+            values_[i] = std::move(loaded[i]);
+            queue_callback_locked(pending, i, values_[i], old_value, OptionChangeContext::Load, true);
+        }
+    }
+    run(pending);
+    {
+        std::lock_guard lock(mutex_);
+        for (std::size_t i = 0; i < schema_.options.size(); ++i) {
+            derive_option_locked(i);
+        }
+    }
+    if (load_callback) {
+        load_callback();
+    }
+    return true;
+}
+
+json Config::get_json_config() const {
+    ConfigSchema schema;
+    std::vector<ConfigValueVariant> values;
+    std::string id;
+    std::string mod_version;
+    bool is_mod;
+    {
+        std::lock_guard lock(mutex_);
+        schema = schema_;
+        values = values_;
+        id = id_;
+        mod_version = mod_version_;
+        is_mod = is_mod_;
+    }
+    json storage = json::object();
+    for (std::size_t i = 0; i < schema.options.size(); ++i) {
+        const ConfigOption& option = schema.options[i];
+        auto writer = option_json_writers.find(option.id);
+        json value = (writer != option_json_writers.end() && writer->second) ? writer->second(values[i])
+                                                                             : value_to_json(option, values[i]);
+        if (!value.is_null()) {
+            storage[option.id] = std::move(value);
+        }
+    }
+    if (!is_mod) {
+        return storage;
+    }
+    return json{{"mod_id", id},
+                {"mod_version", mod_version},
+                {"zarnet_version", get_project_version().to_string()},
+                {"storage", std::move(storage)}};
+}
+
+bool Config::save_config() {
+    std::vector<PendingCallback> pending;
+    {
+        std::lock_guard lock(mutex_);
+        if (requires_confirmation_) {
+            pending = commit_all_locked();
+        }
+    }
+    run(pending);
+    return save_config_json(get_json_config());
+}
+
+bool Config::save_config_json(const json& document) {
+    const fs::path path = get_file_path();
+    bool ok = false;
+    if (path.empty()) {
+        std::fprintf(stderr, "[config] Configuration '%s' has no file (no data folder, or an id that is not a file name); not saved\n",
+                     get_id().c_str());
+    } else {
+        std::error_code ec;
+        fs::create_directories(path.parent_path(), ec);
+        {
+            std::ofstream out = open_output_file_with_backup(path, std::ios::binary);
+            if (out) {
+                out << document.dump(4, ' ', false, json::error_handler_t::replace);
+                out.close();
+                ok = !out.fail();
+            }
+        }
+        ok = ok && finalize_output_file_with_backup(path);
+        if (!ok) {
+            std::fprintf(stderr, "[config] Failed to write %s\n", path.c_str());
+        }
+    }
+    if (save_callback) {
+        save_callback();
+    }
+    return ok;
+}
+
+} // namespace zarnet::config

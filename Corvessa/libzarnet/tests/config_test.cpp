@@ -1,0 +1,509 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "zarnet/config.hpp"
+#include "zarnet/paths.hpp"
+#include "zarnet/version.hpp"
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+using namespace zarnet::config;
+
+namespace {
+
+using Update = ConfigOptionUpdateType;
+
+struct Call {
+    ConfigValueVariant new_value;
+    ConfigValueVariant old_value;
+    OptionChangeContext context;
+    bool operator==(const Call&) const = default;
+};
+
+std::vector<ConfigOptionEnumOption> quality_options() {
+    return {{0, "Low", "Low"}, {1, "Medium", "Medium"}, {2, "High", "High"}};
+}
+
+// One row per option kind: how to add it, its default and two other values.
+struct KindCase {
+    const char* name;
+    std::function<void(Config&)> add;
+    ConfigValueVariant default_value;
+    ConfigValueVariant a;
+    ConfigValueVariant b;
+    ConfigValueVariant wrong_kind;
+};
+
+std::vector<KindCase> kind_cases() {
+    return {
+        {"enum", [](Config& c) { c.add_enum_option("opt", "Quality", "", quality_options(), 1); },
+         std::uint32_t{1}, std::uint32_t{2}, std::uint32_t{0}, 2.0},
+        {"number", [](Config& c) { c.add_number_option("opt", "Scale", "", 0, 10, 0.5, 1, false, 2.5); }, 2.5,
+         7.5, 0.5, std::uint32_t{3}},
+        {"percent", [](Config& c) { c.add_percent_number_option("opt", "Volume", "", 80); }, 80.0, 35.0, 100.0,
+         true},
+        {"string", [](Config& c) { c.add_string_option("opt", "Name", "", "abc"); }, std::string("abc"),
+         std::string("xyz"), std::string(""), false},
+        {"bool", [](Config& c) { c.add_bool_option("opt", "Flag", "", false); }, false, true, false,
+         std::string("true")},
+    };
+}
+
+class ConfigTest : public ::testing::Test {
+protected:
+    fs::path dir;
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("zarnet-config-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        zarnet::register_config_path(dir);
+    }
+    void TearDown() override {
+        zarnet::register_config_path({});
+        fs::remove_all(dir);
+    }
+    static void write_file(const fs::path& p, const std::string& text) {
+        fs::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::binary) << text;
+    }
+    static std::string slurp(const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    static std::vector<Call>* record(Config& config, const std::string& id) {
+        auto calls = std::make_shared<std::vector<Call>>();
+        config.add_option_change_callback(id, [calls](const ConfigValueVariant& n, const ConfigValueVariant& o,
+                                                      OptionChangeContext ctx) { calls->push_back({n, o, ctx}); });
+        keep_alive.push_back(calls);
+        return calls.get();
+    }
+    static inline std::vector<std::shared_ptr<std::vector<Call>>> keep_alive;
+};
+
+TEST_F(ConfigTest, EveryKindStoresValuesDirectlyWithoutConfirmation) {
+    for (const KindCase& k : kind_cases()) {
+        SCOPED_TRACE(k.name);
+        Config config("General", "general", false);
+        k.add(config);
+        auto* calls = record(config, "opt");
+        EXPECT_EQ(config.get_option_value("opt"), k.default_value);
+
+        config.set_option_value("opt", k.a);
+        EXPECT_EQ(config.get_option_value("opt"), k.a);
+        EXPECT_EQ(config.get_temp_option_value("opt"), k.a);
+        EXPECT_FALSE(config.is_dirty());
+        config.set_option_value("opt", k.a); // equal value: no callback
+        EXPECT_EQ(*calls, (std::vector<Call>{{k.a, k.default_value, OptionChangeContext::Permanent}}));
+
+        EXPECT_THROW(config.set_option_value("opt", k.wrong_kind), std::invalid_argument);
+        EXPECT_EQ(config.get_option_value("opt"), k.a);
+    }
+}
+
+TEST_F(ConfigTest, EveryKindKeepsTemporaryValuesUntilAppliedOrReverted) {
+    for (const KindCase& k : kind_cases()) {
+        SCOPED_TRACE(k.name);
+        Config config("Graphics", "graphics", true);
+        EXPECT_TRUE(config.requires_confirmation());
+        k.add(config);
+        auto* calls = record(config, "opt");
+
+        config.set_option_value("opt", k.a);
+        EXPECT_EQ(config.get_option_value("opt"), k.default_value);
+        EXPECT_EQ(config.get_temp_option_value("opt"), k.a);
+        EXPECT_TRUE(config.is_dirty());
+
+        config.apply_option_value("opt");
+        EXPECT_EQ(config.get_option_value("opt"), k.a);
+        EXPECT_FALSE(config.is_dirty());
+
+        config.set_option_value("opt", k.b);
+        config.take_option_updates();
+        config.revert_temp_config();
+        EXPECT_EQ(config.get_temp_option_value("opt"), k.a);
+        EXPECT_FALSE(config.is_dirty());
+        auto updates = config.take_option_updates();
+        ASSERT_EQ(updates.size(), 1u);
+        EXPECT_EQ(updates[0].updates, std::vector<Update>{Update::Value});
+
+        // An edit back to the stored value leaves nothing unapplied.
+        config.set_option_value("opt", k.b);
+        config.set_option_value("opt", k.a);
+        EXPECT_FALSE(config.is_dirty());
+
+        EXPECT_EQ(*calls, (std::vector<Call>{
+                              {k.a, k.default_value, OptionChangeContext::Temporary},
+                              {k.a, k.default_value, OptionChangeContext::Permanent},
+                              {k.b, k.a, OptionChangeContext::Temporary},
+                              {k.a, k.b, OptionChangeContext::Temporary}, // revert
+                              {k.b, k.a, OptionChangeContext::Temporary},
+                              {k.a, k.b, OptionChangeContext::Temporary},
+                          }));
+    }
+}
+
+TEST_F(ConfigTest, EveryKindRoundTripsThroughItsFileWithLoadCallbacksForEqualValues) {
+    for (const KindCase& k : kind_cases()) {
+        SCOPED_TRACE(k.name);
+        {
+            Config config("General", "general", true);
+            k.add(config);
+            config.set_option_value("opt", k.a);
+            EXPECT_TRUE(config.save_config()); // commits the temporary value first
+            EXPECT_FALSE(config.is_dirty());
+        }
+        Config loaded("General", "general", true);
+        k.add(loaded);
+        auto* calls = record(loaded, "opt");
+        int load_callbacks = 0;
+        loaded.load_callback = [&] { ++load_callbacks; };
+        EXPECT_TRUE(loaded.load_config());
+        EXPECT_EQ(loaded.get_option_value("opt"), k.a);
+        EXPECT_TRUE(loaded.load_config()); // the same values again still call back
+        EXPECT_EQ(*calls, (std::vector<Call>{{k.a, k.default_value, OptionChangeContext::Load},
+                                             {k.a, k.a, OptionChangeContext::Load}}));
+        EXPECT_EQ(load_callbacks, 2);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+}
+
+TEST_F(ConfigTest, StoredFormUsesEnumKeysAndIntegersForPrecisionZero) {
+    Config config("General", "general", false);
+    config.add_enum_option("quality", "Quality", "", quality_options(), 2);
+    config.add_enum_option("orphan", "Orphan", "", quality_options(), 7); // matches no key
+    config.add_percent_number_option("volume", "Volume", "", 79.9);
+    config.add_number_option("negative", "Negative", "", -10, 10, 1, 0, false, -2.7);
+    config.add_number_option("huge", "Huge", "", 0, 0, 0, 0, false, 1e12);
+    config.add_number_option("scale", "Scale", "", 0, 4, 0.25, 2, false, 1.25);
+    config.add_bool_option("flag", "Flag", "", true);
+    config.add_string_option("text", "Text", "", "h\xC3\xA9");
+    EXPECT_EQ(config.get_json_config(), json::parse(R"({"quality": "High", "volume": 79, "negative": -2,
+        "huge": 2147483647, "scale": 1.25, "flag": true, "text": "h\u00e9"})"));
+    ASSERT_TRUE(config.save_config());
+    const std::string text = slurp(dir / "general.json");
+    EXPECT_NE(text.find("\n    \"flag\": true"), std::string::npos) << text;
+    EXPECT_NE(text.back(), '\n');
+}
+
+TEST_F(ConfigTest, LoadingTakesEnumKeysInAnyCaseAndDefaultsOnlyTheWrongTypedValues) {
+    write_file(dir / "general.json", R"({"quality": "hIgH", "volume": "loud", "scale": 3, "flag": 1,
+                                         "text": "kept", "unknown_key": 5, "other": "Ultra"})");
+    Config config("General", "general", false);
+    config.add_enum_option("quality", "Quality", "", quality_options(), 0);
+    config.add_enum_option("other", "Other", "", quality_options(), 1);
+    config.add_percent_number_option("volume", "Volume", "", 50);
+    config.add_number_option("scale", "Scale", "", 0, 4, 0.25, 2, false, 1.0);
+    config.add_bool_option("flag", "Flag", "", true);
+    config.add_string_option("text", "Text", "", "default");
+    config.add_string_option("absent", "Absent", "", "fallback");
+    ASSERT_TRUE(config.load_config());
+    EXPECT_EQ(config.get_option_value("quality"), ConfigValueVariant(std::uint32_t{2}));
+    EXPECT_EQ(config.get_option_value("other"), ConfigValueVariant(std::uint32_t{1}));
+    EXPECT_EQ(config.get_option_value("volume"), ConfigValueVariant(50.0));
+    EXPECT_EQ(config.get_option_value("scale"), ConfigValueVariant(3.0));
+    EXPECT_EQ(config.get_option_value("flag"), ConfigValueVariant(true));
+    EXPECT_EQ(config.get_option_value("text"), ConfigValueVariant(std::string("kept")));
+    EXPECT_EQ(config.get_option_value("absent"), ConfigValueVariant(std::string("fallback")));
+}
+
+TEST_F(ConfigTest, ReadersAndWritersTakePrecedenceOverTheType) {
+    write_file(dir / "graphics.json", R"({"ds": 2.9, "quality": 1})");
+    Config config("Graphics", "graphics", true);
+    config.add_enum_option("ds", "Downsample", "", {{0, "Off", "Off"}, {2, "2x", "2x"}, {4, "4x", "4x"}}, 0);
+    config.add_enum_option("quality", "Quality", "", quality_options(), 0);
+    config.option_json_readers["ds"] = [](const json& v) -> ConfigValueVariant {
+        return static_cast<std::uint32_t>(v.get<double>());
+    };
+    config.option_json_writers["ds"] = [](const ConfigValueVariant& v) { return json(std::get<std::uint32_t>(v)); };
+    // A reader that throws on the JSON it is given leaves the default.
+    config.option_json_readers["quality"] = [](const json& v) -> ConfigValueVariant {
+        return static_cast<std::uint32_t>(v.get<std::string>().size());
+    };
+    ASSERT_TRUE(config.load_config());
+    EXPECT_EQ(config.get_option_value("ds"), ConfigValueVariant(std::uint32_t{2}));
+    EXPECT_EQ(config.get_option_value("quality"), ConfigValueVariant(std::uint32_t{0}));
+    EXPECT_EQ(config.get_json_config()["ds"], json(2));
+}
+
+TEST_F(ConfigTest, DamagedFileFallsBackToTheBackupAndMissingFilesWriteDefaults) {
+    Config config("Sound", "sound", false);
+    config.add_percent_number_option("volume", "Volume", "", 50);
+    int saves = 0;
+    config.save_callback = [&] { ++saves; };
+
+    // Neither file: the defaults are written, and save_callback runs.
+    EXPECT_FALSE(config.load_config());
+    EXPECT_EQ(json::parse(slurp(dir / "sound.json")), json::parse(R"({"volume": 50})"));
+    EXPECT_EQ(saves, 1);
+
+    config.set_option_value("volume", 20.0);
+    ASSERT_TRUE(config.save_config());
+    config.set_option_value("volume", 30.0);
+    ASSERT_TRUE(config.save_config()); // sound.json = 30, sound.json.bak = 20
+    write_file(dir / "sound.json", "{\"volume\": 3"); // torn
+    EXPECT_TRUE(config.load_config());
+    EXPECT_EQ(config.get_option_value("volume"), ConfigValueVariant(20.0));
+
+    fs::remove(dir / "sound.json");
+    config.set_option_value("volume", 99.0);
+    EXPECT_TRUE(config.load_config());
+    EXPECT_EQ(config.get_option_value("volume"), ConfigValueVariant(20.0));
+}
+
+TEST_F(ConfigTest, FailedWriteIsReportedAndStillRunsTheSaveCallback) {
+    Config config("Sound", "sound", false);
+    config.add_bool_option("mute", "Mute", "", false);
+    int saves = 0;
+    config.save_callback = [&] { ++saves; };
+    fs::create_directories(dir / "sound.json.temp"); // the temporary file cannot be opened
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(config.save_config());
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("[config] Failed to write"), std::string::npos);
+    EXPECT_EQ(saves, 1);
+    EXPECT_FALSE(fs::exists(dir / "sound.json"));
+}
+
+TEST_F(ConfigTest, ModConfigurationHasItsOwnFolderAndShape) {
+    zarnet::set_project_version({0, 1, 0, ""});
+    Config config;
+    EXPECT_TRUE(config.is_mod_config());
+    config.set_id("better_ropes");
+    config.set_mod_version("1.2.0-beta");
+    config.add_enum_option("color", "Color", "", {{0, "Red", "Red"}, {1, "Blue", "Blue"}}, 1);
+    config.add_number_option("speed", "Speed", "", 0, 10, 1, 0, false, 2.9);
+    ASSERT_TRUE(config.save_config());
+    const json expected = json::parse(R"({"mod_id": "better_ropes", "mod_version": "1.2.0-beta",
+        "zarnet_version": "0.1.0", "storage": {"color": "Blue", "speed": 2}})");
+    EXPECT_EQ(json::parse(slurp(dir / "mod_config" / "better_ropes.json")), expected);
+
+    // Values come from "storage"; the validator decides whether they apply.
+    write_file(dir / "mod_config" / "better_ropes.json",
+               R"({"mod_id": "better_ropes", "storage": {"color": "red", "speed": 7}})");
+    auto validator_for = [](std::string id) {
+        return [id](json& doc) { return doc.value("mod_id", "") == id && doc["storage"].is_object(); };
+    };
+    EXPECT_FALSE(config.load_config(validator_for("other_mod")));
+    EXPECT_EQ(config.get_option_value("speed"), ConfigValueVariant(2.9));
+    EXPECT_TRUE(config.load_config(validator_for("better_ropes")));
+    EXPECT_EQ(config.get_option_value("color"), ConfigValueVariant(std::uint32_t{0}));
+    EXPECT_EQ(config.get_option_value("speed"), ConfigValueVariant(7.0));
+
+    // A missing mod file keeps the values and writes nothing.
+    Config fresh;
+    fresh.set_id("fresh_mod");
+    fresh.add_bool_option("on", "On", "", true);
+    EXPECT_FALSE(fresh.load_config());
+    EXPECT_FALSE(fs::exists(dir / "mod_config" / "fresh_mod.json"));
+}
+
+TEST_F(ConfigTest, IdsThatAreNotPlainFileNamesNeverBecomePaths) {
+    for (const char* id : {"../escape", "a/b", "..", ""}) {
+        SCOPED_TRACE(id);
+        Config config;
+        config.set_id(id);
+        config.add_bool_option("on", "On", "", true);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(config.save_config());
+        EXPECT_FALSE(config.load_config());
+        testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(config.get_file_path().empty());
+    }
+    EXPECT_FALSE(fs::exists(dir / "escape.json"));
+    EXPECT_EQ(std::distance(fs::recursive_directory_iterator(dir), fs::recursive_directory_iterator()), 0);
+}
+
+TEST_F(ConfigTest, MisuseThrowsWithTheDocumentedTexts) {
+    Config config("General", "general", false);
+    config.add_bool_option("flag", "Flag", "", false);
+    auto message = [](const std::function<void()>& f) -> std::string {
+        try {
+            f();
+        } catch (const std::out_of_range& e) {
+            return e.what();
+        }
+        return "no out_of_range";
+    };
+    EXPECT_EQ(message([&] { config.get_option("nope"); }), "Option ID not found: nope");
+    EXPECT_EQ(message([&] { config.get_option(std::size_t{3}); }), "Option index out of range: 3");
+    EXPECT_EQ(message([&] { config.set_option_value("nope", true); }), "Option ID not found: nope");
+    EXPECT_EQ(message([&] { config.add_option_hidden_dependency("flag", "nope", {true}); }),
+              "Option ID not found: nope");
+    EXPECT_EQ(config.get_option_value("nope"), ConfigValueVariant{});
+    EXPECT_FALSE(config.has_option("nope"));
+    ConfigOption mismatched{"x", "X", "", false, ConfigOptionType::Bool, ConfigOptionNumber{}};
+    EXPECT_THROW(config.add_option(mismatched), std::invalid_argument);
+}
+
+TEST_F(ConfigTest, HiddenRulesReadValuesOnlyAndDoNotCascade) {
+    Config config("Graphics", "graphics", true);
+    config.add_bool_option("a", "A", "", false);
+    config.add_bool_option("b", "B", "", true);
+    config.add_bool_option("c", "C", "", false);
+    config.add_bool_option("d", "D", "", false, /*hidden=*/true);
+    config.add_option_hidden_dependency("b", "a", {true}); // a hides b
+    config.add_option_hidden_dependency("c", "b", {true}); // b's value (true) hides c
+    config.add_option_disable_dependency("d", "a", {true});
+    EXPECT_TRUE(config.is_config_option_hidden(2));
+    config.take_option_updates();
+
+    config.set_option_value("a", true); // temporary value counts
+    EXPECT_TRUE(config.is_config_option_hidden(1));
+    EXPECT_TRUE(config.is_config_option_hidden(2)); // still by b's value, not by b being hidden
+    EXPECT_TRUE(config.is_config_option_disabled(3));
+    EXPECT_TRUE(config.is_config_option_hidden(3)); // own flag
+    config.set_option_value("b", false);
+    EXPECT_FALSE(config.is_config_option_hidden(2)); // b hidden does not hide c
+    config.update_option_hidden("d", false);         // own flag wins
+    EXPECT_TRUE(config.is_config_option_hidden(3));
+
+    config.revert_temp_config();
+    EXPECT_FALSE(config.is_config_option_hidden(1));
+    EXPECT_TRUE(config.is_config_option_hidden(2));
+    EXPECT_FALSE(config.is_config_option_disabled(3));
+}
+
+TEST_F(ConfigTest, UpdateQueueMergesKindsPerOptionInReportOrder) {
+    Config config("General", "general", false);
+    config.add_bool_option("a", "A", "", false);
+    config.add_enum_option("b", "B", "", quality_options(), 0);
+    config.add_bool_option("c", "C", "", false);
+    config.add_option_disable_dependency("c", "a", {true});
+    config.add_option_hidden_dependency("b", "a", {true});
+    EXPECT_TRUE(config.take_option_updates().empty()); // rules that do not match report nothing
+
+    config.update_option_description("b", "new text");
+    config.update_option_value("a", true); // dependents report first, then a's value
+    config.update_enum_option_disabled("b", 2, true);
+    config.update_option_enum_details("b", "details");
+    config.update_option_disabled("c", false);
+    config.update_option_value("a", true); // equal value: only the Value report
+
+    auto updates = config.take_option_updates();
+    ASSERT_EQ(updates.size(), 3u);
+    EXPECT_EQ(updates[0].option_index, 1u);
+    EXPECT_EQ(updates[0].updates, (std::vector<Update>{Update::Description, Update::Hidden, Update::EnumDisabled,
+                                                        Update::EnumDetails}));
+    EXPECT_EQ(updates[1].option_index, 2u);
+    EXPECT_EQ(updates[1].updates, (std::vector<Update>{Update::Disabled, Update::Disabled}));
+    EXPECT_EQ(updates[2].option_index, 0u);
+    EXPECT_EQ(updates[2].updates, (std::vector<Update>{Update::Value, Update::Value}));
+    EXPECT_TRUE(config.take_option_updates().empty());
+
+    EXPECT_EQ(config.get_option("b").description, "new text");
+    EXPECT_TRUE(config.get_enum_option_disabled(1, 2));
+    EXPECT_FALSE(config.get_enum_option_disabled(1, 1));
+    EXPECT_EQ(config.get_enum_option_details(1), "details");
+    EXPECT_EQ(config.get_enum_option_details(0), "");
+    EXPECT_FALSE(config.is_config_option_disabled(2)); // the manual change shares the rules' set
+}
+
+TEST_F(ConfigTest, CallbacksMayCallBackIntoTheirConfig) {
+    Config config("Graphics", "graphics", true);
+    config.add_enum_option("preset", "Preset", "", quality_options(), 0);
+    config.add_bool_option("fancy", "Fancy", "", false);
+    config.add_option_change_callback("preset", [&](const ConfigValueVariant& n, const ConfigValueVariant&,
+                                                    OptionChangeContext) {
+        config.set_option_value("fancy", std::get<std::uint32_t>(n) == 2);
+    });
+    config.set_option_value("preset", std::uint32_t{2});
+    EXPECT_EQ(config.get_temp_option_value("fancy"), ConfigValueVariant(true));
+    config.save_config();
+    EXPECT_EQ(config.get_option_value("fancy"), ConfigValueVariant(true));
+}
+
+TEST_F(ConfigTest, ConcurrentReadersNeverSeeATornValue) {
+    Config config("General", "general", false);
+    const std::string one(4096, 'a');
+    const std::string two(8192, 'b');
+    config.add_string_option("text", "Text", "", one);
+    std::atomic<bool> stop{false};
+    std::atomic<int> bad{0};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 3; ++t) {
+        readers.emplace_back([&] {
+            while (!stop.load()) {
+                auto v = std::get<std::string>(config.get_option_value("text"));
+                if (v != one && v != two) {
+                    ++bad;
+                }
+            }
+        });
+    }
+    for (int i = 0; i < 2000; ++i) {
+        config.set_option_value("text", i % 2 ? one : two);
+    }
+    stop = true;
+    for (auto& r : readers) r.join();
+    EXPECT_EQ(bad.load(), 0);
+}
+
+TEST_F(ConfigTest, MovedConfigKeepsEverything) {
+    Config config("General", "general", true);
+    config.add_bool_option("a", "A", "", false);
+    config.add_bool_option("b", "B", "", false);
+    config.add_option_hidden_dependency("b", "a", {true});
+    config.set_option_value("a", true);
+    std::vector<Config> configs;
+    configs.push_back(std::move(config));
+    Config& moved = configs.back();
+    EXPECT_EQ(moved.get_id(), "general");
+    EXPECT_TRUE(moved.is_dirty());
+    EXPECT_TRUE(moved.is_config_option_hidden(1));
+    EXPECT_EQ(moved.get_config_schema().hidden_dependencies.size(), 1u);
+}
+
+TEST(VersionTest, ParsesDottedTextAndKeepsTheSuffixSign) {
+    struct Case {
+        const char* text;
+        bool ok;
+        zarnet::Version expected;
+        const char* round_trip;
+    };
+    const Case cases[] = {
+        {"1.2.3", true, {1, 2, 3, ""}, "1.2.3"},
+        {"1.2.3-rc", true, {1, 2, 3, "-rc"}, "1.2.3-rc"},
+        {"1.2.3+build.7", true, {1, 2, 3, "+build.7"}, "1.2.3+build.7"},
+        {"-1.0.-2", true, {-1, 0, -2, ""}, "-1.0.-2"},
+        {"1.2", false, {}, nullptr},
+        {"1.2.3.4", false, {}, nullptr},
+        {"1.2.3a", false, {}, nullptr},
+        {"1..3", false, {}, nullptr},
+        {"1.2.", false, {}, nullptr},
+        {"1.x.3", false, {}, nullptr},
+        {"99999999999.0.0", false, {}, nullptr},
+        {"", false, {}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        zarnet::Version v{7, 7, 7, "-keep"};
+        EXPECT_EQ(zarnet::Version::from_string(c.text, v), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(v.major, c.expected.major);
+            EXPECT_EQ(v.minor, c.expected.minor);
+            EXPECT_EQ(v.patch, c.expected.patch);
+            EXPECT_EQ(v.suffix, c.expected.suffix);
+            EXPECT_EQ(v.to_string(), c.round_trip);
+        } else {
+            EXPECT_EQ(v.to_string(), "7.7.7-keep"); // untouched
+        }
+    }
+    EXPECT_EQ(zarnet::Version().to_string(), "-1.-1.-1");
+    EXPECT_LT((zarnet::Version{1, 2, 3, ""}), (zarnet::Version{1, 10, 0, ""}));
+    EXPECT_EQ((zarnet::Version{1, 2, 3, "-a"}), (zarnet::Version{1, 2, 3, "+b"}));
+    EXPECT_LT((zarnet::Version{-1, 5, 5, ""}), (zarnet::Version{0, 0, 0, ""}));
+}
+
+} // namespace
