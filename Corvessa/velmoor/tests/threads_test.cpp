@@ -1,0 +1,241 @@
+// Console threads: hand-over by priority, mutual exclusion of game threads,
+// parking at shutdown.
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "os_fixture.hpp"
+#include "velmoor/message_queues.hpp"
+
+namespace {
+
+using namespace os_test;
+
+constexpr uint32_t kQueue = 0x80200000;
+constexpr uint32_t kQueueArray = 0x80200100;
+constexpr uint32_t kChildRecord = 0x80210000;
+constexpr uint32_t kChildEntry = 0x80001000;
+constexpr uint32_t kChildStack = 0x80280000;
+
+// Child: logs, then reports to kQueue and returns (ending its thread).
+void child_logs_and_reports(uint8_t*, zarnet_context* ctx) {
+    log("child");
+    send(ctx, kQueue, 1, true);
+}
+
+struct OrderCase {
+    const char* name;
+    int32_t child_priority;
+    // What the caller (priority 10) does after starting the child.
+    enum { block, lower_self, raise_child } action;
+    std::vector<std::string> expected;
+};
+
+class HandOver : public OsTest, public ::testing::WithParamInterface<OrderCase> {};
+
+TEST_P(HandOver, FollowsConsolePriorityOrder) {
+    const OrderCase& c = GetParam();
+    g_functions[static_cast<int32_t>(kChildEntry)] = child_logs_and_reports;
+    create_queue(kQueue, kQueueArray, 4);
+    {
+        velmoor::threads::GameThreadScope scope(10, 1);
+        zarnet_context ctx = make_context(0x80300000);
+        log("caller:start");
+        create_thread(&ctx, kChildRecord, 7, kChildEntry, 0, kChildStack, c.child_priority);
+        call(osStartThread_zarnet, &ctx, kChildRecord);
+        log("caller:after-start");
+        if (c.action == OrderCase::lower_self) {
+            call(osSetThreadPri_zarnet, &ctx, 0, 1);
+            log("caller:after-setpri");
+        } else if (c.action == OrderCase::raise_child) {
+            call(osSetThreadPri_zarnet, &ctx, kChildRecord, 20);
+            log("caller:after-setpri");
+        }
+        EXPECT_EQ(recv(&ctx, kQueue, true), 1);
+        log("caller:done");
+    }
+    EXPECT_EQ(log_snapshot(), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Threads, HandOver,
+    ::testing::Values(
+        OrderCase{"HigherStartedRunsAtOnce", 20, OrderCase::block, {"caller:start", "child", "caller:after-start", "caller:done"}},
+        OrderCase{"LowerWaitsUntilCallerBlocks", 5, OrderCase::block,
+                  {"caller:start", "caller:after-start", "child", "caller:done"}},
+        OrderCase{"EqualWaitsUntilCallerBlocks", 10, OrderCase::block,
+                  {"caller:start", "caller:after-start", "child", "caller:done"}},
+        OrderCase{"LoweringSelfYields", 5, OrderCase::lower_self,
+                  {"caller:start", "caller:after-start", "child", "caller:after-setpri", "caller:done"}},
+        OrderCase{"RaisingOtherAboveSelfRunsIt", 5, OrderCase::raise_child,
+                  {"caller:start", "caller:after-start", "child", "caller:after-setpri", "caller:done"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(OsTest, ThreadRecordAndRegistersFollowTheCreateCall) {
+    static uint64_t seen_a0, seen_sp;
+    g_functions[static_cast<int32_t>(kChildEntry)] = [](uint8_t* rdram, zarnet_context* ctx) {
+        seen_a0 = ctx->r4;
+        seen_sp = ctx->r29;
+        send(ctx, kQueue, 1, true);
+    };
+    create_queue(kQueue, kQueueArray, 4);
+    velmoor::threads::GameThreadScope scope(10, 1);
+    zarnet_context ctx = make_context(0x80300000);
+    create_thread(&ctx, kChildRecord, 7, kChildEntry, 0x80123456, kChildStack, 50);
+    // Console layout: priority +4, state +0x10 (1 stopped), id +0x14.
+    EXPECT_EQ(zarnet_mem::read_s32(g_rdram, zarnet_sext32(kChildRecord + 4)), 50);
+    EXPECT_EQ(zarnet_mem::read_u16(g_rdram, zarnet_sext32(kChildRecord + 0x10)), 1);
+    EXPECT_EQ(zarnet_mem::read_u32(g_rdram, zarnet_sext32(kChildRecord + 0x14)), 7u);
+    call(osStartThread_zarnet, &ctx, kChildRecord);
+    EXPECT_EQ(recv(&ctx, kQueue, true), 1);
+    EXPECT_EQ(seen_a0, zarnet_sext32(0x80123456));
+    EXPECT_EQ(seen_sp, zarnet_sext32(kChildStack));
+    // The entry returned: the console thread is stopped again.
+    EXPECT_EQ(zarnet_mem::read_u16(g_rdram, zarnet_sext32(kChildRecord + 0x10)), 1);
+}
+
+// Four threads of different priorities bounce a token through their queues
+// while a host thread keeps waking them with external messages; no two may
+// ever be inside translated code together.
+std::atomic<int> g_inside{0};
+std::atomic<int> g_max_inside{0};
+std::atomic<int> g_rounds{0};
+constexpr int kWorkers = 4;
+constexpr int kRounds = 2000;
+
+void enter() {
+    int now = ++g_inside;
+    int prev = g_max_inside.load();
+    while (now > prev && !g_max_inside.compare_exchange_weak(prev, now)) {
+    }
+    // Give a wrongly running second thread the chance to overlap.
+    for (int i = 0; i < 50; i++) {
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+    }
+    std::this_thread::yield();
+}
+void leave() { --g_inside; }
+
+uint32_t worker_queue(int i) { return kQueue + 0x40 * static_cast<uint32_t>(i); }
+
+// Every console call may hand the token over, so a worker counts itself
+// outside translated code around each one.
+int64_t counted_recv(zarnet_context* ctx, uint32_t queue) {
+    leave();
+    int64_t msg = recv(ctx, queue, true);
+    enter();
+    return msg;
+}
+void counted_send(zarnet_context* ctx, uint32_t queue, uint32_t msg) {
+    leave();
+    send(ctx, queue, msg, true);
+    enter();
+}
+
+void worker(uint8_t*, zarnet_context* ctx) {
+    int index = static_cast<int>(ctx->r4);
+    enter();
+    for (;;) {
+        int64_t msg = counted_recv(ctx, worker_queue(index));
+        if (msg == 0xDEAD) {
+            break;
+        }
+        if (msg == 1) { // the token: pass it on
+            if (++g_rounds >= kRounds) {
+                for (int i = 0; i < kWorkers; i++) {
+                    if (i != index) {
+                        counted_send(ctx, worker_queue(i), 0xDEAD);
+                    }
+                }
+                break;
+            }
+            counted_send(ctx, worker_queue((index + 1) % kWorkers), 1);
+        }
+    }
+    leave();
+    send(ctx, kQueue + 0x400, 1, true);
+}
+
+TEST_F(OsTest, NeverTwoGameThreadsRunAtOnce) {
+    g_inside = 0;
+    g_max_inside = 0;
+    g_rounds = 0;
+    g_functions[static_cast<int32_t>(kChildEntry)] = worker;
+    for (int i = 0; i < kWorkers; i++) {
+        create_queue(worker_queue(i), worker_queue(i) + 0x18, 8);
+    }
+    create_queue(kQueue + 0x400, kQueue + 0x500, 8);
+
+    std::atomic<bool> stop_noise{false};
+    std::thread noise([&] {
+        // Host-side messages (like retraces) that wake the workers at random.
+        uint32_t i = 0;
+        while (!stop_noise.load()) {
+            velmoor::post_external_message(worker_queue(static_cast<int>(i++ % kWorkers)), 2);
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        }
+    });
+
+    {
+        velmoor::threads::GameThreadScope scope(0, 1);
+        zarnet_context ctx = make_context(0x80300000);
+        for (int i = 0; i < kWorkers; i++) {
+            uint32_t record = kChildRecord + 0x200 * static_cast<uint32_t>(i);
+            create_thread(&ctx, record, 10 + i, kChildEntry, i, kChildStack + 0x1000 * i, 10 + 5 * i);
+            call(osStartThread_zarnet, &ctx, record);
+        }
+        send(&ctx, worker_queue(0), 1, true);
+        for (int i = 0; i < kWorkers; i++) {
+            recv(&ctx, kQueue + 0x400, true);
+        }
+    }
+    stop_noise = true;
+    noise.join();
+    EXPECT_EQ(g_max_inside.load(), 1);
+    EXPECT_GE(g_rounds.load(), kRounds);
+}
+
+// Threads blocked on a queue, idling in pause_self, ready but never given
+// the token, and created but never started all unwind at shutdown.
+TEST_F(OsTest, ShutdownParksEveryKindOfWaitingThread) {
+    static std::atomic<int> unwound{0};
+    unwound = 0;
+    struct Guard {
+        ~Guard() { ++unwound; }
+    };
+    g_functions[static_cast<int32_t>(0x80001000)] = [](uint8_t*, zarnet_context* ctx) {
+        Guard g;
+        recv(ctx, kQueue, true);
+    };
+    g_functions[static_cast<int32_t>(0x80001100)] = [](uint8_t* rdram, zarnet_context*) {
+        Guard g;
+        pause_self(rdram);
+    };
+    g_functions[static_cast<int32_t>(0x80001200)] = [](uint8_t*, zarnet_context*) {
+        Guard g;
+        for (;;) {
+            zarnet_context c = make_context(0x80380000);
+            recv(&c, kQueue + 0x100, true);
+        }
+    };
+    create_queue(kQueue, kQueueArray, 4);
+    create_queue(kQueue + 0x100, kQueueArray + 0x100, 4);
+    {
+        // Below the threads it starts, so each runs and blocks at once.
+        velmoor::threads::GameThreadScope scope(1, 1);
+        zarnet_context ctx = make_context(0x80300000);
+        create_thread(&ctx, kChildRecord, 2, 0x80001000, 0, kChildStack, 20);
+        create_thread(&ctx, kChildRecord + 0x200, 3, 0x80001100, 0, kChildStack + 0x1000, 20);
+        create_thread(&ctx, kChildRecord + 0x400, 4, 0x80001200, 0, kChildStack + 0x2000, 20);
+        create_thread(&ctx, kChildRecord + 0x600, 5, 0x80001000, 0, kChildStack + 0x3000, 20);
+        for (uint32_t r : {kChildRecord, kChildRecord + 0x200, kChildRecord + 0x400}) {
+            call(osStartThread_zarnet, &ctx, r);
+        }
+    }
+    EXPECT_EQ(velmoor::threads::live_thread_count(), 4); // all blocked, none ended
+    EXPECT_TRUE(velmoor::threads::park_all(2000));
+    EXPECT_EQ(unwound.load(), 3);
+    EXPECT_EQ(velmoor::threads::live_thread_count(), 0);
+}
+
+} // namespace
