@@ -6,6 +6,7 @@
 
 #include "velmoor/controller_pak.hpp"
 #include "velmoor/guest_memory.hpp"
+#include "velmoor/message_queues.hpp"
 #include "zarnet/cartridge.hpp"
 #include "zarnet/overlays.hpp"
 #include "zarnet/saves.hpp"
@@ -103,8 +104,6 @@ void transfer_sram(uint8_t* rdram, bool to_ram, uint32_t offset, uint32_t ram, u
     }
 }
 
-void post_completion(uint32_t queue, uint32_t request);
-
 } // namespace
 
 void connect_save_images() { velmoor::pak::set_storage({saves::read_pak, saves::pak_written}); }
@@ -161,7 +160,9 @@ extern "C" void osEPiStartDma_zarnet(uint8_t* rdram, zarnet_context* ctx) {
             fill_guest(rdram, ram, size, MISSING_BYTE);
         }
     }
-    post_completion(queue, req);
+    if (queue != 0) {
+        velmoor::post_external_message(queue, req);
+    }
     ctx->r2 = 0;
 }
 
@@ -170,10 +171,3 @@ extern "C" void osVirtualToPhysical_zarnet(uint8_t*, zarnet_context* ctx) {
     uint32_t result = a >= 0x80000000u && a < 0xC0000000u ? a & 0x1FFFFFFFu : a;
     ctx->r2 = zarnet_sext32(result);
 }
-
-namespace zarnet {
-namespace {
-// Placeholder until the console message delivery exists.
-void post_completion(uint32_t, uint32_t) {}
-} // namespace
-} // namespace zarnet

@@ -5,6 +5,10 @@
 #include <vector>
 
 #include "velmoor/guest_memory.hpp"
+#include "velmoor/controller_pak.hpp"
+#include "velmoor/input.hpp"
+#include "velmoor/os_entry_points.hpp"
+#include "velmoor/threads.hpp"
 #include "zarnet/cartridge.hpp"
 #include "zarnet/overlays.hpp"
 #include "zarnet/saves.hpp"
@@ -38,6 +42,29 @@ protected:
         // The game's SRAM handle: type 3, base 0xA8000000.
         zarnet_mem::write_u8(rdram, zarnet_sext32(sram_handle_addr + 4), 3);
         zarnet_mem::write_u32(rdram, zarnet_sext32(sram_handle_addr + 0xC), 0xA8000000u);
+        // The reply queue, with room for every completion a test causes.
+        velmoor::threads::init(rdram);
+        ctx.r4 = zarnet_sext32(reply_queue_addr);
+        ctx.r5 = zarnet_sext32(reply_queue_addr + 0x100);
+        ctx.r6 = 16;
+        osCreateMesgQueue_zarnet(rdram, &ctx);
+    }
+
+    void TearDown() override { EXPECT_TRUE(velmoor::threads::park_all(2000)); }
+
+    // Messages waiting in the reply queue, oldest first.
+    std::vector<uint32_t> completions() {
+        std::vector<uint32_t> msgs;
+        const uint32_t slot = reply_queue_addr + 0x80;
+        for (;;) {
+            zarnet_context ctx = call_ctx();
+            ctx.r4 = zarnet_sext32(reply_queue_addr);
+            ctx.r5 = zarnet_sext32(slot);
+            ctx.r6 = 0;
+            osRecvMesg_zarnet(rdram, &ctx);
+            if (ctx.r2 != 0) return msgs;
+            msgs.push_back(zarnet_mem::read_u32(rdram, zarnet_sext32(slot)));
+        }
     }
 
     static zarnet_context call_ctx() {
@@ -108,6 +135,7 @@ TEST_F(Cartridge, PiecewiseReadLandsExactly) {
     }
     EXPECT_EQ(byte_at(dest - 1), 0xEE);
     EXPECT_EQ(byte_at(dest + 257), 0xEE);
+    EXPECT_EQ(completions(), (std::vector<uint32_t>{request_addr, request_addr})) << "one completion per piece";
 }
 
 TEST_F(Cartridge, ReadPastTheImageEndFillsWithZerosAndStops) {
@@ -151,6 +179,7 @@ TEST_F(Cartridge, RefusedTransfersTouchNothingAndStillComplete) {
     EXPECT_EQ(dma(zarnet::cart_handle_addr, 0, 0x100, 0x9FFFFF00, 0x200), 0) << "RAM range leaves guest memory";
     EXPECT_EQ(dma(zarnet::cart_handle_addr, 0, 0x100, 0x7FFFFFF0, 0x10), 0) << "physical address beyond RAM";
     std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(completions().size(), 3u) << "the game waits for each";
     EXPECT_EQ(zarnet::get_rom()[0x100], rom[0x100]);
     EXPECT_NE(err.find("write of 0x10 bytes to the cartridge image at 0x00000100 refused"), std::string::npos) << err;
     EXPECT_NE(err.find("RAM 0x9FFFFF00 lies outside guest memory"), std::string::npos) << err;
@@ -163,6 +192,7 @@ TEST_F(Cartridge, RefusedTransfersTouchNothingAndStillComplete) {
     osEPiStartDma_zarnet(rdram, &ctx);
     ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(static_cast<int64_t>(ctx.r2), -1);
+    EXPECT_TRUE(completions().empty());
 }
 
 void overlay_entry(uint8_t*, zarnet_context* ctx) { ctx->r2 = 0x0E; }
@@ -181,6 +211,27 @@ TEST_F(Cartridge, ReadingAnOverlayFromItsStartLoadsIt) {
     rom_read(0x1100, 0x80250100, 0x200); // the same bytes, not from the start
     EXPECT_FALSE(zarnet::overlays::is_section_loaded(0));
     zarnet::overlays::register_overlays(nullptr, 0);
+}
+
+TEST_F(Cartridge, ControllerPakLivesInTheSaveImages) {
+    zarnet::connect_save_images();
+    // A pak read of block 1 on channel 0: tx 3, rx 33, command 2.
+    const uint32_t buf = 0x800A48D0;
+    const uint8_t request[] = {0xFF, 0x03, 0x21, 0x02, 0x00, 0x20};
+    fill(buf, 64, 0xFF);
+    for (uint32_t i = 0; i < sizeof request; ++i) zarnet_mem::write_u8(rdram, zarnet_sext32(buf + i), request[i]);
+    zarnet_mem::write_u8(rdram, zarnet_sext32(buf + 39), 0xFE);
+    for (int direction : {1, 0}) {
+        zarnet_context ctx = call_ctx();
+        ctx.r4 = static_cast<gpr>(direction);
+        ctx.r5 = zarnet_sext32(buf);
+        __osSiRawStartDma_zarnet(rdram, &ctx);
+    }
+    std::array<uint8_t, 32> id{};
+    zarnet::saves::read_pak(32, id);
+    EXPECT_EQ(id[26], 1) << "the empty pak was formatted into the save image";
+    for (uint32_t i = 0; i < 32; ++i) EXPECT_EQ(byte_at(buf + 6 + i), id[i]);
+    velmoor::pak::set_storage({});
 }
 
 TEST(VirtualToPhysical, MasksKseg0AndKseg1Only) {

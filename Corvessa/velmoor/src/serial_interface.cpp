@@ -22,10 +22,10 @@
 #include <span>
 
 #include "pak_image.hpp"
-#include "si_events.hpp"
 #include "velmoor/controller_pak.hpp"
 #include "velmoor/guest_memory.hpp"
 #include "velmoor/input.hpp"
+#include "velmoor/message_queues.hpp"
 
 namespace velmoor::input {
 
@@ -290,7 +290,7 @@ extern "C" void __osSiRawStartDma_zarnet(uint8_t* rdram, zarnet_context* ctx) {
     if (!velmoor::guest_range_valid(buf, si_ram_size)) {
         std::fprintf(stderr, "[velmoor] serial-interface buffer 0x%08X lies outside guest memory\n", buf);
         ctx->r2 = static_cast<gpr>(-1);
-        velmoor::si_events::post_si_event();
+        velmoor::events::post_event(velmoor::events::EVENT_SI);
         return;
     }
     Shared& s = shared();
@@ -312,5 +312,5 @@ extern "C" void __osSiRawStartDma_zarnet(uint8_t* rdram, zarnet_context* ctx) {
         }
     }
     ctx->r2 = 0;
-    velmoor::si_events::post_si_event();
+    velmoor::events::post_event(velmoor::events::EVENT_SI);
 }

@@ -9,6 +9,8 @@
 #include "velmoor/controller_pak.hpp"
 #include "velmoor/guest_memory.hpp"
 #include "velmoor/input.hpp"
+#include "velmoor/os_entry_points.hpp"
+#include "velmoor/threads.hpp"
 #include "zarnet.h"
 
 namespace {
@@ -72,7 +74,20 @@ protected:
         ASSERT_TRUE(mem.valid()) << mem.error();
         rdram = mem.base();
         install_fakes();
+        velmoor::threads::init(rdram);
     }
+
+    void TearDown() override { EXPECT_TRUE(velmoor::threads::park_all(2000)); }
+
+    void call(void (*entry)(uint8_t*, zarnet_context*), uint32_t a0, uint32_t a1, uint32_t a2) {
+        zarnet_context ctx;
+        zarnet_init_context(&ctx);
+        ctx.r4 = zarnet_sext32(a0);
+        ctx.r5 = zarnet_sext32(a1);
+        ctx.r6 = zarnet_sext32(a2);
+        entry(rdram, &ctx);
+    }
+    int32_t queued(uint32_t queue) { return zarnet_mem::read_s32(rdram, zarnet_sext32(queue + 8)); }
 
     int64_t raw_dma(int direction, uint32_t addr = buf_addr) {
         zarnet_context ctx;
@@ -185,6 +200,19 @@ TEST_F(SerialInterface, CommandBlocksGetTheControllersAnswers) {
         }
         EXPECT_EQ(answer[63], 0x01) << c.what << ": the status word is left alone";
     }
+}
+
+TEST_F(SerialInterface, EachHalfPostsTheSerialEvent) {
+    const uint32_t queue = 0x80057008, array = 0x80057020;
+    call(osCreateMesgQueue_zarnet, queue, array, 4);
+    exchange(per_channel_request(0x04, 0x01));
+    EXPECT_EQ(queued(queue), 0) << "nothing registered yet";
+    call(osSetEventMesg_zarnet, 5, queue, 0x55);
+    exchange(per_channel_request(0x04, 0x01));
+    EXPECT_EQ(queued(queue), 2);
+    EXPECT_EQ(zarnet_mem::read_u32(rdram, zarnet_sext32(array)), 0x55u);
+    EXPECT_EQ(raw_dma(1, 0xA0000000), -1);
+    EXPECT_EQ(queued(queue), 3) << "a refused exchange still completes";
 }
 
 TEST_F(SerialInterface, EveryReadOfTheHeldButtonRequestIsFresh) {
