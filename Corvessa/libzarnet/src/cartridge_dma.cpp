@@ -8,6 +8,7 @@
 #include "velmoor/guest_memory.hpp"
 #include "velmoor/message_queues.hpp"
 #include "zarnet/cartridge.hpp"
+#include "zarnet/game.hpp"
 #include "zarnet/overlays.hpp"
 #include "zarnet/saves.hpp"
 

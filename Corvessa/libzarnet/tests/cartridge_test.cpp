@@ -10,6 +10,7 @@
 #include "velmoor/os_entry_points.hpp"
 #include "velmoor/threads.hpp"
 #include "zarnet/cartridge.hpp"
+#include "zarnet/game.hpp"
 #include "zarnet/overlays.hpp"
 #include "zarnet/saves.hpp"
 

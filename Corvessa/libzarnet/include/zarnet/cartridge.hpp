@@ -1,6 +1,6 @@
-// Cartridge access: the in-memory cartridge image and the console's
-// peripheral-interface (PI) entry points that copy from it and from and to
-// the SRAM save image.
+// Cartridge access: the console's peripheral-interface (PI) entry points,
+// which copy from the in-memory cartridge image (zarnet::get_rom,
+// zarnet/game.hpp) and from and to the SRAM save image.
 //
 // Device addresses. A DMA's physical address is (device address | handle
 // base) & 0x1FFFFFFF. The cartridge image answers at 0x10000000 (offset =
@@ -13,20 +13,10 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
-#include <vector>
 
 #include "zarnet.h"
 
 namespace zarnet {
-
-// The current cartridge image in normalised (big-endian) byte order. The
-// span stays valid until the next set_rom_contents.
-std::span<const uint8_t> get_rom();
-
-// Makes `bytes` the current cartridge image; later cartridge reads go to it.
-// Call before game threads run (or with them stopped).
-void set_rom_contents(std::vector<uint8_t>&& bytes);
 
 // Points the serial interface's controller-pak storage at the save images
 // (zarnet/saves.hpp). Game start calls it once.
