@@ -1,5 +1,7 @@
 #include "zarnetinput/host.hpp"
 
+#include <SDL.h>
+
 #include <atomic>
 #include <chrono>
 
@@ -18,6 +20,10 @@ int64_t InputHost::time_since_start() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - process_start)
         .count();
 }
+
+const uint8_t* InputHost::keyboard_state(int* num_keys) { return SDL_GetKeyboardState(num_keys); }
+
+uint16_t InputHost::keyboard_mods() { return static_cast<uint16_t>(SDL_GetModState()); }
 
 void set_input_host(InputHost* host) { current_host.store(host ? host : &stand_in, std::memory_order_release); }
 

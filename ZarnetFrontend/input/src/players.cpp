@@ -1,8 +1,14 @@
 #include "zarnetinput/players.hpp"
 
+#include <SDL.h>
+
+#include <algorithm>
 #include <array>
+#include <cstdio>
 
 #include "zarnetinput/host.hpp"
+#include "zarnetinput/input_events.hpp"
+#include "zarnetinput/input_state.hpp"
 
 namespace zarnetinput {
 
@@ -54,7 +60,12 @@ uint64_t get_max_number_of_players() { return state.single_player_mode.load() ? 
 
 bool is_single_player_mode() { return state.single_player_mode.load(); }
 
-void set_single_player_mode(bool on) { state.single_player_mode.store(on); }
+void set_single_player_mode(bool on) {
+    if (!on && state.single_player_mode.load()) {
+        purge_deferred_controller_profiles();
+    }
+    state.single_player_mode.store(on);
+}
 
 void set_min_number_of_players(uint64_t n) { state.min_players.store(n); }
 
@@ -88,6 +99,57 @@ InputDevice get_player_input_device(int index, bool pending) {
         return InputDevice::Controller;
     }
     return slot.uses_keyboard.load() ? InputDevice::Keyboard : InputDevice::COUNT;
+}
+
+void auto_assign_controller(SDL_GameController* controller) {
+    if (controller == nullptr || state.single_player_mode.load() || state.assignment_active.load()) {
+        return;
+    }
+    const uint64_t n = std::min<uint64_t>(state.committed_count.load(), player_slot_count);
+    for (uint64_t i = 0; i < n; ++i) {
+        if (state.committed_players[i].game_controller.load() == controller) {
+            return;
+        }
+    }
+    uint64_t slot = n;
+    for (uint64_t i = 0; i < n; ++i) {
+        if (state.committed_players[i].is_empty()) {
+            slot = i;
+            break;
+        }
+    }
+    Player& player = state.committed_players[std::min<uint64_t>(slot, player_slot_count - 1)];
+    if (slot == n) {
+        if (n >= state.max_players.load() || n >= player_slot_count) {
+            return;
+        }
+        player.uses_keyboard.store(false);
+        player.game_controller.store(controller);
+        player.button_pressed();
+        state.committed_count.store(n + 1);
+    } else {
+        player.game_controller.store(controller);
+        player.button_pressed();
+    }
+    int profile = profiles::get_controller_profile_index_from_sdl_controller(controller);
+    if (profile >= 0) {
+        profiles::set_input_profile_for_player(static_cast<int>(slot), profile, InputDevice::Controller);
+    }
+    std::printf("Auto-assigned controller to player %d\n", static_cast<int>(slot) + 1);
+}
+
+void handle_controller_removed(SDL_GameController* controller) {
+    if (controller == nullptr) {
+        return;
+    }
+    for (bool pending : {false, true}) {
+        const uint64_t n = std::min<uint64_t>(count(pending).load(), player_slot_count);
+        for (uint64_t i = 0; i < n; ++i) {
+            Player& slot = list(pending)[i];
+            SDL_GameController* expected = controller;
+            slot.game_controller.compare_exchange_strong(expected, nullptr);
+        }
+    }
 }
 
 void reset_player_state() {
@@ -186,6 +248,57 @@ int64_t get_player_time_since_last_button_press(int index) {
         return 0;
     }
     return input_host().time_since_start() - state.pending_players[static_cast<size_t>(index)].last_button_press_time.load();
+}
+
+void process_sdl_event(SDL_Event* event) {
+    if (state.close_modal_requested.load()) {
+        InputHost& host = input_host();
+        host.close_assign_players_modal();
+        state.close_modal_requested.store(false);
+        host.refresh_controls_page();
+        return;
+    }
+    if (!state.assignment_active.load()) {
+        return;
+    }
+    if (event->type == SDL_CONTROLLERBUTTONDOWN) {
+        SDL_GameController* controller = get_controller_from_joystick_id(event->cbutton.which);
+        if (controller == nullptr) {
+            return;  // a pad without device state cannot drive a player
+        }
+        for (auto& slot : state.pending_players) {
+            if (slot.game_controller.load() == controller) {
+                slot.button_pressed();
+                return;
+            }
+        }
+        uint64_t n = state.pending_count.load();
+        if (n < player_slot_count) {
+            Player& slot = state.pending_players[n];
+            slot.uses_keyboard.store(false);
+            slot.game_controller.store(controller);
+            slot.button_pressed();
+            state.pending_count.store(n + 1);
+        }
+    } else if (event->type == SDL_KEYDOWN) {
+        SDL_Scancode scancode = event->key.keysym.scancode;
+        if (scancode >= SDL_SCANCODE_RIGHT && scancode <= SDL_SCANCODE_UP) {
+            return;
+        }
+        if (scancode == SDL_SCANCODE_ESCAPE) {
+            state.assignment_active.store(false);
+            return;
+        }
+        if (!was_keyboard_assigned()) {
+            add_keyboard_player();
+            return;
+        }
+        for (auto& slot : state.pending_players) {
+            if (slot.uses_keyboard.load() && slot.game_controller.load() == nullptr) {
+                slot.button_pressed();
+            }
+        }
+    }
 }
 
 } // namespace playerassignment

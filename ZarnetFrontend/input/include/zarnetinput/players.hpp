@@ -51,6 +51,14 @@ bool has_enough_players_assigned();
 // Controller, Keyboard, or COUNT for an empty slot or an index outside the list.
 InputDevice get_player_input_device(int index, bool pending);
 
+// Gives a newly opened controller a committed slot: the first empty one,
+// else a new one up to the maximum. Nothing in single-player mode, during an
+// assignment, for null or for a controller that already has a slot.
+void auto_assign_controller(SDL_GameController* controller);
+// Empties the controller of every slot (both lists) that holds it; the slots
+// and their keyboard flags stay.
+void handle_controller_removed(SDL_GameController* controller);
+
 // Forgets every player and restores the start values (single-player off,
 // 1 to 4 players). Only while no other thread uses the input subsystem.
 void reset_player_state();
@@ -75,6 +83,9 @@ bool is_player_currently_assigning(int index);
 bool was_keyboard_assigned();
 // Nanoseconds since pending slot `index` last pressed; 0 outside the list.
 int64_t get_player_time_since_last_button_press(int index);
+// Shown every event by the event filter: closes the modal when asked to, and
+// while assignment runs lets devices join by their first press.
+void process_sdl_event(SDL_Event* event);
 
 } // namespace playerassignment
 } // namespace zarnetinput

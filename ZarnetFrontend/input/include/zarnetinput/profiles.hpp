@@ -123,6 +123,17 @@ int get_controller_profile_index_from_sdl_controller(SDL_GameController* control
 // "SERIAL_<serial>_VID_<v>_PID_<p>_VERSION_<ver>_CRC16_<crc>"
 std::string get_string_from_controller_guid(const ControllerGUID& guid);
 
+// --- Console pad state ------------------------------------------------------
+
+// What console port `player` reports: the 16-bit button mask (A 0x8000 …
+// C_RIGHT 0x0001; bits 7 and 6 never set) and the stick, X right and Y up,
+// each −1..1. Built from the player's controller and keyboard profiles (the
+// single-player pair in single-player mode); the controller stick passes the
+// dead zone, the keyboard's share is added after it. Zero while a UI context
+// captures input. Always writes all three outputs and returns true. Game
+// threads; no allocation.
+bool get_n64_input(int player, uint16_t* buttons, float* x, float* y);
+
 // Forgets every profile, controller entry and player pair. Only while no
 // other thread uses the input subsystem (tests, the end of the process):
 // references to records become invalid.

@@ -1,0 +1,382 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "input_fixture.hpp"
+
+using namespace zarnetinput;
+using zarnetinput_test::InputTest;
+using zarnetinput_test::VirtualPad;
+
+namespace {
+
+class EventPump : public InputTest {};
+
+TEST_F(EventPump, HotPlugPrintsRegistersAndAssigns) {
+    VirtualPad& pad = plug(45, 7, "Hot Pad");
+    SDL_GameController* controller = pad.open();
+    const std::string expected = "Controller added: " + std::to_string(pad.device_index) + "\n" +
+                                 "  Instance ID: " + std::to_string(pad.instance_id) + "\n" +
+                                 "  Path: (null)\n"
+                                 "Auto-assigned controller to player 1\n";
+    EXPECT_EQ(last_output, expected);
+    EXPECT_EQ(get_controller_from_joystick_id(pad.instance_id), controller);
+
+    // A model without a registration gets a profile keyed by its identity text.
+    ControllerGUID guid = profiles::get_guid_from_sdl_controller(controller);
+    int profile = profiles::get_input_profile_by_key(profiles::get_string_from_controller_guid(guid));
+    ASSERT_GE(profile, 0);
+    EXPECT_EQ(profiles::get_input_profile_name(profile), "Controller");
+    EXPECT_EQ(profiles::get_input_binding(profile, GameInput::C_UP, 1), (InputField{3, 8}));
+    EXPECT_EQ(profiles::get_controller_profile_index_from_sdl_controller(controller), profile);
+    EXPECT_EQ(profiles::get_input_profile_for_player(0, InputDevice::Controller), profile);
+    EXPECT_EQ(players::get_player(0, false).game_controller.load(), controller);
+
+    // The same model again: no new profile.
+    int count = profiles::get_input_profile_count();
+    VirtualPad& twin = plug(45, 7, "Hot Pad");
+    EXPECT_EQ(profiles::get_input_profile_count(), count);
+    EXPECT_NE(last_output.find("Auto-assigned controller to player 2\n"), std::string::npos);
+
+    const SDL_JoystickID id = pad.instance_id;
+    unplug(pad);
+    EXPECT_EQ(last_output, "Controller removed: " + std::to_string(id) + "\n");
+    EXPECT_EQ(get_controller_from_joystick_id(id), nullptr);
+    EXPECT_EQ(players::get_player(0, false).game_controller.load(), nullptr);
+    EXPECT_EQ(players::get_number_of_assigned_players(), 2u);  // the slot stays, empty
+
+    // The next pad refills the empty slot.
+    plug(46, 8, "Other Pad");
+    EXPECT_NE(last_output.find("Auto-assigned controller to player 1\n"), std::string::npos);
+    EXPECT_EQ(players::get_player(1, false).game_controller.load(), twin.open());
+}
+
+TEST_F(EventPump, AutomaticAssignmentStopsAtTheMaximumAndSkipsKeyboardSlots) {
+    playerassignment::start();
+    playerassignment::add_keyboard_player();
+    playerassignment::commit_player_assignment();
+    players::set_max_number_of_players(3);
+    plug(1, 1, "P1");
+    EXPECT_NE(last_output.find("Auto-assigned controller to player 2\n"), std::string::npos);
+    plug(2, 2, "P2");
+    EXPECT_NE(last_output.find("Auto-assigned controller to player 3\n"), std::string::npos);
+    plug(3, 3, "P3");
+    EXPECT_EQ(last_output.find("Auto-assigned"), std::string::npos);
+    EXPECT_EQ(players::get_number_of_assigned_players(), 3u);
+    EXPECT_EQ(players::get_player_input_device(0, false), InputDevice::Keyboard);
+    EXPECT_EQ(players::get_player_input_device(5, false), InputDevice::COUNT);
+}
+
+TEST_F(EventPump, SinglePlayerModeDefersNewModels) {
+    players::set_single_player_mode(true);
+    VirtualPad& pad = plug(77, 1, "Deferred Pad");
+    EXPECT_EQ(last_output.find("Auto-assigned"), std::string::npos);
+    EXPECT_EQ(profiles::get_controller_count(), 0);
+    int before = profiles::get_input_profile_count();
+
+    players::set_single_player_mode(false);
+    EXPECT_EQ(profiles::get_controller_count(), 1);
+    EXPECT_EQ(profiles::get_input_profile_count(), before + 1);
+    EXPECT_GE(profiles::get_controller_profile_index_from_sdl_controller(pad.open()), 0);
+}
+
+TEST_F(EventPump, QuitBeforeAndAfterTheGameStarted) {
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    push_key(SDL_SCANCODE_A);
+    pump();
+    EXPECT_EQ(host.quit_calls, 1);
+    EXPECT_EQ(host.queued_of_type(SDL_KEYDOWN), 0u);  // the pump stopped after the quit
+    pump();  // each later call drops one event
+    EXPECT_EQ(host.queued_of_type(SDL_KEYDOWN), 0u);
+
+    reset_all();
+    host.game_started = true;
+    SDL_PushEvent(&quit);
+    push_key(SDL_SCANCODE_A);
+    pump();
+    EXPECT_EQ(host.quit_prompts, 1);
+    EXPECT_EQ(host.mouse_activations, 1);
+    EXPECT_EQ(host.queued_of_type(SDL_KEYDOWN), 1u);
+    EXPECT_EQ(host.game_started_hooks, 1);
+    pump();
+    EXPECT_EQ(host.game_started_hooks, 1);
+}
+
+struct KeyCase {
+    const char* what;
+    SDL_Scancode scancode;
+    uint16_t mods;
+    bool repeat;
+    bool ui_captures;
+    int toggles;
+    size_t forwarded;
+};
+
+TEST_F(EventPump, FullScreenKeysAndRepeats) {
+    const KeyCase cases[] = {
+        {"Alt+Return", SDL_SCANCODE_RETURN, KMOD_LALT, false, false, 1, 0},
+        {"right Alt+Return", SDL_SCANCODE_RETURN, KMOD_RALT, false, true, 1, 0},
+        {"F11", SDL_SCANCODE_F11, 0, false, false, 1, 1},
+        {"F11 repeat in a menu", SDL_SCANCODE_F11, 0, true, true, 1, 1},
+        {"F11 repeat in game", SDL_SCANCODE_F11, 0, true, false, 0, 0},
+        {"plain Return", SDL_SCANCODE_RETURN, 0, false, false, 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        host.queued.clear();
+        host.fullscreen_toggles = 0;
+        host.capturing = c.ui_captures;
+        push_key(c.scancode, c.mods, c.repeat);
+        pump();
+        EXPECT_EQ(host.fullscreen_toggles, c.toggles);
+        EXPECT_EQ(host.queued_of_type(SDL_KEYDOWN), c.forwarded);
+    }
+}
+
+TEST_F(EventPump, KeyboardScan) {
+    const int kb = profiles::get_sp_keyboard_profile_index();
+    binding::start_scanning(0, GameInput::B, 1, InputDevice::Keyboard);
+    EXPECT_TRUE(all_input_disabled());
+    push_key(SDL_SCANCODE_F11);
+    push_key(SDL_SCANCODE_G);  // after the scan ended, still withheld until the pump ends
+    pump();
+    EXPECT_EQ(host.fullscreen_toggles, 1);
+    EXPECT_EQ(profiles::get_input_binding(kb, GameInput::B, 1), (InputField{1, SDL_SCANCODE_F11}));
+    EXPECT_FALSE(binding::is_binding());
+    EXPECT_EQ(host.queued_of_type(SDL_KEYDOWN), 0u);
+    EXPECT_FALSE(binding::should_skip_events());
+
+    binding::start_scanning(0, GameInput::B, 0, InputDevice::Keyboard);
+    push_key(SDL_SCANCODE_ESCAPE);
+    pump();
+    EXPECT_FALSE(binding::is_binding());
+    EXPECT_EQ(profiles::get_input_binding(kb, GameInput::B, 0), (InputField{1, 225}));
+
+    // A key during a controller scan does nothing and is not forwarded.
+    binding::start_scanning(0, GameInput::B, 0, InputDevice::Controller);
+    push_key(SDL_SCANCODE_H);
+    pump();
+    EXPECT_TRUE(binding::is_binding());
+    EXPECT_EQ(host.queued_of_type(SDL_KEYDOWN), 0u);
+}
+
+TEST_F(EventPump, ControllerScanForAMenuInputRefusesSticksAndDpad) {
+    players::set_single_player_mode(true);
+    VirtualPad& pad = plug();
+    const int ct = profiles::get_sp_controller_profile_index();
+    binding::start_scanning(0, GameInput::ACCEPT_MENU, 0, InputDevice::Controller);
+
+    pad.set_axis(SDL_CONTROLLER_AXIS_LEFTX, 32767);
+    pump();
+    pad.set_button(SDL_CONTROLLER_BUTTON_DPAD_UP, true);
+    pump();
+    EXPECT_TRUE(binding::is_binding());
+    EXPECT_EQ(profiles::get_input_binding(ct, GameInput::ACCEPT_MENU, 0), (InputField{3, 0}));
+
+    pad.set_button(SDL_CONTROLLER_BUTTON_B, true);
+    pump();
+    EXPECT_FALSE(binding::is_binding());
+    EXPECT_EQ(profiles::get_input_binding(ct, GameInput::ACCEPT_MENU, 0), (InputField{3, 1}));
+    EXPECT_EQ(host.queued_of_type(SDL_CONTROLLERBUTTONDOWN), 0u);
+    EXPECT_EQ(host.queued_of_type(SDL_CONTROLLERAXISMOTION), 0u);
+
+    // Releases still reach the UI, whatever the flags say.
+    pad.set_button(SDL_CONTROLLER_BUTTON_B, false);
+    pump();
+    EXPECT_EQ(host.queued_of_type(SDL_CONTROLLERBUTTONUP), 1u);
+}
+
+TEST_F(EventPump, ControllerScanOfATriggerAndCancelByToggleMenu) {
+    players::set_single_player_mode(true);
+    VirtualPad& pad = plug();
+    const int ct = profiles::get_sp_controller_profile_index();
+    binding::start_scanning(0, GameInput::A, 1, InputDevice::Controller);
+    pad.set_axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT, 10000);  // SDL maps this to about 0.65
+    pump();
+    EXPECT_FALSE(binding::is_binding());
+    EXPECT_EQ(profiles::get_input_binding(ct, GameInput::A, 1), (InputField{4, 5}));
+    ASSERT_EQ(host.queued_of_type(SDL_USEREVENT), 1u);
+    for (const auto& e : host.queued) {
+        if (e.type == SDL_USEREVENT) {
+            EXPECT_EQ(e.user.code, SDL_CONTROLLER_AXIS_TRIGGERLEFT);
+            EXPECT_EQ(e.user.data1, nullptr);
+        }
+    }
+    pad.set_axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT, -32768);
+    pump();
+
+    // A push of the stick up stores the negative direction.
+    binding::start_scanning(0, GameInput::Z, 0, InputDevice::Controller);
+    pad.set_axis(SDL_CONTROLLER_AXIS_RIGHTY, -30000);
+    pump();
+    EXPECT_EQ(profiles::get_input_binding(ct, GameInput::Z, 0), (InputField{4, -4}));
+
+    // The profile's Toggle Menu button (Back) cancels without storing.
+    binding::start_scanning(0, GameInput::B, 0, InputDevice::Controller);
+    pad.set_button(SDL_CONTROLLER_BUTTON_BACK, true);
+    pump();
+    EXPECT_FALSE(binding::is_binding());
+    EXPECT_EQ(profiles::get_input_binding(ct, GameInput::B, 0), (InputField{3, 2}));
+}
+
+TEST_F(EventPump, MultiplayerScanListensOnlyToThePlayersOwnPad) {
+    VirtualPad& first = plug(1, 1, "First");
+    VirtualPad& second = plug(2, 2, "Second");
+    const int second_profile = profiles::get_input_profile_for_player(1, InputDevice::Controller);
+    ASSERT_GE(second_profile, 0);
+    binding::start_scanning(1, GameInput::L, 0, InputDevice::Controller);
+    EXPECT_FALSE(binding::is_controller_being_bound(first.instance_id));
+    EXPECT_TRUE(binding::is_controller_being_bound(second.instance_id));
+
+    host.queued.clear();
+    first.set_button(SDL_CONTROLLER_BUTTON_Y, true);
+    pump();
+    EXPECT_TRUE(binding::is_binding());
+    EXPECT_EQ(host.queued_of_type(SDL_CONTROLLERBUTTONDOWN), 0u);  // a running scan blocks forwarding
+
+    second.set_button(SDL_CONTROLLER_BUTTON_X, true);
+    pump();
+    EXPECT_FALSE(binding::is_binding());
+    EXPECT_EQ(profiles::get_input_binding(second_profile, GameInput::L, 0), (InputField{3, 2}));
+}
+
+TEST_F(EventPump, MouseMotionWheelAndDrops) {
+    SDL_Event motion{};
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.xrel = 3;
+    motion.motion.yrel = -2;
+    SDL_PushEvent(&motion);
+    SDL_Event wheel{};
+    wheel.type = SDL_MOUSEWHEEL;
+    wheel.wheel.y = 2;
+    wheel.wheel.direction = SDL_MOUSEWHEEL_FLIPPED;
+    SDL_PushEvent(&wheel);
+    pump();
+    float dx, dy;
+    int steps;
+    take_raw_mouse_motion(&dx, &dy, &steps);
+    EXPECT_EQ(dx, 3.0f);
+    EXPECT_EQ(dy, -2.0f);
+    EXPECT_EQ(steps, -2);
+    take_raw_mouse_motion(&dx, &dy, &steps);
+    EXPECT_EQ(dx, 0.0f);
+    EXPECT_EQ(steps, 0);
+    EXPECT_EQ(host.queued_of_type(SDL_MOUSEMOTION), 1u);
+
+    // Not counted while the UI captures input.
+    host.capturing = true;
+    SDL_PushEvent(&motion);
+    SDL_PushEvent(&wheel);
+    pump();
+    take_raw_mouse_motion(&dx, &dy, &steps);
+    EXPECT_EQ(dx, 0.0f);
+    EXPECT_EQ(steps, 0);
+
+    SDL_Event drop{};
+    drop.type = SDL_DROPBEGIN;
+    SDL_PushEvent(&drop);
+    for (const char* path : {"/tmp/a.zip", "/tmp/b c.zip"}) {
+        drop = {};
+        drop.type = SDL_DROPFILE;
+        drop.drop.file = SDL_strdup(path);
+        SDL_PushEvent(&drop);
+    }
+    drop = {};
+    drop.type = SDL_DROPCOMPLETE;
+    SDL_PushEvent(&drop);
+    pump();
+    ASSERT_EQ(host.drops.size(), 1u);
+    EXPECT_EQ(host.drops[0], (std::vector<std::filesystem::path>{"/tmp/a.zip", "/tmp/b c.zip"}));
+}
+
+TEST_F(EventPump, InteractiveAssignment) {
+    VirtualPad& x = plug(1, 1, "X");
+    VirtualPad& y = plug(2, 2, "Y");
+    players::set_min_number_of_players(1);
+    playerassignment::start();
+    EXPECT_TRUE(playerassignment::is_blocking_input());
+    EXPECT_TRUE(playerassignment::is_player_currently_assigning(0));
+
+    host.queued.clear();
+    x.set_button(SDL_CONTROLLER_BUTTON_A, true);
+    pump();
+    EXPECT_EQ(host.queued_of_type(SDL_CONTROLLERBUTTONDOWN), 0u);  // blocked until enough players joined
+    EXPECT_FALSE(playerassignment::is_blocking_input());
+    host.now += 5;
+    push_key(SDL_SCANCODE_UP);  // arrows never add the keyboard
+    pump();
+    EXPECT_FALSE(playerassignment::was_keyboard_assigned());
+    push_key(SDL_SCANCODE_K);
+    pump();
+    y.set_button(SDL_CONTROLLER_BUTTON_B, true);
+    pump();
+    host.now += 100;
+    x.set_button(SDL_CONTROLLER_BUTTON_A, false);
+    x.set_button(SDL_CONTROLLER_BUTTON_A, true);  // a second press only refreshes X's slot
+    pump();
+
+    EXPECT_EQ(players::get_player(0, true).game_controller.load(), x.open());
+    EXPECT_EQ(players::get_player_input_device(1, true), InputDevice::Keyboard);
+    EXPECT_EQ(players::get_player(2, true).game_controller.load(), y.open());
+    EXPECT_EQ(playerassignment::get_player_time_since_last_button_press(0), 0);
+    EXPECT_EQ(playerassignment::get_player_time_since_last_button_press(1), 100);
+    EXPECT_EQ(playerassignment::get_player_time_since_last_button_press(3), 0);
+
+    playerassignment::commit_player_assignment();
+    EXPECT_EQ(players::get_number_of_assigned_players(), 3u);
+    EXPECT_EQ(profiles::get_input_profile_key(profiles::get_input_profile_for_player(1, InputDevice::Keyboard)),
+              "keyboard_mp_player_1");
+    EXPECT_EQ(profiles::get_input_profile_for_player(2, InputDevice::Controller),
+              profiles::get_controller_profile_index_from_sdl_controller(y.open()));
+
+    // The next event of any kind closes the modal and refreshes the controls page.
+    push_key(SDL_SCANCODE_K);
+    pump();
+    EXPECT_EQ(host.modal_closes, 1);
+    EXPECT_EQ(host.page_refreshes, 1);
+
+    // Escape ends an assignment without touching the committed players.
+    playerassignment::start();
+    push_key(SDL_SCANCODE_ESCAPE);
+    pump();
+    EXPECT_FALSE(playerassignment::is_active());
+    EXPECT_EQ(players::get_number_of_assigned_players(), 3u);
+    EXPECT_EQ(host.modal_closes, 1);
+}
+
+TEST_F(EventPump, GyroThroughSensorEvents) {
+    VirtualPad& pad = plug();
+    auto sensor = [&](SDL_SensorType type, float a, float b, float c, uint32_t timestamp) {
+        SDL_Event e{};
+        e.type = SDL_CONTROLLERSENSORUPDATE;
+        e.csensor.timestamp = timestamp;
+        e.csensor.which = pad.instance_id;
+        e.csensor.sensor = type;
+        e.csensor.data[0] = a;
+        e.csensor.data[1] = b;
+        e.csensor.data[2] = c;
+        SDL_PushEvent(&e);
+    };
+    // Lying flat: the accelerometer reads +1 g on Y.
+    sensor(SDL_SENSOR_ACCEL, 0.0f, 9.80665f, 0.0f, 1000);
+    sensor(SDL_SENSOR_GYRO, 0.5f, 0.0f, 0.0f, 1010);   // pitch: x only
+    sensor(SDL_SENSOR_GYRO, 0.0f, 1.0f, 0.0f, 1020);   // yaw about the vertical axis
+    pump();
+    EXPECT_NEAR(get_controller_state(pad.instance_id).latest_accelerometer[1], 1.0f, 1e-6f);
+    poll_inputs();
+    host.gyro_sensitivity = 50.0;
+    float x, y;
+    get_gyro_deltas(0, &x, &y);
+    EXPECT_NEAR(x, 0.5f * 57.29578f * 0.5f, 0.05f);
+    EXPECT_NEAR(y, 57.29578f * 0.5f, 0.5f);
+
+    // The next poll interval starts from zero.
+    poll_inputs();
+    get_gyro_deltas(0, &x, &y);
+    EXPECT_EQ(x, 0.0f);
+    EXPECT_EQ(y, 0.0f);
+}
+
+} // namespace
