@@ -738,17 +738,7 @@ bool Config::save_config_json(const json& document) {
         std::fprintf(stderr, "[config] Configuration '%s' has no file (no data folder, or an id that is not a file name); not saved\n",
                      get_id().c_str());
     } else {
-        std::error_code ec;
-        fs::create_directories(path.parent_path(), ec);
-        {
-            std::ofstream out = open_output_file_with_backup(path, std::ios::binary);
-            if (out) {
-                out << document.dump(4, ' ', false, json::error_handler_t::replace);
-                out.close();
-                ok = !out.fail();
-            }
-        }
-        ok = ok && finalize_output_file_with_backup(path);
+        ok = write_file_with_backup(path, document.dump(4, ' ', false, json::error_handler_t::replace));
         if (!ok) {
             std::fprintf(stderr, "[config] Failed to write %s\n", path.c_str());
         }

@@ -58,6 +58,20 @@ bool finalize_output_file_with_backup(const fs::path& path) {
     return true;
 }
 
+bool write_file_with_backup(const fs::path& path, std::string_view bytes) {
+    std::error_code ec;
+    if (path.has_parent_path()) {
+        fs::create_directories(path.parent_path(), ec);
+    }
+    std::ofstream out = open_output_file_with_backup(path, std::ios_base::binary);
+    if (!out) {
+        return false;
+    }
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    return !out.fail() && finalize_output_file_with_backup(path);
+}
+
 std::ifstream open_input_backup_file(const fs::path& path, std::ios_base::openmode mode) {
     return std::ifstream(path_with_suffix(path, ".bak"), mode | std::ios_base::in);
 }

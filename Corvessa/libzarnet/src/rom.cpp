@@ -207,17 +207,9 @@ RomCheckResult select_rom(const fs::path& path, const std::u8string& game_id) {
         return result;
     }
     const fs::path stored = stored_rom_path(game_id);
-    bool ok = false;
-    if (!stored.empty()) {
-        std::error_code ec;
-        fs::create_directories(stored.parent_path(), ec);
-        std::ofstream out = open_output_file_with_backup(stored, std::ios::binary);
-        if (out) {
-            out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
-            out.close();
-            ok = !out.fail() && finalize_output_file_with_backup(stored);
-        }
-    }
+    const bool ok = !stored.empty() &&
+                    write_file_with_backup(stored, std::string_view(reinterpret_cast<const char*>(image.data()),
+                                                                    image.size()));
     if (!ok) {
         std::fprintf(stderr, "[rom] Failed to store the cartridge image as %s\n", stored.c_str());
         return RomCheckResult::OtherError;

@@ -2,10 +2,18 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <mutex>
+#include <string_view>
+#include <system_error>
 
 #include "saves_state.hpp"
+#include "velmoor/error_handling.hpp"
+#include "zarnet/files.hpp"
+#include "zarnet/paths.hpp"
+#include "zarnet/save_backups.hpp"
 
 namespace zarnet::saves {
 
@@ -51,11 +59,137 @@ std::size_t read_image(const SaveImage& image, std::uint32_t offset, std::span<s
     return copy_out(image.bytes, offset, out);
 }
 
+namespace fs = std::filesystem;
+
+// Game writes arrive in bursts (one DMA per block); gather them before writing.
+constexpr auto coalesce_delay = std::chrono::milliseconds(100);
+constexpr auto retry_delay = std::chrono::seconds(1);
+constexpr auto pre_exit_lock_limit = std::chrono::seconds(2);
+
+std::string_view as_chars(const std::u8string& text) {
+    return {reinterpret_cast<const char*>(text.data()), text.size()};
+}
+
+std::optional<fs::path> save_path_for(const std::u8string& subfolder, const std::u8string& name) {
+    if (!is_plain_file_name(as_chars(name)) || (!subfolder.empty() && !is_plain_file_name(as_chars(subfolder)))) {
+        std::fprintf(stderr, "[saves] refusing save file name '%.*s' in '%.*s'\n", static_cast<int>(name.size()),
+                     reinterpret_cast<const char*>(name.data()), static_cast<int>(subfolder.size()),
+                     reinterpret_cast<const char*>(subfolder.data()));
+        return std::nullopt;
+    }
+    fs::path folder = get_config_path();
+    if (folder.empty()) {
+        return std::nullopt;
+    }
+    folder /= "save";
+    if (!subfolder.empty()) {
+        folder /= fs::path(subfolder);
+    }
+    return folder / fs::path(name + u8".bin");
+}
+
+bool write_image_file(const fs::path& path, std::span<const std::uint8_t> bytes) {
+    return write_file_with_backup(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+// Loads both images of `path` (zeros where no file fits) and marks them clean.
+void load_images_locked(SaveState& s, const fs::path& path) {
+    for (auto [image, file] : {std::pair{&s.sram, path}, std::pair{&s.pak, save_backups::pak_file_for(path)}}) {
+        image->bytes.fill(0);
+        if (auto bytes = read_image_file(file, image->bytes.size())) {
+            std::copy(bytes->begin(), bytes->end(), image->bytes.begin());
+        }
+        image->written = image->attempted = image->changes;
+    }
+}
+
+// Writes every dirty image to its file. The caller holds file_mutex.
+bool write_pending_images(SaveState& s) {
+    struct Job {
+        SaveImage* image;
+        fs::path file;
+        std::uint64_t generation;
+        std::array<std::uint8_t, sram_size> bytes;
+        bool needed;
+    };
+    std::vector<Job> jobs;
+    {
+        std::lock_guard lock(s.mutex);
+        if (s.save_path.empty()) {
+            return true;
+        }
+        for (auto [image, file] : {std::pair{&s.sram, s.save_path},
+                                   std::pair{&s.pak, save_backups::pak_file_for(s.save_path)}}) {
+            jobs.push_back({image, file, image->changes, image->bytes, image->dirty()});
+        }
+    }
+    bool all_ok = true;
+    std::vector<bool> results;
+    for (Job& job : jobs) {
+        bool ok = !job.needed || write_image_file(job.file, job.bytes);
+        if (!ok) {
+            std::fprintf(stderr, "[saves] failed to write %s\n", job.file.c_str());
+        } else if (job.needed) {
+            save_backups::back_up_if_due(job.file, save_backups::now());
+        }
+        results.push_back(ok);
+        all_ok = all_ok && ok;
+    }
+    {
+        std::lock_guard lock(s.mutex);
+        for (std::size_t i = 0; i < jobs.size(); ++i) {
+            jobs[i].image->attempted = std::max(jobs[i].image->attempted, jobs[i].generation);
+            if (results[i]) {
+                jobs[i].image->written = std::max(jobs[i].image->written, jobs[i].generation);
+            }
+        }
+    }
+    s.done.notify_all();
+    return all_ok;
+}
+
+void saving_thread_main() {
+    SaveState& s = state();
+    std::unique_lock lock(s.mutex);
+    for (;;) {
+        s.wake.wait(lock, [&] { return s.stopping || s.flush_requested || s.sram.dirty() || s.pak.dirty(); });
+        if (!s.stopping && !s.flush_requested) {
+            s.wake.wait_for(lock, coalesce_delay, [&] { return s.stopping || s.flush_requested; });
+        }
+        s.flush_requested = false;
+        const bool stop = s.stopping;
+        lock.unlock();
+        bool ok;
+        {
+            std::lock_guard file_lock(s.file_mutex);
+            ok = write_pending_images(s);
+        }
+        lock.lock();
+        if (stop) {
+            return;
+        }
+        if (!ok) {
+            s.wake.wait_for(lock, retry_delay, [&] { return s.stopping || s.flush_requested; });
+        }
+    }
+}
+
+// Runs on the thread that ends the process: write what is pending, waiting a
+// bounded time for a write already in progress.
+void flush_before_exit() {
+    SaveState& s = state();
+    std::unique_lock file_lock(s.file_mutex, std::defer_lock);
+    if (file_lock.try_lock_for(pre_exit_lock_limit)) {
+        write_pending_images(s);
+    }
+}
+
 } // namespace
 
 SaveState& state() {
-    static SaveState s;
-    return s;
+    // Never destroyed: a fatal exit may flush from any thread at any time.
+    static SaveState* s = new SaveState;
+    return *s;
 }
 
 std::size_t sram_written(std::uint32_t offset, std::span<const std::uint8_t> bytes) {
@@ -74,4 +208,110 @@ std::size_t read_pak(std::uint32_t offset, std::span<std::uint8_t> out) {
     return read_image(state().pak, offset, out);
 }
 
+std::optional<std::vector<std::uint8_t>> read_image_file(const fs::path& path, std::size_t size) {
+    for (const fs::path& candidate : {path, path_with_suffix(path, ".bak")}) {
+        std::error_code ec;
+        if (!fs::is_regular_file(candidate, ec) || fs::file_size(candidate, ec) != size || ec) {
+            continue;
+        }
+        std::ifstream in(candidate, std::ios::binary);
+        std::vector<std::uint8_t> bytes(size);
+        in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
+        if (in.gcount() == static_cast<std::streamsize>(size)) {
+            if (candidate != path) {
+                std::fprintf(stderr, "[saves] %s is missing or damaged; using its backup copy\n", path.c_str());
+            }
+            return bytes;
+        }
+    }
+    return std::nullopt;
+}
+
+bool start_saving(const std::u8string& subfolder, const std::u8string& name) {
+    const std::optional<fs::path> path = save_path_for(subfolder, name);
+    if (!path) {
+        return false;
+    }
+    stop_saving();
+    const save_backups::Timestamp when = save_backups::now();
+    if (!save_backups::apply_pending_restore(*path, when)) {
+        save_backups::back_up(*path, when);
+        save_backups::back_up(save_backups::pak_file_for(*path), when);
+    }
+    SaveState& s = state();
+    {
+        std::lock_guard file_lock(s.file_mutex);
+        std::lock_guard lock(s.mutex);
+        s.save_path = *path;
+        load_images_locked(s, *path);
+        s.stopping = false;
+        s.flush_requested = false;
+        s.thread = std::thread(saving_thread_main);
+    }
+    velmoor::error_handling::set_pre_exit_hook(flush_before_exit);
+    return true;
+}
+
+void stop_saving() {
+    SaveState& s = state();
+    std::thread thread;
+    {
+        std::lock_guard lock(s.mutex);
+        if (!s.thread.joinable()) {
+            return;
+        }
+        s.stopping = true;
+        thread = std::move(s.thread);
+    }
+    s.wake.notify_all();
+    thread.join();
+    std::lock_guard lock(s.mutex);
+    s.stopping = false;
+}
+
+bool flush_saves() {
+    SaveState& s = state();
+    std::unique_lock lock(s.mutex);
+    if (!s.thread.joinable()) {
+        lock.unlock();
+        std::lock_guard file_lock(s.file_mutex);
+        return write_pending_images(s);
+    }
+    const std::uint64_t sram_target = s.sram.changes;
+    const std::uint64_t pak_target = s.pak.changes;
+    s.flush_requested = true;
+    s.wake.notify_all();
+    s.done.wait(lock, [&] {
+        return (s.sram.attempted >= sram_target && s.pak.attempted >= pak_target) || !s.thread.joinable();
+    });
+    return s.sram.written >= sram_target && s.pak.written >= pak_target;
+}
+
 } // namespace zarnet::saves
+
+namespace velmoor {
+
+std::filesystem::path get_save_file_path() {
+    zarnet::saves::SaveState& s = zarnet::saves::state();
+    std::lock_guard lock(s.mutex);
+    return s.save_path;
+}
+
+bool change_save_file(const std::u8string& subfolder, const std::u8string& name) {
+    using namespace zarnet::saves;
+    const std::optional<std::filesystem::path> path = save_path_for(subfolder, name);
+    if (!path) {
+        return false;
+    }
+    SaveState& s = state();
+    // Holding the file lock, pending writes go to the old file and no write
+    // can start until the new file is loaded.
+    std::lock_guard file_lock(s.file_mutex);
+    write_pending_images(s);
+    std::lock_guard lock(s.mutex);
+    s.save_path = *path;
+    load_images_locked(s, *path);
+    return true;
+}
+
+} // namespace velmoor

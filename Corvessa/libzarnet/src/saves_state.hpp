@@ -5,7 +5,9 @@
 #include <array>
 #include <condition_variable>
 #include <cstdint>
+#include <filesystem>
 #include <mutex>
+#include <thread>
 
 #include "zarnet/saves.hpp"
 
@@ -17,13 +19,21 @@ struct SaveImage {
     std::array<std::uint8_t, sram_size> bytes{};
     std::uint64_t changes = 0; // bumped by every write that stored a byte
     std::uint64_t written = 0; // value of `changes` that the file holds
+    std::uint64_t attempted = 0; // value of `changes` at the last write attempt
+    bool dirty() const { return changes != written; }
 };
 
 struct SaveState {
-    std::mutex mutex; // guards everything below
-    std::condition_variable wake; // a write is pending (saving thread waits)
+    std::timed_mutex file_mutex; // serialises file writes (saving thread, flushes, pre-exit hook)
+    std::mutex mutex;            // guards everything below
+    std::condition_variable wake; // a write or flush is pending, or the thread must stop
+    std::condition_variable done; // a write attempt finished
     SaveImage sram;
     SaveImage pak;
+    std::filesystem::path save_path; // empty: nothing is persisted
+    bool flush_requested = false;
+    bool stopping = false;
+    std::thread thread;
 };
 
 SaveState& state();

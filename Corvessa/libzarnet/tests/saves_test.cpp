@@ -1,9 +1,26 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <array>
 #include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <random>
+#include <string>
 #include <vector>
 
+#include "child_process.hpp"
+#include "velmoor/error_handling.hpp"
+#include "zarnet/files.hpp"
+#include "zarnet/paths.hpp"
+#include "zarnet/save_backups.hpp"
 #include "zarnet/saves.hpp"
 
 namespace {
@@ -40,6 +57,317 @@ TEST(SaveSeam, WritesReadBackAndNothingLeavesTheImage) {
         EXPECT_EQ(c.write(sram_size, data), 0u);
         EXPECT_EQ(c.write(0xFFFFFFFFu, data), 0u);
         EXPECT_EQ(c.read(0xFFFFFFFFu, out), 0u);
+    }
+}
+
+} // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace sb = zarnet::save_backups;
+
+std::vector<std::uint8_t> filled(std::uint32_t word) {
+    std::vector<std::uint8_t> image(sram_size);
+    for (std::size_t i = 0; i < image.size(); i += 4) {
+        std::memcpy(&image[i], &word, 4);
+    }
+    return image;
+}
+
+// The counter an image holds when every word carries it, else nothing (a torn image).
+std::optional<std::uint32_t> counter_of(const std::vector<std::uint8_t>& image) {
+    std::uint32_t first;
+    std::memcpy(&first, image.data(), 4);
+    return image == filled(first) ? std::optional(first) : std::nullopt;
+}
+
+class SavesTest : public ::testing::Test {
+protected:
+    fs::path dir;
+    fs::path save;
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("zarnet-saves-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        zarnet::register_config_path(dir);
+        save = dir / "save" / "game.bin";
+    }
+    void TearDown() override {
+        zarnet::saves::stop_saving();
+        zarnet::register_config_path({});
+        fs::remove_all(dir);
+    }
+    static void put(const fs::path& p, const std::vector<std::uint8_t>& bytes) {
+        fs::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    }
+    static std::vector<std::uint8_t> slurp(const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+    }
+    static std::vector<std::uint8_t> current_sram() {
+        std::vector<std::uint8_t> out(sram_size);
+        zarnet::saves::read_sram(0, out);
+        return out;
+    }
+};
+
+TEST_F(SavesTest, WritesReachTheFilesAndTheNextStartLoadsThem) {
+    ASSERT_TRUE(zarnet::saves::start_saving(u8"", u8"game"));
+    EXPECT_EQ(velmoor::get_save_file_path(), save);
+    EXPECT_EQ(current_sram(), filled(0)); // a new save is all zero
+    zarnet::saves::sram_written(0, filled(0x11111111));
+    zarnet::saves::pak_written(0, filled(0x22222222));
+    ASSERT_TRUE(zarnet::saves::flush_saves());
+    EXPECT_EQ(slurp(save), filled(0x11111111));
+    EXPECT_EQ(slurp(dir / "save" / "game.pak.bin"), filled(0x22222222));
+
+    zarnet::saves::sram_written(0, filled(0x33333333));
+    zarnet::saves::stop_saving(); // flushes
+    EXPECT_EQ(slurp(save), filled(0x33333333));
+
+    zarnet::saves::sram_written(0, filled(0x44444444)); // not persisted: replaced by the file at start
+    ASSERT_TRUE(zarnet::saves::start_saving(u8"", u8"game"));
+    EXPECT_EQ(current_sram(), filled(0x33333333));
+}
+
+TEST_F(SavesTest, ReaderFallsBackToTheBackupCopy) {
+    struct Case {
+        const char* what;
+        std::function<void()> damage;
+    };
+    const Case cases[] = {
+        {"truncated", [&] { put(save, std::vector<std::uint8_t>(100, 0x55)); }},
+        {"too long", [&] { put(save, std::vector<std::uint8_t>(sram_size + 1, 0x55)); }},
+        {"missing", [&] { fs::remove(save); }},
+        {"a folder", [&] { fs::remove(save); fs::create_directories(save); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(save);
+        put(save, filled(1));
+        put(zarnet::path_with_suffix(save, ".bak"), filled(2));
+        c.damage();
+        testing::internal::CaptureStderr();
+        auto image = zarnet::saves::read_image_file(save, sram_size);
+        testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(image.has_value());
+        EXPECT_EQ(*image, filled(2));
+    }
+    fs::remove_all(save);
+    fs::remove(zarnet::path_with_suffix(save, ".bak"));
+    EXPECT_FALSE(zarnet::saves::read_image_file(save, sram_size).has_value());
+}
+
+TEST_F(SavesTest, ProcessKilledBeforeTheRenameKeepsTheOldContent) {
+    put(save, filled(7));
+    auto child = zarnet_test::run_in_child([&] {
+        std::ofstream out = zarnet::open_output_file_with_backup(save, std::ios::binary);
+        auto next = filled(8);
+        out.write(reinterpret_cast<const char*>(next.data()), next.size() / 2);
+        out.flush();
+        ::raise(SIGKILL);
+    });
+    EXPECT_EQ(child.signal, SIGKILL);
+    EXPECT_EQ(*zarnet::saves::read_image_file(save, sram_size), filled(7));
+    ASSERT_TRUE(zarnet::saves::start_saving(u8"", u8"game"));
+    EXPECT_EQ(current_sram(), filled(7));
+}
+
+// Children keep writing and acknowledging; each is killed at a random moment.
+// Whatever the file holds afterwards is a whole image at least as new as the
+// last acknowledged write.
+TEST_F(SavesTest, RandomKillsLoseNothingAcknowledged) {
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 rng(seed);
+    std::uint32_t acknowledged = 0;
+    int rounds = 0;
+    while (acknowledged < 1000) {
+        ++rounds;
+        int pipe_fds[2];
+        ASSERT_EQ(::pipe(pipe_fds), 0);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::close(pipe_fds[0]);
+            if (!zarnet::saves::start_saving(u8"", u8"game")) ::_exit(2);
+            std::vector<std::uint8_t> image(sram_size);
+            zarnet::saves::read_sram(0, image);
+            std::uint32_t counter = counter_of(image).value_or(0xFFFFFFFF);
+            if (counter == 0xFFFFFFFF) ::_exit(3);
+            for (;;) {
+                ++counter;
+                zarnet::saves::sram_written(0, filled(counter));
+                if (!zarnet::saves::flush_saves()) ::_exit(4);
+                if (::write(pipe_fds[1], &counter, 4) != 4) ::_exit(5);
+            }
+        }
+        ::close(pipe_fds[1]);
+        const int acks_before_kill = std::uniform_int_distribution<int>(1, 120)(rng);
+        std::uint32_t value;
+        for (int i = 0; i < acks_before_kill && ::read(pipe_fds[0], &value, 4) == 4; ++i) {
+            acknowledged = value;
+        }
+        ::kill(pid, SIGKILL);
+        while (::read(pipe_fds[0], &value, 4) == 4) {
+            acknowledged = value; // written before the kill: acknowledged too
+        }
+        ::close(pipe_fds[0]);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "child ended by itself with " << WEXITSTATUS(status);
+
+        testing::internal::CaptureStderr();
+        auto image = zarnet::saves::read_image_file(save, sram_size);
+        testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(image.has_value()) << "round " << rounds;
+        auto counter = counter_of(*image);
+        ASSERT_TRUE(counter.has_value()) << "torn image after round " << rounds;
+        ASSERT_GE(*counter, acknowledged) << "round " << rounds;
+    }
+}
+
+TEST_F(SavesTest, FatalExitFlushesPendingWrites) {
+    ASSERT_TRUE(zarnet::saves::start_saving(u8"", u8"game"));
+    auto child = zarnet_test::run_in_child([] {
+        // The child has no saving thread (fork keeps one thread): only the hook can write.
+        zarnet::saves::sram_written(0, filled(0x5A5A5A5A));
+        VELMOOR_QUICK_EXIT(3);
+    });
+    EXPECT_TRUE(child.exited);
+    EXPECT_EQ(child.exit_status, 3);
+    EXPECT_EQ(slurp(save), filled(0x5A5A5A5A));
+}
+
+TEST_F(SavesTest, ChangeSaveFileRefusesNamesThatLeaveTheSaveFolder) {
+    ASSERT_TRUE(zarnet::saves::start_saving(u8"", u8"game"));
+    const std::pair<std::u8string, std::u8string> refused[] = {
+        {u8"", u8""},          {u8"", u8".."},       {u8"", u8"../x"},  {u8"", u8"a/b"},
+        {u8"..", u8"x"},       {u8"a/b", u8"x"},     {u8"", u8"."},     {u8"", std::u8string(u8"a\0b", 3)},
+        {u8"", u8"a\\b"},
+    };
+    testing::internal::CaptureStderr();
+    for (const auto& [sub, name] : refused) {
+        EXPECT_FALSE(velmoor::change_save_file(sub, name)) << std::string(name.begin(), name.end());
+        EXPECT_FALSE(zarnet::saves::start_saving(sub, name));
+    }
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(velmoor::get_save_file_path(), save);
+
+    // A valid switch writes what is pending to the old file, then loads the new one.
+    put(dir / "save" / "my_mod" / "slot.bin", filled(9));
+    zarnet::saves::sram_written(0, filled(6));
+    ASSERT_TRUE(velmoor::change_save_file(u8"my_mod", u8"slot"));
+    EXPECT_EQ(slurp(save), filled(6));
+    EXPECT_EQ(velmoor::get_save_file_path(), dir / "save" / "my_mod" / "slot.bin");
+    EXPECT_EQ(current_sram(), filled(9));
+    zarnet::saves::sram_written(0, filled(10));
+    ASSERT_TRUE(zarnet::saves::flush_saves());
+    EXPECT_EQ(slurp(dir / "save" / "my_mod" / "slot.bin"), filled(10));
+    EXPECT_EQ(slurp(save), filled(6));
+}
+
+sb::Timestamp at(int minute, int second = 0) { return {2026, 12, 16, 4, minute, second}; }
+
+TEST_F(SavesTest, BackupsKeepTheNewestTenAndPeriodicOnesWaitSixHundredSeconds) {
+    put(save, filled(1));
+    for (int i = 0; i < 12; ++i) {
+        ASSERT_TRUE(sb::back_up(save, at(i)));
+    }
+    auto list = sb::list_backups(save);
+    ASSERT_EQ(list.size(), 10u);
+    EXPECT_EQ(list.front().timestamp, at(11));
+    EXPECT_EQ(list.back().timestamp, at(2));
+    EXPECT_EQ(list.front().backup, dir / "save" / "backups" / "game-2026-12-16-041100.bin");
+    EXPECT_EQ(slurp(list.front().backup), filled(1));
+
+    // Newest is 04:11:00.
+    EXPECT_FALSE(sb::back_up_if_due(save, at(20, 59))); // 599 s
+    EXPECT_EQ(sb::list_backups(save).front().timestamp, at(11));
+    EXPECT_TRUE(sb::back_up_if_due(save, at(21, 0))); // 600 s
+    EXPECT_EQ(sb::list_backups(save).front().timestamp, at(21, 0));
+    EXPECT_EQ(sb::seconds_between({2026, 12, 31, 23, 59, 0}, {2027, 1, 1, 0, 9, 0}), 600);
+}
+
+TEST_F(SavesTest, ListingPutsSaveBeforePakAtEqualTimesAndIgnoresOtherFiles) {
+    const fs::path pak = sb::pak_file_for(save);
+    EXPECT_EQ(pak, dir / "save" / "game.pak.bin");
+    put(save, filled(1));
+    put(pak, filled(2));
+    sb::back_up(pak, at(1));
+    sb::back_up(save, at(1));
+    sb::back_up(pak, at(2));
+    sb::back_up(save, at(0));
+    put(dir / "save" / "backups" / "game-2026-13-16-040000.bin", filled(0)); // month 13
+    put(dir / "save" / "backups" / "game-2026-12-16-0400.bin", filled(0));
+    put(dir / "save" / "backups" / "other-2026-12-16-040000.bin", filled(0));
+    auto list = sb::list_backups(save);
+    ASSERT_EQ(list.size(), 4u);
+    EXPECT_TRUE(list[0].is_pak);
+    EXPECT_EQ(list[0].timestamp, at(2));
+    EXPECT_FALSE(list[1].is_pak);
+    EXPECT_TRUE(list[2].is_pak);
+    EXPECT_EQ(list[2].timestamp, at(1));
+    EXPECT_EQ(list[3].timestamp, at(0));
+    EXPECT_EQ(list[2].file, pak);
+    EXPECT_TRUE(sb::list_backups({}).empty());
+}
+
+TEST_F(SavesTest, RestoreHappensAtTheNextStartAfterBackingUpTheCurrentSave) {
+    put(save, filled(1));
+    sb::back_up(save, at(0));
+    put(save, filled(2));
+    const sb::BackupEntry chosen = sb::list_backups(save).front();
+
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(sb::request_restore(chosen));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(
+                  "[saves] restore of game-2026-12-16-040000.bin scheduled for the next start"),
+              std::string::npos);
+    EXPECT_EQ(slurp(dir / "save" / "backups" / "restore.txt"),
+              std::vector<std::uint8_t>({'g', 'a', 'm', 'e', '.', 'b', 'i', 'n', '\n', 'g', 'a', 'm', 'e', '-', '2', '0',
+                                         '2', '6', '-', '1', '2', '-', '1', '6', '-', '0', '4', '0', '0', '0', '0', '.',
+                                         'b', 'i', 'n', '\n'}));
+    auto pending = sb::pending_restore(save);
+    ASSERT_TRUE(pending.has_value());
+    EXPECT_EQ(pending->backup, chosen.backup);
+
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(zarnet::saves::start_saving(u8"", u8"game"));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(current_sram(), filled(1));
+    EXPECT_FALSE(fs::exists(dir / "save" / "backups" / "restore.txt"));
+    // The save that was replaced is among the backups.
+    auto list = sb::list_backups(save);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(slurp(list.front().backup), filled(2));
+}
+
+TEST_F(SavesTest, RestoreRequestsOutsideTheBackupsFolderAreIgnored) {
+    put(save, filled(1));
+    sb::back_up(save, at(0));
+    put(dir / "save" / "x", filled(66));
+    put(dir / "x", filled(66));
+    const std::pair<std::string, std::string> requests[] = {
+        {"game.bin", "../x"},
+        {"game.bin", "../../x"},
+        {"game.bin", "/etc/passwd"},
+        {"../x", "game-2026-12-16-040000.bin"},
+        {"game.bin", "game-2026-12-16-050000.bin"}, // no such backup
+        {"game.pak.bin", "game-2026-12-16-040000.bin"}, // a save backup is not a pak backup
+        {"game.bin", ""},
+    };
+    for (const auto& [target, backup] : requests) {
+        SCOPED_TRACE(target + " / " + backup);
+        const std::string text = target + "\n" + backup + "\n";
+        put(dir / "save" / "backups" / "restore.txt", std::vector<std::uint8_t>(text.begin(), text.end()));
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(sb::pending_restore(save).has_value());
+        EXPECT_FALSE(sb::apply_pending_restore(save, at(5)));
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("[saves] ignoring restore.txt"), std::string::npos);
+        EXPECT_EQ(slurp(save), filled(1));
     }
 }
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <ios>
+#include <string_view>
 
 namespace zarnet {
 
@@ -27,6 +28,10 @@ bool finalize_output_file_with_backup(const std::filesystem::path& path);
 // Opens `<path>.bak` for reading; failed state when it does not exist.
 std::ifstream open_input_backup_file(const std::filesystem::path& path,
                                      std::ios_base::openmode mode = std::ios_base::in);
+
+// The whole safe write in one call: creates missing parent folders, writes
+// `bytes` to `<path>.temp` and finalises. False when any step fails.
+bool write_file_with_backup(const std::filesystem::path& path, std::string_view bytes);
 
 // `<path>` with `suffix` appended to the file name (".temp", ".bak", ".pak.bin").
 std::filesystem::path path_with_suffix(const std::filesystem::path& path, const char* suffix);

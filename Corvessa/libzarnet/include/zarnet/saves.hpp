@@ -12,9 +12,14 @@
 // serial-interface layer formats a pak whose first 32 KiB are zero on first use.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <span>
+#include <string>
+#include <vector>
 
 namespace zarnet::saves {
 
@@ -36,4 +41,39 @@ std::size_t read_sram(std::uint32_t offset, std::span<std::uint8_t> out);
 std::size_t pak_written(std::uint32_t offset, std::span<const std::uint8_t> bytes);
 std::size_t read_pak(std::uint32_t offset, std::span<std::uint8_t> out);
 
+// --- Lifecycle; the game start and the shutdown call these. ---
+
+// Makes <data folder>/save/<subfolder>/<name>.bin the save file (no sub-folder
+// when `subfolder` is empty): carries out a pending restore, else backs the
+// save and its pak image up, loads both images and starts the saving thread,
+// which also installs the pre-exit hook that flushes pending writes before a
+// fatal exit. False (nothing changed) for a refused name (see
+// zarnet::is_plain_file_name) or when no data folder is registered.
+bool start_saving(const std::u8string& subfolder, const std::u8string& name);
+
+// Writes what is pending, then stops and joins the saving thread.
+void stop_saving();
+
+// Waits until every write made before the call is on disk. True when all of
+// them were written; false when a write failed (the thread keeps retrying).
+// Without a saving thread it writes on the caller's thread.
+bool flush_saves();
+
+// Reads an image file of `size` bytes, falling back to "<path>.bak" when the
+// file is missing, unreadable or of another size; nothing when neither fits.
+std::optional<std::vector<std::uint8_t>> read_image_file(const std::filesystem::path& path, std::size_t size);
+
 } // namespace zarnet::saves
+
+namespace velmoor {
+
+// The current save file; empty before start_saving.
+std::filesystem::path get_save_file_path();
+
+// Lets pending writes reach the current file, then makes
+// <data folder>/save/<subfolder>/<name>.bin the save file and loads it (and
+// its pak image) as the current save data. Names with a separator, "." or
+// "..", a NUL byte, or an empty name are refused: false and nothing changes.
+bool change_save_file(const std::u8string& subfolder, const std::u8string& name);
+
+} // namespace velmoor

@@ -1,0 +1,275 @@
+#include "zarnet/save_backups.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "zarnet/files.hpp"
+#include "zarnet/game.hpp"
+#include "zarnet/paths.hpp"
+#include "zarnet/saves.hpp"
+
+namespace zarnet::save_backups {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::mutex g_backups_mutex;
+
+constexpr std::string_view restore_file_name = "restore.txt";
+
+fs::path backups_folder(const fs::path& file) { return file.parent_path() / "backups"; }
+
+// "GORM64Varelle.bin" -> ("GORM64Varelle", ".bin"); names without ".bin" keep no extension.
+std::pair<std::string, std::string> split_name(const fs::path& file) {
+    std::string name = file.filename().string();
+    constexpr std::string_view ext = ".bin";
+    if (name.size() > ext.size() && name.ends_with(ext)) {
+        return {name.substr(0, name.size() - ext.size()), std::string(ext)};
+    }
+    return {name, ""};
+}
+
+std::string backup_name(const fs::path& file, const Timestamp& t) {
+    auto [stem, ext] = split_name(file);
+    char stamp[64];
+    std::snprintf(stamp, sizeof stamp, "-%04d-%02d-%02d-%02d%02d%02d", t.year, t.month, t.day, t.hour, t.minute,
+                  t.second);
+    return stem + stamp + ext;
+}
+
+bool read_digits(std::string_view text, std::size_t pos, std::size_t count, std::int32_t& out) {
+    out = 0;
+    for (std::size_t i = pos; i < pos + count; ++i) {
+        if (text[i] < '0' || text[i] > '9') {
+            return false;
+        }
+        out = out * 10 + (text[i] - '0');
+    }
+    return true;
+}
+
+// The timestamp of a backup name of `file`, or nothing when the name is not one.
+std::optional<Timestamp> parse_backup_name(const fs::path& file, std::string_view name) {
+    auto [stem, ext] = split_name(file);
+    constexpr std::size_t stamp_size = 18; // "-YYYY-MM-DD-hhmmss"
+    if (name.size() != stem.size() + stamp_size + ext.size() || !name.starts_with(stem) || !name.ends_with(ext)) {
+        return std::nullopt;
+    }
+    const std::string_view s = name.substr(stem.size(), stamp_size);
+    Timestamp t;
+    if (s[0] != '-' || s[5] != '-' || s[8] != '-' || s[11] != '-' || !read_digits(s, 1, 4, t.year) ||
+        !read_digits(s, 6, 2, t.month) || !read_digits(s, 9, 2, t.day) || !read_digits(s, 12, 2, t.hour) ||
+        !read_digits(s, 14, 2, t.minute) || !read_digits(s, 16, 2, t.second)) {
+        return std::nullopt;
+    }
+    if (t.month < 1 || t.month > 12 || t.day < 1 || t.day > 31 || t.hour > 23 || t.minute > 59 || t.second > 60) {
+        return std::nullopt;
+    }
+    return t;
+}
+
+// Backups of one file, newest first (caller holds the backups lock).
+std::vector<BackupEntry> backups_of_locked(const fs::path& file, bool is_pak) {
+    std::vector<BackupEntry> result;
+    std::error_code ec;
+    for (fs::directory_iterator it(backups_folder(file), ec), end; !ec && it != end; it.increment(ec)) {
+        if (!it->is_regular_file(ec)) {
+            continue;
+        }
+        const std::string name = it->path().filename().string();
+        if (auto t = parse_backup_name(file, name)) {
+            result.push_back({file, it->path(), *t, is_pak});
+        }
+    }
+    std::stable_sort(result.begin(), result.end(), [](const BackupEntry& a, const BackupEntry& b) {
+        return a.timestamp != b.timestamp ? a.timestamp > b.timestamp : a.backup.filename() > b.backup.filename();
+    });
+    return result;
+}
+
+bool copy_file_safely(const fs::path& from, const fs::path& to) {
+    std::ifstream in(from, std::ios::binary);
+    if (!in) {
+        return false;
+    }
+    std::string bytes(std::istreambuf_iterator<char>(in), {});
+    if (in.bad()) {
+        return false;
+    }
+    return write_file_with_backup(to, bytes);
+}
+
+bool back_up_locked(const fs::path& file, const Timestamp& when) {
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec)) {
+        return false;
+    }
+    const fs::path folder = backups_folder(file);
+    fs::create_directories(folder, ec);
+    if (!copy_file_safely(file, folder / backup_name(file, when))) {
+        std::fprintf(stderr, "[saves] backup of %s failed\n", file.c_str());
+        return false;
+    }
+    // The ".bak" of a backup is the previous content under the same name; not needed.
+    fs::remove(path_with_suffix(folder / backup_name(file, when), ".bak"), ec);
+    std::vector<BackupEntry> all = backups_of_locked(file, false);
+    for (std::size_t i = max_backups; i < all.size(); ++i) {
+        fs::remove(all[i].backup, ec);
+    }
+    return true;
+}
+
+std::optional<BackupEntry> pending_restore_locked(const fs::path& save_file) {
+    const fs::path folder = backups_folder(save_file);
+    std::ifstream in(folder / restore_file_name);
+    if (!in) {
+        return std::nullopt;
+    }
+    std::string target_name, backup_file_name;
+    std::getline(in, target_name);
+    std::getline(in, backup_file_name);
+    const fs::path pak_file = pak_file_for(save_file);
+    std::optional<BackupEntry> entry;
+    if (target_name == save_file.filename().string() || target_name == pak_file.filename().string()) {
+        const bool is_pak = target_name == pak_file.filename().string();
+        const fs::path target = is_pak ? pak_file : save_file;
+        std::error_code ec;
+        if (is_plain_file_name(backup_file_name) && fs::is_regular_file(folder / backup_file_name, ec)) {
+            if (auto t = parse_backup_name(target, backup_file_name)) {
+                entry = BackupEntry{target, folder / backup_file_name, *t, is_pak};
+            }
+        }
+    }
+    if (!entry) {
+        std::fprintf(stderr, "[saves] ignoring %s: it does not name a backup of %s in %s\n",
+                     std::string(restore_file_name).c_str(), save_file.filename().c_str(), folder.c_str());
+    }
+    return entry;
+}
+
+std::int64_t days_from_civil(std::int64_t y, std::int64_t m, std::int64_t d) {
+    y -= m <= 2;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const std::int64_t yoe = y - era * 400;
+    const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+std::int64_t to_seconds(const Timestamp& t) {
+    return days_from_civil(t.year, t.month, t.day) * 86400 + t.hour * 3600 + t.minute * 60 + t.second;
+}
+
+} // namespace
+
+fs::path main_save_file() {
+    fs::path current = velmoor::get_save_file_path();
+    if (!current.empty()) {
+        return current;
+    }
+    const std::vector<GameEntry> games = get_registered_games();
+    const fs::path folder = get_config_path();
+    if (games.empty() || folder.empty()) {
+        return {};
+    }
+    return folder / "save" / fs::path(games.front().game_id + u8".bin");
+}
+
+fs::path pak_file_for(const fs::path& save_file) {
+    fs::path pak = save_file;
+    pak.replace_extension(".pak.bin");
+    return pak;
+}
+
+std::vector<BackupEntry> list_backups(const fs::path& save_file) {
+    if (save_file.empty()) {
+        return {};
+    }
+    std::lock_guard lock(g_backups_mutex);
+    std::vector<BackupEntry> result = backups_of_locked(save_file, false);
+    std::vector<BackupEntry> paks = backups_of_locked(pak_file_for(save_file), true);
+    result.insert(result.end(), paks.begin(), paks.end());
+    std::stable_sort(result.begin(), result.end(),
+                     [](const BackupEntry& a, const BackupEntry& b) { return a.timestamp > b.timestamp; });
+    return result;
+}
+
+Timestamp now() {
+    const std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+
+std::int64_t seconds_between(const Timestamp& earlier, const Timestamp& later) {
+    return to_seconds(later) - to_seconds(earlier);
+}
+
+std::optional<BackupEntry> pending_restore(const fs::path& save_file) {
+    if (save_file.empty()) {
+        return std::nullopt;
+    }
+    std::lock_guard lock(g_backups_mutex);
+    return pending_restore_locked(save_file);
+}
+
+bool request_restore(const BackupEntry& backup) {
+    std::lock_guard lock(g_backups_mutex);
+    const fs::path path = backups_folder(backup.file) / restore_file_name;
+    if (!write_file_with_backup(path, backup.file.filename().string() + "\n" + backup.backup.filename().string() + "\n")) {
+        return false;
+    }
+    std::fprintf(stderr, "[saves] restore of %s scheduled for the next start\n", backup.backup.filename().c_str());
+    return true;
+}
+
+bool back_up(const fs::path& file, const Timestamp& when) {
+    std::lock_guard lock(g_backups_mutex);
+    return back_up_locked(file, when);
+}
+
+bool back_up_if_due(const fs::path& file, const Timestamp& when) {
+    std::lock_guard lock(g_backups_mutex);
+    std::vector<BackupEntry> existing = backups_of_locked(file, false);
+    if (!existing.empty() && seconds_between(existing.front().timestamp, when) < periodic_backup_seconds) {
+        return false;
+    }
+    return back_up_locked(file, when);
+}
+
+bool apply_pending_restore(const fs::path& save_file, const Timestamp& when) {
+    std::lock_guard lock(g_backups_mutex);
+    std::optional<BackupEntry> entry = pending_restore_locked(save_file);
+    if (!entry) {
+        return false;
+    }
+    // Read the chosen backup first: backing up the current files may prune it.
+    std::ifstream in(entry->backup, std::ios::binary);
+    std::string bytes(std::istreambuf_iterator<char>(in), {});
+    if (!in.good() && !in.eof()) {
+        std::fprintf(stderr, "[saves] cannot read backup %s\n", entry->backup.c_str());
+        return false;
+    }
+    back_up_locked(save_file, when);
+    back_up_locked(pak_file_for(save_file), when);
+    if (!write_file_with_backup(entry->file, bytes)) {
+        std::fprintf(stderr, "[saves] restore of %s failed; the request stays for the next start\n",
+                     entry->backup.filename().c_str());
+        return false;
+    }
+    std::error_code ec;
+    fs::remove(backups_folder(save_file) / restore_file_name, ec);
+    std::fprintf(stderr, "[saves] restored %s from %s\n", entry->file.filename().c_str(),
+                 entry->backup.filename().c_str());
+    return true;
+}
+
+} // namespace zarnet::save_backups
