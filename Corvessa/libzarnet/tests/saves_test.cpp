@@ -117,6 +117,7 @@ protected:
 TEST_F(SavesTest, WritesReachTheFilesAndTheNextStartLoadsThem) {
     ASSERT_TRUE(zarnet::saves::start_saving(u8"", u8"game"));
     EXPECT_EQ(velmoor::get_save_file_path(), save);
+    EXPECT_EQ(zarnet::save_backups::main_save_file(), save);
     EXPECT_EQ(current_sram(), filled(0)); // a new save is all zero
     zarnet::saves::sram_written(0, filled(0x11111111));
     zarnet::saves::pak_written(0, filled(0x22222222));
