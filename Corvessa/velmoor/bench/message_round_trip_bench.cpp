@@ -99,4 +99,4 @@ BENCHMARK(BM_HostConditionVariableRoundTrip)->UseRealTime();
 
 } // namespace
 
-BENCHMARK_MAIN();
+

@@ -5,21 +5,7 @@
 // interrupt-mask routines are empty: only one game thread runs at a time and
 // host threads reach game threads only through messages, so there is nothing
 // to mask.
-#include <chrono>
-
 #include "velmoor/os_entry_points.hpp"
-
-namespace velmoor {
-
-namespace {
-const std::chrono::steady_clock::time_point g_start = std::chrono::steady_clock::now();
-} // namespace
-
-int64_t time_since_start() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - g_start).count();
-}
-
-} // namespace velmoor
 
 extern "C" void osSetIntMask_zarnet(uint8_t*, zarnet_context*) {}
 extern "C" void __osDisableInt_zarnet(uint8_t*, zarnet_context*) {}

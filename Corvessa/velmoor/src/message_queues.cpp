@@ -105,7 +105,10 @@ bool post_external_message(uint64_t queue_value, uint32_t msg) {
     uint32_t queue = static_cast<uint32_t>(queue_value);
     Scheduler& s = scheduler();
     std::unique_lock lock(s.mutex);
-    if (s.rdram == nullptr || !record_valid(queue)) {
+    if (s.rdram == nullptr) {
+        return false; // no game is running
+    }
+    if (!record_valid(queue)) {
         std::fprintf(stderr, "[velmoor] message for queue 0x%08X outside guest memory dropped\n", queue);
         return false;
     }

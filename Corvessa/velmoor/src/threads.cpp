@@ -322,6 +322,7 @@ bool park_all(int timeout_ms) {
         s.receivers.clear();
         s.senders.clear();
         s.running = nullptr;
+        s.rdram = nullptr; // guest memory may be unmapped now: refuse later posts
     }
     return all_parked;
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "velmoor/game_status.hpp"
 #include "zarnet.h"
 
 extern "C" {
@@ -41,6 +42,36 @@ void __osRestoreInt_zarnet(uint8_t* rdram, zarnet_context* ctx);
 void osGetCount_zarnet(uint8_t* rdram, zarnet_context* ctx);
 // The 64-bit count: v0 high word, v1 low word.
 void osGetTime_zarnet(uint8_t* rdram, zarnet_context* ctx);
+
+// ---- video interface (vi.cpp); edits apply to the next VI state ----
+// a0 priority; empty.
+void osCreateViManager_zarnet(uint8_t* rdram, zarnet_context* ctx);
+// a0 address of an 80-byte VI mode record (copied).
+void osViSetMode_zarnet(uint8_t* rdram, zarnet_context* ctx);
+// a0 1 = blank the screen, 0 = show it.
+void osViBlack_zarnet(uint8_t* rdram, zarnet_context* ctx);
+// a0 feature bits (gamma, gamma dither, divot, dither filter on/off pairs).
+void osViSetSpecialFeatures_zarnet(uint8_t* rdram, zarnet_context* ctx);
+// f12 vertical scale; ignored.
+void osViSetYScale_zarnet(uint8_t* rdram, zarnet_context* ctx);
+// a0 queue, a1 message, a2 retrace count (0 counts as 1).
+void osViSetEvent_zarnet(uint8_t* rdram, zarnet_context* ctx);
+// a0 framebuffer address, shown from the next VI state on.
+void osViSwapBuffer_zarnet(uint8_t* rdram, zarnet_context* ctx);
+// v0 = framebuffer of the current / next VI state.
+void osViGetCurrentFramebuffer_zarnet(uint8_t* rdram, zarnet_context* ctx);
+void osViGetNextFramebuffer_zarnet(uint8_t* rdram, zarnet_context* ctx);
+
+// ---- audio interface (audio.cpp) ----
+// a0 rate in Hz; v0 the rate used (see velmoor/audio.hpp).
+void osAiSetFrequency_zarnet(uint8_t* rdram, zarnet_context* ctx);
+// v0 = 0xC0000000 while more than two retraces of audio are queued, else 0.
+void osAiGetStatus_zarnet(uint8_t* rdram, zarnet_context* ctx);
+// v0 = bytes still queued (4 per stereo frame).
+void osAiGetLength_zarnet(uint8_t* rdram, zarnet_context* ctx);
+// a0 address of 16-bit stereo samples, a1 length in bytes; v0 0, or -1 when
+// the buffer is not inside guest memory or not word-aligned.
+void osAiSetNextBuffer_zarnet(uint8_t* rdram, zarnet_context* ctx);
 }
 
 namespace velmoor {
@@ -48,9 +79,6 @@ namespace velmoor {
 // Count-register rate: the game converts counts to microseconds as
 // count * 64 / 3000.
 constexpr uint64_t COUNT_RATE_HZ = 46'875'000;
-
-// Nanoseconds of the steady clock since the runtime started. Any thread.
-int64_t time_since_start();
 
 // The 64-bit console count for `ns` nanoseconds since start.
 constexpr uint64_t count_from_ns(int64_t ns) { return static_cast<uint64_t>(ns) * 3 / 64; }
