@@ -1,0 +1,134 @@
+// How a translated game function is written.
+//
+// Every routine of the game is one C++ function over the register file:
+//
+//     GAME_FUNC(main_1050, 80032050, 0x30) {
+//         ...body on rdram and ctx...
+//     }
+//
+// defines `func_80032050(uint8_t* rdram, zarnet_context* ctx)` and lists it,
+// once, in the game's section table under section `main_1050` at console
+// address 0x80032050 with 0x30 bytes of MIPS code. That line is the only
+// place a function is listed: the section table, the function lookup and the
+// tests all come from it. A function that several overlay sections hold at
+// the same address uses GAME_FUNC_IN (named func_<address>_<section>).
+//
+// Arguments arrive in a0-a3 (r4-r7) and in the guest stack words from sp+16
+// on; results leave in v0/v1 (r2/r3) or f0; 32-bit values are held
+// sign-extended. A routine that keeps a guest stack frame moves sp (r29) and
+// writes the frame into guest memory, as later routines read their caller's
+// frame.
+//
+// Calls to other game routines go through GAME_CALL / GAME_TAIL_CALL, which
+// are plain direct calls (tail calls are real tail calls, so chains of jumps
+// do not grow the host stack) unless a test has put a fake at the callee's
+// address.
+#pragma once
+
+#include <cstdint>
+
+#include "zarnet.h"
+
+namespace game_code {
+
+// The game's code sections, in section-table order.
+enum class Section : uint16_t {
+    entry = 0,
+    main_1050 = 1,
+    hack_main = 2,
+    hack_tramp = 3,
+    hack_far = 4,
+    hack_ovl_a = 5,
+    hack_match = 6,
+    ovl_a = 7,
+    ovl_b = 8,
+    ovl_c = 9,
+    ovl_d = 10,
+};
+constexpr uint16_t kNumSections = 11;
+
+// Lists one translated function; constructed at static initialisation by
+// GAME_FUNC. Not for direct use.
+struct FunctionRegistrar {
+    FunctionRegistrar(Section section, uint32_t vram, uint32_t mips_size, TranslatedFunc* func, const char* name);
+};
+
+// ---- call interception for tests ------------------------------------------
+
+// True while at least one fake is installed (tests only); checked on every
+// GAME_CALL, so production code pays one predictable branch.
+extern bool g_fakes_installed;
+
+// The fake installed at `vram`, or null.
+TranslatedFunc* find_fake(uint32_t vram);
+
+} // namespace game_code
+
+#define GAME_DECL(addr) extern "C" void func_##addr(uint8_t* rdram, zarnet_context* ctx)
+#define GAME_DECL_IN(addr, section) extern "C" void func_##addr##_##section(uint8_t* rdram, zarnet_context* ctx)
+
+#define GAME_FUNC(section, addr, mips_size)                                                                  \
+    GAME_DECL(addr);                                                                                         \
+    static const ::game_code::FunctionRegistrar game_func_registrar_##addr{                                 \
+        ::game_code::Section::section, 0x##addr##u, (mips_size), &func_##addr, "func_" #addr};             \
+    extern "C" void func_##addr(uint8_t* rdram, zarnet_context* ctx)
+
+#define GAME_FUNC_IN(section, addr, mips_size)                                                               \
+    GAME_DECL_IN(addr, section);                                                                             \
+    static const ::game_code::FunctionRegistrar game_func_registrar_##addr##_##section{                     \
+        ::game_code::Section::section, 0x##addr##u, (mips_size), &func_##addr##_##section,                  \
+        "func_" #addr "_" #section};                                                                         \
+    extern "C" void func_##addr##_##section(uint8_t* rdram, zarnet_context* ctx)
+
+// A direct call of the game routine at `addr` (which must be declared).
+#define GAME_CALL(addr)                                                                                      \
+    do {                                                                                                     \
+        if (__builtin_expect(::game_code::g_fakes_installed, 0)) {                                           \
+            if (TranslatedFunc* fake_ = ::game_code::find_fake(0x##addr##u)) {                               \
+                fake_(rdram, ctx);                                                                           \
+                break;                                                                                       \
+            }                                                                                                \
+        }                                                                                                    \
+        func_##addr(rdram, ctx);                                                                             \
+    } while (0)
+
+// A jump to the game routine at `addr` that ends the current routine.
+#define GAME_TAIL_CALL(addr)                                                                                 \
+    if (__builtin_expect(::game_code::g_fakes_installed, 0)) {                                               \
+        if (TranslatedFunc* fake_ = ::game_code::find_fake(0x##addr##u)) {                                   \
+            fake_(rdram, ctx);                                                                               \
+            return;                                                                                          \
+        }                                                                                                    \
+    }                                                                                                        \
+    [[clang::musttail]] return func_##addr(rdram, ctx)
+
+// ---- register and value helpers ---------------------------------------------
+
+// A 32-bit result, held sign-extended.
+#define S32(v) ((gpr)(int64_t)(int32_t)(uint32_t)(v))
+// The low 32 bits of a register.
+#define U32(r) ((uint32_t)(r))
+
+namespace game_code {
+
+inline float bits_to_float(uint32_t bits) {
+    float f;
+    __builtin_memcpy(&f, &bits, 4);
+    return f;
+}
+inline uint32_t float_to_bits(float f) {
+    uint32_t bits;
+    __builtin_memcpy(&bits, &f, 4);
+    return bits;
+}
+inline double bits_to_double(uint64_t bits) {
+    double d;
+    __builtin_memcpy(&d, &bits, 8);
+    return d;
+}
+
+// Guest data of the cartridge image read by the code (constants, tables).
+inline float guest_f32(const uint8_t* rdram, uint32_t addr) { return zarnet_mem::read_f32(rdram, zarnet_sext32(addr)); }
+inline double guest_f64(const uint8_t* rdram, uint32_t addr) { return zarnet_mem::read_f64(rdram, zarnet_sext32(addr)); }
+
+} // namespace game_code

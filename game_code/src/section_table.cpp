@@ -1,0 +1,99 @@
+#include "game_code/section_table.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace game_code {
+
+namespace {
+
+struct SectionInfo {
+    const char* name;
+    uint32_t rom;
+    uint32_t ram;
+    uint32_t size;
+};
+
+// Cartridge offset, console address and size of each section. A zero size
+// marks a range that no listed function has needed yet; the game-code work
+// on that section fills it in.
+constexpr SectionInfo kSections[kNumSections] = {
+    {"entry", 0x00001000, 0x80000400, 0x50},
+    {"main_1050", 0x00001050, 0x80000450, 0x80039620 - 0x80000450},
+    // The fan edition's hooks in the boot segment's library space (same ROM
+    // mapping as the rest of the boot segment).
+    {"hack_main", 0x00001000 + (0x8003AF34 - 0x80000400), 0x8003AF34, 0x80041098 - 0x8003AF34},
+    {"hack_tramp", 0x02FC6444, 0x8009FDD0, 0},
+    {"hack_far", 0x02FA1704, 0x80364B30, 152448},
+    // Appended to ovl_a; ends where the scene overlays begin.
+    {"hack_ovl_a", 0x000695E0, 0x80104190, 0x80119450 - 0x80104190},
+    {"hack_match", 0x02F1A9D4, 0x801BB3A0, 0x1100},
+    {"ovl_a", 0x0004BF40, 0x800E6AF0, 0x80104190 - 0x800E6AF0},
+    {"ovl_b", 0, 0x80119450, 0},
+    {"ovl_c", 0, 0x80119450, 0},
+    {"ovl_d", 0x000E11A0, 0x800E6AF0, 0x801515F0 - 0x800E6AF0},
+};
+
+std::vector<ListedFunction>& registry() {
+    static std::vector<ListedFunction> functions;
+    return functions;
+}
+
+struct BuiltTable {
+    std::vector<ListedFunction> sorted;
+    std::vector<std::vector<FuncEntry>> funcs;
+    std::vector<SectionTableEntry> sections;
+};
+
+const BuiltTable& built() {
+    static const BuiltTable table = [] {
+        BuiltTable t;
+        t.sorted = registry();
+        std::sort(t.sorted.begin(), t.sorted.end(), [](const ListedFunction& a, const ListedFunction& b) {
+            return a.section != b.section ? a.section < b.section : a.vram < b.vram;
+        });
+        t.funcs.resize(kNumSections);
+        for (const auto& f : t.sorted) {
+            const SectionInfo& info = kSections[static_cast<uint16_t>(f.section)];
+            t.funcs[static_cast<uint16_t>(f.section)].push_back({f.func, f.vram - info.ram, f.mips_size});
+        }
+        for (uint16_t i = 0; i < kNumSections; ++i) {
+            const SectionInfo& info = kSections[i];
+            t.sections.push_back({info.rom, info.ram, info.size, t.funcs[i].data(), t.funcs[i].size(), nullptr, 0,
+                                  i, info.name});
+        }
+        return t;
+    }();
+    return table;
+}
+
+} // namespace
+
+FunctionRegistrar::FunctionRegistrar(Section section, uint32_t vram, uint32_t mips_size, TranslatedFunc* func,
+                                     const char* name) {
+    const SectionInfo& info = kSections[static_cast<uint16_t>(section)];
+    // A function outside its section's range would be entered at the wrong
+    // place by every load of the section: a build error in all but name.
+    if (vram < info.ram || (info.size != 0 && vram - info.ram >= info.size)) {
+        std::fprintf(stderr, "[gorm64vx] %s lies outside section %s\n", name, info.name);
+        std::abort();
+    }
+    registry().push_back({section, vram, mips_size, func, name});
+}
+
+std::span<const ListedFunction> listed_functions() { return built().sorted; }
+
+std::span<const SectionTableEntry> section_table() { return built().sections; }
+
+void register_game_sections() {
+    auto table = section_table();
+    zarnet::overlays::register_overlays(table.data(), table.size());
+    for (Section s : {Section::entry, Section::main_1050, Section::hack_main}) {
+        const auto& entry = table[static_cast<uint16_t>(s)];
+        zarnet::overlays::load_section_at(static_cast<uint16_t>(s), entry.ram_addr);
+    }
+}
+
+} // namespace game_code
