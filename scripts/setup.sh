@@ -7,7 +7,7 @@ packages=(
   # toolchain
   build-essential cmake ninja-build ccache clang-14 clang lld pkg-config git
   # tests and benchmarks
-  googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
+  googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth libclang-rt-14-dev
   mesa-vulkan-drivers vulkan-validationlayers libcapstone-dev
   # libraries
   libsdl2-dev libfreetype-dev libimgui-dev nlohmann-json3-dev libzstd-dev zlib1g-dev

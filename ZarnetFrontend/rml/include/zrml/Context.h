@@ -1,0 +1,69 @@
+#pragma once
+// A context: a set of documents sharing dimensions, a dp ratio, input and
+// the focus chain. All calls are made on the thread that owns the UI.
+
+#include <zrml/ElementDocument.h>
+#include <zrml/Input.h>
+
+namespace Rml {
+
+class Context {
+public:
+  Context(const String& name, Vector2i dimensions);
+  ~Context();
+  Context(const Context&) = delete;
+  Context& operator=(const Context&) = delete;
+
+  const String& GetName() const { return name_; }
+  Vector2i GetDimensions() const { return dimensions_; }
+  void SetDimensions(Vector2i dimensions);
+  float GetDensityIndependentPixelRatio() const { return dp_ratio_; }
+  void SetDensityIndependentPixelRatio(float ratio);
+
+  // Creates an empty document; plugins see it as loaded.
+  ElementDocument* CreateDocument(const String& instancer_name = "body");
+  ElementDocument* LoadDocument(const String& path);
+  ElementDocument* LoadDocumentFromMemory(const String& rml, const String& source_url = "[document from memory]");
+  void UnloadDocument(ElementDocument* document);
+  void UnloadAllDocuments();
+  int GetNumDocuments() const;
+  ElementDocument* GetDocument(int index) const;
+  ElementDocument* GetDocument(const String& id) const;
+
+  Element* GetRootElement() const { return root_.get(); }
+  Element* GetFocusElement() const { return focus_; }
+  Element* GetHoverElement() const { return hover_; }
+
+  // Brings computed values up to date.
+  void Update();
+
+  // Input; each returns true when nothing consumed the event.
+  bool ProcessKeyDown(Input::KeyIdentifier key, int key_modifier_state);
+  bool ProcessKeyUp(Input::KeyIdentifier key, int key_modifier_state);
+  bool ProcessTextInput(const String& text);
+
+  // Moves focus to `element` (null: none), sending blur to leaving elements
+  // innermost first, then focus to entering ones outermost first.
+  void SetFocus(Element* element, bool focus_visible);
+
+private:
+  friend class Element;
+  friend class ElementDocument;
+
+  // Called before `element` leaves its parent: focus, hover and active
+  // states inside it reset silently.
+  void OnElementDetach(Element* element);
+  void OnDocumentHidden(ElementDocument* document);
+  ElementDocument* TopmostShownDocument(const ElementDocument* excluding) const;
+  void DirtyAllStyles();
+
+  String name_;
+  Vector2i dimensions_;
+  float dp_ratio_ = 1;
+  ElementPtr root_;
+  Element* focus_ = nullptr;
+  Element* hover_ = nullptr;
+  ElementList active_chain_;
+};
+
+}  // namespace Rml

@@ -1,0 +1,182 @@
+#pragma once
+// The element tree: identity, attributes, classes, pseudo-classes, local
+// properties and computed values, children, events and keyboard focus.
+//
+// Children are owned by their parent. DOM children come first, non-DOM
+// children (parts an element makes for itself) after them. Removing an
+// element hands ownership back; a dropped subtree is destroyed at once, or at
+// the end of the outermost running dispatch when one runs.
+
+#include <zrml/ComputedValues.h>
+#include <zrml/Event.h>
+#include <zrml/Property.h>
+
+namespace Rml {
+
+class EventDispatcher;
+
+class Element {
+public:
+  explicit Element(const String& tag);
+  virtual ~Element();
+  Element(const Element&) = delete;
+  Element& operator=(const Element&) = delete;
+
+  // Identity.
+  const String& GetTagName() const { return tag_; }
+  const String& GetId() const { return id_; }
+  void SetId(const String& id);
+  void SetClass(const String& class_name, bool activate);
+  bool IsClassSet(const String& class_name) const;
+  void SetClassNames(const String& class_names);
+  String GetClassNames() const;
+  const StringList& GetClassList() const { return classes_; }
+
+  // Attributes. Every change runs OnAttributeChange with the changed names
+  // (removed ones map to an empty Variant).
+  void SetAttribute(const String& name, const Variant& value);
+  void SetAttribute(const String& name, const char* value) { SetAttribute(name, Variant(value)); }
+  void SetAttributes(const ElementAttributes& attributes);
+  const Variant* GetAttribute(const String& name) const;
+  template <typename T>
+  T GetAttribute(const String& name, const T& default_value) const {
+    const Variant* v = GetAttribute(name);
+    return v ? v->Get<T>(default_value) : default_value;
+  }
+  bool HasAttribute(const String& name) const { return attributes_.count(name) != 0; }
+  void RemoveAttribute(const String& name);
+  const ElementAttributes& GetAttributes() const { return attributes_; }
+
+  // Pseudo-classes set by the engine (focus, hover, active, checked, ...) or callers.
+  void SetPseudoClass(const String& pseudo_class, bool activate);
+  bool IsPseudoClassSet(const String& pseudo_class) const;
+  const StringList& GetActivePseudoClasses() const { return pseudo_classes_; }
+
+  // Properties. Local properties win over style sheets.
+  bool SetProperty(PropertyId id, const Property& property);
+  // Parses a declaration (shorthands expand); false when it was rejected.
+  bool SetProperty(const String& name, const String& value);
+  void RemoveProperty(PropertyId id);
+  void RemoveProperty(const String& name);
+  const Property* GetLocalProperty(PropertyId id) const;
+  const PropertyMap& GetLocalProperties() const { return local_properties_; }
+  // The specified value in effect: local, inherited or initial.
+  const Property* GetProperty(PropertyId id) const;
+  const ComputedValues& GetComputedValues() const;
+
+  // Content.
+  void SetInnerRML(const String& rml);
+  String GetInnerRML() const;
+  // Text content of the text descendants in tree order.
+  String GetText() const;
+
+  // Tree.
+  Element* AppendChild(ElementPtr element, bool dom_element = true);
+  Element* InsertBefore(ElementPtr element, Element* adjacent_element);
+  ElementPtr RemoveChild(Element* element);
+  Element* GetParentNode() const { return parent_; }
+  int GetNumChildren(bool include_non_dom_elements = false) const;
+  Element* GetChild(int index) const;
+  Element* GetFirstChild() const;
+  Element* GetLastChild() const;
+  Element* GetNextSibling() const;
+  Element* GetPreviousSibling() const;
+  bool HasChildNodes() const { return GetNumChildren() > 0; }
+  bool IsDomElement() const { return dom_element_; }
+  Element* GetElementById(const String& id);
+  void GetElementsByTagName(ElementList& elements, const String& tag);
+  ElementDocument* GetOwnerDocument() const { return owner_document_; }
+  Context* GetContext() const;
+  bool IsAncestorOrSelfOf(const Element* element) const;
+
+  // Own display not none and own computed visibility visible; with
+  // include_ancestors the ancestors' display counts too.
+  bool IsVisible(bool include_ancestors = false) const;
+
+  // Focus. Focus fails only when computed focus is none or the element is in no context.
+  bool Focus(bool focus_visible = false);
+  // On the focus leaf: moves focus to the nearest ancestor that accepts it.
+  void Blur();
+  // Dispatches "click" without mouse parameters.
+  void Click();
+
+  // Events.
+  void AddEventListener(const String& event, EventListener* listener, bool in_capture_phase = false);
+  void AddEventListener(EventId id, EventListener* listener, bool in_capture_phase = false);
+  void RemoveEventListener(const String& event, EventListener* listener, bool in_capture_phase = false);
+  void RemoveEventListener(EventId id, EventListener* listener, bool in_capture_phase = false);
+  // True when no listener stopped propagation.
+  bool DispatchEvent(const String& type, const Dictionary& parameters = {});
+  bool DispatchEvent(EventId id, const Dictionary& parameters = {});
+
+  // Instancer that made this element, for its release.
+  ElementInstancer* GetInstancer() const { return instancer_; }
+  void SetInstancer(ElementInstancer* instancer) { instancer_ = instancer; }
+
+  // Number of times this element's computed values were rebuilt (tests).
+  unsigned GetStyleComputeCount() const { return style_compute_count_; }
+
+protected:
+  // Runs after every attribute change, markup attributes included; overrides
+  // call the base first.
+  virtual void OnAttributeChange(const ElementAttributes& changed_attributes);
+  virtual void OnChildAdd(Element* child) {}
+  virtual void OnChildRemove(Element* child) {}
+  // Default action of an event nobody stopped, run on the target then its ancestors.
+  virtual void ProcessDefaultAction(Event& event) {}
+
+  void DirtyStyle(bool descendants);
+
+private:
+  friend class EventDispatcher;
+  friend class ElementDocument;
+  friend class Context;
+  friend struct ElementDeleter;
+  friend class MarkupBuilder;
+
+  struct ListenerEntry {
+    EventId id;
+    EventListener* listener;
+    bool capture;
+    bool owned_by_attribute;
+  };
+
+  void SetOwnerDocumentRecursive(ElementDocument* document);
+  // Moves a DOM child to the end or the start of the DOM children; no state changes.
+  void MoveChild(Element* child, bool to_end);
+  void MarkPendingDestroy();
+  void DetachAttributeListener(EventId id);
+  ComputeContext MakeComputeContext() const;
+
+  String tag_;
+  String id_;
+  StringList classes_;
+  StringList pseudo_classes_;
+  ElementAttributes attributes_;
+  PropertyMap local_properties_;
+  mutable ComputedValues computed_;
+  mutable bool style_dirty_ = true;
+  mutable unsigned style_compute_count_ = 0;
+
+  Element* parent_ = nullptr;
+  std::vector<ElementPtr> children_;
+  int num_non_dom_children_ = 0;
+  bool dom_element_ = true;
+  bool pending_destroy_ = false;
+  ElementDocument* owner_document_ = nullptr;
+  ElementInstancer* instancer_ = nullptr;
+  std::vector<ListenerEntry> listeners_;
+};
+
+// A run of text; never a target of focus.
+class ElementText : public Element {
+public:
+  explicit ElementText(const String& tag = "#text") : Element(tag) {}
+  const String& GetText() const { return text_; }
+  void SetText(const String& text) { text_ = text; }
+
+private:
+  String text_;
+};
+
+}  // namespace Rml

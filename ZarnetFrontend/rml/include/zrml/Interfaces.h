@@ -1,0 +1,69 @@
+#pragma once
+// Interfaces the host implements: system services, files and drawing.
+
+#include <zrml/Types.h>
+
+namespace Rml {
+
+class SystemInterface {
+public:
+  virtual ~SystemInterface() = default;
+  // Seconds since an arbitrary start; all engine animation reads only this clock.
+  virtual double GetElapsedTime();
+  // Returns true to continue (false asks debug builds to break).
+  virtual bool LogMessage(Log::Type type, const String& message);
+  virtual void SetMouseCursor(const String& cursor_name) {}
+  virtual void SetClipboardText(const String& text) {}
+  virtual void GetClipboardText(String& text) {}
+  // The caret position and line height are in context pixels.
+  virtual void ActivateKeyboard(Vector2f caret_position, float line_height) {}
+  virtual void DeactivateKeyboard() {}
+  // Joins a path relative to a document's path; absolute paths are kept.
+  virtual void JoinPath(String& translated_path, const String& document_path, const String& path);
+};
+
+class FileInterface {
+public:
+  virtual ~FileInterface() = default;
+  // Reads a whole file; false when it cannot be read.
+  virtual bool LoadFile(const String& path, String& out);
+};
+
+using TextureHandle = std::uintptr_t;
+using CompiledGeometryHandle = std::uintptr_t;
+
+// Vertex of the drawing API: 20 bytes, position in context pixels,
+// straight-alpha colour, texture coordinate.
+struct Vertex {
+  Vector2f position;
+  Colourb colour;
+  Vector2f tex_coord;
+};
+static_assert(sizeof(Vertex) == 20, "the render interface reads 20-byte vertices");
+
+// The immediate drawing API. Handle 0 is the untextured (white) texture.
+class RenderInterface {
+public:
+  virtual ~RenderInterface() = default;
+  virtual void RenderGeometry(Vertex* vertices, int num_vertices, int* indices, int num_indices,
+                              TextureHandle texture, const Vector2f& translation) = 0;
+  virtual CompiledGeometryHandle CompileGeometry(Vertex*, int, int*, int, TextureHandle) { return 0; }
+  virtual void RenderCompiledGeometry(CompiledGeometryHandle, const Vector2f&) {}
+  virtual void ReleaseCompiledGeometry(CompiledGeometryHandle) {}
+  virtual void EnableScissorRegion(bool enable) = 0;
+  virtual void SetScissorRegion(int x, int y, int width, int height) = 0;
+  virtual bool LoadTexture(TextureHandle& texture_handle, Vector2i& texture_dimensions, const String& source) = 0;
+  virtual bool GenerateTexture(TextureHandle& texture_handle, const byte* source, const Vector2i& source_dimensions) = 0;
+  virtual void ReleaseTexture(TextureHandle texture) = 0;
+  // null resets to the identity.
+  virtual void SetTransform(const Matrix4f* transform) = 0;
+};
+
+// Base of render interfaces written against the immediate API; the engine
+// talks to the adapted interface, which is the object itself.
+class RenderInterfaceCompatibility : public RenderInterface {
+public:
+  RenderInterface* GetAdaptedInterface() { return this; }
+};
+
+}  // namespace Rml

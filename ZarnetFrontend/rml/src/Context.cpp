@@ -1,0 +1,227 @@
+// Contexts: documents, focus chain and keyboard input.
+
+#include "Internal.h"
+
+#include <algorithm>
+
+namespace Rml {
+namespace {
+
+// Leaf first; the context's root element is not part of any chain.
+ElementList Chain(Element* leaf, const Element* root) {
+  ElementList out;
+  for (Element* e = leaf; e && e != root; e = e->GetParentNode()) out.push_back(e);
+  return out;
+}
+
+bool Contains(const ElementList& list, const Element* e) { return std::find(list.begin(), list.end(), e) != list.end(); }
+
+Dictionary KeyParameters(Input::KeyIdentifier key, int modifiers) {
+  return {
+      {"key_identifier", static_cast<int>(key)},
+      {"ctrl_key", (modifiers & Input::KM_CTRL) != 0},
+      {"shift_key", (modifiers & Input::KM_SHIFT) != 0},
+      {"alt_key", (modifiers & Input::KM_ALT) != 0},
+      {"meta_key", (modifiers & Input::KM_META) != 0},
+  };
+}
+
+}  // namespace
+
+Context::Context(const String& name, Vector2i dimensions)
+    : name_(name), dimensions_(dimensions), root_(new Element("#root")) {}
+
+Context::~Context() {
+  UnloadAllDocuments();
+  focus_ = hover_ = nullptr;
+  active_chain_.clear();
+  root_.reset();
+}
+
+void Context::SetDimensions(Vector2i dimensions) {
+  if (dimensions == dimensions_) return;
+  dimensions_ = dimensions;
+  DirtyAllStyles();
+}
+
+void Context::SetDensityIndependentPixelRatio(float ratio) {
+  if (!(ratio > 0) || ratio == dp_ratio_) return;
+  dp_ratio_ = ratio;
+  DirtyAllStyles();
+}
+
+void Context::DirtyAllStyles() { root_->DirtyStyle(true); }
+
+ElementDocument* Context::CreateDocument(const String& instancer_name) {
+  Detail::CheckThread("Context::CreateDocument");
+  ElementPtr element = Factory::InstanceElement(nullptr, instancer_name, "body", {});
+  auto* document = dynamic_cast<ElementDocument*>(element.get());
+  if (!document) {
+    Log::Message(Log::LT_ERROR, "Instancer '%s' did not make a document", instancer_name.c_str());
+    return nullptr;
+  }
+  document->SetContext(this);
+  document->SetProperty(PropertyId::Visibility, Property(static_cast<int>(Style::Visibility::Hidden), Unit::KEYWORD));
+  root_->AppendChild(std::move(element));
+  for (Plugin* p : Detail::PluginsFor(Plugin::EVT_DOCUMENT)) p->OnDocumentOpen(this, "");
+  document->DispatchEvent(EventId::Load);
+  for (Plugin* p : Detail::PluginsFor(Plugin::EVT_DOCUMENT)) p->OnDocumentLoad(document);
+  return document;
+}
+
+ElementDocument* Context::LoadDocument(const String& path) {
+  String text;
+  if (!GetFileInterface()->LoadFile(path, text)) {
+    Log::Message(Log::LT_ERROR, "Could not read document '%s'", path.c_str());
+    return nullptr;
+  }
+  return LoadDocumentFromMemory(text, path);
+}
+
+ElementDocument* Context::LoadDocumentFromMemory(const String& rml, const String& source_url) {
+  Detail::CheckThread("Context::LoadDocumentFromMemory");
+  ElementPtr element = Factory::InstanceElement(nullptr, "body", "body", {});
+  auto* document = dynamic_cast<ElementDocument*>(element.get());
+  if (!document) return nullptr;
+  document->SetContext(this);
+  document->SetSourceURL(source_url);
+  document->SetProperty(PropertyId::Visibility, Property(static_cast<int>(Style::Visibility::Hidden), Unit::KEYWORD));
+  root_->AppendChild(std::move(element));
+  for (Plugin* p : Detail::PluginsFor(Plugin::EVT_DOCUMENT)) p->OnDocumentOpen(this, source_url);
+  Detail::ParseMarkup(document, rml, document);
+  document->DispatchEvent(EventId::Load);
+  for (Plugin* p : Detail::PluginsFor(Plugin::EVT_DOCUMENT)) p->OnDocumentLoad(document);
+  return document;
+}
+
+void Context::UnloadDocument(ElementDocument* document) {
+  Detail::CheckThread("Context::UnloadDocument");
+  if (!document || document->GetParentNode() != root_.get()) return;
+  document->DispatchEvent(EventId::Unload);
+  for (Plugin* p : Detail::PluginsFor(Plugin::EVT_DOCUMENT)) p->OnDocumentUnload(document);
+  OnElementDetach(document);  // the root belongs to no document, so RemoveChild cannot tell us
+  ElementPtr doomed = root_->RemoveChild(document);
+}
+
+void Context::UnloadAllDocuments() {
+  while (root_->GetNumChildren() > 0) {
+    auto* document = dynamic_cast<ElementDocument*>(root_->GetChild(root_->GetNumChildren() - 1));
+    if (document) UnloadDocument(document);
+    else {
+      Element* other = root_->GetChild(root_->GetNumChildren() - 1);
+      OnElementDetach(other);
+      ElementPtr doomed = root_->RemoveChild(other);
+    }
+  }
+}
+
+int Context::GetNumDocuments() const { return root_->GetNumChildren(); }
+
+ElementDocument* Context::GetDocument(int index) const {
+  return dynamic_cast<ElementDocument*>(root_->GetChild(index));
+}
+
+ElementDocument* Context::GetDocument(const String& id) const {
+  for (int i = 0; i < root_->GetNumChildren(); ++i)
+    if (root_->GetChild(i)->GetId() == id) return GetDocument(i);
+  return nullptr;
+}
+
+void Context::Update() {
+  Detail::CheckThread("Context::Update");
+  std::vector<const Element*> pending{root_.get()};
+  while (!pending.empty()) {
+    const Element* e = pending.back();
+    pending.pop_back();
+    e->GetComputedValues();
+    for (int i = 0; i < e->GetNumChildren(true); ++i) pending.push_back(e->GetChild(i));
+  }
+}
+
+void Context::SetFocus(Element* element, bool focus_visible) {
+  if (element && element->GetContext() != this) return;
+  if (element == focus_) {
+    if (element && focus_visible) element->SetPseudoClass("focus-visible", true);
+    return;
+  }
+  // Handlers may drop elements of either chain: keep them alive until the end.
+  Detail::DispatchScope scope;
+  ElementList old_chain = Chain(focus_, root_.get());
+  ElementList new_chain = Chain(element, root_.get());
+  focus_ = element;
+
+  ElementList leaving, entering;
+  for (Element* e : old_chain)
+    if (!Contains(new_chain, e)) leaving.push_back(e);
+  for (auto it = new_chain.rbegin(); it != new_chain.rend(); ++it)
+    if (!Contains(old_chain, *it)) entering.push_back(*it);
+
+  for (Element* e : old_chain) e->SetPseudoClass("focus-visible", false);
+  for (Element* e : leaving) e->SetPseudoClass("focus", false);
+  for (Element* e : entering) e->SetPseudoClass("focus", true);
+  if (element && focus_visible) element->SetPseudoClass("focus-visible", true);
+
+  for (Element* e : leaving)
+    if (!e->pending_destroy_ && e->GetContext() == this) e->DispatchEvent(EventId::Blur);
+  for (Element* e : entering)
+    if (!e->pending_destroy_ && e->GetContext() == this) e->DispatchEvent(EventId::Focus);
+}
+
+ElementDocument* Context::TopmostShownDocument(const ElementDocument* excluding) const {
+  for (int i = root_->GetNumChildren(); i-- > 0;) {
+    ElementDocument* d = GetDocument(i);
+    if (d && d != excluding && d->GetComputedValues().visibility == Style::Visibility::Visible &&
+        d->GetComputedValues().display != Style::Display::None)
+      return d;
+  }
+  return nullptr;
+}
+
+void Context::OnDocumentHidden(ElementDocument* document) {
+  if (!focus_ || !document->IsAncestorOrSelfOf(focus_)) return;
+  SetFocus(TopmostShownDocument(document), false);
+}
+
+void Context::OnElementDetach(Element* element) {
+  if (focus_ && element->IsAncestorOrSelfOf(focus_)) {
+    Element* parent = element->GetParentNode();
+    Element* replacement = parent && parent != root_.get() ? parent->GetOwnerDocument() : nullptr;
+    if (!replacement) replacement = TopmostShownDocument(dynamic_cast<ElementDocument*>(element));
+    ElementList new_chain = Chain(replacement, root_.get());
+    for (Element* e : Chain(focus_, root_.get())) {
+      e->SetPseudoClass("focus-visible", false);
+      if (!Contains(new_chain, e)) e->SetPseudoClass("focus", false);
+    }
+    for (Element* e : new_chain) e->SetPseudoClass("focus", true);
+    focus_ = replacement;
+  }
+  if (hover_ && element->IsAncestorOrSelfOf(hover_)) {
+    for (Element* e = hover_; e && e != element->GetParentNode(); e = e->GetParentNode()) e->SetPseudoClass("hover", false);
+    Element* parent = element->GetParentNode();
+    hover_ = parent == root_.get() ? nullptr : parent;
+  }
+  auto removed = [&](Element* e) { return element->IsAncestorOrSelfOf(e); };
+  for (Element* e : active_chain_)
+    if (removed(e)) e->SetPseudoClass("active", false);
+  active_chain_.erase(std::remove_if(active_chain_.begin(), active_chain_.end(), removed), active_chain_.end());
+}
+
+bool Context::ProcessKeyDown(Input::KeyIdentifier key, int key_modifier_state) {
+  Detail::CheckThread("Context::ProcessKeyDown");
+  Element* target = focus_ ? focus_ : root_.get();
+  return target->DispatchEvent(EventId::Keydown, KeyParameters(key, key_modifier_state));
+}
+
+bool Context::ProcessKeyUp(Input::KeyIdentifier key, int key_modifier_state) {
+  Detail::CheckThread("Context::ProcessKeyUp");
+  Element* target = focus_ ? focus_ : root_.get();
+  return target->DispatchEvent(EventId::Keyup, KeyParameters(key, key_modifier_state));
+}
+
+bool Context::ProcessTextInput(const String& text) {
+  Detail::CheckThread("Context::ProcessTextInput");
+  Element* target = focus_ ? focus_ : root_.get();
+  return target->DispatchEvent(EventId::Textinput, {{"text", text}});
+}
+
+}  // namespace Rml

@@ -1,0 +1,146 @@
+// Documents: showing and hiding, element creation and the keyboard default
+// actions (Return clicks, Tab moves focus, nav-* properties).
+
+#include "Internal.h"
+
+namespace Rml {
+namespace {
+
+enum class CanFocus { Yes, No, NoAndNoChildren };
+
+CanFocus CanFocusElement(Element* e) {
+  const ComputedValues& cv = e->GetComputedValues();
+  if (!e->IsVisible() || cv.focus == Style::Focus::None) return CanFocus::NoAndNoChildren;
+  return cv.tab_index == Style::TabIndex::Auto ? CanFocus::Yes : CanFocus::No;
+}
+
+Element* SearchFocusSubtree(Element* e, bool forward) {
+  switch (CanFocusElement(e)) {
+    case CanFocus::NoAndNoChildren: return nullptr;
+    case CanFocus::Yes: return e;
+    case CanFocus::No: break;
+  }
+  int n = e->GetNumChildren();
+  for (int i = 0; i < n; ++i)
+    if (Element* hit = SearchFocusSubtree(e->GetChild(forward ? i : n - 1 - i), forward)) return hit;
+  return nullptr;
+}
+
+}  // namespace
+
+// The next (or previous) element Tab reaches from `from`, wrapping around the document.
+Element* FindNextTabElement(Element* from, bool forward) {
+  ElementDocument* document = from->GetOwnerDocument();
+  if (!document) return nullptr;
+  if (forward) {
+    for (int i = 0; i < from->GetNumChildren(); ++i)
+      if (Element* hit = SearchFocusSubtree(from->GetChild(i), true)) return hit;
+  }
+  for (Element* child = from; child != document && child->GetParentNode(); child = child->GetParentNode()) {
+    Element* parent = child->GetParentNode();
+    int n = parent->GetNumChildren();
+    int index = 0;
+    while (index < n && parent->GetChild(index) != child) ++index;
+    for (int i = forward ? index + 1 : index - 1; i >= 0 && i < n; i += forward ? 1 : -1)
+      if (Element* hit = SearchFocusSubtree(parent->GetChild(i), forward)) return hit;
+  }
+  if (from != document && CanFocusElement(document) == CanFocus::Yes) return document;
+  int n = document->GetNumChildren();
+  for (int i = 0; i < n; ++i)
+    if (Element* hit = SearchFocusSubtree(document->GetChild(forward ? i : n - 1 - i), forward)) return hit;
+  return nullptr;
+}
+
+ElementDocument::ElementDocument(const String& tag) : Element(tag) { owner_document_ = this; }
+
+ElementDocument::~ElementDocument() = default;
+
+void ElementDocument::Show(ModalFlag, FocusFlag focus_flag) {
+  Detail::CheckThread("ElementDocument::Show");
+  SetProperty(PropertyId::Visibility, Property(static_cast<int>(Style::Visibility::Visible), Unit::KEYWORD));
+  DispatchEvent(EventId::Show);
+  if (!context_) return;
+  switch (focus_flag) {
+    case FocusFlag::None: break;
+    case FocusFlag::Keep:
+      if (IsAncestorOrSelfOf(context_->GetFocusElement())) break;
+      [[fallthrough]];
+    case FocusFlag::Document: Focus(); break;
+    case FocusFlag::Auto: {
+      Element* autofocus = nullptr;
+      std::vector<Element*> pending{this};
+      while (!pending.empty() && !autofocus) {
+        Element* e = pending.back();
+        pending.pop_back();
+        if (e != this && e->HasAttribute("autofocus") && e->GetComputedValues().focus == Style::Focus::Auto)
+          autofocus = e;
+        for (int i = e->GetNumChildren(); i-- > 0;) pending.push_back(e->GetChild(i));
+      }
+      if (!autofocus || !autofocus->Focus()) Focus();
+      break;
+    }
+  }
+}
+
+void ElementDocument::Hide() {
+  Detail::CheckThread("ElementDocument::Hide");
+  SetProperty(PropertyId::Visibility, Property(static_cast<int>(Style::Visibility::Hidden), Unit::KEYWORD));
+  DispatchEvent(EventId::Hide);
+  if (context_) context_->OnDocumentHidden(this);
+}
+
+void ElementDocument::PullToFront() {
+  if (Element* root = GetParentNode()) root->MoveChild(this, true);
+}
+
+void ElementDocument::PushToBack() {
+  if (Element* root = GetParentNode()) root->MoveChild(this, false);
+}
+
+ElementPtr ElementDocument::CreateElement(const String& name) {
+  return Factory::InstanceElement(nullptr, name, name, {});
+}
+
+ElementPtr ElementDocument::CreateTextNode(const String& text) {
+  ElementPtr node = Factory::InstanceElement(nullptr, "#text", "#text", {});
+  if (auto* t = dynamic_cast<ElementText*>(node.get())) t->SetText(text);
+  return node;
+}
+
+void ElementDocument::ProcessDefaultAction(Event& event) {
+  if (event.GetId() != EventId::Keydown || !context_) return;
+  Element* leaf = context_->GetFocusElement();
+  if (!leaf || !IsAncestorOrSelfOf(leaf)) return;
+  const int key = event.GetParameter<int>("key_identifier", Input::KI_UNKNOWN);
+  switch (key) {
+    case Input::KI_RETURN:
+    case Input::KI_NUMPADENTER:
+      for (Element* e = leaf; e; e = e->GetParentNode()) {
+        if (e->GetComputedValues().tab_index == Style::TabIndex::Auto) {
+          e->Click();
+          return;
+        }
+      }
+      return;
+    case Input::KI_TAB:
+      if (Element* next = FindNextTabElement(leaf, !event.GetParameter<bool>("shift_key", false))) next->Focus(true);
+      return;
+    case Input::KI_UP:
+    case Input::KI_DOWN:
+    case Input::KI_LEFT:
+    case Input::KI_RIGHT: {
+      const ComputedValues& cv = leaf->GetComputedValues();
+      const Style::Nav& nav = key == Input::KI_UP     ? cv.nav_up
+                              : key == Input::KI_DOWN ? cv.nav_down
+                              : key == Input::KI_LEFT ? cv.nav_left
+                                                      : cv.nav_right;
+      // "auto" needs element boxes and waits for layout; "#id" jumps directly.
+      if (nav.type == Style::Nav::Id)
+        if (Element* target = GetElementById(nav.id)) target->Focus(true);
+      return;
+    }
+    default: return;
+  }
+}
+
+}  // namespace Rml

@@ -1,0 +1,36 @@
+#pragma once
+// Engine-internal state and helpers shared between the modules.
+
+#include <zrml/Core.h>
+
+#include <string_view>
+
+namespace Rml::Detail {
+
+// Plugins registered for an event class, in registration order.
+std::vector<Plugin*> PluginsFor(int event_class);
+
+// Checks the host's thread predicate (debug builds assert on it).
+void CheckThread(const char* entry_point);
+
+// Parses markup into `parent` (appended after its children). In document
+// mode <rml>, <head> and <body> shape `document`. Never throws.
+void ParseMarkup(Element* parent, std::string_view markup, ElementDocument* document_mode);
+
+// Lower-cases ASCII letters.
+String ToLower(std::string_view text);
+std::string_view Trim(std::string_view text);
+bool IsSpace(char c);
+
+// Destruction deferred while events are being dispatched.
+class DispatchScope {
+public:
+  DispatchScope();
+  ~DispatchScope();
+  DispatchScope(const DispatchScope&) = delete;
+  DispatchScope& operator=(const DispatchScope&) = delete;
+  static bool Active();
+  static void Defer(Element* element);
+};
+
+}  // namespace Rml::Detail
