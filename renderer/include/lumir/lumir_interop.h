@@ -1,0 +1,160 @@
+// Records shared with the GPU programs. Byte layouts are part of the
+// interface with the shaders: every size is pinned and a record never gains
+// padding. Fields are 32-bit scalars or HLSL-layout vectors.
+#pragma once
+
+#include <cstdint>
+#include <type_traits>
+
+#include "hlsl_types.h"
+
+namespace Lumir::interop {
+
+using hlsl::float2;
+using hlsl::float3;
+using hlsl::float4;
+using hlsl::uint2;
+
+// Colour combiner: low word then high word of the combine command.
+struct ColorCombiner {
+    uint32_t L = 0;
+    uint32_t H = 0;
+    bool operator==(const ColorCombiner &) const = default;
+};
+
+// Other mode: low word then high word.
+struct OtherMode {
+    uint32_t L = 0;
+    uint32_t H = 0;
+    bool operator==(const OtherMode &) const = default;
+};
+
+// Per-call pipeline description: combiner, other mode, render flags.
+struct RenderParams {
+    ColorCombiner colorCombiner;
+    OtherMode otherMode;
+    uint32_t flags = 0;
+};
+
+// Per-call rasteriser colours and constants, copied as one block from the
+// draw call's primColor ... convertK run.
+struct RDPParams {
+    float4 primColor;
+    float primLODFrac;
+    float primLODMin;
+    float2 primDepth; // z, delta z
+    float4 envColor;
+    float4 fogColor;
+    float4 blendColor;
+    float3 keyCenter;
+    float3 keyScale;
+    int32_t convertK[6];
+};
+
+// Per-call material parameters (names as in their JSON form).
+struct ExtraParams {
+    float rspLightDiffuseMix;
+    uint32_t reserved; // 0 at the start of each frame
+    float ignoreNormalFactor;
+    float uvDetailScale;
+    float reflectionFactor;
+    float reflectionFresnelFactor;
+    float roughnessFactor;
+    float refractionFactor;
+    float shadowCatcherFactor;
+    float3 specularColor;
+    float specularExponent;
+    float solidAlphaMultiplier;
+    float shadowAlphaMultiplier;
+    float depthOrderBias;
+    float depthDecalBias;
+    float shadowRayBias;
+    float3 selfLight;
+    uint32_t lightGroupMaskBits;
+    float4 diffuseColorMix;
+    uint32_t enabledAttributes;
+};
+
+// Rasteriser tile as the raster programs read it; the tile processor
+// interpolates the four edges, which are therefore floats.
+struct RDPTile {
+    uint32_t fmt;
+    uint32_t siz;
+    uint32_t stride;
+    uint32_t address;
+    uint32_t palette;
+    uint32_t masks;
+    uint32_t maskt;
+    uint32_t shifts;
+    uint32_t shiftt;
+    float uls;
+    float ult;
+    float lrs;
+    float lrt;
+    uint32_t cms;
+    uint32_t cmt;
+    uint32_t nativeSampler;
+};
+
+struct GPUTile {
+    float2 ulScale;
+    float2 tcScale;
+    uint2 texelShift;
+    uint2 texelMask;
+    uint32_t textureIndex;
+    float3 textureDimensions;
+    uint32_t flags;
+};
+
+struct RSPViewport {
+    float3 scale;
+    float3 translate;
+};
+
+struct RSPFog {
+    float mul;
+    float offset;
+};
+
+struct RSPLookAt {
+    float3 x;
+    float3 y;
+};
+
+struct RSPLight {
+    float3 posDir;
+    float3 col;
+    float3 colc;
+    uint32_t kc;
+    uint32_t kl;
+    uint32_t kq;
+};
+
+struct PointLight {
+    float3 position;
+    float3 direction;
+    float3 diffuseColor;
+    float attenuationRadius;
+    float pointRadius;
+    float spotFalloffCosine;
+    float spotMaxCosine;
+    float3 specularColor;
+    float shadowOffset;
+    float attenuationExponent;
+    float flickerIntensity;
+    uint32_t groupBits;
+};
+
+static_assert(sizeof(RenderParams) == 20);
+static_assert(sizeof(RDPParams) == 128);
+static_assert(sizeof(ExtraParams) == 108);
+static_assert(sizeof(RDPTile) == 64);
+static_assert(sizeof(GPUTile) == 52 && offsetof(GPUTile, textureDimensions) == 36 && offsetof(GPUTile, flags) == 48);
+static_assert(sizeof(RSPViewport) == 24);
+static_assert(sizeof(RSPFog) == 8);
+static_assert(sizeof(RSPLookAt) == 24);
+static_assert(sizeof(RSPLight) == 48);
+static_assert(sizeof(PointLight) == 80);
+static_assert(std::is_trivially_copyable_v<RDPParams> && std::is_trivially_copyable_v<ExtraParams>);
+
+} // namespace Lumir::interop

@@ -1,0 +1,156 @@
+// One frame's worth of renderer input: the CPU-side draw arrays filled while
+// the display lists are decoded, the ranges still to be sent to the GPU and
+// the framebuffer pairs. Workloads are reused ring slots: every reset keeps
+// list capacities, so after the first frames decoding allocates nothing.
+// The GPU copies of the arrays join this record with the draw path.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "lumir/lumir_common.h"
+#include "lumir/lumir_draw_call.h"
+#include "lumir/lumir_framebuffer_pair.h"
+#include "lumir/lumir_interop.h"
+
+namespace Lumir {
+
+// Interpolation switches of a group of transforms: 0 off, 1 on, 2 automatic.
+struct TransformGroup {
+    static constexpr uint32_t AutomaticId = 0xFFFFFFFFu; // paired by position
+    uint32_t id = AutomaticId;                            // 0: no id
+    uint8_t decompose = 1;
+    uint8_t position = 2;
+    uint8_t rotation = 2;
+    uint8_t scale = 2;
+    uint8_t skew = 2;
+    uint8_t perspective = 2;
+    uint8_t vertex = 0;
+    uint8_t texcoord = 0;
+    uint8_t tile = 2;
+    uint8_t lookAt = 2;
+    uint8_t ordering = 1;
+    uint8_t aspect = 0;
+    uint8_t editable = 0;
+};
+static_assert(sizeof(TransformGroup) == 20);
+
+// One recorded texture-memory load.
+struct LoadOperation {
+    enum Type : uint32_t { Tile = 0, Block = 1, TLUT = 2 };
+    uint32_t type = Tile;
+    LoadTile tile;
+    LoadTexture texture;
+    uint8_t tileIndex = 0;
+    uint16_t uls = 0, ult = 0, lrs = 0, lrt = 0; // for a block: uls, ult, lrs, dxt
+};
+static_assert(sizeof(LoadOperation) == 48);
+
+struct DrawData {
+    std::vector<float> posFloats;
+    std::vector<float> velFloats;
+    std::vector<float> tcFloats;
+    std::vector<float> tcVelFloats;
+    std::vector<uint8_t> colBytes;
+    std::vector<uint16_t> vertexViewportIndices;
+    std::vector<uint16_t> worldIndices; // its size is the vertex count
+    std::vector<uint16_t> fogIndices;
+    std::vector<uint16_t> lightIndices;
+    std::vector<uint8_t> lightCounts;
+    std::vector<uint16_t> lookAtIndices;
+    std::vector<uint32_t> faceIndices;
+    std::vector<uint32_t> modifyWords; // (key, value) pairs
+    std::vector<float> projectionScaleX;
+    std::vector<uint32_t> modifyWordsAspect;
+    bool modifyWordsAspectChanged = false;
+    std::vector<float4> vertexFloat4s; // per vertex, read by the frame state
+    std::vector<float3> vertexFloat3s; // per vertex, read by the frame state
+    std::vector<interop::RDPParams> rdpParams;
+    std::vector<interop::ExtraParams> extraParams;
+    std::vector<interop::RenderParams> renderParams;
+    std::vector<float4x4> viewTransforms;
+    std::vector<float4x4> projTransforms;
+    std::vector<float4x4> viewProjTransforms;
+    std::vector<float4x4> modViewTransforms;
+    std::vector<float4x4> modProjTransforms;
+    std::vector<float4x4> modViewProjTransforms;
+    std::vector<float4x4> prevViewTransforms;
+    std::vector<float4x4> prevProjTransforms;
+    std::vector<float4x4> prevViewProjTransforms;
+    std::vector<float4x4> worldTransforms;
+    std::vector<float4x4> prevWorldTransforms;
+    std::vector<float4x4> invTWorldTransforms;
+    std::vector<float4x4> lerpWorldTransforms;
+    std::vector<float4x4> localTransforms;
+    std::vector<float4x4> baseTransforms;
+    std::vector<uint8_t> localTransformValid;
+    std::vector<interop::RDPTile> rdpTiles;
+    std::vector<interop::RDPTile> lerpRdpTiles;
+    std::vector<interop::GPUTile> gpuTiles;
+    std::vector<DrawCallTile> callTiles;
+    std::vector<interop::RSPViewport> viewports;
+    std::vector<int16_t> viewportClipRatios; // 4 per viewport
+    std::vector<uint16_t> viewportOrigins;
+    std::vector<interop::RSPFog> fogs;
+    std::vector<interop::RSPLight> lights;
+    std::vector<interop::RSPLookAt> lookAts;
+    std::vector<interop::RSPLookAt> lerpLookAts;
+    std::vector<LoadOperation> loadOperations;
+    std::vector<float> triPosFloats;   // 4 per raw-triangle vertex
+    std::vector<float> triTcFloats;
+    std::vector<float> triColorFloats;
+    std::vector<TransformGroup> transformGroups;
+    std::vector<uint32_t> transformGroupIndices;
+    std::vector<uint32_t> frameStateIndices[4]; // index lists the frame state defines
+};
+
+struct Workload {
+    // Per uploaded list, the element range the next upload sends, in the
+    // order of DrawRange.
+    enum DrawRange : uint32_t {
+        PosFloats, VelFloats, TcFloats, TcVelFloats, ColBytes, VertexViewportIndices, WorldIndices,
+        FogIndices, LightIndices, LightCounts, LookAtIndices, FaceIndices, ModifyWords, RdpParams,
+        ExtraParams, RenderParams, ViewProjTransforms, WorldTransforms, RdpTiles, GpuTiles, CallTiles,
+        Viewports, Fogs, Lights, LookAts, LoadOperations, TriPosFloats, TriTcFloats, TriColorFloats,
+        DrawRangeCount
+    };
+    struct Range {
+        uint64_t first = 0;
+        uint64_t end = 0;
+    };
+
+    uint64_t submissionFrame = 0;
+    DrawData drawData;
+    Range drawRanges[DrawRangeCount];
+    std::vector<FramebufferPair> fbPairs;
+    std::vector<CommandWarning> commandWarnings;
+    uint32_t fbPairCount = 0;
+    uint32_t drawCallCount = 0;
+    uint32_t gameRate = 0;
+    uint2 viFbSize{};
+    uint64_t workloadId = 0;
+    uint64_t presentId = 0;
+    uint64_t runSerial = 0;
+    bool repeat = false;
+    uint32_t testZIndexCount = 0;
+    float ditherNoiseStrength = 1.0f;
+    float2 texcoordWrapPoint{};
+
+    Workload() { reset(); }
+    void begin(uint64_t frame) {
+        reset();
+        submissionFrame = frame;
+    }
+    void reset();
+    void resetDrawData();
+    void resetDrawDataRanges();
+    void updateDrawDataRanges();
+    void nextDrawDataRanges();
+    // Opens the pair the following draws go to; false when the last pair was
+    // empty and is reused.
+    bool addFramebufferPair(uint32_t colorAddress, uint8_t format, uint8_t pixelSize, uint16_t width,
+                            uint32_t depthAddress);
+    uint32_t currentFramebufferPairIndex() const { return fbPairCount > 0 ? fbPairCount - 1 : 0; }
+};
+
+} // namespace Lumir
