@@ -78,6 +78,34 @@ protected:
         commandList->barriers(stages, nullptr, 0, &barrier, 1);
     }
 
+    // Records and runs a copy of `bytes` (rows of `rowWidth` texels) into one
+    // subresource of `texture`, leaving it in the copy-destination layout.
+    void writeTexture(const RenderTexture* texture, const std::vector<uint8_t>& bytes, uint32_t width, uint32_t height,
+                      uint32_t depth, uint32_t rowWidth, uint32_t subresource = 0) {
+        auto upload = uploadBuffer(bytes.data(), bytes.size());
+        commandList->begin();
+        textureBarrier(texture, RenderTextureLayout::COPY_DEST);
+        commandList->copyTextureRegion(
+            RenderTextureCopyLocation::Subresource(texture, subresource),
+            RenderTextureCopyLocation::PlacedFootprint(upload.get(), texture->getDesc().format, width, height, depth, rowWidth));
+        executeAndWait();
+    }
+
+    // Reads one whole subresource back, rows packed tightly.
+    std::vector<uint8_t> readTexture(const RenderTexture* texture, uint32_t width, uint32_t height, uint32_t depth = 1,
+                                     uint32_t subresource = 0) {
+        const RenderFormat format = texture->getDesc().format;
+        const size_t size = size_t(width) * height * depth * RenderFormatSize(format);
+        auto readback = device->createBuffer(RenderBufferDesc::ReadbackBuffer(size));
+        commandList->begin();
+        textureBarrier(texture, RenderTextureLayout::COPY_SOURCE);
+        commandList->copyTextureRegion(RenderTextureCopyLocation::PlacedFootprint(readback.get(), format, width, height, depth, width),
+                                       RenderTextureCopyLocation::Subresource(texture, subresource));
+        executeAndWait();
+        const auto* bytes = static_cast<const uint8_t*>(readback->map());
+        return std::vector<uint8_t>(bytes, bytes + size);
+    }
+
     std::unique_ptr<RenderInterface> renderInterface;
     std::unique_ptr<VulkanDevice> device;
     std::unique_ptr<RenderCommandQueue> queue;
