@@ -551,7 +551,7 @@ std::unique_ptr<RenderPipeline> VulkanDevice::createGraphicsPipeline(const Rende
     rasterization.polygonMode = VK_POLYGON_MODE_FILL;
     rasterization.cullMode = toVk(desc.cullMode);
     rasterization.frontFace = desc.frontCounterClockwise ? VK_FRONT_FACE_COUNTER_CLOCKWISE : VK_FRONT_FACE_CLOCKWISE;
-    rasterization.depthBiasEnable = desc.depthBias != 0 || desc.slopeScaledDepthBias != 0.0f || desc.dynamicDepthBiasEnabled;
+    rasterization.depthBiasEnable = desc.depthBias != 0 || desc.slopeScaledDepthBias != 0.0f;
     rasterization.depthBiasConstantFactor = static_cast<float>(desc.depthBias);
     rasterization.depthBiasClamp = enabledFeatures.depthBiasClamp ? desc.depthBiasClamp : 0.0f;
     rasterization.depthBiasSlopeFactor = desc.slopeScaledDepthBias;
@@ -609,18 +609,16 @@ std::unique_ptr<RenderPipeline> VulkanDevice::createGraphicsPipeline(const Rende
     colorBlend.attachmentCount = static_cast<uint32_t>(blendAttachments.size());
     colorBlend.pAttachments = blendAttachments.data();
 
-    std::vector<VkDynamicState> dynamicStates = {VK_DYNAMIC_STATE_VIEWPORT, VK_DYNAMIC_STATE_SCISSOR};
-    if (desc.dynamicDepthBiasEnabled) {
-        dynamicStates.push_back(VK_DYNAMIC_STATE_DEPTH_BIAS);
-    }
+    // No command list operation sets a depth bias, so the description's
+    // values apply even when it asks for a dynamic bias.
+    const VkDynamicState dynamicStates[] = {VK_DYNAMIC_STATE_VIEWPORT, VK_DYNAMIC_STATE_SCISSOR};
     VkPipelineDynamicStateCreateInfo dynamicState = {VK_STRUCTURE_TYPE_PIPELINE_DYNAMIC_STATE_CREATE_INFO};
-    dynamicState.dynamicStateCount = static_cast<uint32_t>(dynamicStates.size());
-    dynamicState.pDynamicStates = dynamicStates.data();
+    dynamicState.dynamicStateCount = 2;
+    dynamicState.pDynamicStates = dynamicStates;
 
     auto pipeline = std::make_unique<VulkanGraphicsPipeline>();
     pipeline->device = this;
     pipeline->type = VulkanPipeline::Type::GRAPHICS;
-    pipeline->dynamicDepthBias = desc.dynamicDepthBiasEnabled;
     pipeline->renderPass = createRenderPassWithDepthMode(vk, colorFormats.data(), static_cast<uint32_t>(colorFormats.size()),
                                                          orvane::toVk(desc.depthTargetFormat), samples, false);
     if (pipeline->renderPass == VK_NULL_HANDLE) {

@@ -187,7 +187,17 @@ TEST_F(VulkanTest, DescriptorSetsHoldEveryRangeKindAndABoundlessLastRange) {
     ASSERT_NE(boundless, nullptr);
     const auto& limits = device->physicalDeviceProperties.limits;
     const uint32_t limit = std::min(limits.maxPerStageDescriptorSampledImages, limits.maxDescriptorSetSampledImages);
-    EXPECT_EQ(boundless->count, std::min(8192u, limit - 3)) << "sized from the device limits, minus the other textures";
+    EXPECT_EQ(boundless->count, std::min(8192u, (limit - 3 - 16) / 2))
+        << "half the device's budget left after the other textures and a reserve, so a layout can hold two";
+    EXPECT_GT(boundless->count, 0u);
+
+    // A layout binding the boundless set twice stays within the device's limits.
+    RenderPipelineLayoutBuilder twice;
+    twice.begin();
+    twice.addDescriptorSet(builder);
+    twice.addDescriptorSet(builder);
+    twice.end();
+    EXPECT_NE(twice.create(device.get()), nullptr);
     EXPECT_EQ(vulkanSet->setLayout->find(textures + boundless->count), nullptr);
 
     auto constants = device->createBuffer(RenderBufferDesc::UploadBuffer(256, RenderBufferFlag::CONSTANT));

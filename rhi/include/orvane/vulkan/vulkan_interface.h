@@ -191,7 +191,6 @@ struct VulkanComputePipeline : VulkanPipeline {};
 
 struct VulkanGraphicsPipeline : VulkanPipeline {
     VkRenderPass renderPass = VK_NULL_HANDLE;  // the pass the pipeline was made against
-    bool dynamicDepthBias = false;
 
     ~VulkanGraphicsPipeline() override;
 
@@ -391,7 +390,9 @@ struct VulkanDevice : RenderDevice {
     uint32_t getSampleCountsSupported(RenderFormat format) const override;
 
     // Descriptors a boundless range of `type` may hold on this device, given
-    // `otherCount` descriptors of the same class elsewhere in the set.
+    // `otherCount` descriptors of the same class elsewhere in the set: half of
+    // the per-stage budget left after them and a reserve of 16, so that a
+    // layout can bind the set twice beside a few other descriptors.
     uint32_t boundlessRangeLimit(RenderDescriptorRangeType type, uint32_t otherCount) const;
     // Names an object for debuggers when the debug-utils extension is present.
     void setObjectName(VkObjectType type, uint64_t handle, const char* name) const;
