@@ -62,6 +62,17 @@ void osViSwapBuffer_zarnet(uint8_t* rdram, zarnet_context* ctx);
 void osViGetCurrentFramebuffer_zarnet(uint8_t* rdram, zarnet_context* ctx);
 void osViGetNextFramebuffer_zarnet(uint8_t* rdram, zarnet_context* ctx);
 
+// ---- signal-processor tasks (sp_tasks.cpp) ----
+// a0 task; empty (the start call takes the task whole).
+void osSpTaskLoad_zarnet(uint8_t* rdram, zarnet_context* ctx);
+// a0 task: queued for the runtime; the SP event follows, and after a graphics
+// task also the DP event.
+void osSpTaskStartGo_zarnet(uint8_t* rdram, zarnet_context* ctx);
+// Empty: tasks never yield.
+void osSpTaskYield_zarnet(uint8_t* rdram, zarnet_context* ctx);
+// a0 task; v0 = 0.
+void osSpTaskYielded_zarnet(uint8_t* rdram, zarnet_context* ctx);
+
 // ---- audio interface (audio.cpp) ----
 // a0 rate in Hz; v0 the rate used (see velmoor/audio.hpp).
 void osAiSetFrequency_zarnet(uint8_t* rdram, zarnet_context* ctx);

@@ -1,12 +1,55 @@
-// What the renderer reads from the OS layer: the VI register words and the
-// MI/DP register words, all kept current by the OS layer.
+// The renderer as the OS layer sees it: the register words it reads, the
+// graphics settings, the abstract render context that the graphics thread
+// drives, and the graphics thread itself.
+//
+// Graphics thread: created by the game-start thread before the other OS
+// threads. It asks the port for a render context, then serves one action
+// queue: a graphics task -> send_dl, then the SP and DP completion events; a
+// screen update (one per VI tick) -> update_screen, get_display_framerate,
+// get_resolution_scale; a configuration update -> update_config(old, new); a
+// dummy workload -> send_dummy_workload. When the context cannot be set up
+// the user gets a message, the program quits, and until then graphics tasks
+// still complete (SP and DP are posted without drawing), so no game thread
+// waits for ever.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <variant>
 
 #include "velmoor/vi.hpp"
 
-namespace velmoor::renderer {
+namespace velmoor {
+
+// The console's 64-byte task record, read in place in guest memory (every
+// field is a 32-bit word; addresses are console addresses).
+struct OSTask {
+    uint32_t type; // 1 graphics, 2 audio
+    uint32_t flags;
+    uint32_t ucode_boot;
+    uint32_t ucode_boot_size;
+    uint32_t ucode;
+    uint32_t ucode_size;
+    uint32_t ucode_data;
+    uint32_t ucode_data_size;
+    uint32_t dram_stack;
+    uint32_t dram_stack_size;
+    uint32_t output_buff;
+    uint32_t output_buff_size;
+    uint32_t data_ptr;
+    uint32_t data_size;
+    uint32_t yield_data_ptr;
+    uint32_t yield_data_size;
+};
+static_assert(sizeof(OSTask) == 64);
+constexpr uint32_t M_GFXTASK = 1;
+constexpr uint32_t M_AUDTASK = 2;
+
+namespace renderer {
 
 // The 14 consecutive VI words (velmoor::vi_register order), updated every VI
 // tick. The block lives for the whole process; the renderer may keep
@@ -29,4 +72,145 @@ struct RcpRegisters {
 // The process-wide register words (stable address).
 RcpRegisters* get_rcp_regs();
 
-} // namespace velmoor::renderer
+enum class Resolution : int32_t { Original = 0, Original2x = 1, Auto = 2 };
+enum class WindowMode : int32_t { Windowed = 0, Fullscreen = 1 };
+enum class HUDRatioMode : int32_t { Original = 0, Clamp16x9 = 1, Full = 2 };
+enum class GraphicsApi : int32_t { Auto = 0, D3D12 = 1, Vulkan = 2, Metal = 3 };
+enum class AspectRatio : int32_t { Original = 0, Expand = 1 };
+enum class Antialiasing : int32_t { None = 0, MSAA2X = 1, MSAA4X = 2, MSAA8X = 3 };
+enum class RefreshRate : int32_t { Original = 0, Display = 1, Manual = 2 };
+enum class HighPrecisionFramebuffer : int32_t { Auto = 0, On = 1, Off = 2 };
+
+// The graphics settings handed to the renderer, fields in this order.
+struct GraphicsConfig {
+    bool developer_mode = false;
+    Resolution res_option = Resolution::Auto;
+    WindowMode wm_option = WindowMode::Windowed;
+    HUDRatioMode hr_option = HUDRatioMode::Clamp16x9;
+    GraphicsApi api_option = GraphicsApi::Auto;
+    AspectRatio ar_option = AspectRatio::Expand;
+    Antialiasing msaa_option = Antialiasing::None;
+    RefreshRate rr_option = RefreshRate::Display;
+    HighPrecisionFramebuffer hpfb_option = HighPrecisionFramebuffer::Auto;
+    int32_t rr_manual_value = 60;
+    int32_t ds_option = 1;
+    bool operator==(const GraphicsConfig&) const = default;
+};
+
+// Copies `config` under the graphics-config mutex and, when it differs from
+// the current one, queues one configuration update for the graphics thread.
+// Any thread.
+void set_graphics_config(const GraphicsConfig& config);
+// A copy of the record last set, read under the same mutex. Any thread.
+GraphicsConfig get_graphics_config();
+
+// Result of the renderer's set-up: 0 success; 2, 3 and 4 failures.
+enum class SetupResult : uint32_t {
+    Success = 0,
+    Reserved = 1,
+    GraphicsApiNotFound = 2,
+    GraphicsApiFailure = 3,
+    GraphicsDeviceNotFound = 4,
+};
+
+// The user-facing text the graphics thread shows for a failed set-up.
+const char* setup_failure_message(SetupResult result);
+
+enum class PresentationMode : int32_t { Console = 0, SkipBuffering = 1, PresentEarly = 2 };
+
+// The window and its drawable view, as the port created them.
+struct WindowHandle {
+    void* window = nullptr;
+    void* view = nullptr;
+};
+
+// The abstract renderer the graphics thread drives. Every operation runs on
+// the graphics thread.
+class RendererContext {
+public:
+    virtual ~RendererContext() = default;
+    virtual bool valid() = 0;
+    virtual SetupResult get_setup_result() const { return setup_result; }
+    virtual GraphicsApi get_chosen_api() const { return chosen_api; }
+    // True when anything changed.
+    virtual bool update_config(const GraphicsConfig& old_config, const GraphicsConfig& new_config) = 0;
+    virtual void enable_instant_present() = 0;
+    // Runs one graphics task; `task` points at the record in guest memory.
+    virtual void send_dl(const OSTask* task) = 0;
+    virtual void send_dummy_workload(uint32_t fb_address) = 0;
+    virtual void update_screen() = 0;
+    virtual void shutdown() = 0;
+    virtual uint32_t get_display_framerate() const = 0;
+    virtual float get_resolution_scale() const = 0;
+
+protected:
+    SetupResult setup_result = SetupResult::Success;
+    GraphicsApi chosen_api = GraphicsApi::Auto;
+};
+
+// Supplied by the port.
+struct callbacks_t {
+    std::unique_ptr<RendererContext> (*create_render_context)(uint8_t* rdram, WindowHandle window_handle,
+                                                              PresentationMode mode, bool developer_mode) = nullptr;
+};
+
+// Queues a placeholder frame that clears framebuffer `fb_address` (console
+// address). Dropped when no graphics thread runs.
+void queue_dummy_workload(uint32_t fb_address);
+
+// The graphics thread (see the top of this file). The constructor starts it
+// and returns once the context was created (or failed); the destructor lets
+// it finish the queued actions, shuts the context down and joins it.
+class GraphicsThread {
+public:
+    GraphicsThread(uint8_t* rdram, WindowHandle window, const callbacks_t& callbacks);
+    ~GraphicsThread();
+    GraphicsThread(const GraphicsThread&) = delete;
+    GraphicsThread& operator=(const GraphicsThread&) = delete;
+
+    // Set-up result of the context (GraphicsApiFailure when none was made).
+    SetupResult setup_result() const { return setup_result_; }
+    bool has_renderer() const { return has_renderer_; }
+
+    struct GfxTask {
+        uint32_t task;
+    };
+    struct ScreenUpdate {
+        ViRegisters regs;
+    };
+    struct ConfigUpdate {
+        GraphicsConfig old_config, new_config;
+    };
+    struct DummyWorkload {
+        uint32_t framebuffer;
+    };
+    struct Stop {};
+    using Action = std::variant<GfxTask, ScreenUpdate, ConfigUpdate, DummyWorkload, Stop>;
+
+    void push(Action action);
+
+private:
+    void run(WindowHandle window, callbacks_t callbacks);
+
+    uint8_t* rdram_;
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    std::deque<Action> actions_;
+    bool ready_ = false;
+    SetupResult setup_result_ = SetupResult::Success;
+    bool has_renderer_ = false;
+    std::thread thread_; // last: starts once the members above exist
+};
+
+} // namespace renderer
+
+// Supplied by the port: SDL video, the window and the per-frame pump that the
+// main thread calls while the game runs.
+struct gfx_callbacks_t {
+    using gfx_data_t = void*;
+    gfx_data_t (*create_gfx)() = nullptr;
+    renderer::WindowHandle (*create_window)(gfx_data_t data) = nullptr;
+    void (*update_gfx)(gfx_data_t data) = nullptr;
+};
+
+} // namespace velmoor
