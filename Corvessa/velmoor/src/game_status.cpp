@@ -35,6 +35,13 @@ bool request_game_start() {
     return true;
 }
 
+void cancel_game_start() {
+    std::lock_guard lock(g_mutex);
+    if (g_status.load() == GameStatus::start_requested) {
+        g_status.store(GameStatus::not_started);
+    }
+}
+
 void set_game_running() {
     std::lock_guard lock(g_mutex);
     if (g_status.load() == GameStatus::start_requested) {
@@ -46,6 +53,11 @@ GameStatus wait_for_game_start() {
     std::unique_lock lock(g_mutex);
     g_changed.wait(lock, [] { return g_status.load() != GameStatus::not_started; });
     return g_status.load();
+}
+
+void wait_for_quit() {
+    std::unique_lock lock(g_mutex);
+    g_changed.wait(lock, [] { return g_quitting.load(); });
 }
 
 void quit() {

@@ -65,6 +65,7 @@ protected:
     void SetUp() override {
         OsTest::SetUp();
         velmoor::reset_game_status();
+        velmoor::vi::reset();
         set_graphics_config(GraphicsConfig{});
         create_queue(kQueue, kArray, 8);
         ctx = make_context(0x80300000);

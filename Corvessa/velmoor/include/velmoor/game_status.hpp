@@ -25,6 +25,9 @@ bool is_quitting();
 // when the status was not not_started.
 bool request_game_start();
 
+// start_requested -> not_started (the start failed; back to the launcher).
+void cancel_game_start();
+
 // start_requested -> running.
 void set_game_running();
 
@@ -35,6 +38,9 @@ GameStatus wait_for_game_start();
 // Sets the quitting flag, moves any status to quitting, wakes the waiter and
 // runs the quit hook. Returns at once.
 void quit();
+
+// Blocks until quit() was called.
+void wait_for_quit();
 
 // Runs inside quit() (the runtime core forgets the current game there).
 void set_quit_hook(void (*hook)());

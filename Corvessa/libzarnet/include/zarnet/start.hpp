@@ -1,0 +1,85 @@
+// Starting the runtime, starting the game, and the ordered shutdown.
+//
+// zarnet::start (main thread, returns at shutdown): re-checks the stored
+// cartridge images, hands the callback tables to the OS layer, creates the
+// window through the port, runs the mod start-up seams, reserves guest
+// memory, registers the base exports and starts the game-start thread; then
+// it calls the port's update_gfx every millisecond until velmoor::quit().
+//
+// The game-start thread starts the graphics thread (which creates the
+// renderer), the SP-task thread and the VI thread, and waits for
+// start_game. Game start: load the stored image, load the resident code
+// sections, copy the first MiB of game code (cartridge 0x1000 on) to
+// 0x80000400, write the boot values (TV type 1 at 0x80000300, ROM base
+// 0xB0000000 at 0x80000308, memory size 0x800000 at 0x80000318), run the
+// port's boot hook, load the mods, set up the guest heap after the mod code,
+// start the saving thread and run the game's entry point as a game thread.
+//
+// Shutdown after quit: game threads are told to stop, the game-start thread
+// is joined, game threads are parked (at most 2000 ms), the graphics, VI and
+// SP-task threads are joined, saves are flushed and the saving thread joined,
+// and guest memory is unmapped when every game thread parked.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "velmoor/audio.hpp"
+#include "velmoor/error_handling.hpp"
+#include "velmoor/input.hpp"
+#include "velmoor/renderer.hpp"
+#include "velmoor/sp_tasks.hpp"
+#include "velmoor/threads.hpp"
+#include "velmoor/vi.hpp"
+#include "zarnet/game.hpp"
+
+namespace zarnet {
+
+// The port's callback tables, handed to the OS layer at start.
+struct RuntimeCallbacks {
+    zarnet::rsp::callbacks_t rsp;
+    velmoor::renderer::callbacks_t renderer;
+    velmoor::audio_callbacks_t audio;
+    velmoor::input::callbacks_t input;
+    velmoor::gfx_callbacks_t gfx;
+    velmoor::events::callbacks_t events;
+    velmoor::error_handling::callbacks_t error_handling;
+    velmoor::threads::callbacks_t threads;
+};
+
+// Seams for the subsystems built later (mods, the port's boot hook). Every
+// member may be null: then that step does nothing.
+struct StartHooks {
+    // Mod start-up on the main thread: live recompiler, folders, scan.
+    void (*initialize_mods)() = nullptr;
+    // Registers the exports mods bind to (beyond the guest heap's).
+    void (*register_mod_exports)() = nullptr;
+    // Loads the enabled mods at `load_address`; sets `ram_used` and returns
+    // one line per mod that failed (empty on success).
+    std::vector<std::string> (*load_mods)(const GameEntry& game, const std::string& game_mode_id, uint8_t* rdram,
+                                          uint32_t load_address, uint32_t& ram_used) = nullptr;
+    // Sub-folder of the save file chosen by a ROM-patch mod ("" for none).
+    std::u8string (*rom_patch_save_subfolder)() = nullptr;
+    // Records the game mode the user started (the mod system's latest mode).
+    void (*set_latest_game_mode)(const std::string& game_mode_id) = nullptr;
+    // The port's boot hook, before the entry point (maps the fan edition's
+    // fixed sections).
+    void (*boot_hook)(uint8_t* rdram) = nullptr;
+};
+
+// Runs the program until velmoor::quit(); returns 0 after a clean shutdown,
+// 1 when guest memory could not be reserved.
+int start(const RuntimeCallbacks& callbacks, const StartHooks& hooks = {});
+
+// Records the game and game mode and wakes the game-start thread; does not
+// block. False (nothing changes) for an unregistered game id or when a game
+// was started already.
+bool start_game(const std::u8string& game_id, const std::string& game_mode_id = {});
+
+// Address the game's code is copied to, and how much.
+constexpr uint32_t ENTRY_ADDRESS = 0x80000400;
+constexpr uint32_t BOOT_CODE_ROM_OFFSET = 0x1000;
+constexpr uint32_t BOOT_CODE_SIZE = 0x100000;
+
+} // namespace zarnet

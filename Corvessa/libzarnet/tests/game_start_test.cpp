@@ -1,0 +1,252 @@
+// End to end, headless: a synthetic cartridge image and a toy game of
+// hand-written translated functions boot through zarnet::start, create two
+// threads, register a retrace event, load an overlay by DMA and call into
+// it, write SRAM and quit.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "velmoor/game_status.hpp"
+#include "velmoor/os_entry_points.hpp"
+#include "zarnet/cartridge.hpp"
+#include "zarnet/overlays.hpp"
+#include "zarnet/paths.hpp"
+#include "zarnet/start.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// ---- the toy game -------------------------------------------------------------
+
+constexpr uint32_t kOverlayRom = 0x110000;
+constexpr uint32_t kOverlayRam = 0x80200000;
+constexpr uint32_t kOtherOverlayRom = 0x110100;
+constexpr uint32_t kBootPatternOffset = 0x100; // a word of the boot code
+constexpr uint32_t kBootPattern = 0x12345678;
+constexpr uint32_t kOverlayPattern = 0xCAFEF00D;
+
+// Guest records of the toy game.
+constexpr uint32_t kThreadA = 0x80100000, kThreadB = 0x80100200;
+constexpr uint32_t kDmaQueue = 0x80101000, kViQueue = 0x80101100;
+constexpr uint32_t kRequest = 0x80101200, kSramHandle = 0x80101300, kSramBuffer = 0x80101400;
+constexpr uint32_t kScratch = 0x80101500;
+
+std::mutex g_log_mutex;
+std::vector<std::string> g_log;
+void log(std::string s) {
+    std::lock_guard lock(g_log_mutex);
+    g_log.push_back(std::move(s));
+}
+
+uint8_t* g_rdram = nullptr;
+
+int32_t os(void (*fn)(uint8_t*, zarnet_context*), zarnet_context* ctx, uint32_t a0 = 0, uint32_t a1 = 0,
+           uint32_t a2 = 0, uint32_t a3 = 0) {
+    ctx->r4 = zarnet_sext32(a0);
+    ctx->r5 = zarnet_sext32(a1);
+    ctx->r6 = zarnet_sext32(a2);
+    ctx->r7 = zarnet_sext32(a3);
+    fn(g_rdram, ctx);
+    return static_cast<int32_t>(ctx->r2);
+}
+
+void create_thread(zarnet_context* ctx, uint32_t record, uint32_t id, uint32_t entry, uint32_t stack, int32_t pri) {
+    zarnet_mem::write_u32(g_rdram, ctx->r29 + 16, stack);
+    zarnet_mem::write_u32(g_rdram, ctx->r29 + 20, static_cast<uint32_t>(pri));
+    os(osCreateThread_zarnet, ctx, record, id, entry, 0);
+}
+
+// One DMA and the wait for its completion, as the game's ROM and save code do.
+void dma(zarnet_context* ctx, uint32_t handle, uint32_t dir, uint32_t device, uint32_t ram, uint32_t size) {
+    zarnet_mem::write_u32(g_rdram, zarnet_sext32(kRequest + 4), kDmaQueue);
+    zarnet_mem::write_u32(g_rdram, zarnet_sext32(kRequest + 8), ram);
+    zarnet_mem::write_u32(g_rdram, zarnet_sext32(kRequest + 0xC), device);
+    zarnet_mem::write_u32(g_rdram, zarnet_sext32(kRequest + 0x10), size);
+    os(osEPiStartDma_zarnet, ctx, handle, kRequest, dir);
+    os(osRecvMesg_zarnet, ctx, kDmaQueue, 0, 1);
+}
+
+void overlay_func(uint8_t* rdram, zarnet_context*) {
+    log("ovl " + std::to_string(zarnet_mem::read_u32(rdram, zarnet_sext32(kOverlayRam + 0x10)) == kOverlayPattern));
+}
+void other_overlay_func(uint8_t*, zarnet_context*) { log("wrong overlay"); }
+
+// Thread B (priority 20): waits for two retraces, writes SRAM, quits.
+void thread_b(uint8_t* rdram, zarnet_context* ctx) {
+    log("B start");
+    os(osViSetEvent_zarnet, ctx, kViQueue, 666, 2);
+    os(osRecvMesg_zarnet, ctx, kViQueue, kScratch, 1);
+    log("B retrace " + std::to_string(zarnet_mem::read_u32(rdram, zarnet_sext32(kScratch))));
+    zarnet_mem::write_u8(rdram, zarnet_sext32(kSramHandle + 4), 3);
+    zarnet_mem::write_u32(rdram, zarnet_sext32(kSramHandle + 0xC), 0xA8000000);
+    for (uint32_t i = 0; i < 32; i++) {
+        zarnet_mem::write_u8(rdram, zarnet_sext32(kSramBuffer + i), static_cast<uint8_t>(0xA0 + i));
+    }
+    dma(ctx, kSramHandle, 1, 0x100, kSramBuffer, 32);
+    log("B sram");
+    velmoor::quit(); // as the port's exit export does
+    pause_self(rdram);
+}
+
+// Thread A (priority 10): loads the overlay and calls into it, starts B.
+void thread_a(uint8_t* rdram, zarnet_context* ctx) {
+    log("A start");
+    os(osCreateMesgQueue_zarnet, ctx, kDmaQueue, kDmaQueue + 0x18, 4);
+    os(osCreateMesgQueue_zarnet, ctx, kViQueue, kViQueue + 0x18, 4);
+    uint32_t cart = static_cast<uint32_t>(os(osCartRomInit_zarnet, ctx));
+    dma(ctx, cart, 0, kOverlayRom, kOverlayRam, 0x100);
+    LOOKUP_FUNC(kOverlayRam)(rdram, ctx);
+    create_thread(ctx, kThreadB, 2, 0x80000600, 0x80180000, 20);
+    os(osStartThread_zarnet, ctx, kThreadB);
+    log("A after B");
+    os(osSetThreadPri_zarnet, ctx, 0, 0);
+    pause_self(rdram);
+}
+
+// The entry point: checks what the runtime set up, starts thread A.
+void toy_entry(uint8_t* rdram, zarnet_context* ctx) {
+    g_rdram = rdram;
+    log("entry tv " + std::to_string(zarnet_mem::read_u32(rdram, zarnet_sext32(0x80000300))) + " rom " +
+        std::to_string(zarnet_mem::read_u32(rdram, zarnet_sext32(0x80000308))) + " mem " +
+        std::to_string(zarnet_mem::read_u32(rdram, zarnet_sext32(0x80000318))) + " code " +
+        std::to_string(zarnet_mem::read_u32(rdram, zarnet_sext32(zarnet::ENTRY_ADDRESS + kBootPatternOffset)) ==
+                       kBootPattern));
+    ctx->r29 = zarnet_sext32(0x80190000);
+    create_thread(ctx, kThreadA, 1, 0x80000500, 0x80170000, 10);
+    os(osStartThread_zarnet, ctx, kThreadA);
+}
+
+const FuncEntry kEntryFuncs[] = {{toy_entry, 0, 0x40}, {thread_a, 0x100, 0x40}, {thread_b, 0x200, 0x40}};
+const FuncEntry kOverlayFuncs[] = {{overlay_func, 0, 0x10}};
+const FuncEntry kOtherOverlayFuncs[] = {{other_overlay_func, 0, 0x10}};
+const SectionTableEntry kSections[] = {
+    {0x1000, zarnet::ENTRY_ADDRESS, 0x300, kEntryFuncs, 3, nullptr, 0, 0, "entry"},
+    {kOverlayRom, kOverlayRam, 0x100, kOverlayFuncs, 1, nullptr, 0, 1, "ovl_one"},
+    {kOtherOverlayRom, kOverlayRam, 0x100, kOtherOverlayFuncs, 1, nullptr, 0, 2, "ovl_two"},
+};
+
+// A big-endian image with the header name, the boot code pattern and the
+// overlay's data.
+std::vector<uint8_t> toy_image() {
+    std::vector<uint8_t> image(0x120000, 0);
+    const uint8_t mark[4] = {0x80, 0x37, 0x12, 0x40};
+    std::copy(std::begin(mark), std::end(mark), image.begin());
+    std::string name = "TOY GAME";
+    name.resize(20, ' ');
+    std::copy(name.begin(), name.end(), image.begin() + 0x20);
+    auto put = [&](uint32_t at, uint32_t v) {
+        for (int i = 0; i < 4; i++) image[at + i] = static_cast<uint8_t>(v >> (24 - 8 * i));
+    };
+    put(zarnet::BOOT_CODE_ROM_OFFSET + kBootPatternOffset, kBootPattern);
+    put(kOverlayRom + 0x10, kOverlayPattern);
+    return image;
+}
+
+// ---- a renderer that accepts everything ----------------------------------------
+
+class NullRenderer : public velmoor::renderer::RendererContext {
+public:
+    bool valid() override { return true; }
+    bool update_config(const velmoor::renderer::GraphicsConfig&, const velmoor::renderer::GraphicsConfig&) override {
+        return false;
+    }
+    void enable_instant_present() override {}
+    void send_dl(const velmoor::OSTask*) override {}
+    void send_dummy_workload(uint32_t) override {}
+    void update_screen() override {}
+    void shutdown() override {}
+    uint32_t get_display_framerate() const override { return 60; }
+    float get_resolution_scale() const override { return 1.0f; }
+};
+
+class GameStart : public ::testing::Test {
+protected:
+    fs::path dir;
+
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("zarnet_game_start_" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        zarnet::register_config_path(dir);
+        velmoor::reset_game_status();
+        g_log.clear();
+
+        std::vector<uint8_t> image = toy_image();
+        zarnet::GameEntry entry;
+        entry.rom_hash = zarnet::rom_hash(image);
+        entry.internal_name = "TOY GAME";
+        entry.display_name = "Toy";
+        entry.game_id = u8"toygame";
+        entry.save_type = zarnet::SaveType::Sram;
+        entry.entrypoint_address = static_cast<int32_t>(zarnet::ENTRY_ADDRESS);
+        entry.entrypoint = toy_entry;
+        zarnet::register_game(entry);
+        fs::path dump = dir / "dump.z64";
+        std::ofstream(dump, std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
+                                                    static_cast<std::streamsize>(image.size()));
+        ASSERT_EQ(zarnet::select_rom(dump, u8"toygame"), zarnet::RomCheckResult::Good);
+        zarnet::overlays::register_overlays(kSections, 3);
+        callbacks.renderer.create_render_context = [](uint8_t*, velmoor::renderer::WindowHandle,
+                                                      velmoor::renderer::PresentationMode, bool) {
+            return std::unique_ptr<velmoor::renderer::RendererContext>(new NullRenderer);
+        };
+    }
+
+    void TearDown() override {
+        velmoor::reset_game_status();
+        zarnet::register_config_path({});
+        fs::remove_all(dir);
+    }
+
+    zarnet::RuntimeCallbacks callbacks;
+};
+
+TEST_F(GameStart, ToyGameBootsRunsAndShutsDown) {
+    auto begin = std::chrono::steady_clock::now();
+    std::thread launcher([] {
+        // The launcher starts the game once the runtime is up.
+        EXPECT_TRUE(zarnet::start_game(u8"toygame"));
+    });
+    int result = zarnet::start(callbacks);
+    launcher.join();
+    auto elapsed = std::chrono::steady_clock::now() - begin;
+
+    EXPECT_EQ(result, 0);
+    EXPECT_LT(elapsed, std::chrono::seconds(10));
+    EXPECT_EQ(g_log, (std::vector<std::string>{
+                         "entry tv 1 rom " + std::to_string(0xB0000000u) + " mem " + std::to_string(0x800000) + " code 1",
+                         "A start", "ovl 1", "B start", "A after B", "B retrace 666", "B sram"}));
+    EXPECT_EQ(velmoor::threads::live_thread_count(), 0);
+
+    // The SRAM write reached the save file.
+    fs::path save = dir / "save" / "toygame.bin";
+    ASSERT_TRUE(fs::exists(save));
+    std::ifstream in(save, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(bytes.size(), 32768u);
+    for (uint32_t i = 0; i < 32; i++) {
+        EXPECT_EQ(bytes[0x100 + i], 0xA0 + i) << i;
+    }
+    EXPECT_EQ(bytes[0xFF], 0);
+}
+
+TEST_F(GameStart, QuitBeforeTheGameStartsWakesTheWaiter) {
+    std::thread quitter([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        velmoor::quit();
+    });
+    EXPECT_EQ(zarnet::start(callbacks), 0);
+    quitter.join();
+    EXPECT_TRUE(g_log.empty());
+    EXPECT_FALSE(zarnet::start_game(u8"toygame")) << "no start after quit";
+}
+
+TEST_F(GameStart, StartGameRefusesUnknownGames) { EXPECT_FALSE(zarnet::start_game(u8"nosuchgame")); }
+
+} // namespace
