@@ -1,19 +1,23 @@
 // Entry point of the port. Start-up grows here subsystem by subsystem; for
-// now it brings up the runtime's guest memory and reports whether a
-// cartridge image has been stored.
+// now it installs the crash handler, builds the game entry, the Cheats tab's
+// option set and the debug switches, brings up the runtime's guest memory and
+// reports whether a cartridge image has been stored.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 
+#include "qrv/cheats.hpp"
+#include "qrv/crash_handler.hpp"
+#include "qrv/debug_switches.hpp"
+#include "qrv/game.hpp"
+#include "qrv/input_script.hpp"
 #include "velmoor/guest_memory.hpp"
 
 namespace fs = std::filesystem;
 
 namespace qrv {
-
-constexpr const char* program_name = "Brawlcrest 64 Varelle";
-constexpr const char* program_id = "GORM64Varelle";
 
 // The data folder: the working folder when "portable.txt" is there, else
 // APP_FOLDER_PATH, else the program id under the user's XDG data home.
@@ -34,11 +38,29 @@ fs::path app_folder_path() {
 } // namespace qrv
 
 int main(int argc, char** argv) {
+    qrv::install_crash_handler();
+
+    qrv::register_supported_games();
+
+    // Until the settings registry keeps the option sets, the Cheats tab's set
+    // lives here and is found through the same by-id lookup.
+    static zarnet::config::Config cheats_config = qrv::cheats::create_cheats_config();
+    qrv::cheats::set_config_lookup([](const std::string& id) -> zarnet::config::Config& {
+        if (id != qrv::cheats::config_id) {
+            throw std::runtime_error("Could not find config with ID '" + id + "'.");
+        }
+        return cheats_config;
+    });
+
+    qrv::set_vi_routine(std::make_unique<qrv::ViRoutine>(qrv::debug::DebugHooks(qrv::debug::read_debug_switches()),
+                                                         qrv::input_script::start_input_scripts()));
+
     velmoor::GuestMemory memory;
     if (!memory.valid()) {
         std::fprintf(stderr, "[qrv] %s\n", memory.error());
         return 1;
     }
+    qrv::set_crash_guest_base(memory.base());
 
     fs::path folder = qrv::app_folder_path();
     bool has_image = false;

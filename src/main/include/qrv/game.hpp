@@ -1,0 +1,66 @@
+// The one game of this program: its registry entry, its game-start hook and
+// the port's per-VI routine.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "qrv/cheats.hpp"
+#include "qrv/debug_switches.hpp"
+#include "qrv/input_script.hpp"
+#include "zarnet/game.hpp"
+
+namespace qrv {
+
+inline constexpr const char* program_name = "Brawlcrest 64 Varelle";
+inline constexpr const char* program_id = "GORM64Varelle";
+inline constexpr const char8_t* game_id = u8"GORM64Varelle";
+inline constexpr int32_t game_entry_address = static_cast<int32_t>(0x80000400u);
+
+// The game's registry entry. Its entry function enters the code registered
+// at 0x80000400 through the function lookup, so the entry does not depend on
+// how the game code is linked.
+zarnet::GameEntry make_game_entry();
+
+// The port's list of games (one entry), filled by register_supported_games.
+const std::vector<zarnet::GameEntry>& supported_games();
+
+// Builds the entry, keeps it in supported_games and registers it with the
+// runtime. Main thread, at start-up.
+void register_supported_games();
+
+// The entry's on-init callback: runs on the game-start thread after the game
+// code was copied into guest memory and before the entry point. Loads the fan
+// edition's sections and starts the per-VI routine's tick count.
+void on_game_init(uint8_t* rdram, zarnet_context* ctx);
+
+// What the port does on every VI tick once the game has started: the cheat
+// routine, the guest-memory debug switches and the input scripts, in that
+// order. Before the game starts it does nothing.
+class ViRoutine {
+public:
+    ViRoutine(debug::DebugHooks hooks, std::vector<std::unique_ptr<input_script::ScriptPlayer>> scripts);
+
+    // Tick 1 is the first VI after this call. Game-start thread.
+    void start(uint8_t* rdram);
+    // VI thread.
+    void on_vi();
+
+private:
+    std::atomic<uint8_t*> rdram_{nullptr};
+    uint64_t tick_ = 0;
+    cheats::CheatRoutine cheats_;
+    debug::DebugHooks hooks_;
+    std::vector<std::unique_ptr<input_script::ScriptPlayer>> scripts_;
+};
+
+// The routine that on_game_init starts and vi_callback runs. Set at start-up
+// before the runtime starts; null (the default) makes both do nothing.
+void set_vi_routine(std::unique_ptr<ViRoutine> routine);
+
+// For the VI thread's callback table.
+void vi_callback();
+
+} // namespace qrv

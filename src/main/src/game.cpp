@@ -1,0 +1,128 @@
+#include "qrv/game.hpp"
+
+#include <cstdio>
+
+#include "qrv/crash_handler.hpp"
+#include "qrv/game_hooks.h"
+#include "zarnet/cartridge.hpp"
+#include "zarnet/overlays.hpp"
+
+extern "C" {
+
+uint32_t gorm64vx_took_jump = 0;
+jmp_buf gorm64vx_t9_exit;
+
+void osDriveRomInit(uint8_t* rdram, zarnet_context* ctx) {
+    // The console build called an empty memory hook first; nothing to do here.
+    osDriveRomInit_zarnet(rdram, ctx);
+}
+
+bool zarnet_load_extra_boot_overlays() {
+    struct FixedSection {
+        uint32_t rom;
+        uint32_t vram;
+        uint32_t size; // 0: the whole section
+    };
+    constexpr FixedSection sections[] = {
+        {0x2FA1704, 0x80364B30, 0},      // hack_far
+        {0x2FC6444, 0x8009FDD0, 0},      // hack_tramp
+        {0x2F1A9D4, 0x801BB3A0, 0x1100}, // hack_match
+    };
+    bool all = true;
+    const auto& by_rom = zarnet::overlays::get_vrom_to_section_map();
+    for (const FixedSection& section : sections) {
+        uint32_t size = section.size;
+        if (size == 0) {
+            if (auto found = by_rom.find(section.rom); found != by_rom.end()) {
+                size = zarnet::overlays::get_code_section(found->second)->size;
+            }
+        }
+        all &= zarnet::overlays::load_section_by_rom(section.rom, size, section.vram);
+    }
+    return all;
+}
+
+void gorm64vx_unlock_all_wrestlers(uint8_t* rdram, zarnet_context* ctx) {
+    ctx->r2 = qrv::cheats::read_cheat_switches().unlock_all_wrestlers ? 1 : 0;
+}
+
+} // extern "C"
+
+namespace qrv {
+
+namespace {
+
+std::vector<zarnet::GameEntry> g_supported_games;
+std::atomic<ViRoutine*> g_vi_routine{nullptr};
+std::unique_ptr<ViRoutine> g_vi_routine_owner;
+
+void enter_game(uint8_t* rdram, zarnet_context* ctx) { get_function(game_entry_address)(rdram, ctx); }
+
+} // namespace
+
+zarnet::GameEntry make_game_entry() {
+    zarnet::GameEntry entry;
+    // The fan edition's image hash and header name are filled in when the
+    // image is characterised; until then the launcher answers "not supported
+    // yet" for an image that carries this header name.
+    entry.rom_hash = 0;
+    entry.internal_name = "BRAWLCREST64VARELLE";
+    entry.display_name = program_name;
+    entry.game_id = game_id;
+    entry.mod_game_id = "gorm64varelle";
+    entry.save_type = zarnet::SaveType::Sram;
+    entry.entrypoint_address = game_entry_address;
+    entry.entrypoint = enter_game;
+    entry.on_init_callback = on_game_init;
+    return entry;
+}
+
+const std::vector<zarnet::GameEntry>& supported_games() { return g_supported_games; }
+
+void register_supported_games() {
+    g_supported_games = {make_game_entry()};
+    for (const auto& entry : g_supported_games) {
+        zarnet::register_game(entry);
+    }
+}
+
+void on_game_init(uint8_t* rdram, zarnet_context*) {
+    set_crash_guest_base(rdram);
+    if (!zarnet_load_extra_boot_overlays()) {
+        std::fprintf(stderr, "[gorm64vx] The fan edition's code sections are not all registered.\n");
+    }
+    if (ViRoutine* routine = g_vi_routine.load()) {
+        routine->start(rdram);
+    }
+}
+
+ViRoutine::ViRoutine(debug::DebugHooks hooks, std::vector<std::unique_ptr<input_script::ScriptPlayer>> scripts)
+    : hooks_(std::move(hooks)), scripts_(std::move(scripts)) {}
+
+void ViRoutine::start(uint8_t* rdram) { rdram_.store(rdram, std::memory_order_release); }
+
+void ViRoutine::on_vi() {
+    uint8_t* rdram = rdram_.load(std::memory_order_acquire);
+    if (rdram == nullptr) {
+        return;
+    }
+    ++tick_;
+    cheats_.on_vi(rdram, cheats::read_cheat_switches());
+    hooks_.on_vi(rdram, tick_);
+    for (auto& script : scripts_) {
+        script->on_vi(tick_);
+    }
+}
+
+void set_vi_routine(std::unique_ptr<ViRoutine> routine) {
+    g_vi_routine.store(routine.get());
+    g_vi_routine_owner = std::move(routine);
+}
+
+void vi_callback() {
+    if (ViRoutine* routine = g_vi_routine.load()) {
+        routine->on_vi();
+    }
+}
+
+} // namespace qrv

@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include "child_process.hpp"
+#include "qrv/game.hpp"
+#include "qrv/game_hooks.h"
+#include "stand_in_sections.hpp"
+#include "velmoor/guest_memory.hpp"
+#include "zarnet/cartridge.hpp"
+
+namespace {
+
+using zarnet::overlays::find_function;
+
+TEST(BootHook, RegistersTheFanEditionSectionsAtTheirFixedAddresses) {
+    qrv_test::register_stand_in_sections();
+    for (uint32_t vram : {0x80364B30u, 0x8009FDD0u, 0x801BB3A0u}) {
+        EXPECT_EQ(find_function(static_cast<int32_t>(vram)), nullptr);
+    }
+    EXPECT_TRUE(zarnet_load_extra_boot_overlays());
+
+    struct Expect {
+        uint32_t vram;
+        TranslatedFunc* func;
+    };
+    const Expect registered[] = {
+        {0x80364B30, qrv_test::marker<0x364B30>}, {0x80366A30, qrv_test::marker<0x366A30>},
+        {0x8009FDD0, qrv_test::marker<0x9FDD0>},  {0x8009FE10, qrv_test::marker<0x9FE10>},
+        {0x801BB3A0, qrv_test::marker<0x1BB3A0>}, {0x801BC480, qrv_test::marker<0x1BC480>},
+    };
+    for (const Expect& e : registered) {
+        EXPECT_EQ(get_function(static_cast<int32_t>(e.vram)), e.func) << std::hex << e.vram;
+    }
+    // hack_match is mapped with its first 0x1100 bytes only.
+    EXPECT_EQ(find_function(static_cast<int32_t>(0x801BC4A0u)), nullptr);
+    // Nothing else was loaded.
+    EXPECT_EQ(find_function(static_cast<int32_t>(0x80000400u)), nullptr);
+    EXPECT_EQ(find_function(static_cast<int32_t>(0x800E6AF0u)), nullptr);
+}
+
+TEST(BootHook, AMissingSectionIsReportedAtGameInit) {
+    const SectionTableEntry without_far[] = {qrv_test::sections[1], qrv_test::sections[3]};
+    auto result = zarnet_test::run_in_child([&] {
+        zarnet::overlays::register_overlays(without_far, 2);
+        velmoor::GuestMemory memory;
+        zarnet_context ctx;
+        zarnet_init_context(&ctx);
+        qrv::on_game_init(memory.base(), &ctx);
+        std::printf("%d %d", find_function(static_cast<int32_t>(0x8009FDD0u)) != nullptr,
+                    find_function(static_cast<int32_t>(0x801BB3A0u)) != nullptr);
+    });
+    EXPECT_EQ(result.out, "1 1");
+    EXPECT_NE(result.err.find("[gorm64vx] The fan edition's code sections are not all registered."),
+              std::string::npos)
+        << result.err;
+}
+
+TEST(GameEntry, DescribesTheGameAndEntersItThroughTheLookup) {
+    zarnet::GameEntry entry = qrv::make_game_entry();
+    EXPECT_EQ(entry.display_name, "Brawlcrest 64 Varelle");
+    EXPECT_TRUE(entry.game_id == u8"GORM64Varelle");
+    EXPECT_EQ(entry.save_type, zarnet::SaveType::Sram);
+    EXPECT_EQ(entry.entrypoint_address, static_cast<int32_t>(0x80000400u));
+    EXPECT_FALSE(entry.has_compressed_code);
+    EXPECT_EQ(entry.decompression_routine, nullptr);
+    EXPECT_EQ(entry.on_init_callback, &qrv::on_game_init);
+
+    qrv_test::register_stand_in_sections();
+    ASSERT_TRUE(zarnet::overlays::load_section_at(0, 0x80000400));
+    velmoor::GuestMemory memory;
+    zarnet_context ctx;
+    zarnet_init_context(&ctx);
+    entry.entrypoint(memory.base(), &ctx);
+    EXPECT_EQ(qrv_test::calls(), std::vector<uint32_t>{0x400});
+
+    qrv::register_supported_games();
+    ASSERT_EQ(qrv::supported_games().size(), 1u);
+    auto registered = zarnet::get_game_entry(u8"GORM64Varelle");
+    ASSERT_TRUE(registered.has_value());
+    EXPECT_EQ(registered->display_name, "Brawlcrest 64 Varelle");
+}
+
+TEST(GameHooks, DriveInitFillsTheDriveHandleAndTheJumpFlagIsAWord) {
+    velmoor::GuestMemory memory;
+    zarnet_context ctx;
+    zarnet_init_context(&ctx);
+    osDriveRomInit(memory.base(), &ctx);
+    EXPECT_EQ(ctx.r2, zarnet_sext32(zarnet::drive_handle_addr));
+    static_assert(sizeof(gorm64vx_took_jump) == 4);
+}
+
+} // namespace
