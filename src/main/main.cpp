@@ -1,19 +1,22 @@
 // Entry point of the port. Start-up grows here subsystem by subsystem; for
-// now it installs the crash handler, builds the game entry, the Cheats tab's
-// option set and the debug switches, brings up the runtime's guest memory and
-// reports whether a cartridge image has been stored.
+// now it installs the crash handler, registers the game entry and its section
+// table, builds the Cheats tab's option set, the debug switches and the VI
+// callback, brings up the runtime's guest memory and reports whether a
+// cartridge image has been stored.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
 
+#include "game_code/section_table.hpp"
 #include "qrv/cheats.hpp"
 #include "qrv/crash_handler.hpp"
 #include "qrv/debug_switches.hpp"
 #include "qrv/game.hpp"
 #include "qrv/input_script.hpp"
 #include "velmoor/guest_memory.hpp"
+#include "velmoor/vi.hpp"
 
 namespace fs = std::filesystem;
 
@@ -41,6 +44,7 @@ int main(int argc, char** argv) {
     qrv::install_crash_handler();
 
     qrv::register_supported_games();
+    game_code::register_game_sections();
 
     // Until the settings registry keeps the option sets, the Cheats tab's set
     // lives here and is found through the same by-id lookup.
@@ -54,6 +58,7 @@ int main(int argc, char** argv) {
 
     qrv::set_vi_routine(std::make_unique<qrv::ViRoutine>(qrv::debug::DebugHooks(qrv::debug::read_debug_switches()),
                                                          qrv::input_script::start_input_scripts()));
+    velmoor::events::set_callbacks({.vi_callback = qrv::vi_callback});
 
     velmoor::GuestMemory memory;
     if (!memory.valid()) {

@@ -6,6 +6,7 @@
 #include "qrv/game_hooks.h"
 #include "zarnet/cartridge.hpp"
 #include "zarnet/overlays.hpp"
+#include "zarnetinput/input_state.hpp"
 
 extern "C" {
 
@@ -120,6 +121,7 @@ void set_vi_routine(std::unique_ptr<ViRoutine> routine) {
 }
 
 void vi_callback() {
+    zarnetinput::update_rumble();
     if (ViRoutine* routine = g_vi_routine.load()) {
         routine->on_vi();
     }

@@ -6,7 +6,11 @@
 
 #include "child_process.hpp"
 #include "qrv/input_script.hpp"
+#include "zarnetinput/input_events.hpp"
 #include "zarnetinput/input_mapping.hpp"
+#include "zarnetinput/input_state.hpp"
+#include "zarnetinput/players.hpp"
+#include "zarnetinput/profiles.hpp"
 
 namespace {
 
@@ -170,6 +174,43 @@ TEST_F(VirtualPadTest, AScriptDrivesTheControllerStateItNames) {
     EXPECT_EQ(at4.axes[SDL_CONTROLLER_AXIS_LEFTX], 0);
     EXPECT_EQ(at4.axes[SDL_CONTROLLER_AXIS_LEFTY], -32767);
     SDL_GameControllerClose(controller);
+}
+
+// The whole road: script, virtual pad, SDL, the event pump, the default
+// controller profile and the console pad state of player 1.
+TEST(InputScriptEndToEnd, TheConsolePadStateIsTheScriptedOne) {
+    auto result = zarnet_test::run_in_child([] {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+        SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0) {
+            std::printf("SDL: %s", SDL_GetError());
+            return;
+        }
+        zarnetinput::profiles::initialize_input_bindings();
+        zarnetinput::profiles::reset_profile_bindings(zarnetinput::profiles::get_sp_controller_profile_index(),
+                                                      zarnetinput::InputDevice::Controller);
+        zarnetinput::players::set_single_player_mode(true);
+        std::string error;
+        auto script = parse_script("1\n2 A START CU X=1 Y=1\n3 Z R CD\n", error);
+        auto pad = VirtualPad::attach("Input script 1", error);
+        if (!script || !pad) {
+            std::printf("set-up: %s", error.c_str());
+            return;
+        }
+        ScriptPlayer player(std::move(*script), std::move(pad));
+        for (uint64_t tick = 1; tick <= 3; ++tick) {
+            player.on_vi(tick);
+            zarnetinput::handle_events();
+            zarnetinput::poll_inputs();
+            uint16_t buttons = 0;
+            float x = 0, y = 0;
+            bool ok = zarnetinput::profiles::get_n64_input(0, &buttons, &x, &y);
+            std::printf("%d:%04X:%.2f:%.2f ", ok, buttons, x, y);
+        }
+    });
+    // The pump prints its own lines about the new controller first.
+    const std::string states = result.out.substr(result.out.rfind('\n') + 1);
+    EXPECT_EQ(states, "1:0000:0.00:0.00 1:9008:1.00:1.00 1:2014:0.00:0.00 ") << result.out << result.err;
 }
 
 TEST(InputScriptSwitches, UnreadableOrMalformedScriptsAreReportedAndAttachNothing) {

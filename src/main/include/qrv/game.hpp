@@ -60,7 +60,7 @@ private:
 // before the runtime starts; null (the default) makes both do nothing.
 void set_vi_routine(std::unique_ptr<ViRoutine> routine);
 
-// For the VI thread's callback table.
+// The VI thread's callback: rumble, then the per-VI routine.
 void vi_callback();
 
 } // namespace qrv
