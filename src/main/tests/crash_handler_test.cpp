@@ -42,6 +42,8 @@ const CrashCase k_cases[] = {
      "(console address 0xB0000010)\n"},
 };
 
+void PrintTo(const CrashCase& c, std::ostream* os) { *os << c.name; }
+
 class CrashHandlerTest : public testing::TestWithParam<CrashCase> {};
 
 TEST_P(CrashHandlerTest, PrintsTheSignalAndAddressThenExitsNonZero) {
