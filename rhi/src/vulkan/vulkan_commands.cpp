@@ -151,6 +151,13 @@ void VulkanCommandList::begin() {
 
 void VulkanCommandList::end() {
     endActiveRenderPass();
+    // Completion of a submission does not by itself make device writes
+    // visible to the host: read-back buffers need this barrier.
+    VkMemoryBarrier toHost = {VK_STRUCTURE_TYPE_MEMORY_BARRIER};
+    toHost.srcAccessMask = VK_ACCESS_MEMORY_WRITE_BIT;
+    toHost.dstAccessMask = VK_ACCESS_HOST_READ_BIT;
+    vkCmdPipelineBarrier(vk, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, VK_PIPELINE_STAGE_HOST_BIT, 0, 1, &toHost, 0, nullptr,
+                         0, nullptr);
     vkEndCommandBuffer(vk);
 }
 

@@ -138,6 +138,7 @@ VulkanDevice::VulkanDevice(VulkanInterface* renderInterface, VkPhysicalDevice ph
     pickCoreFeatures(supported.features, enabledFeatures);
     VkPhysicalDeviceVulkan12Features enabled12 = {VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_2_FEATURES};
     enabled12.timelineSemaphore = VK_TRUE;
+    enabled12.hostQueryReset = supported12.hostQueryReset;
     enabled12.samplerMirrorClampToEdge = supported12.samplerMirrorClampToEdge;
     enabled12.scalarBlockLayout = supported12.scalarBlockLayout;
     enabled12.shaderFloat16 = supported12.shaderFloat16;
@@ -191,6 +192,7 @@ VulkanDevice::VulkanDevice(VulkanInterface* renderInterface, VkPhysicalDevice ph
 
     allocator = std::make_unique<GpuMemoryAllocator>(physicalDevice, vk);
 
+    hostQueryReset = enabled12.hostQueryReset;
     capabilities.descriptorIndexing = descriptorIndexing;
     capabilities.scalarBlockLayout = enabled12.scalarBlockLayout;
     capabilities.samplerMirrorClampToEdge = enabled12.samplerMirrorClampToEdge;
@@ -355,23 +357,31 @@ std::unique_ptr<RenderQueryPool> VulkanDevice::createQueryPool(uint32_t queryCou
     if (result != VK_SUCCESS) {
         fatalAllocationFailure("query pool", queryCount, result);
     }
+    if (hostQueryReset) {
+        vkResetQueryPool(vk, queryPool->vk, 0, queryCount);  // readable as "unavailable" before any use
+    }
     return queryPool;
 }
 
 VulkanQueryPool::~VulkanQueryPool() { vkDestroyQueryPool(device->vk, vk, nullptr); }
 
+// Callers read after waiting for the work, so every written query is ready;
+// a query that was never written reads 0 instead of blocking for ever.
 void VulkanQueryPool::queryResults() {
-    VkResult result = vkGetQueryPoolResults(device->vk, vk, 0, static_cast<uint32_t>(results.size()),
-                                            results.size() * sizeof(uint64_t), results.data(), sizeof(uint64_t),
-                                            VK_QUERY_RESULT_64_BIT | VK_QUERY_RESULT_WAIT_BIT);
-    if (result != VK_SUCCESS) {
+    const uint32_t count = static_cast<uint32_t>(results.size());
+    std::vector<uint64_t> valuesAndAvailability(size_t(count) * 2, 0);
+    VkResult result = vkGetQueryPoolResults(device->vk, vk, 0, count, valuesAndAvailability.size() * sizeof(uint64_t),
+                                            valuesAndAvailability.data(), 2 * sizeof(uint64_t),
+                                            VK_QUERY_RESULT_64_BIT | VK_QUERY_RESULT_WITH_AVAILABILITY_BIT);
+    if (result != VK_SUCCESS && result != VK_NOT_READY) {
         ORVANE_VK_LOG("vkGetQueryPoolResults failed (%s).\n", resultName(result));
         return;
     }
     // Ticks to nanoseconds.
     const double period = device->physicalDeviceProperties.limits.timestampPeriod;
-    for (uint64_t& value : results) {
-        value = static_cast<uint64_t>(static_cast<double>(value) * period);
+    for (uint32_t i = 0; i < count; i++) {
+        const bool available = valuesAndAvailability[i * 2 + 1] != 0;
+        results[i] = available ? static_cast<uint64_t>(static_cast<double>(valuesAndAvailability[i * 2]) * period) : 0;
     }
 }
 

@@ -106,25 +106,26 @@ TEST_F(VulkanTest, SemaphoreOrdersOneSubmissionAfterAnother) {
 
 TEST_F(VulkanTest, TimestampsAreNanosecondsAndNonDecreasing) {
     ASSERT_TRUE(device->getCapabilities().timestamps);
-    auto queryPool = device->createQueryPool(2);
+    auto queryPool = device->createQueryPool(3);  // the third is never written
     constexpr uint64_t size = 16ull << 20;
     auto source = device->createBuffer(RenderBufferDesc::DefaultBuffer(size));
     auto destination = device->createBuffer(RenderBufferDesc::DefaultBuffer(size));
 
     commandList->begin();
-    commandList->resetQueryPool(queryPool.get(), 0, 2);
+    commandList->resetQueryPool(queryPool.get(), 0, 3);
     commandList->writeTimestamp(queryPool.get(), 0);
     commandList->copyBuffer(destination.get(), source.get());
     commandList->writeTimestamp(queryPool.get(), 1);
     executeAndWait();
 
-    queryPool->queryResults();
-    ASSERT_EQ(queryPool->getCount(), 2u);
+    queryPool->queryResults();  // must not wait for the unwritten query
+    ASSERT_EQ(queryPool->getCount(), 3u);
     const uint64_t* results = queryPool->getResults();
     EXPECT_GT(results[0], 0u);
     EXPECT_GE(results[1], results[0]);
     // A 16 MiB copy takes well under a minute: the values are nanoseconds, not ticks of something coarser.
     EXPECT_LT(results[1] - results[0], 60ull * 1000 * 1000 * 1000);
+    EXPECT_EQ(results[2], 0u) << "a query that was never written reads 0";
 }
 
 TEST_F(VulkanTest, DescriptionAndCapabilitiesComeFromTheDevice) {

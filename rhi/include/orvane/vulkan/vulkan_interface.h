@@ -359,6 +359,7 @@ struct VulkanDevice : RenderDevice {
     uint32_t queueFamilyIndices[4] = {};
     std::vector<std::unique_ptr<VulkanQueue>> queues;  // one per family in use
     std::vector<uint32_t> usedQueueFamilies;  // resources are shared among these
+    bool hostQueryReset = false;
 
     VulkanDevice(VulkanInterface* renderInterface, VkPhysicalDevice physicalDevice);
     ~VulkanDevice() override;
