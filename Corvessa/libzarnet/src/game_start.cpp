@@ -133,13 +133,15 @@ std::optional<std::pair<GameEntry, std::string>> prepare_game(Runtime& rt) {
 }
 
 void game_start_thread(Runtime& rt) {
-    velmoor::threads::init(rt.rdram);
-    velmoor::threads::set_function_lookup(get_function);
-    velmoor::threads::set_thread_start_hook(on_game_thread_start);
+    // The renderer first, then the SP-task and VI threads, then the
+    // scheduler with its thread cleaner.
     velmoor::vi::reset();
     rt.graphics = std::make_unique<velmoor::renderer::GraphicsThread>(rt.rdram, rt.window, rt.callbacks.renderer);
     rt.sp_tasks = std::make_unique<velmoor::sp::SpTaskThread>(rt.rdram, rt.callbacks.rsp);
     rt.vi = std::make_unique<velmoor::vi::ViThread>();
+    velmoor::threads::init(rt.rdram);
+    velmoor::threads::set_function_lookup(get_function);
+    velmoor::threads::set_thread_start_hook(on_game_thread_start);
 
     auto prepared = prepare_game(rt);
     if (!prepared) {

@@ -4,6 +4,7 @@
 // it, write SRAM and quit.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -45,6 +46,10 @@ void log(std::string s) {
 }
 
 uint8_t* g_rdram = nullptr;
+std::atomic<int> g_thread_callbacks{0};
+std::atomic<int> g_windows{0};
+std::atomic<int> g_gfx_updates{0};
+int g_gfx_data = 0;
 
 int32_t os(void (*fn)(uint8_t*, zarnet_context*), zarnet_context* ctx, uint32_t a0 = 0, uint32_t a1 = 0,
            uint32_t a2 = 0, uint32_t a3 = 0) {
@@ -186,12 +191,27 @@ protected:
         entry.save_type = zarnet::SaveType::Sram;
         entry.entrypoint_address = static_cast<int32_t>(zarnet::ENTRY_ADDRESS);
         entry.entrypoint = toy_entry;
+        entry.thread_create_callback = [] { ++g_thread_callbacks; };
+        entry.on_init_callback = [](uint8_t*, zarnet_context*) { log("on_init"); };
         zarnet::register_game(entry);
         fs::path dump = dir / "dump.z64";
         std::ofstream(dump, std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
                                                     static_cast<std::streamsize>(image.size()));
         ASSERT_EQ(zarnet::select_rom(dump, u8"toygame"), zarnet::RomCheckResult::Good);
         zarnet::overlays::register_overlays(kSections, 3);
+        g_thread_callbacks = 0;
+        g_windows = 0;
+        g_gfx_updates = 0;
+        callbacks.gfx.create_gfx = []() -> void* { return &g_gfx_data; };
+        callbacks.gfx.create_window = [](void* data) {
+            EXPECT_EQ(data, &g_gfx_data);
+            ++g_windows;
+            return velmoor::renderer::WindowHandle{};
+        };
+        callbacks.gfx.update_gfx = [](void* data) {
+            EXPECT_EQ(data, &g_gfx_data);
+            ++g_gfx_updates;
+        };
         callbacks.renderer.create_render_context = [](uint8_t*, velmoor::renderer::WindowHandle,
                                                       velmoor::renderer::PresentationMode, bool) {
             return std::unique_ptr<velmoor::renderer::RendererContext>(new NullRenderer);
@@ -220,9 +240,12 @@ TEST_F(GameStart, ToyGameBootsRunsAndShutsDown) {
     EXPECT_EQ(result, 0);
     EXPECT_LT(elapsed, std::chrono::seconds(10));
     EXPECT_EQ(g_log, (std::vector<std::string>{
-                         "entry tv 1 rom " + std::to_string(0xB0000000u) + " mem " + std::to_string(0x800000) + " code 1",
+                         "on_init", "entry tv 1 rom " + std::to_string(0xB0000000u) + " mem " + std::to_string(0x800000) + " code 1",
                          "A start", "ovl 1", "B start", "A after B", "B retrace 666", "B sram"}));
     EXPECT_EQ(velmoor::threads::live_thread_count(), 0);
+    EXPECT_EQ(g_thread_callbacks.load(), 2) << "the per-thread callback runs on each game thread";
+    EXPECT_EQ(g_windows.load(), 1);
+    EXPECT_GT(g_gfx_updates.load(), 0) << "the main thread pumps the port while the game runs";
 
     // The SRAM write reached the save file.
     fs::path save = dir / "save" / "toygame.bin";

@@ -1,5 +1,7 @@
 // Console threads: hand-over by priority, mutual exclusion of game threads,
 // parking at shutdown.
+#include <pthread.h>
+
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -92,6 +94,29 @@ TEST_F(OsTest, ThreadRecordAndRegistersFollowTheCreateCall) {
     EXPECT_EQ(seen_sp, zarnet_sext32(kChildStack));
     // The entry returned: the console thread is stopped again.
     EXPECT_EQ(zarnet_mem::read_u16(g_rdram, zarnet_sext32(kChildRecord + 0x10)), 1);
+}
+
+TEST_F(OsTest, HostThreadIsNamedByThePort) {
+    velmoor::threads::set_callbacks({.get_game_thread_name = [](uint32_t id, uint32_t entry) {
+        return "T" + std::to_string(id) + "@" + std::to_string(entry & 0xFFFF) + "-and-a-long-tail";
+    }});
+    g_functions[static_cast<int32_t>(kChildEntry)] = [](uint8_t*, zarnet_context* ctx) {
+        char name[32] = {};
+        pthread_getname_np(pthread_self(), name, sizeof name);
+        log(name);
+        send(ctx, kQueue, 1, true);
+    };
+    create_queue(kQueue, kQueueArray, 4);
+    {
+        velmoor::threads::GameThreadScope scope(10, 1);
+        zarnet_context ctx = make_context(0x80300000);
+        create_thread(&ctx, kChildRecord, 7, kChildEntry, 0, kChildStack, 20);
+        call(osStartThread_zarnet, &ctx, kChildRecord);
+        recv(&ctx, kQueue, true);
+    }
+    velmoor::threads::set_callbacks({});
+    // Cut to the 15 characters a host thread name holds.
+    EXPECT_EQ(log_snapshot(), std::vector<std::string>{"T7@4096-and-a-l"});
 }
 
 // Four threads of different priorities bounce a token through their queues
