@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <random>
+#include <thread>
 
 #include "child_process.hpp"
 #include "vulkan_test_fixture.h"
@@ -102,6 +103,43 @@ TEST_F(VulkanTest, SemaphoreOrdersOneSubmissionAfterAnother) {
     queue->executeCommandLists(second, 1, semaphores, 1, nullptr, 0, fence.get());
     queue->waitForCommandFence(fence.get());
     EXPECT_EQ(std::memcmp(readback->map(), bytes.data(), bytes.size()), 0);
+}
+
+TEST_F(VulkanTest, QueuesOfEveryTypeSubmitFromSeveralThreadsAtOnce) {
+    // The software device has one queue: these four share it, and the
+    // validation layer's thread checks report any unserialised submission.
+    constexpr RenderCommandListType types[] = {RenderCommandListType::DIRECT, RenderCommandListType::COMPUTE,
+                                               RenderCommandListType::COPY, RenderCommandListType::DIRECT};
+    constexpr uint64_t size = 64 * 1024;
+    std::vector<std::thread> threads;
+    bool matches[4] = {};
+    for (uint32_t t = 0; t < 4; t++) {
+        threads.emplace_back([&, t] {
+            auto threadQueue = device->createCommandQueue(types[t]);
+            auto list = threadQueue->createCommandList();
+            auto threadFence = device->createCommandFence();
+            const std::vector<uint8_t> bytes = pattern(size, 100 + t);
+            auto upload = uploadBuffer(bytes.data(), size);
+            auto readback = device->createBuffer(RenderBufferDesc::ReadbackBuffer(size));
+            matches[t] = true;
+            for (int round = 0; round < 20; round++) {
+                std::memset(readback->map(), 0, size);
+                list->begin();
+                list->copyBuffer(readback.get(), upload.get());
+                list->end();
+                const RenderCommandList* lists[] = {list.get()};
+                threadQueue->executeCommandLists(lists, 1, nullptr, 0, nullptr, 0, threadFence.get());
+                threadQueue->waitForCommandFence(threadFence.get());
+                matches[t] = matches[t] && std::memcmp(readback->map(), bytes.data(), size) == 0;
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    for (uint32_t t = 0; t < 4; t++) {
+        EXPECT_TRUE(matches[t]) << "queue " << t;
+    }
 }
 
 TEST_F(VulkanTest, TimestampsAreNanosecondsAndNonDecreasing) {

@@ -169,6 +169,15 @@ TEST_F(VulkanTest, ViewsAndSamplersTakeEveryField) {
     viewDesc.mipSlice = 4;
     EXPECT_EQ(texture->createTextureView(viewDesc), nullptr) << "mip 4 does not exist";
 
+    // A typeless texture is read through typed views of its class.
+    auto typeless = device->createTexture(RenderTextureDesc::Texture2D(4, 4, 1, RenderFormat::R32_TYPELESS));
+    ASSERT_NE(typeless, nullptr);
+    viewDesc = {};
+    viewDesc.format = RenderFormat::R32_FLOAT;
+    EXPECT_NE(typeless->createTextureView(viewDesc), nullptr);
+    viewDesc.format = RenderFormat::R8G8B8A8_UNORM;
+    EXPECT_NE(typeless->createTextureView(viewDesc), nullptr);
+
     RenderSamplerDesc samplerDesc;
     samplerDesc.minFilter = RenderFilter::NEAREST;
     samplerDesc.magFilter = RenderFilter::LINEAR;
