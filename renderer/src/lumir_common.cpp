@@ -52,12 +52,22 @@ bool FixedRect::fullyInside(const FixedRect &other) const {
     return other.ulx >= ulx && other.uly >= uly && other.lrx <= lrx && other.lry <= lry;
 }
 
+namespace {
+// Whole pixels back to quarter pixels, saturating: the reset value and huge
+// scales must not overflow (or convert an out-of-range float).
+int32_t toQuarterPixels(float pixels) {
+    if (!(pixels == pixels)) return 0;
+    const double quarters = 4.0 * double(pixels);
+    if (quarters >= double(INT32_MAX)) return INT32_MAX;
+    if (quarters <= double(INT32_MIN)) return INT32_MIN;
+    return int32_t(quarters);
+}
+} // namespace
+
 FixedRect FixedRect::scaled(float sx, float sy) const {
-    // The +3 of the lower-right edges is done in 64 bits so the reset value
-    // cannot overflow.
     const auto ceilPixel = [](int32_t edge) { return float(int32_t((int64_t(edge) + 3) >> 2)); };
-    return FixedRect(4 * int32_t(std::floor(float(ulx >> 2) * sx)), 4 * int32_t(std::floor(float(uly >> 2) * sy)),
-                     4 * int32_t(std::ceil(ceilPixel(lrx) * sx)), 4 * int32_t(std::ceil(ceilPixel(lry) * sy)));
+    return FixedRect(toQuarterPixels(std::floor(float(ulx >> 2) * sx)), toQuarterPixels(std::floor(float(uly >> 2) * sy)),
+                     toQuarterPixels(std::ceil(ceilPixel(lrx) * sx)), toQuarterPixels(std::ceil(ceilPixel(lry) * sy)));
 }
 
 // FixedMatrix

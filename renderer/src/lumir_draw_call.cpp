@@ -51,8 +51,12 @@ CommandWarning CommandWarning::format(const char *fmt, ...) {
 }
 
 namespace {
-// Round half to even of the clamped 8-bit value.
-uint32_t to8(float x) { return uint32_t(std::nearbyint(std::clamp(x * 255.0f, 0.0f, 255.0f))); }
+// Round half to even of the clamped 8-bit value; NaN counts as 0.
+uint32_t to8(float x) {
+    const float scaled = x * 255.0f;
+    if (!(scaled == scaled)) return 0;
+    return uint32_t(std::nearbyint(std::clamp(scaled, 0.0f, 255.0f)));
+}
 } // namespace
 
 uint16_t ColorConverter::RGBA16::toRGBA(float4 c) {

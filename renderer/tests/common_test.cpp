@@ -86,6 +86,8 @@ TEST(FixedRect, ScaledSnapsOutwardToWholePixels) {
         {FixedRect(0, 0, 1280, 960), 0.5f, 0.5f, FixedRect(0, 0, 640, 480)},
         {FixedRect(4, 8, 12, 16), 1.5f, 1.0f, FixedRect(4, 8, 20, 16)}, // 1*1.5 floors to 1, 3*1.5 ceils to 5
         {FixedRect(-6, -6, -1, -1), 1.0f, 1.0f, FixedRect(-8, -8, 0, 0)},
+        // The reset value saturates instead of overflowing and stays null.
+        {FixedRect(), 2.0f, 2.0f, FixedRect()},
     };
     for (const Case &c : cases) {
         const FixedRect r = c.in.scaled(c.sx, c.sy);

@@ -33,6 +33,7 @@ struct LoadTile {
     uint8_t maskt = 0;
     uint8_t shifts = 0;
     uint8_t shiftt = 0;
+    uint8_t padding = 0;
     uint16_t uls = 0; // 10.2 for tile sizes and tile loads
     uint16_t ult = 0;
     uint16_t lrs = 0;

@@ -32,6 +32,7 @@ struct TransformGroup {
     uint8_t ordering = 1;
     uint8_t aspect = 0;
     uint8_t editable = 0;
+    uint8_t padding[3] = {}; // uploaded as bytes: keep them defined
 };
 static_assert(sizeof(TransformGroup) == 20);
 
@@ -40,9 +41,12 @@ struct LoadOperation {
     enum Type : uint32_t { Tile = 0, Block = 1, TLUT = 2 };
     uint32_t type = Tile;
     LoadTile tile;
+    uint16_t tilePadding = 0;
     LoadTexture texture;
     uint8_t tileIndex = 0;
+    uint8_t padding = 0;
     uint16_t uls = 0, ult = 0, lrs = 0, lrt = 0; // for a block: uls, ult, lrs, dxt
+    uint16_t tail = 0;
 };
 static_assert(sizeof(LoadOperation) == 48);
 
