@@ -74,7 +74,6 @@ zarnet::GameEntry make_game_entry() {
     entry.save_type = zarnet::SaveType::Sram;
     entry.entrypoint_address = game_entry_address;
     entry.entrypoint = enter_game;
-    entry.on_init_callback = on_game_init;
     return entry;
 }
 
@@ -87,7 +86,7 @@ void register_supported_games() {
     }
 }
 
-void on_game_init(uint8_t* rdram, zarnet_context*) {
+void boot_hook(uint8_t* rdram) {
     set_crash_guest_base(rdram);
     if (!zarnet_load_extra_boot_overlays()) {
         std::fprintf(stderr, "[gorm64vx] The fan edition's code sections are not all registered.\n");

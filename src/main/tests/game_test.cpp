@@ -37,14 +37,12 @@ TEST(BootHook, RegistersTheFanEditionSectionsAtTheirFixedAddresses) {
     EXPECT_EQ(find_function(static_cast<int32_t>(0x800E6AF0u)), nullptr);
 }
 
-TEST(BootHook, AMissingSectionIsReportedAtGameInit) {
+TEST(BootHook, AMissingSectionIsReportedAtGameStart) {
     const SectionTableEntry without_far[] = {qrv_test::sections[1], qrv_test::sections[3]};
     auto result = zarnet_test::run_in_child([&] {
         zarnet::overlays::register_overlays(without_far, 2);
         velmoor::GuestMemory memory;
-        zarnet_context ctx;
-        zarnet_init_context(&ctx);
-        qrv::on_game_init(memory.base(), &ctx);
+        qrv::boot_hook(memory.base());
         std::printf("%d %d", find_function(static_cast<int32_t>(0x8009FDD0u)) != nullptr,
                     find_function(static_cast<int32_t>(0x801BB3A0u)) != nullptr);
     });
@@ -62,7 +60,6 @@ TEST(GameEntry, DescribesTheGameAndEntersItThroughTheLookup) {
     EXPECT_EQ(entry.entrypoint_address, static_cast<int32_t>(0x80000400u));
     EXPECT_FALSE(entry.has_compressed_code);
     EXPECT_EQ(entry.decompression_routine, nullptr);
-    EXPECT_EQ(entry.on_init_callback, &qrv::on_game_init);
 
     qrv_test::register_stand_in_sections();
     ASSERT_TRUE(zarnet::overlays::load_section_at(0, 0x80000400));

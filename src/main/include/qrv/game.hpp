@@ -31,10 +31,11 @@ const std::vector<zarnet::GameEntry>& supported_games();
 // runtime. Main thread, at start-up.
 void register_supported_games();
 
-// The entry's on-init callback: runs on the game-start thread after the game
-// code was copied into guest memory and before the entry point. Loads the fan
-// edition's sections and starts the per-VI routine's tick count.
-void on_game_init(uint8_t* rdram, zarnet_context* ctx);
+// The port's boot hook (zarnet::StartHooks::boot_hook): runs on the
+// game-start thread after the game code was copied into guest memory and
+// before the entry point. Loads the fan edition's sections and starts the
+// per-VI routine's tick count.
+void boot_hook(uint8_t* rdram);
 
 // What the port does on every VI tick once the game has started: the cheat
 // routine, the guest-memory debug switches and the input scripts, in that
@@ -56,7 +57,7 @@ private:
     std::vector<std::unique_ptr<input_script::ScriptPlayer>> scripts_;
 };
 
-// The routine that on_game_init starts and vi_callback runs. Set at start-up
+// The routine that boot_hook starts and vi_callback runs. Set at start-up
 // before the runtime starts; null (the default) makes both do nothing.
 void set_vi_routine(std::unique_ptr<ViRoutine> routine);
 
