@@ -89,6 +89,20 @@ ElementDocument* Context::LoadDocumentFromMemory(const String& rml, const String
   root_->AppendChild(std::move(element));
   for (Plugin* p : Detail::PluginsFor(Plugin::EVT_DOCUMENT)) p->OnDocumentOpen(this, source_url);
   Detail::ParseMarkup(document, rml, document);
+  if (!document->GetSheetSources().empty()) {
+    auto sheet = std::make_shared<StyleSheetContainer>();
+    for (const auto& source : document->GetSheetSources()) {
+      if (!source.is_link) {
+        sheet->LoadStyleSheet(source.text, source_url);
+        continue;
+      }
+      String path;
+      SystemInterface fallback;
+      (GetSystemInterface() ? GetSystemInterface() : &fallback)->JoinPath(path, source_url, source.text);
+      if (auto linked = Factory::InstanceStyleSheetFile(path)) sheet->MergeStyleSheetContainer(*linked);
+    }
+    document->SetStyleSheetContainer(std::move(sheet));
+  }
   document->DispatchEvent(EventId::Load);
   for (Plugin* p : Detail::PluginsFor(Plugin::EVT_DOCUMENT)) p->OnDocumentLoad(document);
   return document;

@@ -46,7 +46,7 @@ void Element::SetClass(const String& class_name, bool activate) {
   if (activate) classes_.push_back(class_name);
   else classes_.erase(it);
   attributes_["class"] = GetClassNames();
-  DirtyStyle(true);
+  DirtySelectorInputs();
 }
 
 bool Element::IsClassSet(const String& class_name) const {
@@ -123,7 +123,7 @@ void Element::OnAttributeChange(const ElementAttributes& changed) {
     }
     restyle = true;  // attribute selectors may depend on any attribute
   }
-  if (restyle) DirtyStyle(true);
+  if (restyle) DirtySelectorInputs();
 }
 
 void Element::DetachAttributeListener(EventId id) {
@@ -142,7 +142,7 @@ void Element::SetPseudoClass(const String& pseudo_class, bool activate) {
   if (activate == (it != pseudo_classes_.end())) return;
   if (activate) pseudo_classes_.push_back(pseudo_class);
   else pseudo_classes_.erase(it);
-  DirtyStyle(true);
+  DirtySelectorInputs();
 }
 
 bool Element::IsPseudoClassSet(const String& pseudo_class) const {
@@ -185,8 +185,15 @@ const Property* Element::GetLocalProperty(PropertyId id) const {
   return it == local_properties_.end() ? nullptr : &it->second;
 }
 
+const Property* Element::GetSheetProperty(PropertyId id) const {
+  if (definition_dirty_) UpdateDefinition();
+  auto it = sheet_properties_.find(id);
+  return it == sheet_properties_.end() ? nullptr : &it->second;
+}
+
 const Property* Element::GetProperty(PropertyId id) const {
   if (const Property* p = GetLocalProperty(id)) return p;
+  if (const Property* p = GetSheetProperty(id)) return p;
   const PropertyDefinition* d = StyleSheetSpecification::GetPropertyDefinition(id);
   if (!d) return nullptr;
   if (d->inherited && parent_) return parent_->GetProperty(id);
@@ -204,20 +211,111 @@ ComputeContext Element::MakeComputeContext() const {
   return c;
 }
 
+void Element::UpdateDefinition() const {
+  definition_dirty_ = false;
+  style_dirty_ = true;
+  sheet_properties_.clear();
+  if (dynamic_cast<const ElementText*>(this) || !owner_document_) return;
+  const StyleSheetContainerPtr& sheet = owner_document_->GetStyleSheetContainer();
+  if (!sheet) return;
+  std::vector<const StyleRule*> rules;
+  sheet->MatchRules(this, rules);
+  for (const StyleRule* rule : rules)
+    for (const auto& [id, p] : rule->properties) sheet_properties_[id] = p;
+}
+
+namespace {
+
+// Which kinds of computed values differ: anything that moves boxes, or only what is drawn.
+struct Difference {
+  bool layout = false;
+  bool paint = false;
+  bool opacity = false;
+};
+
+Difference Compare(const ComputedValues& a, const ComputedValues& b) {
+  Difference d;
+  d.layout = a.display != b.display || a.position != b.position || a.top != b.top || a.right != b.right ||
+             a.bottom != b.bottom || a.left != b.left || a.box_sizing != b.box_sizing || a.width != b.width ||
+             a.height != b.height || a.min_width != b.min_width || a.min_height != b.min_height ||
+             a.max_width != b.max_width || a.max_height != b.max_height || a.margin_top != b.margin_top ||
+             a.margin_right != b.margin_right || a.margin_bottom != b.margin_bottom || a.margin_left != b.margin_left ||
+             a.padding_top != b.padding_top || a.padding_right != b.padding_right ||
+             a.padding_bottom != b.padding_bottom || a.padding_left != b.padding_left ||
+             a.border_top_width != b.border_top_width || a.border_right_width != b.border_right_width ||
+             a.border_bottom_width != b.border_bottom_width || a.border_left_width != b.border_left_width ||
+             a.overflow_x != b.overflow_x || a.overflow_y != b.overflow_y || a.font_family != b.font_family ||
+             a.font_style != b.font_style || a.font_weight != b.font_weight || a.font_size != b.font_size ||
+             a.letter_spacing != b.letter_spacing || a.line_height != b.line_height || a.text_align != b.text_align ||
+             a.text_transform != b.text_transform || a.white_space != b.white_space ||
+             a.flex_direction != b.flex_direction || a.flex_wrap != b.flex_wrap ||
+             a.justify_content != b.justify_content || a.align_items != b.align_items ||
+             a.align_self != b.align_self || a.flex_grow != b.flex_grow || a.flex_shrink != b.flex_shrink ||
+             a.flex_basis != b.flex_basis || a.row_gap != b.row_gap || a.column_gap != b.column_gap;
+  const bool same_transform = a.transform == b.transform || (a.transform && b.transform && *a.transform == *b.transform);
+  d.opacity = a.opacity != b.opacity;
+  d.paint = d.opacity || a.z_index != b.z_index || a.border_top_color != b.border_top_color ||
+            a.border_right_color != b.border_right_color || a.border_bottom_color != b.border_bottom_color ||
+            a.border_left_color != b.border_left_color || a.border_top_left_radius != b.border_top_left_radius ||
+            a.border_top_right_radius != b.border_top_right_radius ||
+            a.border_bottom_right_radius != b.border_bottom_right_radius ||
+            a.border_bottom_left_radius != b.border_bottom_left_radius || a.background_color != b.background_color ||
+            a.color != b.color || a.image_color != b.image_color || a.has_image_color != b.has_image_color ||
+            a.visibility != b.visibility || !same_transform || a.transform_origin_x != b.transform_origin_x ||
+            a.transform_origin_y != b.transform_origin_y;
+  return d;
+}
+
+}  // namespace
+
 const ComputedValues& Element::GetComputedValues() const {
+  if (definition_dirty_) UpdateDefinition();
   if (style_dirty_) {
     const ComputedValues* parent = parent_ ? &parent_->GetComputedValues() : nullptr;
-    ComputeValues(computed_, parent, [this](PropertyId id) { return GetLocalProperty(id); }, MakeComputeContext());
+    ComputedValues previous = computed_;
+    ComputeValues(
+        computed_, parent,
+        [this](PropertyId id) -> const Property* {
+          if (const Property* p = GetLocalProperty(id)) return p;
+          auto it = sheet_properties_.find(id);
+          return it == sheet_properties_.end() ? nullptr : &it->second;
+        },
+        MakeComputeContext());
     style_dirty_ = false;
     ++style_compute_count_;
+    Difference d = computed_once_ ? Compare(previous, computed_) : Difference{true, true, false};
+    computed_once_ = true;
+    if (d.layout && owner_document_) owner_document_->MarkLayoutDirty();
+    if (d.paint || d.layout) const_cast<Element*>(this)->DirtyGeometry(d.opacity);
   }
   return computed_;
+}
+
+void Element::DirtyGeometry(bool descendants) {
+  geometry_dirty_ = true;
+  if (descendants)
+    for (auto& c : children_) c->DirtyGeometry(true);
 }
 
 void Element::DirtyStyle(bool descendants) {
   style_dirty_ = true;
   if (descendants)
     for (auto& c : children_) c->DirtyStyle(true);
+}
+
+void Element::DirtyDefinition(bool descendants) {
+  definition_dirty_ = style_dirty_ = true;
+  if (descendants)
+    for (auto& c : children_) c->DirtyDefinition(true);
+}
+
+void Element::DirtySelectorInputs() {
+  DirtyDefinition(true);
+  // Sibling combinators and structural pseudo-classes reach the siblings too.
+  const StyleSheetContainerPtr* sheet = owner_document_ ? &owner_document_->GetStyleSheetContainer() : nullptr;
+  if (parent_ && sheet && *sheet && (*sheet)->UsesSiblingSelectors())
+    for (auto& c : parent_->children_)
+      if (c.get() != this) c->DirtyDefinition(true);
 }
 
 // ---- Content --------------------------------------------------------------
@@ -291,7 +389,7 @@ Element* Element::AppendChild(ElementPtr element, bool dom_element) {
     ++num_non_dom_children_;
   }
   e->SetOwnerDocumentRecursive(owner_document_);
-  e->DirtyStyle(true);
+  e->DirtySelectorInputs();
   OnChildAdd(e);
   return e;
 }
@@ -306,7 +404,7 @@ Element* Element::InsertBefore(ElementPtr element, Element* adjacent) {
   if (!e->dom_element_) ++num_non_dom_children_;
   children_.insert(it, std::move(element));
   e->SetOwnerDocumentRecursive(owner_document_);
-  e->DirtyStyle(true);
+  e->DirtySelectorInputs();
   OnChildAdd(e);
   return e;
 }
@@ -319,12 +417,14 @@ ElementPtr Element::RemoveChild(Element* element) {
   // Re-find: the notifications above must not, but may, have changed the list.
   it = std::find_if(children_.begin(), children_.end(), [&](const ElementPtr& c) { return c.get() == element; });
   if (it == children_.end()) return nullptr;
+  element->DirtySelectorInputs();  // while the siblings can still be reached
+  if (owner_document_) owner_document_->MarkLayoutDirty();
   ElementPtr out = std::move(*it);
   children_.erase(it);
   if (!out->dom_element_) --num_non_dom_children_;
   out->parent_ = nullptr;
   out->SetOwnerDocumentRecursive(nullptr);
-  out->DirtyStyle(true);
+  out->DirtyDefinition(true);
   return out;
 }
 

@@ -55,6 +55,11 @@ ElementDocument::ElementDocument(const String& tag) : Element(tag) { owner_docum
 
 ElementDocument::~ElementDocument() = default;
 
+void ElementDocument::SetStyleSheetContainer(StyleSheetContainerPtr container) {
+  style_sheet_ = std::move(container);
+  DirtyDefinition(true);
+}
+
 void ElementDocument::Show(ModalFlag, FocusFlag focus_flag) {
   Detail::CheckThread("ElementDocument::Show");
   SetProperty(PropertyId::Visibility, Property(static_cast<int>(Style::Visibility::Visible), Unit::KEYWORD));

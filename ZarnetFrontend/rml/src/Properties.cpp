@@ -19,10 +19,12 @@ StringList SplitValue(std::string_view value) {
   String current;
   int depth = 0;
   char quote = 0;
+  bool escaped = false;
   for (char c : value) {
     if (quote) {
       current += c;
-      if (c == quote) quote = 0;
+      if (c == quote && !escaped) quote = 0;
+      escaped = !escaped && c == '\\';
       continue;
     }
     if (c == '"' || c == '\'') quote = c;
@@ -707,13 +709,15 @@ bool ReplaceParser(const String& name, PropertyParser* parser) {
   return true;
 }
 
-bool ParsePropertyDeclaration(PropertyMap& out, const String& raw_name, const String& raw_value) {
+bool ParsePropertyDeclaration(PropertyMap& out, const String& raw_name, const String& raw_value,
+                              const String& where_text) {
   String name = ToLower(Trim(raw_name));
   String value(Trim(raw_value));
+  const String where = where_text.empty() ? String() : where_text + ": ";
   auto& s = Spec();
   if (s.ignored.count(name)) {
     if (s.ignored_warned.insert(name).second)
-      Log::Message(Log::LT_WARNING, "Property '%s' is not supported and is ignored", name.c_str());
+      Log::Message(Log::LT_WARNING, "%sProperty '%s' is not supported and is ignored", where.c_str(), name.c_str());
     return false;
   }
   auto shorthand = Shorthands().find(name);
@@ -723,16 +727,17 @@ bool ParsePropertyDeclaration(PropertyMap& out, const String& raw_name, const St
   } else {
     PropertyId id = GetPropertyId(name);
     if (id == PropertyId::Invalid) {
-      Log::Message(Log::LT_WARNING, "Unknown property '%s'", name.c_str());
+      Log::Message(Log::LT_WARNING, "%sUnknown property '%s'", where.c_str(), name.c_str());
       return false;
     }
     ok = ParseInto(out, id, value);
   }
-  if (!ok) Log::Message(Log::LT_WARNING, "Invalid value '%s' for property '%s'", value.c_str(), name.c_str());
+  if (!ok)
+    Log::Message(Log::LT_WARNING, "%sInvalid value '%s' for property '%s'", where.c_str(), value.c_str(), name.c_str());
   return ok;
 }
 
-void ParseDeclarationList(PropertyMap& out, const String& text) {
+void ParseDeclarationList(PropertyMap& out, const String& text, const String& where) {
   size_t start = 0;
   char quote = 0;
   int depth = 0;
@@ -741,20 +746,21 @@ void ParseDeclarationList(PropertyMap& out, const String& text) {
     if (decl.empty()) return;
     auto colon = decl.find(':');
     if (colon == std::string_view::npos) {
-      Log::Message(Log::LT_WARNING, "Declaration without ':' ignored: '%.*s'", static_cast<int>(decl.size()),
-                   decl.data());
+      Log::Message(Log::LT_WARNING, "%s%sDeclaration without ':' ignored: '%.*s'", where.c_str(),
+                   where.empty() ? "" : ": ", static_cast<int>(decl.size()), decl.data());
       return;
     }
     std::string_view value = Trim(decl.substr(colon + 1));
     auto bang = value.rfind('!');
     if (bang != std::string_view::npos && ToLower(Trim(value.substr(bang + 1))) == "important")
       value = Trim(value.substr(0, bang));
-    ParsePropertyDeclaration(out, String(decl.substr(0, colon)), String(value));
+    ParsePropertyDeclaration(out, String(decl.substr(0, colon)), String(value), where);
   };
   for (size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
     if (quote) {
-      if (c == quote) quote = 0;
+      if (c == '\\') ++i;
+      else if (c == quote) quote = 0;
     } else if (c == '"' || c == '\'') {
       quote = c;
     } else if (c == '(') {

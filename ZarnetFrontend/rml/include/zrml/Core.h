@@ -10,6 +10,7 @@
 #include <zrml/Input.h>
 #include <zrml/Interfaces.h>
 #include <zrml/Property.h>
+#include <zrml/StyleSheet.h>
 #include <zrml/Types.h>
 
 namespace Rml {

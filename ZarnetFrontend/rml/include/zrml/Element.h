@@ -59,6 +59,8 @@ public:
   void RemoveProperty(PropertyId id);
   void RemoveProperty(const String& name);
   const Property* GetLocalProperty(PropertyId id) const;
+  // The winning style-sheet declaration of that property, if any.
+  const Property* GetSheetProperty(PropertyId id) const;
   const PropertyMap& GetLocalProperties() const { return local_properties_; }
   // The specified value in effect: local, inherited or initial.
   const Property* GetProperty(PropertyId id) const;
@@ -115,6 +117,10 @@ public:
 
   // Number of times this element's computed values were rebuilt (tests).
   unsigned GetStyleComputeCount() const { return style_compute_count_; }
+  // Set when a paint-only computed value changed since the last clear; the
+  // drawing code clears it after rebuilding the element's geometry.
+  bool IsGeometryDirty() const { return geometry_dirty_; }
+  void ClearGeometryDirty() { geometry_dirty_ = false; }
 
 protected:
   // Runs after every attribute change, markup attributes included; overrides
@@ -125,7 +131,10 @@ protected:
   // Default action of an event nobody stopped, run on the target then its ancestors.
   virtual void ProcessDefaultAction(Event& event) {}
 
+  // Values must be recomputed (local property or inherited value changed).
   void DirtyStyle(bool descendants);
+  // Rules must be matched again (identity, attributes, pseudo-classes or structure changed).
+  void DirtyDefinition(bool descendants);
 
 private:
   friend class EventDispatcher;
@@ -147,6 +156,10 @@ private:
   void MarkPendingDestroy();
   void DetachAttributeListener(EventId id);
   ComputeContext MakeComputeContext() const;
+  void UpdateDefinition() const;
+  // Restyles what a change of this element's selector inputs can reach.
+  void DirtySelectorInputs();
+  void DirtyGeometry(bool descendants);
 
   String tag_;
   String id_;
@@ -154,8 +167,12 @@ private:
   StringList pseudo_classes_;
   ElementAttributes attributes_;
   PropertyMap local_properties_;
+  mutable PropertyMap sheet_properties_;  // winning declarations of the matched rules
   mutable ComputedValues computed_;
+  mutable bool definition_dirty_ = true;
   mutable bool style_dirty_ = true;
+  mutable bool computed_once_ = false;
+  mutable bool geometry_dirty_ = true;
   mutable unsigned style_compute_count_ = 0;
 
   Element* parent_ = nullptr;

@@ -3,6 +3,7 @@
 // exist outside any context; it then has no focus and no layout.
 
 #include <zrml/Element.h>
+#include <zrml/StyleSheet.h>
 
 namespace Rml {
 
@@ -44,6 +45,15 @@ public:
 
   Context* GetDocumentContext() const { return context_; }
 
+  // Rules that style this document; null for none. Setting restyles the document.
+  const StyleSheetContainerPtr& GetStyleSheetContainer() const { return style_sheet_; }
+  void SetStyleSheetContainer(StyleSheetContainerPtr container);
+
+  // Set when a computed value that affects layout changed; layout clears it.
+  bool IsLayoutDirty() const { return layout_dirty_; }
+  void MarkLayoutDirty() { layout_dirty_ = true; }
+  void ClearLayoutDirty() { layout_dirty_ = false; }
+
 protected:
   void ProcessDefaultAction(Event& event) override;
 
@@ -52,6 +62,8 @@ private:
   void SetContext(Context* context) { context_ = context; }
 
   Context* context_ = nullptr;
+  StyleSheetContainerPtr style_sheet_;
+  bool layout_dirty_ = true;
   String source_url_;
   String title_;
   std::vector<SheetSource> sheet_sources_;

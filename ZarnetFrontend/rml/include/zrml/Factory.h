@@ -6,6 +6,7 @@
 namespace Rml {
 
 class EventListener;
+class StyleSheetContainer;
 
 class ElementInstancer {
 public:
@@ -56,6 +57,10 @@ ElementInstancer* GetElementInstancer(const String& tag);
 // Makes an element of `tag` with its instancer (the default one for
 // unregistered tags) and applies `attributes` as one attribute change.
 ElementPtr InstanceElement(Element* parent, const String& instancer, const String& tag, const XMLAttributes& attributes);
+// Parses a style sheet into a new container; never null.
+SharedPtr<StyleSheetContainer> InstanceStyleSheetString(const String& text, const String& source_name = "[inline]");
+// Reads and parses a style-sheet file; null (and a message) when it cannot be read.
+SharedPtr<StyleSheetContainer> InstanceStyleSheetFile(const String& path);
 void RegisterEventListenerInstancer(EventListenerInstancer* instancer);
 EventListener* InstanceEventListener(const String& value, Element* element);
 }  // namespace Factory

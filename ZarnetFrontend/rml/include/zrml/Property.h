@@ -171,9 +171,10 @@ bool RegisterParser(const String& name, PropertyParser* parser);
 bool ReplaceParser(const String& name, PropertyParser* parser);
 // Parses one declaration (shorthands expand) into `out`; logs and returns
 // false for unknown names and unparsable values, leaving `out` unchanged.
-bool ParsePropertyDeclaration(PropertyMap& out, const String& name, const String& value);
+// `where` ("sheet:line") prefixes the messages.
+bool ParsePropertyDeclaration(PropertyMap& out, const String& name, const String& value, const String& where = {});
 // Parses "name: value; name: value" declarations; invalid ones are dropped.
-void ParseDeclarationList(PropertyMap& out, const String& text);
+void ParseDeclarationList(PropertyMap& out, const String& text, const String& where = {});
 }  // namespace StyleSheetSpecification
 
 }  // namespace Rml
