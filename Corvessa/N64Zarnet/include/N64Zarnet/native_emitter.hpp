@@ -1,0 +1,259 @@
+#pragma once
+// Native code emitter: the small x86-64 code kit under the live recompiler's
+// native backend, written on asmjit's assembler.
+//
+// The emitter has a fixed register model so that generated code can be
+// described without naming host registers:
+//   R0–R3  scratch; R0–R2 carry the first three integer arguments of calls,
+//          R0 receives an integer result. Calls clobber all of them.
+//   S0–S4  saved; they survive calls. `enter` can place the two pointer
+//          arguments of the function (rdram, context) in S0 and S1.
+//   FR0–FR1 float scratch; FR0 carries a float argument and a float result.
+// Every operation works on operands that are a register, an immediate or a
+// memory location ([base + index << shift + disp] or a fixed host address);
+// the emitter moves values through its own internal registers, so any mix of
+// operand kinds is accepted.
+//
+// Control flow follows one rule: a label is always made at the current
+// position (`label()`), and a jump or direct call is emitted first and given
+// its target later (`set_label`), which may be before or after it. A jump that
+// never receives a target makes `generate()` fail.
+//
+// `generate()` produces one `CodeBlock`: code pages that are readable and
+// executable only, followed by a data page of pointer slots (`new_slot`) that
+// stay writable. Calls that must be redirected after generation (imports, base
+// program functions) go through those slots, so no code page is ever written
+// once the block exists.
+//
+// One emitter is used by one thread and produces one block; it cannot be
+// reused after `generate()`.
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace N64Zarnet::native {
+
+enum class Reg : uint8_t { R0, R1, R2, R3, S0, S1, S2, S3, S4 };
+enum class FReg : uint8_t { FR0, FR1 };
+
+// An integer operand.
+class Operand {
+public:
+    enum class Kind : uint8_t { Register, Immediate, Memory, Absolute };
+
+    Operand(Reg r) : kind_(Kind::Register), base_(r) {}  // NOLINT: registers read naturally as operands
+    static Operand imm(int64_t value);
+    // [base + disp]
+    static Operand mem(Reg base, int32_t disp = 0);
+    // [base + (index << shift) + disp], shift 0..3
+    static Operand mem(Reg base, Reg index, uint8_t shift = 0, int32_t disp = 0);
+    // A fixed host address (section tables and other runtime data).
+    static Operand abs(const void* address);
+
+    Kind kind() const { return kind_; }
+    bool is_memory() const { return kind_ == Kind::Memory || kind_ == Kind::Absolute; }
+    Reg reg() const { return base_; }
+    Reg index() const { return index_; }
+    bool has_index() const { return has_index_; }
+    uint8_t shift() const { return shift_; }
+    int32_t disp() const { return disp_; }
+    int64_t value() const { return value_; }
+
+private:
+    Operand() = default;
+    Kind kind_ = Kind::Immediate;
+    Reg base_ = Reg::R0;
+    Reg index_ = Reg::R0;
+    bool has_index_ = false;
+    uint8_t shift_ = 0;
+    int32_t disp_ = 0;
+    int64_t value_ = 0;  // the immediate, or the host address of Absolute
+};
+
+// A float operand: a float register or memory (never an immediate).
+class FOperand {
+public:
+    FOperand(FReg r) : is_reg_(true), freg_(r), mem_(Operand::imm(0)) {}  // NOLINT
+    FOperand(const Operand& memory);  // NOLINT: must be Memory or Absolute
+
+    bool is_reg() const { return is_reg_; }
+    FReg freg() const { return freg_; }
+    const Operand& memory() const { return mem_; }
+
+private:
+    bool is_reg_;
+    FReg freg_ = FReg::FR0;
+    Operand mem_;
+};
+
+// Width of an integer operation.
+enum class Width : uint8_t {
+    W64,  // 64-bit operation and result
+    W32,  // 32-bit operation; a register result is zero-extended, memory gets 4 bytes
+    S32,  // 32-bit operation whose result is sign-extended and written as 64 bits
+};
+
+enum class FWidth : uint8_t { F32, F64 };
+
+// Moves: read the kind's bytes of the source (the low bytes of a register or
+// immediate), extend them and write all 64 bits of the destination.
+enum class Move : uint8_t { M64, U8, S8, U16, S16, U32, S32 };
+
+// Stores: write the low 1, 2, 4 or 8 bytes of the source to memory.
+enum class Bytes : uint8_t { B1 = 1, B2 = 2, B4 = 4, B8 = 8 };
+
+enum class Op2 : uint8_t {
+    Add, Sub, Mul, And, Or, Xor,
+    Shl, LShr, AShr,  // amount masked to the width (31 or 63)
+    Rotl, Rotr,
+};
+
+enum class Cond : uint8_t { Eq, Ne, LtS, LeS, GtS, GeS, LtU, LeU, GtU, GeU };
+
+// Float operations. Comparisons with a NaN operand are false.
+enum class FOp2 : uint8_t { Add, Sub, Mul, Div };
+enum class FOp1 : uint8_t { Mov, Neg, Abs };
+enum class FCond : uint8_t { Eq, Lt, Le };
+
+// Division with the console's answers: a zero divisor gives quotient -1
+// (signed: 1 for a negative dividend) and remainder = dividend; the most
+// negative value divided by -1 gives itself with remainder 0. The 32-bit forms
+// divide the low words and write both results sign-extended to 64 bits.
+enum class Div : uint8_t { S32, U32, S64, U64 };
+
+// What a host call returns: nothing, an integer in R0 or a float in FR0.
+enum class Ret : uint8_t { None, Int, Float };
+
+// Where `enter` leaves the two pointer arguments.
+enum class Args : uint8_t { InSaved, InScratch };
+
+struct Label {
+    uint32_t id = UINT32_MAX;
+    bool valid() const { return id != UINT32_MAX; }
+};
+struct Jump {
+    uint32_t index = UINT32_MAX;
+    bool valid() const { return index != UINT32_MAX; }
+};
+struct Slot {
+    uint32_t index = UINT32_MAX;
+};
+struct Table {
+    uint32_t index = UINT32_MAX;
+};
+
+class CodeBlock;
+
+class Emitter {
+public:
+    Emitter();
+    ~Emitter();
+    Emitter(const Emitter&) = delete;
+    Emitter& operator=(const Emitter&) = delete;
+
+    // Keeps a text listing of everything emitted (for test failures and traces).
+    void enable_listing();
+    std::string listing() const;
+
+    // ---- frames ----------------------------------------------------------
+    // Function entry: saves S0–S4 and aligns the stack for calls; the
+    // arguments (rdram, context) go to S0 and S1, or stay in R0 and R1.
+    void enter(Args args);
+    // Restores the saved registers and returns.
+    void ret();
+    // Restores the saved registers and jumps to `fn`, passing R0–R2 on.
+    void tail_call_host(const void* fn);
+
+    // ---- labels and jumps ------------------------------------------------
+    Label label();
+    Jump jump();
+    Jump cmp_jump(Cond cond, Width width, const Operand& a, const Operand& b);
+    // A direct call of code in this block; the callee's entry label is set later.
+    Jump call();
+    void set_label(Jump jump, Label target);
+    void ijump(const Operand& target);
+    void icall(const Operand& target, Ret ret);
+
+    // ---- calls out of the block ------------------------------------------
+    void call_host(const void* fn, Ret ret);
+    // A pointer slot in the block's writable data page, holding `initial`
+    // until CodeBlock::set_slot changes it.
+    Slot new_slot(const void* initial);
+    void call_slot(Slot slot, Ret ret);
+
+    // ---- address tables ----------------------------------------------------
+    // A read-only table of the native addresses of `entries` (8 bytes each),
+    // placed in the code block.
+    Table new_table(std::span<const Label> entries);
+    void load_table_address(Reg dst, Table table);
+
+    // ---- integer operations ------------------------------------------------
+    void mov(Move kind, const Operand& dst, const Operand& src);
+    void store(Bytes size, const Operand& dst, const Operand& src);
+    void op2(Op2 op, Width width, const Operand& dst, const Operand& a, const Operand& b);
+    // dst = 1 when `a cond b` holds, else 0 (64-bit result).
+    void cmp_set(Cond cond, Width width, const Operand& dst, const Operand& a, const Operand& b);
+    // Full 128-bit product of two 64-bit values.
+    void mul_wide(bool is_signed, const Operand& hi, const Operand& lo, const Operand& a, const Operand& b);
+    void divmod(Div kind, const Operand& quotient, const Operand& remainder, const Operand& a, const Operand& b);
+
+    // ---- float operations --------------------------------------------------
+    // A single-precision result written to memory changes only its 4 bytes.
+    void fop1(FOp1 op, FWidth width, const FOperand& dst, const FOperand& src);
+    void fop2(FOp2 op, FWidth width, const FOperand& dst, const FOperand& a, const FOperand& b);
+    void fcmp_set(FCond cond, FWidth width, const Operand& dst, const FOperand& a, const FOperand& b);
+    // Precision change: `to` is the width of the result.
+    void fconv(FWidth to, const FOperand& dst, const FOperand& src);
+    // Integer (low 32 bits, or all 64) to float.
+    void conv_from_int(FWidth to, const FOperand& dst, bool from64, const Operand& src);
+    // Truncation toward zero; NaN and out-of-range inputs give the most
+    // negative integer of the width (0x80000000 or 0x8000000000000000). A
+    // 32-bit result written to memory is 4 bytes.
+    void trunc_to_int(bool to64, const Operand& dst, FWidth from, const FOperand& src);
+
+    // ---- result --------------------------------------------------------------
+    // Lays out and maps the code. Null on failure; error() then says why.
+    std::unique_ptr<CodeBlock> generate();
+    const std::string& error() const { return error_; }
+    bool failed() const { return !error_.empty(); }
+
+private:
+    struct Impl;
+    std::string error_;  // before impl_, which writes to it
+    std::unique_ptr<Impl> impl_;
+};
+
+// The generated code: read/execute pages, then a read/write page of slots.
+class CodeBlock {
+public:
+    ~CodeBlock();
+    CodeBlock(const CodeBlock&) = delete;
+    CodeBlock& operator=(const CodeBlock&) = delete;
+
+    const void* code() const { return base_; }
+    size_t code_size() const { return code_size_; }
+    // Native address of a label of the emitter that built this block.
+    const void* address(Label label) const;
+    template <typename Fn>
+    Fn* entry(Label label) const {
+        return reinterpret_cast<Fn*>(const_cast<void*>(address(label)));
+    }
+
+    void set_slot(Slot slot, const void* target);
+    const void* slot(Slot slot) const;
+
+private:
+    friend class Emitter;
+    CodeBlock() = default;
+    uint8_t* base_ = nullptr;
+    size_t mapped_size_ = 0;
+    size_t code_size_ = 0;
+    const void** slots_ = nullptr;
+    size_t slot_count_ = 0;
+    std::vector<uint64_t> label_offsets_;  // by label id; UINT64_MAX when unbound
+};
+
+}  // namespace N64Zarnet::native

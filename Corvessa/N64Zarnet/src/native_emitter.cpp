@@ -1,0 +1,744 @@
+#include "N64Zarnet/native_emitter.hpp"
+
+#include <asmjit/x86.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+// Host register assignment (System V x86-64):
+//   R0–R2 = rdi, rsi, rdx (the first three argument registers), R3 = r8;
+//   S0–S4 = rbx, r12–r15 (callee-saved); FR0–FR1 = xmm0–xmm1.
+// Internal registers, never visible as operands: rax (value temporary and
+// call target), rcx (shift counts, second value), r9, r10 (divisor, saved rdx),
+// r11 (materialised absolute addresses), xmm14–xmm15.
+// A frame pushes rbp and the five saved registers and keeps rsp 16-byte
+// aligned, so every call site inside it is aligned.
+
+namespace N64Zarnet::native {
+
+namespace x86 = asmjit::x86;
+
+namespace {
+
+constexpr size_t kPage = 4096;
+
+x86::Gp gp(Reg r) {
+    static const x86::Gp map[] = {x86::rdi, x86::rsi, x86::rdx, x86::r8, x86::rbx,
+                                  x86::r12, x86::r13, x86::r14, x86::r15};
+    return map[static_cast<size_t>(r)];
+}
+
+x86::Xmm xr(FReg f) { return f == FReg::FR0 ? x86::xmm0 : x86::xmm1; }
+
+bool fits_i32(int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
+
+size_t round_up(size_t v, size_t to) { return (v + to - 1) / to * to; }
+
+x86::CondCode cond_code(Cond c) {
+    switch (c) {
+        case Cond::Eq: return x86::CondCode::kEqual;
+        case Cond::Ne: return x86::CondCode::kNotEqual;
+        case Cond::LtS: return x86::CondCode::kSignedLT;
+        case Cond::LeS: return x86::CondCode::kSignedLE;
+        case Cond::GtS: return x86::CondCode::kSignedGT;
+        case Cond::GeS: return x86::CondCode::kSignedGE;
+        case Cond::LtU: return x86::CondCode::kUnsignedLT;
+        case Cond::LeU: return x86::CondCode::kUnsignedLE;
+        case Cond::GtU: return x86::CondCode::kUnsignedGT;
+        case Cond::GeU: return x86::CondCode::kUnsignedGE;
+    }
+    return x86::CondCode::kEqual;
+}
+
+class RecordingErrorHandler : public asmjit::ErrorHandler {
+public:
+    explicit RecordingErrorHandler(std::string* sink) : sink_(sink) {}
+    void handleError(asmjit::Error, const char* message, asmjit::BaseEmitter*) override {
+        if (sink_->empty()) *sink_ = fmt::format("code emitter: {}", message);
+    }
+
+private:
+    std::string* sink_;
+};
+
+}  // namespace
+
+// ---- operands ----------------------------------------------------------------
+
+Operand Operand::imm(int64_t value) {
+    Operand o;
+    o.kind_ = Kind::Immediate;
+    o.value_ = value;
+    return o;
+}
+
+Operand Operand::mem(Reg base, int32_t disp) {
+    Operand o;
+    o.kind_ = Kind::Memory;
+    o.base_ = base;
+    o.disp_ = disp;
+    return o;
+}
+
+Operand Operand::mem(Reg base, Reg index, uint8_t shift, int32_t disp) {
+    Operand o = mem(base, disp);
+    o.index_ = index;
+    o.has_index_ = true;
+    o.shift_ = shift & 3;
+    return o;
+}
+
+Operand Operand::abs(const void* address) {
+    Operand o;
+    o.kind_ = Kind::Absolute;
+    o.value_ = static_cast<int64_t>(reinterpret_cast<uintptr_t>(address));
+    return o;
+}
+
+FOperand::FOperand(const Operand& memory) : is_reg_(false), mem_(memory) {}
+
+// ---- emitter state -------------------------------------------------------------
+
+struct Emitter::Impl {
+    explicit Impl(std::string* error) : error(error), handler(error) {
+        code.init(asmjit::Environment::host());
+        code.setErrorHandler(&handler);
+        code.attach(&a);
+    }
+
+    std::string* error;  // the owning Emitter's error text
+    RecordingErrorHandler handler;
+    asmjit::CodeHolder code;
+    x86::Assembler a;
+    std::unique_ptr<asmjit::StringLogger> logger;
+
+    struct PendingJump {
+        asmjit::Label label;
+        bool bound = false;
+    };
+    std::vector<PendingJump> jumps;
+    std::vector<std::pair<asmjit::Label, const void*>> slots;
+    std::vector<std::pair<asmjit::Label, std::vector<asmjit::Label>>> tables;
+    bool generated = false;
+
+    // Memory operand of `o` with access size `size`. An absolute address is
+    // first loaded into r11, so the result is valid until r11 changes.
+    x86::Mem mem_of(const Operand& o, uint32_t size) {
+        if (o.kind() == Operand::Kind::Absolute) {
+            a.mov(x86::r11, static_cast<uint64_t>(o.value()));
+            return x86::ptr(x86::r11, 0, size);
+        }
+        if (o.has_index()) return x86::ptr(gp(o.reg()), gp(o.index()), o.shift(), o.disp(), size);
+        return x86::ptr(gp(o.reg()), o.disp(), size);
+    }
+
+    void load64(const x86::Gp& t, const Operand& o) {
+        switch (o.kind()) {
+            case Operand::Kind::Register: a.mov(t, gp(o.reg())); break;
+            case Operand::Kind::Immediate: a.mov(t, o.value()); break;
+            default: a.mov(t, mem_of(o, 8)); break;
+        }
+    }
+
+    void load32(const x86::Gp& t, const Operand& o) {
+        switch (o.kind()) {
+            case Operand::Kind::Register: a.mov(t.r32(), gp(o.reg()).r32()); break;
+            case Operand::Kind::Immediate: a.mov(t.r32(), static_cast<uint32_t>(o.value())); break;
+            default: a.mov(t.r32(), mem_of(o, 4)); break;
+        }
+    }
+
+    void load(const x86::Gp& t, const Operand& o, bool w32) { w32 ? load32(t, o) : load64(t, o); }
+
+    // Writes the low `bits` of t to a memory destination, or all of t to a register.
+    void store(const Operand& dst, const x86::Gp& t, unsigned bits) {
+        switch (dst.kind()) {
+            case Operand::Kind::Register: a.mov(gp(dst.reg()), t); break;
+            case Operand::Kind::Immediate: fail("an immediate cannot be a destination"); break;
+            default: {
+                x86::Mem m = mem_of(dst, bits / 8);
+                switch (bits) {
+                    case 8: a.mov(m, t.r8()); break;
+                    case 16: a.mov(m, t.r16()); break;
+                    case 32: a.mov(m, t.r32()); break;
+                    default: a.mov(m, t); break;
+                }
+            }
+        }
+    }
+
+    // Second source operand of a two-operand instruction on rax/eax. Wide
+    // immediates and absolute addresses go through r9.
+    asmjit::Operand source(const Operand& b, bool w32) {
+        switch (b.kind()) {
+            case Operand::Kind::Register: return w32 ? asmjit::Operand(gp(b.reg()).r32()) : asmjit::Operand(gp(b.reg()));
+            case Operand::Kind::Immediate:
+                if (w32) return asmjit::Imm(static_cast<int32_t>(b.value()));
+                if (fits_i32(b.value())) return asmjit::Imm(b.value());
+                a.mov(x86::r9, b.value());
+                return x86::r9;
+            default: return mem_of(b, w32 ? 4 : 8);
+        }
+    }
+
+    void fload(const x86::Xmm& x, const FOperand& src, FWidth w) {
+        if (src.is_reg()) {
+            a.movaps(x, xr(src.freg()));
+        } else if (w == FWidth::F32) {
+            a.movss(x, mem_of(src.memory(), 4));
+        } else {
+            a.movsd(x, mem_of(src.memory(), 8));
+        }
+    }
+
+    void fstore(const FOperand& dst, const x86::Xmm& x, FWidth w) {
+        if (dst.is_reg()) {
+            a.movaps(xr(dst.freg()), x);
+        } else if (w == FWidth::F32) {
+            a.movss(mem_of(dst.memory(), 4), x);
+        } else {
+            a.movsd(mem_of(dst.memory(), 8), x);
+        }
+    }
+
+    asmjit::Operand fsource(const FOperand& b, FWidth w) {
+        if (b.is_reg()) return xr(b.freg());
+        return mem_of(b.memory(), w == FWidth::F32 ? 4 : 8);
+    }
+
+    void after_call(Ret ret) {
+        if (ret == Ret::Int) a.mov(gp(Reg::R0), x86::rax);
+    }
+
+    void epilogue() {
+        a.add(x86::rsp, 8);
+        a.pop(x86::r15);
+        a.pop(x86::r14);
+        a.pop(x86::r13);
+        a.pop(x86::r12);
+        a.pop(x86::rbx);
+        a.pop(x86::rbp);
+    }
+
+    Jump new_jump() {
+        jumps.push_back({a.newLabel(), false});
+        return Jump{static_cast<uint32_t>(jumps.size() - 1)};
+    }
+
+    void fail(const std::string& why) {
+        if (error->empty()) *error = fmt::format("code emitter: {}", why);
+    }
+};
+
+Emitter::Emitter() : impl_(std::make_unique<Impl>(&error_)) {}
+Emitter::~Emitter() = default;
+
+void Emitter::enable_listing() {
+    if (impl_->logger) return;
+    impl_->logger = std::make_unique<asmjit::StringLogger>();
+    impl_->code.setLogger(impl_->logger.get());
+}
+
+std::string Emitter::listing() const {
+    return impl_->logger ? std::string(impl_->logger->data(), impl_->logger->dataSize()) : std::string();
+}
+
+// ---- frames --------------------------------------------------------------------
+
+void Emitter::enter(Args args) {
+    auto& a = impl_->a;
+    a.push(x86::rbp);
+    a.mov(x86::rbp, x86::rsp);
+    a.push(x86::rbx);
+    a.push(x86::r12);
+    a.push(x86::r13);
+    a.push(x86::r14);
+    a.push(x86::r15);
+    a.sub(x86::rsp, 8);
+    if (args == Args::InSaved) {
+        a.mov(gp(Reg::S0), gp(Reg::R0));
+        a.mov(gp(Reg::S1), gp(Reg::R1));
+    }
+}
+
+void Emitter::ret() {
+    impl_->epilogue();
+    impl_->a.ret();
+}
+
+void Emitter::tail_call_host(const void* fn) {
+    impl_->epilogue();
+    impl_->a.mov(x86::rax, reinterpret_cast<uint64_t>(fn));
+    impl_->a.jmp(x86::rax);
+}
+
+// ---- labels and jumps ----------------------------------------------------------
+
+Label Emitter::label() {
+    asmjit::Label l = impl_->a.newLabel();
+    impl_->a.bind(l);
+    return Label{l.id()};
+}
+
+Jump Emitter::jump() {
+    Jump j = impl_->new_jump();
+    impl_->a.jmp(impl_->jumps[j.index].label);
+    return j;
+}
+
+Jump Emitter::call() {
+    Jump j = impl_->new_jump();
+    impl_->a.call(impl_->jumps[j.index].label);
+    return j;
+}
+
+Jump Emitter::cmp_jump(Cond cond, Width width, const Operand& a, const Operand& b) {
+    bool w32 = width != Width::W64;
+    impl_->load(x86::rax, a, w32);
+    asmjit::Operand src = impl_->source(b, w32);
+    impl_->a.emit(x86::Inst::kIdCmp, w32 ? x86::Gp(x86::eax) : x86::Gp(x86::rax), src);
+    Jump j = impl_->new_jump();
+    impl_->a.j(cond_code(cond), impl_->jumps[j.index].label);
+    return j;
+}
+
+void Emitter::set_label(Jump jump, Label target) {
+    if (!jump.valid() || jump.index >= impl_->jumps.size()) return impl_->fail("unknown jump");
+    if (!target.valid() || !impl_->code.isLabelBound(target.id)) return impl_->fail("unknown label");
+    auto& pending = impl_->jumps[jump.index];
+    if (pending.bound) return impl_->fail("a jump was given a second target");
+    pending.bound = true;
+    impl_->code.bindLabel(pending.label, 0, impl_->code.labelOffset(target.id));
+}
+
+void Emitter::ijump(const Operand& target) {
+    auto& a = impl_->a;
+    switch (target.kind()) {
+        case Operand::Kind::Register: a.jmp(gp(target.reg())); break;
+        case Operand::Kind::Immediate:
+            a.mov(x86::rax, target.value());
+            a.jmp(x86::rax);
+            break;
+        default: a.jmp(impl_->mem_of(target, 8)); break;
+    }
+}
+
+void Emitter::icall(const Operand& target, Ret ret) {
+    auto& a = impl_->a;
+    switch (target.kind()) {
+        case Operand::Kind::Register: a.call(gp(target.reg())); break;
+        case Operand::Kind::Immediate:
+            a.mov(x86::rax, target.value());
+            a.call(x86::rax);
+            break;
+        default: a.call(impl_->mem_of(target, 8)); break;
+    }
+    impl_->after_call(ret);
+}
+
+// ---- calls out of the block --------------------------------------------------
+
+void Emitter::call_host(const void* fn, Ret ret) {
+    impl_->a.mov(x86::rax, reinterpret_cast<uint64_t>(fn));
+    impl_->a.call(x86::rax);
+    impl_->after_call(ret);
+}
+
+Slot Emitter::new_slot(const void* initial) {
+    impl_->slots.emplace_back(impl_->a.newLabel(), initial);
+    return Slot{static_cast<uint32_t>(impl_->slots.size() - 1)};
+}
+
+void Emitter::call_slot(Slot slot, Ret ret) {
+    if (slot.index >= impl_->slots.size()) return impl_->fail("unknown slot");
+    impl_->a.call(x86::qword_ptr(impl_->slots[slot.index].first));
+    impl_->after_call(ret);
+}
+
+// ---- address tables -------------------------------------------------------------
+
+Table Emitter::new_table(std::span<const Label> entries) {
+    std::vector<asmjit::Label> labels;
+    labels.reserve(entries.size());
+    for (Label l : entries) {
+        if (!l.valid() || !impl_->code.isLabelBound(l.id)) {
+            impl_->fail("a table entry is not a label");
+            return Table{};
+        }
+        labels.push_back(asmjit::Label(l.id));
+    }
+    impl_->tables.emplace_back(impl_->a.newLabel(), std::move(labels));
+    return Table{static_cast<uint32_t>(impl_->tables.size() - 1)};
+}
+
+void Emitter::load_table_address(Reg dst, Table table) {
+    if (table.index >= impl_->tables.size()) return impl_->fail("unknown table");
+    impl_->a.lea(gp(dst), x86::ptr(impl_->tables[table.index].first));
+}
+
+// ---- integer operations --------------------------------------------------------
+
+void Emitter::mov(Move kind, const Operand& dst, const Operand& src) {
+    auto& im = *impl_;
+    auto& a = im.a;
+    const x86::Gp t = x86::rax;
+    if (kind == Move::M64) {
+        if (dst.is_memory() && src.kind() == Operand::Kind::Immediate && fits_i32(src.value())) {
+            a.mov(im.mem_of(dst, 8), asmjit::Imm(src.value()));
+            return;
+        }
+        im.load64(t, src);
+        return im.store(dst, t, 64);
+    }
+    const unsigned bits = (kind == Move::U8 || kind == Move::S8) ? 8 : (kind == Move::U16 || kind == Move::S16) ? 16 : 32;
+    const bool sign = kind == Move::S8 || kind == Move::S16 || kind == Move::S32;
+    switch (src.kind()) {
+        case Operand::Kind::Immediate: {
+            int64_t v = src.value();
+            if (bits == 8) v = sign ? (int64_t)(int8_t)v : (int64_t)(uint8_t)v;
+            if (bits == 16) v = sign ? (int64_t)(int16_t)v : (int64_t)(uint16_t)v;
+            if (bits == 32) v = sign ? (int64_t)(int32_t)v : (int64_t)(uint32_t)v;
+            a.mov(t, v);
+            break;
+        }
+        case Operand::Kind::Register: {
+            x86::Gp r = gp(src.reg());
+            if (bits == 8) sign ? a.movsx(t, r.r8()) : a.movzx(t.r32(), r.r8());
+            if (bits == 16) sign ? a.movsx(t, r.r16()) : a.movzx(t.r32(), r.r16());
+            if (bits == 32) sign ? a.movsxd(t, r.r32()) : a.mov(t.r32(), r.r32());
+            break;
+        }
+        default: {
+            x86::Mem m = im.mem_of(src, bits / 8);
+            if (bits == 8) sign ? a.movsx(t, m) : a.movzx(t.r32(), m);
+            if (bits == 16) sign ? a.movsx(t, m) : a.movzx(t.r32(), m);
+            if (bits == 32) sign ? a.movsxd(t, m) : a.mov(t.r32(), m);
+            break;
+        }
+    }
+    im.store(dst, t, 64);
+}
+
+void Emitter::store(Bytes size, const Operand& dst, const Operand& src) {
+    auto& im = *impl_;
+    const unsigned bits = static_cast<unsigned>(size) * 8;
+    if (!dst.is_memory()) return im.fail("a store needs a memory destination");
+    if (src.kind() == Operand::Kind::Immediate && fits_i32(src.value())) {
+        x86::Mem m = im.mem_of(dst, bits / 8);
+        im.a.mov(m, asmjit::Imm(bits == 64 ? src.value() : src.value() & ((1ll << bits) - 1)));
+        return;
+    }
+    bits == 64 ? im.load64(x86::rax, src) : im.load32(x86::rax, src);
+    im.store(dst, x86::rax, bits);
+}
+
+void Emitter::op2(Op2 op, Width width, const Operand& dst, const Operand& a_, const Operand& b) {
+    auto& im = *impl_;
+    auto& a = im.a;
+    const bool w32 = width != Width::W64;
+    const x86::Gp t = w32 ? x86::Gp(x86::eax) : x86::Gp(x86::rax);
+    im.load(x86::rax, a_, w32);
+    switch (op) {
+        case Op2::Shl:
+        case Op2::LShr:
+        case Op2::AShr:
+        case Op2::Rotl:
+        case Op2::Rotr: {
+            const x86::Inst::Id id = op == Op2::Shl ? x86::Inst::kIdShl
+                                   : op == Op2::LShr ? x86::Inst::kIdShr
+                                   : op == Op2::AShr ? x86::Inst::kIdSar
+                                   : op == Op2::Rotl ? x86::Inst::kIdRol
+                                                     : x86::Inst::kIdRor;
+            if (b.kind() == Operand::Kind::Immediate) {
+                a.emit(id, t, asmjit::Imm(b.value() & (w32 ? 31 : 63)));
+            } else {
+                im.load32(x86::rcx, b);
+                a.emit(id, t, x86::cl);
+            }
+            break;
+        }
+        case Op2::Mul: {
+            asmjit::Operand src = im.source(b, w32);
+            if (src.isImm()) {
+                a.emit(x86::Inst::kIdImul, t, t, src);
+            } else {
+                a.emit(x86::Inst::kIdImul, t, src);
+            }
+            break;
+        }
+        default: {
+            const x86::Inst::Id id = op == Op2::Add ? x86::Inst::kIdAdd
+                                   : op == Op2::Sub ? x86::Inst::kIdSub
+                                   : op == Op2::And ? x86::Inst::kIdAnd
+                                   : op == Op2::Or  ? x86::Inst::kIdOr
+                                                    : x86::Inst::kIdXor;
+            a.emit(id, t, im.source(b, w32));
+            break;
+        }
+    }
+    if (width == Width::S32) a.movsxd(x86::rax, x86::eax);
+    im.store(dst, x86::rax, width == Width::W32 ? 32 : 64);
+}
+
+void Emitter::cmp_set(Cond cond, Width width, const Operand& dst, const Operand& a_, const Operand& b) {
+    auto& im = *impl_;
+    const bool w32 = width != Width::W64;
+    im.load(x86::rax, a_, w32);
+    im.a.emit(x86::Inst::kIdCmp, w32 ? x86::Gp(x86::eax) : x86::Gp(x86::rax), im.source(b, w32));
+    im.a.set(cond_code(cond), x86::al);
+    im.a.movzx(x86::eax, x86::al);
+    im.store(dst, x86::rax, 64);
+}
+
+void Emitter::mul_wide(bool is_signed, const Operand& hi, const Operand& lo, const Operand& a_, const Operand& b) {
+    auto& im = *impl_;
+    auto& a = im.a;
+    im.load64(x86::rax, a_);
+    im.load64(x86::r9, b);
+    a.mov(x86::r10, x86::rdx);
+    is_signed ? a.imul(x86::r9) : a.mul(x86::r9);
+    a.mov(x86::rcx, x86::rdx);
+    a.mov(x86::rdx, x86::r10);
+    im.store(lo, x86::rax, 64);
+    im.store(hi, x86::rcx, 64);
+}
+
+void Emitter::divmod(Div kind, const Operand& quotient, const Operand& remainder, const Operand& a_,
+                     const Operand& b) {
+    auto& im = *impl_;
+    auto& a = im.a;
+    const bool w32 = kind == Div::S32 || kind == Div::U32;
+    const bool is_signed = kind == Div::S32 || kind == Div::S64;
+    const x86::Gp num = w32 ? x86::Gp(x86::eax) : x86::Gp(x86::rax);
+    const x86::Gp den = w32 ? x86::Gp(x86::r9d) : x86::Gp(x86::r9);
+    const x86::Gp rem = w32 ? x86::Gp(x86::edx) : x86::Gp(x86::rdx);
+    asmjit::Label by_zero = a.newLabel(), divide = a.newLabel(), done = a.newLabel();
+
+    im.load(x86::rax, a_, w32);
+    im.load(x86::r9, b, w32);
+    a.mov(x86::r10, x86::rdx);
+    a.test(den, den);
+    a.jz(by_zero);
+    if (is_signed) {
+        // The most negative value divided by -1 traps on the host; the console
+        // answers with the dividend and remainder 0.
+        a.cmp(den, -1);
+        a.jne(divide);
+        if (w32) {
+            a.cmp(num, INT32_MIN);
+        } else {
+            a.mov(x86::rcx, INT64_MIN);
+            a.cmp(num, x86::rcx);
+        }
+        a.jne(divide);
+        a.xor_(x86::edx, x86::edx);
+        a.jmp(done);
+    }
+    a.bind(divide);
+    if (is_signed) {
+        w32 ? a.cdq(x86::edx, x86::eax) : a.cqo(x86::rdx, x86::rax);
+        a.idiv(rem, num, den);
+    } else {
+        a.xor_(x86::edx, x86::edx);
+        a.div(rem, num, den);
+    }
+    a.jmp(done);
+
+    a.bind(by_zero);
+    a.mov(rem, num);
+    if (is_signed) {
+        // -1 for a dividend >= 0, 1 for a negative one: -((a >> (w-1)) | 1)
+        const x86::Gp s = w32 ? x86::Gp(x86::ecx) : x86::Gp(x86::rcx);
+        a.mov(s, num);
+        a.sar(s, w32 ? 31 : 63);
+        a.or_(s, 1);
+        a.neg(s);
+        a.mov(num, s);
+    } else {
+        a.mov(x86::rax, -1);
+    }
+
+    a.bind(done);
+    if (w32) {
+        a.movsxd(x86::rax, x86::eax);
+        a.movsxd(x86::rcx, x86::edx);
+    } else {
+        a.mov(x86::rcx, x86::rdx);
+    }
+    a.mov(x86::rdx, x86::r10);
+    im.store(quotient, x86::rax, 64);
+    im.store(remainder, x86::rcx, 64);
+}
+
+// ---- float operations --------------------------------------------------------
+
+void Emitter::fop1(FOp1 op, FWidth width, const FOperand& dst, const FOperand& src) {
+    auto& im = *impl_;
+    auto& a = im.a;
+    im.fload(x86::xmm15, src, width);
+    if (op != FOp1::Mov) {
+        const bool f32 = width == FWidth::F32;
+        uint64_t sign = f32 ? 0x80000000ull : 0x8000000000000000ull;
+        a.mov(x86::rax, op == FOp1::Neg ? sign : ~sign);
+        a.movq(x86::xmm14, x86::rax);
+        op == FOp1::Neg ? a.xorps(x86::xmm15, x86::xmm14) : a.andps(x86::xmm15, x86::xmm14);
+    }
+    im.fstore(dst, x86::xmm15, width);
+}
+
+void Emitter::fop2(FOp2 op, FWidth width, const FOperand& dst, const FOperand& a_, const FOperand& b) {
+    auto& im = *impl_;
+    const bool f32 = width == FWidth::F32;
+    im.fload(x86::xmm15, a_, width);
+    x86::Inst::Id id = x86::Inst::kIdNone;
+    switch (op) {
+        case FOp2::Add: id = f32 ? x86::Inst::kIdAddss : x86::Inst::kIdAddsd; break;
+        case FOp2::Sub: id = f32 ? x86::Inst::kIdSubss : x86::Inst::kIdSubsd; break;
+        case FOp2::Mul: id = f32 ? x86::Inst::kIdMulss : x86::Inst::kIdMulsd; break;
+        case FOp2::Div: id = f32 ? x86::Inst::kIdDivss : x86::Inst::kIdDivsd; break;
+    }
+    im.a.emit(id, x86::xmm15, im.fsource(b, width));
+    im.fstore(dst, x86::xmm15, width);
+}
+
+void Emitter::fcmp_set(FCond cond, FWidth width, const Operand& dst, const FOperand& a_, const FOperand& b) {
+    auto& im = *impl_;
+    auto& a = im.a;
+    const x86::Inst::Id ucomi = width == FWidth::F32 ? x86::Inst::kIdUcomiss : x86::Inst::kIdUcomisd;
+    // An unordered compare sets ZF, PF and CF: "above" and "above or equal"
+    // (with the operands swapped) are false on NaN, equality needs PF clear.
+    if (cond == FCond::Eq) {
+        im.fload(x86::xmm15, a_, width);
+        a.emit(ucomi, x86::xmm15, im.fsource(b, width));
+        a.sete(x86::al);
+        a.setnp(x86::cl);
+        a.and_(x86::al, x86::cl);
+    } else {
+        im.fload(x86::xmm15, b, width);
+        a.emit(ucomi, x86::xmm15, im.fsource(a_, width));
+        cond == FCond::Lt ? a.seta(x86::al) : a.setae(x86::al);
+    }
+    a.movzx(x86::eax, x86::al);
+    im.store(dst, x86::rax, 64);
+}
+
+void Emitter::fconv(FWidth to, const FOperand& dst, const FOperand& src) {
+    auto& im = *impl_;
+    const FWidth from = to == FWidth::F64 ? FWidth::F32 : FWidth::F64;
+    im.a.emit(to == FWidth::F64 ? x86::Inst::kIdCvtss2sd : x86::Inst::kIdCvtsd2ss, x86::xmm15, im.fsource(src, from));
+    im.fstore(dst, x86::xmm15, to);
+}
+
+void Emitter::conv_from_int(FWidth to, const FOperand& dst, bool from64, const Operand& src) {
+    auto& im = *impl_;
+    im.load(x86::rax, src, !from64);
+    im.a.xorps(x86::xmm15, x86::xmm15);
+    im.a.emit(to == FWidth::F32 ? x86::Inst::kIdCvtsi2ss : x86::Inst::kIdCvtsi2sd, x86::xmm15,
+              from64 ? x86::Gp(x86::rax) : x86::Gp(x86::eax));
+    im.fstore(dst, x86::xmm15, to);
+}
+
+void Emitter::trunc_to_int(bool to64, const Operand& dst, FWidth from, const FOperand& src) {
+    auto& im = *impl_;
+    im.a.emit(from == FWidth::F32 ? x86::Inst::kIdCvttss2si : x86::Inst::kIdCvttsd2si, to64 ? x86::Gp(x86::rax) : x86::Gp(x86::eax),
+              im.fsource(src, from));
+    im.store(dst, x86::rax, to64 ? 64 : 32);
+}
+
+// ---- generation ----------------------------------------------------------------
+
+std::unique_ptr<CodeBlock> Emitter::generate() {
+    auto& im = *impl_;
+    auto& a = im.a;
+    if (im.generated) {
+        im.fail("the block was already generated");
+        return nullptr;
+    }
+    im.generated = true;
+    size_t unbound = 0;
+    for (const auto& j : im.jumps) unbound += j.bound ? 0 : 1;
+    if (unbound != 0) im.fail(fmt::format("{} jump(s) or call(s) have no target label", unbound));
+    if (failed()) return nullptr;
+
+    // Tables after the code, in the executable (read-only) part.
+    if (!im.tables.empty()) {
+        a.align(asmjit::AlignMode::kZero, 8);
+        for (auto& [label, entries] : im.tables) {
+            a.bind(label);
+            for (const asmjit::Label& e : entries) a.embedLabel(e, 8);
+        }
+    }
+    // Slots start on a page of their own, the only one left writable.
+    size_t data_offset = 0;
+    if (!im.slots.empty()) {
+        size_t pad = round_up(a.offset(), kPage) - a.offset();
+        if (pad != 0) {
+            std::vector<uint8_t> zeros(pad, 0);
+            a.embed(zeros.data(), zeros.size());
+        }
+        data_offset = a.offset();
+        for (auto& [label, initial] : im.slots) {
+            a.bind(label);
+            a.embedUInt64(reinterpret_cast<uint64_t>(initial));
+        }
+    }
+    if (failed()) return nullptr;
+
+    auto& code = im.code;
+    code.flatten();
+    code.resolveUnresolvedLinks();
+    if (failed()) return nullptr;
+    if (code.hasUnresolvedLinks()) {
+        im.fail("a label reference could not be resolved");
+        return nullptr;
+    }
+    const size_t size = code.codeSize();
+    const size_t mapped = round_up(size == 0 ? 1 : size, kPage);
+    void* mem = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mem == MAP_FAILED) {
+        im.fail("could not map memory for the code");
+        return nullptr;
+    }
+    std::unique_ptr<CodeBlock> block(new CodeBlock());
+    block->base_ = static_cast<uint8_t*>(mem);
+    block->mapped_size_ = mapped;
+    block->code_size_ = im.slots.empty() ? size : data_offset;
+
+    code.relocateToBase(reinterpret_cast<uint64_t>(mem));
+    if (!failed() && code.codeSize() != size) im.fail("the code changed size while it was placed");
+    if (!failed()) code.copyFlattenedData(mem, mapped, asmjit::CopySectionFlags::kPadSectionBuffer);
+    if (failed()) return nullptr;
+
+    const size_t exec_size = im.slots.empty() ? mapped : data_offset;
+    if (mprotect(mem, exec_size, PROT_READ | PROT_EXEC) != 0) {
+        im.fail("could not make the code executable");
+        return nullptr;
+    }
+    block->slots_ = im.slots.empty() ? nullptr : reinterpret_cast<const void**>(block->base_ + data_offset);
+    block->slot_count_ = im.slots.size();
+    block->label_offsets_.resize(code.labelCount(), UINT64_MAX);
+    for (uint32_t id = 0; id < code.labelCount(); ++id) {
+        if (code.isLabelBound(id)) block->label_offsets_[id] = code.labelOffsetFromBase(id);
+    }
+    return block;
+}
+
+// ---- code block ----------------------------------------------------------------
+
+CodeBlock::~CodeBlock() {
+    if (base_) munmap(base_, mapped_size_);
+}
+
+const void* CodeBlock::address(Label label) const {
+    if (label.id >= label_offsets_.size() || label_offsets_[label.id] == UINT64_MAX) return nullptr;
+    return base_ + label_offsets_[label.id];
+}
+
+void CodeBlock::set_slot(Slot slot, const void* target) {
+    if (slot.index < slot_count_) slots_[slot.index] = target;
+}
+
+const void* CodeBlock::slot(Slot slot) const { return slot.index < slot_count_ ? slots_[slot.index] : nullptr; }
+
+}  // namespace N64Zarnet::native
