@@ -3,6 +3,7 @@
 // by the tests, labels with branch and jump fix-ups, and the result as the
 // big-endian words a Context's functions hold.
 #include <cstdint>
+#include <cstddef>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -20,6 +21,9 @@ public:
     explicit Asm(uint32_t vram) : vram_(vram) {}
 
     uint32_t vram() const { return vram_; }
+    // Marks the end of the code; what follows is data (such as a jump table).
+    void end_code() { code_end_ = words_.size(); }
+    size_t code_end() const { return code_end_ == SIZE_MAX ? words_.size() : code_end_; }
     size_t size() const { return words_.size(); }
     uint32_t here() const { return vram_ + uint32_t(words_.size() * 4); }
     void label(const std::string& name) { labels_[name] = here(); }
@@ -175,6 +179,7 @@ private:
     std::vector<uint32_t> words_;
     std::map<std::string, uint32_t> labels_;
     std::vector<Fixup> fixups_;
+    size_t code_end_ = SIZE_MAX;
 };
 
 }  // namespace n64zarnet_test
