@@ -407,4 +407,76 @@ TEST(InstructionTranslation, FloatChecksComeBeforeTheOperation) {
     EXPECT_EQ(without_comments(t.calls), expected);
 }
 
+TEST(InstructionTranslation, DelaySlotFailures) {
+    // jr $ra, j inside the function and jalr leave their transfer out and fail
+    // only when the driver reaches the delay slot in place; a call fails at once.
+    struct Case {
+        const char* what;
+        std::function<void(Asm&)> transfer;
+        Calls calls;
+        std::string err;
+    };
+    const std::string movz = "Unhandled instruction: movz\n";
+    const std::string error = "Error in recompiling f, clearing output file\n";
+    const Case cases[] = {
+        {"jr ra", [](Asm& a) { a.jr(ra); }, {"start f 0"}, movz + movz + error},
+        {"j inside", [](Asm& a) { a.nop(); a.j("top"); }, {"start f 0", "label L_80001000"}, movz + movz + error},
+        {"jalr", [](Asm& a) { a.jalr(t9); }, {"start f 0"}, movz + movz + error},
+        {"jal", [](Asm& a) { a.jal(0x80002000); }, {"start f 0"}, movz + error},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ContextBuilder b;
+        Asm f(0x80001000);
+        f.label("top");
+        c.transfer(f);
+        f.r(0x0A, v0, a0, a1);  // movz in the delay slot
+        b.function(b.section(0x80001000, 0x10), f, "f");
+        Asm callee(0x80002000);
+        callee.jr(ra);
+        callee.nop();
+        b.function(b.section(0x80002000, 8), callee, "callee");
+        const Translation t = translate(b.ctx, 0);
+        EXPECT_FALSE(t.ok);
+        EXPECT_EQ(without_comments(t.calls), c.calls);
+        EXPECT_EQ(t.err, c.err);
+    }
+}
+
+TEST(FunctionTranslation, RelocationCursorAndInsertedText) {
+    ContextBuilder b;
+    const uint16_t s = b.section(0x80000F00, 0x200, true);
+    Asm f(0x80001000);
+    f.lui(a0, 0x8000);
+    f.addiu(a0, a0, 0x10);
+    f.lw(a1, 0x20, a0);
+    b.function(s, f, "f");
+    b.ctx.functions[0].inserted_text = {{-1, "int inserted = 0;"}, {1, "/* before addiu */"}};
+    auto reloc_types = [&](const Translation& t) {
+        std::vector<int> types;
+        for (const auto& c : t.contexts) types.push_back(c.reloc_type);
+        return types;
+    };
+
+    const Translation none = translate(b.ctx, 0);
+    EXPECT_EQ(reloc_types(none), (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(none.text.rfind("    int inserted = 0;\n", 0), 0u);
+    EXPECT_NE(none.text.find("    /* before addiu */\n"), std::string::npos);
+
+    // Relocations only before the function: the cursor rests on the last one.
+    b.ctx.sections[s].relocs = {{0x80000F00, 0x10, 0, 0, N64Zarnet::R_MIPS_HI16, false},
+                                {0x80000F04, 0x10, 0, 0, N64Zarnet::R_MIPS_LO16, false}};
+    EXPECT_EQ(reloc_types(translate(b.ctx, 0)), (std::vector<int>{0, 0, 0}));
+
+    // Earlier relocations are walked past; the one at the addiu matches.
+    b.ctx.sections[s].relocs.push_back({0x80001004, 0x30, 0, 0, N64Zarnet::R_MIPS_LO16, false});
+    const Translation matched = translate(b.ctx, 0);
+    EXPECT_EQ(reloc_types(matched), (std::vector<int>{0, N64Zarnet::R_MIPS_LO16, 0}));
+    EXPECT_EQ(matched.contexts[1].reloc_target_section_offset, 0x30u);
+
+    // A relocation into a section that does not move keeps the encoded immediate.
+    b.ctx.sections[s].relocatable = false;
+    EXPECT_EQ(reloc_types(translate(b.ctx, 0)), (std::vector<int>{0, 0, 0}));
+}
+
 }  // namespace
