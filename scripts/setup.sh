@@ -14,6 +14,8 @@ packages=(
   libxxhash-dev libstb-dev libfmt-dev libconcurrentqueue-dev robin-map-dev
   libvulkan-dev libvulkan-volk-dev spirv-headers spirv-tools glslc glslang-tools
   librsvg2-dev libasmjit-dev
+  # fonts the UI engine's font tests load (sans regular/bold, a variable face)
+  fonts-dejavu-core fonts-inter-variable
 )
 
 missing=()

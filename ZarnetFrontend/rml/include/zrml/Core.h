@@ -7,6 +7,7 @@
 #include <zrml/ElementDocument.h>
 #include <zrml/Event.h>
 #include <zrml/Factory.h>
+#include <zrml/FontEngineInterface.h>
 #include <zrml/Input.h>
 #include <zrml/Interfaces.h>
 #include <zrml/Property.h>
