@@ -145,6 +145,10 @@ std::unique_ptr<RenderInterface> CreateVulkanInterface(const VulkanInterfaceOpti
                 extensions.push_back(name);
             }
         }
+        // Offers the extended colour space for HDR swap chains where the driver has it.
+        if (hasExtension(available, VK_EXT_SWAPCHAIN_COLOR_SPACE_EXTENSION_NAME)) {
+            extensions.push_back(VK_EXT_SWAPCHAIN_COLOR_SPACE_EXTENSION_NAME);
+        }
         // Only in a Wayland session: elsewhere the driver complains about the missing session.
         if (std::getenv("WAYLAND_DISPLAY") != nullptr && hasExtension(available, "VK_KHR_wayland_surface")) {
             extensions.push_back("VK_KHR_wayland_surface");

@@ -346,6 +346,47 @@ struct VulkanCommandQueue : RenderCommandQueue {
     void waitForCommandFence(RenderCommandFence* fence) override;
 };
 
+// A swap chain over an SDL window (created with SDL_WINDOW_VULKAN). It is
+// recreated by resize() at the window's drawable size; while the window is
+// minimised it holds no images (isEmpty). Presentation is FIFO (vsync).
+struct VulkanSwapChain : RenderSwapChain {
+    VulkanCommandQueue* commandQueue = nullptr;
+    VulkanDevice* device = nullptr;
+    RenderSwapChainDesc desc;
+    VkSurfaceKHR surface = VK_NULL_HANDLE;
+    VkSwapchainKHR swapChain = VK_NULL_HANDLE;
+    VkSurfaceFormatKHR surfaceFormat = {};
+    RenderSwapChainColorSpace colorSpace = RenderSwapChainColorSpace::STANDARD;
+    std::vector<std::unique_ptr<VulkanTexture>> textures;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    bool valid = false;      // surface and format usable
+    bool outOfDate = false;  // the driver asked for a new chain
+
+    VulkanSwapChain(VulkanCommandQueue* commandQueue, const RenderSwapChainDesc& desc);
+    ~VulkanSwapChain() override;
+    bool present(uint32_t textureIndex, RenderCommandSemaphore** waitSemaphores, uint32_t waitSemaphoreCount) override;
+    void wait() override;
+    bool resize() override;
+    bool needsResize() const override;
+    uint32_t getWidth() const override { return width; }
+    uint32_t getHeight() const override { return height; }
+    RenderTexture* getTexture(uint32_t textureIndex) override {
+        return textureIndex < textures.size() ? textures[textureIndex].get() : nullptr;
+    }
+    uint32_t getTextureCount() const override { return static_cast<uint32_t>(textures.size()); }
+    bool acquireTexture(RenderCommandSemaphore* signalSemaphore, uint32_t* textureIndex) override;
+    RenderWindow getWindow() const override { return desc.renderWindow; }
+    bool isEmpty() const override;
+    uint32_t getRefreshRate() const override;
+    bool isVsyncEnabled() const override { return true; }
+    RenderSwapChainColorSpace getColorSpace() const override { return colorSpace; }
+
+private:
+    void releaseChain(VkSwapchainKHR keep);
+    void drawableSize(uint32_t* width, uint32_t* height) const;
+};
+
 struct VulkanDevice : RenderDevice {
     VkDevice vk = VK_NULL_HANDLE;
     VkPhysicalDevice physicalDevice = VK_NULL_HANDLE;

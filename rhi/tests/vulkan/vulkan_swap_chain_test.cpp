@@ -1,0 +1,167 @@
+// Swap chains over SDL windows (needs a display: scripts/test.sh provides Xvfb).
+#include <SDL.h>
+
+#include <chrono>
+#include <thread>
+
+#include "orvane/sdl_window.h"
+#include "vulkan_test_fixture.h"
+
+namespace orvane::testing {
+namespace {
+
+class SwapChainTest : public VulkanTest {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        window = SDL_CreateWindow("swap chain test", 0, 0, 320, 240, SDL_WINDOW_VULKAN | SDL_WINDOW_RESIZABLE);
+        ASSERT_NE(window, nullptr) << SDL_GetError();
+        VulkanTest::SetUp();
+        acquired = device->createCommandSemaphore();
+        drawn = device->createCommandSemaphore();
+    }
+
+    void TearDown() override {
+        framebuffers.clear();
+        swapChain.reset();
+        acquired.reset();
+        drawn.reset();
+        VulkanTest::TearDown();
+        SDL_DestroyWindow(window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+
+    std::unique_ptr<RenderSwapChain> create(RenderFormat format, uint32_t count,
+                                            RenderSwapChainColorSpace space = RenderSwapChainColorSpace::STANDARD) {
+        RenderSwapChainDesc desc;
+        desc.renderWindow.window = window;
+        desc.format = format;
+        desc.textureCount = count;
+        desc.colorSpace = space;
+        return queue->createSwapChain(desc);
+    }
+
+    // Acquires an image, clears it and presents it.
+    bool presentFrame(const RenderColor& color) {
+        uint32_t index = 0;
+        if (!swapChain->acquireTexture(acquired.get(), &index)) {
+            return false;
+        }
+        framebuffers.resize(swapChain->getTextureCount());
+        RenderTexture* texture = swapChain->getTexture(index);
+        if (framebuffers[index] == nullptr) {
+            const RenderTexture* attachments[] = {texture};
+            RenderFramebufferDesc desc;
+            desc.colorAttachments = attachments;
+            desc.colorAttachmentsCount = 1;
+            framebuffers[index] = device->createFramebuffer(desc);
+        }
+        commandList->begin();
+        textureBarrier(texture, RenderTextureLayout::COLOR_WRITE, RenderBarrierStage::GRAPHICS);
+        commandList->setFramebuffer(framebuffers[index].get());
+        commandList->clearColor(0, color, nullptr, 0);
+        textureBarrier(texture, RenderTextureLayout::PRESENT, RenderBarrierStage::NONE);
+        commandList->end();
+        const RenderCommandList* lists[] = {commandList.get()};
+        RenderCommandSemaphore* waits[] = {acquired.get()};
+        RenderCommandSemaphore* signals[] = {drawn.get()};
+        queue->executeCommandLists(lists, 1, waits, 1, signals, 1, fence.get());
+        bool presented = swapChain->present(index, signals, 1);
+        queue->waitForCommandFence(fence.get());
+        return presented;
+    }
+
+    SDL_Window* window = nullptr;
+    std::unique_ptr<RenderSwapChain> swapChain;
+    std::unique_ptr<RenderCommandSemaphore> acquired;
+    std::unique_ptr<RenderCommandSemaphore> drawn;
+    std::vector<std::unique_ptr<RenderFramebuffer>> framebuffers;
+};
+
+TEST_F(SwapChainTest, PresentsFramesAndFollowsAWindowResize) {
+    swapChain = create(RenderFormat::B8G8R8A8_UNORM, 3);
+    ASSERT_NE(swapChain, nullptr);
+    EXPECT_EQ(swapChain->getWidth(), 320u);
+    EXPECT_EQ(swapChain->getHeight(), 240u);
+    EXPECT_GE(swapChain->getTextureCount(), 3u);
+    EXPECT_FALSE(swapChain->isEmpty());
+    EXPECT_FALSE(swapChain->needsResize());
+    EXPECT_EQ(swapChain->getColorSpace(), RenderSwapChainColorSpace::STANDARD);
+    EXPECT_EQ(swapChain->getWindow().window, window);
+    EXPECT_EQ(swapChain->getTexture(0)->getDesc().format, RenderFormat::B8G8R8A8_UNORM);
+    for (int frame = 0; frame < 10; frame++) {
+        ASSERT_TRUE(presentFrame({0.1f * frame, 0.0f, 0.0f, 1.0f})) << "frame " << frame;
+    }
+
+    SDL_SetWindowSize(window, 200, 150);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!swapChain->needsResize() && std::chrono::steady_clock::now() < deadline) {
+        SDL_PumpEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(swapChain->needsResize());
+    framebuffers.clear();
+    ASSERT_TRUE(swapChain->resize());
+    EXPECT_EQ(swapChain->getWidth(), 200u);
+    EXPECT_EQ(swapChain->getHeight(), 150u);
+    EXPECT_EQ(swapChain->getTexture(0)->getDesc().width, 200u);
+    EXPECT_FALSE(swapChain->needsResize());
+    EXPECT_TRUE(presentFrame({0.0f, 1.0f, 0.0f, 1.0f}));
+}
+
+TEST_F(SwapChainTest, TwoImagesAreEnoughWhenAskedFor) {
+    swapChain = create(RenderFormat::B8G8R8A8_UNORM, 2);
+    ASSERT_NE(swapChain, nullptr);
+    EXPECT_GE(swapChain->getTextureCount(), 2u);
+    EXPECT_TRUE(presentFrame({}));
+}
+
+TEST_F(SwapChainTest, ExtendedColourSpaceFallsBackToTheStandardOneWhereTheWindowLacksIt) {
+    uint32_t count = 0;
+    auto* vkChain = static_cast<VulkanSwapChain*>((swapChain = create(RenderFormat::B8G8R8A8_UNORM, 2,
+                                                                      RenderSwapChainColorSpace::EXTENDED_SCRGB))
+                                                      .get());
+    ASSERT_NE(vkChain, nullptr);
+    vkGetPhysicalDeviceSurfaceFormatsKHR(device->physicalDevice, vkChain->surface, &count, nullptr);
+    std::vector<VkSurfaceFormatKHR> formats(count);
+    vkGetPhysicalDeviceSurfaceFormatsKHR(device->physicalDevice, vkChain->surface, &count, formats.data());
+    bool offered = false;
+    for (const VkSurfaceFormatKHR& f : formats) {
+        offered |= f.format == VK_FORMAT_B8G8R8A8_UNORM && f.colorSpace == VK_COLOR_SPACE_EXTENDED_SRGB_LINEAR_EXT;
+    }
+    EXPECT_EQ(swapChain->getColorSpace(), offered ? RenderSwapChainColorSpace::EXTENDED_SCRGB
+                                                  : RenderSwapChainColorSpace::STANDARD);
+    EXPECT_TRUE(presentFrame({}));
+}
+
+TEST_F(SwapChainTest, RefusesWhatCannotBePresented) {
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(create(RenderFormat::R32_FLOAT, 2), nullptr);
+    RenderSwapChainDesc noWindow;
+    noWindow.format = RenderFormat::B8G8R8A8_UNORM;
+    noWindow.textureCount = 2;
+    EXPECT_EQ(queue->createSwapChain(noWindow), nullptr);
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("format 34 cannot be presented"), std::string::npos) << err;
+    EXPECT_NE(err.find("no window was given"), std::string::npos) << err;
+}
+
+TEST_F(SwapChainTest, ReportsTheDisplaysRefreshRateOrZero) {
+    swapChain = create(RenderFormat::B8G8R8A8_UNORM, 2);
+    ASSERT_NE(swapChain, nullptr);
+    SDL_DisplayMode mode{};
+    uint32_t expected = SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(window), &mode) == 0 && mode.refresh_rate > 0
+                            ? static_cast<uint32_t>(mode.refresh_rate)
+                            : 0;
+    EXPECT_EQ(swapChain->getRefreshRate(), expected);
+    EXPECT_TRUE(swapChain->isVsyncEnabled());
+
+    RenderWindowAttributes attributes;
+    SdlWindow(window).getWindowAttributes(&attributes);
+    EXPECT_EQ(attributes.width, 320u);
+    EXPECT_EQ(attributes.height, 240u);
+    EXPECT_EQ(SdlWindow(nullptr).getRefreshRate(), 0u);
+}
+
+} // namespace
+} // namespace orvane::testing
