@@ -79,8 +79,10 @@ zarnet::GameEntry make_game_entry() {
 
 const std::vector<zarnet::GameEntry>& supported_games() { return g_supported_games; }
 
-void register_supported_games() {
-    g_supported_games = {make_game_entry()};
+void register_supported_games() { register_supported_games(make_game_entry()); }
+
+void register_supported_games(const zarnet::GameEntry& game) {
+    g_supported_games = {game};
     for (const auto& entry : g_supported_games) {
         zarnet::register_game(entry);
     }

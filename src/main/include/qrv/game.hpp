@@ -30,6 +30,8 @@ const std::vector<zarnet::GameEntry>& supported_games();
 // Builds the entry, keeps it in supported_games and registers it with the
 // runtime. Main thread, at start-up.
 void register_supported_games();
+// The same with a given entry (tests run programs of their own).
+void register_supported_games(const zarnet::GameEntry& entry);
 
 // The port's boot hook (zarnet::StartHooks::boot_hook): runs on the
 // game-start thread after the game code was copied into guest memory and

@@ -1,0 +1,49 @@
+// The window and the main thread's frame pump: the runtime's gfx callbacks.
+//
+// create_gfx starts SDL's video and game-controller subsystems; without a
+// display the program cannot run, so it prints why and ends with status 1.
+// create_window opens the 1280x960 resizable Vulkan-capable window and stores
+// it in `qrv::window` before the renderer starts. update_gfx runs on the main
+// thread about every millisecond: it pumps SDL events through the input
+// subsystem and ends the program when "QRV_QUIT_AFTER" has run out.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string_view>
+
+#include "velmoor/renderer.hpp"
+#include "zarnetinput/host.hpp"
+
+struct SDL_Window;
+
+namespace qrv {
+
+inline constexpr int window_width = 1280;
+inline constexpr int window_height = 960;
+
+// The game window; written once on the main thread before the renderer
+// starts, read by the UI and the renderer afterwards.
+extern SDL_Window* window;
+
+velmoor::gfx_callbacks_t gfx_callbacks();
+
+// "QRV_QUIT_AFTER": seconds (a decimal number, fractions allowed, 0 or more).
+// Nothing for a malformed value.
+std::optional<double> parse_quit_after(std::string_view text);
+
+// Arms the quit timer: update_gfx quits the program once `seconds` have passed
+// since this call. Main thread.
+void arm_quit_timer(double seconds);
+
+// What the input subsystem asks of the runtime: its clock, the game status,
+// quitting and the full-screen toggle of the window.
+class PortInputHost : public zarnetinput::InputHost {
+public:
+    int64_t time_since_start() override;
+    bool is_game_started() override;
+    void quit() override;
+    void toggle_fullscreen() override;
+};
+
+} // namespace qrv

@@ -1,0 +1,116 @@
+#include "qrv/gfx.hpp"
+
+#include <SDL.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "qrv/game.hpp"
+#include "velmoor/error_handling.hpp"
+#include "velmoor/game_status.hpp"
+#include "zarnetinput/input_events.hpp"
+
+namespace qrv {
+
+SDL_Window* window = nullptr;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+std::optional<Clock::time_point> g_quit_deadline;
+
+[[noreturn]] void no_display(const char* reason) {
+    std::fprintf(stderr,
+                 "%s needs a display for its window, but none could be opened (%s).\n"
+                 "Start it from a desktop session, or set DISPLAY to a running X server.\n",
+                 program_name, reason);
+    velmoor::error_handling::terminate_process(1);
+}
+
+void* create_gfx() {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
+        no_display(SDL_GetError());
+    }
+    // Without a display SDL falls back to its window-less drivers; the game
+    // cannot be seen there, so only an explicit SDL_VIDEODRIVER selects them.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    bool windowless = driver != nullptr && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+    if (windowless && (chosen == nullptr || *chosen == '\0')) {
+        no_display("no X11 or Wayland display is set");
+    }
+    return nullptr;
+}
+
+velmoor::renderer::WindowHandle create_window(void*) {
+    constexpr Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    window = SDL_CreateWindow(program_name, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, window_width,
+                              window_height, flags | SDL_WINDOW_VULKAN);
+    if (window == nullptr) {
+        // No Vulkan loader: the window still opens and the renderer reports
+        // that the graphics API is missing.
+        std::fprintf(stderr, "[gorm64vx] A Vulkan window could not be created (%s).\n", SDL_GetError());
+        window = SDL_CreateWindow(program_name, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, window_width,
+                                  window_height, flags);
+    }
+    if (window == nullptr) {
+        std::fprintf(stderr, "%s could not open its window (%s).\n", program_name, SDL_GetError());
+        velmoor::error_handling::terminate_process(1);
+    }
+    return {window, nullptr};
+}
+
+void update_gfx(void*) {
+    zarnetinput::handle_events();
+    if (g_quit_deadline && Clock::now() >= *g_quit_deadline) {
+        g_quit_deadline.reset();
+        std::fprintf(stderr, "[gorm64vx] QRV_QUIT_AFTER: time is up, quitting.\n");
+        velmoor::quit();
+    }
+}
+
+} // namespace
+
+velmoor::gfx_callbacks_t gfx_callbacks() {
+    velmoor::gfx_callbacks_t callbacks;
+    callbacks.create_gfx = create_gfx;
+    callbacks.create_window = create_window;
+    callbacks.update_gfx = update_gfx;
+    return callbacks;
+}
+
+std::optional<double> parse_quit_after(std::string_view text) {
+    std::string copy(text);
+    if (copy.empty() || copy.find_first_not_of("0123456789.") != std::string::npos) {
+        return std::nullopt;
+    }
+    char* end = nullptr;
+    double seconds = std::strtod(copy.c_str(), &end);
+    if (end != copy.c_str() + copy.size() || !std::isfinite(seconds)) {
+        return std::nullopt;
+    }
+    return seconds;
+}
+
+void arm_quit_timer(double seconds) {
+    g_quit_deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+}
+
+int64_t PortInputHost::time_since_start() { return velmoor::time_since_start(); }
+
+bool PortInputHost::is_game_started() { return velmoor::is_game_started(); }
+
+void PortInputHost::quit() { velmoor::quit(); }
+
+void PortInputHost::toggle_fullscreen() {
+    if (window == nullptr) {
+        return;
+    }
+    bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+} // namespace qrv

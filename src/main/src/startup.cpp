@@ -1,0 +1,349 @@
+#include "qrv/startup.hpp"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <string_view>
+#include <system_error>
+
+#include "gorm2_audio_ucode.hpp"
+#include "qrv/audio_output.hpp"
+#include "qrv/blank_screen.hpp"
+#include "qrv/cheats.hpp"
+#include "qrv/crash_handler.hpp"
+#include "qrv/debug_switches.hpp"
+#include "qrv/game.hpp"
+#include "qrv/gfx.hpp"
+#include "qrv/input_script.hpp"
+#include "zarnet/paths.hpp"
+#include "zarnetinput/input_state.hpp"
+#include "zarnetinput/players.hpp"
+#include "zarnetinput/profiles.hpp"
+
+namespace fs = std::filesystem;
+
+namespace qrv {
+
+namespace {
+
+std::vector<StartupStep> g_steps;
+
+void record(StartupStep step) { g_steps.push_back(step); }
+
+// Set once by run_program; read by the callbacks below (plain functions).
+StartupSeams g_seams;
+void (*g_message_box)(const char*) = nullptr;
+
+void sdl_message_box(const char* text) {
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, program_name, text, nullptr);
+}
+
+void show_message(const char* text) {
+    if (g_message_box != nullptr) {
+        g_message_box(text);
+    }
+}
+
+bool env_set(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+}
+
+void read_command_line(int argc, char** argv) {
+    for (int i = 1; i < argc; i++) {
+        std::string_view arg = argv[i];
+        if (arg == "--dump-textures") {
+            setenv("QRV_TEX_DUMP", "texture_dump", 1);
+        } else if (arg == "--show-console") {
+            // Accepted for compatibility; the console is always shown here.
+        } else {
+            std::fprintf(stderr, "[gorm64vx] Unknown command-line argument ignored: %s\n", argv[i]);
+        }
+    }
+}
+
+fs::path program_folder() {
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::current_path(ec) : exe.parent_path();
+}
+
+void load_controller_mappings() {
+    fs::path file = program_folder() / "zarnetcontrollerdb.txt";
+    std::error_code ec;
+    if (!fs::exists(file, ec)) {
+        return;
+    }
+    if (SDL_GameControllerAddMappingsFromFile(file.c_str()) < 0) {
+        std::fprintf(stderr, "[gorm64vx] The controller mappings in %s could not be read: %s\n", file.c_str(),
+                     SDL_GetError());
+    }
+}
+
+void keep_cheats_config_in_port() {
+    // Until the settings registry keeps the option sets, the Cheats tab's set
+    // lives here and is found through the same by-id lookup.
+    static zarnet::config::Config* cheats = new zarnet::config::Config(cheats::create_cheats_config());
+    cheats::set_config_lookup([](const std::string& id) -> zarnet::config::Config& {
+        if (id != cheats::config_id) {
+            throw std::runtime_error("Could not find config with ID '" + id + "'.");
+        }
+        return *cheats;
+    });
+}
+
+// False, with the reason on standard output, when no valid image can be
+// started.
+bool prepare_autoboot(const zarnet::GameEntry& game) {
+    const char* value = std::getenv("QRV_AUTOBOOT");
+    std::error_code ec;
+    if (std::strcmp(value, "1") != 0 && fs::is_regular_file(value, ec)) {
+        zarnet::RomCheckResult result = zarnet::select_rom(value, game.game_id);
+        if (result != zarnet::RomCheckResult::Good) {
+            std::printf("%s: QRV_AUTOBOOT names %s, which is not a usable cartridge image for this game (%s).\n",
+                        program_name, value, zarnet::rom_check_result_name(result));
+            return false;
+        }
+    }
+    zarnet::check_stored_roms();
+    if (!zarnet::is_rom_valid(game.game_id)) {
+        std::printf("%s: QRV_AUTOBOOT is set, but no valid cartridge image is stored (expected %s).\n"
+                    "Set QRV_AUTOBOOT to the path of your cartridge image to store it, or start without "
+                    "QRV_AUTOBOOT.\n",
+                    program_name, zarnet::stored_rom_path(game.game_id).c_str());
+        return false;
+    }
+    return zarnet::start_game(game.game_id);
+}
+
+void default_launcher() {
+    std::printf("%s: the launcher is not part of this build yet. Close the window to quit, or start the program "
+                "with QRV_AUTOBOOT set to your cartridge image.\n",
+                program_name);
+}
+
+bool run_audio_task(uint8_t* rdram, const velmoor::OSTask* task) {
+    return gorm2_audio_ucode(rdram, task->data_ptr, task->data_size);
+}
+
+zarnet::rsp::ucode_func_t* microcode_for(const velmoor::OSTask* task) {
+    return task->type == velmoor::M_AUDTASK ? run_audio_task : nullptr;
+}
+
+std::unique_ptr<velmoor::renderer::RendererContext> create_render_context(uint8_t* rdram,
+                                                                          velmoor::renderer::WindowHandle handle,
+                                                                          velmoor::renderer::PresentationMode mode,
+                                                                          bool developer_mode) {
+    try {
+        if (g_seams.create_render_context != nullptr) {
+            return g_seams.create_render_context(rdram, handle, mode, developer_mode);
+        }
+        return std::make_unique<BlankScreenContext>(handle);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "[gorm64vx] The renderer could not be created: %s\n", e.what());
+        throw;
+    }
+}
+
+std::string game_thread_name(uint32_t id, uint32_t entry) {
+    char name[16];
+    std::snprintf(name, sizeof name, "T%u %08X", id, entry);
+    return name;
+}
+
+bool is_player_connected(int player) { return zarnetinput::players::get_player_is_assigned(player, false); }
+
+zarnet::RuntimeCallbacks make_callbacks() {
+    zarnet::RuntimeCallbacks callbacks;
+    callbacks.rsp.get_rsp_microcode = microcode_for;
+    callbacks.renderer.create_render_context = create_render_context;
+    callbacks.audio = audio::audio_callbacks();
+    callbacks.input.poll_inputs = zarnetinput::poll_inputs;
+    callbacks.input.get_n64_input = zarnetinput::profiles::get_n64_input;
+    callbacks.input.set_rumble = zarnetinput::set_rumble;
+    callbacks.input.is_player_connected = is_player_connected;
+    callbacks.gfx = gfx_callbacks();
+    callbacks.events.vi_callback = vi_callback;
+    callbacks.error_handling.message_box = show_message;
+    callbacks.threads.get_game_thread_name = game_thread_name;
+    return callbacks;
+}
+
+} // namespace
+
+const char* startup_step_name(StartupStep step) {
+    switch (step) {
+    case StartupStep::crash_handler: return "crash handler";
+    case StartupStep::command_line: return "command line";
+    case StartupStep::program_config: return "program config";
+    case StartupStep::file_dialogs: return "file dialogs";
+    case StartupStep::audio_device: return "audio device";
+    case StartupStep::controller_mappings: return "controller mappings";
+    case StartupStep::game_entry: return "game entry";
+    case StartupStep::config_folder: return "config folder";
+    case StartupStep::copy_mods: return "copy mods";
+    case StartupStep::texture_packs: return "texture packs";
+    case StartupStep::mod_input_exports: return "mod input exports";
+    case StartupStep::section_table: return "section table";
+    case StartupStep::fonts: return "fonts";
+    case StartupStep::players_and_bindings: return "players and bindings";
+    case StartupStep::settings_tabs: return "settings tabs";
+    case StartupStep::autoboot: return "autoboot";
+    case StartupStep::launcher: return "launcher";
+    case StartupStep::callbacks: return "callbacks";
+    case StartupStep::runtime: return "runtime";
+    case StartupStep::file_dialogs_closed: return "file dialogs closed";
+    }
+    return "?";
+}
+
+const std::vector<StartupStep>& startup_steps() { return g_steps; }
+
+ProgramConfig program_config() {
+    return ProgramConfig{
+        .name = program_name,
+        .id = game_id,
+        .interpolation_rate = 60,
+        .interpolation_flags = {false, false, true, true},
+    };
+}
+
+fs::path app_folder_path() {
+    std::error_code ec;
+    if (fs::exists("portable.txt", ec)) {
+        return fs::current_path();
+    }
+    if (const char* app = std::getenv("APP_FOLDER_PATH"); app != nullptr && *app != '\0') {
+        return fs::path(app);
+    }
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg == '/') {
+        return fs::path(xdg) / program_id;
+    }
+    const char* home = std::getenv("HOME");
+    return fs::path(home != nullptr ? home : ".") / ".local" / "share" / program_id;
+}
+
+int run_program(int argc, char** argv, const ProgramOptions& options) {
+    g_steps.clear();
+    g_seams = options.seams;
+    g_message_box = options.message_box != nullptr ? options.message_box : sdl_message_box;
+    const StartupSeams& seams = g_seams;
+
+    record(StartupStep::crash_handler);
+    install_crash_handler();
+
+    record(StartupStep::command_line);
+    read_command_line(argc, argv);
+
+    record(StartupStep::program_config);
+    if (seams.set_program_config != nullptr) {
+        seams.set_program_config(program_config());
+    }
+
+    record(StartupStep::file_dialogs);
+    if (seams.init_file_dialogs != nullptr) {
+        seams.init_file_dialogs();
+    }
+
+    record(StartupStep::audio_device);
+    static audio::AudioOutput* output =
+        new audio::AudioOutput(audio::create_sdl_sink(), audio::read_output_switches());
+    output->set_volume_source(seams.main_volume);
+    output->open();
+    audio::set_audio_output(output);
+
+    record(StartupStep::controller_mappings);
+    load_controller_mappings();
+
+    record(StartupStep::game_entry);
+    register_supported_games(options.game);
+
+    record(StartupStep::config_folder);
+    fs::path data_folder = app_folder_path();
+    std::error_code ec;
+    fs::create_directories(data_folder, ec);
+    if (ec) {
+        std::fprintf(stderr, "[gorm64vx] The data folder %s could not be created: %s\n", data_folder.c_str(),
+                     ec.message().c_str());
+    }
+    zarnet::register_config_path(data_folder);
+
+    record(StartupStep::copy_mods);
+    if (seams.copy_mods != nullptr) {
+        seams.copy_mods(program_folder() / "assets" / "mods", data_folder / "mods");
+    }
+    record(StartupStep::texture_packs);
+    if (seams.register_texture_packs != nullptr) {
+        seams.register_texture_packs();
+    }
+    record(StartupStep::mod_input_exports);
+    if (seams.register_mod_input_exports != nullptr) {
+        seams.register_mod_input_exports();
+    }
+    record(StartupStep::section_table);
+    if (options.register_sections != nullptr) {
+        options.register_sections();
+    }
+
+    record(StartupStep::fonts);
+    if (seams.register_fonts != nullptr) {
+        seams.register_fonts();
+    }
+    record(StartupStep::players_and_bindings);
+    // The built-in default bindings of the input subsystem are this game's.
+    zarnetinput::players::set_single_player_mode(false);
+    zarnetinput::players::set_player_count_range(1, 4);
+
+    record(StartupStep::settings_tabs);
+    if (seams.create_settings_tabs != nullptr) {
+        static zarnet::config::Config* cheats = new zarnet::config::Config(cheats::create_cheats_config());
+        seams.create_settings_tabs(*cheats);
+    } else {
+        keep_cheats_config_in_port();
+    }
+
+    if (env_set("QRV_AUTOBOOT")) {
+        record(StartupStep::autoboot);
+        if (!prepare_autoboot(options.game)) {
+            return 1;
+        }
+    } else {
+        record(StartupStep::launcher);
+        (seams.register_launcher != nullptr ? seams.register_launcher : default_launcher)();
+    }
+
+    record(StartupStep::callbacks);
+    static PortInputHost input_host;
+    zarnetinput::set_input_host(&input_host);
+    set_vi_routine(std::make_unique<ViRoutine>(debug::DebugHooks(debug::read_debug_switches()),
+                                               input_script::start_input_scripts()));
+    zarnet::RuntimeCallbacks callbacks = make_callbacks();
+    if (const char* quit_after = std::getenv("QRV_QUIT_AFTER"); quit_after != nullptr && *quit_after != '\0') {
+        if (std::optional<double> seconds = parse_quit_after(quit_after)) {
+            arm_quit_timer(*seconds);
+        } else {
+            std::fprintf(stderr, "[gorm64vx] QRV_QUIT_AFTER: \"%s\" is not a number of seconds; ignored.\n",
+                         quit_after);
+        }
+    }
+
+    record(StartupStep::runtime);
+    int status = options.start_runtime(callbacks, {});
+
+    record(StartupStep::file_dialogs_closed);
+    if (seams.quit_file_dialogs != nullptr) {
+        seams.quit_file_dialogs();
+    }
+    audio::set_audio_output(nullptr);
+    if (window != nullptr) {
+        SDL_DestroyWindow(window);
+        window = nullptr;
+    }
+    SDL_Quit();
+    return status;
+}
+
+} // namespace qrv

@@ -1,0 +1,123 @@
+// The program and its blank-screen renderer on a real window (Xvfb and
+// lavapipe under scripts/test.sh).
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "../startup_fixture.hpp"
+#include "child_process.hpp"
+#include "orvane/vulkan/vulkan_interface.h"
+#include "qrv/blank_screen.hpp"
+#include "qrv/gfx.hpp"
+#include "qrv/startup.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::atomic<uint64_t> g_presented{0};
+
+class CountingContext : public qrv::BlankScreenContext {
+public:
+    using BlankScreenContext::BlankScreenContext;
+    void update_screen() override {
+        BlankScreenContext::update_screen();
+        g_presented.store(presented_frames());
+    }
+};
+
+std::unique_ptr<velmoor::renderer::RendererContext> counting_factory(uint8_t*, velmoor::renderer::WindowHandle window,
+                                                                     velmoor::renderer::PresentationMode, bool) {
+    return std::make_unique<CountingContext>(window);
+}
+
+size_t thread_count() {
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/task")) {
+        n++;
+    }
+    return n;
+}
+
+TEST(Program, BootsPresentsFramesAndQuitsAfterTheGivenTimeWithEveryThreadEnded) {
+    qrv_test::DataFolder data;
+    fs::path image = data.write_test_image("test.z64");
+    auto result = zarnet_test::run_in_child([&] {
+        setenv("APP_FOLDER_PATH", data.path().c_str(), 1);
+        setenv("QRV_AUTOBOOT", image.c_str(), 1);
+        setenv("QRV_QUIT_AFTER", "1", 1);
+        qrv::ProgramOptions options;
+        options.game = qrv_test::test_game_entry();
+        options.seams.create_render_context = counting_factory;
+        options.message_box = [](const char* text) { std::fprintf(stderr, "message box: %s\n", text); };
+        int status = qrv::run_program(0, nullptr, options);
+        std::printf("status %d entered %d presented %d threads %zu window %d\n", status, qrv_test::entered.load(),
+                    g_presented.load() >= 10 ? 1 : 0, thread_count(), qrv::window != nullptr);
+    });
+    ASSERT_TRUE(result.exited) << "signal " << result.signal << "\n" << result.err;
+    EXPECT_EQ(result.out, "status 0 entered 1 presented 1 threads 1 window 0\n") << result.err;
+    EXPECT_NE(result.err.find("QRV_QUIT_AFTER: time is up"), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("message box"), std::string::npos) << result.err;
+}
+
+TEST(BlankScreen, PresentsEveryScreenUpdateAndFollowsAWindowResize) {
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    SDL_Window* window = SDL_CreateWindow("blank screen", 0, 0, qrv::window_width, qrv::window_height,
+                                          SDL_WINDOW_VULKAN | SDL_WINDOW_RESIZABLE);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    std::vector<std::string> messages;
+    {
+        orvane::VulkanInterfaceOptions options;
+        options.validation = true;
+        options.messageCallback = [&](orvane::VulkanMessageSeverity, const char* message) {
+            messages.emplace_back(message);
+        };
+        qrv::BlankScreenContext context({window, nullptr}, orvane::CreateVulkanInterface(options));
+        ASSERT_TRUE(context.valid());
+        EXPECT_EQ(context.get_setup_result(), velmoor::renderer::SetupResult::Success);
+        EXPECT_EQ(context.swap_chain()->getWidth(), 1280u);
+        EXPECT_EQ(context.swap_chain()->getHeight(), 960u);
+        for (int i = 0; i < 10; i++) {
+            context.update_screen();
+        }
+        EXPECT_EQ(context.presented_frames(), 10u);
+
+        SDL_SetWindowSize(window, 640, 360);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!context.swap_chain()->needsResize() && std::chrono::steady_clock::now() < deadline) {
+            SDL_PumpEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        context.update_screen();
+        EXPECT_EQ(context.swap_chain()->getWidth(), 640u);
+        EXPECT_EQ(context.swap_chain()->getHeight(), 360u);
+        EXPECT_EQ(context.presented_frames(), 11u);
+        context.shutdown();
+    }
+    SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    for (const std::string& message : messages) {
+        ADD_FAILURE() << "Vulkan validation: " << message;
+    }
+}
+
+TEST(BlankScreen, ReportsAMissingDeviceInsteadOfFailingLater) {
+    struct NoDevices : orvane::RenderInterface {
+        std::unique_ptr<orvane::RenderDevice> createDevice(const std::string&) override { return nullptr; }
+        const orvane::RenderInterfaceCapabilities& getCapabilities() const override { return caps; }
+        const std::vector<std::string>& getDeviceNames() const override { return names; }
+        orvane::RenderInterfaceCapabilities caps;
+        std::vector<std::string> names;
+    };
+    qrv::BlankScreenContext no_device({nullptr, nullptr}, std::make_unique<NoDevices>());
+    EXPECT_FALSE(no_device.valid());
+    EXPECT_EQ(no_device.get_setup_result(), velmoor::renderer::SetupResult::GraphicsDeviceNotFound);
+    no_device.update_screen(); // nothing to present to, no crash
+}
+
+} // namespace

@@ -1,0 +1,245 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "child_process.hpp"
+#include "qrv/gfx.hpp"
+#include "qrv/startup.hpp"
+#include "startup_fixture.hpp"
+#include "velmoor/game_status.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using qrv::StartupStep;
+
+// What the seams saw, each tagged with the step that was running.
+std::vector<std::string> g_log;
+
+void log_seam(const char* seam) {
+    g_log.push_back(std::string(qrv::startup_step_name(qrv::startup_steps().back())) + ": " + seam);
+}
+
+qrv::ProgramConfig g_program_config;
+std::string g_cheats_id;
+fs::path g_mods_from, g_mods_to;
+
+qrv::StartupSeams recording_seams() {
+    qrv::StartupSeams seams;
+    seams.set_program_config = [](const qrv::ProgramConfig& config) {
+        g_program_config = config;
+        log_seam("program config");
+    };
+    seams.init_file_dialogs = [] { log_seam("file dialogs"); };
+    seams.quit_file_dialogs = [] { log_seam("file dialogs closed"); };
+    seams.copy_mods = [](const fs::path& from, const fs::path& to) {
+        g_mods_from = from;
+        g_mods_to = to;
+        log_seam("copy mods");
+    };
+    seams.register_texture_packs = [] { log_seam("texture packs"); };
+    seams.register_mod_input_exports = [] { log_seam("mod input exports"); };
+    seams.register_fonts = [] { log_seam("fonts"); };
+    seams.create_settings_tabs = [](zarnet::config::Config& cheats) {
+        g_cheats_id = cheats.get_id();
+        log_seam("settings tabs");
+    };
+    seams.register_launcher = [] { log_seam("launcher"); };
+    return seams;
+}
+
+int fake_start(const zarnet::RuntimeCallbacks& callbacks, const zarnet::StartHooks&) {
+    log_seam("zarnet::start");
+    velmoor::OSTask audio{};
+    audio.type = velmoor::M_AUDTASK;
+    velmoor::OSTask graphics{};
+    graphics.type = velmoor::M_GFXTASK;
+    bool filled = callbacks.rsp.get_rsp_microcode(&audio) != nullptr &&
+                  callbacks.rsp.get_rsp_microcode(&graphics) == nullptr &&
+                  callbacks.renderer.create_render_context != nullptr && callbacks.audio.queue_samples != nullptr &&
+                  callbacks.audio.get_frames_remaining != nullptr && callbacks.audio.set_frequency != nullptr &&
+                  callbacks.input.poll_inputs != nullptr && callbacks.input.get_n64_input != nullptr &&
+                  callbacks.input.set_rumble != nullptr && callbacks.input.is_player_connected != nullptr &&
+                  callbacks.gfx.create_gfx != nullptr && callbacks.gfx.create_window != nullptr &&
+                  callbacks.gfx.update_gfx != nullptr && callbacks.events.vi_callback != nullptr &&
+                  callbacks.error_handling.message_box != nullptr &&
+                  callbacks.threads.get_game_thread_name(12, 0x80001234) == "T12 80001234";
+    if (!filled) {
+        log_seam("callbacks incomplete");
+    }
+    g_log.push_back(std::string("game status ") + (velmoor::is_game_started() ? "started" : "waiting"));
+    return 7;
+}
+
+void register_sections() { log_seam("register sections"); }
+
+// Runs the start-up in a child with `env` set and prints the recorded steps
+// and seams, one per line, after the status.
+zarnet_test::ChildResult run_startup(const std::vector<std::pair<const char*, std::string>>& env,
+                                     std::vector<std::string> args = {}) {
+    return zarnet_test::run_in_child([&] {
+        for (const auto& [name, value] : env) {
+            setenv(name, value.c_str(), 1);
+        }
+        unsetenv("QRV_QUIT_AFTER");
+        qrv::ProgramOptions options;
+        options.seams = recording_seams();
+        options.game = qrv_test::test_game_entry();
+        options.register_sections = register_sections;
+        options.message_box = [](const char*) {};
+        options.start_runtime = fake_start;
+        std::vector<char*> argv = {const_cast<char*>("program")};
+        for (std::string& a : args) {
+            argv.push_back(a.data());
+        }
+        int status = qrv::run_program(static_cast<int>(argv.size()), argv.data(), options);
+        std::printf("status %d\n", status);
+        for (StartupStep step : qrv::startup_steps()) {
+            std::printf("step %s\n", qrv::startup_step_name(step));
+        }
+        for (const std::string& line : g_log) {
+            std::printf("seam %s\n", line.c_str());
+        }
+        std::printf("config %s|%s|%d|%d%d%d%d\n", g_program_config.name.c_str(),
+                    reinterpret_cast<const char*>(g_program_config.id.c_str()), g_program_config.interpolation_rate,
+                    g_program_config.interpolation_flags[0], g_program_config.interpolation_flags[1],
+                    g_program_config.interpolation_flags[2], g_program_config.interpolation_flags[3]);
+        std::printf("cheats %s\nmods %s -> %s\n", g_cheats_id.c_str(), g_mods_from.filename().c_str(),
+                    g_mods_to.lexically_relative(std::getenv("APP_FOLDER_PATH")).c_str());
+        const char* dump = std::getenv("QRV_TEX_DUMP");
+        std::printf("tex dump %s\n", dump != nullptr ? dump : "(unset)");
+    });
+}
+
+std::vector<std::string> lines_with(const std::string& text, const std::string& prefix) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(prefix, 0) == 0) {
+            out.push_back(line.substr(prefix.size()));
+        }
+    }
+    return out;
+}
+
+TEST(Startup, RunsItsStepsAndSeamsInTheSpecifiedOrder) {
+    qrv_test::DataFolder data;
+    auto result = run_startup({{"APP_FOLDER_PATH", data.path()}}, {"--show-console"});
+    ASSERT_TRUE(result.exited) << result.err;
+    EXPECT_EQ(lines_with(result.out, "status "), std::vector<std::string>{"7"}) << result.err;
+    const std::vector<std::string> steps = {
+        "crash handler", "command line", "program config", "file dialogs", "audio device", "controller mappings",
+        "game entry", "config folder", "copy mods", "texture packs", "mod input exports", "section table",
+        "fonts", "players and bindings", "settings tabs", "launcher", "callbacks", "runtime", "file dialogs closed",
+    };
+    EXPECT_EQ(lines_with(result.out, "step "), steps);
+    const std::vector<std::string> seams = {
+        "program config: program config",
+        "file dialogs: file dialogs",
+        "copy mods: copy mods",
+        "texture packs: texture packs",
+        "mod input exports: mod input exports",
+        "section table: register sections",
+        "fonts: fonts",
+        "settings tabs: settings tabs",
+        "launcher: launcher",
+        "runtime: zarnet::start",
+        "game status waiting",
+        "file dialogs closed: file dialogs closed",
+    };
+    EXPECT_EQ(lines_with(result.out, "seam "), seams);
+    EXPECT_EQ(lines_with(result.out, "config "),
+              std::vector<std::string>{"Brawlcrest 64 Varelle|GORM64Varelle|60|0011"});
+    EXPECT_EQ(lines_with(result.out, "cheats "), std::vector<std::string>{"game"});
+    EXPECT_EQ(lines_with(result.out, "mods "), std::vector<std::string>{"mods -> mods"});
+    EXPECT_EQ(lines_with(result.out, "tex dump "), std::vector<std::string>{"(unset)"});
+    EXPECT_EQ(result.err.find("Unknown command-line argument"), std::string::npos) << result.err;
+}
+
+TEST(Startup, CommandLineTurnsOnTextureDumpingAndIgnoresUnknownArguments) {
+    qrv_test::DataFolder data;
+    auto result = run_startup({{"APP_FOLDER_PATH", data.path()}}, {"--dump-textures", "--frobnicate"});
+    EXPECT_EQ(lines_with(result.out, "tex dump "), std::vector<std::string>{"texture_dump"});
+    EXPECT_NE(result.err.find("[gorm64vx] Unknown command-line argument ignored: --frobnicate"), std::string::npos)
+        << result.err;
+    EXPECT_EQ(lines_with(result.out, "status "), std::vector<std::string>{"7"});
+}
+
+TEST(Startup, AutobootStartsTheGameInsteadOfRegisteringTheLauncher) {
+    qrv_test::DataFolder data;
+    fs::path image = data.write_test_image("image.z64");
+    struct Case {
+        const char* name;
+        std::string value;
+    };
+    // A path is checked and stored first; "1" uses the stored copy.
+    for (const Case& c : {Case{"path", image.string()}, Case{"stored", "1"}}) {
+        auto result = run_startup({{"APP_FOLDER_PATH", data.path()}, {"QRV_AUTOBOOT", c.value}});
+        EXPECT_EQ(lines_with(result.out, "status "), std::vector<std::string>{"7"}) << c.name << result.out << result.err;
+        auto seams = lines_with(result.out, "seam ");
+        EXPECT_EQ(std::count(seams.begin(), seams.end(), "launcher: launcher"), 0) << c.name;
+        EXPECT_EQ(std::count(seams.begin(), seams.end(), "game status started"), 1) << c.name;
+        auto steps = lines_with(result.out, "step ");
+        EXPECT_NE(std::find(steps.begin(), steps.end(), "autoboot"), steps.end()) << c.name;
+    }
+}
+
+TEST(Startup, AutobootWithoutAUsableImageSaysSoAndFails) {
+    qrv_test::DataFolder data;
+    fs::path not_an_image = data.folder() / "notes.txt";
+    std::ofstream(not_an_image) << "hello";
+    struct Case {
+        std::string value;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"1", "QRV_AUTOBOOT is set, but no valid cartridge image is stored"},
+        {not_an_image.string(), "which is not a usable cartridge image for this game"},
+    };
+    for (const Case& c : cases) {
+        auto result = run_startup({{"APP_FOLDER_PATH", data.path()}, {"QRV_AUTOBOOT", c.value}});
+        EXPECT_EQ(lines_with(result.out, "status "), std::vector<std::string>{"1"}) << c.value;
+        EXPECT_NE(result.out.find(c.message), std::string::npos) << result.out;
+        auto steps = lines_with(result.out, "step ");
+        ASSERT_FALSE(steps.empty());
+        EXPECT_EQ(steps.back(), "autoboot");
+    }
+}
+
+TEST(QuitAfter, AcceptsSecondsAndRefusesAnythingElse) {
+    struct Case {
+        const char* text;
+        std::optional<double> seconds;
+    };
+    const Case cases[] = {
+        {"5", 5.0}, {"0", 0.0}, {"1.5", 1.5}, {"0.25", 0.25},
+        {"", std::nullopt}, {"-1", std::nullopt}, {"5s", std::nullopt}, {"1.2.3", std::nullopt},
+        {" 5", std::nullopt}, {"1e3", std::nullopt}, {".", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(qrv::parse_quit_after(c.text), c.seconds) << '"' << c.text << '"';
+    }
+}
+
+TEST(Startup, WithoutADisplayTheProgramSaysSoAndEndsWithStatus1) {
+    qrv_test::DataFolder data;
+    auto result = zarnet_test::run_in_child([&] {
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        unsetenv("SDL_VIDEODRIVER");
+        unsetenv("QRV_AUTOBOOT");
+        setenv("APP_FOLDER_PATH", data.path().c_str(), 1);
+        qrv::ProgramOptions options;
+        options.game = qrv_test::test_game_entry();
+        options.message_box = [](const char*) {};
+        std::exit(qrv::run_program(0, nullptr, options) + 100); // must not return
+    });
+    ASSERT_TRUE(result.exited) << "signal " << result.signal << "\n" << result.err;
+    EXPECT_EQ(result.exit_status, 1) << result.err;
+    EXPECT_NE(result.err.find("Brawlcrest 64 Varelle needs a display for its window"), std::string::npos)
+        << result.err;
+}
+
+} // namespace
