@@ -124,7 +124,7 @@ std::vector<std::string> lines_with(const std::string& text, const std::string& 
     return out;
 }
 
-TEST(Startup, RunsItsStepsAndSeamsInTheSpecifiedOrder) {
+TEST(Startup, RunsItsStepsAndSeamsInTheirFixedOrder) {
     qrv_test::DataFolder data;
     auto result = run_startup({{"APP_FOLDER_PATH", data.path()}}, {"--show-console"});
     ASSERT_TRUE(result.exited) << result.err;
