@@ -31,7 +31,7 @@ struct ContextBuilder {
         const std::vector<uint32_t> words = a.be_words();
         const uint32_t rom = s.rom_addr + (a.vram() - s.vram);
         if (ctx.code_image.size() < rom + words.size() * 4) ctx.code_image.resize(rom + words.size() * 4);
-        std::memcpy(ctx.code_image.data() + rom, words.data(), words.size() * 4);
+        if (!words.empty()) std::memcpy(ctx.code_image.data() + rom, words.data(), words.size() * 4);
         N64Zarnet::Function f;
         f.vram = a.vram();
         f.rom = rom;
