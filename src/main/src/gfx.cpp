@@ -105,6 +105,8 @@ bool PortInputHost::is_game_started() { return velmoor::is_game_started(); }
 
 void PortInputHost::quit() { velmoor::quit(); }
 
+void PortInputHost::open_quit_game_prompt() { velmoor::quit(); }
+
 void PortInputHost::toggle_fullscreen() {
     if (window == nullptr) {
         return;

@@ -44,6 +44,9 @@ public:
     bool is_game_started() override;
     void quit() override;
     void toggle_fullscreen() override;
+    // Closing the window while the game runs: the UI asks first once it
+    // exists; until then the program quits in order.
+    void open_quit_game_prompt() override;
 };
 
 } // namespace qrv

@@ -21,6 +21,9 @@ namespace {
 namespace fs = std::filesystem;
 
 std::atomic<uint64_t> g_presented{0};
+// Swap-chain width seen after the window was made 800 wide (0: not yet).
+std::atomic<uint32_t> g_resized_width{0};
+std::atomic<bool> g_resize_requested{false};
 
 class CountingContext : public qrv::BlankScreenContext {
 public:
@@ -28,6 +31,9 @@ public:
     void update_screen() override {
         BlankScreenContext::update_screen();
         g_presented.store(presented_frames());
+        if (g_resize_requested.load() && swap_chain() != nullptr && swap_chain()->getWidth() == 800) {
+            g_resized_width.store(800);
+        }
     }
 };
 
@@ -44,25 +50,74 @@ size_t thread_count() {
     return n;
 }
 
-TEST(Program, BootsPresentsFramesAndQuitsAfterTheGivenTimeWithEveryThreadEnded) {
+// The runtime's start with the port's frame pump wrapped: once ten frames
+// were presented, the user acts on the window (on the main thread, where
+// the window system's events arrive).
+void (*g_port_update_gfx)(void*) = nullptr;
+void (*g_user_action)() = nullptr;
+std::atomic<bool> g_acted{false};
+
+void acting_update_gfx(void* data) {
+    g_port_update_gfx(data);
+    if (g_presented.load() >= 10 && !g_acted.exchange(true)) {
+        g_user_action();
+    }
+}
+
+int start_with_user(const zarnet::RuntimeCallbacks& callbacks, const zarnet::StartHooks& hooks) {
+    zarnet::RuntimeCallbacks wrapped = callbacks;
+    g_port_update_gfx = callbacks.gfx.update_gfx;
+    wrapped.gfx.update_gfx = acting_update_gfx;
+    return zarnet::start(wrapped, hooks);
+}
+
+void resize_window() {
+    g_resize_requested.store(true);
+    SDL_SetWindowSize(qrv::window, 800, 600);
+}
+
+void close_window() {
+    SDL_Event event{};
+    event.type = SDL_QUIT;
+    SDL_PushEvent(&event);
+}
+
+// Boots the test game with `quit_after` and `action`, and reports on
+// standard output how it ended.
+zarnet_test::ChildResult run_test_game(const char* quit_after, void (*action)()) {
     qrv_test::DataFolder data;
     fs::path image = data.write_test_image("test.z64");
-    auto result = zarnet_test::run_in_child([&] {
+    return zarnet_test::run_in_child([&] {
         setenv("APP_FOLDER_PATH", data.path().c_str(), 1);
         setenv("QRV_AUTOBOOT", image.c_str(), 1);
-        setenv("QRV_QUIT_AFTER", "1", 1);
+        setenv("QRV_QUIT_AFTER", quit_after, 1);
+        g_user_action = action;
         qrv::ProgramOptions options;
         options.game = qrv_test::test_game_entry();
         options.seams.create_render_context = counting_factory;
+        options.start_runtime = start_with_user;
         options.message_box = [](const char* text) { std::fprintf(stderr, "message box: %s\n", text); };
         int status = qrv::run_program(0, nullptr, options);
-        std::printf("status %d entered %d presented %d threads %zu window %d\n", status, qrv_test::entered.load(),
-                    g_presented.load() >= 10 ? 1 : 0, thread_count(), qrv::window != nullptr);
+        std::printf("status %d entered %d presented %d resized %u threads %zu window %d\n", status,
+                    qrv_test::entered.load(), g_presented.load() >= 10 ? 1 : 0, g_resized_width.load(),
+                    thread_count(), qrv::window != nullptr);
     });
+}
+
+TEST(Program, BootsPresentsFollowsAResizeAndQuitsAfterTheGivenTimeWithEveryThreadEnded) {
+    auto result = run_test_game("1", resize_window);
     ASSERT_TRUE(result.exited) << "signal " << result.signal << "\n" << result.err;
-    EXPECT_EQ(result.out, "status 0 entered 1 presented 1 threads 1 window 0\n") << result.err;
+    EXPECT_EQ(result.out, "status 0 entered 1 presented 1 resized 800 threads 1 window 0\n") << result.err;
     EXPECT_NE(result.err.find("QRV_QUIT_AFTER: time is up"), std::string::npos) << result.err;
     EXPECT_EQ(result.err.find("message box"), std::string::npos) << result.err;
+}
+
+TEST(Program, ClosingTheWindowWhileTheGameRunsQuitsInOrder) {
+    // The timer only stops a broken close from hanging the test.
+    auto result = run_test_game("20", close_window);
+    ASSERT_TRUE(result.exited) << "signal " << result.signal << "\n" << result.err;
+    EXPECT_EQ(result.out, "status 0 entered 1 presented 1 resized 0 threads 1 window 0\n") << result.err;
+    EXPECT_EQ(result.err.find("QRV_QUIT_AFTER: time is up"), std::string::npos) << result.err;
 }
 
 TEST(BlankScreen, PresentsEveryScreenUpdateAndFollowsAWindowResize) {
