@@ -134,6 +134,34 @@ TEST_F(SwapChainTest, ExtendedColourSpaceFallsBackToTheStandardOneWhereTheWindow
     EXPECT_TRUE(presentFrame({}));
 }
 
+TEST_F(SwapChainTest, HalfFloatFormatIsUsedWhereTheWindowOffersItAndRefusedElsewhere) {
+    // The window's formats, seen through a chain of the standard format.
+    swapChain = create(RenderFormat::B8G8R8A8_UNORM, 2);
+    ASSERT_NE(swapChain, nullptr);
+    VkSurfaceKHR surface = static_cast<VulkanSwapChain*>(swapChain.get())->surface;
+    uint32_t count = 0;
+    vkGetPhysicalDeviceSurfaceFormatsKHR(device->physicalDevice, surface, &count, nullptr);
+    std::vector<VkSurfaceFormatKHR> formats(count);
+    vkGetPhysicalDeviceSurfaceFormatsKHR(device->physicalDevice, surface, &count, formats.data());
+    bool offered = false;
+    for (const VkSurfaceFormatKHR& f : formats) {
+        offered |= f.format == VK_FORMAT_R16G16B16A16_SFLOAT;
+    }
+    swapChain.reset();
+
+    ::testing::internal::CaptureStderr();
+    swapChain = create(RenderFormat::R16G16B16A16_FLOAT, 2, RenderSwapChainColorSpace::EXTENDED_SCRGB);
+    std::string err = ::testing::internal::GetCapturedStderr();
+    if (offered) {
+        ASSERT_NE(swapChain, nullptr) << err;
+        EXPECT_EQ(swapChain->getTexture(0)->getDesc().format, RenderFormat::R16G16B16A16_FLOAT);
+        EXPECT_TRUE(presentFrame({}));
+    } else {
+        EXPECT_EQ(swapChain, nullptr);
+        EXPECT_NE(err.find("the window does not offer format 10"), std::string::npos) << err;
+    }
+}
+
 TEST_F(SwapChainTest, RefusesWhatCannotBePresented) {
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(create(RenderFormat::R32_FLOAT, 2), nullptr);
@@ -161,6 +189,16 @@ TEST_F(SwapChainTest, ReportsTheDisplaysRefreshRateOrZero) {
     EXPECT_EQ(attributes.width, 320u);
     EXPECT_EQ(attributes.height, 240u);
     EXPECT_EQ(SdlWindow(nullptr).getRefreshRate(), 0u);
+}
+
+TEST_F(SwapChainTest, WindowHelperTogglesFullScreenBothWays) {
+    SdlWindow helper(window);
+    EXPECT_FALSE(helper.isFullscreen());
+    helper.toggleFullscreen();
+    EXPECT_TRUE(helper.isFullscreen());
+    helper.toggleFullscreen();
+    EXPECT_FALSE(helper.isFullscreen());
+    SdlWindow(nullptr).toggleFullscreen(); // no window: nothing happens
 }
 
 } // namespace

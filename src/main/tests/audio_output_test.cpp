@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 
+#include "child_process.hpp"
 #include "qrv/audio_output.hpp"
 
 namespace {
@@ -179,6 +182,26 @@ TEST(AudioDump, AnUncreatableFileLeavesTheOutputWorking) {
     g_volume = 100.0;
     output.queue_samples(in, 2);
     EXPECT_EQ(rec.samples, (std::vector<int16_t>{2, 1}));
+}
+
+TEST(AudioOutput, WithoutADeviceTheQueueStillDrainsAtTheOutputRate) {
+    auto result = zarnet_test::run_in_child([] {
+        setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+        auto sink = qrv::audio::create_sdl_sink();
+        bool opened = sink->open(32000);
+        std::vector<int16_t> second(2 * 32000, 1);
+        sink->queue(second.data(), second.size());
+        size_t queued = sink->frames_queued();
+        // Wait until some of it has "played" (a few milliseconds).
+        size_t later = queued;
+        for (int i = 0; i < 2000 && later == queued; i++) {
+            SDL_Delay(1);
+            later = sink->frames_queued();
+        }
+        std::printf("%d %d %d", opened, queued > 31000 && queued <= 32000, later < queued);
+    });
+    EXPECT_EQ(result.out, "0 1 1") << result.err;
+    EXPECT_NE(result.err.find("[gorm64vx] No audio output could be opened"), std::string::npos) << result.err;
 }
 
 } // namespace
