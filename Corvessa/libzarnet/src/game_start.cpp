@@ -247,6 +247,10 @@ int start(const RuntimeCallbacks& callbacks, const StartHooks& hooks) {
     velmoor::threads::request_stop();
     starter.join();
     bool parked = velmoor::threads::park_all(2000);
+    // A renderer that could not start has shown its message; the program
+    // still ends in order, but not as a success.
+    const bool renderer_failed =
+        rt.graphics != nullptr && rt.graphics->setup_result() != velmoor::renderer::SetupResult::Success;
     rt.graphics.reset();
     rt.vi.reset();
     rt.sp_tasks.reset();
@@ -258,7 +262,7 @@ int start(const RuntimeCallbacks& callbacks, const StartHooks& hooks) {
         memory->release();
     }
     memory.reset();
-    return 0;
+    return renderer_failed ? 1 : 0;
 }
 
 } // namespace zarnet

@@ -270,6 +270,15 @@ TEST_F(GameStart, QuitBeforeTheGameStartsWakesTheWaiter) {
     EXPECT_FALSE(zarnet::start_game(u8"toygame")) << "no start after quit";
 }
 
+TEST_F(GameStart, ARendererThatCannotStartEndsWithAFailureStatus) {
+    callbacks.renderer.create_render_context = [](uint8_t*, velmoor::renderer::WindowHandle,
+                                                  velmoor::renderer::PresentationMode, bool) {
+        return std::unique_ptr<velmoor::renderer::RendererContext>();
+    };
+    EXPECT_EQ(zarnet::start(callbacks), 1);
+    EXPECT_TRUE(velmoor::is_quitting());
+}
+
 TEST_F(GameStart, StartGameRefusesUnknownGames) { EXPECT_FALSE(zarnet::start_game(u8"nosuchgame")); }
 
 } // namespace

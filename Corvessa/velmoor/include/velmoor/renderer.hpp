@@ -13,6 +13,7 @@
 // waits for ever.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -169,7 +170,7 @@ public:
     GraphicsThread& operator=(const GraphicsThread&) = delete;
 
     // Set-up result of the context (GraphicsApiFailure when none was made).
-    SetupResult setup_result() const { return setup_result_; }
+    SetupResult setup_result() const { return setup_result_.load(); }
     bool has_renderer() const { return has_renderer_; }
 
     struct GfxTask {
@@ -197,7 +198,7 @@ private:
     std::condition_variable cv_;
     std::deque<Action> actions_;
     bool ready_ = false;
-    SetupResult setup_result_ = SetupResult::Success;
+    std::atomic<SetupResult> setup_result_{SetupResult::Success};
     bool has_renderer_ = false;
     std::thread thread_; // last: starts once the members above exist
 };
