@@ -1,0 +1,94 @@
+#pragma once
+// SDL platform: key, button and wheel conversion, window-point to pixel
+// scaling, the SDL event handler and the SDL system interface.
+
+#include <zrml/Input.h>
+#include <zrml/Interfaces.h>
+
+#include <SDL.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace Rml {
+class Context;
+}
+
+namespace RmlSDL {
+
+// Letters, digits, F1..F24, arrows, editing and navigation keys, keypad,
+// modifiers and punctuation; anything else is KI_UNKNOWN.
+Rml::Input::KeyIdentifier ConvertKey(SDL_Keycode key);
+// Rml::Input::KeyModifier bits of an SDL modifier state.
+int ConvertKeyModifiers(Uint16 sdl_modifiers);
+int GetKeyModifierState();
+// Left, right, middle → 0, 1, 2; other buttons → -1.
+int ConvertMouseButton(Uint8 sdl_button);
+
+// Pixels per window point on each axis (drawable size / window size); 1 when
+// unknown. Mouse positions arrive in points, the context is in pixels.
+Rml::Vector2f GetPixelScale(SDL_Window* window);
+
+// One SDL event as the context's input.
+struct InputEvent {
+  enum class Kind { MouseMove, MouseDown, MouseUp, MouseWheel, MouseLeave, KeyDown, KeyUp, TextInput };
+  Kind kind = Kind::MouseMove;
+  Rml::Vector2i position;  // MouseMove: context pixels
+  int button = 0;          // MouseDown/MouseUp
+  float wheel = 0;         // MouseWheel: steps, positive scrolls down
+  Rml::Input::KeyIdentifier key = Rml::Input::KI_UNKNOWN;
+  int modifiers = 0;       // KeyDown/KeyUp: from the event; others: current state
+  Rml::String text;        // TextInput
+};
+// The input an SDL event carries, or nothing for events the UI ignores
+// (window size changes among them: the host sets the context's dimensions).
+std::optional<InputEvent> TranslateEvent(const SDL_Event& event, Rml::Vector2f pixel_scale);
+
+// Passes an SDL event to the context (and clipboard updates to the SDL
+// system interface when it is the one set). Returns true when nothing in
+// the context consumed it.
+bool InputEventHandler(Rml::Context* context, SDL_Window* window, const SDL_Event& event);
+
+// System interface over SDL for a UI that runs off the main thread: every SDL
+// call (cursor, text input, clipboard) is handed to `post_to_main`, which
+// runs it on the thread that owns the window. Clipboard reads return a cache
+// that posted tasks refresh.
+class SystemInterface_SDL : public Rml::SystemInterface {
+public:
+  using Poster = std::function<void(std::function<void()>)>;
+
+  SystemInterface_SDL(SDL_Window* window, Poster post_to_main);
+  ~SystemInterface_SDL() override;
+
+  double GetElapsedTime() override;
+  // "" is the default arrow; CSS names map to SDL's system cursors.
+  void SetMouseCursor(const Rml::String& cursor_name) override;
+  void SetClipboardText(const Rml::String& text) override;
+  void GetClipboardText(Rml::String& text) override;
+  // Starts text input with the caret (context pixels) as the candidate
+  // position; refreshes the clipboard cache for pasting.
+  void ActivateKeyboard(Rml::Vector2f caret_position, float line_height) override;
+  void DeactivateKeyboard() override;
+  // Reads SDL's clipboard into the cache (posted).
+  void RefreshClipboard();
+
+private:
+  struct Shared;
+  SDL_Window* window_;
+  Poster post_;
+  std::shared_ptr<Shared> shared_;
+  Uint64 start_counter_;
+  Rml::String cursor_ = "";
+  bool keyboard_active_ = false;
+};
+
+}  // namespace RmlSDL
+
+namespace Rml::Debugger {
+// There is no visual debugger: these keep a visibility flag and log once.
+bool Initialise(Context* context);
+void Shutdown();
+void SetVisible(bool visible);
+bool IsVisible();
+}  // namespace Rml::Debugger

@@ -1,0 +1,280 @@
+#include <zrml/Core.h>
+#include <zrml/RmlSDL.h>
+
+#include <cmath>
+#include <map>
+#include <mutex>
+
+namespace RmlSDL {
+
+using namespace Rml::Input;
+
+KeyIdentifier ConvertKey(SDL_Keycode key) {
+  if (key >= SDLK_a && key <= SDLK_z) return KeyIdentifier(KI_A + (key - SDLK_a));
+  if (key >= SDLK_0 && key <= SDLK_9) return KeyIdentifier(KI_0 + (key - SDLK_0));
+  if (key >= SDLK_F1 && key <= SDLK_F12) return KeyIdentifier(KI_F1 + (key - SDLK_F1));
+  if (key >= SDLK_F13 && key <= SDLK_F24) return KeyIdentifier(KI_F13 + (key - SDLK_F13));
+  if (key >= SDLK_KP_1 && key <= SDLK_KP_9) return KeyIdentifier(KI_NUMPAD1 + (key - SDLK_KP_1));
+  switch (key) {
+    case SDLK_SPACE: return KI_SPACE;
+    case SDLK_RETURN: return KI_RETURN;
+    case SDLK_KP_ENTER: return KI_NUMPADENTER;
+    case SDLK_ESCAPE: return KI_ESCAPE;
+    case SDLK_BACKSPACE: return KI_BACK;
+    case SDLK_TAB: return KI_TAB;
+    case SDLK_DELETE: return KI_DELETE;
+    case SDLK_INSERT: return KI_INSERT;
+    case SDLK_HOME: return KI_HOME;
+    case SDLK_END: return KI_END;
+    case SDLK_PAGEUP: return KI_PRIOR;
+    case SDLK_PAGEDOWN: return KI_NEXT;
+    case SDLK_LEFT: return KI_LEFT;
+    case SDLK_RIGHT: return KI_RIGHT;
+    case SDLK_UP: return KI_UP;
+    case SDLK_DOWN: return KI_DOWN;
+    case SDLK_CLEAR: return KI_CLEAR;
+    case SDLK_PAUSE: return KI_PAUSE;
+    case SDLK_CAPSLOCK: return KI_CAPITAL;
+    case SDLK_NUMLOCKCLEAR: return KI_NUMLOCK;
+    case SDLK_SCROLLLOCK: return KI_SCROLL;
+    case SDLK_PRINTSCREEN: return KI_SNAPSHOT;
+    case SDLK_HELP: return KI_HELP;
+    case SDLK_APPLICATION: return KI_APPS;
+    case SDLK_SELECT: return KI_SELECT;
+    case SDLK_EXECUTE: return KI_EXECUTE;
+    case SDLK_LSHIFT: return KI_LSHIFT;
+    case SDLK_RSHIFT: return KI_RSHIFT;
+    case SDLK_LCTRL: return KI_LCONTROL;
+    case SDLK_RCTRL: return KI_RCONTROL;
+    case SDLK_LALT: return KI_LMENU;
+    case SDLK_RALT: return KI_RMENU;
+    case SDLK_LGUI: return KI_LMETA;
+    case SDLK_RGUI: return KI_RMETA;
+    case SDLK_KP_0: return KI_NUMPAD0;
+    case SDLK_KP_MULTIPLY: return KI_MULTIPLY;
+    case SDLK_KP_PLUS: return KI_ADD;
+    case SDLK_KP_MINUS: return KI_SUBTRACT;
+    case SDLK_KP_PERIOD: return KI_DECIMAL;
+    case SDLK_KP_DIVIDE: return KI_DIVIDE;
+    case SDLK_SEMICOLON: return KI_OEM_1;
+    case SDLK_EQUALS: return KI_OEM_PLUS;
+    case SDLK_COMMA: return KI_OEM_COMMA;
+    case SDLK_MINUS: return KI_OEM_MINUS;
+    case SDLK_PERIOD: return KI_OEM_PERIOD;
+    case SDLK_SLASH: return KI_OEM_2;
+    case SDLK_BACKQUOTE: return KI_OEM_3;
+    case SDLK_LEFTBRACKET: return KI_OEM_4;
+    case SDLK_BACKSLASH: return KI_OEM_5;
+    case SDLK_RIGHTBRACKET: return KI_OEM_6;
+    case SDLK_QUOTE: return KI_OEM_7;
+    default: return KI_UNKNOWN;
+  }
+}
+
+int ConvertKeyModifiers(Uint16 m) {
+  int out = 0;
+  if (m & KMOD_CTRL) out |= KM_CTRL;
+  if (m & KMOD_SHIFT) out |= KM_SHIFT;
+  if (m & KMOD_ALT) out |= KM_ALT;
+  if (m & KMOD_GUI) out |= KM_META;
+  if (m & KMOD_CAPS) out |= KM_CAPSLOCK;
+  if (m & KMOD_NUM) out |= KM_NUMLOCK;
+  if (m & KMOD_SCROLL) out |= KM_SCROLLLOCK;
+  return out;
+}
+
+int GetKeyModifierState() { return ConvertKeyModifiers(Uint16(SDL_GetModState())); }
+
+int ConvertMouseButton(Uint8 sdl_button) {
+  switch (sdl_button) {
+    case SDL_BUTTON_LEFT: return 0;
+    case SDL_BUTTON_RIGHT: return 1;
+    case SDL_BUTTON_MIDDLE: return 2;
+    default: return -1;
+  }
+}
+
+Rml::Vector2f GetPixelScale(SDL_Window* window) {
+  if (!window) return {1, 1};
+  int w = 0, h = 0, pw = 0, ph = 0;
+  SDL_GetWindowSize(window, &w, &h);
+  SDL_GetWindowSizeInPixels(window, &pw, &ph);
+  if (w <= 0 || h <= 0 || pw <= 0 || ph <= 0) return {1, 1};
+  return {float(pw) / float(w), float(ph) / float(h)};
+}
+
+std::optional<InputEvent> TranslateEvent(const SDL_Event& event, Rml::Vector2f scale) {
+  InputEvent out;
+  switch (event.type) {
+    case SDL_MOUSEMOTION:
+      out.kind = InputEvent::Kind::MouseMove;
+      out.position = {int(std::lround(float(event.motion.x) * scale.x)),
+                      int(std::lround(float(event.motion.y) * scale.y))};
+      out.modifiers = GetKeyModifierState();
+      return out;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      out.button = ConvertMouseButton(event.button.button);
+      if (out.button < 0) return std::nullopt;
+      out.kind = event.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Kind::MouseDown : InputEvent::Kind::MouseUp;
+      out.modifiers = GetKeyModifierState();
+      return out;
+    case SDL_MOUSEWHEEL: {
+      float y = float(event.wheel.y);
+      if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) y = -y;
+      if (y == 0) return std::nullopt;
+      out.kind = InputEvent::Kind::MouseWheel;
+      out.wheel = -y;
+      out.modifiers = GetKeyModifierState();
+      return out;
+    }
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      out.kind = event.type == SDL_KEYDOWN ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp;
+      out.key = ConvertKey(event.key.keysym.sym);
+      out.modifiers = ConvertKeyModifiers(event.key.keysym.mod);
+      return out;
+    case SDL_TEXTINPUT:
+      out.kind = InputEvent::Kind::TextInput;
+      out.text = event.text.text;
+      return out;
+    case SDL_WINDOWEVENT:
+      if (event.window.event != SDL_WINDOWEVENT_LEAVE) return std::nullopt;
+      out.kind = InputEvent::Kind::MouseLeave;
+      return out;
+    default:
+      return std::nullopt;
+  }
+}
+
+bool InputEventHandler(Rml::Context* context, SDL_Window* window, const SDL_Event& event) {
+  if (event.type == SDL_CLIPBOARDUPDATE) {
+    if (auto* system = dynamic_cast<SystemInterface_SDL*>(Rml::GetSystemInterface())) system->RefreshClipboard();
+    return true;
+  }
+  if (!context) return true;
+  std::optional<InputEvent> input = TranslateEvent(event, GetPixelScale(window));
+  if (!input) return true;
+  switch (input->kind) {
+    case InputEvent::Kind::KeyDown: return context->ProcessKeyDown(input->key, input->modifiers);
+    case InputEvent::Kind::KeyUp: return context->ProcessKeyUp(input->key, input->modifiers);
+    case InputEvent::Kind::TextInput: return context->ProcessTextInput(input->text);
+    default: return true;  // mouse input reaches the context once it routes the pointer
+  }
+}
+
+// ---- System interface ------------------------------------------------------
+
+struct SystemInterface_SDL::Shared {
+  std::mutex mutex;
+  Rml::String clipboard;  // guarded by mutex
+  // Main thread only.
+  std::map<SDL_SystemCursor, SDL_Cursor*> cursors;
+  ~Shared() {
+    for (auto& [id, cursor] : cursors)
+      if (cursor) SDL_FreeCursor(cursor);
+  }
+};
+
+namespace {
+SDL_SystemCursor CursorFor(const Rml::String& name) {
+  static const std::map<Rml::String, SDL_SystemCursor> table = {
+      {"pointer", SDL_SYSTEM_CURSOR_HAND},    {"text", SDL_SYSTEM_CURSOR_IBEAM},
+      {"move", SDL_SYSTEM_CURSOR_SIZEALL},    {"crosshair", SDL_SYSTEM_CURSOR_CROSSHAIR},
+      {"wait", SDL_SYSTEM_CURSOR_WAIT},       {"progress", SDL_SYSTEM_CURSOR_WAITARROW},
+      {"not-allowed", SDL_SYSTEM_CURSOR_NO},  {"ew-resize", SDL_SYSTEM_CURSOR_SIZEWE},
+      {"ns-resize", SDL_SYSTEM_CURSOR_SIZENS}, {"nwse-resize", SDL_SYSTEM_CURSOR_SIZENWSE},
+      {"nesw-resize", SDL_SYSTEM_CURSOR_SIZENESW},
+  };
+  auto it = table.find(name);
+  return it == table.end() ? SDL_SYSTEM_CURSOR_ARROW : it->second;
+}
+}  // namespace
+
+SystemInterface_SDL::SystemInterface_SDL(SDL_Window* window, Poster post_to_main)
+    : window_(window), post_(std::move(post_to_main)), shared_(std::make_shared<Shared>()),
+      start_counter_(SDL_GetPerformanceCounter()) {
+  if (!post_) post_ = [](std::function<void()> task) { task(); };
+}
+
+SystemInterface_SDL::~SystemInterface_SDL() = default;
+
+double SystemInterface_SDL::GetElapsedTime() {
+  return double(SDL_GetPerformanceCounter() - start_counter_) / double(SDL_GetPerformanceFrequency());
+}
+
+void SystemInterface_SDL::SetMouseCursor(const Rml::String& cursor_name) {
+  if (cursor_name == cursor_) return;
+  cursor_ = cursor_name;
+  const SDL_SystemCursor id = CursorFor(cursor_name);
+  post_([shared = shared_, id] {
+    auto [it, inserted] = shared->cursors.try_emplace(id, nullptr);
+    if (inserted) it->second = SDL_CreateSystemCursor(id);
+    if (it->second) SDL_SetCursor(it->second);
+  });
+}
+
+void SystemInterface_SDL::SetClipboardText(const Rml::String& text) {
+  {
+    std::lock_guard lock(shared_->mutex);
+    shared_->clipboard = text;
+  }
+  post_([text] { SDL_SetClipboardText(text.c_str()); });
+}
+
+void SystemInterface_SDL::GetClipboardText(Rml::String& text) {
+  std::lock_guard lock(shared_->mutex);
+  text = shared_->clipboard;
+}
+
+void SystemInterface_SDL::RefreshClipboard() {
+  post_([shared = shared_] {
+    char* text = SDL_GetClipboardText();
+    std::lock_guard lock(shared->mutex);
+    shared->clipboard = text ? text : "";
+    SDL_free(text);
+  });
+}
+
+void SystemInterface_SDL::ActivateKeyboard(Rml::Vector2f caret, float line_height) {
+  const Rml::Vector2f scale = GetPixelScale(window_);
+  SDL_Rect rect{int(caret.x / scale.x), int(caret.y / scale.y), 1, std::max(1, int(std::ceil(line_height / scale.y)))};
+  post_([rect]() mutable {
+    SDL_SetTextInputRect(&rect);
+    if (!SDL_IsTextInputActive()) SDL_StartTextInput();
+  });
+  if (!keyboard_active_) RefreshClipboard();
+  keyboard_active_ = true;
+}
+
+void SystemInterface_SDL::DeactivateKeyboard() {
+  keyboard_active_ = false;
+  post_([] { SDL_StopTextInput(); });
+}
+
+}  // namespace RmlSDL
+
+namespace Rml::Debugger {
+
+namespace {
+bool visible = false;
+bool told = false;
+void TellOnce() {
+  if (told) return;
+  told = true;
+  Log::Message(Log::LT_INFO, "The visual UI debugger is not available in this build");
+}
+}  // namespace
+
+bool Initialise(Context*) {
+  TellOnce();
+  return true;
+}
+void Shutdown() { visible = false; }
+void SetVisible(bool v) {
+  if (v) TellOnce();
+  visible = v;
+}
+bool IsVisible() { return visible; }
+
+}  // namespace Rml::Debugger
