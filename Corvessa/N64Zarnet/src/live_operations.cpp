@@ -1,0 +1,498 @@
+#include "N64Zarnet/live_operations.hpp"
+
+#include <cfenv>
+#include <cmath>
+#include <cstddef>
+
+#include "N64Zarnet/context.hpp"
+#include "zarnet.h"
+
+namespace N64Zarnet {
+
+using native::Bytes;
+using native::Cond;
+using native::Div;
+using native::FCond;
+using native::FOp1;
+using native::FOp2;
+using native::FWidth;
+using native::Move;
+using native::Op2;
+using native::Reg;
+using native::Width;
+using NOp = native::Operand;
+
+namespace {
+
+constexpr int32_t kGprBase = static_cast<int32_t>(offsetof(zarnet_context, r0));
+constexpr int32_t kFprBase = static_cast<int32_t>(offsetof(zarnet_context, f0));
+constexpr int32_t kOddPointer = static_cast<int32_t>(offsetof(zarnet_context, f_odd));
+
+bool is_gpr(Operand k) { return k == Operand::Rd || k == Operand::Rs || k == Operand::Rt; }
+bool is_low_half(Operand k) { return k == Operand::FdU32L || k == Operand::FsU32L || k == Operand::FtU32L; }
+bool is_high_half(Operand k) { return k == Operand::FdU32H || k == Operand::FsU32H || k == Operand::FtU32H; }
+bool is_immediate(Operand k) { return k == Operand::ImmU16 || k == Operand::ImmS16; }
+
+int gpr_number(Operand k, const InstructionContext& c) {
+    return k == Operand::Rd ? c.rd : k == Operand::Rs ? c.rs : c.rt;
+}
+
+int fpr_number(Operand k, const InstructionContext& c) {
+    switch ((static_cast<int>(k) - static_cast<int>(Operand::Fd)) % 3) {
+        case 0: return c.fd;
+        case 1: return c.fs;
+        default: return c.ft;
+    }
+}
+
+// An output of GPR 0 suppresses the whole operation.
+bool writes_zero_register(Operand k, const InstructionContext& c) { return is_gpr(k) && gpr_number(k, c) == 0; }
+
+bool is_load(BinaryOpType t) { return t >= BinaryOpType::LD && t <= BinaryOpType::LWR; }
+
+NOp gpr_slot(int n) { return n == 0 ? NOp::imm(0) : NOp::mem(Reg::S1, kGprBase + n * 8); }
+
+}  // namespace
+
+// ---- operands --------------------------------------------------------------------
+
+NOp LiveOperations::int_operand(Operand kind, const InstructionContext& c, Reg pointer) {
+    switch (kind) {
+        case Operand::Rd:
+        case Operand::Rs:
+        case Operand::Rt: return gpr_slot(gpr_number(kind, c));
+        case Operand::FdU32L:
+        case Operand::FsU32L:
+        case Operand::FtU32L: {
+            const int n = fpr_number(kind, c) & 31;
+            if (n % 2 == 0) return NOp::mem(Reg::S1, kFprBase + n * 8);
+            // Odd single registers move with the FR mode: reach them through f_odd.
+            e_.mov(Move::M64, pointer, NOp::mem(Reg::S1, kOddPointer));
+            return NOp::mem(pointer, (n - 1) * 2 * 4);
+        }
+        case Operand::ImmU16: return NOp::imm(c.imm16);
+        case Operand::ImmS16: return NOp::imm(static_cast<int16_t>(c.imm16));
+        case Operand::Sa: return NOp::imm(c.sa);
+        case Operand::Sa32: return NOp::imm(c.sa + 32);
+        case Operand::Cop1cs: return Reg::S2;
+        case Operand::Hi: return Reg::S3;
+        case Operand::Lo: return Reg::S4;
+        case Operand::Zero: return NOp::imm(0);
+        case Operand::FdU32H:
+        case Operand::FsU32H:
+        case Operand::FtU32H: fail(); return NOp::imm(0);
+        default: return float_operand(kind, c);
+    }
+}
+
+NOp LiveOperations::float_operand(Operand kind, const InstructionContext& c) {
+    if (!is_float_operand(kind) || is_high_half(kind)) {
+        fail();
+        return NOp::mem(Reg::S1, kFprBase);
+    }
+    return NOp::mem(Reg::S1, kFprBase + (fpr_number(kind, c) & 31) * 8);
+}
+
+void LiveOperations::load_relocated_address(Reg dst, const InstructionContext& c) {
+    const int32_t* table = c.reloc_tag_as_reference ? tables_.reference : tables_.local;
+    if (table == nullptr) return fail();
+    e_.mov(Move::S32, dst, NOp::abs(table + c.reloc_section_index));
+    if (c.reloc_target_section_offset != 0) {
+        e_.op2(Op2::Add, Width::W64, dst, dst, NOp::imm(static_cast<int64_t>(c.reloc_target_section_offset)));
+    }
+}
+
+// ---- binary operations -------------------------------------------------------------
+
+void LiveOperations::binary(const BinaryOp& op, const InstructionContext& c) {
+    const BinaryOpType type = op.type;
+    const Operand k0 = op.operands.operands[0];
+    const Operand k1 = op.operands.operands[1];
+    const UnaryOpType conv0 = op.operands.operand_operations[0];
+    const UnaryOpType conv1 = op.operands.operand_operations[1];
+
+    if (writes_zero_register(op.output, c)) return;
+    if (is_low_half(k0) || is_low_half(k1) || is_high_half(k0) || is_high_half(k1) || is_high_half(op.output)) {
+        return fail();
+    }
+    if (is_low_half(op.output) && type != BinaryOpType::LW) return fail();
+    if (conv0 != UnaryOpType::None && conv0 != UnaryOpType::ToU32 && conv0 != UnaryOpType::ToS64 &&
+        conv0 != UnaryOpType::ToU64) {
+        return fail();
+    }
+    if (conv1 != UnaryOpType::None && conv1 != UnaryOpType::ToS64 && conv1 != UnaryOpType::ToU64 &&
+        conv1 != UnaryOpType::Mask5 && conv1 != UnaryOpType::Mask6) {
+        return fail();
+    }
+    if (type == BinaryOpType::True) return fail();
+    const bool relocated = c.reloc_type != 0;
+    if (relocated && (c.reloc_type != R_MIPS_LO16 || !is_immediate(k1) ||
+                      !(type == BinaryOpType::Add32 || type == BinaryOpType::Add64 || is_load(type)))) {
+        return fail();
+    }
+
+    // Float arithmetic and comparisons read and write the slots directly.
+    const auto fop = [&](FOp2 f, FWidth w) {
+        e_.fop2(f, w, float_operand(op.output, c), float_operand(k0, c), float_operand(k1, c));
+    };
+    const auto fcmp = [&](FCond f, FWidth w) {
+        const NOp out = int_operand(op.output, c, Reg::R3);
+        e_.fcmp_set(f, w, out, float_operand(k0, c), float_operand(k1, c));
+    };
+    switch (type) {
+        case BinaryOpType::AddFloat: return fop(FOp2::Add, FWidth::F32);
+        case BinaryOpType::SubFloat: return fop(FOp2::Sub, FWidth::F32);
+        case BinaryOpType::MulFloat: return fop(FOp2::Mul, FWidth::F32);
+        case BinaryOpType::DivFloat: return fop(FOp2::Div, FWidth::F32);
+        case BinaryOpType::AddDouble: return fop(FOp2::Add, FWidth::F64);
+        case BinaryOpType::SubDouble: return fop(FOp2::Sub, FWidth::F64);
+        case BinaryOpType::MulDouble: return fop(FOp2::Mul, FWidth::F64);
+        case BinaryOpType::DivDouble: return fop(FOp2::Div, FWidth::F64);
+        case BinaryOpType::EqualFloat: return fcmp(FCond::Eq, FWidth::F32);
+        case BinaryOpType::LessFloat: return fcmp(FCond::Lt, FWidth::F32);
+        case BinaryOpType::LessEqFloat: return fcmp(FCond::Le, FWidth::F32);
+        case BinaryOpType::EqualDouble: return fcmp(FCond::Eq, FWidth::F64);
+        case BinaryOpType::LessDouble: return fcmp(FCond::Lt, FWidth::F64);
+        case BinaryOpType::LessEqDouble: return fcmp(FCond::Le, FWidth::F64);
+        default: break;
+    }
+
+    const NOp a = int_operand(k0, c, Reg::R2);
+    NOp b = int_operand(k1, c, Reg::R2);
+    if (relocated) {
+        // The immediate becomes the low half of the relocated address.
+        load_relocated_address(Reg::R1, c);
+        e_.mov(Move::S16, Reg::R1, Reg::R1);
+        b = Reg::R1;
+    }
+    if (is_load(type)) {
+        e_.op2(Op2::Add, Width::W64, Reg::R0, a, b);
+        if (type == BinaryOpType::LDL || type == BinaryOpType::LDR || type == BinaryOpType::LWL ||
+            type == BinaryOpType::LWR) {
+            return unaligned_load(type, int_operand(op.output, c, Reg::R3));
+        }
+        aligned_load(type);
+        // A word loaded into a float register changes only that register's 32 bits.
+        const NOp out = int_operand(op.output, c, Reg::R3);
+        return is_low_half(op.output) ? e_.store(Bytes::B4, out, Reg::R1) : e_.mov(Move::M64, out, Reg::R1);
+    }
+
+    const NOp out = int_operand(op.output, c, Reg::R3);
+    const bool is_signed = conv0 == UnaryOpType::ToS64;
+    switch (type) {
+        case BinaryOpType::Add32: return e_.op2(Op2::Add, Width::S32, out, a, b);
+        case BinaryOpType::Sub32: return e_.op2(Op2::Sub, Width::S32, out, a, b);
+        case BinaryOpType::Add64: return e_.op2(Op2::Add, Width::W64, out, a, b);
+        case BinaryOpType::Sub64: return e_.op2(Op2::Sub, Width::W64, out, a, b);
+        case BinaryOpType::And: return e_.op2(Op2::And, Width::W64, out, a, b);
+        case BinaryOpType::Or: return e_.op2(Op2::Or, Width::W64, out, a, b);
+        case BinaryOpType::Xor: return e_.op2(Op2::Xor, Width::W64, out, a, b);
+        case BinaryOpType::Nor:
+            e_.op2(Op2::Or, Width::W64, Reg::R0, a, b);
+            return e_.op2(Op2::Xor, Width::W64, out, Reg::R0, NOp::imm(-1));
+        case BinaryOpType::Sll32: return e_.op2(Op2::Shl, Width::S32, out, a, b);
+        case BinaryOpType::Srl32: return e_.op2(Op2::LShr, Width::S32, out, a, b);
+        case BinaryOpType::Sra32:
+            // All 64 bits shift, so bits of the upper word can enter the result.
+            e_.op2(Op2::And, Width::W64, Reg::R1, b, NOp::imm(31));
+            e_.op2(Op2::AShr, Width::W64, Reg::R0, a, Reg::R1);
+            return e_.mov(Move::S32, out, Reg::R0);
+        case BinaryOpType::Sll64: return e_.op2(Op2::Shl, Width::W64, out, a, b);
+        case BinaryOpType::Srl64: return e_.op2(Op2::LShr, Width::W64, out, a, b);
+        case BinaryOpType::Sra64: return e_.op2(Op2::AShr, Width::W64, out, a, b);
+        case BinaryOpType::Equal: return e_.cmp_set(Cond::Eq, Width::W64, out, a, b);
+        case BinaryOpType::NotEqual: return e_.cmp_set(Cond::Ne, Width::W64, out, a, b);
+        case BinaryOpType::Less: return e_.cmp_set(is_signed ? Cond::LtS : Cond::LtU, Width::W64, out, a, b);
+        case BinaryOpType::LessEq: return e_.cmp_set(is_signed ? Cond::LeS : Cond::LeU, Width::W64, out, a, b);
+        case BinaryOpType::Greater: return e_.cmp_set(is_signed ? Cond::GtS : Cond::GtU, Width::W64, out, a, b);
+        case BinaryOpType::GreaterEq: return e_.cmp_set(is_signed ? Cond::GeS : Cond::GeU, Width::W64, out, a, b);
+        case BinaryOpType::False: return e_.mov(Move::M64, out, NOp::imm(0));
+        default: return fail();
+    }
+}
+
+// R0 holds the address; the value is left in R1.
+void LiveOperations::aligned_load(BinaryOpType type) {
+    if (type == BinaryOpType::LH || type == BinaryOpType::LHU) e_.op2(Op2::Xor, Width::W64, Reg::R0, Reg::R0, NOp::imm(2));
+    if (type == BinaryOpType::LB || type == BinaryOpType::LBU) e_.op2(Op2::Xor, Width::W64, Reg::R0, Reg::R0, NOp::imm(3));
+    const NOp m = NOp::mem(Reg::S0, Reg::R0);
+    switch (type) {
+        case BinaryOpType::LD:
+            // Guest memory holds host-order words: the word at the address is the upper half.
+            e_.mov(Move::M64, Reg::R1, m);
+            e_.op2(Op2::Rotl, Width::W64, Reg::R1, Reg::R1, NOp::imm(32));
+            break;
+        case BinaryOpType::LW: e_.mov(Move::S32, Reg::R1, m); break;
+        case BinaryOpType::LWU: e_.mov(Move::U32, Reg::R1, m); break;
+        case BinaryOpType::LH: e_.mov(Move::S16, Reg::R1, m); break;
+        case BinaryOpType::LHU: e_.mov(Move::U16, Reg::R1, m); break;
+        case BinaryOpType::LB: e_.mov(Move::S8, Reg::R1, m); break;
+        case BinaryOpType::LBU: e_.mov(Move::U8, Reg::R1, m); break;
+        default: fail(); break;
+    }
+}
+
+// R0 holds the address. Merges the loaded part of the aligned unit into the
+// output register and keeps the rest of the register.
+void LiveOperations::unaligned_load(BinaryOpType type, const NOp& out) {
+    const bool left = type == BinaryOpType::LWL || type == BinaryOpType::LDL;
+    const bool wide = type == BinaryOpType::LDL || type == BinaryOpType::LDR;
+    const int64_t m = wide ? 7 : 3;
+    e_.op2(Op2::And, Width::W64, Reg::R2, Reg::R0, NOp::imm(m));
+    e_.op2(Op2::And, Width::W64, Reg::R0, Reg::R0, NOp::imm(~m));
+    if (wide) {
+        e_.mov(Move::M64, Reg::R1, NOp::mem(Reg::S0, Reg::R0));
+        e_.op2(Op2::Rotl, Width::W64, Reg::R1, Reg::R1, NOp::imm(32));
+    } else {
+        e_.mov(Move::S32, Reg::R1, NOp::mem(Reg::S0, Reg::R0));
+    }
+    // s = 8k (left) or 8(m - k) (right)
+    if (!left) e_.op2(Op2::Sub, Width::W64, Reg::R2, NOp::imm(m), Reg::R2);
+    e_.op2(Op2::Shl, Width::W64, Reg::R2, Reg::R2, NOp::imm(3));
+    if (wide) {
+        e_.op2(left ? Op2::Shl : Op2::LShr, Width::W64, Reg::R3, NOp::imm(-1), Reg::R2);
+    } else {
+        e_.op2(left ? Op2::Shl : Op2::LShr, Width::S32, Reg::R3, NOp::imm(0xFFFFFFFF), Reg::R2);
+    }
+    e_.op2(left ? Op2::Shl : Op2::LShr, Width::W64, Reg::R1, Reg::R1, Reg::R2);
+    if (type == BinaryOpType::LWL) e_.mov(Move::S32, Reg::R1, Reg::R1);
+    e_.op2(Op2::And, Width::W64, Reg::R1, Reg::R1, Reg::R3);
+    e_.op2(Op2::Xor, Width::W64, Reg::R3, Reg::R3, NOp::imm(-1));
+    e_.op2(Op2::And, Width::W64, Reg::R3, Reg::R3, out);
+    e_.op2(Op2::Or, Width::W64, out, Reg::R3, Reg::R1);
+}
+
+// ---- unary operations ----------------------------------------------------------------
+
+void LiveOperations::unary(const UnaryOp& op, const InstructionContext& c) {
+    const Operand in = op.input;
+    if (writes_zero_register(op.output, c)) return;
+    if (is_low_half(op.output) && is_low_half(in)) return fail();
+    if (is_high_half(op.output) || is_high_half(in)) return fail();
+    if (c.reloc_type != 0) {
+        if (c.reloc_type != R_MIPS_HI16 || op.operation != UnaryOpType::Lui || in != Operand::ImmU16) return fail();
+        // The upper part that the matching low half completes: A - sext(A & 0xFFFF).
+        load_relocated_address(Reg::R0, c);
+        e_.mov(Move::S16, Reg::R1, Reg::R0);
+        return e_.op2(Op2::Sub, Width::W64, int_operand(op.output, c, Reg::R3), Reg::R0, Reg::R1);
+    }
+
+    // Conversions that the host library performs: value in FR0, result in R0.
+    const auto host_conversion = [&](const void* fn, FWidth from, bool word) {
+        e_.fop1(FOp1::Mov, from, native::FReg::FR0, float_operand(in, c));
+        e_.call_host(fn, native::Ret::Int);
+        // The odd-register pointer is loaded after the call, which clobbers scratch registers.
+        const NOp out = int_operand(op.output, c, Reg::R3);
+        word ? e_.store(Bytes::B4, out, Reg::R0) : e_.mov(Move::M64, out, Reg::R0);
+    };
+    const auto fn = [](auto* f) { return reinterpret_cast<const void*>(f); };
+
+    switch (op.operation) {
+        case UnaryOpType::None: {
+            const NOp src = int_operand(in, c, Reg::R2);
+            const NOp out = int_operand(op.output, c, Reg::R3);
+            return is_low_half(op.output) ? e_.store(Bytes::B4, out, src) : e_.mov(Move::M64, out, src);
+        }
+        case UnaryOpType::ToS32:
+        case UnaryOpType::ToInt32: {
+            const NOp src = int_operand(in, c, Reg::R2);
+            const NOp out = int_operand(op.output, c, Reg::R3);
+            return is_low_half(op.output) ? e_.store(Bytes::B4, out, src) : e_.mov(Move::S32, out, src);
+        }
+        case UnaryOpType::Lui:
+            if (in != Operand::ImmU16 && in != Operand::ImmS16) return fail();
+            return e_.mov(Move::M64, int_operand(op.output, c, Reg::R3),
+                          NOp::imm(static_cast<int32_t>(static_cast<uint32_t>(c.imm16) << 16)));
+        case UnaryOpType::NegateFloat:
+            return e_.fop1(FOp1::Neg, FWidth::F32, float_operand(op.output, c), float_operand(in, c));
+        case UnaryOpType::NegateDouble:
+            return e_.fop1(FOp1::Neg, FWidth::F64, float_operand(op.output, c), float_operand(in, c));
+        case UnaryOpType::AbsFloat:
+            return e_.fop1(FOp1::Abs, FWidth::F32, float_operand(op.output, c), float_operand(in, c));
+        case UnaryOpType::AbsDouble:
+            return e_.fop1(FOp1::Abs, FWidth::F64, float_operand(op.output, c), float_operand(in, c));
+        case UnaryOpType::SqrtFloat:
+        case UnaryOpType::SqrtDouble: {
+            const bool single = op.operation == UnaryOpType::SqrtFloat;
+            const FWidth w = single ? FWidth::F32 : FWidth::F64;
+            e_.fop1(FOp1::Mov, w, native::FReg::FR0, float_operand(in, c));
+            float (*sqrt_s)(float) = ::sqrtf;
+            double (*sqrt_d)(double) = ::sqrt;
+            e_.call_host(single ? fn(sqrt_s) : fn(sqrt_d), native::Ret::Float);
+            return e_.fop1(FOp1::Mov, w, float_operand(op.output, c), native::FReg::FR0);
+        }
+        case UnaryOpType::ConvertSFromW:
+            return e_.conv_from_int(FWidth::F32, float_operand(op.output, c), false, int_operand(in, c, Reg::R2));
+        case UnaryOpType::ConvertDFromW:
+            return e_.conv_from_int(FWidth::F64, float_operand(op.output, c), false, int_operand(in, c, Reg::R2));
+        case UnaryOpType::ConvertSFromL:
+            return e_.conv_from_int(FWidth::F32, float_operand(op.output, c), true, int_operand(in, c, Reg::R2));
+        case UnaryOpType::ConvertDFromL:
+            return e_.conv_from_int(FWidth::F64, float_operand(op.output, c), true, int_operand(in, c, Reg::R2));
+        case UnaryOpType::ConvertDFromS: return e_.fconv(FWidth::F64, float_operand(op.output, c), float_operand(in, c));
+        case UnaryOpType::ConvertSFromD: return e_.fconv(FWidth::F32, float_operand(op.output, c), float_operand(in, c));
+        case UnaryOpType::TruncateWFromS:
+            return e_.trunc_to_int(false, int_operand(op.output, c, Reg::R3), FWidth::F32, float_operand(in, c));
+        case UnaryOpType::TruncateWFromD:
+            return e_.trunc_to_int(false, int_operand(op.output, c, Reg::R3), FWidth::F64, float_operand(in, c));
+        case UnaryOpType::TruncateLFromS:
+            return e_.trunc_to_int(true, int_operand(op.output, c, Reg::R3), FWidth::F32, float_operand(in, c));
+        case UnaryOpType::TruncateLFromD:
+            return e_.trunc_to_int(true, int_operand(op.output, c, Reg::R3), FWidth::F64, float_operand(in, c));
+        case UnaryOpType::ConvertWFromS: return host_conversion(fn(&do_cvt_w_s), FWidth::F32, true);
+        case UnaryOpType::ConvertWFromD: return host_conversion(fn(&do_cvt_w_d), FWidth::F64, true);
+        case UnaryOpType::ConvertLFromS: return host_conversion(fn(&do_cvt_l_s), FWidth::F32, false);
+        case UnaryOpType::ConvertLFromD: return host_conversion(fn(&do_cvt_l_d), FWidth::F64, false);
+        case UnaryOpType::RoundWFromS: return host_conversion(fn(&do_round_w_s), FWidth::F32, true);
+        case UnaryOpType::RoundWFromD: return host_conversion(fn(&do_round_w_d), FWidth::F64, true);
+        case UnaryOpType::RoundLFromS: return host_conversion(fn(&do_round_l_s), FWidth::F32, false);
+        case UnaryOpType::RoundLFromD: return host_conversion(fn(&do_round_l_d), FWidth::F64, false);
+        case UnaryOpType::CeilWFromS: return host_conversion(fn(&do_ceil_w_s), FWidth::F32, true);
+        case UnaryOpType::CeilWFromD: return host_conversion(fn(&do_ceil_w_d), FWidth::F64, true);
+        case UnaryOpType::CeilLFromS: return host_conversion(fn(&do_ceil_l_s), FWidth::F32, false);
+        case UnaryOpType::CeilLFromD: return host_conversion(fn(&do_ceil_l_d), FWidth::F64, false);
+        case UnaryOpType::FloorWFromS: return host_conversion(fn(&do_floor_w_s), FWidth::F32, true);
+        case UnaryOpType::FloorWFromD: return host_conversion(fn(&do_floor_w_d), FWidth::F64, true);
+        case UnaryOpType::FloorLFromS: return host_conversion(fn(&do_floor_l_s), FWidth::F32, false);
+        case UnaryOpType::FloorLFromD: return host_conversion(fn(&do_floor_l_d), FWidth::F64, false);
+        default: return fail();  // ToU32, ToS64, ToU64, Mask5, Mask6 are operand conversions only
+    }
+}
+
+// ---- stores --------------------------------------------------------------------------
+
+void LiveOperations::store(const StoreOp& op, const InstructionContext& c) {
+    if (is_high_half(op.value_input)) return fail();
+    if (c.reloc_type != 0 && c.reloc_type != R_MIPS_LO16) return fail();
+    NOp offset = NOp::imm(static_cast<int16_t>(c.imm16));
+    if (c.reloc_type == R_MIPS_LO16) {
+        load_relocated_address(Reg::R1, c);
+        e_.mov(Move::S16, Reg::R1, Reg::R1);
+        offset = Reg::R1;
+    }
+    e_.op2(Op2::Add, Width::W64, Reg::R0, gpr_slot(c.rs), offset);
+    const NOp at = NOp::mem(Reg::S0, Reg::R0);
+    switch (op.type) {
+        case StoreOpType::SD:
+        case StoreOpType::SDC1:
+            e_.op2(Op2::Rotl, Width::W64, Reg::R1, int_operand(op.value_input, c, Reg::R2), NOp::imm(32));
+            return e_.store(Bytes::B8, at, Reg::R1);
+        case StoreOpType::SW:
+        case StoreOpType::SWC1: return e_.store(Bytes::B4, at, int_operand(op.value_input, c, Reg::R2));
+        case StoreOpType::SH:
+            e_.op2(Op2::Xor, Width::W64, Reg::R0, Reg::R0, NOp::imm(2));
+            return e_.store(Bytes::B2, at, int_operand(op.value_input, c, Reg::R2));
+        case StoreOpType::SB:
+            e_.op2(Op2::Xor, Width::W64, Reg::R0, Reg::R0, NOp::imm(3));
+            return e_.store(Bytes::B1, at, int_operand(op.value_input, c, Reg::R2));
+        default: {
+            e_.mov(Move::M64, Reg::R3, int_operand(op.value_input, c, Reg::R3));
+            return unaligned_store(op.type, Reg::R3);
+        }
+    }
+}
+
+// R0 holds the address, `value` (R3) the register's value. Read-modify-write of
+// the aligned unit.
+void LiveOperations::unaligned_store(StoreOpType type, const NOp& value) {
+    const bool left = type == StoreOpType::SWL || type == StoreOpType::SDL;
+    const bool wide = type == StoreOpType::SDL || type == StoreOpType::SDR;
+    const int64_t m = wide ? 7 : 3;
+    e_.op2(Op2::And, Width::W64, Reg::R2, Reg::R0, NOp::imm(m));
+    e_.op2(Op2::And, Width::W64, Reg::R0, Reg::R0, NOp::imm(~m));
+    const NOp at = NOp::mem(Reg::S0, Reg::R0);
+    if (wide) {
+        e_.mov(Move::M64, Reg::R1, at);
+        e_.op2(Op2::Rotl, Width::W64, Reg::R1, Reg::R1, NOp::imm(32));
+    } else {
+        e_.mov(Move::S32, Reg::R1, at);
+    }
+    if (!left) e_.op2(Op2::Sub, Width::W64, Reg::R2, NOp::imm(m), Reg::R2);
+    e_.op2(Op2::Shl, Width::W64, Reg::R2, Reg::R2, NOp::imm(3));
+    // part = value >> s (left) or << s (right); then the mask of the bytes it covers
+    e_.op2(left ? Op2::LShr : Op2::Shl, Width::W64, Reg::R3, value, Reg::R2);
+    if (wide) {
+        e_.op2(left ? Op2::LShr : Op2::Shl, Width::W64, Reg::R2, NOp::imm(-1), Reg::R2);
+    } else {
+        e_.op2(left ? Op2::LShr : Op2::Shl, Width::W32, Reg::R2, NOp::imm(0xFFFFFFFF), Reg::R2);
+    }
+    e_.op2(Op2::And, Width::W64, Reg::R3, Reg::R3, Reg::R2);
+    e_.op2(Op2::Xor, Width::W64, Reg::R2, Reg::R2, NOp::imm(-1));
+    e_.op2(Op2::And, Width::W64, Reg::R1, Reg::R1, Reg::R2);
+    e_.op2(Op2::Or, Width::W64, Reg::R1, Reg::R1, Reg::R3);
+    if (wide) {
+        e_.op2(Op2::Rotl, Width::W64, Reg::R1, Reg::R1, NOp::imm(32));
+        e_.store(Bytes::B8, at, Reg::R1);
+    } else {
+        e_.store(Bytes::B4, at, Reg::R1);
+    }
+}
+
+// ---- multiply and divide ---------------------------------------------------------------
+
+void LiveOperations::muldiv(mips::InstrId id, int rs, int rt) {
+    const NOp a = gpr_slot(rs & 31);
+    const NOp b = gpr_slot(rt & 31);
+    switch (id) {
+        case mips::InstrId::mult:
+        case mips::InstrId::multu: {
+            const Move ext = id == mips::InstrId::mult ? Move::S32 : Move::U32;
+            e_.mov(ext, Reg::R0, a);
+            e_.mov(ext, Reg::R1, b);
+            e_.op2(Op2::Mul, Width::W64, Reg::R0, Reg::R0, Reg::R1);
+            e_.op2(Op2::AShr, Width::W64, Reg::S3, Reg::R0, NOp::imm(32));
+            return e_.mov(Move::S32, Reg::S4, Reg::R0);
+        }
+        case mips::InstrId::dmult: return e_.mul_wide(true, Reg::S3, Reg::S4, a, b);
+        case mips::InstrId::dmultu: return e_.mul_wide(false, Reg::S3, Reg::S4, a, b);
+        case mips::InstrId::div: return e_.divmod(Div::S32, Reg::S4, Reg::S3, a, b);
+        case mips::InstrId::divu: return e_.divmod(Div::U32, Reg::S4, Reg::S3, a, b);
+        case mips::InstrId::ddiv: return e_.divmod(Div::S64, Reg::S4, Reg::S3, a, b);
+        case mips::InstrId::ddivu: return e_.divmod(Div::U64, Reg::S4, Reg::S3, a, b);
+        default: return fail();
+    }
+}
+
+// ---- run-time helpers ---------------------------------------------------------------------
+
+int32_t get_cop1_cs() {
+    switch (std::fegetround()) {
+        case FE_TOWARDZERO: return 1;
+        case FE_UPWARD: return 2;
+        case FE_DOWNWARD: return 3;
+        default: return 0;
+    }
+}
+
+void set_cop1_cs(uint32_t value) {
+    static const int modes[4] = {FE_TONEAREST, FE_TOWARDZERO, FE_UPWARD, FE_DOWNWARD};
+    std::fesetround(modes[value & 3]);
+}
+
+namespace {
+// The host's invalid-conversion answer for NaN and out-of-range values.
+int64_t rint_to_i64(double v) {
+    if (!(v >= -9223372036854775808.0 && v < 9223372036854775808.0)) return INT64_MIN;
+    return std::llrint(v);
+}
+int64_t word(int64_t v) { return static_cast<int32_t>(v); }
+}  // namespace
+
+int64_t do_cvt_w_s(float v) { return word(rint_to_i64(v)); }
+int64_t do_cvt_w_d(double v) { return word(rint_to_i64(v)); }
+int64_t do_cvt_l_s(float v) { return rint_to_i64(v); }
+int64_t do_cvt_l_d(double v) { return rint_to_i64(v); }
+int64_t do_round_w_s(float v) { return word(std::lroundf(v)); }
+int64_t do_round_w_d(double v) { return word(std::lround(v)); }
+int64_t do_round_l_s(float v) { return std::llroundf(v); }
+int64_t do_round_l_d(double v) { return std::llround(v); }
+int64_t do_ceil_w_s(float v) { return zarnet_arith::trunc_w_s(std::ceil(v)); }
+int64_t do_ceil_w_d(double v) { return zarnet_arith::trunc_w_d(std::ceil(v)); }
+int64_t do_ceil_l_s(float v) { return zarnet_arith::trunc_l_s(std::ceil(v)); }
+int64_t do_ceil_l_d(double v) { return zarnet_arith::trunc_l_d(std::ceil(v)); }
+int64_t do_floor_w_s(float v) { return zarnet_arith::trunc_w_s(std::floor(v)); }
+int64_t do_floor_w_d(double v) { return zarnet_arith::trunc_w_d(std::floor(v)); }
+int64_t do_floor_l_s(float v) { return zarnet_arith::trunc_l_s(std::floor(v)); }
+int64_t do_floor_l_d(double v) { return zarnet_arith::trunc_l_d(std::floor(v)); }
+
+}  // namespace N64Zarnet
