@@ -358,18 +358,17 @@ void Emitter::call_slot(Slot slot, Ret ret) {
 
 // ---- address tables -------------------------------------------------------------
 
-Table Emitter::new_table(std::span<const Label> entries) {
-    std::vector<asmjit::Label> labels;
-    labels.reserve(entries.size());
-    for (Label l : entries) {
-        if (!l.valid() || !impl_->code.isLabelBound(l.id)) {
-            impl_->fail("a table entry is not a label");
-            return Table{};
-        }
-        labels.push_back(asmjit::Label(l.id));
-    }
-    impl_->tables.emplace_back(impl_->a.newLabel(), std::move(labels));
+Table Emitter::new_table(size_t entries) {
+    impl_->tables.emplace_back(impl_->a.newLabel(), std::vector<asmjit::Label>(entries));
     return Table{static_cast<uint32_t>(impl_->tables.size() - 1)};
+}
+
+void Emitter::set_table_entry(Table table, size_t index, Label target) {
+    if (table.index >= impl_->tables.size() || index >= impl_->tables[table.index].second.size()) {
+        return impl_->fail("table entry out of range");
+    }
+    if (!target.valid() || !impl_->code.isLabelBound(target.id)) return impl_->fail("a table entry is not a label");
+    impl_->tables[table.index].second[index] = asmjit::Label(target.id);
 }
 
 void Emitter::load_table_address(Reg dst, Table table) {
@@ -659,6 +658,11 @@ std::unique_ptr<CodeBlock> Emitter::generate() {
     size_t unbound = 0;
     for (const auto& j : im.jumps) unbound += j.bound ? 0 : 1;
     if (unbound != 0) im.fail(fmt::format("{} jump(s) or call(s) have no target label", unbound));
+    for (const auto& [label, entries] : im.tables) {
+        for (const asmjit::Label& e : entries) {
+            if (!e.isValid()) im.fail("a table entry has no target label");
+        }
+    }
     if (failed()) return nullptr;
 
     // Tables after the code, in the executable (read-only) part.

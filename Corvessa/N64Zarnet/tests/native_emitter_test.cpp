@@ -120,13 +120,21 @@ TEST_F(NativeEmitterTest, ForwardAndBackwardJumpsReachTheirLabels) {
     EXPECT_EQ(r(2), 0u);
 }
 
-TEST_F(NativeEmitterTest, AJumpWithoutTargetFailsGeneration) {
+TEST_F(NativeEmitterTest, AJumpOrTableEntryWithoutTargetFailsGeneration) {
     Emitter e;
     e.enter(Args::InSaved);
     e.jump();
     e.ret();
     EXPECT_EQ(e.generate(), nullptr);
     EXPECT_NE(e.error().find("no target"), std::string::npos) << e.error();
+
+    Emitter table;
+    table.enter(Args::InSaved);
+    Table t = table.new_table(2);
+    table.set_table_entry(t, 0, table.label());
+    table.ret();
+    EXPECT_EQ(table.generate(), nullptr);
+    EXPECT_NE(table.error().find("table entry"), std::string::npos) << table.error();
 
     Emitter twice;
     twice.enter(Args::InSaved);
@@ -765,13 +773,15 @@ TEST_F(NativeEmitterTest, TableDispatchReachesEachEntryAndRejectsOutOfRange) {
     }
     Label dispatch = e.label();
     e.set_label(to_dispatch, dispatch);
-    Table table = e.new_table(cases);
+    Table table = e.new_table(cases.size());
     e.load_table_address(Reg::R1, table);
     e.ijump(Operand::mem(Reg::R1, Reg::R0, 3));
     Label error = e.label();
     e.set_label(bad, error);
     e.call_host(reinterpret_cast<const void*>(&Stub::report), Ret::None);
     e.ret();
+    // entries are given after the dispatch that reads them
+    for (size_t i = 0; i < cases.size(); ++i) e.set_table_entry(table, i, cases[i]);
     auto block = e.generate();
     ASSERT_TRUE(block) << e.error();
     auto* fn = block->entry<TranslatedFunc>(entry);

@@ -30,7 +30,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -185,9 +184,10 @@ public:
     void call_slot(Slot slot, Ret ret);
 
     // ---- address tables ----------------------------------------------------
-    // A read-only table of the native addresses of `entries` (8 bytes each),
-    // placed in the code block.
-    Table new_table(std::span<const Label> entries);
+    // A read-only table of `entries` native label addresses (8 bytes each),
+    // placed in the code block. Each entry must be set before generate().
+    Table new_table(size_t entries);
+    void set_table_entry(Table table, size_t index, Label target);
     void load_table_address(Reg dst, Table table);
 
     // ---- integer operations ------------------------------------------------

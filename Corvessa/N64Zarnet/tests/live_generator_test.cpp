@@ -1,0 +1,660 @@
+// The native backend as a whole: generated functions run on a zarnet_context
+// with guest memory and a recording fake of the runtime's entry points.
+#include "N64Zarnet/live_generator.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cfenv>
+#include <cstring>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "N64Zarnet/live_operations.hpp"
+#include "N64Zarnet/recompiler.hpp"
+#include "context_builder.hpp"
+#include "mips_interpreter.hpp"
+#include "pseudo_config.hpp"
+#include "velmoor/guest_memory.hpp"
+#include "child_process.hpp"
+
+namespace {
+
+using namespace N64Zarnet;
+using namespace n64zarnet_test;
+using namespace n64zarnet_test::reg;
+using mips::InstrId;
+
+// The runtime as generated code sees it, recording every entry it reaches.
+struct FakeRuntime {
+    static inline std::vector<std::string> log;
+    static inline std::map<int32_t, TranslatedFunc*> functions;
+
+    static void status_write(zarnet_context* ctx, gpr value) {
+        log.push_back(fmt::format("status_write {:x}", value));
+        ctx->status_reg = uint32_t(value);
+    }
+    static gpr status_read(zarnet_context* ctx) {
+        log.push_back("status_read");
+        return ctx->status_reg;
+    }
+    static TranslatedFunc* lookup(int32_t vram) {
+        log.push_back(fmt::format("lookup {:08X}", uint32_t(vram)));
+        auto it = functions.find(vram);
+        return it == functions.end() ? nullptr : it->second;
+    }
+    static void syscall(uint8_t* rdram, zarnet_context*, int32_t vram) {
+        log.push_back(fmt::format("syscall {:08X}{}", uint32_t(vram), rdram ? "" : " no rdram"));
+    }
+    static void break_(uint32_t vram) { log.push_back(fmt::format("break {:08X}", vram)); }
+    static void pause(uint8_t*) { log.push_back("pause"); }
+    static void event(uint8_t*, zarnet_context*, uint32_t index) { log.push_back(fmt::format("event {}", index)); }
+    static void hook(uint8_t*, zarnet_context* ctx, size_t slot) {
+        log.push_back(fmt::format("hook {} v0={}", slot, ctx->r2));
+    }
+    static void import_a(uint8_t*, zarnet_context* ctx) {
+        log.push_back("import_a");
+        ctx->r2 += 100;
+    }
+    static void base_b(uint8_t*, zarnet_context* ctx) {
+        log.push_back("base_b");
+        ctx->r3 = ctx->r4 * 2;
+    }
+    static void shim_target(uint8_t*, zarnet_context* ctx, uint64_t value) {
+        log.push_back(fmt::format("shim {:x} a0={}", value, ctx->r4));
+    }
+};
+
+class LiveGeneratorTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { memory_ = new velmoor::GuestMemory(); }
+    static void TearDownTestSuite() {
+        delete memory_;
+        memory_ = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(memory_->valid()) << memory_->error();
+        rdram_ = memory_->base();
+        std::memset(rdram_, 0, 0x10000);
+        zarnet_init_context(&ctx_);
+        FakeRuntime::log.clear();
+        FakeRuntime::functions.clear();
+        inputs_.base_event_index = 40;
+        inputs_.cop0_status_write = &FakeRuntime::status_write;
+        inputs_.cop0_status_read = &FakeRuntime::status_read;
+        inputs_.switch_error = &::switch_error;
+        inputs_.do_break = &FakeRuntime::break_;
+        inputs_.get_function = &FakeRuntime::lookup;
+        inputs_.syscall_handler = &FakeRuntime::syscall;
+        inputs_.pause_self = &FakeRuntime::pause;
+        inputs_.trigger_event = &FakeRuntime::event;
+        inputs_.reference_section_addresses = reference_sections_;
+        inputs_.local_section_addresses = local_sections_;
+        inputs_.run_hook = &FakeRuntime::hook;
+    }
+
+    static const BinaryOp& bin(InstrId id) { return binary_ops.at(id); }
+    static InstructionContext rc(int rd, int rs, int rt) {
+        InstructionContext c;
+        c.rd = rd, c.rs = rs, c.rt = rt;
+        return c;
+    }
+    static InstructionContext ic(int rt, int rs, int16_t imm) {
+        InstructionContext c;
+        c.rt = rt, c.rs = rs, c.imm16 = uint16_t(imm);
+        return c;
+    }
+    // rt = imm
+    static void li(const LiveGenerator& g, int rt, int16_t imm) { g.process_binary_op(bin(InstrId::addiu), ic(rt, 0, imm)); }
+
+    void run(const LiveGeneratorOutput& out, size_t index) {
+        ASSERT_TRUE(out.good);
+        ASSERT_NE(out.functions.at(index), nullptr);
+        out.functions[index](rdram_, &ctx_);
+    }
+
+    static inline velmoor::GuestMemory* memory_ = nullptr;
+    uint8_t* rdram_ = nullptr;
+    zarnet_context ctx_{};
+    int32_t reference_sections_[4] = {};
+    int32_t local_sections_[4] = {};
+    LiveGeneratorInputs inputs_;
+    Context context_;
+};
+
+// v0 = a0 + (a0 - 1) + ... + 1 with a backward loop label and a forward exit.
+TEST_F(LiveGeneratorTest, GotosReachLabelsDefinedBeforeAndAfterThem) {
+    LiveGenerator g(1, inputs_);
+    g.emit_function_start("sum", 0);
+    li(g, v0, 0);
+    g.emit_label("L_80000004");
+    g.emit_branch_condition(conditional_branch_ops.at(InstrId::blez), rc(0, a0, 0));
+    g.emit_goto("L_80000020");
+    g.emit_branch_close();
+    g.process_binary_op(bin(InstrId::addu), rc(v0, v0, a0));
+    g.process_binary_op(bin(InstrId::addiu), ic(a0, a0, -1));
+    g.emit_goto("L_80000004");
+    g.emit_label("L_80000020");
+    g.emit_return(context_, 0);
+    g.emit_function_end();
+    LiveGeneratorOutput out = g.finish();
+    ctx_.r4 = 10;
+    run(out, 0);
+    EXPECT_EQ(ctx_.r2, 55u);
+    ctx_.r4 = (uint64_t)-3;  // blez is signed
+    run(out, 0);
+    EXPECT_EQ(ctx_.r2, 0u);
+}
+
+TEST_F(LiveGeneratorTest, WhatTheBackendCannotExpressFailsTheUnit) {
+    JumpTable table;
+    table.vram = 0x80000100;
+    table.jr_vram = 0x80000010;
+    table.entries = {0x80000020};
+    context_.sections.resize(1);
+    const struct {
+        const char* what;
+        std::function<void(const LiveGenerator&)> body;
+    } cases[] = {
+        {"a goto whose label never comes", [](const LiveGenerator& g) { g.emit_goto("L_80000040"); }},
+        {"a call by name", [](const LiveGenerator& g) { g.emit_named_function_call("static_0_80000100"); }},
+        {"a branch opened twice",
+         [](const LiveGenerator& g) {
+             g.emit_branch_condition(conditional_branch_ops.at(InstrId::beq), rc(0, 1, 2));
+             g.emit_branch_condition(conditional_branch_ops.at(InstrId::beq), rc(0, 1, 2));
+             g.emit_branch_close();
+         }},
+        {"a close without a branch", [](const LiveGenerator& g) { g.emit_branch_close(); }},
+        {"a relocated branch",
+         [](const LiveGenerator& g) {
+             InstructionContext c = rc(0, 1, 2);
+             c.reloc_type = R_MIPS_LO16;
+             g.emit_branch_condition(conditional_branch_ops.at(InstrId::beq), c);
+             g.emit_branch_close();
+         }},
+        {"a dispatch entry that is never defined",
+         [&](const LiveGenerator& g) { g.emit_switch(context_, table, a0); }},
+        {"a direct call of a function never started",
+         [&](const LiveGenerator& g) { g.emit_function_call(context_, 1); }},
+        {"an unsupported operation form",
+         [](const LiveGenerator& g) {
+             g.process_unary_op({UnaryOpType::Mask5, Operand::Rt, Operand::Rs, false, false}, rc(0, 1, 2));
+         }},
+    };
+    for (const auto& c : cases) {
+        LiveGenerator g(2, inputs_);
+        g.emit_function_start("f", 0);
+        c.body(g);
+        g.emit_return(context_, 0);
+        g.emit_function_end();
+        EXPECT_FALSE(g.finish().good) << c.what;
+    }
+
+    // A label defined only in another function does not bind the goto.
+    LiveGenerator cross(2, inputs_);
+    cross.emit_function_start("f", 0);
+    cross.emit_goto("L_80000040");
+    cross.emit_return(context_, 0);
+    cross.emit_function_end();
+    cross.emit_function_start("g", 1);
+    cross.emit_label("L_80000040");
+    cross.emit_return(context_, 1);
+    cross.emit_function_end();
+    EXPECT_FALSE(cross.finish().good);
+
+    // A function never started is a null entry, and harmless while nobody calls it.
+    LiveGenerator sparse(3, inputs_);
+    sparse.emit_function_start("f", 0);
+    sparse.emit_return(context_, 0);
+    sparse.emit_function_end();
+    LiveGeneratorOutput out = sparse.finish();
+    EXPECT_TRUE(out.good);
+    ASSERT_EQ(out.functions.size(), 3u);
+    EXPECT_NE(out.functions[0], nullptr);
+    EXPECT_EQ(out.functions[1], nullptr);
+}
+
+// One function per section kind: the jump register holds the console address
+// of the selected entry; a section that moves is found through the table of
+// load addresses.
+TEST_F(LiveGeneratorTest, JumpTablesDispatchAndReportOutOfRangeEntries) {
+    context_.sections.resize(2);
+    context_.sections[0].vram = 0x80100000;
+    context_.sections[1].vram = 0x80200000;
+    context_.sections[1].relocatable = true;
+    local_sections_[1] = int32_t(0x80340000u);  // where the relocatable section was loaded
+    LiveGenerator g(2, inputs_);
+    for (size_t f = 0; f < 2; ++f) {
+        JumpTable table;
+        table.section_index = uint16_t(f);
+        table.vram = f == 0 ? 0x80100200 : 0x80200300;
+        table.jr_vram = table.vram - 0x100;
+        table.entries = {0x80000010, 0x80000020, 0x80000030};
+        g.emit_function_start(f == 0 ? "fixed" : "moved", f);
+        g.emit_switch(context_, table, t6);
+        for (size_t i = 0; i < table.entries.size(); ++i) g.emit_case(int(i), fmt::format("L_{:08X}", table.entries[i]));
+        g.emit_switch_error(table.jr_vram, table.vram);
+        g.emit_switch_close();
+        for (int i = 2; i >= 0; --i) {
+            g.emit_label(fmt::format("L_{:08X}", table.entries[i]));
+            li(g, v0, int16_t(10 * f + i));
+            g.emit_return(context_, f);
+        }
+        g.emit_function_end();
+    }
+    LiveGeneratorOutput out = g.finish();
+    ASSERT_TRUE(out.good);
+    const uint32_t runtime_table[2] = {0x80100200, 0x80340000 + 0x300};
+    for (size_t f = 0; f < 2; ++f) {
+        for (int i = 0; i < 3; ++i) {
+            ctx_.r14 = zarnet_sext32(runtime_table[f] + 4 * i);
+            run(out, f);
+            EXPECT_EQ(ctx_.r2, 10 * f + i) << "function " << f << " entry " << i;
+        }
+    }
+    for (int64_t index : {3, -1}) {
+        ctx_.r14 = zarnet_sext32(uint32_t(runtime_table[1] + 4 * index));
+        auto result = zarnet_test::run_in_child([&] { out.functions[1](rdram_, &ctx_); });
+        EXPECT_TRUE(result.exited);
+        EXPECT_EQ(result.exit_status, 1);
+        EXPECT_EQ(result.out, "Switch-case out of bounds in moved at 0x80200200 for jump table at 0x80200300\n")
+            << "entry " << index;
+    }
+}
+
+TEST_F(LiveGeneratorTest, HooksRunAtEntryAndBeforeEveryReturn) {
+    inputs_.entry_func_hooks[0] = 7;
+    inputs_.return_func_hooks[0] = 9;
+    LiveGenerator g(1, inputs_);
+    g.emit_function_start("hooked", 0);
+    li(g, v0, 1);
+    g.emit_branch_condition(conditional_branch_ops.at(InstrId::beq), rc(0, a0, 0));
+    li(g, v0, 2);
+    g.emit_return(context_, 0);
+    g.emit_branch_close();
+    li(g, v0, 3);
+    g.emit_return(context_, 0);
+    g.emit_function_end();
+    LiveGeneratorOutput out = g.finish();
+    ctx_.r2 = 0;
+    ctx_.r4 = 0;
+    run(out, 0);
+    ctx_.r4 = 1;
+    run(out, 0);
+    EXPECT_EQ(FakeRuntime::log,
+              (std::vector<std::string>{"hook 7 v0=0", "hook 9 v0=2", "hook 7 v0=2", "hook 9 v0=3"}));
+}
+
+// Calls inside the unit are direct; calls to imports and base functions go
+// through slots that are bound after generation and before the first call.
+TEST_F(LiveGeneratorTest, CallsReachInnerFunctionsImportsAndBoundBaseFunctions) {
+    LiveGenerator g(2, inputs_);
+    g.emit_function_start("caller", 0);
+    g.emit_function_call(context_, 1);  // defined after the call
+    g.emit_function_call_reference_symbol(context_, IMPORT_SECTION, 3, 0);
+    g.emit_function_call_reference_symbol(context_, IMPORT_SECTION, 3, 0);
+    g.emit_function_call_reference_symbol(context_, 2, 17, 0x40);
+    g.emit_return(context_, 0);
+    g.emit_function_end();
+    g.emit_function_start("callee", 1);
+    g.process_binary_op(bin(InstrId::addiu), ic(v0, v0, 1));
+    g.emit_return(context_, 1);
+    g.emit_function_end();
+    LiveGeneratorOutput out = g.finish();
+    ASSERT_TRUE(out.good);
+    ASSERT_EQ(out.num_reference_symbol_jumps(), 1u);
+    EXPECT_EQ(out.get_reference_symbol_jump_details(0).section, 2);
+    EXPECT_EQ(out.get_reference_symbol_jump_details(0).section_offset, 0x40u);
+    EXPECT_EQ(out.import_symbol_jumps.count(3), 2u);
+    EXPECT_EQ(out.executable_offset, 0u);
+
+    // Unbound, the first import call reports itself and ends the program.
+    auto unbound = zarnet_test::run_in_child([&] { out.functions[0](rdram_, &ctx_); });
+    EXPECT_TRUE(unbound.exited);
+    EXPECT_EQ(unbound.exit_status, 1);
+    EXPECT_NE(unbound.err.find("import that was never bound"), std::string::npos) << unbound.err;
+
+    out.populate_import_symbol_jumps(3, &FakeRuntime::import_a);
+    out.set_reference_symbol_jump(0, &FakeRuntime::base_b);
+    ctx_.r2 = 0;
+    ctx_.r4 = 21;
+    run(out, 0);
+    EXPECT_EQ(ctx_.r2, 201u);
+    EXPECT_EQ(ctx_.r3, 42u);
+    EXPECT_EQ(FakeRuntime::log, (std::vector<std::string>{"import_a", "import_a", "base_b"}));
+}
+
+TEST_F(LiveGeneratorTest, RuntimeServicesReachTheirEntries) {
+    LiveGenerator g(2, inputs_);
+    g.emit_function_start("services", 0);
+    g.emit_cop0_status_write(a0);
+    g.emit_cop0_status_read(v0);
+    g.emit_cop0_status_read(0);  // nothing for $zero
+    g.emit_cop1_cs_write(a1);
+    g.emit_cop1_cs_read(v1);
+    g.emit_syscall(0x80001234);
+    g.emit_do_break(0x80001238);
+    g.emit_pause_self();
+    g.emit_trigger_event(2);
+    g.emit_function_call_lookup(0x80400000);
+    g.emit_function_call_by_register(t9);
+    g.emit_cop1_cs_write(0);
+    g.emit_return(context_, 0);
+    g.emit_function_end();
+    g.emit_function_start("target", 1);
+    g.process_binary_op(bin(InstrId::addiu), ic(t0, t0, 1));
+    g.emit_return(context_, 1);
+    g.emit_function_end();
+    LiveGeneratorOutput out = g.finish();
+    ASSERT_TRUE(out.good);
+    FakeRuntime::functions[int32_t(0x80400000u)] = out.functions[1];
+    FakeRuntime::functions[int32_t(0x80400100u)] = out.functions[1];
+    ctx_.r4 = 0x24000001;
+    ctx_.r5 = 2;  // round up
+    ctx_.r25 = zarnet_sext32(0x80400100u);
+    ctx_.r8 = 0;
+    run(out, 0);
+    EXPECT_EQ(ctx_.r2, 0x24000001u);
+    EXPECT_EQ(ctx_.r3, 2u);
+    EXPECT_EQ(ctx_.r8, 2u);
+    EXPECT_EQ(std::fegetround(), FE_TONEAREST);  // the last write set mode 0
+    EXPECT_EQ(FakeRuntime::log, (std::vector<std::string>{"status_write 24000001", "status_read", "syscall 80001234",
+                                                          "break 80001238", "pause", "event 42", "lookup 80400000",
+                                                          "lookup 80400100"}));
+
+    // Without a syscall handler the syscall reports itself and ends the program.
+    inputs_.syscall_handler = nullptr;
+    LiveGenerator bare(1, inputs_);
+    bare.emit_function_start("bare", 0);
+    bare.emit_syscall(0x80005678);
+    bare.emit_return(context_, 0);
+    bare.emit_function_end();
+    LiveGeneratorOutput bare_out = bare.finish();
+    ASSERT_TRUE(bare_out.good);
+    auto result = zarnet_test::run_in_child([&] { bare_out.functions[0](rdram_, &ctx_); });
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_NE(result.err.find("syscall at 0x80005678"), std::string::npos) << result.err;
+}
+
+TEST_F(LiveGeneratorTest, ShimPassesItsFixedValue) {
+    ShimFunction shim(&FakeRuntime::shim_target, 0xABCDEF0123ull);
+    ASSERT_NE(shim.func, nullptr);
+    ctx_.r4 = 5;
+    shim.func(rdram_, &ctx_);
+    EXPECT_EQ(FakeRuntime::log, (std::vector<std::string>{"shim abcdef0123 a0=5"}));
+}
+
+// ---- translated functions against the reference interpreter and the C form -----------------
+
+constexpr uint32_t kCode = 0x80100000;
+constexpr uint32_t kData = 0x80004000;
+constexpr size_t kMemory = 2 << 20;
+
+struct Unit {
+    ContextBuilder b;
+    std::map<std::string, uint32_t> address;
+    uint32_t next = kCode;
+    uint16_t section = 0;
+    Unit() { section = b.section(kCode, 0x40000); }
+    size_t add(const std::string& name, const std::function<void(Asm&)>& body) {
+        Asm a(next);
+        body(a);
+        const size_t index = b.function(section, a, name, a.code_end());
+        address[name] = next;
+        next += uint32_t(a.size() * 4 + 0x40);
+        return index;
+    }
+};
+
+struct State {
+    zarnet_context ctx;
+    std::vector<uint8_t> memory;
+};
+
+State initial_state(const Unit& unit, std::array<uint64_t, 4> args, uint64_t seed) {
+    State s;
+    s.memory.resize(kMemory);
+    for (size_t i = 0; i < kMemory; ++i) s.memory[i] = uint8_t(i * 7 + 3 + seed);
+    const auto& image = unit.b.ctx.code_image;
+    for (size_t i = 0; i + 4 <= image.size(); i += 4) {
+        uint32_t be;
+        std::memcpy(&be, image.data() + i, 4);
+        zarnet_mem::write_u32(s.memory.data(), zarnet_sext32(kCode + uint32_t(i)), __builtin_bswap32(be));
+    }
+    zarnet_init_context(&s.ctx);
+    for (int r = 1; r < 32; ++r) zarnet_gpr_slots(&s.ctx)[r] = 0x1111111111111111ull * uint64_t(r % 15) + seed;
+    for (int f = 0; f < 32; ++f) zarnet_fpr_slots(&s.ctx)[f].u64 = 0x3FF0000000000000ull + uint64_t(f);
+    for (int i = 0; i < 4; ++i) zarnet_gpr_slots(&s.ctx)[4 + i] = args[i];
+    s.ctx.r28 = zarnet_sext32(kData);
+    s.ctx.r29 = zarnet_sext32(0x80008000u);
+    return s;
+}
+
+// Every register and every byte of guest memory must agree.
+void expect_same(const State& got, const State& want, const std::string& what) {
+    for (int r = 0; r < 32; ++r) {
+        EXPECT_EQ(zarnet_gpr_slots(const_cast<zarnet_context*>(&got.ctx))[r],
+                  zarnet_gpr_slots(const_cast<zarnet_context*>(&want.ctx))[r])
+            << what << ": r" << r;
+    }
+    for (int f = 0; f < 32; ++f) {
+        EXPECT_EQ(zarnet_fpr_slots(const_cast<zarnet_context*>(&got.ctx))[f].u64,
+                  zarnet_fpr_slots(const_cast<zarnet_context*>(&want.ctx))[f].u64)
+            << what << ": f" << f;
+    }
+    size_t differences = 0;
+    for (size_t i = 0; i < kMemory && differences < 8; ++i) {
+        if (got.memory[i] != want.memory[i]) {
+            ADD_FAILURE() << what << ": memory at 0x" << std::hex << (0x80000000 + i) << ": " << int(got.memory[i])
+                          << " vs " << int(want.memory[i]);
+            ++differences;
+        }
+    }
+}
+
+LiveGeneratorOutput translate(const Unit& unit, LiveGeneratorInputs inputs) {
+    PseudoConfig config(true);
+    LiveGenerator g(unit.b.ctx.functions.size(), inputs);
+    std::ostringstream text;
+    for (size_t i = 0; i < unit.b.ctx.functions.size(); ++i) {
+        if (!recompile_function_custom(g, unit.b.ctx, i, text, {}, false)) {
+            ADD_FAILURE() << "translation failed for " << unit.b.ctx.functions[i].name;
+            return {};
+        }
+    }
+    LiveGeneratorOutput out = g.finish();
+    EXPECT_TRUE(out.good) << g.listing();
+    return out;
+}
+
+Unit hand_made_unit() {
+    Unit u;
+    const uint32_t callee = u.next;
+    u.add("callee", [](Asm& a) {
+        a.jr(ra);
+        a.addu(v0, a0, a1);
+    });
+    u.add("arith", [](Asm& a) {
+        a.addu(v0, a0, a1);
+        a.subu(v1, a0, a1);
+        a.nor(t3, a0, a3);
+        a.slt(t4, a0, a1);
+        a.sltu(t5, a0, a1);
+        a.sra(s0, a2, 3);
+        a.srav(s3, a2, a3);
+        a.dsll32(s4, a0, 3);
+        a.dsra32(s5, a1, 1);
+        a.dsrl(s6, a2, 4);
+        a.daddu(s7, a0, a1);
+        a.sltiu(k0, a2, -1);
+        a.xori(fp, a1, 0xFFFF);
+        a.lui(a0, 0x8765);
+        a.jr(ra);
+        a.addiu(a1, a1, 3);
+    });
+    u.add("muldiv", [](Asm& a) {
+        a.mult(a0, a1);
+        a.mflo(v0);
+        a.mfhi(v1);
+        a.multu(a0, a1);
+        a.mflo(t0);
+        a.mfhi(t1);
+        a.div(a0, a1);
+        a.mflo(t2);
+        a.mfhi(t3);
+        a.divu(a2, a1);
+        a.mflo(t4);
+        a.mfhi(t5);
+        a.dmultu(a0, a2);
+        a.mflo(t6);
+        a.mfhi(t7);
+        a.ddiv(a2, a1);
+        a.mflo(s0);
+        a.mfhi(s1);
+        a.jr(ra);
+        a.nop();
+    });
+    u.add("loops", [](Asm& a) {
+        a.or_(v0, zero, zero);
+        a.or_(v1, zero, zero);
+        a.label("loop");
+        a.addiu(a0, a0, -1);
+        a.bgtz(a0, "loop");
+        a.addu(v0, v0, a0);
+        a.beql(a1, zero, "l1");
+        a.addiu(v1, v1, 100);
+        a.addiu(v1, v1, 1);
+        a.label("l1");
+        a.bltzl(a3, "l3");
+        a.addiu(t0, zero, 5);
+        a.addiu(t0, t0, 9);
+        a.label("l3");
+        a.jr(ra);
+        a.nop();
+    });
+    u.add("calls", [callee](Asm& a) {
+        a.addiu(sp, sp, -24);
+        a.jal(callee);
+        a.addiu(a1, zero, 5);
+        a.or_(s0, v0, zero);
+        a.lui(t9, callee >> 16);
+        a.ori(t9, t9, callee & 0xFFFF);
+        a.jalr(t9);
+        a.addiu(a0, s0, 1);
+        a.or_(s1, v0, zero);
+        a.word(0x04D10000 | (uint32_t(int32_t(callee - (a.here() + 4)) >> 2) & 0xFFFF));  // bgezal $a2, callee
+        a.addiu(a1, zero, 7);
+        a.addiu(sp, sp, 24);
+        a.jr(ra);
+        a.nop();
+    });
+    const uint32_t table = u.next + 0x80;
+    u.add("jump_table", [table](Asm& a) {
+        a.sll(t6, a0, 2);
+        a.lui(at, (table + 0x8000) >> 16);
+        a.addu(at, at, t6);
+        a.sltiu(t7, a0, 4);
+        a.beq(t7, zero, "default");
+        a.nop();
+        a.lw(t6, int16_t(table & 0xFFFF), at);
+        a.jr(t6);
+        a.nop();
+        a.label("case0");
+        a.b("end");
+        a.addiu(v0, zero, 10);
+        a.label("case1");
+        a.b("end");
+        a.addiu(v0, zero, 11);
+        a.label("case2");
+        a.addiu(v0, zero, 12);
+        a.label("case3");
+        a.addiu(v0, v0, 13);
+        a.b("end");
+        a.nop();
+        a.label("default");
+        a.addiu(v0, zero, -1);
+        a.label("end");
+        a.or_(t6, zero, zero);  // the jump register holds a table address in translated code
+        a.jr(ra);
+        a.nop();
+        a.end_code();
+        while (a.here() < table) a.nop();
+        for (int i = 0; i < 4; ++i) a.word_label("case" + std::to_string(i));
+    });
+    u.add("float", [](Asm& a) {
+        a.mtc1(a0, 2);
+        a.cvt_s_w(4, 2);
+        a.mtc1(a1, 6);
+        a.cvt_s_w(8, 6);
+        a.add_s(10, 4, 8);
+        a.div_s(12, 4, 8);
+        a.c_lt_s(4, 8);
+        a.bc1t("less");
+        a.neg_s(14, 10);
+        a.b("join");
+        a.addiu(v0, zero, 1);
+        a.label("less");
+        a.addiu(v0, zero, 2);
+        a.label("join");
+        a.trunc_w_s(16, 12);
+        a.mfc1(v1, 16);
+        a.cvt_d_s(18, 10);
+        a.mul_d(20, 18, 18);
+        a.sqrt_d(22, 20);
+        a.sdc1(22, 0, a3);
+        a.ldc1(24, 0, a3);
+        a.swc1(10, 8, a3);
+        a.lwc1(26, 8, a3);
+        a.jr(ra);
+        a.nop();
+    });
+    return u;
+}
+
+TEST_F(LiveGeneratorTest, TranslatedFunctionsAgreeWithTheReferenceInterpreter) {
+    Unit unit = hand_made_unit();
+    LiveGeneratorOutput out = translate(unit, inputs_);
+    ASSERT_TRUE(out.good);
+    for (size_t i = 0; i < unit.b.ctx.functions.size(); ++i) {
+        FakeRuntime::functions[int32_t(unit.b.ctx.functions[i].vram)] = out.functions[i];
+    }
+    const uint64_t kMin32 = 0xFFFFFFFF80000000ull;
+    const std::vector<std::pair<std::string, std::array<uint64_t, 4>>> runs = {
+        {"arith", {1, 2, 3, 4}},
+        {"arith", {kMin32, ~0ull, 0x7FFFFFFF, 31}},
+        {"arith", {0x123456789ABCDEF0ull, 0x0FEDCBA987654321ull, 0x8000000000000000ull, 0x21}},
+        {"muldiv", {7, 3, 100, 0}},
+        {"muldiv", {kMin32, ~0ull, 0x7FFFFFFF, 0}},
+        {"muldiv", {5, 0, 0xFFFFFFFFFFFFFFF0ull, 0}},
+        {"loops", {5, 0, 0, 0}},
+        {"loops", {1, 1, 1, ~0ull}},
+        {"loops", {0, 9, 0, 1}},
+        {"calls", {1, 2, 3, 4}},
+        {"calls", {10, 20, ~0ull, 4}},
+        {"jump_table", {0, 0, 0, 0}},
+        {"jump_table", {2, 0, 0, 0}},
+        {"jump_table", {3, 0, 0, 0}},
+        {"jump_table", {100, 0, 0, 0}},
+        {"float", {7, 2, 0, zarnet_sext32(kData)}},
+        {"float", {uint64_t(-3), 5, 0, zarnet_sext32(kData)}},
+        {"float", {1, 0, 0, zarnet_sext32(kData)}},
+    };
+    for (const auto& [name, args] : runs) {
+        const size_t index = unit.b.ctx.functions_at_vram.at(unit.address.at(name)).front();
+        State native = initial_state(unit, args, 0);
+        State reference = native;
+        out.functions[index](native.memory.data(), &native.ctx);
+        {
+            PseudoConfig config(true);
+            Interpreter interpreter(unit.b.ctx, reference.memory.data());
+            interpreter.call(unit.address.at(name), reference.ctx);
+        }
+        expect_same(native, reference, fmt::format("{} with a0..a3 = {:x} {:x} {:x} {:x}", name, args[0], args[1],
+                                                   args[2], args[3]));
+    }
+}
+
+}  // namespace
