@@ -4,9 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <cfenv>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -654,6 +659,194 @@ TEST_F(LiveGeneratorTest, TranslatedFunctionsAgreeWithTheReferenceInterpreter) {
         }
         expect_same(native, reference, fmt::format("{} with a0..a3 = {:x} {:x} {:x} {:x}", name, args[0], args[1],
                                                    args[2], args[3]));
+    }
+}
+
+// Straight-line code from a seeded generator: every integer operation,
+// multiply/divide and load/store form that the three implementations share,
+// on edge-heavy register values. The reference interpreter, the C text
+// (compiled by the host compiler) and the native code must leave the same
+// registers and the same guest memory.
+class RandomProgram {
+public:
+    explicit RandomProgram(uint32_t seed) : rng_(seed) {}
+
+    void body(Asm& a, int count) {
+        for (int i = 0; i < count; ++i) one(a);
+        a.jr(ra);
+        a.nop();
+    }
+
+private:
+    int pick(std::initializer_list<int> from) { return *(from.begin() + rng_() % from.size()); }
+    int dst() { return rng_() % 16 == 0 ? zero : pick({v0, v1, a0, a1, a2, a3, t0, t1, t2, t3, t4, t5, s0, s1, s2, s3}); }
+    int src() { return rng_() % 10 == 0 ? zero : pick({v0, v1, a0, a1, a2, a3, t0, t1, t2, t3, t4, t5, s0, s1, s2, s3}); }
+    // The C form prints $zero as a plain int 0: shifted by 32 or more it is
+    // undefined, and compared with a negative immediate it compares signed.
+    // Those two forms take another register.
+    int nonzero() { return pick({v0, v1, a0, a1, a2, a3, t0, t1, t2, t3, t4, t5, s0, s1, s2, s3}); }
+    int imm() { return pick({0, 1, -1, 0x7FFF, -0x8000, 0x1234, int(rng_() & 0xFFFF)}); }
+    int sa() { return pick({0, 1, 15, 31, int(rng_() % 32)}); }
+    int offset(int align) { return int(rng_() % 0x200) & ~(align - 1); }
+
+    void one(Asm& a) {
+        switch (rng_() % 44) {
+            case 0: a.addu(dst(), src(), src()); break;
+            case 1: a.subu(dst(), src(), src()); break;
+            case 2: a.and_(dst(), src(), src()); break;
+            case 3: a.or_(dst(), src(), src()); break;
+            case 4: a.xor_(dst(), src(), src()); break;
+            case 5: a.nor(dst(), src(), src()); break;
+            case 6: a.slt(dst(), src(), src()); break;
+            case 7: a.sltu(dst(), src(), src()); break;
+            case 8: a.daddu(dst(), src(), src()); break;
+            case 9: a.dsubu(dst(), src(), src()); break;
+            case 10: a.sll(dst(), src(), sa()); break;
+            case 11: a.srl(dst(), src(), sa()); break;
+            case 12: a.sra(dst(), src(), sa()); break;
+            case 13: a.sllv(dst(), src(), src()); break;
+            case 14: a.srlv(dst(), src(), src()); break;
+            case 15: a.srav(dst(), src(), src()); break;
+            case 16: a.dsll32(dst(), nonzero(), sa()); break;
+            case 17: a.dsra32(dst(), src(), sa()); break;
+            case 18: a.dsrl(dst(), src(), sa()); break;
+            case 19: a.addiu(dst(), src(), imm()); break;
+            case 20: a.daddiu(dst(), src(), imm()); break;
+            case 21: a.slti(dst(), src(), imm()); break;
+            case 22: a.sltiu(dst(), nonzero(), imm()); break;
+            case 23: a.andi(dst(), src(), imm()); break;
+            case 24: a.ori(dst(), src(), imm()); break;
+            case 25: a.xori(dst(), src(), imm()); break;
+            case 26: a.lui(dst(), imm()); break;
+            case 27: {
+                switch (rng_() % 6) {
+                    case 0: a.mult(src(), src()); break;
+                    case 1: a.multu(src(), src()); break;
+                    case 2: a.div(src(), src()); break;
+                    case 3: a.divu(src(), src()); break;
+                    case 4: a.dmultu(src(), src()); break;
+                    default: a.ddiv(src(), src()); break;
+                }
+                a.mflo(dst());
+                a.mfhi(dst());
+                break;
+            }
+            case 28: a.lw(dst(), offset(4), gp); break;
+            case 29: a.lwu(dst(), offset(4), gp); break;
+            case 30: a.lh(dst(), offset(2), gp); break;
+            case 31: a.lhu(dst(), offset(2), gp); break;
+            case 32: a.lb(dst(), offset(1), gp); break;
+            case 33: a.lbu(dst(), offset(1), gp); break;
+            case 34: a.ld(dst(), offset(8), gp); break;
+            case 35: a.sw(src(), offset(4), gp); break;
+            case 36: a.sh(src(), offset(2), gp); break;
+            case 37: a.sb(src(), offset(1), gp); break;
+            case 38: a.sd(src(), offset(8), gp); break;
+            case 39: a.lwl(dst(), offset(1), gp); break;
+            case 40: {
+                // A partial lwr keeps the register's upper word in the native
+                // form; from a sign-extended register all forms agree.
+                const int r = dst();
+                a.sll(r, r, 0);
+                a.lwr(r, offset(1), gp);
+                break;
+            }
+            case 41: a.swl(src(), offset(1), gp); break;
+            case 42: a.swr(src(), offset(1), gp); break;
+            default: a.addu(dst(), src(), zero); break;
+        }
+    }
+
+    std::mt19937 rng_;
+};
+
+// Compiles C text into a shared object (with the flags of the translated game
+// code) and hands out its functions.
+class CompiledText {
+public:
+    explicit CompiledText(const std::string& text) {
+        char dir_template[] = "/tmp/n64zarnet_live_XXXXXX";
+        if (!mkdtemp(dir_template)) {
+            error_ = "no temporary folder";
+            return;
+        }
+        dir_ = dir_template;
+        std::ofstream(dir_ + "/functions.cpp") << text;
+        const std::string command = std::string(N64ZARNET_TEST_CXX) + " -std=c++20 -O1 -fno-strict-aliasing -fwrapv -ffp-contract=off -w -fPIC -shared -I" +
+                                    N64ZARNET_VELMOOR_INCLUDE + " -I" + N64ZARNET_TEST_DIR + "/ctext " + dir_ +
+                                    "/functions.cpp -o " + dir_ + "/functions.so 2> " + dir_ + "/compile.log";
+        if (std::system(command.c_str()) != 0) {
+            std::ifstream log(dir_ + "/compile.log");
+            error_ = "compiling the C text failed:\n" + std::string(std::istreambuf_iterator<char>(log), {});
+            return;
+        }
+        handle_ = dlopen((dir_ + "/functions.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle_) error_ = dlerror();
+    }
+    ~CompiledText() {
+        if (handle_) dlclose(handle_);
+        if (!dir_.empty()) std::filesystem::remove_all(dir_);
+    }
+    const std::string& error() const { return error_; }
+    TranslatedFunc* function(const std::string& name) const {
+        return handle_ ? reinterpret_cast<TranslatedFunc*>(dlsym(handle_, name.c_str())) : nullptr;
+    }
+
+private:
+    std::string dir_, error_;
+    void* handle_ = nullptr;
+};
+
+TEST_F(LiveGeneratorTest, RandomStraightLineCodeAgreesAcrossInterpreterCTextAndNative) {
+    // A fixed seed keeps the build reproducible; ZARNET_RANDOM_SEED picks another.
+    const char* seed_text = std::getenv("ZARNET_RANDOM_SEED");
+    const uint32_t seed = seed_text ? uint32_t(std::strtoul(seed_text, nullptr, 0)) : 0x5EED0001u;
+    SCOPED_TRACE(testing::Message() << "program seed " << std::hex << seed);
+    Unit unit;
+    constexpr int kFunctions = 24;
+    for (int f = 0; f < kFunctions; ++f) {
+        RandomProgram program(seed + uint32_t(f));
+        unit.add(fmt::format("random_{}", f), [&](Asm& a) { program.body(a, 48); });
+    }
+    LiveGeneratorOutput out = translate(unit, inputs_);
+    ASSERT_TRUE(out.good);
+
+    std::ostringstream text;
+    text << "#include \"ctext_runtime.h\"\n";
+    {
+        PseudoConfig config(true);
+        for (size_t i = 0; i < unit.b.ctx.functions.size(); ++i) {
+            ASSERT_TRUE(recompile_function(unit.b.ctx, i, text, {}, false)) << unit.b.ctx.functions[i].name;
+        }
+    }
+    CompiledText compiled(text.str());
+    ASSERT_TRUE(compiled.error().empty()) << compiled.error();
+
+    std::mt19937_64 values(seed);
+    const uint64_t edges[] = {0, 1, ~0ull, 0x7FFFFFFF, 0xFFFFFFFF80000000ull, 0x8000000000000000ull,
+                              0x00000000FFFFFFFFull, 0x7FFFFFFFFFFFFFFFull};
+    for (int f = 0; f < kFunctions; ++f) {
+        const std::string name = fmt::format("random_{}", f);
+        TranslatedFunc* c_form = compiled.function(name);
+        ASSERT_NE(c_form, nullptr) << name;
+        for (int run = 0; run < 4; ++run) {
+            State native = initial_state(unit, {0, 0, 0, 0}, uint64_t(run));
+            for (int r : {v0, v1, a0, a1, a2, a3, t0, t1, t2, t3, t4, t5, s0, s1, s2, s3}) {
+                const uint64_t v = values();
+                zarnet_gpr_slots(&native.ctx)[r] = v % 3 == 0 ? edges[v % 8] : v % 3 == 1 ? zarnet_sext32(uint32_t(v >> 7)) : v;
+            }
+            State text_state = native, reference = native;
+            out.functions[size_t(f)](native.memory.data(), &native.ctx);
+            c_form(text_state.memory.data(), &text_state.ctx);
+            {
+                PseudoConfig config(true);
+                Interpreter interpreter(unit.b.ctx, reference.memory.data());
+                interpreter.call(unit.address.at(name), reference.ctx);
+            }
+            expect_same(native, reference, fmt::format("{} run {}: native vs interpreter", name, run));
+            expect_same(text_state, reference, fmt::format("{} run {}: C text vs interpreter", name, run));
+            if (HasFailure()) return;
+        }
     }
 }
 
