@@ -7,6 +7,7 @@
 #include <zrml/Textures.h>
 #include <zrml_testing/FixedFontEngine.h>
 #include <zrml_testing/SoftwareRenderInterface.h>
+#include <zrml_testing/TestSystemInterface.h>
 
 #include <gtest/gtest.h>
 
@@ -24,19 +25,6 @@ using zrml_testing::SoftwareRenderInterface;
 
 const std::string kIcons = ZRML_TEST_DATA "/icons/";
 
-class LogCapture : public Rml::SystemInterface {
-public:
-  bool LogMessage(Rml::Log::Type, const Rml::String& message) override {
-    messages.push_back(message);
-    return true;
-  }
-  int Count(const std::string& part) const {
-    return int(std::count_if(messages.begin(), messages.end(),
-                             [&](const std::string& m) { return m.find(part) != std::string::npos; }));
-  }
-  std::vector<std::string> messages;
-};
-
 class WithLog : public ::testing::Test {
 protected:
   void SetUp() override { Rml::SetSystemInterface(&log); }
@@ -45,7 +33,7 @@ protected:
     Rml::ReleaseTextures(&ri);
     Rml::TextureDatabase::BeginFrame(&ri);
   }
-  LogCapture log;
+  zrml_testing::TestSystemInterface log;
   SoftwareRenderInterface ri{64, 64};
 };
 
@@ -206,7 +194,7 @@ TEST_F(TextureDatabase, AFailedLoadDrawsNothingIsLoggedOnceAndRetriedOnlyAfterRe
   ri.missing_images_load_as_placeholder = false;
   for (int frame = 0; frame < 3; ++frame) EXPECT_FALSE(Rml::TextureDatabase::Fetch("assets/none.png", &ri).Drawable());
   EXPECT_EQ(ri.loaded_sources.size(), 1u);
-  EXPECT_EQ(log.Count("assets/none.png"), 1);
+  EXPECT_EQ(log.LogCount("assets/none.png"), 1);
   Rml::ReleaseTexture("assets/none.png", &ri);
   EXPECT_TRUE(ri.released_textures.empty()) << "nothing was loaded, nothing to release";
   ri.AddImage("assets/none.png", Image{1, 1, {9, 9, 9, 9}});
@@ -408,8 +396,8 @@ TEST_F(SvgImages, UnusableFilesAndEmptySizesGiveNoRaster) {
   EXPECT_FALSE(Rml::Svg::GetRaster(kIcons + "missing.svg", {10, 10}, &ri));
   EXPECT_FALSE(Rml::Svg::GetFileInfo(kIcons + "broken.svg").valid);
   EXPECT_FALSE(Rml::Svg::GetRaster(kIcons + "broken.svg", {10, 10}, &ri));
-  EXPECT_EQ(log.Count("missing.svg"), 1) << "a file is read once";
-  EXPECT_EQ(log.Count("broken.svg"), 1);
+  EXPECT_EQ(log.LogCount("missing.svg"), 1) << "a file is read once";
+  EXPECT_EQ(log.LogCount("broken.svg"), 1);
   for (Rml::Vector2i size : {Rml::Vector2i{0, 10}, Rml::Vector2i{10, -1}, Rml::Vector2i{100000, 100000}})
     EXPECT_FALSE(Rml::Svg::GetRaster(kIcons + "fixed.svg", size, &ri));
   EXPECT_EQ(ri.generated_textures, 0);
