@@ -50,7 +50,11 @@ void Context::SetDensityIndependentPixelRatio(float ratio) {
   DirtyAllStyles();
 }
 
-void Context::DirtyAllStyles() { root_->DirtyStyle(true); }
+void Context::DirtyAllStyles() {
+  root_->DirtyStyle(true);
+  for (int i = 0; i < GetNumDocuments(); ++i)
+    if (ElementDocument* d = GetDocument(i)) d->MarkLayoutDirty();
+}
 
 ElementDocument* Context::CreateDocument(const String& instancer_name) {
   Detail::CheckThread("Context::CreateDocument");
@@ -141,15 +145,163 @@ ElementDocument* Context::GetDocument(const String& id) const {
   return nullptr;
 }
 
-void Context::Update() {
-  Detail::CheckThread("Context::Update");
-  std::vector<const Element*> pending{root_.get()};
+namespace Detail {
+void FlushStyle(const Element* root) {
+  std::vector<const Element*> pending{root};
   while (!pending.empty()) {
     const Element* e = pending.back();
     pending.pop_back();
     e->GetComputedValues();
     for (int i = 0; i < e->GetNumChildren(true); ++i) pending.push_back(e->GetChild(i));
   }
+}
+}  // namespace Detail
+
+void Context::Update() {
+  Detail::CheckThread("Context::Update");
+  root_->GetComputedValues();
+  bool laid_out = false;
+  for (int i = 0; i < GetNumDocuments(); ++i) {
+    ElementDocument* d = GetDocument(i);
+    if (!d) continue;
+    Detail::FlushStyle(d);
+    laid_out |= d->IsLayoutDirty();
+    d->UpdateDocument();
+  }
+  // Boxes may have moved under a resting pointer.
+  if (laid_out && mouse_in_window_) UpdateHover(0);
+}
+
+namespace {
+
+Element* HitTest(Element* e, Vector2f p) {
+  if (dynamic_cast<ElementText*>(e)) return nullptr;
+  const ComputedValues& cv = e->GetComputedValues();
+  if (cv.display == Style::Display::None) return nullptr;
+  for (int i = e->GetNumChildren(true); i-- > 0;)
+    if (Element* hit = HitTest(e->GetChild(i), p)) return hit;
+  if (cv.visibility != Style::Visibility::Visible || cv.pointer_events == Style::PointerEvents::None) return nullptr;
+  Vector2f origin = e->GetAbsoluteOffset(BoxArea::Border);
+  Vector2f size = e->GetBox().GetSize(BoxArea::Border);
+  if (p.x >= origin.x && p.y >= origin.y && p.x < origin.x + size.x && p.y < origin.y + size.y) return e;
+  return nullptr;
+}
+
+}  // namespace
+
+Element* Context::GetElementAtPoint(Vector2f point) {
+  for (int i = GetNumDocuments(); i-- > 0;) {
+    ElementDocument* d = GetDocument(i);
+    if (!d) continue;
+    const ComputedValues& cv = d->GetComputedValues();
+    if (cv.visibility != Style::Visibility::Visible || cv.display == Style::Display::None) continue;
+    d->UpdateDocument();
+    if (Element* hit = HitTest(d, point)) return hit;
+  }
+  return nullptr;
+}
+
+Dictionary Context::MouseParameters(int button, int modifiers) const {
+  Dictionary p{
+      {"mouse_x", mouse_position_.x},
+      {"mouse_y", mouse_position_.y},
+      {"ctrl_key", (modifiers & Input::KM_CTRL) != 0},
+      {"shift_key", (modifiers & Input::KM_SHIFT) != 0},
+      {"alt_key", (modifiers & Input::KM_ALT) != 0},
+      {"meta_key", (modifiers & Input::KM_META) != 0},
+  };
+  if (button >= 0) p["button"] = button;
+  return p;
+}
+
+void Context::UpdateHover(int modifiers) {
+  Element* leaf = mouse_in_window_ ? GetElementAtPoint(mouse_position_) : nullptr;
+  if (leaf == hover_) return;
+  Detail::DispatchScope scope;
+  ElementList old_chain = Chain(hover_, root_.get());
+  ElementList new_chain = Chain(leaf, root_.get());
+  hover_ = leaf;
+  ElementList leaving, entering;
+  for (Element* e : old_chain)
+    if (!Contains(new_chain, e)) leaving.push_back(e);
+  for (auto it = new_chain.rbegin(); it != new_chain.rend(); ++it)
+    if (!Contains(old_chain, *it)) entering.push_back(*it);
+  for (Element* e : leaving) e->SetPseudoClass("hover", false);
+  for (Element* e : entering) e->SetPseudoClass("hover", true);
+  const Dictionary parameters = MouseParameters(-1, modifiers);
+  for (Element* e : leaving)
+    if (!e->pending_destroy_ && e->GetContext() == this) e->DispatchEvent(EventId::Mouseout, parameters);
+  for (Element* e : entering)
+    if (!e->pending_destroy_ && e->GetContext() == this) e->DispatchEvent(EventId::Mouseover, parameters);
+  UpdateCursor();
+}
+
+void Context::UpdateCursor() {
+  String cursor = hover_ ? hover_->GetComputedValues().cursor : String();
+  if (cursor == cursor_) return;
+  cursor_ = cursor;
+  if (SystemInterface* s = GetSystemInterface()) s->SetMouseCursor(cursor_);
+}
+
+bool Context::ProcessMouseMove(int x, int y, int key_modifier_state) {
+  Detail::CheckThread("Context::ProcessMouseMove");
+  mouse_position_ = {static_cast<float>(x), static_cast<float>(y)};
+  mouse_in_window_ = true;
+  UpdateHover(key_modifier_state);
+  Element* target = hover_ ? hover_ : root_.get();
+  return target->DispatchEvent(EventId::Mousemove, MouseParameters(-1, key_modifier_state));
+}
+
+bool Context::ProcessMouseButtonDown(int button, int key_modifier_state) {
+  Detail::CheckThread("Context::ProcessMouseButtonDown");
+  Element* leaf = hover_;
+  Element* target = leaf ? leaf : root_.get();
+  bool result = target->DispatchEvent(EventId::Mousedown, MouseParameters(button, key_modifier_state));
+  if (button != 0) return result;
+  leaf = hover_;  // a handler may have removed it
+  press_leaf_ = leaf;
+  for (Element* e : active_chain_) e->SetPseudoClass("active", false);
+  active_chain_ = Chain(leaf, root_.get());
+  for (Element* e : active_chain_) e->SetPseudoClass("active", true);
+  // A press focuses the nearest tab stop, else the nearest element that takes focus.
+  Element* focus = nullptr;
+  for (Element* e = leaf; e && e != root_.get() && !focus; e = e->GetParentNode()) {
+    const ComputedValues& cv = e->GetComputedValues();
+    if (cv.tab_index == Style::TabIndex::Auto && cv.focus == Style::Focus::Auto) focus = e;
+  }
+  for (Element* e = leaf; e && e != root_.get() && !focus; e = e->GetParentNode())
+    if (e->GetComputedValues().focus == Style::Focus::Auto) focus = e;
+  if (focus) focus->Focus();
+  return result;
+}
+
+bool Context::ProcessMouseButtonUp(int button, int key_modifier_state) {
+  Detail::CheckThread("Context::ProcessMouseButtonUp");
+  Element* target = hover_ ? hover_ : root_.get();
+  const Dictionary parameters = MouseParameters(button, key_modifier_state);
+  bool result = target->DispatchEvent(EventId::Mouseup, parameters);
+  if (button != 0) return result;
+  Element* pressed = press_leaf_;
+  press_leaf_ = nullptr;
+  for (Element* e : active_chain_) e->SetPseudoClass("active", false);
+  active_chain_.clear();
+  if (pressed && pressed == hover_) pressed->DispatchEvent(EventId::Click, parameters);
+  return result;
+}
+
+bool Context::ProcessMouseWheel(Vector2f delta, int key_modifier_state) {
+  Detail::CheckThread("Context::ProcessMouseWheel");
+  Element* target = hover_ ? hover_ : root_.get();
+  Dictionary parameters = MouseParameters(-1, key_modifier_state);
+  parameters["wheel_delta_x"] = delta.x;
+  parameters["wheel_delta_y"] = delta.y;
+  return target->DispatchEvent(EventId::Mousescroll, parameters);
+}
+
+void Context::ProcessMouseLeave() {
+  Detail::CheckThread("Context::ProcessMouseLeave");
+  mouse_in_window_ = false;
+  UpdateHover(0);
 }
 
 void Context::SetFocus(Element* element, bool focus_visible) {
@@ -215,6 +367,7 @@ void Context::OnElementDetach(Element* element) {
     hover_ = parent == root_.get() ? nullptr : parent;
   }
   auto removed = [&](Element* e) { return element->IsAncestorOrSelfOf(e); };
+  if (press_leaf_ && removed(press_leaf_)) press_leaf_ = nullptr;
   for (Element* e : active_chain_)
     if (removed(e)) e->SetPseudoClass("active", false);
   active_chain_.erase(std::remove_if(active_chain_.begin(), active_chain_.end(), removed), active_chain_.end());

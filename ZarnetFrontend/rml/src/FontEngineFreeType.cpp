@@ -54,6 +54,7 @@ struct FontEngineFreeType::Impl {
     bool resolved = false;
     bool drawable = false;  // has a face that maps it
     bool rasterised = false;
+    bool replacement = false;  // drawn as U+FFFD
     int face = 0;  // index in the handle's chain
     FT_UInt index = 0;
     float advance = 0;
@@ -248,6 +249,31 @@ struct FontEngineFreeType::Impl {
     }
   }
 
+  // Handles made before the last-loaded fallback file take it too, and look
+  // again for the code points they could not draw.
+  void ExtendHandles() {
+    const int file = files - 1;
+    std::vector<Face*> list;
+    for (auto& f : faces)
+      if (f->file == file) list.push_back(f.get());
+    if (list.empty()) return;
+    for (auto& h : handles) {
+      const Face* own = h->chain.front();
+      if (own->file == file) continue;
+      h->chain.push_back(Choose(list, own->style, own->weight));
+      bool changed = false;
+      for (auto it = h->glyphs.begin(); it != h->glyphs.end();) {
+        if (!it->second.drawable || it->second.replacement) {
+          it = h->glyphs.erase(it);
+          changed = true;
+        } else {
+          ++it;
+        }
+      }
+      if (changed) ++h->version;
+    }
+  }
+
   // Finds the face in the chain that maps the code point and its advance.
   Glyph& Resolve(Handle& h, char32_t cp) {
     Glyph& g = h.glyphs[cp];
@@ -261,6 +287,7 @@ struct FontEngineFreeType::Impl {
         SetSize(f, h.size);
         if (FT_Load_Glyph(f.ft, index, FT_LOAD_TARGET_LIGHT) != 0) continue;
         g.drawable = true;
+        g.replacement = want != cp;
         g.face = int(i);
         g.index = index;
         g.advance = f.ft->glyph->advance.x / 64.f;
@@ -365,7 +392,10 @@ bool FontEngineFreeType::LoadFontFace(const String& file_name, bool fallback_fac
     return false;
   }
   data->assign(bytes.begin(), bytes.end());
-  return impl_->Load(std::move(data), file_name, String(), false, Style::FontStyle::Normal, weight, fallback_face);
+  if (!impl_->Load(std::move(data), file_name, String(), false, Style::FontStyle::Normal, weight, fallback_face))
+    return false;
+  if (fallback_face) impl_->ExtendHandles();
+  return true;
 }
 
 bool FontEngineFreeType::LoadFontFace(const byte* data, std::size_t data_size, const String& family,
@@ -375,7 +405,9 @@ bool FontEngineFreeType::LoadFontFace(const byte* data, std::size_t data_size, c
     return false;
   }
   auto copy = std::make_shared<std::vector<byte>>(data, data + data_size);
-  return impl_->Load(std::move(copy), family, family, true, style, weight, fallback_face);
+  if (!impl_->Load(std::move(copy), family, family, true, style, weight, fallback_face)) return false;
+  if (fallback_face) impl_->ExtendHandles();
+  return true;
 }
 
 FontFaceHandle FontEngineFreeType::GetFontFaceHandle(const String& family, Style::FontStyle style,

@@ -17,6 +17,9 @@ void CheckThread(const char* entry_point);
 // mode <rml>, <head> and <body> shape `document`. Never throws.
 void ParseMarkup(Element* parent, std::string_view markup, ElementDocument* document_mode);
 
+// Brings every computed value of a subtree up to date.
+void FlushStyle(const Element* root);
+
 // Lower-cases ASCII letters.
 String ToLower(std::string_view text);
 std::string_view Trim(std::string_view text);

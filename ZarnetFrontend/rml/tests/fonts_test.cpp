@@ -229,6 +229,19 @@ TEST_F(Fonts, MissingCodePointsComeFromFallbackFacesThenReplacementThenNothing) 
   EXPECT_NE(dejavu, 0u);
 }
 
+TEST_F(Fonts, AFallbackLoadedAfterFirstUseStillFillsMissingCodePoints) {
+  const std::string smile = "\xE2\x98\xBA";
+  ASSERT_TRUE(engine.LoadFontFace(kVariable, false, FontWeight::Auto));
+  const FontFaceHandle h = engine.GetFontFaceHandle("Inter", FontStyle::Normal, W(400), 20);
+  EXPECT_FLOAT_EQ(engine.GetStringWidth(h, smile, 0), 0.f);
+  ASSERT_TRUE(engine.LoadFontFace(kSans, true, FontWeight::Auto));
+  EXPECT_TRUE(engine.HasCodePoint(h, 0x263A));
+  EXPECT_FLOAT_EQ(engine.GetStringWidth(h, smile, 0), engine.GetStringWidth(Sans(400, 20), smile, 0));
+  std::vector<Rml::GlyphQuad> quads;
+  engine.GenerateString(h, smile, {0, 0}, {}, 0, quads);
+  EXPECT_EQ(quads.size(), 1u);
+}
+
 TEST_F(Fonts, VariableFontsRegisterEveryNamedInstanceAsAWeight) {
   ASSERT_TRUE(engine.LoadFontFace(kVariableBoth, false, FontWeight::Auto));
   const std::vector<int> all{100, 200, 300, 400, 500, 600, 700, 800, 900};

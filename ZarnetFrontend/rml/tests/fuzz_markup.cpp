@@ -1,6 +1,7 @@
 // Fuzz target: arbitrary bytes as markup, as inner markup and as a whole
-// document, then keyboard focus over the result. Must never crash, leak or
-// build a tree deeper than the parser's nesting limit.
+// document, then layout, keyboard focus and mouse input over the result.
+// Must never crash, leak or build a tree deeper than the parser's nesting
+// limit.
 
 #include <zrml/Core.h>
 
@@ -46,6 +47,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     context->ProcessKeyDown(key, 0);
   context->ProcessKeyDown(Rml::Input::KI_TAB, Rml::Input::KM_SHIFT);
   context->Update();
+  for (int y : {1, 15, 40}) {
+    context->ProcessMouseMove(5, y, 0);
+    context->ProcessMouseButtonDown(0, 0);
+    context->ProcessMouseButtonUp(0, 0);
+  }
   context->UnloadDocument(document);
   return 0;
 }

@@ -421,28 +421,28 @@ TEST_F(Sheets, InvalidationIsClassifiedAndScoped) {
   document->SetInnerRML("<div id=a><p id=a1/><p id=a2/></div><div id=b><p id=b1/></div>");
   auto settle = [&] {
     context->Update();
-    document->ClearLayoutDirty();
     for (const char* id : {"a", "a1", "a2", "b", "b1"}) Get(id)->ClearGeometryDirty();
+    return document->GetLayoutCount();
   };
   auto counts = [&] {
     std::vector<unsigned> out;
     for (const char* id : {"a", "a1", "a2", "b", "b1"}) out.push_back(Get(id)->GetStyleComputeCount());
     return out;
   };
-  settle();
+  unsigned layouts = settle();
 
   Get("b")->SetProperty("color", "#00ff00");
   context->Update();
-  EXPECT_FALSE(document->IsLayoutDirty());
+  EXPECT_EQ(document->GetLayoutCount(), layouts);
   EXPECT_TRUE(Get("b")->IsGeometryDirty());
   EXPECT_TRUE(Get("b1")->IsGeometryDirty());  // inherited colour
   EXPECT_FALSE(Get("a")->IsGeometryDirty());
-  settle();
+  layouts = settle();
 
   Get("b")->SetProperty("width", "10px");
   context->Update();
-  EXPECT_TRUE(document->IsLayoutDirty());
-  settle();
+  EXPECT_EQ(document->GetLayoutCount(), layouts + 1);
+  layouts = settle();
 
   auto before = counts();
   Get("a")->SetClass("tinted", true);
@@ -453,12 +453,12 @@ TEST_F(Sheets, InvalidationIsClassifiedAndScoped) {
   EXPECT_EQ(after[2], before[2] + 1);
   EXPECT_EQ(after[3], before[3]);  // b and its child untouched
   EXPECT_EQ(after[4], before[4]);
-  EXPECT_FALSE(document->IsLayoutDirty());  // colour only
-  settle();
+  EXPECT_EQ(document->GetLayoutCount(), layouts);  // colour only
+  layouts = settle();
 
   Get("a")->SetClass("wide", true);
   context->Update();
-  EXPECT_TRUE(document->IsLayoutDirty());
+  EXPECT_EQ(document->GetLayoutCount(), layouts + 1);
   settle();
 
   before = counts();

@@ -34,13 +34,23 @@ public:
   Element* GetFocusElement() const { return focus_; }
   Element* GetHoverElement() const { return hover_; }
 
-  // Brings computed values up to date.
+  // Brings style and layout up to date and refreshes the hover chain.
   void Update();
+
+  // Topmost element whose border box holds the point (context pixels);
+  // text nodes are never hit, their parent is.
+  Element* GetElementAtPoint(Vector2f point);
 
   // Input; each returns true when nothing consumed the event.
   bool ProcessKeyDown(Input::KeyIdentifier key, int key_modifier_state);
   bool ProcessKeyUp(Input::KeyIdentifier key, int key_modifier_state);
   bool ProcessTextInput(const String& text);
+  // Mouse positions in context pixels; buttons 0 left, 1 right, 2 middle.
+  bool ProcessMouseMove(int x, int y, int key_modifier_state);
+  bool ProcessMouseButtonDown(int button_index, int key_modifier_state);
+  bool ProcessMouseButtonUp(int button_index, int key_modifier_state);
+  bool ProcessMouseWheel(Vector2f wheel_delta, int key_modifier_state);
+  void ProcessMouseLeave();
 
   // Moves focus to `element` (null: none), sending blur to leaving elements
   // innermost first, then focus to entering ones outermost first.
@@ -56,6 +66,9 @@ private:
   void OnDocumentHidden(ElementDocument* document);
   ElementDocument* TopmostShownDocument(const ElementDocument* excluding) const;
   void DirtyAllStyles();
+  Dictionary MouseParameters(int button, int modifiers) const;
+  void UpdateHover(int modifiers);
+  void UpdateCursor();
 
   String name_;
   Vector2i dimensions_;
@@ -64,6 +77,10 @@ private:
   Element* focus_ = nullptr;
   Element* hover_ = nullptr;
   ElementList active_chain_;
+  Element* press_leaf_ = nullptr;
+  Vector2f mouse_position_;
+  bool mouse_in_window_ = false;
+  String cursor_;
 };
 
 }  // namespace Rml

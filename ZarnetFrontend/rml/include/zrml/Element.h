@@ -14,6 +14,31 @@
 namespace Rml {
 
 class EventDispatcher;
+class LayoutEngine;
+
+enum class BoxArea : std::uint8_t { Margin, Border, Padding, Content };
+enum BoxEdge : std::uint8_t { TOP = 0, RIGHT = 1, BOTTOM = 2, LEFT = 3 };
+
+// An element's box after layout, in context pixels.
+class Box {
+public:
+  // Size of an area.
+  Vector2f GetSize(BoxArea area = BoxArea::Content) const;
+  // Top-left of an area relative to the border box's top-left.
+  Vector2f GetPosition(BoxArea area = BoxArea::Content) const;
+  float GetEdge(BoxArea area, BoxEdge edge) const;  // margin, border or padding widths
+
+  Vector2f content;                  // content-box size
+  float padding[4] = {}, border[4] = {}, margin[4] = {};
+};
+
+// One run of a text node on one line.
+struct TextFragment {
+  String text;        // after white-space processing and text-transform
+  Vector2f position;  // left end of the baseline, context pixels
+  float width = 0;
+  float line_top = 0, line_height = 0;  // the line box it sits in
+};
 
 class Element {
 public:
@@ -91,6 +116,26 @@ public:
   Context* GetContext() const;
   bool IsAncestorOrSelfOf(const Element* element) const;
 
+  // Geometry. Every getter first brings the owner document's style and
+  // layout up to date. Elements with display none, and elements of a
+  // document in no context, report zeros.
+  const Box& GetBox();
+  Vector2f GetAbsoluteOffset(BoxArea area = BoxArea::Border);
+  float GetAbsoluteLeft();
+  float GetAbsoluteTop();
+  // Nearest positioned ancestor, else the document.
+  Element* GetOffsetParent();
+  // Border box relative to the offset parent's padding box.
+  float GetOffsetLeft();
+  float GetOffsetTop();
+  float GetOffsetWidth();
+  float GetOffsetHeight();
+  float GetClientLeft();
+  float GetClientTop();
+  float GetClientWidth();
+  float GetClientHeight();
+  float GetDensityIndependentPixelRatio() const;
+
   // Own display not none and own computed visibility visible; with
   // include_ancestors the ancestors' display counts too.
   bool IsVisible(bool include_ancestors = false) const;
@@ -142,6 +187,7 @@ private:
   friend class Context;
   friend struct ElementDeleter;
   friend class MarkupBuilder;
+  friend class LayoutEngine;
 
   struct ListenerEntry {
     EventId id;
@@ -183,6 +229,10 @@ private:
   ElementDocument* owner_document_ = nullptr;
   ElementInstancer* instancer_ = nullptr;
   std::vector<ListenerEntry> listeners_;
+
+  Box box_;
+  Vector2f position_;  // border-box top-left, context pixels
+  bool laid_out_ = false;
 };
 
 // A run of text; never a target of focus.
@@ -190,10 +240,14 @@ class ElementText : public Element {
 public:
   explicit ElementText(const String& tag = "#text") : Element(tag) {}
   const String& GetText() const { return text_; }
-  void SetText(const String& text) { text_ = text; }
+  void SetText(const String& text);
+  // Where layout put the text, line by line.
+  const std::vector<TextFragment>& GetFragments() const { return fragments_; }
 
 private:
+  friend class LayoutEngine;
   String text_;
+  std::vector<TextFragment> fragments_;
 };
 
 }  // namespace Rml

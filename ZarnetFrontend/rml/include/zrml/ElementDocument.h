@@ -49,10 +49,14 @@ public:
   const StyleSheetContainerPtr& GetStyleSheetContainer() const { return style_sheet_; }
   void SetStyleSheetContainer(StyleSheetContainerPtr container);
 
+  // Brings style and layout up to date (only inside a context).
+  void UpdateDocument();
   // Set when a computed value that affects layout changed; layout clears it.
   bool IsLayoutDirty() const { return layout_dirty_; }
   void MarkLayoutDirty() { layout_dirty_ = true; }
   void ClearLayoutDirty() { layout_dirty_ = false; }
+  // Number of layout passes so far (tests).
+  unsigned GetLayoutCount() const { return layout_count_; }
 
 protected:
   void ProcessDefaultAction(Event& event) override;
@@ -64,6 +68,7 @@ private:
   Context* context_ = nullptr;
   StyleSheetContainerPtr style_sheet_;
   bool layout_dirty_ = true;
+  unsigned layout_count_ = 0;
   String source_url_;
   String title_;
   std::vector<SheetSource> sheet_sources_;

@@ -1,0 +1,491 @@
+// Layout: block flow and inline text with line breaking.
+//
+// Documents are laid out at (0,0) with the context's dimensions as their
+// containing block. Block-level children stack top to bottom with margins
+// summed (no collapsing); runs of inline-level children form line boxes.
+// Each text run's inline box is its line-height tall with the half-leading
+// split around ascent and descent; a line box is the union of those boxes
+// and the container's strut. Breaks happen only after spaces and at forced
+// breaks; spaces at a line end hang. Positions are stored in context pixels.
+
+#include "Internal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace Rml {
+
+namespace {
+
+float Resolve(const Style::LengthPercentage& v, float reference) {
+  return v.type == Style::LengthPercentage::Percentage ? v.value * reference / 100.f : v.value;
+}
+
+// A length or percentage with a usable reference; nullopt for auto or an indefinite percentage.
+std::optional<float> Resolve(const Style::LengthPercentageAuto& v, std::optional<float> reference) {
+  if (v.type == Style::LengthPercentageAuto::Length) return v.value;
+  if (v.type == Style::LengthPercentageAuto::Percentage && reference) return v.value * *reference / 100.f;
+  return std::nullopt;
+}
+
+bool IsInlineLevel(const Element* e) {
+  if (dynamic_cast<const ElementText*>(e)) return true;
+  auto d = e->GetComputedValues().display;
+  return d == Style::Display::Inline || d == Style::Display::InlineBlock || d == Style::Display::InlineFlex ||
+         d == Style::Display::InlineTable;
+}
+
+String ApplyTextTransform(const String& text, Style::TextTransform transform, bool& word_start) {
+  if (transform == Style::TextTransform::None) return text;
+  String out;
+  for (size_t i = 0; i < text.size();) {
+    char32_t c = StringUtilities::DecodeUtf8(text, i);
+    bool space = c == ' ';
+    if (transform == Style::TextTransform::Uppercase || (transform == Style::TextTransform::Capitalize && word_start))
+      c = StringUtilities::ToUpper(c);
+    else if (transform == Style::TextTransform::Lowercase)
+      c = StringUtilities::ToLower(c);
+    word_start = space;
+    StringUtilities::AppendUtf8(out, c);
+  }
+  return out;
+}
+
+struct Font {
+  FontFaceHandle handle = 0;
+  FontMetrics metrics;
+  float letter_spacing = 0;
+  float line_height = 0;
+};
+
+Font FontOf(const ComputedValues& cv) {
+  Font f;
+  FontEngineInterface* engine = GetFontEngineInterface();
+  const int size = std::max(1, static_cast<int>(std::lround(cv.font_size)));
+  f.handle = engine->GetFontFaceHandle(cv.font_family, cv.font_style, static_cast<Style::FontWeight>(cv.font_weight), size);
+  f.metrics = engine->GetFontMetrics(f.handle);
+  f.letter_spacing = cv.letter_spacing;
+  f.line_height = cv.line_height.px;
+  return f;
+}
+
+// Extent of an inline box above and below the baseline: half-leading around ascent + descent.
+std::pair<float, float> InlineExtent(const Font& f) {
+  float half_leading = (f.line_height - (f.metrics.ascent + f.metrics.descent)) / 2.f;
+  return {f.metrics.ascent + half_leading, f.metrics.descent + half_leading};
+}
+
+}  // namespace
+
+class LayoutEngine {
+public:
+  void LayoutDocument(ElementDocument* document, Vector2f size) {
+    ClearTree(document);
+    LayoutBlock(document, size.x, size.y, {0, 0});
+  }
+
+private:
+  // One piece of text that stays together on a line (a word and its trailing spaces).
+  struct Piece {
+    ElementText* node = nullptr;
+    String text;
+    float width = 0;           // with trailing spaces
+    float trailing_space = 0;  // width of the trailing spaces, which hang at a line end
+    bool forced_break = false; // a br or a preserved newline ends the line after this piece
+    bool can_wrap = true;
+    bool collapsible = true;  // a lone space here disappears at a line start
+    Font font;
+  };
+  struct Line {
+    std::vector<Piece> pieces;
+  };
+
+  static void ClearTree(Element* e) {
+    e->laid_out_ = false;
+    e->box_ = Box{};
+    e->position_ = {};
+    if (auto* t = dynamic_cast<ElementText*>(e)) t->fragments_.clear();
+    for (int i = 0; i < e->GetNumChildren(true); ++i) ClearTree(e->GetChild(i));
+  }
+
+  // Lays out a block-level element whose margin box starts at `origin`
+  // inside a containing block `cb_width` wide (height: null when indefinite).
+  // Returns the margin-box height.
+  float LayoutBlock(Element* e, float cb_width, std::optional<float> cb_height, Vector2f origin) {
+    const ComputedValues& cv = e->GetComputedValues();
+    if (cv.display == Style::Display::None) return 0;
+    Box& box = e->box_;
+    box.padding[TOP] = Resolve(cv.padding_top, cb_width);
+    box.padding[RIGHT] = Resolve(cv.padding_right, cb_width);
+    box.padding[BOTTOM] = Resolve(cv.padding_bottom, cb_width);
+    box.padding[LEFT] = Resolve(cv.padding_left, cb_width);
+    box.border[TOP] = cv.border_top_width;
+    box.border[RIGHT] = cv.border_right_width;
+    box.border[BOTTOM] = cv.border_bottom_width;
+    box.border[LEFT] = cv.border_left_width;
+    const float edges_x = box.padding[LEFT] + box.padding[RIGHT] + box.border[LEFT] + box.border[RIGHT];
+    const float edges_y = box.padding[TOP] + box.padding[BOTTOM] + box.border[TOP] + box.border[BOTTOM];
+    const bool border_box = cv.box_sizing == Style::BoxSizing::BorderBox;
+    const float sizing_x = border_box ? edges_x : 0, sizing_y = border_box ? edges_y : 0;
+
+    std::optional<float> margin_left = Resolve(cv.margin_left, cb_width);
+    std::optional<float> margin_right = Resolve(cv.margin_right, cb_width);
+    box.margin[TOP] = Resolve(cv.margin_top, cb_width).value_or(0);
+    box.margin[BOTTOM] = Resolve(cv.margin_bottom, cb_width).value_or(0);
+
+    // Width of the content box.
+    auto clamp_width = [&](float content) {
+      if (auto max = Resolve(cv.max_width, cb_width)) content = std::min(content, *max - sizing_x);
+      content = std::max(content, Resolve(cv.min_width, cb_width) - sizing_x);
+      return std::max(content, 0.f);
+    };
+    std::optional<float> width = Resolve(cv.width, cb_width);
+    float content_width;
+    if (width) {
+      content_width = clamp_width(*width - sizing_x);
+      float free = cb_width - (content_width + edges_x);
+      if (!margin_left && !margin_right) {
+        margin_left = margin_right = free / 2.f;
+      } else {
+        if (!margin_left) margin_left = free - *margin_right;
+        if (!margin_right) margin_right = free - *margin_left;
+      }
+    } else {
+      margin_left = margin_left.value_or(0);
+      margin_right = margin_right.value_or(0);
+      content_width = clamp_width(cb_width - *margin_left - *margin_right - edges_x);
+    }
+    box.margin[LEFT] = *margin_left;
+    box.margin[RIGHT] = *margin_right;
+
+    // Definite height, when the element has one.
+    auto clamp_height = [&](float content) {
+      if (auto max = Resolve(cv.max_height, cb_height)) content = std::min(content, *max - sizing_y);
+      if (cv.min_height.type == Style::LengthPercentage::Length || cb_height)
+        content = std::max(content, Resolve(cv.min_height, cb_height.value_or(0)) - sizing_y);
+      return std::max(content, 0.f);
+    };
+    std::optional<float> height = Resolve(cv.height, cb_height);
+    std::optional<float> content_height;
+    if (height) content_height = clamp_height(*height - sizing_y);
+
+    e->position_ = {origin.x + box.margin[LEFT], origin.y + box.margin[TOP]};
+    if (cv.position == Style::Position::Relative) {
+      Vector2f shift;
+      if (auto l = Resolve(cv.left, cb_width)) shift.x = *l;
+      else if (auto r = Resolve(cv.right, cb_width)) shift.x = -*r;
+      if (auto t = Resolve(cv.top, cb_height)) shift.y = *t;
+      else if (auto b = Resolve(cv.bottom, cb_height)) shift.y = -*b;
+      e->position_ = e->position_ + shift;
+    }
+    const Vector2f content_origin = {e->position_.x + box.border[LEFT] + box.padding[LEFT],
+                                     e->position_.y + box.border[TOP] + box.padding[TOP]};
+    float used = LayoutChildren(e, content_width, content_height, content_origin);
+    box.content = {content_width, content_height ? *content_height : clamp_height(used)};
+    e->laid_out_ = true;
+    return box.margin[TOP] + box.content.y + edges_y + box.margin[BOTTOM];
+  }
+
+  // Lays out the children in flow; returns the content height they use.
+  float LayoutChildren(Element* e, float width, std::optional<float> height, Vector2f origin) {
+    float y = 0;
+    std::vector<Element*> run;
+    auto flush_run = [&] {
+      if (run.empty()) return;
+      y += LayoutInline(e, run, width, {origin.x, origin.y + y});
+      run.clear();
+    };
+    for (int i = 0; i < e->GetNumChildren(); ++i) {
+      Element* child = e->GetChild(i);
+      const ComputedValues& ccv = child->GetComputedValues();
+      if (ccv.display == Style::Display::None) continue;
+      if (IsInlineLevel(child)) {
+        run.push_back(child);
+        continue;
+      }
+      flush_run();
+      const bool out_of_flow = ccv.position == Style::Position::Absolute || ccv.position == Style::Position::Fixed;
+      float h = LayoutBlock(child, width, height, {origin.x, origin.y + y});
+      if (!out_of_flow) y += h;
+    }
+    flush_run();
+    return y;
+  }
+
+  // Collects the pieces of an inline subtree.
+  void Collect(Element* e, std::vector<Piece>& out, bool& last_space, bool& word_start) {
+    const ComputedValues& cv = e->GetComputedValues();
+    if (cv.display == Style::Display::None) return;
+    if (auto* text = dynamic_cast<ElementText*>(e)) {
+      const ComputedValues& pcv = e->GetParentNode()->GetComputedValues();
+      Font font = FontOf(pcv);
+      const auto ws = pcv.white_space;
+      const bool collapse_spaces = ws == Style::WhiteSpace::Normal || ws == Style::WhiteSpace::Nowrap ||
+                                   ws == Style::WhiteSpace::Preline;
+      const bool keep_newlines = ws == Style::WhiteSpace::Pre || ws == Style::WhiteSpace::Prewrap ||
+                                 ws == Style::WhiteSpace::Preline;
+      const bool wrap = ws != Style::WhiteSpace::Pre && ws != Style::WhiteSpace::Nowrap;
+      String content = ApplyTextTransform(text->GetText(), pcv.text_transform, word_start);
+      Piece piece{text, {}, 0, 0, false, wrap, collapse_spaces, font};
+      auto finish = [&](bool forced) {
+        piece.forced_break = forced;
+        if (!piece.text.empty() || forced) out.push_back(piece);
+        piece.text.clear();
+      };
+      bool in_trailing = false;
+      for (char c : content) {
+        bool space = c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+        if (c == '\n' && keep_newlines) {
+          if (ws == Style::WhiteSpace::Preline) {  // spaces before a kept newline go
+            while (!piece.text.empty() && piece.text.back() == ' ') piece.text.pop_back();
+          }
+          finish(true);
+          last_space = true;
+          in_trailing = false;
+          continue;
+        }
+        if (space && collapse_spaces) {
+          if (last_space) continue;
+          c = ' ';
+        } else if (space && c != ' ') {
+          c = c == '\t' ? ' ' : c;
+        }
+        if (!space && in_trailing) {
+          finish(false);
+          in_trailing = false;
+        }
+        piece.text += c;
+        if (space) in_trailing = true;
+        last_space = space && collapse_spaces;
+        if (!space) last_space = false;
+      }
+      finish(false);
+      return;
+    }
+    if (e->GetTagName() == "br") {
+      Piece br;
+      br.node = nullptr;
+      br.forced_break = true;
+      br.font = FontOf(e->GetParentNode()->GetComputedValues());
+      out.push_back(br);
+      last_space = true;
+      return;
+    }
+    for (int i = 0; i < e->GetNumChildren(); ++i) Collect(e->GetChild(i), out, last_space, word_start);
+  }
+
+  float LayoutInline(Element* container, const std::vector<Element*>& run, float width, Vector2f origin) {
+    std::vector<Piece> pieces;
+    bool last_space = true, word_start = true;  // spaces at the start of a line collapse away
+    for (Element* e : run) Collect(e, pieces, last_space, word_start);
+    if (pieces.empty()) return 0;  // collapsed whitespace makes no line box
+    FontEngineInterface* engine = GetFontEngineInterface();
+    for (Piece& p : pieces) {
+      if (p.text.empty()) continue;
+      p.width = engine->GetStringWidth(p.font.handle, p.text, p.font.letter_spacing);
+      size_t end = p.text.find_last_not_of(' ');
+      String trailing = end == String::npos ? p.text : p.text.substr(end + 1);
+      p.trailing_space = trailing.empty() ? 0 : engine->GetStringWidth(p.font.handle, trailing, p.font.letter_spacing);
+    }
+
+    // Break into lines.
+    std::vector<Line> lines(1);
+    float x = 0;
+    for (Piece& p : pieces) {
+      Line& line = lines.back();
+      if (!line.pieces.empty() && p.can_wrap && !p.text.empty() && x + p.width - p.trailing_space > width &&
+          !line.pieces.back().forced_break) {
+        lines.emplace_back();
+        x = 0;
+      }
+      // A collapsible space at the start of a line goes.
+      if (lines.back().pieces.empty() && p.collapsible && p.text == " ") continue;
+      lines.back().pieces.push_back(p);
+      x += p.width;
+      if (p.forced_break) {
+        lines.emplace_back();
+        x = 0;
+      }
+    }
+    if (lines.size() > 1 && lines.back().pieces.empty()) lines.pop_back();
+
+    const ComputedValues& ccv = container->GetComputedValues();
+    const Font strut = FontOf(ccv);
+    const auto [strut_above, strut_below] = InlineExtent(strut);
+    float y = 0;
+    for (Line& line : lines) {
+      float above = strut_above, below = strut_below;
+      float line_width = 0;
+      for (const Piece& p : line.pieces) {
+        auto [a, b] = InlineExtent(p.font);
+        if (!p.text.empty()) above = std::max(above, a), below = std::max(below, b);
+        line_width += p.width;
+      }
+      if (!line.pieces.empty()) line_width -= line.pieces.back().trailing_space;
+      float offset = 0;
+      if (ccv.text_align == Style::TextAlign::Right) offset = width - line_width;
+      else if (ccv.text_align == Style::TextAlign::Center) offset = (width - line_width) / 2.f;
+      const float line_height = above + below;
+      float px = origin.x + offset;
+      for (const Piece& p : line.pieces) {
+        if (p.node && !p.text.empty()) {
+          TextFragment f;
+          f.text = p.text;
+          f.position = {px, origin.y + y + above};
+          f.width = p.width;
+          f.line_top = origin.y + y;
+          f.line_height = line_height;
+          p.node->fragments_.push_back(f);
+        }
+        px += p.width;
+      }
+      y += line_height;
+    }
+    // Inline elements take the union of their text's line boxes.
+    for (Element* e : run) PlaceInline(e);
+    return y;
+  }
+
+  // Bounding box of an inline element's fragments; returns false when it has none.
+  static bool PlaceInline(Element* e, Vector2f* min_out = nullptr, Vector2f* max_out = nullptr) {
+    Vector2f lo{1e30f, 1e30f}, hi{-1e30f, -1e30f};
+    bool any = false;
+    if (auto* t = dynamic_cast<ElementText*>(e)) {
+      for (const TextFragment& f : t->fragments_) {
+        lo = {std::min(lo.x, f.position.x), std::min(lo.y, f.line_top)};
+        hi = {std::max(hi.x, f.position.x + f.width), std::max(hi.y, f.line_top + f.line_height)};
+        any = true;
+      }
+    } else {
+      for (int i = 0; i < e->GetNumChildren(); ++i) {
+        Vector2f clo, chi;
+        if (PlaceInline(e->GetChild(i), &clo, &chi)) {
+          lo = {std::min(lo.x, clo.x), std::min(lo.y, clo.y)};
+          hi = {std::max(hi.x, chi.x), std::max(hi.y, chi.y)};
+          any = true;
+        }
+      }
+    }
+    if (any) {
+      e->position_ = lo;
+      e->box_ = Box{};
+      e->box_.content = hi - lo;
+      e->laid_out_ = true;
+      if (min_out) *min_out = lo;
+      if (max_out) *max_out = hi;
+    }
+    return any;
+  }
+
+  template <typename T>
+  static std::optional<float> Resolve(const T& v, std::optional<float> reference) {
+    return Rml::Resolve(v, reference);
+  }
+  static float Resolve(const Style::LengthPercentage& v, float reference) { return Rml::Resolve(v, reference); }
+};
+
+// ---- Box -------------------------------------------------------------------
+
+Vector2f Box::GetSize(BoxArea area) const {
+  Vector2f size = content;
+  if (area == BoxArea::Content) return size;
+  size = size + Vector2f(padding[LEFT] + padding[RIGHT], padding[TOP] + padding[BOTTOM]);
+  if (area == BoxArea::Padding) return size;
+  size = size + Vector2f(border[LEFT] + border[RIGHT], border[TOP] + border[BOTTOM]);
+  if (area == BoxArea::Border) return size;
+  return size + Vector2f(margin[LEFT] + margin[RIGHT], margin[TOP] + margin[BOTTOM]);
+}
+
+Vector2f Box::GetPosition(BoxArea area) const {
+  switch (area) {
+    case BoxArea::Margin: return {-margin[LEFT], -margin[TOP]};
+    case BoxArea::Border: return {0, 0};
+    case BoxArea::Padding: return {border[LEFT], border[TOP]};
+    case BoxArea::Content: return {border[LEFT] + padding[LEFT], border[TOP] + padding[TOP]};
+  }
+  return {};
+}
+
+float Box::GetEdge(BoxArea area, BoxEdge edge) const {
+  switch (area) {
+    case BoxArea::Margin: return margin[edge];
+    case BoxArea::Border: return border[edge];
+    case BoxArea::Padding: return padding[edge];
+    default: return 0;
+  }
+}
+
+// ---- Document and element entry points --------------------------------------
+
+void ElementDocument::UpdateDocument() {
+  if (!context_) return;
+  Detail::FlushStyle(this);
+  if (!IsLayoutDirty()) return;
+  Vector2i d = context_->GetDimensions();
+  LayoutEngine().LayoutDocument(this, {static_cast<float>(d.x), static_cast<float>(d.y)});
+  ClearLayoutDirty();
+  ++layout_count_;
+}
+
+void ElementText::SetText(const String& text) {
+  text_ = text;
+  if (ElementDocument* d = GetOwnerDocument()) d->MarkLayoutDirty();
+}
+
+namespace {
+Element* Flushed(Element* e) {
+  if (ElementDocument* d = e->GetOwnerDocument()) d->UpdateDocument();
+  return e;
+}
+bool HasBox(const Element* e) { return e->GetContext() && e->GetComputedValues().display != Style::Display::None; }
+}  // namespace
+
+const Box& Element::GetBox() {
+  static const Box empty;
+  Flushed(this);
+  return HasBox(this) && laid_out_ ? box_ : empty;
+}
+
+Vector2f Element::GetAbsoluteOffset(BoxArea area) {
+  Flushed(this);
+  if (!HasBox(this) || !laid_out_) return {};
+  return position_ + box_.GetPosition(area);
+}
+
+float Element::GetAbsoluteLeft() { return GetAbsoluteOffset(BoxArea::Border).x; }
+float Element::GetAbsoluteTop() { return GetAbsoluteOffset(BoxArea::Border).y; }
+
+Element* Element::GetOffsetParent() {
+  for (Element* p = parent_; p; p = p->parent_) {
+    if (p == owner_document_) return p;
+    if (p->GetComputedValues().position != Style::Position::Static) return p;
+  }
+  return nullptr;
+}
+
+float Element::GetOffsetLeft() {
+  Element* parent = GetOffsetParent();
+  if (!parent || !HasBox(this)) return 0;
+  return GetAbsoluteOffset(BoxArea::Border).x - parent->GetAbsoluteOffset(BoxArea::Padding).x;
+}
+
+float Element::GetOffsetTop() {
+  Element* parent = GetOffsetParent();
+  if (!parent || !HasBox(this)) return 0;
+  return GetAbsoluteOffset(BoxArea::Border).y - parent->GetAbsoluteOffset(BoxArea::Padding).y;
+}
+
+float Element::GetOffsetWidth() { return GetBox().GetSize(BoxArea::Border).x; }
+float Element::GetOffsetHeight() { return GetBox().GetSize(BoxArea::Border).y; }
+float Element::GetClientLeft() { return GetBox().border[LEFT]; }
+float Element::GetClientTop() { return GetBox().border[TOP]; }
+float Element::GetClientWidth() { return GetBox().GetSize(BoxArea::Padding).x; }
+float Element::GetClientHeight() { return GetBox().GetSize(BoxArea::Padding).y; }
+
+float Element::GetDensityIndependentPixelRatio() const {
+  Context* c = GetContext();
+  return c ? c->GetDensityIndependentPixelRatio() : 1.f;
+}
+
+}  // namespace Rml

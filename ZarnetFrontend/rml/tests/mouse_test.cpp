@@ -1,0 +1,175 @@
+// Mouse input over laid-out documents: hit testing, hover chain events,
+// press focus, the click rule, hover refresh and cursor changes.
+
+#include <zrml/Core.h>
+#include <zrml_testing/EventRecorder.h>
+#include <zrml_testing/FixedFontEngine.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using zrml_testing::EventRecorder;
+using zrml_testing::Label;
+using Lines = std::vector<std::string>;
+
+class CursorRecorder : public Rml::SystemInterface {
+public:
+  void SetMouseCursor(const Rml::String& name) override { cursors.push_back(name); }
+  std::vector<std::string> cursors;
+};
+
+class Mouse : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Rml::SetFontEngineInterface(&fonts);
+    Rml::SetSystemInterface(&system);
+    context = Rml::CreateContext("mouse", {800, 600});
+    document = context->CreateDocument();
+    document->SetId("doc");
+    document->SetStyleSheetContainer(Rml::Factory::InstanceStyleSheetString("div { display: block }", "mouse.rcss"));
+    document->SetInnerRML(
+        "<div id=row style='height: 50px'>"
+        "<div id=btn style='width: 100px; height: 50px; tab-index: auto; cursor: pointer'>"
+        "<div id=label style='height: 20px'>L</div></div></div>"
+        "<div id=other style='height: 50px'/>"
+        "<div id=ghost style='height: 50px; pointer-events: none'><div id=ghost_child style='height: 10px'/></div>"
+        "<div id=hidden style='height: 50px; visibility: hidden'/>");
+    document->Show();
+    context->Update();
+  }
+  void TearDown() override {
+    Rml::RemoveContext("mouse");
+    Rml::SetSystemInterface(nullptr);
+    Rml::SetFontEngineInterface(nullptr);
+  }
+  Rml::Element* Get(const char* id) { return document->GetElementById(id); }
+  void Record(Rml::EventId id, std::initializer_list<const char*> ids) {
+    for (const char* e : ids) Get(e)->AddEventListener(id, &recorder);
+  }
+
+  zrml_testing::FixedFontEngine fonts;
+  CursorRecorder system;
+  Rml::Context* context = nullptr;
+  Rml::ElementDocument* document = nullptr;
+  EventRecorder recorder;
+};
+
+TEST_F(Mouse, HitTestingSkipsWhatCannotBeHit) {
+  struct Case {
+    float x, y;
+    const char* expected;
+  };
+  for (const Case& c : {Case{10, 5, "label"}, Case{10, 30, "btn"}, Case{150, 10, "row"}, Case{10, 60, "other"},
+                        Case{10, 105, "doc"},  // the pointer-events none subtree inherits it
+                        Case{10, 160, "doc"}, Case{10, 590, "null"}})
+    EXPECT_EQ(Label(context->GetElementAtPoint({c.x, c.y})), c.expected) << c.x << "," << c.y;
+  // A child that sets pointer-events back is hit through its parent.
+  Get("ghost_child")->SetProperty("pointer-events", "auto");
+  EXPECT_EQ(Label(context->GetElementAtPoint({10, 105})), "ghost_child");
+  document->Hide();
+  EXPECT_EQ(context->GetElementAtPoint({10, 5}), nullptr);
+}
+
+TEST_F(Mouse, HoverChainEventsInOrderAndAncestorsSeeOnlyBubbles) {
+  Record(Rml::EventId::Mouseover, {"doc", "row", "btn", "label", "other"});
+  Record(Rml::EventId::Mouseout, {"doc", "row", "btn", "label", "other"});
+  context->ProcessMouseMove(10, 5, 0);
+  // Entering outermost first; each event bubbles from its own target.
+  EXPECT_EQ(recorder.log, (Lines{"mouseover doc@doc target",
+                                 "mouseover row@row target", "mouseover row@doc bubble",
+                                 "mouseover btn@btn target", "mouseover btn@row bubble", "mouseover btn@doc bubble",
+                                 "mouseover label@label target", "mouseover label@btn bubble",
+                                 "mouseover label@row bubble", "mouseover label@doc bubble"}));
+  EXPECT_TRUE(Get("btn")->IsPseudoClassSet("hover"));
+  recorder.log.clear();
+
+  context->ProcessMouseMove(10, 60, 0);
+  // Leaving innermost first, then entering.
+  EXPECT_EQ(recorder.log, (Lines{"mouseout label@label target", "mouseout label@btn bubble", "mouseout label@row bubble",
+                                 "mouseout label@doc bubble", "mouseout btn@btn target", "mouseout btn@row bubble",
+                                 "mouseout btn@doc bubble", "mouseout row@row target", "mouseout row@doc bubble",
+                                 "mouseover other@other target", "mouseover other@doc bubble"}));
+  EXPECT_FALSE(Get("btn")->IsPseudoClassSet("hover"));
+  recorder.log.clear();
+  context->ProcessMouseLeave();
+  EXPECT_EQ(recorder.log, (Lines{"mouseout other@other target", "mouseout other@doc bubble", "mouseout doc@doc target"}));
+}
+
+TEST_F(Mouse, PressFocusesTheNearestTabStopAndClickNeedsTheSameLeaf) {
+  Record(Rml::EventId::Click, {"row"});
+  context->ProcessMouseMove(10, 5, 0);
+  context->ProcessMouseButtonDown(0, 0);
+  EXPECT_EQ(Label(context->GetFocusElement()), "btn");
+  EXPECT_TRUE(Get("label")->IsPseudoClassSet("active"));
+  EXPECT_TRUE(Get("row")->IsPseudoClassSet("active"));
+  context->ProcessMouseButtonUp(0, 0);
+  EXPECT_EQ(recorder.log, (Lines{"click label@row bubble"}));
+  EXPECT_FALSE(Get("label")->IsPseudoClassSet("active"));
+
+  recorder.log.clear();
+  context->ProcessMouseButtonDown(0, 0);
+  context->ProcessMouseMove(10, 30, 0);  // onto the button itself
+  context->ProcessMouseButtonUp(0, 0);
+  EXPECT_TRUE(recorder.log.empty());
+
+  // Without a tab stop above, the nearest element that takes focus gets it.
+  context->ProcessMouseMove(10, 60, 0);
+  context->ProcessMouseButtonDown(0, 0);
+  EXPECT_EQ(Label(context->GetFocusElement()), "other");
+  context->ProcessMouseButtonUp(0, 0);
+  // The right button neither focuses nor clicks.
+  context->ProcessMouseMove(10, 5, 0);
+  context->ProcessMouseButtonDown(1, 0);
+  context->ProcessMouseButtonUp(1, 0);
+  EXPECT_EQ(Label(context->GetFocusElement()), "other");
+  EXPECT_TRUE(recorder.log.empty());
+}
+
+TEST_F(Mouse, ClickCarriesMouseParameters) {
+  float x = -1, y = -1;
+  int button = -1;
+  zrml_testing::FunctionListener listener([&](Rml::Event& e) {
+    x = e.GetParameter<float>("mouse_x", 0.f);
+    y = e.GetParameter<float>("mouse_y", 0.f);
+    button = e.GetParameter<int>("button", -1);
+  });
+  Get("btn")->AddEventListener(Rml::EventId::Click, &listener);
+  context->ProcessMouseMove(12, 34, 0);
+  context->ProcessMouseButtonDown(0, 0);
+  context->ProcessMouseButtonUp(0, 0);
+  EXPECT_EQ(x, 12);
+  EXPECT_EQ(y, 34);
+  EXPECT_EQ(button, 0);
+  Rml::RemoveContext("mouse");
+}
+
+TEST_F(Mouse, HoverFollowsLayoutChangesOnUpdate) {
+  context->ProcessMouseMove(10, 60, 0);
+  EXPECT_EQ(Label(context->GetHoverElement()), "other");
+  Get("row")->SetProperty("height", "100px");
+  EXPECT_EQ(Label(context->GetHoverElement()), "other");  // not before Update
+  context->Update();
+  EXPECT_EQ(Label(context->GetHoverElement()), "row");
+}
+
+TEST_F(Mouse, CursorFollowsTheHoverLeaf) {
+  context->ProcessMouseMove(10, 5, 0);   // label inherits pointer
+  context->ProcessMouseMove(10, 30, 0);  // btn: unchanged, no call
+  context->ProcessMouseMove(10, 60, 0);
+  EXPECT_EQ(system.cursors, (std::vector<std::string>{"pointer", ""}));
+}
+
+TEST_F(Mouse, RemovingTheHoveredElementResetsSilently) {
+  context->ProcessMouseMove(10, 5, 0);
+  context->ProcessMouseButtonDown(0, 0);
+  Record(Rml::EventId::Mouseout, {"row", "btn"});
+  Record(Rml::EventId::Click, {"row"});
+  Rml::ElementPtr removed = Get("row")->RemoveChild(Get("btn"));
+  EXPECT_EQ(Label(context->GetHoverElement()), "row");
+  context->ProcessMouseButtonUp(0, 0);
+  EXPECT_TRUE(recorder.log.empty());
+  EXPECT_FALSE(removed->IsPseudoClassSet("hover"));
+}
+
+}  // namespace
