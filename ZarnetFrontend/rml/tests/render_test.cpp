@@ -15,6 +15,8 @@
 #include <cmath>
 #include <filesystem>
 
+#include <unistd.h>
+
 namespace {
 
 using Rml::Colourb;
@@ -133,7 +135,7 @@ TEST(SoftwareRenderInterface, TexturesFollowTheUiRendererHandles) {
   EXPECT_EQ(ri.draws_with_unknown_texture, 1);
 
   Image image{2, 1, {1, 2, 3, 4, 250, 251, 252, 253}};
-  const std::string path = (std::filesystem::temp_directory_path() / "zrml_software_ri.png").string();
+  const std::string path = (std::filesystem::temp_directory_path() / ("zrml_png_" + std::to_string(getpid()) + ".png")).string();
   ASSERT_TRUE(zrml_testing::WritePng(image, path));
   auto back = zrml_testing::ReadPng(path);
   std::filesystem::remove(path);
@@ -143,6 +145,28 @@ TEST(SoftwareRenderInterface, TexturesFollowTheUiRendererHandles) {
   off.rgba[4] = 247;
   EXPECT_EQ(zrml_testing::Compare(off, image, 2).differing_pixels, 1);
   EXPECT_EQ(zrml_testing::Compare(off, image, 3).differing_pixels, 0);
+}
+
+TEST(SoftwareRenderInterface, GoldenComparisonAllowsTheToleranceAndReportsWhereTheRenderingIs) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("zrml_golden_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string golden = (dir / "panel.png").string();
+  Image image{20, 10, std::vector<Rml::byte>(20 * 10 * 4, 100)};
+  auto missing = zrml_testing::CompareWithGolden(image, golden);
+  EXPECT_FALSE(missing.ok);
+  EXPECT_NE(missing.message.find("panel.actual.png"), std::string::npos) << missing.message;
+  ASSERT_TRUE(zrml_testing::WritePng(image, golden));
+
+  Image close = image;
+  close.rgba[0] = 102;  // within the tolerance
+  close.rgba[4] = 110;  // one pixel of 200 off: 0.5% allowed
+  EXPECT_TRUE(zrml_testing::CompareWithGolden(close, golden).ok);
+  close.rgba[8] = 110;
+  auto two_off = zrml_testing::CompareWithGolden(close, golden);
+  EXPECT_FALSE(two_off.ok);
+  EXPECT_NE(two_off.message.find("2 pixels differ"), std::string::npos) << two_off.message;
+  EXPECT_FALSE(zrml_testing::CompareWithGolden(Image{10, 10, std::vector<Rml::byte>(400, 100)}, golden).ok);
+  std::filesystem::remove_all(dir);
 }
 
 using TextureDatabase = WithLog;

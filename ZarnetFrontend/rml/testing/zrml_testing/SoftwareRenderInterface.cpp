@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -53,6 +55,33 @@ ImageDifference Compare(const Image& actual, const Image& expected, int toleranc
     d.differing_pixels += worst > tolerance;
   }
   return d;
+}
+
+GoldenResult CompareWithGolden(const Image& actual, const std::string& golden_path, int tolerance,
+                               double max_fraction) {
+  const char* update = std::getenv("ZRML_UPDATE_GOLDENS");
+  if (update && std::string(update) == "1") {
+    if (!WritePng(actual, golden_path)) return {false, "could not write golden " + golden_path};
+    return {true, "golden " + golden_path + " written"};
+  }
+  const std::filesystem::path stem = std::filesystem::path(golden_path).stem();
+  const std::string actual_path =
+      (std::filesystem::temp_directory_path() / (stem.string() + ".actual.png")).string();
+  auto fail = [&](const std::string& why) {
+    WritePng(actual, actual_path);
+    return GoldenResult{false, why + "; the rendering is in " + actual_path};
+  };
+  std::optional<Image> expected = ReadPng(golden_path);
+  if (!expected) return fail("golden " + golden_path + " is missing or unreadable");
+  const ImageDifference d = Compare(actual, *expected, tolerance);
+  if (d.size_mismatch)
+    return fail("size " + std::to_string(actual.width) + "x" + std::to_string(actual.height) + " differs from " +
+                std::to_string(expected->width) + "x" + std::to_string(expected->height));
+  const double allowed = max_fraction * double(actual.width) * double(actual.height);
+  if (double(d.differing_pixels) > allowed)
+    return fail(std::to_string(d.differing_pixels) + " pixels differ (largest difference " +
+                std::to_string(d.max_delta) + ")");
+  return {true, ""};
 }
 
 SoftwareRenderInterface::SoftwareRenderInterface(int width, int height) {

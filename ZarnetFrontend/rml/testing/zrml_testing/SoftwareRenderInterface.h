@@ -31,6 +31,18 @@ struct ImageDifference {
 };
 ImageDifference Compare(const Image& actual, const Image& expected, int tolerance);
 
+// Compares a rendering with a golden PNG: at most `max_fraction` of the
+// pixels may differ by more than `tolerance` in a channel. On failure the
+// rendering is written to the temporary folder and the message names it.
+// With ZRML_UPDATE_GOLDENS=1 in the environment the golden is (re)written
+// instead; goldens are reviewed by eye before they are committed.
+struct GoldenResult {
+  bool ok = false;
+  std::string message;
+};
+GoldenResult CompareWithGolden(const Image& actual, const std::string& golden_path, int tolerance = 2,
+                               double max_fraction = 0.005);
+
 class SoftwareRenderInterface : public Rml::RenderInterfaceCompatibility {
 public:
   struct Draw {
