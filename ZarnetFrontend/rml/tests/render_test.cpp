@@ -135,7 +135,8 @@ TEST(SoftwareRenderInterface, TexturesFollowTheUiRendererHandles) {
   EXPECT_EQ(ri.draws_with_unknown_texture, 1);
 
   Image image{2, 1, {1, 2, 3, 4, 250, 251, 252, 253}};
-  const std::string path = (std::filesystem::temp_directory_path() / ("zrml_png_" + std::to_string(getpid()) + ".png")).string();
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("zrml_png_" + std::to_string(getpid()) + ".png")).string();
   ASSERT_TRUE(zrml_testing::WritePng(image, path));
   auto back = zrml_testing::ReadPng(path);
   std::filesystem::remove(path);
@@ -148,7 +149,8 @@ TEST(SoftwareRenderInterface, TexturesFollowTheUiRendererHandles) {
 }
 
 TEST(SoftwareRenderInterface, GoldenComparisonAllowsTheToleranceAndReportsWhereTheRenderingIs) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("zrml_golden_" + std::to_string(getpid()));
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("zrml_golden_" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   const std::string golden = (dir / "panel.png").string();
   Image image{20, 10, std::vector<Rml::byte>(20 * 10 * 4, 100)};

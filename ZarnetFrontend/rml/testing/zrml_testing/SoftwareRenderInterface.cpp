@@ -50,7 +50,8 @@ ImageDifference Compare(const Image& actual, const Image& expected, int toleranc
   }
   for (size_t i = 0; i < actual.rgba.size(); i += 4) {
     int worst = 0;
-    for (size_t c = 0; c < 4; ++c) worst = std::max(worst, std::abs(int(actual.rgba[i + c]) - int(expected.rgba[i + c])));
+    for (size_t c = 0; c < 4; ++c)
+      worst = std::max(worst, std::abs(int(actual.rgba[i + c]) - int(expected.rgba[i + c])));
     d.max_delta = std::max(d.max_delta, worst);
     d.differing_pixels += worst > tolerance;
   }
@@ -134,7 +135,8 @@ bool SoftwareRenderInterface::GenerateTexture(Rml::TextureHandle& texture_handle
     return true;
   }
   texture_handle = next_handle_++;
-  textures_[texture_handle] = Image{dims.x, dims.y, std::vector<byte>(source, source + size_t(dims.x) * size_t(dims.y) * 4)};
+  const size_t bytes = size_t(dims.x) * size_t(dims.y) * 4;
+  textures_[texture_handle] = Image{dims.x, dims.y, std::vector<byte>(source, source + bytes)};
   return true;
 }
 
