@@ -170,7 +170,8 @@ private:
     if (suffix == "%") v = n * 2.55f;
     else if (!suffix.empty()) return false;
     else v = alpha ? n * 255.f : n;
-    out = static_cast<byte>(std::clamp(static_cast<int>(v), 0, 255));
+    // Clamped as a float: huge or NaN channels must not overflow the conversion.
+    out = static_cast<byte>(v >= 255.f ? 255 : v > 0.f ? static_cast<int>(v) : 0);
     return true;
   }
   static bool Parse(const String& v, Colourb& out) {

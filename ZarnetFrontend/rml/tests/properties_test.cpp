@@ -84,6 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"color", "#abcdefg", "rejected"},
         {"color", "#12345", "rejected"},
         {"color", "rgb(10%, 0, 300)", "color=rgba(25,0,255,255)"},
+        {"color", "rgba(2e26, -3e30, 0, 9e20)", "color=rgba(255,0,0,255)"},
         {"color", "rgba(0, 0, 0, 0.5)", "color=rgba(0,0,0,127)"},
         {"color", "rgba(1,2,3)", "rejected"},
         {"color", "rgb(1,2,3,4)", "rejected"},
