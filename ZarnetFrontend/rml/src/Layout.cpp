@@ -10,6 +10,8 @@
 
 #include "Internal.h"
 
+#include <zrml/Textures.h>
+
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -50,6 +52,32 @@ String ApplyTextTransform(const String& text, Style::TextTransform transform, bo
     StringUtilities::AppendUtf8(out, c);
   }
   return out;
+}
+
+bool IsAtomicInline(const Element* e);
+
+// Intrinsic size of an img (its texture) or svg (its file); nullopt for other elements.
+std::optional<Vector2f> ReplacedSize(const Element* e) {
+  const String& tag = e->GetTagName();
+  if (tag != "img" && tag != "svg") return std::nullopt;
+  String source = e->GetAttribute<String>("src", "");
+  if (source.empty()) return Vector2f{};
+  const ElementDocument* document = e->GetOwnerDocument();
+  String resolved = TextureDatabase::ResolveSource(source, document ? document->GetSourceURL() : String());
+  if (tag == "img") {
+    Vector2i d = TextureDatabase::Fetch(resolved, GetRenderInterface()).dimensions;
+    return Vector2f{static_cast<float>(d.x), static_cast<float>(d.y)};
+  }
+  const Svg::FileInfo& info = Svg::GetFileInfo(resolved);
+  return info.valid ? info.intrinsic_size : Vector2f{};
+}
+
+bool IsAtomicInline(const Element* e) {
+  if (dynamic_cast<const ElementText*>(e)) return false;
+  auto d = e->GetComputedValues().display;
+  if (d == Style::Display::InlineBlock || d == Style::Display::InlineFlex || d == Style::Display::InlineTable)
+    return true;
+  return d == Style::Display::Inline && (e->GetTagName() == "img" || e->GetTagName() == "svg");
 }
 
 struct Font {
@@ -96,6 +124,8 @@ private:
     bool can_wrap = true;
     bool collapsible = true;  // a lone space here disappears at a line start
     Font font;
+    Element* atomic = nullptr;  // an inline-block or inline replaced element
+    float height = 0;           // its margin-box height (baseline at the bottom margin edge)
   };
   struct Line {
     std::vector<Piece> pieces;
@@ -112,7 +142,9 @@ private:
   // Lays out a block-level element whose margin box starts at `origin`
   // inside a containing block `cb_width` wide (height: null when indefinite).
   // Returns the margin-box height.
-  float LayoutBlock(Element* e, float cb_width, std::optional<float> cb_height, Vector2f origin) {
+  // `auto_width` replaces the fill rule for width auto (shrink-to-fit boxes), as a border-box width.
+  float LayoutBlock(Element* e, float cb_width, std::optional<float> cb_height, Vector2f origin,
+                    std::optional<float> auto_width = std::nullopt) {
     const ComputedValues& cv = e->GetComputedValues();
     if (cv.display == Style::Display::None) return 0;
     Box& box = e->box_;
@@ -141,6 +173,20 @@ private:
       return std::max(content, 0.f);
     };
     std::optional<float> width = Resolve(cv.width, cb_width);
+    std::optional<float> height = Resolve(cv.height, cb_height);
+    if (std::optional<Vector2f> intrinsic = ReplacedSize(e)) {
+      // One auto axis follows the intrinsic ratio; both auto take the intrinsic size.
+      const float ratio = intrinsic->x > 0 && intrinsic->y > 0 ? intrinsic->x / intrinsic->y : 0;
+      std::optional<float> w = width ? std::optional<float>(*width - sizing_x) : std::nullopt;
+      std::optional<float> h = height ? std::optional<float>(*height - sizing_y) : std::nullopt;
+      if (w && !h) h = ratio > 0 ? *w / ratio : intrinsic->y;
+      else if (h && !w) w = ratio > 0 ? *h * ratio : intrinsic->x;
+      else if (!w && !h) w = intrinsic->x, h = intrinsic->y;
+      width = *w + sizing_x;
+      height = *h + sizing_y;
+    } else if (!width && auto_width) {
+      width = *auto_width - (border_box ? 0 : edges_x);
+    }
     float content_width;
     if (width) {
       content_width = clamp_width(*width - sizing_x);
@@ -166,7 +212,6 @@ private:
         content = std::max(content, Resolve(cv.min_height, cb_height.value_or(0)) - sizing_y);
       return std::max(content, 0.f);
     };
-    std::optional<float> height = Resolve(cv.height, cb_height);
     std::optional<float> content_height;
     if (height) content_height = clamp_height(*height - sizing_y);
 
@@ -263,6 +308,15 @@ private:
       finish(false);
       return;
     }
+    if (IsAtomicInline(e)) {
+      Piece atom;
+      atom.atomic = e;
+      atom.font = FontOf(e->GetParentNode()->GetComputedValues());
+      out.push_back(atom);
+      last_space = false;
+      word_start = false;
+      return;
+    }
     if (e->GetTagName() == "br") {
       Piece br;
       br.node = nullptr;
@@ -282,6 +336,10 @@ private:
     if (pieces.empty()) return 0;  // collapsed whitespace makes no line box
     FontEngineInterface* engine = GetFontEngineInterface();
     for (Piece& p : pieces) {
+      if (p.atomic) {
+        Measure(p, width);
+        continue;
+      }
       if (p.text.empty()) continue;
       p.width = engine->GetStringWidth(p.font.handle, p.text, p.font.letter_spacing);
       size_t end = p.text.find_last_not_of(' ');
@@ -294,7 +352,8 @@ private:
     float x = 0;
     for (Piece& p : pieces) {
       Line& line = lines.back();
-      if (!line.pieces.empty() && p.can_wrap && !p.text.empty() && x + p.width - p.trailing_space > width &&
+      if (!line.pieces.empty() && p.can_wrap && (!p.text.empty() || p.atomic) &&
+          x + p.width - p.trailing_space > width &&
           !line.pieces.back().forced_break) {
         lines.emplace_back();
         x = 0;
@@ -320,6 +379,7 @@ private:
       for (const Piece& p : line.pieces) {
         auto [a, b] = InlineExtent(p.font);
         if (!p.text.empty()) above = std::max(above, a), below = std::max(below, b);
+        if (p.atomic) above = std::max(above, p.height);
         line_width += p.width;
       }
       if (!line.pieces.empty()) line_width -= line.pieces.back().trailing_space;
@@ -329,6 +389,12 @@ private:
       const float line_height = above + below;
       float px = origin.x + offset;
       for (const Piece& p : line.pieces) {
+        if (p.atomic) {
+          const ComputedValues& acv = p.atomic->GetComputedValues();
+          std::optional<float> auto_width;
+          if (acv.width.type == Style::LengthPercentageAuto::Auto) auto_width = ShrinkToFit(p.atomic, width);
+          LayoutBlock(p.atomic, width, std::nullopt, {px, origin.y + y + above - p.height}, auto_width);
+        }
         if (p.node && !p.text.empty()) {
           TextFragment f;
           f.text = p.text;
@@ -343,8 +409,109 @@ private:
       y += line_height;
     }
     // Inline elements take the union of their text's line boxes.
-    for (Element* e : run) PlaceInline(e);
+    for (Element* e : run)
+      if (!IsAtomicInline(e)) PlaceInline(e);
     return y;
+  }
+
+  // Margin-box size of an atomic inline, laid out away from the page.
+  void Measure(Piece& p, float available) {
+    const ComputedValues& cv = p.atomic->GetComputedValues();
+    std::optional<float> auto_width;
+    if (cv.width.type == Style::LengthPercentageAuto::Auto) auto_width = ShrinkToFit(p.atomic, available);
+    p.height = LayoutBlock(p.atomic, available, std::nullopt, {0, 0}, auto_width);
+    const Box& box = p.atomic->box_;
+    p.width = box.GetSize(BoxArea::Margin).x;
+    p.trailing_space = 0;
+  }
+
+  // Border-box width of a shrink-to-fit box: min(max(min-content, available), max-content).
+  float ShrinkToFit(Element* e, float available) {
+    return std::min(std::max(Intrinsic(e, false), available - MarginsX(e)), Intrinsic(e, true));
+  }
+
+  // Horizontal margins that do not depend on a containing block (lengths only).
+  static float MarginsX(Element* e) {
+    const ComputedValues& cv = e->GetComputedValues();
+    float m = 0;
+    if (cv.margin_left.type == Style::LengthPercentageAuto::Length) m += cv.margin_left.value;
+    if (cv.margin_right.type == Style::LengthPercentageAuto::Length) m += cv.margin_right.value;
+    return m;
+  }
+
+  static float EdgesX(Element* e) {
+    const ComputedValues& cv = e->GetComputedValues();
+    auto length = [](const Style::LengthPercentage& v) { return v.type == Style::LengthPercentage::Length ? v.value : 0.f; };
+    return length(cv.padding_left) + length(cv.padding_right) + cv.border_left_width + cv.border_right_width;
+  }
+
+public:
+  // Intrinsic border-box width: max-content (lines broken only where forced)
+  // or min-content (the widest piece that cannot break). Percentages count as auto.
+  float Intrinsic(Element* e, bool max_content) {
+    const ComputedValues& cv = e->GetComputedValues();
+    if (cv.display == Style::Display::None) return 0;
+    const bool border_box = cv.box_sizing == Style::BoxSizing::BorderBox;
+    const float edges = EdgesX(e);
+    if (cv.width.type == Style::LengthPercentageAuto::Length) return cv.width.value + (border_box ? 0 : edges);
+    if (std::optional<Vector2f> intrinsic = ReplacedSize(e)) {
+      float w = intrinsic->x;
+      if (cv.height.type == Style::LengthPercentageAuto::Length && intrinsic->x > 0 && intrinsic->y > 0)
+        w = (cv.height.value - (border_box ? edges : 0)) * intrinsic->x / intrinsic->y;
+      return w + edges;
+    }
+    float content = 0;
+    std::vector<Element*> run;
+    auto flush = [&] {
+      if (run.empty()) return;
+      content = std::max(content, InlineIntrinsic(run, max_content));
+      run.clear();
+    };
+    for (int i = 0; i < e->GetNumChildren(); ++i) {
+      Element* child = e->GetChild(i);
+      if (child->GetComputedValues().display == Style::Display::None) continue;
+      if (IsInlineLevel(child)) {
+        run.push_back(child);
+        continue;
+      }
+      flush();
+      content = std::max(content, Intrinsic(child, max_content) + MarginsX(child));
+    }
+    flush();
+    if (auto max = cv.max_width; max.type == Style::LengthPercentageAuto::Length)
+      content = std::min(content, max.value - (border_box ? edges : 0));
+    if (cv.min_width.type == Style::LengthPercentage::Length)
+      content = std::max(content, cv.min_width.value - (border_box ? edges : 0));
+    return content + edges;
+  }
+
+private:
+  float InlineIntrinsic(const std::vector<Element*>& run, bool max_content) {
+    std::vector<Piece> pieces;
+    bool last_space = true, word_start = true;
+    for (Element* e : run) Collect(e, pieces, last_space, word_start);
+    FontEngineInterface* engine = GetFontEngineInterface();
+    float widest = 0, line = 0;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+      Piece& p = pieces[i];
+      float w = 0, trailing = 0;
+      if (p.atomic) {
+        w = Intrinsic(p.atomic, max_content) + MarginsX(p.atomic);
+      } else if (!p.text.empty()) {
+        w = engine->GetStringWidth(p.font.handle, p.text, p.font.letter_spacing);
+        size_t end = p.text.find_last_not_of(' ');
+        String tail = end == String::npos ? p.text : p.text.substr(end + 1);
+        if (!tail.empty()) trailing = engine->GetStringWidth(p.font.handle, tail, p.font.letter_spacing);
+      }
+      if (max_content || !p.can_wrap) {
+        line += w;
+        widest = std::max(widest, line - trailing);
+      } else {
+        widest = std::max(widest, w - trailing);
+      }
+      if (p.forced_break) line = 0;
+    }
+    return widest;
   }
 
   // Bounding box of an inline element's fragments; returns false when it has none.

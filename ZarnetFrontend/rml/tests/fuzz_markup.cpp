@@ -15,6 +15,12 @@ public:
   bool LogMessage(Rml::Log::Type, const Rml::String&) override { return true; }
 };
 
+// Sources in fuzzed markup must not reach the disk (think src="/dev/zero").
+class NoFiles : public Rml::FileInterface {
+public:
+  bool LoadFile(const Rml::String&, Rml::String&) override { return false; }
+};
+
 int Depth(const Rml::Element* e) {
   int depth = 0;
   for (int i = 0; i < e->GetNumChildren(true); ++i) depth = std::max(depth, 1 + Depth(e->GetChild(i)));
@@ -25,8 +31,10 @@ int Depth(const Rml::Element* e) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static QuietSystem system;
+  static NoFiles files;
   static Rml::Context* context = [] {
     Rml::SetSystemInterface(&system);
+    Rml::SetFileInterface(&files);
     Rml::Initialise();
     return Rml::CreateContext("fuzz", {640, 480});
   }();

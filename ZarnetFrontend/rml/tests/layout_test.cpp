@@ -2,6 +2,7 @@
 // 16px text advances 8px per character, ascent 12.8, descent 3.2.
 
 #include <zrml/Core.h>
+#include <zrml/Textures.h>
 #include <zrml_testing/FixedFontEngine.h>
 
 #include <gtest/gtest.h>
@@ -156,6 +157,77 @@ INSTANTIATE_TEST_SUITE_P(
         {"anonymous_block_around_text", "text<div id=a style='height: 1px'/>", "a", "0 19.2 400 1"},
     }),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Images name textures the render interface loads; this one knows one source.
+class ImageSizes : public Rml::RenderInterface {
+public:
+  void RenderGeometry(Rml::Vertex*, int, int*, int, Rml::TextureHandle, const Rml::Vector2f&) override {}
+  void EnableScissorRegion(bool) override {}
+  void SetScissorRegion(int, int, int, int) override {}
+  bool LoadTexture(Rml::TextureHandle& handle, Rml::Vector2i& dimensions, const Rml::String& source) override {
+    if (source != "?/game/x/thumb") return false;
+    handle = 7;
+    dimensions = {64, 32};
+    return true;
+  }
+  bool GenerateTexture(Rml::TextureHandle&, const Rml::byte*, const Rml::Vector2i&) override { return false; }
+  void ReleaseTexture(Rml::TextureHandle) override {}
+  void SetTransform(const Rml::Matrix4f*) override {}
+};
+
+class Replaced : public Layout, public ::testing::WithParamInterface<BlockCase> {
+protected:
+  void SetUp() override {
+    Layout::SetUp();
+    Rml::SetRenderInterface(&images);
+    document->SetSourceURL(ZRML_TEST_DATA "/doc.rml");
+  }
+  void TearDown() override {
+    Layout::TearDown();
+    Rml::ReleaseTextures(&images);
+    Rml::SetRenderInterface(nullptr);
+  }
+  ImageSizes images;
+};
+
+TEST_P(Replaced, SizesFollowTheIntrinsicRatio) {
+  const BlockCase& c = GetParam();
+  document->SetInnerRML(std::string("<div id=outer style='width: 400px'>") + c.markup + "</div>");
+  Rml::Vector2f origin = Get("outer")->GetAbsoluteOffset(Rml::BoxArea::Content);
+  Rml::Element* e = Get(c.id);
+  ASSERT_NE(e, nullptr);
+  Rml::Vector2f p = e->GetAbsoluteOffset(Rml::BoxArea::Border) - origin;
+  Rml::Vector2f size = e->GetBox().GetSize(Rml::BoxArea::Border);
+  EXPECT_EQ(Num(p.x) + " " + Num(p.y) + " " + Num(size.x) + " " + Num(size.y), c.box) << c.markup;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, Replaced,
+    ::testing::ValuesIn(std::vector<BlockCase>{
+        {"image_intrinsic", "<img id=a style='display: block' src='?/game/x/thumb'/>", "a", "0 0 64 32"},
+        {"image_width_only", "<img id=a style='display: block; width: 32px' src='?/game/x/thumb'/>", "a", "0 0 32 16"},
+        {"image_height_only", "<img id=a style='display: block; height: 8px' src='?/game/x/thumb'/>", "a", "0 0 16 8"},
+        {"image_both", "<img id=a style='display: block; width: 10px; height: 10px' src='?/game/x/thumb'/>", "a", "0 0 10 10"},
+        {"image_percent_width", "<img id=a style='display: block; width: 50%' src='?/game/x/thumb'/>", "a", "0 0 200 100"},
+        {"image_missing", "<img id=a style='display: block' src='missing.png'/>", "a", "0 0 0 0"},
+        {"image_centred", "<img id=a style='display: block; margin: 0 auto' src='?/game/x/thumb'/>", "a", "168 0 64 32"},
+        {"svg_file_size", "<svg id=a style='display: block' src='icons/fixed.svg'/>", "a", "0 0 24 24"},
+        {"svg_width_only", "<svg id=a style='display: block; width: 48px' src='icons/fixed.svg'/>", "a", "0 0 48 48"},
+        {"inline_image_on_the_line", "a<img id=a src='?/game/x/thumb'/>b", "a", "8 0 64 32"},
+        {"inline_block_shrinks_to_fit", "x <span id=a style='display: inline-block'>ab cd</span>", "a", "16 0 40 19.2"},
+        {"inline_block_in_a_narrow_line", "<div style='width: 24px'><span id=a style='display: inline-block'>ab cd</span></div>", "a", "0 0 24 38.4"},
+        {"inline_block_wraps_as_a_whole", "<div style='width: 50px'>xxxx <span id=a style='display: inline-block'>ab</span></div>", "a", "0 19.2 16 19.2"},
+    }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Layout, AtomicInlinesSitOnTheBaseline) {
+  document->SetInnerRML(
+      "<div id=box style='width: 200px'>x <span id=ib style='display: inline-block; height: 30px; width: 10px'/> y</div>");
+  // The inline-block's bottom margin edge is on the baseline: the line grows above it.
+  EXPECT_EQ(Lines(Get("box")), R"(0@0/30"x " 26@0/30" " 34@0/30"y")");
+  EXPECT_FLOAT_EQ(Get("ib")->GetAbsoluteTop() - Get("box")->GetAbsoluteTop(), 0);
+  EXPECT_FLOAT_EQ(Get("box")->GetOffsetHeight(), 34.8f);
+}
 
 TEST_F(Layout, GeometryGetters) {
   document->SetInnerRML(
