@@ -9,6 +9,8 @@ packages=(
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth libclang-rt-14-dev
   mesa-vulkan-drivers vulkan-validationlayers libcapstone-dev
+  # MIPS cross compiler: builds the live recompiler benchmark's console-side kernels
+  gcc-mips-linux-gnu
   # libraries
   libsdl2-dev libfreetype-dev libimgui-dev nlohmann-json3-dev libzstd-dev zlib1g-dev
   libxxhash-dev libstb-dev libfmt-dev libconcurrentqueue-dev robin-map-dev

@@ -96,6 +96,10 @@ LiveGenerator::LiveGenerator(size_t num_funcs, const LiveGeneratorInputs& inputs
 
 LiveGenerator::~LiveGenerator() = default;
 
+void LiveGenerator::enable_listing() const {
+    if (compiler_) compiler_->enable_listing();
+}
+
 std::string LiveGenerator::listing() const { return compiler_ ? compiler_->listing() : std::string(); }
 
 void LiveGenerator::load_rdram(Reg dst) const { compiler_->op2(Op2::Add, Width::W64, dst, Reg::S0, NOp::imm(kKseg0)); }

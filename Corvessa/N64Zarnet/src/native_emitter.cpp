@@ -226,6 +226,20 @@ struct Emitter::Impl {
         return Jump{static_cast<uint32_t>(jumps.size() - 1)};
     }
 
+    // Whether reading `o` involves register `r` (as the register, a base or an index).
+    static bool reads(const Operand& o, Reg r) {
+        if (o.kind() == Operand::Kind::Register) return o.reg() == r;
+        if (o.kind() == Operand::Kind::Memory) return o.reg() == r || (o.has_index() && o.index() == r);
+        return false;
+    }
+
+    // The register a value is built in: the destination itself when it is a
+    // register that the other source does not read, else rax.
+    static x86::Gp accumulator(const Operand& dst, const Operand& other) {
+        if (dst.kind() == Operand::Kind::Register && !reads(other, dst.reg())) return gp(dst.reg());
+        return x86::rax;
+    }
+
     void fail(const std::string& why) {
         if (error->empty()) *error = fmt::format("code emitter: {}", why);
     }
@@ -381,13 +395,20 @@ void Emitter::load_table_address(Reg dst, Table table) {
 void Emitter::mov(Move kind, const Operand& dst, const Operand& src) {
     auto& im = *impl_;
     auto& a = im.a;
-    const x86::Gp t = x86::rax;
+    // Values are built in the destination register when there is one.
+    const x86::Gp t = dst.kind() == Operand::Kind::Register ? gp(dst.reg()) : x86::Gp(x86::rax);
     if (kind == Move::M64) {
         if (dst.is_memory() && src.kind() == Operand::Kind::Immediate && fits_i32(src.value())) {
             a.mov(im.mem_of(dst, 8), asmjit::Imm(src.value()));
             return;
         }
+        if (dst.is_memory() && src.kind() == Operand::Kind::Register) {
+            a.mov(im.mem_of(dst, 8), gp(src.reg()));
+            return;
+        }
+        if (dst.kind() == Operand::Kind::Register && src.kind() == Operand::Kind::Register && dst.reg() == src.reg()) return;
         im.load64(t, src);
+        if (t.id() != x86::rax.id()) return;
         return im.store(dst, t, 64);
     }
     const unsigned bits = (kind == Move::U8 || kind == Move::S8) ? 8 : (kind == Move::U16 || kind == Move::S16) ? 16 : 32;
@@ -416,7 +437,7 @@ void Emitter::mov(Move kind, const Operand& dst, const Operand& src) {
             break;
         }
     }
-    im.store(dst, t, 64);
+    if (t.id() == x86::rax.id()) im.store(dst, t, 64);
 }
 
 void Emitter::store(Bytes size, const Operand& dst, const Operand& src) {
@@ -428,16 +449,82 @@ void Emitter::store(Bytes size, const Operand& dst, const Operand& src) {
         im.a.mov(m, asmjit::Imm(bits == 64 ? src.value() : src.value() & ((1ll << bits) - 1)));
         return;
     }
+    if (src.kind() == Operand::Kind::Register) return im.store(dst, gp(src.reg()), bits);
     bits == 64 ? im.load64(x86::rax, src) : im.load32(x86::rax, src);
     im.store(dst, x86::rax, bits);
 }
+
+namespace {
+
+uint64_t rotl(uint64_t v, unsigned s, unsigned bits) {
+    const uint64_t mask = bits == 64 ? ~0ull : 0xFFFFFFFFull;
+    v &= mask;
+    s %= bits;
+    return s == 0 ? v : ((v << s) | (v >> (bits - s))) & mask;
+}
+
+// The value of an operation on two constants, before the width's extension.
+uint64_t fold(Op2 op, bool w32, uint64_t a, uint64_t b) {
+    const unsigned bits = w32 ? 32 : 64;
+    const unsigned s = unsigned(b) & (bits - 1);
+    const uint64_t av = w32 ? uint64_t(uint32_t(a)) : a;
+    switch (op) {
+        case Op2::Add: return a + b;
+        case Op2::Sub: return a - b;
+        case Op2::Mul: return a * b;
+        case Op2::And: return a & b;
+        case Op2::Or: return a | b;
+        case Op2::Xor: return a ^ b;
+        case Op2::Shl: return av << s;
+        case Op2::LShr: return av >> s;
+        case Op2::AShr: return w32 ? uint64_t(int64_t(int32_t(uint32_t(a)) >> s)) : uint64_t(int64_t(a) >> s);
+        case Op2::Rotl: return rotl(av, s, bits);
+        case Op2::Rotr: return rotl(av, (bits - s) % bits, bits);
+    }
+    return 0;
+}
+
+// b is the identity of the operation (x op b == x).
+bool is_identity(Op2 op, int64_t b, bool w32) {
+    switch (op) {
+        case Op2::Add:
+        case Op2::Sub:
+        case Op2::Or:
+        case Op2::Xor: return w32 ? uint32_t(b) == 0 : b == 0;
+        case Op2::Shl:
+        case Op2::LShr:
+        case Op2::AShr:
+        case Op2::Rotl:
+        case Op2::Rotr: return (b & (w32 ? 31 : 63)) == 0;
+        case Op2::Mul: return w32 ? uint32_t(b) == 1 : b == 1;
+        case Op2::And: return w32 ? uint32_t(b) == 0xFFFFFFFFu : b == -1;
+    }
+    return false;
+}
+
+}  // namespace
 
 void Emitter::op2(Op2 op, Width width, const Operand& dst, const Operand& a_, const Operand& b) {
     auto& im = *impl_;
     auto& a = im.a;
     const bool w32 = width != Width::W64;
-    const x86::Gp t = w32 ? x86::Gp(x86::eax) : x86::Gp(x86::rax);
-    im.load(x86::rax, a_, w32);
+    // Constants and identities need no arithmetic, only the width's extension.
+    const auto write = [&](const Operand& value) {
+        switch (width) {
+            case Width::W64: return mov(Move::M64, dst, value);
+            case Width::S32: return mov(Move::S32, dst, value);
+            case Width::W32: return dst.is_memory() ? store(Bytes::B4, dst, value) : mov(Move::U32, dst, value);
+        }
+    };
+    if (b.kind() == Operand::Kind::Immediate) {
+        if (a_.kind() == Operand::Kind::Immediate) {
+            return write(Operand::imm(int64_t(fold(op, w32, uint64_t(a_.value()), uint64_t(b.value())))));
+        }
+        if (is_identity(op, b.value(), w32)) return write(a_);
+    }
+    const x86::Gp acc = im.accumulator(dst, b);
+    const x86::Gp t = w32 ? acc.r32() : acc;
+    im.load(acc, a_, w32);
     switch (op) {
         case Op2::Shl:
         case Op2::LShr:
@@ -476,8 +563,8 @@ void Emitter::op2(Op2 op, Width width, const Operand& dst, const Operand& a_, co
             break;
         }
     }
-    if (width == Width::S32) a.movsxd(x86::rax, x86::eax);
-    im.store(dst, x86::rax, width == Width::W32 ? 32 : 64);
+    if (width == Width::S32) a.movsxd(acc, acc.r32());
+    if (acc.id() == x86::rax.id()) im.store(dst, x86::rax, width == Width::W32 ? 32 : 64);
 }
 
 void Emitter::cmp_set(Cond cond, Width width, const Operand& dst, const Operand& a_, const Operand& b) {

@@ -463,6 +463,7 @@ void expect_same(const State& got, const State& want, const std::string& what) {
 LiveGeneratorOutput translate(const Unit& unit, LiveGeneratorInputs inputs) {
     PseudoConfig config(true);
     LiveGenerator g(unit.b.ctx.functions.size(), inputs);
+    g.enable_listing();
     std::ostringstream text;
     for (size_t i = 0; i < unit.b.ctx.functions.size(); ++i) {
         if (!recompile_function_custom(g, unit.b.ctx, i, text, {}, false)) {

@@ -376,9 +376,24 @@ TEST_F(NativeEmitterTest, IntegerOperationsMatchTheirDefinitionOnEdgeValues) {
             auto with_imm = build([&](Emitter& e) { e.op2(c.op, c.width, greg(3), greg(1), Operand::imm((int64_t)b)); });
             for (uint64_t a : kEdges) {
                 r(1) = a;
+                r(3) = 0x5555555555555555ull;
                 run(with_imm);
                 // A 32-bit operation sees only the immediate's low word.
-                ASSERT_EQ(r(3), c.expect(a, b)) << c.name << " imm a=" << std::hex << a << " b=" << b;
+                const uint64_t want = c.width == Width::W32 ? 0x5555555500000000ull | c.expect(a, b) : c.expect(a, b);
+                ASSERT_EQ(r(3), want) << c.name << " imm a=" << std::hex << a << " b=" << b;
+            }
+        }
+        // Two constants fold at emission time, into memory and into a register.
+        for (uint64_t a : kEdges) {
+            auto folded = build([&](Emitter& e) {
+                for (size_t i = 0; i < std::size(kEdges); ++i) {
+                    e.op2(c.op, c.width, Reg::R1, Operand::imm((int64_t)a), Operand::imm((int64_t)kEdges[i]));
+                    e.mov(Move::M64, greg(int(i) + 1), Reg::R1);
+                }
+            });
+            run(folded);
+            for (size_t i = 0; i < std::size(kEdges); ++i) {
+                ASSERT_EQ(r(int(i) + 1), c.expect(a, kEdges[i])) << c.name << " folded a=" << std::hex << a << " b=" << kEdges[i];
             }
         }
     }

@@ -134,7 +134,8 @@ public:
     void emit_trigger_event(uint32_t event_index) const override;
     void emit_comment(const std::string& comment) const override;
 
-    // The text listing of the code emitted so far (for traces and test failures).
+    // Keeps a text listing of the code from here on (for traces and test failures).
+    void enable_listing() const;
     std::string listing() const;
 
 private:

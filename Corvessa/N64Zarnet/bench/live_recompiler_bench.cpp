@@ -1,0 +1,246 @@
+// The live recompiler on code from the console's C compiler: how fast it
+// translates, and how fast the translated code runs against the same C
+// compiled for the host. Kernels: a checksum loop, a single-precision matrix
+// multiply and a sort (bench/kernels.c), built for the console's CPU by the
+// MIPS cross compiler at build time.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "N64Zarnet/live_generator.hpp"
+#include "N64Zarnet/recompiler.hpp"
+#include "velmoor/guest_memory.hpp"
+#include "zarnet.h"
+
+extern "C" {
+uint32_t native_checksum(const uint8_t* data, uint32_t size);
+void native_matmul(const float* a, const float* b, float* out, uint32_t n);
+void native_sort_words(int32_t* v, uint32_t n);
+}
+
+namespace {
+
+using namespace N64Zarnet;
+
+constexpr uint32_t kTextVram = 0x80100000;
+constexpr uint32_t kData = 0x80200000;  // inputs and outputs of the translated kernels
+
+TranslatedFunc* no_lookup(int32_t) { return nullptr; }
+
+// The kernels' code and symbols as the cross compiler left them.
+struct Kernels {
+    Context context;
+    size_t checksum = SIZE_MAX, matmul = SIZE_MAX, sort_words = SIZE_MAX;
+    size_t instruction_count = 0;
+    std::string error;
+
+    Kernels() {
+        std::ifstream text(N64ZARNET_BENCH_KERNELS_TEXT, std::ios::binary);
+        std::ifstream syms(N64ZARNET_BENCH_KERNELS_SYMS);
+        if (!text || !syms) {
+            error = "kernel files missing";
+            return;
+        }
+        context.code_image.assign(std::istreambuf_iterator<char>(text), {});
+        Section section;
+        section.vram = kTextVram;
+        section.size = uint32_t(context.code_image.size());
+        section.executable = true;
+        section.name = ".text";
+        context.sections.push_back(section);
+        context.functions_of_section.resize(1);
+        std::string line;
+        while (std::getline(syms, line)) {
+            std::istringstream in(line);
+            std::string address, size, type, name;
+            if (!(in >> address >> size >> type >> name) || (type != "T" && type != "t")) continue;
+            Function f;
+            f.vram = uint32_t(std::stoull(address, nullptr, 16));
+            f.rom = f.vram - kTextVram;
+            const uint32_t bytes = uint32_t(std::stoul(size, nullptr, 16));
+            if (f.rom + bytes > context.code_image.size()) continue;
+            f.words.resize(bytes / 4);
+            std::memcpy(f.words.data(), context.code_image.data() + f.rom, bytes & ~3u);
+            f.name = name;
+            f.section_index = 0;
+            instruction_count += f.words.size();
+            const size_t index = context.functions.size();
+            context.functions_at_vram[f.vram].push_back(index);
+            context.functions_of_section[0].push_back(index);
+            context.functions.push_back(std::move(f));
+            if (name == "checksum") checksum = index;
+            if (name == "matmul") matmul = index;
+            if (name == "sort_words") sort_words = index;
+        }
+        if (checksum == SIZE_MAX || matmul == SIZE_MAX || sort_words == SIZE_MAX) error = "a kernel symbol is missing";
+    }
+
+    LiveGeneratorOutput translate() const {
+        LiveGeneratorInputs inputs;
+        inputs.switch_error = &::switch_error;
+        inputs.do_break = &::do_break;
+        inputs.get_function = &no_lookup;
+        inputs.cop0_status_read = &::cop0_status_read;
+        inputs.cop0_status_write = &::cop0_status_write;
+        inputs.pause_self = &::pause_self;
+        LiveGenerator generator(context.functions.size(), inputs);
+        std::ostringstream sink;
+        for (size_t i = 0; i < context.functions.size(); ++i) {
+            if (!recompile_function_custom(generator, context, i, sink, {}, false)) return {};
+        }
+        return generator.finish();
+    }
+};
+
+const Kernels& kernels() {
+    static const Kernels k = [] {
+        live_recompiler_init();
+        return Kernels();
+    }();
+    return k;
+}
+
+// Guest memory and a translated unit shared by the run-time benchmarks.
+struct Machine {
+    velmoor::GuestMemory memory;
+    LiveGeneratorOutput unit = kernels().translate();
+    zarnet_context ctx{};
+
+    uint8_t* rdram() { return memory.base(); }
+    uint8_t* host(uint32_t vram) { return memory.base() + (vram - 0x80000000u); }
+    uint64_t call(size_t function, std::initializer_list<uint64_t> args) {
+        zarnet_init_context(&ctx);
+        ctx.r29 = zarnet_sext32(0x80400000u);
+        int r = 4;
+        for (uint64_t a : args) zarnet_gpr_slots(&ctx)[r++] = a;
+        unit.functions[function](rdram(), &ctx);
+        return ctx.r2;
+    }
+};
+
+Machine& machine() {
+    static Machine m;
+    return m;
+}
+
+bool ready(benchmark::State& state) {
+    if (!kernels().error.empty()) {
+        state.SkipWithError(kernels().error.c_str());
+        return false;
+    }
+    if (!machine().unit.good || !machine().memory.valid()) {
+        state.SkipWithError("translation failed");
+        return false;
+    }
+    return true;
+}
+
+void BM_TranslateKernels(benchmark::State& state) {
+    if (!kernels().error.empty()) return state.SkipWithError(kernels().error.c_str());
+    for (auto _ : state) {
+        LiveGeneratorOutput out = kernels().translate();
+        if (!out.good) return state.SkipWithError("translation failed");
+        benchmark::DoNotOptimize(out.functions.data());
+    }
+    state.counters["instructions"] = benchmark::Counter(double(kernels().instruction_count),
+                                                        benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_TranslateKernels)->Unit(benchmark::kMicrosecond);
+
+std::vector<uint8_t> checksum_input() {
+    std::vector<uint8_t> data(64 * 1024);
+    std::mt19937 rng(1);
+    for (auto& b : data) b = uint8_t(rng());
+    return data;
+}
+
+void BM_Checksum(benchmark::State& state) {
+    const bool translated = state.range(0) != 0;
+    if (translated && !ready(state)) return;
+    const std::vector<uint8_t> data = checksum_input();
+    uint32_t result = 0;
+    if (translated) {
+        Machine& m = machine();
+        for (size_t i = 0; i < data.size(); ++i) zarnet_mem::write_u8(m.rdram(), zarnet_sext32(kData + uint32_t(i)), data[i]);
+        const uint32_t want = native_checksum(data.data(), uint32_t(data.size()));
+        if (uint32_t(m.call(kernels().checksum, {zarnet_sext32(kData), data.size()})) != want) {
+            return state.SkipWithError("translated checksum differs");
+        }
+        for (auto _ : state) result = uint32_t(m.call(kernels().checksum, {zarnet_sext32(kData), data.size()}));
+    } else {
+        for (auto _ : state) {
+            result = native_checksum(data.data(), uint32_t(data.size()));
+            benchmark::ClobberMemory();
+        }
+    }
+    benchmark::DoNotOptimize(result);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data.size()));
+}
+BENCHMARK(BM_Checksum)->ArgName("translated")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void BM_MatMul(benchmark::State& state) {
+    const bool translated = state.range(0) != 0;
+    if (translated && !ready(state)) return;
+    constexpr uint32_t n = 48;
+    std::vector<float> a(n * n), b(n * n), out(n * n), want(n * n);
+    std::mt19937 rng(2);
+    std::uniform_real_distribution<float> dist(-2.0f, 2.0f);
+    for (auto& v : a) v = dist(rng);
+    for (auto& v : b) v = dist(rng);
+    native_matmul(a.data(), b.data(), want.data(), n);
+    if (translated) {
+        Machine& m = machine();
+        const uint32_t pa = kData, pb = kData + n * n * 4, po = kData + 2 * n * n * 4;
+        std::memcpy(m.host(pa), a.data(), a.size() * 4);  // guest words are host-order
+        std::memcpy(m.host(pb), b.data(), b.size() * 4);
+        m.call(kernels().matmul, {zarnet_sext32(pa), zarnet_sext32(pb), zarnet_sext32(po), n});
+        if (std::memcmp(m.host(po), want.data(), want.size() * 4) != 0) {
+            return state.SkipWithError("translated matrix product differs");
+        }
+        for (auto _ : state) m.call(kernels().matmul, {zarnet_sext32(pa), zarnet_sext32(pb), zarnet_sext32(po), n});
+    } else {
+        for (auto _ : state) {
+            native_matmul(a.data(), b.data(), out.data(), n);
+            benchmark::ClobberMemory();
+        }
+    }
+    state.counters["flops"] = benchmark::Counter(2.0 * n * n * n, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_MatMul)->ArgName("translated")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void BM_Sort(benchmark::State& state) {
+    const bool translated = state.range(0) != 0;
+    if (translated && !ready(state)) return;
+    constexpr uint32_t n = 4096;
+    std::vector<int32_t> input(n), work(n);
+    std::mt19937 rng(3);
+    for (auto& v : input) v = int32_t(rng());
+    std::vector<int32_t> want = input;
+    native_sort_words(want.data(), n);
+    if (translated) {
+        Machine& m = machine();
+        std::memcpy(m.host(kData), input.data(), n * 4);
+        m.call(kernels().sort_words, {zarnet_sext32(kData), n});
+        if (std::memcmp(m.host(kData), want.data(), n * 4) != 0) return state.SkipWithError("translated sort differs");
+        for (auto _ : state) {
+            std::memcpy(m.host(kData), input.data(), n * 4);
+            m.call(kernels().sort_words, {zarnet_sext32(kData), n});
+        }
+    } else {
+        for (auto _ : state) {
+            std::memcpy(work.data(), input.data(), n * 4);
+            native_sort_words(work.data(), n);
+            benchmark::ClobberMemory();
+        }
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * n);
+}
+BENCHMARK(BM_Sort)->ArgName("translated")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
