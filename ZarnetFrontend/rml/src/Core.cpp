@@ -186,6 +186,7 @@ bool Initialise() {
 void Shutdown() {
   Globals& g = G();
   while (!g.contexts.empty()) RemoveContext(g.contexts.back()->GetName());
+  Detail::ReleaseAllTextures();
   if (g.initialised)
     for (Plugin* p : Detail::PluginsFor(Plugin::EVT_BASIC)) p->OnShutdown();
   g.plugins.clear();

@@ -20,6 +20,10 @@ void ParseMarkup(Element* parent, std::string_view markup, ElementDocument* docu
 // Brings every computed value of a subtree up to date.
 void FlushStyle(const Element* root);
 
+// Releases every texture the engine holds, in every render interface, and
+// drops parsed SVG files (shutdown; render interfaces must still exist).
+void ReleaseAllTextures();
+
 // Lower-cases ASCII letters.
 String ToLower(std::string_view text);
 std::string_view Trim(std::string_view text);

@@ -3,6 +3,7 @@
 
 #include "Internal.h"
 
+#include <algorithm>
 #include <map>
 #include <tuple>
 
@@ -155,5 +156,19 @@ void Clear() {
 }
 
 }  // namespace GlyphAtlas
+
+namespace Detail {
+void ReleaseAllTextures() {
+  std::vector<RenderInterface*> interfaces;
+  for (auto& [key, entry] : State().images) interfaces.push_back(key.first);
+  for (auto& [key, entry] : State().atlas) interfaces.push_back(std::get<2>(key));
+  for (auto& [ri, handles] : State().deferred) interfaces.push_back(ri);
+  std::sort(interfaces.begin(), interfaces.end());
+  interfaces.erase(std::unique(interfaces.begin(), interfaces.end()), interfaces.end());
+  for (RenderInterface* ri : interfaces)
+    if (ri) ReleaseTextures(ri);
+  Svg::ClearFiles();
+}
+}  // namespace Detail
 
 }  // namespace Rml

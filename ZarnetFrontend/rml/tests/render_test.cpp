@@ -326,6 +326,19 @@ TEST_F(GlyphAtlas, GlyphQuadsDrawnWithTheirPageShowTheTextColour) {
   EXPECT_EQ(ri.draws_with_unknown_texture, 0);
 }
 
+TEST_F(GlyphAtlas, ShutdownReleasesEveryTextureTheEngineHolds) {
+  ri.AddImage("?/game/g/thumb", Image{1, 1, {1, 2, 3, 4}});
+  Rml::TextureDatabase::Fetch("?/game/g/thumb", &ri);
+  std::vector<Rml::GlyphQuad> quads;
+  fonts.GenerateString(handle, "Quit", {0, 0}, {}, 0, quads);
+  Page0();
+  fonts.GenerateString(handle, "x", {0, 0}, {}, 0, quads);
+  Page0();  // the first page texture now waits for the next frame
+  EXPECT_EQ(ri.LiveTextures(), 3);
+  Rml::Shutdown();
+  EXPECT_EQ(ri.LiveTextures(), 0);
+}
+
 using SvgImages = WithLog;
 
 TEST_F(SvgImages, CurrentColorFilesRasteriseWhiteAndFixedColourFilesKeepTheirColours) {
