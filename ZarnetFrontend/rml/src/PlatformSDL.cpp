@@ -159,8 +159,14 @@ bool InputEventHandler(Rml::Context* context, SDL_Window* window, const SDL_Even
     case InputEvent::Kind::KeyDown: return context->ProcessKeyDown(input->key, input->modifiers);
     case InputEvent::Kind::KeyUp: return context->ProcessKeyUp(input->key, input->modifiers);
     case InputEvent::Kind::TextInput: return context->ProcessTextInput(input->text);
-    default: return true;  // mouse input reaches the context once it routes the pointer
+    case InputEvent::Kind::MouseMove:
+      return context->ProcessMouseMove(input->position.x, input->position.y, input->modifiers);
+    case InputEvent::Kind::MouseDown: return context->ProcessMouseButtonDown(input->button, input->modifiers);
+    case InputEvent::Kind::MouseUp: return context->ProcessMouseButtonUp(input->button, input->modifiers);
+    case InputEvent::Kind::MouseWheel: return context->ProcessMouseWheel({0, input->wheel}, input->modifiers);
+    case InputEvent::Kind::MouseLeave: context->ProcessMouseLeave(); return true;
   }
+  return true;
 }
 
 // ---- System interface ------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <zrml/Core.h>
 #include <zrml/RmlSDL.h>
 #include <zrml_testing/EventRecorder.h>
+#include <zrml_testing/FixedFontEngine.h>
 
 #include <gtest/gtest.h>
 
@@ -256,6 +257,46 @@ TEST_F(SdlSystem, KeyAndTextEventsReachTheContext) {
   context->GetRootElement()->RemoveEventListener("keyup", &listener);
   context->GetRootElement()->RemoveEventListener("textinput", &listener);
   Rml::RemoveContext("sdl");
+}
+
+TEST_F(SdlSystem, MouseEventsReachTheElementUnderThePointerAndTheCursorFollowsIt) {
+  zrml_testing::FixedFontEngine fonts;
+  Rml::SetFontEngineInterface(&fonts);
+  Rml::SetSystemInterface(system.get());
+  Rml::Context* context = Rml::CreateContext("sdl_mouse", {640, 480});
+  Rml::ElementDocument* document = context->CreateDocument();
+  document->SetStyleSheetContainer(Rml::Factory::InstanceStyleSheetString("div { display: block }", "sdl.rcss"));
+  document->SetInnerRML("<div id=btn style='width: 100px; height: 50px; cursor: pointer'/>");
+  document->Show();
+  context->Update();
+  Rml::Element* btn = document->GetElementById("btn");
+  ASSERT_NE(btn, nullptr);
+  std::vector<std::string> seen;
+  zrml_testing::FunctionListener listener([&](Rml::Event& e) {
+    std::string line = e.GetType();
+    if (e.GetType() == "mousescroll") line += " " + std::to_string(e.GetParameter<float>("wheel_delta_y", 0));
+    if (e.GetType() == "mousedown") line += " " + std::to_string(e.GetParameter<int>("button", -1));
+    seen.push_back(line);
+  });
+  for (const char* type : {"mouseover", "mousedown", "click", "mousescroll", "mouseout"})
+    btn->AddEventListener(type, &listener);
+
+  RmlSDL::InputEventHandler(context, window, Motion(20, 10));
+  EXPECT_EQ(context->GetHoverElement(), btn);
+  EXPECT_EQ(posted.size(), 1u) << "the pointer cursor, posted";
+  RmlSDL::InputEventHandler(context, window, Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT));
+  RmlSDL::InputEventHandler(context, window, Button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT));
+  RmlSDL::InputEventHandler(context, window, Wheel(1, SDL_MOUSEWHEEL_NORMAL));
+  RmlSDL::InputEventHandler(context, window, Window(SDL_WINDOWEVENT_LEAVE));
+  EXPECT_EQ(context->GetHoverElement(), nullptr);
+  EXPECT_EQ(posted.size(), 2u) << "back to the arrow after leaving";
+  EXPECT_EQ(seen, (std::vector<std::string>{"mouseover", "mousedown 0", "click", "mousescroll -1.000000", "mouseout"}));
+  RunPosted();
+
+  for (const char* type : {"mouseover", "mousedown", "click", "mousescroll", "mouseout"})
+    btn->RemoveEventListener(type, &listener);
+  Rml::RemoveContext("sdl_mouse");
+  Rml::SetFontEngineInterface(nullptr);
 }
 
 TEST(Debugger, IsAStubThatKeepsItsFlagAndSaysOnceThatThereIsNoOverlay) {
