@@ -411,7 +411,8 @@ void LiveGenerator::emit_trigger_event(uint32_t event_index) const {
 
 LiveGeneratorOutput LiveGenerator::finish() {
     LiveGeneratorOutput out;
-    if (errored_ || !compiler_) return out;
+    if (errored_ || finished_) return out;
+    finished_ = true;
     auto& c = *context_;
     for (const auto& call : c.inner_calls) {
         if (call.function_index >= c.function_labels.size() || !c.function_labels[call.function_index].valid()) {
@@ -453,7 +454,8 @@ LiveGeneratorOutput LiveGenerator::finish() {
     out.reference_symbol_jumps = std::move(c.reference_calls);
     out.import_symbol_jumps = std::move(c.import_calls);
     out.code = std::move(block);
-    compiler_.reset();
+    // The emitter stays until destruction, so a stray call after finish()
+    // lands in a block that is never generated instead of a null emitter.
     errored_ = false;
     out.good = true;
     return out;

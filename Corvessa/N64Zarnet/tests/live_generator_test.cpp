@@ -217,6 +217,7 @@ TEST_F(LiveGeneratorTest, WhatTheBackendCannotExpressFailsTheUnit) {
     sparse.emit_function_end();
     LiveGeneratorOutput out = sparse.finish();
     EXPECT_TRUE(out.good);
+    EXPECT_FALSE(sparse.finish().good);  // finish() belongs to one unit
     ASSERT_EQ(out.functions.size(), 3u);
     EXPECT_NE(out.functions[0], nullptr);
     EXPECT_EQ(out.functions[1], nullptr);

@@ -5,7 +5,8 @@
 //
 // Lifecycle: construct with the function count and the runtime's entry points;
 // translate every function through it (each bracketed by emit_function_start
-// and emit_function_end, never interleaved); call finish() once; keep the
+// and emit_function_end, never interleaved); call finish() once (a second
+// call gives an output that is not good); keep the
 // returned output for as long as its functions may run. The output owns the
 // code, the name strings the code hands to the dispatch-error entry, and the
 // writable pointer slots of calls that are bound later: calls into the base
@@ -147,6 +148,7 @@ private:
     LiveGeneratorInputs inputs_;
     mutable std::unique_ptr<LiveGeneratorContext> context_;
     mutable bool errored_ = false;
+    bool finished_ = false;
 };
 
 // A generated forwarding function: called as a TranslatedFunc, it calls
