@@ -169,7 +169,8 @@ void Context::Update() {
     d->UpdateDocument();
   }
   // Boxes may have moved under a resting pointer.
-  if (laid_out && mouse_in_window_) UpdateHover(0);
+  if ((laid_out || hover_dirty_) && mouse_in_window_) UpdateHover(0);
+  hover_dirty_ = false;
 }
 
 namespace {

@@ -121,6 +121,7 @@ void Element::OnAttributeChange(const ElementAttributes& changed) {
         }
       }
     }
+    if (name == "src" && owner_document_) owner_document_->MarkLayoutDirty();  // a new intrinsic size
     restyle = true;  // attribute selectors may depend on any attribute
   }
   if (restyle) DirtySelectorInputs();

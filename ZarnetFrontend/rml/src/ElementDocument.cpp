@@ -65,6 +65,7 @@ void ElementDocument::Show(ModalFlag, FocusFlag focus_flag) {
   SetProperty(PropertyId::Visibility, Property(static_cast<int>(Style::Visibility::Visible), Unit::KEYWORD));
   DispatchEvent(EventId::Show);
   if (!context_) return;
+  context_->hover_dirty_ = true;
   switch (focus_flag) {
     case FocusFlag::None: break;
     case FocusFlag::Keep:
@@ -91,15 +92,19 @@ void ElementDocument::Hide() {
   Detail::CheckThread("ElementDocument::Hide");
   SetProperty(PropertyId::Visibility, Property(static_cast<int>(Style::Visibility::Hidden), Unit::KEYWORD));
   DispatchEvent(EventId::Hide);
-  if (context_) context_->OnDocumentHidden(this);
+  if (!context_) return;
+  context_->hover_dirty_ = true;
+  context_->OnDocumentHidden(this);
 }
 
 void ElementDocument::PullToFront() {
   if (Element* root = GetParentNode()) root->MoveChild(this, true);
+  if (context_) context_->hover_dirty_ = true;
 }
 
 void ElementDocument::PushToBack() {
   if (Element* root = GetParentNode()) root->MoveChild(this, false);
+  if (context_) context_->hover_dirty_ = true;
 }
 
 ElementPtr ElementDocument::CreateElement(const String& name) {

@@ -175,7 +175,7 @@ public:
   void SetTransform(const Rml::Matrix4f*) override {}
 };
 
-class Replaced : public Layout, public ::testing::WithParamInterface<BlockCase> {
+class WithImages : public Layout {
 protected:
   void SetUp() override {
     Layout::SetUp();
@@ -189,6 +189,8 @@ protected:
   }
   ImageSizes images;
 };
+
+class Replaced : public WithImages, public ::testing::WithParamInterface<BlockCase> {};
 
 TEST_P(Replaced, SizesFollowTheIntrinsicRatio) {
   const BlockCase& c = GetParam();
@@ -219,6 +221,13 @@ INSTANTIATE_TEST_SUITE_P(
         {"inline_block_wraps_as_a_whole", "<div style='width: 50px'>xxxx <span id=a style='display: inline-block'>ab</span></div>", "a", "0 19.2 16 19.2"},
     }),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WithImages, ANewSourceRelaysOut) {
+  document->SetInnerRML("<img id=a style='display: block' src='missing.png'/>");
+  EXPECT_FLOAT_EQ(Get("a")->GetOffsetWidth(), 0);
+  Get("a")->SetAttribute("src", "?/game/x/thumb");
+  EXPECT_FLOAT_EQ(Get("a")->GetOffsetWidth(), 64);
+}
 
 TEST_F(Layout, AtomicInlinesSitOnTheBaseline) {
   document->SetInnerRML(

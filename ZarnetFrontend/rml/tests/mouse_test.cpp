@@ -153,6 +153,24 @@ TEST_F(Mouse, HoverFollowsLayoutChangesOnUpdate) {
   EXPECT_EQ(Label(context->GetHoverElement()), "row");
 }
 
+TEST_F(Mouse, HoverFollowsDocumentsShownOrHiddenOnUpdate) {
+  context->ProcessMouseMove(10, 60, 0);
+  Rml::ElementDocument* overlay = context->CreateDocument();
+  overlay->SetId("overlay");
+  overlay->SetProperty("height", "100%");
+  overlay->Show();
+  EXPECT_EQ(Label(context->GetHoverElement()), "other");
+  context->Update();
+  EXPECT_EQ(Label(context->GetHoverElement()), "overlay");
+  overlay->Hide();
+  context->Update();
+  EXPECT_EQ(Label(context->GetHoverElement()), "other");
+  overlay->Show();
+  document->PullToFront();
+  context->Update();
+  EXPECT_EQ(Label(context->GetHoverElement()), "other");
+}
+
 TEST_F(Mouse, CursorFollowsTheHoverLeaf) {
   context->ProcessMouseMove(10, 5, 0);   // label inherits pointer
   context->ProcessMouseMove(10, 30, 0);  // btn: unchanged, no call

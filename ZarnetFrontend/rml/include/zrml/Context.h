@@ -81,6 +81,7 @@ private:
   Vector2f mouse_position_;
   bool mouse_in_window_ = false;
   String cursor_;
+  bool hover_dirty_ = false;  // shown, hidden or reordered documents: refresh hover on Update
 };
 
 }  // namespace Rml
