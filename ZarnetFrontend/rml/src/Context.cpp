@@ -164,7 +164,10 @@ void Context::Update() {
   for (int i = 0; i < GetNumDocuments(); ++i) {
     ElementDocument* d = GetDocument(i);
     if (!d) continue;
-    Detail::FlushStyle(d);
+    if (d->styles_dirty_) {
+      d->styles_dirty_ = false;
+      Detail::FlushStyle(d);
+    }
     laid_out |= d->IsLayoutDirty();
     d->UpdateDocument();
   }
@@ -173,22 +176,20 @@ void Context::Update() {
   hover_dirty_ = false;
 }
 
-namespace {
-
-Element* HitTest(Element* e, Vector2f p) {
+Element* Context::HitTest(Element* e, Vector2f p) {
   if (dynamic_cast<ElementText*>(e)) return nullptr;
   const ComputedValues& cv = e->GetComputedValues();
   if (cv.display == Style::Display::None) return nullptr;
   for (int i = e->GetNumChildren(true); i-- > 0;)
     if (Element* hit = HitTest(e->GetChild(i), p)) return hit;
   if (cv.visibility != Style::Visibility::Visible || cv.pointer_events == Style::PointerEvents::None) return nullptr;
-  Vector2f origin = e->GetAbsoluteOffset(BoxArea::Border);
-  Vector2f size = e->GetBox().GetSize(BoxArea::Border);
+  if (!e->laid_out_) return nullptr;
+  // The document was brought up to date by the caller: read the boxes directly.
+  Vector2f origin = e->position_;
+  Vector2f size = e->box_.GetSize(BoxArea::Border);
   if (p.x >= origin.x && p.y >= origin.y && p.x < origin.x + size.x && p.y < origin.y + size.y) return e;
   return nullptr;
 }
-
-}  // namespace
 
 Element* Context::GetElementAtPoint(Vector2f point) {
   for (int i = GetNumDocuments(); i-- > 0;) {

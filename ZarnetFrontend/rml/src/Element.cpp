@@ -300,12 +300,14 @@ void Element::DirtyGeometry(bool descendants) {
 
 void Element::DirtyStyle(bool descendants) {
   style_dirty_ = true;
+  if (owner_document_) owner_document_->styles_dirty_ = true;
   if (descendants)
     for (auto& c : children_) c->DirtyStyle(true);
 }
 
 void Element::DirtyDefinition(bool descendants) {
   definition_dirty_ = style_dirty_ = true;
+  if (owner_document_) owner_document_->styles_dirty_ = true;
   if (descendants)
     for (auto& c : children_) c->DirtyDefinition(true);
 }

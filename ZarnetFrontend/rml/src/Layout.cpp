@@ -587,7 +587,10 @@ float Box::GetEdge(BoxArea area, BoxEdge edge) const {
 
 void ElementDocument::UpdateDocument() {
   if (!context_) return;
-  Detail::FlushStyle(this);
+  if (styles_dirty_) {
+    styles_dirty_ = false;
+    Detail::FlushStyle(this);
+  }
   if (!IsLayoutDirty()) return;
   Vector2i d = context_->GetDimensions();
   LayoutEngine().LayoutDocument(this, {static_cast<float>(d.x), static_cast<float>(d.y)});

@@ -67,6 +67,7 @@ private:
   ElementDocument* TopmostShownDocument(const ElementDocument* excluding) const;
   void DirtyAllStyles();
   Dictionary MouseParameters(int button, int modifiers) const;
+  static Element* HitTest(Element* element, Vector2f point);
   void UpdateHover(int modifiers);
   void UpdateCursor();
 

@@ -63,11 +63,13 @@ protected:
 
 private:
   friend class Context;
+  friend class Element;
   void SetContext(Context* context) { context_ = context; }
 
   Context* context_ = nullptr;
   StyleSheetContainerPtr style_sheet_;
   bool layout_dirty_ = true;
+  bool styles_dirty_ = true;  // some element of the document needs restyling
   unsigned layout_count_ = 0;
   String source_url_;
   String title_;
