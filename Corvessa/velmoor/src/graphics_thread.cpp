@@ -117,6 +117,9 @@ void GraphicsThread::run(WindowHandle window, callbacks_t callbacks) {
         context.reset();
         std::fprintf(stderr, "[velmoor] renderer set-up failed with code %u\n", static_cast<unsigned>(result));
         error_handling::message_box(setup_failure_message(result));
+        // Recorded before the quit, so whoever sees the quit sees the result.
+        setup_result_ = result;
+        quit();
     }
     {
         std::lock_guard lock(mutex_);
@@ -124,10 +127,6 @@ void GraphicsThread::run(WindowHandle window, callbacks_t callbacks) {
         has_renderer_ = context != nullptr;
         ready_ = true;
         cv_.notify_all();
-    }
-    // After the result is recorded, so whoever sees the quit sees the result.
-    if (result != SetupResult::Success) {
-        quit();
     }
 
     for (;;) {
