@@ -3,6 +3,8 @@
 
 #include "Internal.h"
 
+#include <cmath>
+
 namespace Rml {
 namespace {
 
@@ -24,6 +26,51 @@ Element* SearchFocusSubtree(Element* e, bool forward) {
   for (int i = 0; i < n; ++i)
     if (Element* hit = SearchFocusSubtree(e->GetChild(forward ? i : n - 1 - i), forward)) return hit;
   return nullptr;
+}
+
+struct Rect {
+  float left, top, right, bottom;
+};
+
+Rect ContentRect(Element* e) {
+  Vector2f p = e->GetAbsoluteOffset(BoxArea::Content);
+  Vector2f s = e->GetBox().GetSize(BoxArea::Content);
+  return {p.x, p.y, p.x + s.x, p.y + s.y};
+}
+
+// Arrow-key search for nav "auto": among the document's visible tab stops lying
+// entirely on the pressed side, the smallest gap along the pressed axis wins,
+// then the smallest gap across it, then tree order.
+Element* SpatialNeighbour(ElementDocument* document, Element* from, int key) {
+  const Rect o = ContentRect(from);
+  const bool vertical = key == Input::KI_UP || key == Input::KI_DOWN;
+  Element* best = nullptr;
+  float best_primary = 0, best_secondary = 0;
+  std::vector<Element*> pending{document};
+  while (!pending.empty()) {
+    Element* e = pending.back();
+    pending.pop_back();
+    const ComputedValues& cv = e->GetComputedValues();
+    if (cv.display == Style::Display::None) continue;
+    for (int i = e->GetNumChildren(); i-- > 0;) pending.push_back(e->GetChild(i));
+    if (e == from || cv.tab_index != Style::TabIndex::Auto || cv.focus != Style::Focus::Auto || !e->IsVisible())
+      continue;
+    const Rect c = ContentRect(e);
+    const bool beyond = key == Input::KI_UP     ? c.bottom <= o.top
+                        : key == Input::KI_DOWN ? c.top >= o.bottom
+                        : key == Input::KI_LEFT ? c.right <= o.left
+                                                : c.left >= o.right;
+    if (!beyond) continue;
+    const float horizontal = std::min(std::abs(o.left - c.right), std::abs(o.right - c.left));
+    const float vertical_gap = std::min(std::abs(o.bottom - c.top), std::abs(o.top - c.bottom));
+    const float primary = vertical ? vertical_gap : horizontal, secondary = vertical ? horizontal : vertical_gap;
+    if (!best || primary < best_primary || (primary == best_primary && secondary < best_secondary)) {
+      best = e;
+      best_primary = primary;
+      best_secondary = secondary;
+    }
+  }
+  return best;
 }
 
 }  // namespace
@@ -144,9 +191,10 @@ void ElementDocument::ProcessDefaultAction(Event& event) {
                               : key == Input::KI_DOWN ? cv.nav_down
                               : key == Input::KI_LEFT ? cv.nav_left
                                                       : cv.nav_right;
-      // "auto" needs element boxes and waits for layout; "#id" jumps directly.
-      if (nav.type == Style::Nav::Id)
-        if (Element* target = GetElementById(nav.id)) target->Focus(true);
+      Element* target = nav.type == Style::Nav::Id     ? GetElementById(nav.id)
+                        : nav.type == Style::Nav::Auto ? SpatialNeighbour(this, leaf, key)
+                                                       : nullptr;
+      if (target) target->Focus(true);
       return;
     }
     default: return;

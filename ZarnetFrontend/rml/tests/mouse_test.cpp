@@ -171,6 +171,39 @@ TEST_F(Mouse, HoverFollowsDocumentsShownOrHiddenOnUpdate) {
   EXPECT_EQ(Label(context->GetHoverElement()), "other");
 }
 
+TEST(SpatialNavigation, NavAutoPicksTheNearestTabStopOnThePressedSide) {
+  zrml_testing::FixedFontEngine fonts;
+  Rml::SetFontEngineInterface(&fonts);
+  Rml::Context* context = Rml::CreateContext("nav", {800, 600});
+  Rml::ElementDocument* document = context->CreateDocument();
+  document->SetStyleSheetContainer(Rml::Factory::InstanceStyleSheetString(
+      "div { display: block; height: 40px; tab-index: auto; nav-up: auto; nav-down: auto; nav-left: auto; "
+      "nav-right: auto; } .cell { position: relative; width: 100px; }",
+      "nav.rcss"));
+  // Boxes (relative offsets move them off the flow): a 0..100 x 0..40, b 200..300 x 0..40,
+  // c 150..250 x 10..50, e 20..120 x 120..160, gone (hidden) 0..100 x 160..200.
+  document->SetInnerRML(
+      "<div id=a class=cell/>"
+      "<div id=b class=cell style='left: 200px; top: -40px'/>"
+      "<div id=c class=cell style='top: -70px; left: 150px'/>"
+      "<div id=e class=cell style='left: 20px'/>"
+      "<div id=gone class=cell style='visibility: hidden'/>");
+  document->Show();
+  auto press = [&](const char* start, Rml::Input::KeyIdentifier key) {
+    document->GetElementById(start)->Focus();
+    context->ProcessKeyDown(key, 0);
+    return Label(context->GetFocusElement());
+  };
+  EXPECT_EQ(press("a", Rml::Input::KI_RIGHT), "c");  // gap 50 beats b's 100
+  EXPECT_EQ(press("a", Rml::Input::KI_DOWN), "e");   // c overlaps a vertically, so it is not below
+  EXPECT_EQ(press("e", Rml::Input::KI_UP), "c");     // gap 70 beats a's and b's 80
+  EXPECT_EQ(press("b", Rml::Input::KI_LEFT), "e");   // gap 80 beats a's 100
+  EXPECT_EQ(press("a", Rml::Input::KI_UP), "a");     // nothing above: focus stays
+  EXPECT_EQ(press("e", Rml::Input::KI_DOWN), "e");   // hidden elements are skipped
+  Rml::RemoveContext("nav");
+  Rml::SetFontEngineInterface(nullptr);
+}
+
 TEST_F(Mouse, CursorFollowsTheHoverLeaf) {
   context->ProcessMouseMove(10, 5, 0);   // label inherits pointer
   context->ProcessMouseMove(10, 30, 0);  // btn: unchanged, no call
