@@ -198,6 +198,17 @@ TEST_F(LiveGeneratorTest, WhatTheBackendCannotExpressFailsTheUnit) {
         EXPECT_FALSE(g.finish().good) << c.what;
     }
 
+    // A runtime entry the code needs but the inputs lack fails the unit
+    // instead of calling address 0.
+    LiveGeneratorInputs lacking = inputs_;
+    lacking.pause_self = nullptr;
+    LiveGenerator no_pause(1, lacking);
+    no_pause.emit_function_start("f", 0);
+    no_pause.emit_pause_self();
+    no_pause.emit_return(context_, 0);
+    no_pause.emit_function_end();
+    EXPECT_FALSE(no_pause.finish().good);
+
     // A label defined only in another function does not bind the goto.
     LiveGenerator cross(2, inputs_);
     cross.emit_function_start("f", 0);
