@@ -204,6 +204,26 @@ TEST(SpatialNavigation, NavAutoPicksTheNearestTabStopOnThePressedSide) {
   Rml::SetFontEngineInterface(nullptr);
 }
 
+TEST_F(Mouse, TransformedElementsAreHitThroughTheInverseTransform) {
+  document->SetInnerRML(
+      "<div id=scaled style='width: 100px; height: 40px; transform: scale(2)'><div id=inner style='height: 10px'/></div>"
+      "<div id=rotated style='width: 100px; height: 20px; transform: rotate(90deg)'/>"
+      "<div id=moved style='width: 100px; height: 20px; transform: translate(50%, 1dp)'/>"
+      "<div id=flat style='width: 100px; height: 20px; transform: scaleY(0)'/>");
+  context->Update();
+  struct Case {
+    float x, y;
+    const char* expected;
+  };
+  // scaled: 0..100 x 0..40 around (50,20) -> -50..150 x -20..60; its child 0..100 x 0..10 -> -50..150 x -20..0.
+  // rotated: 0..100 x 40..60 around (50,50) -> 40..60 x 0..100, below scaled's children in paint order.
+  // moved: 0..100 x 60..80 shifted by (50,1) -> 50..150 x 61..81. flat: nothing to hit.
+  for (const Case& c : {Case{120, 10, "scaled"}, Case{120, -10, "inner"}, Case{-40, 50, "scaled"},
+                        Case{50, 95, "rotated"}, Case{90, 45, "scaled"}, Case{140, 70, "moved"},
+                        Case{20, 70, "doc"}, Case{50, 45, "rotated"}})  // a later sibling is on top
+    EXPECT_EQ(Label(context->GetElementAtPoint({c.x, c.y})), c.expected) << c.x << "," << c.y;
+}
+
 TEST_F(Mouse, CursorFollowsTheHoverLeaf) {
   context->ProcessMouseMove(10, 5, 0);   // label inherits pointer
   context->ProcessMouseMove(10, 30, 0);  // btn: unchanged, no call
