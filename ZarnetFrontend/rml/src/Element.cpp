@@ -176,7 +176,6 @@ void Element::RemoveProperty(PropertyId id) {
 }
 
 void Element::RemoveProperty(const String& name) {
-  PropertyMap parsed;
   PropertyId id = StyleSheetSpecification::GetPropertyId(name);
   if (id != PropertyId::Invalid) RemoveProperty(id);
 }

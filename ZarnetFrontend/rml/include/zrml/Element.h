@@ -186,7 +186,6 @@ private:
   friend class ElementDocument;
   friend class Context;
   friend struct ElementDeleter;
-  friend class MarkupBuilder;
   friend class LayoutEngine;
 
   struct ListenerEntry {
