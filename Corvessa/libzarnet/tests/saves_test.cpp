@@ -231,9 +231,13 @@ TEST_F(SavesTest, RandomKillsLoseNothingAcknowledged) {
 }
 
 TEST_F(SavesTest, FatalExitFlushesPendingWrites) {
-    ASSERT_TRUE(zarnet::saves::start_saving(u8"", u8"game"));
     auto child = zarnet_test::run_in_child([] {
-        // The child has no saving thread (fork keeps one thread): only the hook can write.
+        // Saving starts in the child, so no lock can be inherited from a
+        // parent thread caught mid-write by the fork. The exit comes well
+        // inside the saving thread's gathering window: only the hook writes.
+        if (!zarnet::saves::start_saving(u8"", u8"game")) {
+            std::_Exit(9);
+        }
         zarnet::saves::sram_written(0, filled(0x5A5A5A5A));
         VELMOOR_QUICK_EXIT(3);
     });
