@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <array>
+#include <limits>
 #include <optional>
 
 namespace Rml {
@@ -139,12 +141,19 @@ private:
     for (int i = 0; i < e->GetNumChildren(true); ++i) ClearTree(e->GetChild(i));
   }
 
+  // Sizes a parent decided for a child (flex items, absolute boxes); they
+  // replace the child's own width, height and margins.
+  struct Forced {
+    std::optional<float> width, height;  // border box
+    std::optional<std::array<float, 4>> margins;
+  };
+
   // Lays out a block-level element whose margin box starts at `origin`
   // inside a containing block `cb_width` wide (height: null when indefinite).
   // Returns the margin-box height.
   // `auto_width` replaces the fill rule for width auto (shrink-to-fit boxes), as a border-box width.
   float LayoutBlock(Element* e, float cb_width, std::optional<float> cb_height, Vector2f origin,
-                    std::optional<float> auto_width = std::nullopt) {
+                    std::optional<float> auto_width = std::nullopt, const Forced* forced = nullptr) {
     const ComputedValues& cv = e->GetComputedValues();
     if (cv.display == Style::Display::None) return 0;
     Box& box = e->box_;
@@ -188,7 +197,11 @@ private:
       width = *auto_width - (border_box ? 0 : edges_x);
     }
     float content_width;
-    if (width) {
+    if (forced && forced->width) {
+      content_width = std::max(*forced->width - edges_x, 0.f);
+      margin_left = margin_left.value_or(0);
+      margin_right = margin_right.value_or(0);
+    } else if (width) {
       content_width = clamp_width(*width - sizing_x);
       float free = cb_width - (content_width + edges_x);
       if (!margin_left && !margin_right) {
@@ -204,6 +217,7 @@ private:
     }
     box.margin[LEFT] = *margin_left;
     box.margin[RIGHT] = *margin_right;
+    if (forced && forced->margins) std::copy(forced->margins->begin(), forced->margins->end(), box.margin);
 
     // Definite height, when the element has one.
     auto clamp_height = [&](float content) {
@@ -213,7 +227,8 @@ private:
       return std::max(content, 0.f);
     };
     std::optional<float> content_height;
-    if (height) content_height = clamp_height(*height - sizing_y);
+    if (forced && forced->height) content_height = std::max(*forced->height - edges_y, 0.f);
+    else if (height) content_height = clamp_height(*height - sizing_y);
 
     e->position_ = {origin.x + box.margin[LEFT], origin.y + box.margin[TOP]};
     if (cv.position == Style::Position::Relative) {
@@ -234,6 +249,9 @@ private:
 
   // Lays out the children in flow; returns the content height they use.
   float LayoutChildren(Element* e, float width, std::optional<float> height, Vector2f origin) {
+    const Style::Display display = e->GetComputedValues().display;
+    if (display == Style::Display::Flex || display == Style::Display::InlineFlex)
+      return LayoutFlex(e, width, height, origin);
     float y = 0;
     std::vector<Element*> run;
     auto flush_run = [&] {
@@ -250,12 +268,348 @@ private:
         continue;
       }
       flush_run();
-      const bool out_of_flow = ccv.position == Style::Position::Absolute || ccv.position == Style::Position::Fixed;
-      float h = LayoutBlock(child, width, height, {origin.x, origin.y + y});
-      if (!out_of_flow) y += h;
+      if (ccv.position == Style::Position::Absolute || ccv.position == Style::Position::Fixed) {
+        LayoutOutOfFlow(child, width, height, {origin.x, origin.y + y});
+        continue;
+      }
+      y += LayoutBlock(child, width, height, {origin.x, origin.y + y});
     }
     flush_run();
     return y;
+  }
+
+  // ---- Flex (one line) ------------------------------------------------------
+
+  struct FlexItem {
+    Element* e = nullptr;             // null: anonymous item holding `text`
+    std::vector<Element*> text;
+    float margin[4] = {};             // TOP, RIGHT, BOTTOM, LEFT
+    bool auto_margin[4] = {};
+    float edges_main = 0, edges_cross = 0;
+    float base = 0, min_main = 0, max_main = std::numeric_limits<float>::infinity();
+    float hypothetical = 0, target = 0;
+    bool frozen = false;
+    float grow = 0, shrink = 1;
+    float cross = 0;                  // border box
+    Style::AlignItems align = Style::AlignItems::Stretch;
+    bool row = true;                  // the container's main axis is horizontal
+  };
+
+  bool HasInlineContent(const std::vector<Element*>& run) {
+    std::vector<Piece> pieces;
+    bool last_space = true, word_start = true;
+    for (Element* e : run) Collect(e, pieces, last_space, word_start);
+    for (const Piece& p : pieces)
+      if (p.atomic || p.forced_break || p.text.find_first_not_of(' ') != String::npos) return true;
+    return false;
+  }
+
+  // Children of a flex container in order: elements, and runs of text as anonymous items.
+  // Absolute and fixed children are left out (`out_of_flow`).
+  std::vector<FlexItem> CollectFlexItems(Element* e, std::vector<Element*>* out_of_flow) {
+    std::vector<FlexItem> items;
+    std::vector<Element*> run;
+    auto flush = [&] {
+      if (!run.empty() && HasInlineContent(run)) {
+        FlexItem item;
+        item.text = run;
+        items.push_back(std::move(item));
+      }
+      run.clear();
+    };
+    for (int i = 0; i < e->GetNumChildren(); ++i) {
+      Element* child = e->GetChild(i);
+      if (dynamic_cast<ElementText*>(child)) {
+        run.push_back(child);
+        continue;
+      }
+      const ComputedValues& ccv = child->GetComputedValues();
+      if (ccv.display == Style::Display::None) continue;
+      flush();
+      if (ccv.position == Style::Position::Absolute || ccv.position == Style::Position::Fixed) {
+        if (out_of_flow) out_of_flow->push_back(child);
+        continue;
+      }
+      FlexItem item;
+      item.e = child;
+      items.push_back(std::move(item));
+    }
+    flush();
+    return items;
+  }
+
+  float LayoutFlex(Element* e, float width, std::optional<float> height, Vector2f origin) {
+    const ComputedValues& cv = e->GetComputedValues();
+    const bool row = cv.flex_direction == Style::FlexDirection::Row || cv.flex_direction == Style::FlexDirection::RowReverse;
+    const bool reverse =
+        cv.flex_direction == Style::FlexDirection::RowReverse || cv.flex_direction == Style::FlexDirection::ColumnReverse;
+    const std::optional<float> main_size = row ? std::optional<float>(width) : height;
+    const std::optional<float> cross_size = row ? height : std::optional<float>(width);
+    const float gap = row ? Resolve(cv.column_gap, width) : Resolve(cv.row_gap, height.value_or(0));
+    const BoxEdge main_start = row ? LEFT : TOP, main_end = row ? RIGHT : BOTTOM;
+    const BoxEdge cross_start = row ? TOP : LEFT, cross_end = row ? BOTTOM : RIGHT;
+
+    std::vector<Element*> out_of_flow;
+    std::vector<FlexItem> items = CollectFlexItems(e, &out_of_flow);
+
+    // Border-box width of an item for measuring its height (column direction or row cross sizes).
+    auto measure_height = [&](FlexItem& item, float border_width) {
+      if (!item.e) return LayoutInline(e, item.text, border_width, {0, 0});
+      Forced f;
+      f.width = border_width;
+      f.margins = std::array<float, 4>{item.margin[0], item.margin[1], item.margin[2], item.margin[3]};
+      float outer = LayoutBlock(item.e, width, height, {0, 0}, std::nullopt, &f);
+      return outer - item.margin[TOP] - item.margin[BOTTOM];
+    };
+    auto outer_main = [&](const FlexItem& item, float size) {
+      return size + item.margin[main_start] + item.margin[main_end];
+    };
+
+    for (FlexItem& item : items) {
+      item.align = cv.align_items;
+      item.row = row;
+      if (!item.e) {
+        item.base = row ? InlineIntrinsic(item.text, true) : LayoutInline(e, item.text, width, {0, 0});
+        item.hypothetical = item.base;
+        item.cross = row ? 0 : width;
+        continue;
+      }
+      const ComputedValues& icv = item.e->GetComputedValues();
+      if (icv.align_self != Style::AlignSelf::Auto) item.align = static_cast<Style::AlignItems>(static_cast<int>(icv.align_self) - 1);
+      const Style::LengthPercentageAuto* margins[4] = {&icv.margin_top, &icv.margin_right, &icv.margin_bottom, &icv.margin_left};
+      for (int side = 0; side < 4; ++side) {
+        std::optional<float> m = Resolve(*margins[side], width);
+        item.auto_margin[side] = margins[side]->type == Style::LengthPercentageAuto::Auto;
+        item.margin[side] = m.value_or(0);
+      }
+      const float edges_x = Resolve(icv.padding_left, width) + Resolve(icv.padding_right, width) +
+                            icv.border_left_width + icv.border_right_width;
+      const float edges_y = Resolve(icv.padding_top, width) + Resolve(icv.padding_bottom, width) +
+                            icv.border_top_width + icv.border_bottom_width;
+      item.edges_main = row ? edges_x : edges_y;
+      item.edges_cross = row ? edges_y : edges_x;
+      const bool border_box = icv.box_sizing == Style::BoxSizing::BorderBox;
+      auto to_border_box = [&](float v, float edges) { return border_box ? std::max(v, edges) : v + edges; };
+      item.grow = icv.flex_grow;
+      item.shrink = icv.flex_shrink;
+
+      const auto& main_property = row ? icv.width : icv.height;
+      std::optional<float> base;
+      if (icv.flex_basis.type != Style::LengthPercentageAuto::Auto)
+        if (auto b = Resolve(icv.flex_basis, main_size)) base = to_border_box(*b, item.edges_main);
+      if (!base)
+        if (auto m = Resolve(main_property, main_size)) base = to_border_box(*m, item.edges_main);
+      if (!base) {
+        if (row) {
+          base = Intrinsic(item.e, true);
+        } else {
+          float w = CrossForMeasure(item, width, width, edges_x);
+          base = measure_height(item, w);
+        }
+      }
+      item.base = *base;
+      const std::optional<float> main_reference = main_size;
+      const auto& min_property = row ? icv.min_width : icv.min_height;
+      if (min_property.type == Style::LengthPercentage::Length || main_reference)
+        item.min_main = to_border_box(Resolve(min_property, main_reference.value_or(0)), item.edges_main);
+      else
+        item.min_main = item.edges_main;
+      item.min_main = std::max(item.min_main, item.edges_main);
+      if (auto max = Resolve(row ? icv.max_width : icv.max_height, main_reference))
+        item.max_main = to_border_box(*max, item.edges_main);
+      item.hypothetical = std::max(std::min(item.base, item.max_main), item.min_main);
+    }
+
+    // Resolve flexible lengths.
+    const float gaps = items.empty() ? 0 : gap * static_cast<float>(items.size() - 1);
+    for (FlexItem& item : items) item.target = item.hypothetical;
+    if (main_size && !items.empty()) {
+      float sum_hypothetical = gaps;
+      for (const FlexItem& item : items) sum_hypothetical += outer_main(item, item.hypothetical);
+      const bool growing = sum_hypothetical < *main_size;
+      for (FlexItem& item : items) {
+        const float factor = growing ? item.grow : item.shrink;
+        item.frozen = factor == 0 || (growing && item.base > item.hypothetical) ||
+                      (!growing && item.base < item.hypothetical);
+        if (!item.frozen) item.target = item.base;
+      }
+      auto free_space = [&] {
+        float used = gaps;
+        for (const FlexItem& item : items) used += outer_main(item, item.target);
+        return *main_size - used;
+      };
+      const float initial_free = free_space();
+      for (size_t round = 0; round <= items.size(); ++round) {
+        float factors = 0, scaled = 0;
+        bool any = false;
+        for (const FlexItem& item : items) {
+          if (item.frozen) continue;
+          any = true;
+          factors += growing ? item.grow : item.shrink;
+          scaled += item.shrink * (item.base - item.edges_main);
+        }
+        if (!any) break;
+        float free = 0;
+        {
+          float used = gaps;
+          for (const FlexItem& item : items) used += outer_main(item, item.frozen ? item.target : item.base);
+          free = *main_size - used;
+        }
+        if (factors < 1 && std::abs(initial_free * factors) < std::abs(free)) free = initial_free * factors;
+        float total_violation = 0;
+        for (FlexItem& item : items) {
+          if (item.frozen) continue;
+          float size = item.base;
+          if (growing && factors > 0) size += free * item.grow / factors;
+          else if (!growing && scaled > 0) size += free * item.shrink * (item.base - item.edges_main) / scaled;
+          float clamped = std::max(std::min(size, item.max_main), item.min_main);
+          total_violation += clamped - size;
+          item.target = clamped;
+          item.hypothetical = size;  // unclamped, to find the violations below
+        }
+        for (FlexItem& item : items) {
+          if (item.frozen) continue;
+          const bool min_violation = item.target > item.hypothetical;
+          const bool max_violation = item.target < item.hypothetical;
+          if (total_violation == 0 || (total_violation > 0 && min_violation) || (total_violation < 0 && max_violation))
+            item.frozen = true;
+        }
+        if (total_violation == 0) break;
+      }
+    }
+
+    // Cross sizes.
+    for (FlexItem& item : items) {
+      if (!item.e) {
+        if (row) item.cross = LayoutInline(e, item.text, item.target, {0, 0});
+        continue;
+      }
+      const ComputedValues& icv = item.e->GetComputedValues();
+      const bool border_box = icv.box_sizing == Style::BoxSizing::BorderBox;
+      auto to_border_box = [&](float v) { return border_box ? std::max(v, item.edges_cross) : v + item.edges_cross; };
+      if (auto c = Resolve(row ? icv.height : icv.width, cross_size)) item.cross = ClampCross(item, to_border_box(*c), cross_size);
+      else if (row) item.cross = ClampCross(item, measure_height(item, item.target), cross_size);
+      else item.cross = ClampCross(item, CrossForMeasure(item, width, width, item.edges_cross), cross_size);
+    }
+    float line_cross = 0;
+    if (cross_size) {
+      line_cross = *cross_size;
+    } else {
+      for (const FlexItem& item : items)
+        line_cross = std::max(line_cross, item.cross + item.margin[cross_start] + item.margin[cross_end]);
+    }
+    for (FlexItem& item : items) {
+      if (!item.e || item.align != Style::AlignItems::Stretch) continue;
+      if (item.auto_margin[cross_start] || item.auto_margin[cross_end]) continue;
+      const ComputedValues& icv = item.e->GetComputedValues();
+      if ((row ? icv.height : icv.width).type != Style::LengthPercentageAuto::Auto) continue;
+      item.cross = ClampCross(item, line_cross - item.margin[cross_start] - item.margin[cross_end], line_cross);
+    }
+
+    // Main-axis placement.
+    float free = main_size ? *main_size - gaps : 0;
+    for (const FlexItem& item : items) free -= outer_main(item, item.target);
+    if (!main_size) free = 0;
+    int auto_margins = 0;
+    for (const FlexItem& item : items) auto_margins += item.auto_margin[main_start] + item.auto_margin[main_end];
+    float start = 0, between = 0;
+    if (auto_margins > 0) {
+      const float share = std::max(free, 0.f) / static_cast<float>(auto_margins);
+      for (FlexItem& item : items) {
+        if (item.auto_margin[main_start]) item.margin[main_start] = share;
+        if (item.auto_margin[main_end]) item.margin[main_end] = share;
+      }
+      if (free > 0) free = 0;
+    }
+    const float n = static_cast<float>(items.size());
+    switch (cv.justify_content) {
+      case Style::JustifyContent::FlexStart: break;
+      case Style::JustifyContent::FlexEnd: start = free; break;
+      case Style::JustifyContent::Center: start = free / 2.f; break;
+      case Style::JustifyContent::SpaceBetween:
+        if (free > 0 && items.size() > 1) between = free / (n - 1);
+        break;
+      case Style::JustifyContent::SpaceAround:
+        if (free > 0) between = free / n, start = between / 2.f;
+        break;
+      case Style::JustifyContent::SpaceEvenly:
+        if (free > 0) between = free / (n + 1), start = between;
+        break;
+    }
+    float used_main = gaps;
+    for (const FlexItem& item : items) used_main += outer_main(item, item.target);
+    const float extent = main_size ? *main_size : used_main;
+
+    float position = start;
+    for (FlexItem& item : items) {
+      const float outer = outer_main(item, item.target);
+      float main_pos = reverse ? extent - position - outer : position;
+      position += outer + gap + between;
+      // Cross placement.
+      const float outer_cross = item.cross + item.margin[cross_start] + item.margin[cross_end];
+      const float cross_free = line_cross - outer_cross;
+      float cross_pos = 0;
+      if (item.e && (item.auto_margin[cross_start] || item.auto_margin[cross_end])) {
+        const float share = std::max(cross_free, 0.f);
+        if (item.auto_margin[cross_start] && item.auto_margin[cross_end]) {
+          item.margin[cross_start] += share / 2.f;
+          item.margin[cross_end] += share / 2.f;
+        } else if (item.auto_margin[cross_start]) {
+          item.margin[cross_start] += share;
+        } else {
+          item.margin[cross_end] += share;
+        }
+      } else if (item.align == Style::AlignItems::FlexEnd) {
+        cross_pos = cross_free;
+      } else if (item.align == Style::AlignItems::Center) {
+        cross_pos = cross_free / 2.f;
+      }
+      const Vector2f at = row ? Vector2f{origin.x + main_pos, origin.y + cross_pos}
+                              : Vector2f{origin.x + cross_pos, origin.y + main_pos};
+      if (!item.e) {
+        LayoutInline(e, item.text, row ? item.target : item.cross, at);
+        continue;
+      }
+      Forced f;
+      f.width = row ? item.target : item.cross;
+      f.height = row ? item.cross : item.target;
+      f.margins = std::array<float, 4>{item.margin[0], item.margin[1], item.margin[2], item.margin[3]};
+      LayoutBlock(item.e, width, height, at, std::nullopt, &f);
+    }
+    for (Element* child : out_of_flow) LayoutOutOfFlow(child, width, height, origin);
+    return row ? line_cross : used_main;
+  }
+
+  // Border-box width a column item is measured at: its width, the stretched
+  // container width, or its fit-content width.
+  float CrossForMeasure(const FlexItem& item, float container_width, std::optional<float> cross_size, float edges_x) {
+    const ComputedValues& icv = item.e->GetComputedValues();
+    const bool border_box = icv.box_sizing == Style::BoxSizing::BorderBox;
+    if (auto w = Resolve(icv.width, std::optional<float>(container_width)))
+      return ClampCross(item, border_box ? std::max(*w, edges_x) : *w + edges_x, cross_size);
+    const bool stretch = item.align == Style::AlignItems::Stretch && !item.auto_margin[LEFT] && !item.auto_margin[RIGHT];
+    if (stretch) return ClampCross(item, container_width - item.margin[LEFT] - item.margin[RIGHT], cross_size);
+    return ClampCross(item, ShrinkToFit(item.e, container_width), cross_size);
+  }
+
+  // Clamps a border-box cross size by the item's min/max cross properties.
+  float ClampCross(const FlexItem& item, float size, std::optional<float> reference) {
+    if (!item.e) return size;
+    const ComputedValues& icv = item.e->GetComputedValues();
+    const bool column = !item.row;
+    const bool border_box = icv.box_sizing == Style::BoxSizing::BorderBox;
+    auto to_border_box = [&](float v) { return border_box ? std::max(v, item.edges_cross) : v + item.edges_cross; };
+    const auto& max_property = column ? icv.max_width : icv.max_height;
+    const auto& min_property = column ? icv.min_width : icv.min_height;
+    if (auto max = Resolve(max_property, reference)) size = std::min(size, to_border_box(*max));
+    if (min_property.type == Style::LengthPercentage::Length || reference)
+      size = std::max(size, to_border_box(Resolve(min_property, reference.value_or(0))));
+    return std::max(size, item.edges_cross);
+  }
+
+  // An absolute or fixed child: laid out at its static position for now.
+  void LayoutOutOfFlow(Element* child, float width, std::optional<float> height, Vector2f static_position) {
+    LayoutBlock(child, width, height, static_position);
   }
 
   // Collects the pieces of an inline subtree.
@@ -329,7 +683,18 @@ private:
     for (int i = 0; i < e->GetNumChildren(); ++i) Collect(e->GetChild(i), out, last_space, word_start);
   }
 
+  // Forgets where text under an inline subtree went (atomic inlines clear their own).
+  static void ClearFragments(Element* e) {
+    if (auto* t = dynamic_cast<ElementText*>(e)) {
+      t->fragments_.clear();
+      return;
+    }
+    if (IsAtomicInline(e)) return;
+    for (int i = 0; i < e->GetNumChildren(); ++i) ClearFragments(e->GetChild(i));
+  }
+
   float LayoutInline(Element* container, const std::vector<Element*>& run, float width, Vector2f origin) {
+    for (Element* e : run) ClearFragments(e);
     std::vector<Piece> pieces;
     bool last_space = true, word_start = true;  // spaces at the start of a line collapse away
     for (Element* e : run) Collect(e, pieces, last_space, word_start);
@@ -461,6 +826,18 @@ public:
       return w + edges;
     }
     float content = 0;
+    if (cv.display == Style::Display::Flex || cv.display == Style::Display::InlineFlex) {
+      const bool row =
+          cv.flex_direction == Style::FlexDirection::Row || cv.flex_direction == Style::FlexDirection::RowReverse;
+      std::vector<FlexItem> items = CollectFlexItems(e, nullptr);
+      for (const FlexItem& item : items) {
+        float w = item.e ? Intrinsic(item.e, max_content) + MarginsX(item.e) : InlineIntrinsic(item.text, max_content);
+        content = row ? content + w : std::max(content, w);
+      }
+      if (row && items.size() > 1 && cv.column_gap.type == Style::LengthPercentage::Length)
+        content += cv.column_gap.value * static_cast<float>(items.size() - 1);
+      return ClampIntrinsic(cv, content, edges);
+    }
     std::vector<Element*> run;
     auto flush = [&] {
       if (run.empty()) return;
@@ -478,11 +855,16 @@ public:
       content = std::max(content, Intrinsic(child, max_content) + MarginsX(child));
     }
     flush();
+    return ClampIntrinsic(cv, content, edges);
+  }
+
+  static float ClampIntrinsic(const ComputedValues& cv, float content, float edges) {
+    const bool border_box = cv.box_sizing == Style::BoxSizing::BorderBox;
     if (auto max = cv.max_width; max.type == Style::LengthPercentageAuto::Length)
       content = std::min(content, max.value - (border_box ? edges : 0));
     if (cv.min_width.type == Style::LengthPercentage::Length)
       content = std::max(content, cv.min_width.value - (border_box ? edges : 0));
-    return content + edges;
+    return std::max(content, 0.f) + edges;
   }
 
 private:
