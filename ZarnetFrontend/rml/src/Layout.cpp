@@ -112,6 +112,8 @@ class LayoutEngine {
 public:
   void LayoutDocument(ElementDocument* document, Vector2f size) {
     ClearTree(document);
+    viewport_ = size;
+    pending_.clear();
     LayoutBlock(document, size.x, size.y, {0, 0});
   }
 
@@ -132,6 +134,12 @@ private:
   struct Line {
     std::vector<Piece> pieces;
   };
+  struct PendingBox {
+    Element* e;
+    Vector2f static_position;  // margin-box top-left in the parent's flow
+  };
+  std::vector<PendingBox> pending_;
+  Vector2f viewport_;
 
   static void ClearTree(Element* e) {
     e->laid_out_ = false;
@@ -156,6 +164,7 @@ private:
                     std::optional<float> auto_width = std::nullopt, const Forced* forced = nullptr) {
     const ComputedValues& cv = e->GetComputedValues();
     if (cv.display == Style::Display::None) return 0;
+    const size_t pending_mark = pending_.size();
     Box& box = e->box_;
     box.padding[TOP] = Resolve(cv.padding_top, cb_width);
     box.padding[RIGHT] = Resolve(cv.padding_right, cb_width);
@@ -244,6 +253,7 @@ private:
     float used = LayoutChildren(e, content_width, content_height, content_origin);
     box.content = {content_width, content_height ? *content_height : clamp_height(used)};
     e->laid_out_ = true;
+    if (cv.position != Style::Position::Static || e == e->GetOwnerDocument()) PlaceOutOfFlow(e, pending_mark);
     return box.margin[TOP] + box.content.y + edges_y + box.margin[BOTTOM];
   }
 
@@ -263,15 +273,15 @@ private:
       Element* child = e->GetChild(i);
       const ComputedValues& ccv = child->GetComputedValues();
       if (ccv.display == Style::Display::None) continue;
+      if (ccv.position == Style::Position::Absolute || ccv.position == Style::Position::Fixed) {
+        LayoutOutOfFlow(child, width, height, {origin.x, origin.y + y});
+        continue;
+      }
       if (IsInlineLevel(child)) {
         run.push_back(child);
         continue;
       }
       flush_run();
-      if (ccv.position == Style::Position::Absolute || ccv.position == Style::Position::Fixed) {
-        LayoutOutOfFlow(child, width, height, {origin.x, origin.y + y});
-        continue;
-      }
       y += LayoutBlock(child, width, height, {origin.x, origin.y + y});
     }
     flush_run();
@@ -607,9 +617,104 @@ private:
     return std::max(size, item.edges_cross);
   }
 
-  // An absolute or fixed child: laid out at its static position for now.
-  void LayoutOutOfFlow(Element* child, float width, std::optional<float> height, Vector2f static_position) {
-    LayoutBlock(child, width, height, static_position);
+  // An absolute or fixed child waits for its containing block to be laid out.
+  void LayoutOutOfFlow(Element* child, float, std::optional<float>, Vector2f static_position) {
+    pending_.push_back({child, static_position});
+  }
+
+  // Lays out the absolute boxes found since `mark` whose containing block is
+  // `e` (a positioned element or the document); fixed boxes wait for the document.
+  void PlaceOutOfFlow(Element* e, size_t mark) {
+    if (pending_.size() <= mark) return;
+    const bool document = e == e->GetOwnerDocument();
+    std::vector<PendingBox> mine(pending_.begin() + static_cast<std::ptrdiff_t>(mark), pending_.end());
+    pending_.resize(mark);
+    std::vector<PendingBox> boxes;
+    for (size_t i = 0; i < mine.size(); ++i) {
+      if (!document && mine[i].e->GetComputedValues().position == Style::Position::Fixed) {
+        pending_.push_back(mine[i]);
+        continue;
+      }
+      // A box measured more than once keeps only its last static position.
+      bool later = false;
+      for (size_t j = i + 1; j < mine.size() && !later; ++j) later = mine[j].e == mine[i].e;
+      if (!later) boxes.push_back(mine[i]);
+    }
+    Vector2f cb_origin = document ? Vector2f{0, 0} : e->position_ + e->box_.GetPosition(BoxArea::Padding);
+    Vector2f cb_size = document ? viewport_ : e->box_.GetSize(BoxArea::Padding);
+    for (const PendingBox& b : boxes) LayoutAbsolute(b.e, b.static_position, cb_origin, cb_size);
+  }
+
+  void LayoutAbsolute(Element* e, Vector2f static_position, Vector2f cb_origin, Vector2f cb) {
+    const ComputedValues& cv = e->GetComputedValues();
+    const std::optional<float> left = Resolve(cv.left, cb.x), right = Resolve(cv.right, cb.x);
+    const std::optional<float> top = Resolve(cv.top, cb.y), bottom = Resolve(cv.bottom, cb.y);
+    const Style::LengthPercentageAuto* margin_values[4] = {&cv.margin_top, &cv.margin_right, &cv.margin_bottom,
+                                                           &cv.margin_left};
+    std::array<float, 4> margin{};
+    bool auto_margin[4] = {};
+    for (int side = 0; side < 4; ++side) {
+      std::optional<float> m = Resolve(*margin_values[side], cb.x);
+      auto_margin[side] = !m;
+      margin[side] = m.value_or(0);
+    }
+    const float edges_x = Resolve(cv.padding_left, cb.x) + Resolve(cv.padding_right, cb.x) + cv.border_left_width +
+                          cv.border_right_width;
+    const float edges_y = Resolve(cv.padding_top, cb.x) + Resolve(cv.padding_bottom, cb.x) + cv.border_top_width +
+                          cv.border_bottom_width;
+    const bool border_box = cv.box_sizing == Style::BoxSizing::BorderBox;
+    auto to_border_box = [&](float v, float edges) { return border_box ? std::max(v, edges) : v + edges; };
+    auto clamp = [&](float size, const Style::LengthPercentage& min, const Style::LengthPercentageAuto& max,
+                     float reference, float edges) {
+      if (auto m = Resolve(max, reference)) size = std::min(size, to_border_box(*m, edges));
+      return std::max({size, to_border_box(Resolve(min, reference), edges), edges});
+    };
+
+    // Horizontal axis.
+    float width;
+    if (auto w = Resolve(cv.width, cb.x)) {
+      width = to_border_box(*w, edges_x);
+    } else if (left && right) {
+      width = cb.x - *left - *right - margin[LEFT] - margin[RIGHT];
+    } else {
+      const float available = cb.x - left.value_or(0) - right.value_or(0) - margin[LEFT] - margin[RIGHT];
+      width = std::min(std::max(Intrinsic(e, false), available), Intrinsic(e, true));
+    }
+    width = clamp(width, cv.min_width, cv.max_width, cb.x, edges_x);
+    if (left && right && cv.width.type != Style::LengthPercentageAuto::Auto && (auto_margin[LEFT] || auto_margin[RIGHT])) {
+      const float free = cb.x - *left - *right - width - margin[LEFT] - margin[RIGHT];
+      if (auto_margin[LEFT] && auto_margin[RIGHT]) margin[LEFT] = margin[RIGHT] = free / 2.f;
+      else if (auto_margin[LEFT]) margin[LEFT] = free;
+      else margin[RIGHT] = free;
+    }
+    float x;  // margin-box left
+    if (left) x = cb_origin.x + *left;
+    else if (right) x = cb_origin.x + cb.x - *right - width - margin[LEFT] - margin[RIGHT];
+    else x = static_position.x;
+
+    // Vertical axis.
+    std::optional<float> height;
+    if (auto h = Resolve(cv.height, cb.y)) height = to_border_box(*h, edges_y);
+    else if (top && bottom) height = cb.y - *top - *bottom - margin[TOP] - margin[BOTTOM];
+    if (height) height = clamp(*height, cv.min_height, cv.max_height, cb.y, edges_y);
+    if (top && bottom && height && cv.height.type != Style::LengthPercentageAuto::Auto &&
+        (auto_margin[TOP] || auto_margin[BOTTOM])) {
+      const float free = cb.y - *top - *bottom - *height - margin[TOP] - margin[BOTTOM];
+      if (auto_margin[TOP] && auto_margin[BOTTOM]) margin[TOP] = margin[BOTTOM] = free / 2.f;
+      else if (auto_margin[TOP]) margin[TOP] = free;
+      else margin[BOTTOM] = free;
+    }
+    Forced forced;
+    forced.width = width;
+    forced.height = height;
+    forced.margins = margin;
+    float y = top ? cb_origin.y + *top : static_position.y;
+    float outer = LayoutBlock(e, cb.x, cb.y, {x, y}, std::nullopt, &forced);
+    if (!top && bottom) {
+      // Anchored at the bottom: the height is known only now.
+      y = cb_origin.y + cb.y - *bottom - outer;
+      LayoutBlock(e, cb.x, cb.y, {x, y}, std::nullopt, &forced);
+    }
   }
 
   // Collects the pieces of an inline subtree.
@@ -846,7 +951,9 @@ public:
     };
     for (int i = 0; i < e->GetNumChildren(); ++i) {
       Element* child = e->GetChild(i);
-      if (child->GetComputedValues().display == Style::Display::None) continue;
+      const ComputedValues& ccv = child->GetComputedValues();
+      if (ccv.display == Style::Display::None) continue;
+      if (ccv.position == Style::Position::Absolute || ccv.position == Style::Position::Fixed) continue;
       if (IsInlineLevel(child)) {
         run.push_back(child);
         continue;

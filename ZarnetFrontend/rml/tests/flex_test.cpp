@@ -22,6 +22,7 @@ struct FlexCase {
   const char* ids;    // space-separated
   const char* boxes;  // "x y w h" of each border box in context pixels, joined by "; "
   Rml::Vector2i size = {800, 600};
+  float dp = 1;
 };
 
 class FlexLayout : public ::testing::Test {
@@ -62,6 +63,7 @@ class FlexTable : public FlexLayout, public ::testing::WithParamInterface<FlexCa
 TEST_P(FlexTable, PlacesItems) {
   const FlexCase& c = GetParam();
   context->SetDimensions(c.size);
+  context->SetDensityIndependentPixelRatio(c.dp);
   document->SetInnerRML(c.markup);
   EXPECT_EQ(Boxes(c.ids), c.boxes) << c.markup;
 }
@@ -202,6 +204,87 @@ TEST_F(FlexLayout, TextInAShrunkItemRewrapsAtItsFinalWidth) {
   ASSERT_EQ(fragments.size(), 3u);  // laid out once at its final width, no leftovers from measuring
   EXPECT_FLOAT_EQ(fragments[2].position.x, 60);
   EXPECT_FLOAT_EQ(fragments[2].line_top, 19.2f);
+}
+
+// The modal recipe: absolute layers with insets 0, a centring flex wrapper
+// with 64dp padding, the frame, and the menu-action bar anchored at the bottom.
+#define MODAL(frame_style, content)                                                                              \
+  "<div style='position: absolute; top: 0; right: 0; bottom: 0; left: 0'>"                                       \
+  "<div id=wrap style='display: flex; position: absolute; top: 0; right: 0; bottom: 0; left: 0; padding: 64dp; " \
+  "align-items: center; justify-content: center; box-sizing: border-box'>"                                       \
+  "<div id=frame style='display: flex; position: relative; flex-direction: column; margin: auto; "               \
+  "box-sizing: border-box; " frame_style "'>" content "</div></div>"                                             \
+  "<div id=bar style='position: absolute; bottom: 0; margin: 0 auto; padding: 0 64dp; width: 100%; "             \
+  "max-width: 2048dp; height: 64dp; box-sizing: border-box; display: flex'/></div>"
+#define FULL_FRAME "flex: 1 1 100%; width: 100%; max-width: 1920dp; height: 100%"
+#define COMPACT_FRAME "flex: 0 1 auto; width: 100%; max-width: 900dp; height: auto; max-height: 100%"
+// A 400x300 positioned box with 10px padding at (0, 0): its padding box is 420x320.
+#define HOLDER(content) "<div style='position: relative; width: 400px; height: 300px; padding: 10px'>" content "</div>"
+
+INSTANTIATE_TEST_SUITE_P(
+    Positioning, FlexTable,
+    ::testing::ValuesIn(std::vector<FlexCase>{
+        {"modal_full_1920", MODAL(FULL_FRAME, ""), "wrap frame bar", "0 0 1920 1080; 64 64 1792 952; 0 1016 1920 64",
+         {1920, 1080}},
+        {"modal_compact_1920", MODAL(COMPACT_FRAME, "<div style='height: 300dp'/>"), "frame", "510 390 900 300",
+         {1920, 1080}},
+        {"modal_full_1280_small_dp", MODAL(FULL_FRAME, ""), "wrap frame bar",
+         "0 0 1280 720; 42.688 42.688 1194.62 634.624; 0 677.312 1280 42.688", {1280, 720}, 0.667f},
+        {"modal_compact_1280_small_dp", MODAL(COMPACT_FRAME, "<div style='height: 300dp'/>"), "frame",
+         "339.85 259.95 600.3 200.1", {1280, 720}, 0.667f},
+        {"all_insets_fill_the_padding_box",
+         HOLDER("<div id=a style='position: absolute; top: 0; right: 0; bottom: 0; left: 0'/>"), "a", "0 0 420 320"},
+        {"percent_insets",
+         HOLDER("<div id=a style='position: absolute; left: 50%; top: 50%; width: 100px; height: 40px; "
+                "transform: translate(-50%, -50%)'/>"),
+         "a", "210 160 100 40"},
+        {"negative_insets_ring",
+         "<div id=b style='position: relative; left: 20px; top: 20px; width: 100px; height: 50px'>"
+         "<div id=ring style='position: absolute; top: -4.4dp; right: -4.4dp; bottom: -4.4dp; left: -4.4dp'/></div>",
+         "b ring", "20 20 100 50; 15.6 15.6 108.8 58.8"},
+        {"only_bottom_keeps_the_static_left",
+         HOLDER("<div style='height: 50px'/><div id=s style='position: absolute; bottom: 0; width: 30px; height: 10px'/>"
+                "<div id=n style='height: 5px'/>"),
+         "s n", "10 310 30 10; 10 60 400 5"},
+        {"no_insets_sit_at_the_static_position",
+         HOLDER("<div style='height: 50px'/><div id=s style='position: absolute; width: 30px; height: 10px'/>"), "s",
+         "10 60 30 10"},
+        {"shrink_to_fit_width",
+         HOLDER("<div id=s style='position: absolute; left: 10px; top: 10px'>abc</div>"), "s", "10 10 24 19.2"},
+        {"right_anchored", HOLDER("<div id=s style='position: absolute; right: 10px; top: 0; width: 50px; height: 5px'/>"),
+         "s", "360 0 50 5"},
+        {"auto_margins_centre_between_insets",
+         HOLDER("<div id=s style='position: absolute; left: 0; right: 0; width: 100px; margin: 0 auto; height: 5px'/>"),
+         "s", "160 10 100 5"},
+        {"over_constrained_ignores_right",
+         HOLDER("<div id=s style='position: absolute; left: 10px; right: 10px; width: 100px; height: 5px'/>"), "s",
+         "10 10 100 5"},
+        {"nearest_positioned_ancestor_is_the_containing_block",
+         HOLDER("<div style='margin-left: 50px'><div id=s style='position: absolute; left: 0; top: 0; width: 5px; "
+                "height: 5px'/></div>"),
+         "s", "0 0 5 5"},
+        {"fixed_uses_the_viewport",
+         HOLDER("<div id=s style='position: fixed; right: 0; bottom: 0; width: 5px; height: 5px'/>"), "s",
+         "795 595 5 5"},
+        {"absolute_child_of_a_flex_container",
+         "<div style='display: flex; position: relative; padding: 5px; width: 100px; justify-content: center'>"
+         "<div id=x style='position: absolute; width: 10px; height: 10px'/><div id=y style='width: 20px; height: 20px'/>"
+         "</div>",
+         "x y", "5 5 10 10; 45 5 20 20"},
+        {"relative_slider_handle",
+         "<div style='width: 200px; height: 4px'><div id=h style='position: relative; left: 37%; width: 16px; "
+         "height: 16px; margin: -6px -8px'/></div>",
+         "h", "66 -6 16 16"},
+    }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FlexLayout, HitTestingFollowsATranslatedAbsoluteBox) {
+  document->SetInnerRML(HOLDER("<div id=a style='position: absolute; left: 50%; top: 50%; width: 100px; "
+                               "height: 40px; transform: translate(-50%, -50%)'/>"));
+  context->Update();
+  Rml::Element* a = document->GetElementById("a");
+  EXPECT_EQ(context->GetElementAtPoint({165, 145}), a);  // drawn at 160..260 x 140..180
+  EXPECT_NE(context->GetElementAtPoint({300, 190}), a);  // inside the untransformed box only
 }
 
 }  // namespace
