@@ -322,7 +322,9 @@ bool Context::ProcessMouseMove(int x, int y, int key_modifier_state) {
   mouse_in_window_ = true;
   UpdateHover(key_modifier_state);
   Element* target = hover_ ? hover_ : root_.get();
-  return target->DispatchEvent(EventId::Mousemove, MouseParameters(-1, key_modifier_state));
+  bool result = target->DispatchEvent(EventId::Mousemove, MouseParameters(-1, key_modifier_state));
+  UpdateDrag(key_modifier_state);
+  return result;
 }
 
 bool Context::ProcessMouseButtonDown(int button, int key_modifier_state) {
@@ -336,6 +338,7 @@ bool Context::ProcessMouseButtonDown(int button, int key_modifier_state) {
   for (Element* e : active_chain_) e->SetPseudoClass("active", false);
   active_chain_ = Chain(leaf, root_.get());
   for (Element* e : active_chain_) e->SetPseudoClass("active", true);
+  BeginDragCandidate(leaf);
   // A press focuses the nearest tab stop, else the nearest element that takes focus.
   Element* focus = nullptr;
   for (Element* e = leaf; e && e != root_.get() && !focus; e = e->GetParentNode()) {
@@ -358,7 +361,8 @@ bool Context::ProcessMouseButtonUp(int button, int key_modifier_state) {
   press_leaf_ = nullptr;
   for (Element* e : active_chain_) e->SetPseudoClass("active", false);
   active_chain_.clear();
-  if (pressed && pressed == hover_) pressed->DispatchEvent(EventId::Click, parameters);
+  const bool dragged = EndDrag(key_modifier_state);
+  if (pressed && pressed == hover_ && !dragged) pressed->DispatchEvent(EventId::Click, parameters);
   return result;
 }
 
@@ -441,6 +445,7 @@ void Context::OnElementDetach(Element* element) {
   }
   auto removed = [&](Element* e) { return element->IsAncestorOrSelfOf(e); };
   if (press_leaf_ && removed(press_leaf_)) press_leaf_ = nullptr;
+  if (drag_ && removed(drag_)) drag_ = nullptr;  // the drag ends without events
   for (Element* e : active_chain_)
     if (removed(e)) e->SetPseudoClass("active", false);
   active_chain_.erase(std::remove_if(active_chain_.begin(), active_chain_.end(), removed), active_chain_.end());

@@ -392,6 +392,7 @@ Element* Element::AppendChild(ElementPtr element, bool dom_element) {
   }
   e->SetOwnerDocumentRecursive(owner_document_);
   e->DirtySelectorInputs();
+  if (owner_document_) owner_document_->MarkLayoutDirty();  // a re-inserted subtree may compute unchanged values
   OnChildAdd(e);
   return e;
 }
@@ -407,6 +408,7 @@ Element* Element::InsertBefore(ElementPtr element, Element* adjacent) {
   children_.insert(it, std::move(element));
   e->SetOwnerDocumentRecursive(owner_document_);
   e->DirtySelectorInputs();
+  if (owner_document_) owner_document_->MarkLayoutDirty();  // a re-inserted subtree may compute unchanged values
   OnChildAdd(e);
   return e;
 }

@@ -70,6 +70,11 @@ private:
   static Element* HitTest(Element* element, Vector2f point);
   void UpdateHover(int modifiers);
   void UpdateCursor();
+  // Drag (src/Drag.cpp): picked at a left press, started by moving away,
+  // ended at release; true from dragstart until the release.
+  void BeginDragCandidate(Element* leaf);
+  void UpdateDrag(int modifiers);
+  bool EndDrag(int modifiers);
 
   String name_;
   Vector2i dimensions_;
@@ -83,6 +88,10 @@ private:
   bool mouse_in_window_ = false;
   String cursor_;
   bool hover_dirty_ = false;  // shown, hidden or reordered documents: refresh hover on Update
+  Element* drag_ = nullptr;   // gets the drag events; null once removed
+  Vector2f press_position_;
+  bool drag_pending_ = false;  // left button held with a drag candidate, not yet moved far enough
+  bool drag_started_ = false;  // a drag began at this press: no click at release
 };
 
 }  // namespace Rml
