@@ -9,12 +9,14 @@ struct Registry {
   ElementInstancerGeneric<Element> default_instancer;
   ElementInstancerGeneric<ElementDocument> document_instancer;
   ElementInstancerGeneric<ElementText> text_instancer;
+  ElementInstancerGeneric<ElementFormControlInput> input_instancer;
   std::unordered_map<String, ElementInstancer*> element_instancers;
   EventListenerInstancer* listener_instancer = nullptr;
 
   Registry() {
     element_instancers["body"] = &document_instancer;
     element_instancers["#text"] = &text_instancer;
+    element_instancers["input"] = &input_instancer;
   }
 };
 

@@ -5,6 +5,7 @@
 #include <zrml/Context.h>
 #include <zrml/Element.h>
 #include <zrml/ElementDocument.h>
+#include <zrml/ElementFormControls.h>
 #include <zrml/Event.h>
 #include <zrml/Factory.h>
 #include <zrml/FontEngineInterface.h>

@@ -1,0 +1,54 @@
+#pragma once
+// The editing model of the one-line text field: text, caret, selection,
+// editing keys and clipboard, measured with the field's font.
+
+#include "Internal.h"
+
+namespace Rml {
+
+class WidgetTextInput {
+public:
+  explicit WidgetTextInput(ElementFormControlInput* owner) : owner_(owner) {}
+
+  const String& GetText() const { return text_; }
+  // Replaces the text; the caret goes to the end.
+  void SetText(const String& text);
+  int GetCaret() const { return caret_; }
+  int GetSelectionStart() const { return std::min(caret_, anchor_); }
+  int GetSelectionEnd() const { return std::max(caret_, anchor_); }
+  bool HasSelection() const { return caret_ != anchor_; }
+
+  // A key-down at the field; true when the field consumes it.
+  bool OnKeyDown(int key, bool ctrl, bool shift, bool alt, bool meta);
+  // Inserts typed text over the selection.
+  void OnTextInput(const String& text);
+  // Places the caret at the boundary nearest to `x` (content-box pixels,
+  // before scrolling); `extend` keeps the selection's other end.
+  void PlaceCaret(float x, bool extend);
+
+  String GetDisplayText() const;
+  // Width of the shown text up to byte `index` of the value.
+  float MeasureTo(int index) const;
+  float GetScroll() const { return scroll_; }
+  // Scrolls so the caret stays inside a content box `width` pixels wide.
+  void KeepCaretVisible(float width);
+  // Time of the last caret move or edit (system clock).
+  double GetCaretResetTime() const { return caret_reset_; }
+
+private:
+  void MoveCaret(int index, bool extend);
+  void Replace(const String& text);  // the selection by `text`, then a change
+  bool DeleteSelection();
+  int Previous(int index) const;
+  int Next(int index) const;
+  void RestartBlink();
+
+  ElementFormControlInput* owner_;
+  String text_;
+  int caret_ = 0;
+  int anchor_ = 0;
+  float scroll_ = 0;
+  double caret_reset_ = 0;
+};
+
+}  // namespace Rml

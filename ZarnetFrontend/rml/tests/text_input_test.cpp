@@ -1,0 +1,271 @@
+// The text field: the keystroke table (value, caret, selection, change
+// events, clipboard), what reaches listeners above it, programmatic values,
+// password masking, mouse caret placement, blinking, scrolling and the
+// on-screen keyboard.
+
+#include <zrml/Core.h>
+#include <zrml_testing/EventRecorder.h>
+#include <zrml_testing/FixedFontEngine.h>
+#include <zrml_testing/TestSystemInterface.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace Rml::Input;
+using zrml_testing::FunctionListener;
+using Lines = std::vector<std::string>;
+
+struct Key {
+  int key = KI_UNKNOWN;
+  int modifiers = 0;
+  const char* text = nullptr;  // a text-input event instead of a key
+};
+Key K(int key, int modifiers = 0) { return {key, modifiers, nullptr}; }
+Key T(const char* text) { return {KI_UNKNOWN, 0, text}; }
+
+class TextInput : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Rml::SetFontEngineInterface(&fonts);
+    Rml::SetSystemInterface(&system);
+    context = Rml::CreateContext("text", {800, 600});
+    document = context->CreateDocument();
+    document->SetId("doc");
+    document->SetStyleSheetContainer(Rml::Factory::InstanceStyleSheetString(
+        "div { display: block } input { display: block; width: 200px; height: 24px; font-size: 20px;"
+        " padding-left: 5px; tab-index: auto }",
+        "text.rcss"));
+    // 20px fixed font: every code point is 10px wide.
+    document->SetInnerRML(
+        "<div id=row><input id=field type=text value='abc'/></div>"
+        "<input id=pw type=password value='secret'/>"
+        "<input id=narrow style='width: 40px'/>");
+    document->Show();
+    context->Update();
+    field = Field("field");
+    field->AddEventListener("change", &changes);
+  }
+  void TearDown() override {
+    field->RemoveEventListener("change", &changes);
+    Rml::RemoveContext("text");
+    Rml::SetSystemInterface(nullptr);
+    Rml::SetFontEngineInterface(nullptr);
+  }
+  Rml::ElementFormControlInput* Field(const char* id) {
+    return dynamic_cast<Rml::ElementFormControlInput*>(document->GetElementById(id));
+  }
+  void Send(std::initializer_list<Key> keys) {
+    for (const Key& k : keys) {
+      if (k.text) context->ProcessTextInput(k.text);
+      else context->ProcessKeyDown(static_cast<KeyIdentifier>(k.key), k.modifiers);
+    }
+  }
+
+  zrml_testing::FixedFontEngine fonts;
+  zrml_testing::TestSystemInterface system;
+  Rml::Context* context = nullptr;
+  Rml::ElementDocument* document = nullptr;
+  Rml::ElementFormControlInput* field = nullptr;
+  Lines change_log;
+  FunctionListener changes{[this](Rml::Event& e) {
+    // The attribute is already written when the change arrives.
+    EXPECT_EQ(e.GetCurrentElement()->GetAttribute<Rml::String>("value", "?"), e.GetParameter<Rml::String>("value", ""));
+    change_log.push_back(e.GetParameter<Rml::String>("value", "?"));
+  }};
+};
+
+TEST_F(TextInput, KeystrokeTable) {
+  struct Row {
+    const char* name;
+    const char* start;
+    std::vector<Key> keys;
+    const char* value;
+    int caret, selection_start, selection_end;
+    Lines changes;
+    Lines clipboard_writes;
+    const char* clipboard = "";
+  };
+  const int S = KM_SHIFT, C = KM_CTRL, M = KM_META;
+  const std::vector<Row> rows = {
+      {"typing appends at the caret", "abc", {T("x"), T("yz")}, "abcxyz", 6, 6, 6, {"abcx", "abcxyz"}, {}},
+      {"a key-down alone types nothing", "abc", {K(KI_F), K(KI_SPACE)}, "abc", 3, 3, 3, {}, {}},
+      {"backspace at the start", "abc", {K(KI_HOME), K(KI_BACK)}, "abc", 0, 0, 0, {}, {}},
+      {"delete at the end", "abc", {K(KI_DELETE)}, "abc", 3, 3, 3, {}, {}},
+      {"home then typing", "abc", {K(KI_HOME), T("z")}, "zabc", 1, 1, 1, {"zabc"}, {}},
+      {"end after home", "abc", {K(KI_HOME), K(KI_END)}, "abc", 3, 3, 3, {}, {}},
+      {"left then backspace", "abc", {K(KI_LEFT), K(KI_BACK)}, "ac", 1, 1, 1, {"ac"}, {}},
+      {"home then delete", "abc", {K(KI_HOME), K(KI_DELETE)}, "bc", 0, 0, 0, {"bc"}, {}},
+      {"left and right stop at the ends", "ab", {K(KI_RIGHT), K(KI_LEFT), K(KI_LEFT), K(KI_LEFT)}, "ab", 0, 0, 0, {}, {}},
+      {"shift+left selects, typing replaces it once", "abc", {K(KI_LEFT, S), K(KI_LEFT, S), T("Z")}, "aZ", 2, 2, 2,
+       {"aZ"}, {}},
+      {"shift+home selects to the start", "abc", {K(KI_LEFT), K(KI_HOME, S)}, "abc", 0, 0, 2, {}, {}},
+      {"shift+end selects to the end", "abc", {K(KI_HOME), K(KI_END, S)}, "abc", 3, 0, 3, {}, {}},
+      {"left collapses a selection to its start", "abc", {K(KI_LEFT, S), K(KI_LEFT, S), K(KI_LEFT)}, "abc", 1, 1, 1,
+       {}, {}},
+      {"right collapses a selection to its end", "abc", {K(KI_HOME), K(KI_RIGHT, S), K(KI_RIGHT)}, "abc", 1, 1, 1, {},
+       {}},
+      {"ctrl+a ctrl+x cuts everything", "abc", {K(KI_A, C), K(KI_X, C)}, "", 0, 0, 0, {""}, {"abc"}},
+      {"ctrl+a ctrl+c copies without a change", "abc", {K(KI_A, C), K(KI_C, C)}, "abc", 3, 0, 3, {}, {"abc"}},
+      {"copy without a selection writes nothing", "abc", {K(KI_C, C), K(KI_X, C)}, "abc", 3, 3, 3, {}, {}},
+      {"ctrl+v pastes at the caret", "abc", {K(KI_HOME), K(KI_V, C)}, "12abc", 2, 2, 2, {"12abc"}, {}, "12"},
+      {"pasting drops line breaks", "", {K(KI_V, C)}, "ab", 2, 2, 2, {"ab"}, {}, "a\r\nb"},
+      {"meta works as ctrl", "abc", {K(KI_A, M), K(KI_BACK)}, "", 0, 0, 0, {""}, {}},
+      {"backspace and delete remove whole code points", "a\xC3\xA9z", {K(KI_LEFT), K(KI_BACK)}, "az", 1, 1, 1,
+       {"az"}, {}},
+      {"moving over a code point", "\xC3\xA9", {K(KI_LEFT), K(KI_DELETE)}, "", 0, 0, 0, {""}, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    field->SetValue(row.start);
+    field->Focus();
+    system.clipboard = row.clipboard;
+    system.clipboard_writes.clear();
+    change_log.clear();
+    for (const Key& k : row.keys) Send({k});
+    EXPECT_EQ(field->GetValue(), row.value);
+    EXPECT_EQ(field->GetAttribute<Rml::String>("value", "?"), row.value);
+    EXPECT_EQ(field->GetCaretIndex(), row.caret);
+    int start = -1, end = -1;
+    field->GetSelection(start, end);
+    EXPECT_EQ(start, row.selection_start);
+    EXPECT_EQ(end, row.selection_end);
+    EXPECT_EQ(change_log, row.changes);
+    EXPECT_EQ(system.clipboard_writes, row.clipboard_writes);
+  }
+}
+
+TEST_F(TextInput, ConsumedKeysNeverReachListenersAboveButNavigationKeysDo) {
+  Lines seen;
+  FunctionListener ancestor([&](Rml::Event& e) {
+    seen.push_back(e.GetType() + " " + std::to_string(e.GetParameter<int>("key_identifier", -1)));
+  });
+  Rml::Element* row = document->GetElementById("row");
+  row->AddEventListener("keydown", &ancestor);
+  row->AddEventListener("textinput", &ancestor);
+  field->Focus();
+  // Consumed: typing keys (the "f" shortcut among them), caret keys, editing and clipboard keys.
+  Send({K(KI_F), K(KI_1), K(KI_SPACE), K(KI_OEM_PERIOD), K(KI_LEFT), K(KI_RIGHT), K(KI_HOME), K(KI_END), K(KI_BACK),
+        K(KI_DELETE), K(KI_A, KM_CTRL), K(KI_V, KM_META), K(KI_F, KM_SHIFT), T("f")});
+  EXPECT_TRUE(seen.empty()) << seen.front();
+  // Passed on: navigation and activation keys, function keys and shortcuts with Ctrl or Alt.
+  Send({K(KI_UP), K(KI_DOWN), K(KI_RETURN), K(KI_ESCAPE), K(KI_F15), K(KI_F, KM_CTRL), K(KI_F, KM_ALT)});
+  EXPECT_EQ(seen, (Lines{"keydown " + std::to_string(KI_UP), "keydown " + std::to_string(KI_DOWN),
+                         "keydown " + std::to_string(KI_RETURN), "keydown " + std::to_string(KI_ESCAPE),
+                         "keydown " + std::to_string(KI_F15), "keydown " + std::to_string(KI_F),
+                         "keydown " + std::to_string(KI_F)}));
+  // Tab still moves focus on.
+  Send({K(KI_TAB)});
+  EXPECT_EQ(context->GetFocusElement(), Field("pw"));
+  row->RemoveEventListener("keydown", &ancestor);
+  row->RemoveEventListener("textinput", &ancestor);
+}
+
+TEST_F(TextInput, ValuesFromCodeAreSilentAndDisabledFieldsIgnoreInput) {
+  field->Focus();
+  field->SetAttribute("value", "from code");
+  field->SetValue("again");
+  EXPECT_TRUE(change_log.empty());
+  EXPECT_EQ(field->GetValue(), "again");
+  EXPECT_EQ(field->GetCaretIndex(), 5) << "the caret goes to the end of a new value";
+
+  field->SetAttribute("disabled", "");
+  Send({K(KI_BACK), T("x"), K(KI_A, KM_CTRL), K(KI_X, KM_CTRL)});
+  EXPECT_EQ(field->GetValue(), "again");
+  EXPECT_TRUE(change_log.empty());
+  EXPECT_TRUE(system.clipboard_writes.empty());
+  field->RemoveAttribute("disabled");
+  Send({K(KI_BACK)});
+  EXPECT_EQ(change_log, (Lines{"agai"}));
+}
+
+TEST_F(TextInput, TypeIsAClassAndPasswordsShowOneMaskPerCodePoint) {
+  Rml::ElementFormControlInput* pw = Field("pw");
+  EXPECT_TRUE(field->IsClassSet("text"));
+  EXPECT_TRUE(pw->IsClassSet("password"));
+  EXPECT_FALSE(pw->IsClassSet("text"));
+  EXPECT_TRUE(Field("narrow")->IsClassSet("text")) << "text is the default type";
+  field->SetClassNames("wide");
+  EXPECT_TRUE(field->IsClassSet("wide"));
+  EXPECT_TRUE(field->IsClassSet("text")) << "replacing the classes keeps the type class";
+
+  pw->SetValue("p\xC3\xA4ss");
+  EXPECT_EQ(pw->GetDisplayText(), "****");
+  EXPECT_EQ(pw->GetValue(), "p\xC3\xA4ss");
+  pw->Focus();
+  EXPECT_FLOAT_EQ(pw->GetCaretOffset(), 40.f) << "four masks, not five bytes";
+  Send({K(KI_LEFT), K(KI_LEFT), K(KI_LEFT)});
+  EXPECT_EQ(pw->GetCaretIndex(), 1);
+  EXPECT_FLOAT_EQ(pw->GetCaretOffset(), 10.f);
+}
+
+TEST_F(TextInput, MouseSetsTheCaretAndSweepsASelection) {
+  // Content starts at x = 5; characters are 10 px wide.
+  context->ProcessMouseMove(5 + 14, 10, 0);  // nearest boundary: after the first character
+  context->ProcessMouseButtonDown(0, 0);
+  EXPECT_EQ(context->GetFocusElement(), field);
+  EXPECT_EQ(field->GetCaretIndex(), 1);
+  context->ProcessMouseMove(5 + 26, 10, 0);  // with the button held the selection follows
+  context->ProcessMouseButtonUp(0, 0);
+  int start = -1, end = -1;
+  field->GetSelection(start, end);
+  EXPECT_EQ(start, 1);
+  EXPECT_EQ(end, 3);
+  context->ProcessMouseMove(5 + 100, 10, 0);  // released: moving selects nothing more
+  field->GetSelection(start, end);
+  EXPECT_EQ(end, 3);
+  context->ProcessMouseMove(5 + 1, 10, 0);  // shift+press extends from the anchor
+  context->ProcessMouseButtonDown(0, KM_SHIFT);
+  context->ProcessMouseButtonUp(0, KM_SHIFT);
+  field->GetSelection(start, end);
+  EXPECT_EQ(start, 0);
+  EXPECT_EQ(end, 1);
+}
+
+TEST_F(TextInput, CaretBlinksAndEditsRestartTheBlink) {
+  EXPECT_FALSE(field->IsCaretVisible()) << "no caret without focus";
+  field->Focus();
+  system.now = 10;
+  Send({K(KI_END)});
+  EXPECT_TRUE(field->IsCaretVisible());
+  system.now = 10.6;
+  EXPECT_FALSE(field->IsCaretVisible());
+  system.now = 11.1;
+  EXPECT_TRUE(field->IsCaretVisible());
+  system.now = 11.7;
+  EXPECT_FALSE(field->IsCaretVisible());
+  Send({T("x")});
+  EXPECT_TRUE(field->IsCaretVisible());
+}
+
+TEST_F(TextInput, TextScrollsToKeepTheCaretInside) {
+  Rml::ElementFormControlInput* narrow = Field("narrow");  // 40 px: four characters
+  narrow->Focus();
+  Send({T("0123456789")});
+  EXPECT_FLOAT_EQ(narrow->GetCaretOffset(), 40.f);
+  EXPECT_FLOAT_EQ(narrow->GetTextScroll(), 60.f);
+  Send({K(KI_LEFT), K(KI_LEFT)});
+  EXPECT_FLOAT_EQ(narrow->GetCaretOffset(), 20.f) << "moving inside the view does not scroll";
+  Send({K(KI_HOME)});
+  EXPECT_FLOAT_EQ(narrow->GetCaretOffset(), 0.f);
+  EXPECT_FLOAT_EQ(narrow->GetTextScroll(), 0.f);
+  Send({K(KI_A, KM_CTRL), K(KI_BACK)});
+  EXPECT_FLOAT_EQ(narrow->GetTextScroll(), 0.f);
+}
+
+TEST_F(TextInput, FocusActivatesTheKeyboardAtTheCaretAndBlurDeactivatesIt) {
+  field->Focus();
+  ASSERT_EQ(system.keyboard_calls.size(), 1u);
+  // The caret after "abc": content left 5 + 30, top 0; line height 1.2 x 20.
+  EXPECT_EQ(system.keyboard_calls[0], "activate 35.000000,0.000000 24.000000");
+  EXPECT_TRUE(system.keyboard_active);
+  Field("pw")->Focus();
+  EXPECT_EQ(system.keyboard_calls.size(), 3u) << "deactivated, then activated for the next field";
+  document->Focus();
+  EXPECT_FALSE(system.keyboard_active);
+  Field("narrow")->SetAttribute("disabled", "");
+  Field("narrow")->Focus();
+  EXPECT_FALSE(system.keyboard_active) << "a disabled field takes no typing";
+}
+
+}  // namespace
