@@ -3,6 +3,9 @@
 #include "Internal.h"
 
 namespace Rml {
+
+ElementInstancer* OptionInstancer();  // src/ElementFormControlSelect.cpp
+
 namespace {
 
 struct Registry {
@@ -10,6 +13,7 @@ struct Registry {
   ElementInstancerGeneric<ElementDocument> document_instancer;
   ElementInstancerGeneric<ElementText> text_instancer;
   ElementInstancerGeneric<ElementFormControlInput> input_instancer;
+  ElementInstancerGeneric<ElementFormControlSelect> select_instancer;
   std::unordered_map<String, ElementInstancer*> element_instancers;
   EventListenerInstancer* listener_instancer = nullptr;
 
@@ -17,6 +21,8 @@ struct Registry {
     element_instancers["body"] = &document_instancer;
     element_instancers["#text"] = &text_instancer;
     element_instancers["input"] = &input_instancer;
+    element_instancers["select"] = &select_instancer;
+    element_instancers["option"] = OptionInstancer();
   }
 };
 

@@ -41,7 +41,7 @@ const MarkupCase kMarkupCases[] = {
     {"numeric_entities", "&#65;&#x42;&#X43;&#x20AC;", "\"ABC\xE2\x82\xAC\""},
     {"unknown_entities_stay", "&foo; &#xZZ; &#0; &#xD800; &#99999999;", R"("&foo; &#xZZ; &#0; &#xD800; &#99999999;")"},
     {"bare_ampersand", "a & b &", R"("a & b &")"},
-    {"entity_in_attribute", "<input value=\"a&amp;b&quot;\"/>", R"(input[value=a&b"])"},
+    {"entity_in_attribute", "<input value=\"a&amp;b&quot;\"/>", R"(input[class=text value=a&b"])"},
     {"less_than_as_text", "a < b", R"("a < b")"},
     {"less_than_digit", "a <3 b", R"("a <3 b")"},
     {"empty_close_tag", "</>", R"("</>")"},
