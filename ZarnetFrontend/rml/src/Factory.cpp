@@ -2,6 +2,8 @@
 
 #include "Internal.h"
 
+#include <zrml/Render.h>
+
 namespace Rml {
 
 ElementInstancer* OptionInstancer();  // src/ElementFormControlSelect.cpp
@@ -14,6 +16,8 @@ struct Registry {
   ElementInstancerGeneric<ElementText> text_instancer;
   ElementInstancerGeneric<ElementFormControlInput> input_instancer;
   ElementInstancerGeneric<ElementFormControlSelect> select_instancer;
+  ElementInstancerGeneric<ElementImage> image_instancer;
+  ElementInstancerGeneric<ElementSVG> svg_instancer;
   std::unordered_map<String, ElementInstancer*> element_instancers;
   EventListenerInstancer* listener_instancer = nullptr;
 
@@ -23,6 +27,8 @@ struct Registry {
     element_instancers["input"] = &input_instancer;
     element_instancers["select"] = &select_instancer;
     element_instancers["option"] = OptionInstancer();
+    element_instancers["img"] = &image_instancer;
+    element_instancers["svg"] = &svg_instancer;
   }
 };
 

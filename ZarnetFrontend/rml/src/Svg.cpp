@@ -88,6 +88,30 @@ File& Open(const String& path) {
   return file;
 }
 
+// Gives fully transparent pixels next to drawn ones the average colour of
+// those neighbours: bilinear sampling of straight-alpha texels then fades an
+// edge out in its own colour instead of darkening it towards black.
+void BleedIntoTransparent(std::vector<byte>& rgba, int width, int height) {
+  const std::vector<byte> source = rgba;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const size_t at = (size_t(y) * size_t(width) + size_t(x)) * 4;
+      if (source[at + 3] != 0) continue;
+      unsigned sum[3] = {0, 0, 0}, count = 0;
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+          const int nx = x + dx, ny = y + dy;
+          if (nx < 0 || ny < 0 || nx >= width || ny >= height) continue;
+          const size_t n = (size_t(ny) * size_t(width) + size_t(nx)) * 4;
+          if (source[n + 3] == 0) continue;
+          for (int c = 0; c < 3; ++c) sum[c] += source[n + c];
+          ++count;
+        }
+      if (count == 0) continue;
+      for (int c = 0; c < 3; ++c) rgba[at + size_t(c)] = byte(sum[c] / count);
+    }
+}
+
 // Cairo's premultiplied native-endian ARGB to straight RGBA.
 std::vector<byte> ToStraightRgba(cairo_surface_t* surface, int width, int height) {
   std::vector<byte> rgba(size_t(width) * size_t(height) * 4);
@@ -107,6 +131,7 @@ std::vector<byte> ToStraightRgba(cairo_surface_t* surface, int width, int height
       out[3] = byte(a);
     }
   }
+  BleedIntoTransparent(rgba, width, height);
   return rgba;
 }
 

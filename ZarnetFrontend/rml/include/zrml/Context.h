@@ -36,6 +36,9 @@ public:
 
   // Brings style and layout up to date and refreshes the hover chain.
   void Update();
+  // Draws the shown documents in show order through the render interface;
+  // false when none is set.
+  bool Render();
 
   // Topmost element whose border box holds the point (context pixels);
   // text nodes are never hit, their parent is.

@@ -12,6 +12,7 @@
 #include <zrml/Input.h>
 #include <zrml/Interfaces.h>
 #include <zrml/Property.h>
+#include <zrml/Render.h>
 #include <zrml/StyleSheet.h>
 #include <zrml/Types.h>
 

@@ -15,6 +15,7 @@ namespace Rml {
 
 class EventDispatcher;
 class LayoutEngine;
+class Painter;
 
 enum class BoxArea : std::uint8_t { Margin, Border, Padding, Content };
 enum BoxEdge : std::uint8_t { TOP = 0, RIGHT = 1, BOTTOM = 2, LEFT = 3 };
@@ -167,6 +168,13 @@ public:
   bool IsGeometryDirty() const { return geometry_dirty_; }
   void ClearGeometryDirty() { geometry_dirty_ = false; }
 
+  // Drawing. OnRender draws what the element adds over its background,
+  // borders and children (image content, carets, selections). An element in
+  // the top layer paints after the rest of its document, unclipped.
+  virtual void OnRender(Painter& painter) {}
+  void SetInTopLayer(bool in_top_layer) { in_top_layer_ = in_top_layer; }
+  bool IsInTopLayer() const { return in_top_layer_; }
+
 protected:
   // Runs after every attribute change, markup attributes included; overrides
   // call the base first.
@@ -225,6 +233,7 @@ private:
   int num_non_dom_children_ = 0;
   bool dom_element_ = true;
   bool pending_destroy_ = false;
+  bool in_top_layer_ = false;
   ElementDocument* owner_document_ = nullptr;
   ElementInstancer* instancer_ = nullptr;
   std::vector<ListenerEntry> listeners_;

@@ -174,7 +174,13 @@ struct P {
   float x, y;
 };
 
-float Edge(P a, P b, P p) { return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x); }
+// Evaluated from the lexicographically smaller end, so that a triangle
+// sharing the edge in the other direction gets exactly the negated value and
+// a pixel centre on the edge goes to exactly one of them.
+float Edge(P a, P b, P p) {
+  if (a.x > b.x || (a.x == b.x && a.y > b.y)) return -((a.x - b.x) * (p.y - b.y) - (a.y - b.y) * (p.x - b.x));
+  return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
+}
 
 // With the winding used below (positive area, y down), top edges run right
 // and left edges run up.
