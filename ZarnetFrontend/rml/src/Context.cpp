@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <type_traits>
-#include <variant>
 
 namespace Rml {
 namespace {
@@ -181,60 +179,16 @@ void Context::Update() {
 
 namespace {
 
-// 2D affine map: x' = a x + c y + e, y' = b x + d y + f.
-struct Affine {
-  float a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
-  Affine operator*(const Affine& o) const {
-    return {a * o.a + c * o.b, b * o.a + d * o.b, a * o.c + c * o.d, b * o.c + d * o.d,
-            a * o.e + c * o.f + e, b * o.e + d * o.f + f};
-  }
-  Vector2f Apply(Vector2f p) const { return {a * p.x + c * p.y + e, b * p.x + d * p.y + f}; }
-  static Affine Translate(float x, float y) { return {1, 0, 0, 1, x, y}; }
-};
-
 // Maps a point of the transformed element back into layout coordinates; false
 // when the transform collapses the element (nothing can be hit).
 bool UntransformPoint(const ComputedValues& cv, Vector2f position, Vector2f size, float dp_ratio, Vector2f& p) {
-  auto length = [&](const Transforms::NumericValue& v, float reference) {
-    switch (v.unit) {
-      case Unit::PERCENT: return v.number * reference / 100.f;
-      case Unit::DP: return v.number * dp_ratio;
-      case Unit::EM: return v.number * cv.font_size;
-      default: return v.number;
-    }
-  };
-  auto origin_of = [](const Style::LengthPercentage& v, float reference) {
-    return v.type == Style::LengthPercentage::Percentage ? v.value * reference / 100.f : v.value;
-  };
-  const Vector2f origin = {position.x + origin_of(cv.transform_origin_x, size.x),
-                           position.y + origin_of(cv.transform_origin_y, size.y)};
-  Affine m = Affine::Translate(origin.x, origin.y);
-  for (const TransformPrimitive& primitive : cv.transform->GetPrimitives()) {
-    Affine step;
-    std::visit(
-        [&](const auto& t) {
-          using T = std::decay_t<decltype(t)>;
-          if constexpr (std::is_same_v<T, Transforms::TranslateX>) step = Affine::Translate(length(t.x, size.x), 0);
-          else if constexpr (std::is_same_v<T, Transforms::TranslateY>) step = Affine::Translate(0, length(t.y, size.y));
-          else if constexpr (std::is_same_v<T, Transforms::Translate2D>)
-            step = Affine::Translate(length(t.x, size.x), length(t.y, size.y));
-          else if constexpr (std::is_same_v<T, Transforms::ScaleX>) step.a = t.x;
-          else if constexpr (std::is_same_v<T, Transforms::ScaleY>) step.d = t.y;
-          else if constexpr (std::is_same_v<T, Transforms::Scale2D>) step.a = t.x, step.d = t.y;
-          else if constexpr (std::is_same_v<T, Transforms::Rotate2D>) {
-            float radians = t.angle.unit == Unit::RAD ? t.angle.number : t.angle.number * 3.14159265358979f / 180.f;
-            float cs = std::cos(radians), sn = std::sin(radians);
-            step = {cs, sn, -sn, cs, 0, 0};
-          }
-        },
-        primitive.primitive);
-    m = m * step;
-  }
-  m = m * Affine::Translate(-origin.x, -origin.y);
-  const float det = m.a * m.d - m.b * m.c;
+  const Matrix4f matrix = Detail::TransformMatrix(cv, position, size, dp_ratio);
+  const float* m = matrix.data;
+  const float a = m[0], b = m[1], c = m[4], d = m[5], e = m[12], f = m[13];
+  const float det = a * d - b * c;
   if (std::abs(det) < 1e-12f) return false;
-  const Vector2f q = {p.x - m.e, p.y - m.f};
-  p = {(m.d * q.x - m.c * q.y) / det, (-m.b * q.x + m.a * q.y) / det};
+  const Vector2f q = {p.x - e, p.y - f};
+  p = {(d * q.x - c * q.y) / det, (-b * q.x + a * q.y) / det};
   return true;
 }
 

@@ -24,6 +24,12 @@ void FlushStyle(const Element* root);
 // drops parsed SVG files (shutdown; render interfaces must still exist).
 void ReleaseAllTextures();
 
+// The transform of an element with computed values `cv` whose border box is
+// at `position` with `size` (context pixels): its primitives in order around
+// transform-origin, translate percentages of the border box. Identity when
+// it has none.
+Matrix4f TransformMatrix(const ComputedValues& cv, Vector2f position, Vector2f size, float dp_ratio);
+
 // Lower-cases ASCII letters.
 String ToLower(std::string_view text);
 std::string_view Trim(std::string_view text);

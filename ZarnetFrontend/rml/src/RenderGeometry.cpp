@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
+#include <variant>
 
 namespace Rml {
 
@@ -164,12 +166,8 @@ Matrix4f Scaling(float x, float y) {
 
 }  // namespace
 
-bool GetElementTransform(Element* element, Matrix4f& out) {
-  const ComputedValues& cv = element->GetComputedValues();
-  if (!cv.transform) return false;
-  const Vector2f position = element->GetAbsoluteOffset(BoxArea::Border);
-  const Vector2f size = element->GetBox().GetSize(BoxArea::Border);
-  const float dp = element->GetDensityIndependentPixelRatio();
+Matrix4f Detail::TransformMatrix(const ComputedValues& cv, Vector2f position, Vector2f size, float dp) {
+  if (!cv.transform) return {};
   auto length = [&](const Transforms::NumericValue& v, float reference) {
     switch (v.unit) {
       case Unit::DP: return v.number * dp;
@@ -208,7 +206,15 @@ bool GetElementTransform(Element* element, Matrix4f& out) {
         p.primitive);
     m = Multiply(m, step);
   }
-  out = Multiply(m, Translation(-origin.x, -origin.y));
+  return Multiply(m, Translation(-origin.x, -origin.y));
+}
+
+bool GetElementTransform(Element* element, Matrix4f& out) {
+  const ComputedValues& cv = element->GetComputedValues();
+  if (!cv.transform) return false;
+  out = Detail::TransformMatrix(cv, element->GetAbsoluteOffset(BoxArea::Border),
+                                element->GetBox().GetSize(BoxArea::Border),
+                                element->GetDensityIndependentPixelRatio());
   return true;
 }
 

@@ -133,4 +133,237 @@ const Scene kScenes[] = {
 INSTANTIATE_TEST_SUITE_P(Scenes, Goldens, ::testing::ValuesIn(kScenes),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// ---- Structure ----------------------------------------------------------------
+
+int CountColour(const SoftwareRenderInterface& ri, Colourb c) {
+  int n = 0;
+  for (int y = 0; y < ri.Target().height; ++y)
+    for (int x = 0; x < ri.Target().width; ++x) n += ri.Pixel(x, y) == c;
+  return n;
+}
+
+TEST_F(Paint, PiecesSharingTextureTransformAndScissorAreBatchedIntoOneCall) {
+  std::string rows;
+  for (int i = 0; i < 40; ++i) rows += "<div style='height: 4px; background-color: #102030;'>ab</div>";
+  Load(200, 400, rows, "body { font-size: 4px; line-height: 4px; }");
+  Frame();
+  ASSERT_EQ(ri->draws.size(), 1u) << "body, 40 backgrounds and 80 glyph boxes share the white texture";
+  EXPECT_EQ(ri->draws[0].num_vertices, 4 + 40 * 4 + 80 * 4);
+  EXPECT_FALSE(ri->draws[0].scissor_enabled);
+
+  // A clipping container in the middle splits the run: before, inside (scissored), after.
+  document->GetChild(20)->SetProperty("overflow", "hidden");
+  Frame();
+  ASSERT_EQ(ri->draws.size(), 3u);
+  EXPECT_FALSE(ri->draws[0].scissor_enabled);
+  EXPECT_TRUE(ri->draws[1].scissor_enabled);
+  EXPECT_EQ((std::vector<int>(ri->draws[1].scissor, ri->draws[1].scissor + 4)), (std::vector<int>{0, 80, 200, 4}));
+  EXPECT_EQ(ri->draws[1].num_vertices, 2 * 4) << "the container's glyphs; its own background is outside its clip";
+  EXPECT_FALSE(ri->draws[2].scissor_enabled);
+}
+
+TEST_F(Paint, ImagesLoadOnceFromTheirSourceReloadAfterReleaseAndStretchOverTheContentBox) {
+  Load(100, 60,
+       "<img id=thumb src='?/game/g1/thumb' style='display: block; width: 20px; height: 10px; padding: 2px; "
+       "image-color: #ff000080;'/>"
+       "<img id=file src='images/a.png' style='display: block; width: 4px; height: 4px;'/>");
+  ri->AddImage("?/game/g1/thumb", Image{2, 1, {255, 255, 255, 255, 0, 0, 255, 255}});
+  Frame();
+  Frame();
+  EXPECT_EQ(ri->loaded_sources, (std::vector<std::string>{"?/game/g1/thumb", ZRML_TEST_DATA "/images/a.png"}))
+      << "queued names unchanged, file names joined with the document's folder, each loaded once";
+  // Stretched over the 20x10 content box at (2,2), tinted by image-color.
+  EXPECT_EQ(ri->Pixel(3, 5), (Colourb{0x8c, 0x10, 0x18, 255}));
+  EXPECT_EQ(ri->Pixel(20, 5), (Colourb{0x0c, 0x10, 0x18, 255})) << "blue times red tint is black at half alpha";
+  EXPECT_EQ(ri->Pixel(1, 5), (Colourb{0x18, 0x20, 0x30, 255})) << "padding shows the background only";
+
+  Rml::ReleaseTexture("?/game/g1/thumb");
+  Frame();
+  Frame();
+  EXPECT_EQ(ri->loaded_sources.size(), 3u);
+  EXPECT_EQ(ri->loaded_sources.back(), "?/game/g1/thumb");
+  EXPECT_EQ(ri->draws_with_unknown_texture, 0);
+}
+
+TEST_F(Paint, AMissingImageDrawsNothingAndIsReportedOnce) {
+  Load(40, 40, "<img src='?/mods/gone/thumb' style='display: block; width: 16px; height: 16px;'/>"
+               "<svg src='icons/missing.svg' style='display: block; width: 16px; height: 16px;'></svg>"
+               "<svg src='icons/arrow.svg' style='display: block; width: 0px; height: 16px;'></svg>");
+  ri->missing_images_load_as_placeholder = false;
+  const int rasters = Rml::Svg::RasterCount();
+  for (int i = 0; i < 3; ++i) Frame();
+  for (const auto& draw : ri->draws) EXPECT_EQ(draw.texture, 0u) << "only the untextured background is drawn";
+  EXPECT_EQ(system.LogCount("?/mods/gone/thumb"), 1);
+  EXPECT_EQ(system.LogCount("missing.svg"), 1);
+  EXPECT_EQ(Rml::Svg::RasterCount(), rasters) << "an empty size is never rasterised";
+  EXPECT_EQ(ri->generated_textures, 0);
+}
+
+TEST_F(Paint, SvgColoursFollowColorOrImageColorAndRastersAreSharedPerFileAndSize) {
+  struct Case {
+    const char* file;
+    const char* style;
+    Colourb expected;  // at (5,5) of the icon, drawn at 24x24 from (0,0)
+  };
+  const Case cases[] = {
+      {"tinted.svg", "color: #00ff00;", {0, 255, 0, 255}},                        // currentColor follows color
+      {"tinted.svg", "color: #00ff00; image-color: #0000ff;", {0, 0, 255, 255}},  // image-color wins
+      {"fixed.svg", "color: #00ff00;", {255, 0, 0, 255}},                         // authored colours kept
+      {"fixed.svg", "image-color: #ffffff80;", {0x8c, 0x10, 0x18, 255}},          // tinted by image-color only
+  };
+  for (const Case& c : cases) {
+    Load(24, 24, std::string("<svg src='icons/") + c.file + "' style='display: block; width: 24px; " + c.style +
+                     "'></svg>");
+    Frame();
+    EXPECT_EQ(ri->Pixel(5, 5), c.expected) << c.file << " " << c.style;
+    TearDown();
+    SetUp();
+  }
+
+  // 24 icons of one file and size: one raster. Colour changes never rasterise again; a size change does, once.
+  std::string icons;
+  for (int i = 0; i < 24; ++i) icons += "<svg class=icon src='icons/wide.svg'></svg>";
+  Load(400, 100, icons, ".icon { width: 16px; color: #ffffff; }");
+  const int before = Rml::Svg::RasterCount();
+  Frame();
+  EXPECT_EQ(Rml::Svg::RasterCount(), before + 1);
+  EXPECT_EQ(ri->generated_textures, 1);
+  document->SetStyleSheetContainer(Rml::Factory::InstanceStyleSheetString(
+      std::string(kBaseStyle) + ".icon { width: 16px; color: #ff0000; }"));
+  Frame();
+  EXPECT_EQ(Rml::Svg::RasterCount(), before + 1);
+  document->SetStyleSheetContainer(Rml::Factory::InstanceStyleSheetString(
+      std::string(kBaseStyle) + ".icon { height: 12px; color: #ff0000; }"));
+  Frame();
+  EXPECT_EQ(Rml::Svg::RasterCount(), before + 2);
+  // One axis given: the other follows the file's 2:1 ratio.
+  EXPECT_EQ(document->GetChild(0)->GetBox().GetSize(), (Rml::Vector2f{24, 12}));
+  EXPECT_EQ(ri->draws_with_unknown_texture, 0);
+  Frame();
+  EXPECT_EQ(ri->LiveTextures(), 1) << "the 16x8 raster was released once nobody showed it";
+}
+
+TEST_F(Paint, TopLayerElementsPaintAfterTheirDocumentUnclipped) {
+  Load(60, 60,
+       "<div style='width: 20px; height: 20px; overflow: hidden;'>"
+       "<div id=box style='width: 40px; height: 40px; background-color: #ff0000;'></div></div>"
+       "<div style='margin-top: -20px; width: 60px; height: 60px; background-color: #0000ff;'></div>");
+  Frame();
+  EXPECT_EQ(ri->Pixel(10, 10), (Colourb{0, 0, 255, 255})) << "the later sibling covers the box";
+  Get("box")->SetInTopLayer(true);
+  Frame();
+  EXPECT_EQ(ri->Pixel(10, 10), (Colourb{255, 0, 0, 255}));
+  EXPECT_EQ(ri->Pixel(30, 30), (Colourb{255, 0, 0, 255})) << "no ancestor clips it";
+  EXPECT_EQ(ri->Pixel(45, 45), (Colourb{0, 0, 255, 255}));
+}
+
+TEST_F(Paint, DocumentsPaintInShowOrderAndHiddenOnesNotAtAll) {
+  Load(20, 20, "", "body { background-color: #ff0000; }");
+  Rml::ElementDocument* second = context->LoadDocumentFromMemory(
+      "<rml><head><style>body { width: 100%; height: 100%; background-color: #00ff00; }</style></head></rml>");
+  second->Show();
+  Frame();
+  EXPECT_EQ(ri->Pixel(5, 5), (Colourb{0, 255, 0, 255}));
+  document->PullToFront();
+  Frame();
+  EXPECT_EQ(ri->Pixel(5, 5), (Colourb{255, 0, 0, 255}));
+  document->Hide();
+  Frame();
+  EXPECT_EQ(ri->Pixel(5, 5), (Colourb{0, 255, 0, 255}));
+  second->Hide();
+  Frame();
+  EXPECT_TRUE(ri->draws.empty());
+}
+
+TEST_F(Paint, VisibilityAndZeroOpacityHideOnlyWhatTheyCover) {
+  Load(40, 40,
+       "<div style='visibility: hidden; height: 20px; background-color: #ff0000;'>"
+       "<div style='visibility: visible; width: 10px; height: 10px; background-color: #00ff00;'></div></div>"
+       "<div style='opacity: 0; height: 20px; background-color: #ff0000;'>"
+       "<div style='opacity: 1; height: 10px; background-color: #00ff00;'>x</div></div>",
+       "body { background-color: transparent; }");
+  Frame();
+  EXPECT_EQ(CountColour(*ri, {0, 255, 0, 255}), 100) << "only the visible child of the hidden parent";
+  EXPECT_EQ(CountColour(*ri, {255, 0, 0, 255}), 0);
+}
+
+TEST_F(Paint, TransformsReachTheRenderInterfaceAndClipsUnderThemUseTheTransformedBounds) {
+  Load(100, 100,
+       "<div style='margin: 30px; width: 40px; height: 20px; transform: rotate(90deg); overflow: hidden;'>"
+       "<div style='height: 100px; background-color: #ff0000;'></div></div>"
+       "<div style='height: 10px; background-color: #00ff00;'></div>",
+       "body { background-color: transparent; }");
+  Frame();
+  ASSERT_EQ(ri->draws.size(), 2u);
+  EXPECT_TRUE(ri->draws[0].transformed);
+  EXPECT_TRUE(ri->draws[0].scissor_enabled);
+  // 40x20 at (30,30) turned a quarter around its centre (50,40): 20x40 at (40,20).
+  EXPECT_EQ((std::vector<int>(ri->draws[0].scissor, ri->draws[0].scissor + 4)), (std::vector<int>{40, 20, 20, 40}));
+  EXPECT_EQ(CountColour(*ri, {255, 0, 0, 255}), 20 * 40);
+  EXPECT_EQ(ri->Pixel(41, 21), (Colourb{255, 0, 0, 255}));
+  EXPECT_FALSE(ri->draws[1].transformed) << "the transform is reset for later geometry";
+  EXPECT_FALSE(ri->draws[1].scissor_enabled);
+}
+
+// An element that draws a caret-like bar through the render hook.
+class CaretElement : public Rml::Element {
+public:
+  using Element::Element;
+  void OnRender(Rml::Painter& painter) override {
+    painter.DrawRect(GetAbsoluteOffset(Rml::BoxArea::Content) + Rml::Vector2f{30, 0}, {1.f, 10.f}, {255, 255, 255, 255});
+    painter.DrawRect(GetAbsoluteOffset(Rml::BoxArea::Content) + Rml::Vector2f{2, 0}, {1.f, 10.f}, {255, 255, 255, 255});
+  }
+};
+
+TEST_F(Paint, TheRenderHookDrawsOverTheContentWithTheElementsOpacityAndClip) {
+  Rml::ElementInstancerGeneric<CaretElement> instancer;
+  Rml::Factory::RegisterElementInstancer("caret-field", &instancer);
+  Load(60, 20,
+       "<caret-field style='display: block; width: 20px; height: 10px; overflow: hidden; opacity: 0.5;'>"
+       "a</caret-field>",
+       "body { background-color: #000000; font-size: 10px; line-height: 10px; }");
+  Frame();
+  EXPECT_EQ(ri->Pixel(3, 5), (Colourb{128, 128, 128, 255})) << "the glyph at half opacity";
+  EXPECT_NEAR(ri->Pixel(2, 5).red, 192, 1) << "the bar over the glyph, at half opacity";
+  EXPECT_EQ(ri->Pixel(30, 5).red, 0) << "clipped by the element's own overflow";
+  Rml::RemoveContext("paint");
+  Rml::Factory::RegisterElementInstancer("caret-field", nullptr);
+}
+
+class PaintText : public Paint {
+protected:
+  void SetUp() override {
+    Paint::SetUp();
+    if (!std::filesystem::exists(kFont)) GTEST_SKIP() << kFont << " is missing: run scripts/setup.sh";
+    Rml::SetFontEngineInterface(&freetype);
+    ASSERT_TRUE(Rml::LoadFontFace(kFont));
+  }
+  void TearDown() override {
+    Paint::TearDown();
+    Rml::GlyphAtlas::Clear();
+  }
+  static inline const std::string kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  Rml::FontEngineFreeType freetype;
+};
+
+TEST_F(PaintText, TheAtlasIsRegeneratedOnlyForNewGlyphsAndNoDrawUsesAReleasedPage) {
+  Load(120, 40, "<div id=label>Apply</div>", "body { font-family: DejaVu Sans; font-size: 20px; }");
+  Frame();
+  Frame();
+  EXPECT_EQ(ri->generated_textures, 1);
+  ASSERT_EQ(ri->draws.size(), 2u) << "the background, then the glyphs on their page";
+  EXPECT_NE(ri->draws[1].texture, 0u);
+  EXPECT_GT(CountColour(*ri, {255, 255, 255, 255}), 20) << "glyph stems in the text colour";
+
+  Get("label")->SetInnerRML("Apply ply");
+  Frame();
+  EXPECT_EQ(ri->generated_textures, 1) << "no new glyph";
+  Get("label")->SetInnerRML("Quit");
+  Frame();
+  Frame();
+  EXPECT_EQ(ri->generated_textures, 2);
+  EXPECT_EQ(ri->released_textures.size(), 1u);
+  EXPECT_EQ(ri->draws_with_unknown_texture, 0);
+}
+
 }  // namespace
