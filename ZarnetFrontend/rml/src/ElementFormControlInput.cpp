@@ -53,6 +53,10 @@ float ElementFormControlInput::GetCaretOffset() {
 
 float ElementFormControlInput::GetTextScroll() const { return widget_->GetScroll(); }
 
+Vector2f ElementFormControlInput::GetIntrinsicSize() const {
+  return {20 * widget_->MeasureText("0"), GetComputedValues().line_height.px};
+}
+
 bool ElementFormControlInput::IsCaretVisible() const {
   if (!IsPseudoClassSet("focus")) return false;
   SystemInterface* system = GetSystemInterface();

@@ -58,8 +58,9 @@ String ApplyTextTransform(const String& text, Style::TextTransform transform, bo
 
 bool IsAtomicInline(const Element* e);
 
-// Intrinsic size of an img (its texture) or svg (its file); nullopt for other elements.
+// Intrinsic size of an img (its texture), svg (its file) or text field; nullopt for other elements.
 std::optional<Vector2f> ReplacedSize(const Element* e) {
+  if (auto* field = dynamic_cast<const ElementFormControlInput*>(e)) return field->GetIntrinsicSize();
   const String& tag = e->GetTagName();
   if (tag != "img" && tag != "svg") return std::nullopt;
   String source = e->GetAttribute<String>("src", "");
@@ -79,7 +80,15 @@ bool IsAtomicInline(const Element* e) {
   auto d = e->GetComputedValues().display;
   if (d == Style::Display::InlineBlock || d == Style::Display::InlineFlex || d == Style::Display::InlineTable)
     return true;
-  return d == Style::Display::Inline && (e->GetTagName() == "img" || e->GetTagName() == "svg");
+  return d == Style::Display::Inline && (e->GetTagName() == "img" || e->GetTagName() == "svg" ||
+                                         dynamic_cast<const ElementFormControlInput*>(e));
+}
+
+// Width over height that one auto axis follows; 0 for none (a text field's
+// height is its line whatever its width).
+float IntrinsicRatio(const Element* e, Vector2f intrinsic) {
+  if (dynamic_cast<const ElementFormControlInput*>(e)) return 0;
+  return intrinsic.x > 0 && intrinsic.y > 0 ? intrinsic.x / intrinsic.y : 0;
 }
 
 struct Font {
@@ -194,7 +203,7 @@ private:
     std::optional<float> height = Resolve(cv.height, cb_height);
     if (std::optional<Vector2f> intrinsic = ReplacedSize(e)) {
       // One auto axis follows the intrinsic ratio; both auto take the intrinsic size.
-      const float ratio = intrinsic->x > 0 && intrinsic->y > 0 ? intrinsic->x / intrinsic->y : 0;
+      const float ratio = IntrinsicRatio(e, *intrinsic);
       std::optional<float> w = width ? std::optional<float>(*width - sizing_x) : std::nullopt;
       std::optional<float> h = height ? std::optional<float>(*height - sizing_y) : std::nullopt;
       if (w && !h) h = ratio > 0 ? *w / ratio : intrinsic->y;
@@ -926,8 +935,8 @@ public:
     if (cv.width.type == Style::LengthPercentageAuto::Length) return cv.width.value + (border_box ? 0 : edges);
     if (std::optional<Vector2f> intrinsic = ReplacedSize(e)) {
       float w = intrinsic->x;
-      if (cv.height.type == Style::LengthPercentageAuto::Length && intrinsic->x > 0 && intrinsic->y > 0)
-        w = (cv.height.value - (border_box ? edges : 0)) * intrinsic->x / intrinsic->y;
+      if (cv.height.type == Style::LengthPercentageAuto::Length && IntrinsicRatio(e, *intrinsic) > 0)
+        w = (cv.height.value - (border_box ? edges : 0)) * IntrinsicRatio(e, *intrinsic);
       return w + edges;
     }
     float content = 0;

@@ -138,20 +138,25 @@ String WidgetTextInput::GetDisplayText() const {
   return masked;
 }
 
-float WidgetTextInput::MeasureTo(int index) const {
+float WidgetTextInput::MeasureText(const String& text) const {
   FontEngineInterface* engine = GetFontEngineInterface();
-  if (!engine || index <= 0) return 0;
+  if (!engine || text.empty()) return 0;
   const ComputedValues& cv = owner_->GetComputedValues();
   const int size = std::max(1, static_cast<int>(std::lround(cv.font_size)));
   FontFaceHandle handle =
       engine->GetFontFaceHandle(cv.font_family, cv.font_style, static_cast<Style::FontWeight>(cv.font_weight), size);
+  return engine->GetStringWidth(handle, text, cv.letter_spacing);
+}
+
+float WidgetTextInput::MeasureTo(int index) const {
+  if (index <= 0) return 0;
   String shown = text_.substr(0, index);
   if (owner_->IsPassword()) {
     int points = 0;
     for (char c : shown) points += !IsContinuation(c);
     shown.assign(points, '*');
   }
-  return engine->GetStringWidth(handle, shown, cv.letter_spacing);
+  return MeasureText(shown);
 }
 
 void WidgetTextInput::PlaceCaret(float x, bool extend) {

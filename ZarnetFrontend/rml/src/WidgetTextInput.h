@@ -29,6 +29,8 @@ public:
   String GetDisplayText() const;
   // Width of the shown text up to byte `index` of the value.
   float MeasureTo(int index) const;
+  // Width of any text in the field's font.
+  float MeasureText(const String& text) const;
   float GetScroll() const { return scroll_; }
   // Scrolls so the caret stays inside a content box `width` pixels wide.
   void KeepCaretVisible(float width);

@@ -210,9 +210,8 @@ TEST_F(Scenario, SettingsRowsDrivenBySdlEvents) {
   EXPECT_EQ(focus_path,
             (Lines{"radio", "on", "slider", "name", "quality", "selectbox", "option", "option"}));
 
-  for (const char* type : {"change", "click", "dragstart", "dragend"}) document->RemoveEventListener(type, &recorder);
-  document->RemoveEventListener("focus", &focus, true);
-  document->RemoveEventListener("keydown", &shortcuts);
+  // The listeners above live in this scope: the page goes first.
+  Rml::RemoveContext("settings");
 }
 
 }  // namespace

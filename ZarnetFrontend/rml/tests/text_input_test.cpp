@@ -269,3 +269,35 @@ TEST_F(TextInput, FocusActivatesTheKeyboardAtTheCaretAndBlurDeactivatesIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TextInputLayout, IntrinsicSizeIsTwentyZerosByOneLine) {
+  zrml_testing::FixedFontEngine fonts;
+  Rml::SetFontEngineInterface(&fonts);
+  Rml::Context* context = Rml::CreateContext("text_layout", {800, 600});
+  Rml::ElementDocument* document = context->CreateDocument();
+  document->SetStyleSheetContainer(Rml::Factory::InstanceStyleSheetString(
+      "div { display: block } input { font-size: 10px; line-height: 16px; padding: 2px }", "layout.rcss"));
+  // 10px fixed font: "0" is 5 px wide.
+  document->SetInnerRML(
+      "<div><input id=inline/>x</div>"
+      "<input id=block style='display: block'/>"
+      "<input id=wide style='display: block; width: 300px'/>"
+      "<div style='display: flex'><input id=item/></div>");
+  document->Show();
+  context->Update();
+  struct Case {
+    const char* id;
+    float width, height;  // border box
+  };
+  for (const Case& c : {Case{"inline", 104, 20}, Case{"block", 104, 20}, Case{"wide", 304, 20}, Case{"item", 104, 20}}) {
+    Rml::Element* e = document->GetElementById(c.id);
+    EXPECT_FLOAT_EQ(e->GetOffsetWidth(), c.width) << c.id;
+    EXPECT_FLOAT_EQ(e->GetOffsetHeight(), c.height) << c.id << ": a set width never changes the height";
+  }
+  Rml::RemoveContext("text_layout");
+  Rml::SetFontEngineInterface(nullptr);
+}
+
+}  // namespace

@@ -33,6 +33,8 @@ public:
   float GetCaretOffset();
   // Horizontal scroll of the text keeping the caret inside the content box.
   float GetTextScroll() const;
+  // Size without width or height set: 20 advances of "0" by the line height.
+  Vector2f GetIntrinsicSize() const;
   // Blinks with a 1 s period while focused; edits and caret moves restart it.
   bool IsCaretVisible() const;
 
