@@ -172,6 +172,7 @@ void Context::Update() {
     laid_out |= d->IsLayoutDirty();
     d->UpdateDocument();
   }
+  AdvanceSmoothScrolls();
   // Boxes may have moved under a resting pointer.
   if ((laid_out || hover_dirty_) && mouse_in_window_) UpdateHover(0);
   hover_dirty_ = false;
@@ -205,8 +206,16 @@ Element* Context::HitTest(Element* e, Vector2f p) {
                           context ? context->GetDensityIndependentPixelRatio() : 1.f, p))
       return nullptr;
   }
-  for (int i = e->GetNumChildren(true); i-- > 0;)
-    if (Element* hit = HitTest(e->GetChild(i), p)) return hit;
+  // A clipping element hides its children outside its client area; its scroll offset moves them.
+  bool children = true;
+  if ((cv.overflow_x != Style::Overflow::Visible || cv.overflow_y != Style::Overflow::Visible) && e->laid_out_) {
+    const Vector2f origin = e->position_ + e->box_.GetPosition(BoxArea::Padding);
+    const Vector2f size = e->box_.GetSize(BoxArea::Padding) - e->scrollbar_;
+    children = p.x >= origin.x && p.y >= origin.y && p.x < origin.x + size.x && p.y < origin.y + size.y;
+  }
+  const Vector2f child_point = p + e->scroll_offset_;
+  for (int i = e->GetNumChildren(true); children && i-- > 0;)
+    if (Element* hit = HitTest(e->GetChild(i), child_point)) return hit;
   if (cv.visibility != Style::Visibility::Visible || cv.pointer_events == Style::PointerEvents::None) return nullptr;
   if (!e->laid_out_) return nullptr;
   // The document was brought up to date by the caller: read the boxes directly.
@@ -274,6 +283,12 @@ bool Context::ProcessMouseMove(int x, int y, int key_modifier_state) {
   Detail::CheckThread("Context::ProcessMouseMove");
   mouse_position_ = {static_cast<float>(x), static_cast<float>(y)};
   mouse_in_window_ = true;
+  if (Element* scroller = scrollbar_drag_.element) {
+    const float travel = scrollbar_drag_.axis ? mouse_position_.y : mouse_position_.x;
+    const float offset = scrollbar_drag_.start_offset + (travel - scrollbar_drag_.start_mouse) * scrollbar_drag_.scale;
+    scroller->ScrollTo(scrollbar_drag_.axis ? Vector2f{scroller->scroll_offset_.x, offset}
+                                            : Vector2f{offset, scroller->scroll_offset_.y});
+  }
   UpdateHover(key_modifier_state);
   Element* target = hover_ ? hover_ : root_.get();
   bool result = target->DispatchEvent(EventId::Mousemove, MouseParameters(-1, key_modifier_state));
@@ -284,6 +299,7 @@ bool Context::ProcessMouseMove(int x, int y, int key_modifier_state) {
 bool Context::ProcessMouseButtonDown(int button, int key_modifier_state) {
   Detail::CheckThread("Context::ProcessMouseButtonDown");
   Element* leaf = hover_;
+  if (button == 0 && PressScrollbar(leaf)) return false;
   Element* target = leaf ? leaf : root_.get();
   bool result = target->DispatchEvent(EventId::Mousedown, MouseParameters(button, key_modifier_state));
   if (button != 0) return result;
@@ -307,6 +323,10 @@ bool Context::ProcessMouseButtonDown(int button, int key_modifier_state) {
 
 bool Context::ProcessMouseButtonUp(int button, int key_modifier_state) {
   Detail::CheckThread("Context::ProcessMouseButtonUp");
+  if (button == 0 && scrollbar_drag_.element) {
+    scrollbar_drag_ = {};
+    return false;
+  }
   Element* target = hover_ ? hover_ : root_.get();
   const Dictionary parameters = MouseParameters(button, key_modifier_state);
   bool result = target->DispatchEvent(EventId::Mouseup, parameters);
@@ -326,7 +346,84 @@ bool Context::ProcessMouseWheel(Vector2f delta, int key_modifier_state) {
   Dictionary parameters = MouseParameters(-1, key_modifier_state);
   parameters["wheel_delta_x"] = delta.x;
   parameters["wheel_delta_y"] = delta.y;
-  return target->DispatchEvent(EventId::Mousescroll, parameters);
+  if (!target->DispatchEvent(EventId::Mousescroll, parameters)) return false;
+  if (delta.y == 0) return true;
+  // The nearest scroll container under the pointer that can move that way scrolls 60dp per step.
+  for (Element* e = hover_; e && e != root_.get(); e = e->GetParentNode()) {
+    const ComputedValues& cv = e->GetComputedValues();
+    if (cv.overflow_y != Style::Overflow::Auto && cv.overflow_y != Style::Overflow::Scroll) continue;
+    const float max = std::max(e->GetScrollHeight() - e->GetClientHeight(), 0.f);
+    const float offset = e->scroll_offset_.y;
+    if (delta.y > 0 ? offset >= max : offset <= 0) continue;
+    CancelSmoothScroll(e);
+    e->ScrollTo({e->scroll_offset_.x, offset + delta.y * 60.f * dp_ratio_});
+    return false;
+  }
+  return true;
+}
+
+namespace {
+double Now() {
+  SystemInterface* system = GetSystemInterface();
+  return system ? system->GetElapsedTime() : 0;
+}
+}  // namespace
+
+void Context::StartSmoothScroll(Element* element, Vector2f target) {
+  CancelSmoothScroll(element);
+  if (target.x == element->scroll_offset_.x && target.y == element->scroll_offset_.y) return;
+  smooth_scrolls_.push_back({element, element->scroll_offset_, target, Now()});
+}
+
+void Context::CancelSmoothScroll(Element* element) {
+  std::erase_if(smooth_scrolls_, [&](const SmoothScroll& s) { return s.element == element; });
+}
+
+void Context::AdvanceSmoothScrolls() {
+  if (smooth_scrolls_.empty()) return;
+  const double now = Now();
+  std::vector<SmoothScroll> running = smooth_scrolls_;
+  for (const SmoothScroll& s : running) {
+    const float t = static_cast<float>(std::clamp((now - s.start) / 0.18, 0.0, 1.0));
+    const float eased = 1.f - (1.f - t) * (1.f - t) * (1.f - t);
+    if (t >= 1.f) CancelSmoothScroll(s.element);
+    s.element->ScrollTo(s.from + (s.to - s.from) * eased);
+  }
+}
+
+bool Context::PressScrollbar(Element* leaf) {
+  for (Element* e = leaf; e && e != root_.get(); e = e->GetParentNode()) {
+    if (e->scrollbar_.x == 0 && e->scrollbar_.y == 0) continue;
+    const Vector2f origin = e->GetAbsoluteOffset(BoxArea::Padding);
+    const Vector2f size = e->box_.GetSize(BoxArea::Padding);
+    const Vector2f client = size - e->scrollbar_;
+    const Vector2f p = mouse_position_ - origin;
+    for (int axis = 1; axis >= 0; --axis) {
+      const float bar = axis ? e->scrollbar_.x : e->scrollbar_.y;
+      if (bar == 0) continue;
+      // Along the bar: the track; across it: the bar's thickness at the far edge.
+      const float along = axis ? p.y : p.x, across = axis ? p.x : p.y;
+      const float track = axis ? client.y : client.x;
+      const float edge = axis ? client.x : client.y;
+      if (across < edge || across >= edge + bar || along < 0 || along >= track) continue;
+      const float extent = axis ? e->scroll_size_.y : e->scroll_size_.x;
+      const float view = axis ? client.y : client.x;
+      const float max = std::max(extent - view, 0.f);
+      const float offset = axis ? e->scroll_offset_.y : e->scroll_offset_.x;
+      const float thumb = std::min(track, std::max(extent > 0 ? track * view / extent : track, bar));
+      const float thumb_start = max > 0 ? (track - thumb) * offset / max : 0;
+      CancelSmoothScroll(e);
+      if (along >= thumb_start && along < thumb_start + thumb) {
+        scrollbar_drag_ = {e, axis, axis ? mouse_position_.y : mouse_position_.x, offset,
+                           track > thumb ? max / (track - thumb) : 0};
+      } else {
+        const float page = along < thumb_start ? -view : view;
+        e->ScrollTo(axis ? Vector2f{e->scroll_offset_.x, offset + page} : Vector2f{offset + page, e->scroll_offset_.y});
+      }
+      return true;
+    }
+  }
+  return false;
 }
 
 void Context::ProcessMouseLeave() {
@@ -380,6 +477,8 @@ void Context::OnDocumentHidden(ElementDocument* document) {
 }
 
 void Context::OnElementDetach(Element* element) {
+  std::erase_if(smooth_scrolls_, [&](const SmoothScroll& s) { return element->IsAncestorOrSelfOf(s.element); });
+  if (scrollbar_drag_.element && element->IsAncestorOrSelfOf(scrollbar_drag_.element)) scrollbar_drag_ = {};
   if (focus_ && element->IsAncestorOrSelfOf(focus_)) {
     Element* parent = element->GetParentNode();
     Element* replacement = parent && parent != root_.get() ? parent->GetOwnerDocument() : nullptr;

@@ -154,6 +154,8 @@ private:
     e->laid_out_ = false;
     e->box_ = Box{};
     e->position_ = {};
+    e->scroll_size_ = {};
+    e->scrollbar_ = {};
     if (auto* t = dynamic_cast<ElementText*>(e)) t->fragments_.clear();
     for (int i = 0; i < e->GetNumChildren(true); ++i) ClearTree(e->GetChild(i));
   }
@@ -259,10 +261,45 @@ private:
     }
     const Vector2f content_origin = {e->position_.x + box.border[LEFT] + box.padding[LEFT],
                                      e->position_.y + box.border[TOP] + box.padding[TOP]};
-    float used = LayoutChildren(e, content_width, content_height, content_origin);
-    box.content = {content_width, content_height ? *content_height : clamp_height(used)};
-    e->laid_out_ = true;
-    if (cv.position != Style::Position::Static || e == e->GetOwnerDocument()) PlaceOutOfFlow(e, pending_mark);
+    const bool positioned = cv.position != Style::Position::Static || e == e->GetOwnerDocument();
+    const bool scroller = cv.overflow_x != Style::Overflow::Visible || cv.overflow_y != Style::Overflow::Visible;
+    e->scrollbar_ = {};
+    if (scroller) {
+      const float thickness = ScrollbarThickness(e);
+      if (cv.overflow_y == Style::Overflow::Scroll) e->scrollbar_.x = thickness;
+      if (cv.overflow_x == Style::Overflow::Scroll) e->scrollbar_.y = thickness;
+    }
+    // Up to three passes: a scrollbar that appears narrows the content, which may need the other one.
+    for (int pass = 0; pass < 3; ++pass) {
+      pending_.resize(pending_mark);
+      std::optional<float> children_height = content_height;
+      if (children_height) children_height = std::max(*children_height - e->scrollbar_.y, 0.f);
+      float used = LayoutChildren(e, std::max(content_width - e->scrollbar_.x, 0.f), children_height, content_origin);
+      box.content = {content_width, content_height ? *content_height : clamp_height(used + e->scrollbar_.y)};
+      e->laid_out_ = true;
+      if (positioned) PlaceOutOfFlow(e, pending_mark);
+      if (!scroller) break;
+      const Vector2f padding_origin = e->position_ + box.GetPosition(BoxArea::Padding);
+      const Vector2f padding_size = box.GetSize(BoxArea::Padding);
+      Vector2f hi = padding_origin;
+      for (int i = 0; i < e->GetNumChildren(); ++i) Extent(e->GetChild(i), positioned, hi);
+      hi = hi + Vector2f{box.padding[RIGHT], box.padding[BOTTOM]};
+      const Vector2f client = padding_size - e->scrollbar_;
+      e->scroll_size_ = {std::max(hi.x - padding_origin.x, client.x), std::max(hi.y - padding_origin.y, client.y)};
+      const float thickness = ScrollbarThickness(e);
+      Vector2f bars = e->scrollbar_;
+      if (cv.overflow_y == Style::Overflow::Auto && e->scroll_size_.y > client.y + 0.01f) bars.x = thickness;
+      if (cv.overflow_x == Style::Overflow::Auto && e->scroll_size_.x > client.x + 0.01f) bars.y = thickness;
+      if (bars.x == e->scrollbar_.x && bars.y == e->scrollbar_.y) break;
+      e->scrollbar_ = bars;
+    }
+    if (scroller) {
+      const Vector2f client = box.GetSize(BoxArea::Padding) - e->scrollbar_;
+      const Vector2f max = {std::max(e->scroll_size_.x - client.x, 0.f), std::max(e->scroll_size_.y - client.y, 0.f)};
+      e->scroll_offset_ = {std::clamp(e->scroll_offset_.x, 0.f, max.x), std::clamp(e->scroll_offset_.y, 0.f, max.y)};
+    } else {
+      e->scroll_offset_ = {};
+    }
     return box.margin[TOP] + box.content.y + edges_y + box.margin[BOTTOM];
   }
 
@@ -295,6 +332,40 @@ private:
     }
     flush_run();
     return y;
+  }
+
+  // ---- Overflow --------------------------------------------------------------
+
+  static float ScrollbarThickness(const Element* e) { return 12.f * e->GetDensityIndependentPixelRatio(); }
+
+  // Widens `hi` to the margin boxes (and text) under `e` whose containing
+  // block lies inside the scroll container; nested scroll containers count
+  // with their own box only. `positioned`: an ancestor inside the container
+  // (or the container) is positioned, so absolute boxes belong to it.
+  static void Extent(Element* e, bool positioned, Vector2f& hi) {
+    if (auto* t = dynamic_cast<ElementText*>(e)) {
+      for (const TextFragment& f : t->fragments_) {
+        float width = f.width;
+        // Spaces at a line end hang: they do not make the line overflow.
+        if (size_t end = f.text.find_last_not_of(' '); end + 1 < f.text.size()) {
+          const Font font = FontOf(t->GetParentNode()->GetComputedValues());
+          width -= GetFontEngineInterface()->GetStringWidth(font.handle, f.text.substr(end == String::npos ? 0 : end + 1),
+                                                            font.letter_spacing);
+        }
+        hi = {std::max(hi.x, f.position.x + width), std::max(hi.y, f.line_top + f.line_height)};
+      }
+      return;
+    }
+    const ComputedValues& cv = e->GetComputedValues();
+    if (cv.display == Style::Display::None || !e->laid_out_) return;
+    if (cv.position == Style::Position::Fixed) return;
+    if (cv.position == Style::Position::Absolute && !positioned) return;
+    const Vector2f far = e->position_ + e->box_.GetSize(BoxArea::Border) +
+                         Vector2f{e->box_.margin[RIGHT], e->box_.margin[BOTTOM]};
+    hi = {std::max(hi.x, far.x), std::max(hi.y, far.y)};
+    if (cv.overflow_x != Style::Overflow::Visible || cv.overflow_y != Style::Overflow::Visible) return;
+    const bool child_positioned = positioned || cv.position != Style::Position::Static;
+    for (int i = 0; i < e->GetNumChildren(); ++i) Extent(e->GetChild(i), child_positioned, hi);
   }
 
   // ---- Flex (one line) ------------------------------------------------------
@@ -1118,7 +1189,22 @@ const Box& Element::GetBox() {
 Vector2f Element::GetAbsoluteOffset(BoxArea area) {
   Flushed(this);
   if (!HasBox(this) || !laid_out_) return {};
-  return position_ + box_.GetPosition(area);
+  return position_ + box_.GetPosition(area) - GetAncestorScroll();
+}
+
+Vector2f Element::GetAncestorScroll() {
+  Flushed(this);
+  Vector2f shift;
+  const Element* current = this;
+  for (Element* p = parent_; p; p = p->parent_) {
+    const Style::Position position = current->GetComputedValues().position;
+    if (position == Style::Position::Fixed) break;
+    const bool containing = p == p->owner_document_ || p->GetComputedValues().position != Style::Position::Static;
+    if (position == Style::Position::Absolute && !containing) continue;
+    shift = shift + p->scroll_offset_;
+    current = p;
+  }
+  return shift;
 }
 
 float Element::GetAbsoluteLeft() { return GetAbsoluteOffset(BoxArea::Border).x; }
@@ -1132,24 +1218,107 @@ Element* Element::GetOffsetParent() {
   return nullptr;
 }
 
+// Offsets are layout positions: scrolling between the two does not count.
 float Element::GetOffsetLeft() {
   Element* parent = GetOffsetParent();
-  if (!parent || !HasBox(this)) return 0;
-  return GetAbsoluteOffset(BoxArea::Border).x - parent->GetAbsoluteOffset(BoxArea::Padding).x;
+  if (!parent || !HasBox(Flushed(this)) || !laid_out_) return 0;
+  return position_.x - (parent->position_.x + parent->box_.GetPosition(BoxArea::Padding).x);
 }
 
 float Element::GetOffsetTop() {
   Element* parent = GetOffsetParent();
-  if (!parent || !HasBox(this)) return 0;
-  return GetAbsoluteOffset(BoxArea::Border).y - parent->GetAbsoluteOffset(BoxArea::Padding).y;
+  if (!parent || !HasBox(Flushed(this)) || !laid_out_) return 0;
+  return position_.y - (parent->position_.y + parent->box_.GetPosition(BoxArea::Padding).y);
 }
 
 float Element::GetOffsetWidth() { return GetBox().GetSize(BoxArea::Border).x; }
 float Element::GetOffsetHeight() { return GetBox().GetSize(BoxArea::Border).y; }
 float Element::GetClientLeft() { return GetBox().border[LEFT]; }
 float Element::GetClientTop() { return GetBox().border[TOP]; }
-float Element::GetClientWidth() { return GetBox().GetSize(BoxArea::Padding).x; }
-float Element::GetClientHeight() { return GetBox().GetSize(BoxArea::Padding).y; }
+float Element::GetClientWidth() { return GetBox().GetSize(BoxArea::Padding).x - GetScrollbarSize().x; }
+float Element::GetClientHeight() { return GetBox().GetSize(BoxArea::Padding).y - GetScrollbarSize().y; }
+
+Vector2f Element::GetScrollbarSize() {
+  Flushed(this);
+  return HasBox(this) && laid_out_ ? scrollbar_ : Vector2f{};
+}
+float Element::GetScrollLeft() { return Flushed(this)->scroll_offset_.x; }
+float Element::GetScrollTop() { return Flushed(this)->scroll_offset_.y; }
+float Element::GetScrollWidth() { return HasBox(Flushed(this)) && laid_out_ ? std::max(scroll_size_.x, GetClientWidth()) : 0; }
+float Element::GetScrollHeight() { return HasBox(Flushed(this)) && laid_out_ ? std::max(scroll_size_.y, GetClientHeight()) : 0; }
+void Element::SetScrollLeft(float offset) {
+  if (Context* context = GetContext()) context->CancelSmoothScroll(this);
+  ScrollTo({offset, Flushed(this)->scroll_offset_.y});
+}
+void Element::SetScrollTop(float offset) {
+  if (Context* context = GetContext()) context->CancelSmoothScroll(this);
+  ScrollTo({Flushed(this)->scroll_offset_.x, offset});
+}
+
+namespace {
+// Scroll change along one axis that brings [position, position + size) into the client span.
+float AlignDelta(ScrollAlignment alignment, float position, float size, float client_position, float client_size) {
+  switch (alignment) {
+    case ScrollAlignment::Start: return position - client_position;
+    case ScrollAlignment::End: return position + size - (client_position + client_size);
+    case ScrollAlignment::Center: return position + size / 2.f - (client_position + client_size / 2.f);
+    case ScrollAlignment::Nearest: break;
+  }
+  if (position >= client_position && position + size <= client_position + client_size) return 0;
+  if (size > client_size || position < client_position) return position - client_position;
+  return position + size - (client_position + client_size);
+}
+}  // namespace
+
+void Element::ScrollIntoView(bool align_with_top) {
+  ScrollIntoViewOptions options;
+  options.vertical = align_with_top ? ScrollAlignment::Start : ScrollAlignment::End;
+  ScrollIntoView(options);
+}
+
+void Element::ScrollIntoView(const ScrollIntoViewOptions& options) {
+  Flushed(this);
+  Context* context = GetContext();
+  if (!context || !HasBox(this) || !laid_out_) return;
+  Vector2f position = GetAbsoluteOffset(BoxArea::Border);
+  const Vector2f size = box_.GetSize(BoxArea::Border);
+  for (Element* p = parent_; p && p != owner_document_; p = p->parent_) {
+    const ComputedValues& cv = p->GetComputedValues();
+    if (cv.overflow_x == Style::Overflow::Visible && cv.overflow_y == Style::Overflow::Visible) continue;
+    if (!p->laid_out_) continue;
+    const Vector2f client_position = p->GetAbsoluteOffset(BoxArea::Padding);
+    const Vector2f client = p->box_.GetSize(BoxArea::Padding) - p->scrollbar_;
+    const Vector2f max = {std::max(p->scroll_size_.x - client.x, 0.f), std::max(p->scroll_size_.y - client.y, 0.f)};
+    const Vector2f current = p->scroll_offset_;
+    const Vector2f target = {
+        std::clamp(current.x + AlignDelta(options.horizontal, position.x, size.x, client_position.x, client.x), 0.f, max.x),
+        std::clamp(current.y + AlignDelta(options.vertical, position.y, size.y, client_position.y, client.y), 0.f, max.y)};
+    if (options.behavior == ScrollBehavior::Smooth) {
+      context->StartSmoothScroll(p, target);
+    } else {
+      context->CancelSmoothScroll(p);
+      p->ScrollTo(target);
+    }
+    position = position - (target - current);
+    if (options.parentage == ScrollParentage::Closest) break;
+  }
+}
+
+void Element::ScrollTo(Vector2f offset) {
+  Flushed(this);
+  const ComputedValues& cv = GetComputedValues();
+  Vector2f max;
+  if (HasBox(this) && laid_out_ && (cv.overflow_x != Style::Overflow::Visible || cv.overflow_y != Style::Overflow::Visible)) {
+    const Vector2f client = box_.GetSize(BoxArea::Padding) - scrollbar_;
+    max = {std::max(scroll_size_.x - client.x, 0.f), std::max(scroll_size_.y - client.y, 0.f)};
+  }
+  offset = {std::clamp(std::isfinite(offset.x) ? offset.x : 0.f, 0.f, max.x),
+            std::clamp(std::isfinite(offset.y) ? offset.y : 0.f, 0.f, max.y)};
+  if (offset.x == scroll_offset_.x && offset.y == scroll_offset_.y) return;
+  scroll_offset_ = offset;
+  if (Context* context = GetContext()) context->hover_dirty_ = true;
+  DispatchEvent(EventId::Scroll);
+}
 
 float Element::GetDensityIndependentPixelRatio() const {
   Context* c = GetContext();

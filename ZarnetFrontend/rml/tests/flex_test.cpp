@@ -1,8 +1,10 @@
-// Flex layout of small replicas of the widget recipes, with fixed font
-// metrics: 16px text advances 8px per character and is 19.2px tall.
+// Flex layout of small replicas of the widget recipes, positioning,
+// overflow and scrolling, with fixed font metrics: 16px text advances 8px
+// per character and is 19.2px tall.
 
 #include <zrml/Core.h>
 #include <zrml_testing/FixedFontEngine.h>
+#include <zrml_testing/TestSystemInterface.h>
 
 #include <gtest/gtest.h>
 
@@ -285,6 +287,256 @@ TEST_F(FlexLayout, HitTestingFollowsATranslatedAbsoluteBox) {
   Rml::Element* a = document->GetElementById("a");
   EXPECT_EQ(context->GetElementAtPoint({165, 145}), a);  // drawn at 160..260 x 140..180
   EXPECT_NE(context->GetElementAtPoint({300, 190}), a);  // inside the untransformed box only
+}
+
+// ---- Overflow and scrolling --------------------------------------------------
+
+TEST_F(FlexLayout, AutoOverflowAddsAScrollbarAndRewrapsTheNarrowerContent) {
+  // At 90px the text needs two lines (38.4 > 30); with the 12px bar it rewraps at 78px into three.
+  document->SetInnerRML("<div id=s style='overflow: auto; width: 90px; height: 30px'>"
+                        "<div id=t>aa bb cc dd ee ff gg hh</div></div>");
+  Rml::Element* s = document->GetElementById("s");
+  EXPECT_FLOAT_EQ(s->GetScrollbarSize().x, 12);
+  EXPECT_FLOAT_EQ(s->GetScrollbarSize().y, 0);
+  EXPECT_FLOAT_EQ(s->GetClientWidth(), 78);
+  EXPECT_FLOAT_EQ(s->GetClientHeight(), 30);
+  EXPECT_FLOAT_EQ(document->GetElementById("t")->GetOffsetWidth(), 78);
+  EXPECT_FLOAT_EQ(s->GetScrollHeight(), 57.6f);
+  EXPECT_FLOAT_EQ(s->GetOffsetWidth(), 90);  // the box itself keeps its size
+  EXPECT_FLOAT_EQ(s->GetScrollWidth(), 78);
+
+  context->SetDensityIndependentPixelRatio(2);  // the bar is 12dp
+  EXPECT_FLOAT_EQ(s->GetScrollbarSize().x, 24);
+}
+
+TEST_F(FlexLayout, ScrollbarsPerOverflowValue) {
+  struct Case {
+    const char* overflow;
+    float bar, client_width;
+  };
+  for (const Case& c : {Case{"auto", 0, 100}, Case{"scroll", 12, 88}, Case{"hidden", 0, 100}}) {
+    document->SetInnerRML(std::string("<div id=s style='width: 100px; height: 50px; overflow: ") + c.overflow +
+                          "'><div style='height: 10px'/></div>");
+    Rml::Element* s = document->GetElementById("s");
+    EXPECT_FLOAT_EQ(s->GetScrollbarSize().x, c.bar) << c.overflow;
+    EXPECT_FLOAT_EQ(s->GetClientWidth(), c.client_width) << c.overflow;
+  }
+}
+
+TEST_F(FlexLayout, ScrollExtentCountsEndPaddingAndOffsetsStayClamped) {
+  document->SetInnerRML("<div id=s style='overflow: hidden; width: 100px; height: 50px; padding: 10px'>"
+                        "<div id=c style='height: 200px'/><div style='position: absolute; top: 900px'/></div>");
+  Rml::Element* s = document->GetElementById("s");
+  EXPECT_FLOAT_EQ(s->GetScrollHeight(), 220);  // padding 10 + 200 + padding 10; the absolute box belongs elsewhere
+  EXPECT_FLOAT_EQ(s->GetScrollWidth(), 120);
+  EXPECT_FLOAT_EQ(s->GetClientHeight(), 70);
+  s->SetScrollTop(1000);
+  EXPECT_FLOAT_EQ(s->GetScrollTop(), 150);
+  s->SetScrollTop(-5);
+  EXPECT_FLOAT_EQ(s->GetScrollTop(), 0);
+  s->SetScrollTop(150);
+  document->GetElementById("c")->SetProperty("height", "100px");
+  EXPECT_FLOAT_EQ(s->GetScrollTop(), 50);  // clamped after the content shrank
+  document->GetElementById("c")->SetProperty("height", "10px");
+  EXPECT_FLOAT_EQ(s->GetScrollTop(), 0);
+}
+
+TEST_F(FlexLayout, ScrollMovesBoxesAndHitTestingButNotOffsets) {
+  document->SetInnerRML("<div id=s style='overflow: hidden; width: 100px; height: 50px; margin-top: 20px'>"
+                        "<div id=r0 style='height: 20px'/><div id=r1 style='height: 20px'/>"
+                        "<div id=r2 style='height: 20px'/><div id=r3 style='height: 20px'/></div>"
+                        "<div id=after style='height: 20px'/>");
+  Rml::Element* s = document->GetElementById("s");
+  Rml::Element* r2 = document->GetElementById("r2");
+  context->Update();
+  EXPECT_EQ(context->GetElementAtPoint({50, 25}), document->GetElementById("r0"));
+  // Below the clip: the scroller's overflowing rows cannot be hit, the next sibling can.
+  EXPECT_EQ(context->GetElementAtPoint({50, 75}), document->GetElementById("after"));
+  s->SetScrollTop(30);
+  context->Update();
+  EXPECT_EQ(context->GetElementAtPoint({50, 25}), document->GetElementById("r1"));
+  EXPECT_EQ(context->GetElementAtPoint({50, 45}), r2);
+  EXPECT_FLOAT_EQ(r2->GetAbsoluteTop(), 30);     // 20 + 40 - 30
+  EXPECT_FLOAT_EQ(r2->GetOffsetTop(), 60);       // layout position, scrolling ignored
+  EXPECT_FLOAT_EQ(r2->GetAncestorScroll().y, 30);
+}
+
+TEST_F(FlexLayout, DragArithmeticOnAScrolledListIsConsistent) {
+  document->SetInnerRML(
+      "<div id=menu style='position: relative; margin-top: 100px; padding-left: 8px'>"
+      "<div style='height: 30px'/>"
+      "<div id=list style='overflow: auto; height: 100px'>"
+      "<div id=e0 style='height: 40px'/><div id=e1 style='height: 40px'/><div id=e2 style='height: 40px'/>"
+      "<div id=e3 style='height: 40px'/><div id=e4 style='height: 40px'/></div></div>");
+  Rml::Element* menu = document->GetElementById("menu");
+  Rml::Element* list = document->GetElementById("list");
+  list->SetScrollTop(55);
+  for (const char* id : {"e0", "e1", "e2", "e3", "e4"}) {
+    Rml::Element* entry = document->GetElementById(id);
+    EXPECT_EQ(entry->GetOffsetParent(), menu);
+    EXPECT_FLOAT_EQ(entry->GetOffsetTop() + list->GetScrollTop(), entry->GetAbsoluteTop() + 2 * 55 - menu->GetAbsoluteTop())
+        << id;
+    EXPECT_FLOAT_EQ(entry->GetOffsetTop(), entry->GetAbsoluteTop() + list->GetScrollTop() - menu->GetAbsoluteTop()) << id;
+  }
+}
+
+// A 100px scroller with ten 40px rows (r0..r9), a 150px row and a row whose
+// absolute child reaches 16dp beyond it on both sides.
+constexpr const char* kRows =
+    "<div id=s style='overflow: auto; height: 100px; width: 200px'>"
+    "<div id=r0 style='height: 40px'/><div id=r1 style='height: 40px'/><div id=r2 style='height: 40px'/>"
+    "<div id=r3 style='height: 40px'/><div id=r4 style='height: 40px'/><div id=r5 style='height: 40px'/>"
+    "<div id=r6 style='height: 40px'/><div id=r7 style='height: 40px'/><div id=r8 style='height: 40px'/>"
+    "<div id=r9 style='height: 40px'/><div id=tall style='height: 150px'/>"
+    "<div id=buffered style='position: relative; height: 40px'>"
+    "<div id=buffer style='position: absolute; top: -16dp; bottom: -16dp; left: 0; right: 0'/></div>"
+    "<div style='height: 100px'/><div id=hidden style='display: none'/></div>";
+
+struct IntoViewCase {
+  const char* name;
+  float start;
+  const char* id;
+  Rml::ScrollAlignment alignment;
+  float expected;
+};
+
+class ScrollIntoViewTable : public FlexLayout, public ::testing::WithParamInterface<IntoViewCase> {};
+
+TEST_P(ScrollIntoViewTable, ScrollsTheScroller) {
+  const IntoViewCase& c = GetParam();
+  document->SetInnerRML(kRows);
+  Rml::Element* s = document->GetElementById("s");
+  s->SetScrollTop(c.start);
+  Rml::ScrollIntoViewOptions options;
+  options.vertical = c.alignment;
+  document->GetElementById(c.id)->ScrollIntoView(options);
+  EXPECT_FLOAT_EQ(s->GetScrollTop(), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scrolling, ScrollIntoViewTable,
+    ::testing::ValuesIn(std::vector<IntoViewCase>{
+        {"above_aligns_its_top", 200, "r2", Rml::ScrollAlignment::Nearest, 80},
+        {"below_aligns_its_bottom", 0, "r5", Rml::ScrollAlignment::Nearest, 140},
+        {"inside_stays", 100, "r3", Rml::ScrollAlignment::Nearest, 100},
+        {"taller_than_the_view_aligns_its_top", 0, "tall", Rml::ScrollAlignment::Nearest, 400},
+        {"start", 0, "r5", Rml::ScrollAlignment::Start, 200},
+        {"end", 0, "r5", Rml::ScrollAlignment::End, 140},
+        {"center", 0, "r5", Rml::ScrollAlignment::Center, 170},
+        {"clamped_at_the_end", 0, "r9", Rml::ScrollAlignment::Start, 360},
+        {"absolute_buffer_widens_the_area", 0, "buffer", Rml::ScrollAlignment::Nearest, 506},
+        {"display_none_does_nothing", 30, "hidden", Rml::ScrollAlignment::Start, 30},
+    }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FlexLayout, ScrollIntoViewThroughNestedScrollers) {
+  const char* markup =
+      "<div id=outer style='overflow: auto; height: 100px'><div style='height: 150px'/>"
+      "<div id=inner style='overflow: auto; height: 80px'><div style='height: 160px'/><div id=row style='height: 40px'/>"
+      "</div></div>";
+  Rml::ScrollIntoViewOptions nearest;
+  nearest.vertical = Rml::ScrollAlignment::Nearest;
+  document->SetInnerRML(markup);
+  document->GetElementById("row")->ScrollIntoView(nearest);
+  EXPECT_FLOAT_EQ(document->GetElementById("inner")->GetScrollTop(), 120);
+  EXPECT_FLOAT_EQ(document->GetElementById("outer")->GetScrollTop(), 130);
+
+  document->SetInnerRML(markup);
+  nearest.parentage = Rml::ScrollParentage::Closest;
+  document->GetElementById("row")->ScrollIntoView(nearest);
+  EXPECT_FLOAT_EQ(document->GetElementById("inner")->GetScrollTop(), 120);
+  EXPECT_FLOAT_EQ(document->GetElementById("outer")->GetScrollTop(), 0);
+}
+
+TEST_F(FlexLayout, SmoothScrollFinishesAfter180MillisecondsAndRetargetsFromWhereItIs) {
+  zrml_testing::TestSystemInterface system;
+  Rml::SetSystemInterface(&system);
+  document->SetInnerRML(kRows);
+  Rml::Element* s = document->GetElementById("s");
+  std::vector<float> events;
+  struct Recorder : Rml::EventListener {
+    std::vector<float>* out;
+    Rml::Element* s;
+    void ProcessEvent(Rml::Event&) override { out->push_back(s->GetScrollTop()); }
+  } recorder;
+  recorder.out = &events;
+  recorder.s = s;
+  s->AddEventListener("scroll", &recorder);
+  Rml::ScrollIntoViewOptions smooth;
+  smooth.behavior = Rml::ScrollBehavior::Smooth;
+  document->GetElementById("r5")->ScrollIntoView(smooth);
+  EXPECT_FLOAT_EQ(s->GetScrollTop(), 0);  // nothing moves before the next update
+  system.Advance(0.09);
+  context->Update();
+  EXPECT_FLOAT_EQ(s->GetScrollTop(), 175);  // ease-out cubic at half time: 7/8 of 200
+  document->GetElementById("r0")->ScrollIntoView(smooth);
+  system.Advance(0.09);
+  context->Update();
+  EXPECT_FLOAT_EQ(s->GetScrollTop(), 21.875f);
+  system.Advance(0.09);
+  context->Update();
+  EXPECT_FLOAT_EQ(s->GetScrollTop(), 0);
+  EXPECT_EQ(events, (std::vector<float>{175, 21.875f, 0}));
+
+  Rml::ScrollIntoViewOptions instant;
+  document->GetElementById("r5")->ScrollIntoView(instant);
+  EXPECT_FLOAT_EQ(s->GetScrollTop(), 200);
+  s->RemoveEventListener("scroll", &recorder);
+  Rml::SetSystemInterface(nullptr);
+}
+
+TEST_F(FlexLayout, WheelScrollsTheNearestScrollerThatCanMove) {
+  document->SetInnerRML(
+      "<div id=outer style='overflow: auto; height: 100px; width: 200px'>"
+      "<div id=inner style='overflow: auto; height: 80px'><div id=row style='height: 100px'/></div>"
+      "<div style='height: 300px'/></div>");
+  Rml::Element* outer = document->GetElementById("outer");
+  Rml::Element* inner = document->GetElementById("inner");
+  context->ProcessMouseMove(50, 10, 0);
+  EXPECT_FALSE(context->ProcessMouseWheel({0, 1}, 0));
+  EXPECT_FLOAT_EQ(inner->GetScrollTop(), 20);  // 60dp asked, 20 possible
+  EXPECT_FLOAT_EQ(outer->GetScrollTop(), 0);
+  context->ProcessMouseWheel({0, 1}, 0);  // inner is at its end: the outer one moves
+  EXPECT_FLOAT_EQ(inner->GetScrollTop(), 20);
+  EXPECT_FLOAT_EQ(outer->GetScrollTop(), 60);
+  context->ProcessMouseMove(50, 10, 0);
+  context->Update();
+  context->ProcessMouseWheel({0, -2}, 0);  // up: the inner one can move again
+  EXPECT_FLOAT_EQ(inner->GetScrollTop(), 0);
+  EXPECT_FLOAT_EQ(outer->GetScrollTop(), 60);
+
+  struct Stop : Rml::EventListener {
+    void ProcessEvent(Rml::Event& e) override { e.StopPropagation(); }
+  } stop;
+  outer->AddEventListener("mousescroll", &stop);
+  EXPECT_FALSE(context->ProcessMouseWheel({0, -1}, 0));
+  EXPECT_FLOAT_EQ(outer->GetScrollTop(), 60);  // a listener that stops the event keeps it from scrolling
+  outer->RemoveEventListener("mousescroll", &stop);
+}
+
+TEST_F(FlexLayout, ScrollbarDragAndPaging) {
+  // Client 100 of 400: a 25px bar on a 100px track; 75px of travel covers 300px of scrolling.
+  document->SetInnerRML("<div id=s style='overflow: auto; width: 100px; height: 100px'><div style='height: 400px'/></div>");
+  Rml::Element* s = document->GetElementById("s");
+  context->Update();
+  context->ProcessMouseMove(94, 10, 0);
+  EXPECT_FALSE(context->ProcessMouseButtonDown(0, 0));
+  context->ProcessMouseMove(94, 30, 0);
+  EXPECT_FLOAT_EQ(s->GetScrollTop(), 80);
+  context->ProcessMouseMove(94, 500, 0);
+  EXPECT_FLOAT_EQ(s->GetScrollTop(), 300);
+  context->ProcessMouseMove(94, 30, 0);
+  context->ProcessMouseButtonUp(0, 0);
+  context->ProcessMouseMove(94, 60, 0);
+  EXPECT_FLOAT_EQ(s->GetScrollTop(), 80);  // released
+  // The bar now spans 20..45: a press below it pages down by the client height, above it up.
+  context->ProcessMouseButtonDown(0, 0);
+  context->ProcessMouseButtonUp(0, 0);
+  EXPECT_FLOAT_EQ(s->GetScrollTop(), 180);
+  context->ProcessMouseMove(94, 2, 0);
+  context->ProcessMouseButtonDown(0, 0);
+  context->ProcessMouseButtonUp(0, 0);
+  EXPECT_FLOAT_EQ(s->GetScrollTop(), 80);
 }
 
 }  // namespace

@@ -78,6 +78,12 @@ private:
   void BeginDragCandidate(Element* leaf);
   void UpdateDrag(int modifiers);
   bool EndDrag(int modifiers);
+  // Smooth scrolling (180 ms, ease-out cubic, on the system interface's clock).
+  void StartSmoothScroll(Element* element, Vector2f target);
+  void CancelSmoothScroll(Element* element);
+  void AdvanceSmoothScrolls();
+  // A press on a scrollbar drags its bar or pages; true when it was on one.
+  bool PressScrollbar(Element* leaf);
 
   String name_;
   Vector2i dimensions_;
@@ -95,6 +101,17 @@ private:
   Vector2f press_position_;
   bool drag_pending_ = false;  // left button held with a drag candidate, not yet moved far enough
   bool drag_started_ = false;  // a drag began at this press: no click at release
+  struct SmoothScroll {
+    Element* element;
+    Vector2f from, to;
+    double start;
+  };
+  std::vector<SmoothScroll> smooth_scrolls_;
+  struct ScrollbarDrag {
+    Element* element = nullptr;
+    int axis = 1;  // 0 horizontal, 1 vertical
+    float start_mouse = 0, start_offset = 0, scale = 0;  // offset per pixel of pointer travel
+  } scrollbar_drag_;
 };
 
 }  // namespace Rml

@@ -33,6 +33,16 @@ public:
   float padding[4] = {}, border[4] = {}, margin[4] = {};
 };
 
+enum class ScrollAlignment : std::uint8_t { Start, Center, End, Nearest };
+enum class ScrollBehavior : std::uint8_t { Auto, Smooth, Instant };  // Auto = Instant
+enum class ScrollParentage : std::uint8_t { All, Closest };
+struct ScrollIntoViewOptions {
+  ScrollAlignment vertical = ScrollAlignment::Start;
+  ScrollAlignment horizontal = ScrollAlignment::Nearest;
+  ScrollBehavior behavior = ScrollBehavior::Instant;
+  ScrollParentage parentage = ScrollParentage::All;
+};
+
 // One run of a text node on one line.
 struct TextFragment {
   String text;        // after white-space processing and text-transform
@@ -133,8 +143,27 @@ public:
   float GetOffsetHeight();
   float GetClientLeft();
   float GetClientTop();
+  // Padding box minus scrollbars.
   float GetClientWidth();
   float GetClientHeight();
+
+  // Scrolling (elements whose overflow is not visible). Offsets are clamped
+  // to [0, scroll size - client size]; a change sends "scroll".
+  float GetScrollLeft();
+  float GetScrollTop();
+  void SetScrollLeft(float offset);
+  void SetScrollTop(float offset);
+  // Scrollable extent from the padding box's top-left, at least the client size.
+  float GetScrollWidth();
+  float GetScrollHeight();
+  // Thickness of the vertical (x) and horizontal (y) scrollbars; 0 when absent.
+  Vector2f GetScrollbarSize();
+  // Sum of the scroll offsets that move this element (its containing-block
+  // chain); layout positions (boxes, text fragments) minus this are on screen.
+  Vector2f GetAncestorScroll();
+  // Scrolls the ancestors that clip so the border box comes into view.
+  void ScrollIntoView(const ScrollIntoViewOptions& options);
+  void ScrollIntoView(bool align_with_top = true);
   float GetDensityIndependentPixelRatio() const;
 
   // Own display not none and own computed visibility visible; with
@@ -239,8 +268,13 @@ private:
   std::vector<ListenerEntry> listeners_;
 
   Box box_;
-  Vector2f position_;  // border-box top-left, context pixels
+  Vector2f position_;  // border-box top-left, context pixels, before any scrolling
   bool laid_out_ = false;
+  Vector2f scroll_offset_;
+  Vector2f scroll_size_;  // scrollable extent from the padding box's top-left
+  Vector2f scrollbar_;    // vertical bar width (x), horizontal bar height (y)
+
+  void ScrollTo(Vector2f offset);  // clamped; sends "scroll" on a change
 };
 
 // A run of text; never a target of focus.
