@@ -60,6 +60,7 @@ ElementFormControlSelect::ElementFormControlSelect(const String& tag)
   value_part_ = AppendChild(MakePart("selectvalue"), false);
   arrow_part_ = AppendChild(MakePart("selectarrow"), false);
   box_ = AppendChild(MakePart("selectbox"), false);
+  box_->SetInTopLayer(true);  // drawn over the rest of the document, unclipped
   box_->SetProperty(PropertyId::Display, Property(static_cast<int>(Style::Display::None), Unit::KEYWORD));
   AddEventListener(EventId::Keydown, handler_.get(), true);
 }

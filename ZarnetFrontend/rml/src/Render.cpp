@@ -40,6 +40,20 @@ public:
 
   RenderInterface* Interface() const { return ri_; }
 
+  // Bounding box of a rectangle in context pixels under a transform, in target pixels.
+  ClipRect Bounds(Vector2f position, Vector2f size, int transform) const {
+    if (transform < 0) return {position.x, position.y, position.x + size.x, position.y + size.y};
+    const Matrix4f& m = transforms_[size_t(transform)];
+    const Vector2f corners[4] = {position, {position.x + size.x, position.y}, position + size,
+                                 {position.x, position.y + size.y}};
+    ClipRect r{1e30f, 1e30f, -1e30f, -1e30f};
+    for (Vector2f c : corners) {
+      const Vector2f p = TransformPoint(m, c);
+      r = {std::min(r.x0, p.x), std::min(r.y0, p.y), std::max(r.x1, p.x), std::max(r.y1, p.y)};
+    }
+    return r;
+  }
+
   void PaintDocument(ElementDocument* document) {
     top_layer_.clear();
     Paint(document, PaintState{});
@@ -107,20 +121,6 @@ private:
            (e->GetTagName() == "scrollbarvertical" || e->GetTagName() == "scrollbarhorizontal");
   }
 
-  // Bounding box of a rectangle in context pixels under a transform, in target pixels.
-  ClipRect Bounds(Vector2f position, Vector2f size, int transform) const {
-    if (transform < 0) return {position.x, position.y, position.x + size.x, position.y + size.y};
-    const Matrix4f& m = transforms_[size_t(transform)];
-    const Vector2f corners[4] = {position, {position.x + size.x, position.y}, position + size,
-                                 {position.x, position.y + size.y}};
-    ClipRect r{1e30f, 1e30f, -1e30f, -1e30f};
-    for (Vector2f c : corners) {
-      const Vector2f p = TransformPoint(m, c);
-      r = {std::min(r.x0, p.x), std::min(r.y0, p.y), std::max(r.x1, p.x), std::max(r.y1, p.y)};
-    }
-    return r;
-  }
-
   void PaintText(ElementText* text, const PaintState& state) {
     const ComputedValues& cv = text->GetComputedValues();
     if (cv.visibility != Style::Visibility::Visible || text->GetFragments().empty()) return;
@@ -131,7 +131,8 @@ private:
     const int size = std::max(1, int(std::lround(pcv.font_size)));
     const FontFaceHandle font = engine->GetFontFaceHandle(pcv.font_family, pcv.font_style,
                                                           static_cast<Style::FontWeight>(pcv.font_weight), size);
-    Painter painter(*this, state);
+    PaintState text_state = state;
+    Painter painter(*this, text_state);
     for (const TextFragment& f : text->GetFragments())
       painter.DrawText(font, f.text, f.position, pcv.color, pcv.letter_spacing);
   }
@@ -213,7 +214,8 @@ private:
     for (auto* list : {&negative, &flow, &positioned, &positive})
       for (Element* child : *list) Paint(child, children);
     if (visible) {
-      Painter painter(*this, children);
+      PaintState hook_state = children;
+      Painter painter(*this, hook_state);
       e->OnRender(painter);
     }
     for (Element* child : scrollbars) Paint(child, state);
@@ -309,6 +311,10 @@ void Painter::DrawText(FontFaceHandle font, std::string_view text, Vector2f base
     Quad(v, idx, p0, p1, q.page >= 0 ? q.uv_min : Vector2f{0, 0}, q.page >= 0 ? q.uv_max : Vector2f{0, 0}, q.colour);
     frame_.Add(v.data(), int(v.size()), idx.data(), int(idx.size()), texture, state_);
   }
+}
+
+void Painter::ClipTo(Vector2f position, Vector2f size) {
+  state_.clip = Detail::Intersect(state_.clip, frame_.Bounds(position, size, state_.transform));
 }
 
 // ---- Context ----------------------------------------------------------------

@@ -366,4 +366,43 @@ TEST_F(PaintText, TheAtlasIsRegeneratedOnlyForNewGlyphsAndNoDrawUsesAReleasedPag
   EXPECT_EQ(ri->draws_with_unknown_texture, 0);
 }
 
+int CountBrighterThan(const SoftwareRenderInterface& ri, int red, int x0 = 0, int x1 = 1 << 20) {
+  int n = 0;
+  for (int y = 0; y < ri.Target().height; ++y)
+    for (int x = std::max(0, x0); x < std::min(ri.Target().width, x1); ++x) n += ri.Pixel(x, y).red > red;
+  return n;
+}
+
+TEST_F(Paint, TheTextFieldDrawsItsTextSelectionAndBlinkingCaretScrolledInsideItsBox) {
+  // 16px fixed glyphs: 8 px wide solid boxes, 16 px tall on a 16 px line.
+  Load(100, 20,
+       "<input id=f value='hello' style='display: block; width: 60px; height: 16px; line-height: 16px; "
+       "color: #ffffff80;'/>",
+       "body { background-color: #000000; }");
+  Frame();
+  EXPECT_EQ(CountBrighterThan(*ri, 100), 5 * 8 * 16) << "the text, no caret while unfocused";
+  ASSERT_TRUE(Get("f")->Focus());
+  Frame();
+  EXPECT_EQ(CountBrighterThan(*ri, 100), 5 * 8 * 16 + 16) << "a 1 px caret after the text";
+  EXPECT_EQ(ri->Pixel(40, 8), (Colourb{128, 128, 128, 255}));
+  system.Advance(0.6);
+  Frame();
+  EXPECT_EQ(CountBrighterThan(*ri, 100), 5 * 8 * 16) << "the caret blinks";
+
+  // Shift+Left twice selects "lo": those glyphs sit over the selection colour.
+  context->ProcessKeyDown(Rml::Input::KI_LEFT, Rml::Input::KM_SHIFT);
+  context->ProcessKeyDown(Rml::Input::KI_LEFT, Rml::Input::KM_SHIFT);
+  Frame();
+  EXPECT_NEAR(ri->Pixel(20, 8).red, 128, 2) << "unselected glyph";
+  EXPECT_NEAR(ri->Pixel(28, 8).red, 147, 2) << "selected glyph over white at alpha 77 x 0.5";
+
+  // Typing past the width scrolls: the end stays visible and nothing shows outside the box.
+  context->ProcessKeyDown(Rml::Input::KI_END, 0);
+  context->ProcessTextInput(" world, wide");
+  Frame();
+  EXPECT_EQ(CountBrighterThan(*ri, 100, 61), 0) << "clipped to the content box (and the caret)";
+  EXPECT_EQ(ri->Pixel(60, 8), (Colourb{128, 128, 128, 255})) << "the caret at the right end";
+  EXPECT_EQ(ri->Pixel(55, 8), (Colourb{128, 128, 128, 255})) << "the last glyph just before it";
+}
+
 }  // namespace

@@ -37,6 +37,9 @@ public:
   Vector2f GetIntrinsicSize() const;
   // Blinks with a 1 s period while focused; edits and caret moves restart it.
   bool IsCaretVisible() const;
+  // Draws the shown text scrolled inside the content box, the selection
+  // under it (color at alpha 77) and the caret (1 dp in color).
+  void OnRender(Painter& painter) override;
 
 protected:
   void OnAttributeChange(const ElementAttributes& changed_attributes) override;

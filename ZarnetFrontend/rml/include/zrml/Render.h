@@ -36,12 +36,15 @@ public:
   // Text with its baseline starting at `baseline`; glyph quads snap to whole pixels.
   void DrawText(FontFaceHandle font, std::string_view text, Vector2f baseline, Colourb colour,
                 float letter_spacing = 0);
+  // Clips this painter's later drawing to the rectangle (context pixels,
+  // under the element's transform) as well.
+  void ClipTo(Vector2f position, Vector2f size);
 
 private:
   friend class Detail::Frame;
-  Painter(Detail::Frame& frame, const Detail::PaintState& state) : frame_(frame), state_(state) {}
+  Painter(Detail::Frame& frame, Detail::PaintState& state) : frame_(frame), state_(state) {}
   Detail::Frame& frame_;
-  const Detail::PaintState& state_;
+  Detail::PaintState& state_;
 };
 
 // The element's own transform in context pixels: its primitives in order
