@@ -31,14 +31,32 @@ struct PaintState {
   std::optional<ClipRect> positioned_clip;  // what absolute descendants are clipped by
 };
 
+// Buffers kept between frames so that drawing allocates nothing once warm.
+struct FrameBuffers {
+  std::vector<Vertex> vertices, scratch_vertices;
+  std::vector<int> indices, scratch_indices;
+  std::vector<GlyphQuad> quads;
+  std::vector<Element*> order;  // children being sorted by z-index, a stack shared by every level
+  std::vector<Matrix4f> transforms;
+};
+
 class Frame {
 public:
-  explicit Frame(RenderInterface* render_interface) : ri_(render_interface) {
+  explicit Frame(RenderInterface* render_interface)
+      : ri_(render_interface), buffers_(Buffers()), transforms_(buffers_.transforms),
+        scratch_vertices_(buffers_.scratch_vertices), scratch_indices_(buffers_.scratch_indices),
+        vertices_(buffers_.vertices), indices_(buffers_.indices) {
+    transforms_.clear();
+    vertices_.clear();
+    indices_.clear();
     ri_->SetTransform(nullptr);
     ri_->EnableScissorRegion(false);
   }
 
   RenderInterface* Interface() const { return ri_; }
+  std::vector<Vertex>& ScratchVertices() { return scratch_vertices_; }
+  std::vector<int>& ScratchIndices() { return scratch_indices_; }
+  std::vector<GlyphQuad>& Quads() { return buffers_.quads; }
 
   // Bounding box of a rectangle in context pixels under a transform, in target pixels.
   ClipRect Bounds(Vector2f position, Vector2f size, int transform) const {
@@ -194,43 +212,67 @@ private:
                                                    box.GetSize(BoxArea::Padding), state.transform));
     children.positioned_clip = cv.position != Style::Position::Static ? children.clip : inherited.positioned_clip;
 
-    std::vector<Element*> negative, flow, positioned, positive, scrollbars;
-    for (int i = 0; i < e->GetNumChildren(true); ++i) {
-      Element* child = e->GetChild(i);
-      if (IsScrollbar(child)) {
-        scrollbars.push_back(child);
-        continue;
-      }
+    // Paint order: negative z-index, in flow, positioned with z-index auto or 0, positive z-index.
+    enum Layer { kNegative, kFlow, kPositioned, kPositive, kScrollbar };
+    auto layer_of = [](Element* child) {
+      if (IsScrollbar(child)) return kScrollbar;
       const ComputedValues& ccv = child->GetComputedValues();
-      if (ccv.position == Style::Position::Static || dynamic_cast<ElementText*>(child)) flow.push_back(child);
-      else if (ccv.z_index.is_auto || ccv.z_index.value == 0) positioned.push_back(child);
-      else (ccv.z_index.value < 0 ? negative : positive).push_back(child);
-    }
-    auto by_z = [](Element* a, Element* b) {
-      return a->GetComputedValues().z_index.value < b->GetComputedValues().z_index.value;
+      if (ccv.position == Style::Position::Static || dynamic_cast<ElementText*>(child)) return kFlow;
+      if (ccv.z_index.is_auto || ccv.z_index.value == 0) return kPositioned;
+      return ccv.z_index.value < 0 ? kNegative : kPositive;
     };
-    std::stable_sort(negative.begin(), negative.end(), by_z);
-    std::stable_sort(positive.begin(), positive.end(), by_z);
-    for (auto* list : {&negative, &flow, &positioned, &positive})
-      for (Element* child : *list) Paint(child, children);
+    const int num_children = e->GetNumChildren(true);
+    bool any_z = false, any_positioned = false, any_scrollbar = false;
+    for (int i = 0; i < num_children; ++i) {
+      const Layer layer = layer_of(e->GetChild(i));
+      any_z |= layer == kNegative || layer == kPositive;
+      any_positioned |= layer == kPositioned;
+      any_scrollbar |= layer == kScrollbar;
+    }
+    auto paint_sorted = [&](Layer which) {
+      std::vector<Element*>& order = buffers_.order;
+      const size_t base = order.size();
+      for (int i = 0; i < num_children; ++i)
+        if (layer_of(e->GetChild(i)) == which) order.push_back(e->GetChild(i));
+      std::stable_sort(order.begin() + std::ptrdiff_t(base), order.end(), [](Element* a, Element* b) {
+        return a->GetComputedValues().z_index.value < b->GetComputedValues().z_index.value;
+      });
+      for (size_t i = base; i < order.size(); ++i) Paint(order[i], children);
+      order.resize(base);
+    };
+    if (any_z) paint_sorted(kNegative);
+    for (int i = 0; i < num_children; ++i)
+      if (layer_of(e->GetChild(i)) == kFlow) Paint(e->GetChild(i), children);
+    if (any_positioned)
+      for (int i = 0; i < num_children; ++i)
+        if (layer_of(e->GetChild(i)) == kPositioned) Paint(e->GetChild(i), children);
+    if (any_z) paint_sorted(kPositive);
     if (visible) {
       PaintState hook_state = children;
       Painter painter(*this, hook_state);
       e->OnRender(painter);
     }
-    for (Element* child : scrollbars) Paint(child, state);
+    if (any_scrollbar)
+      for (int i = 0; i < num_children; ++i)
+        if (layer_of(e->GetChild(i)) == kScrollbar) Paint(e->GetChild(i), state);
+  }
+
+  static FrameBuffers& Buffers() {
+    static FrameBuffers buffers;
+    return buffers;
   }
 
   RenderInterface* ri_;
-  std::vector<Matrix4f> transforms_;
+  FrameBuffers& buffers_;
+  std::vector<Matrix4f>& transforms_;
   std::vector<std::pair<Element*, PaintState>> top_layer_;
   Element* painting_top_layer_ = nullptr;
-  std::vector<Vertex> scratch_vertices_;
-  std::vector<int> scratch_indices_;
+  std::vector<Vertex>& scratch_vertices_;
+  std::vector<int>& scratch_indices_;
 
   // The batch being collected and the state the render interface was last given.
-  std::vector<Vertex> vertices_;
-  std::vector<int> indices_;
+  std::vector<Vertex>& vertices_;
+  std::vector<int>& indices_;
   TextureHandle texture_ = 0;
   int transform_ = -1;
   std::optional<std::array<int, 4>> scissor_;
@@ -273,8 +315,10 @@ void Painter::DrawRect(Vector2f position, Vector2f size, Colourb colour) {
   if (c.alpha == 0) return;
   const Vector2f p0 = Snap(position), p1 = Snap(position + size);
   if (!(p1.x > p0.x) || !(p1.y > p0.y)) return;
-  std::vector<Vertex> v;
-  std::vector<int> idx;
+  std::vector<Vertex>& v = frame_.ScratchVertices();
+  std::vector<int>& idx = frame_.ScratchIndices();
+  v.clear();
+  idx.clear();
   Quad(v, idx, p0, p1, {0, 0}, {0, 0}, c);
   frame_.Add(v.data(), int(v.size()), idx.data(), int(idx.size()), 0, state_);
 }
@@ -285,8 +329,10 @@ void Painter::DrawTexture(const TextureInfo& texture, Vector2f position, Vector2
   if (c.alpha == 0) return;
   const Vector2f p0 = Snap(position), p1 = Snap(position + size);
   if (!(p1.x > p0.x) || !(p1.y > p0.y)) return;
-  std::vector<Vertex> v;
-  std::vector<int> idx;
+  std::vector<Vertex>& v = frame_.ScratchVertices();
+  std::vector<int>& idx = frame_.ScratchIndices();
+  v.clear();
+  idx.clear();
   Quad(v, idx, p0, p1, {0, 0}, {1, 1}, c);
   frame_.Add(v.data(), int(v.size()), idx.data(), int(idx.size()), texture.handle, state_);
 }
@@ -296,10 +342,11 @@ void Painter::DrawText(FontFaceHandle font, std::string_view text, Vector2f base
   const Colourb c = Faded(colour, state_.opacity);
   if (c.alpha == 0 || font == 0) return;
   FontEngineInterface* engine = GetFontEngineInterface();
-  std::vector<GlyphQuad> quads;
+  std::vector<GlyphQuad>& quads = frame_.Quads();
+  quads.clear();
   engine->GenerateString(font, text, baseline, c, letter_spacing, quads);
-  std::vector<Vertex> v;
-  std::vector<int> idx;
+  std::vector<Vertex>& v = frame_.ScratchVertices();
+  std::vector<int>& idx = frame_.ScratchIndices();
   for (const GlyphQuad& q : quads) {
     TextureHandle texture = 0;
     if (q.page >= 0 && !GlyphAtlas::GetPageTexture(engine, font, q.page, frame_.Interface(), texture)) continue;

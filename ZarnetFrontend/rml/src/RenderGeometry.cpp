@@ -39,7 +39,13 @@ void GenerateBoxGeometry(const BoxShape& shape, float opacity, std::vector<Verte
   const float w = x1 - x0, h = y1 - y0;
   if (!(w > 0) || !(h > 0)) return;
   float b[4];
-  for (int s = 0; s < 4; ++s) b[s] = SnapWidth(shape.widths[s]);
+  bool any_border = false;
+  for (int s = 0; s < 4; ++s) {
+    b[s] = SnapWidth(shape.widths[s]);
+    any_border |= b[s] > 0 && shape.colours[s].alpha > 0;
+  }
+  if (!any_border && shape.background.alpha == 0) return;  // nothing shows
+
   b[LEFT] = std::min(b[LEFT], w);
   b[RIGHT] = std::min(b[RIGHT], w - b[LEFT]);
   b[TOP] = std::min(b[TOP], h);
@@ -78,7 +84,8 @@ void GenerateBoxGeometry(const BoxShape& shape, float opacity, std::vector<Verte
   };
 
   // Corners clockwise from the top-left; each runs from the side before it to its own side.
-  std::vector<RingPoint> ring;
+  static thread_local std::vector<RingPoint> ring;
+  ring.clear();
   const Vector2f corner[4] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
   const Vector2f sign[4] = {{1, 1}, {-1, 1}, {-1, -1}, {1, -1}};  // towards the inside
   const float start_angle[4] = {180, 270, 0, 90};
