@@ -138,14 +138,38 @@ String WidgetTextInput::GetDisplayText() const {
   return masked;
 }
 
+FontFaceHandle WidgetTextInput::GetFont() const {
+  FontEngineInterface* engine = GetFontEngineInterface();
+  if (!engine) return 0;
+  const ComputedValues& cv = owner_->GetComputedValues();
+  const int size = std::max(1, static_cast<int>(std::lround(cv.font_size)));
+  return engine->GetFontFaceHandle(cv.font_family, cv.font_style, static_cast<Style::FontWeight>(cv.font_weight), size);
+}
+
 float WidgetTextInput::MeasureText(const String& text) const {
   FontEngineInterface* engine = GetFontEngineInterface();
   if (!engine || text.empty()) return 0;
-  const ComputedValues& cv = owner_->GetComputedValues();
-  const int size = std::max(1, static_cast<int>(std::lround(cv.font_size)));
-  FontFaceHandle handle =
-      engine->GetFontFaceHandle(cv.font_family, cv.font_style, static_cast<Style::FontWeight>(cv.font_weight), size);
-  return engine->GetStringWidth(handle, text, cv.letter_spacing);
+  return engine->GetStringWidth(GetFont(), text, owner_->GetComputedValues().letter_spacing);
+}
+
+void WidgetTextInput::VisibleRange(float left, float right, int& begin, int& end, float& x) const {
+  const String shown = GetDisplayText();
+  const int n = static_cast<int>(shown.size());
+  begin = end = 0;
+  x = 0;
+  bool started = false;
+  for (int i = 0; i < n;) {
+    int next = i + 1;
+    while (next < n && IsContinuation(shown[next])) ++next;
+    const float x0 = MeasureText(shown.substr(0, i)), x1 = MeasureText(shown.substr(0, next));
+    if (x0 >= left - 0.01f && x1 <= right + 0.01f) {
+      if (!started) begin = i, x = x0, started = true;
+      end = next;
+    } else if (started) {
+      break;
+    }
+    i = next;
+  }
 }
 
 float WidgetTextInput::MeasureTo(int index) const {
