@@ -151,8 +151,9 @@ private:
                                                           static_cast<Style::FontWeight>(pcv.font_weight), size);
     PaintState text_state = state;
     Painter painter(*this, text_state);
+    const Vector2f scroll = text->GetAncestorScroll();  // fragments are layout positions
     for (const TextFragment& f : text->GetFragments())
-      painter.DrawText(font, f.text, f.position, pcv.color, pcv.letter_spacing);
+      painter.DrawText(font, f.text, f.position - scroll, pcv.color, pcv.letter_spacing);
   }
 
   void Paint(Element* e, const PaintState& inherited) {
@@ -184,20 +185,7 @@ private:
       BoxShape shape;
       shape.position = position;
       shape.size = box.GetSize(BoxArea::Border);
-      for (int s = 0; s < 4; ++s) shape.widths[s] = box.border[s];
-      shape.colours[TOP] = cv.border_top_color;
-      shape.colours[RIGHT] = cv.border_right_color;
-      shape.colours[BOTTOM] = cv.border_bottom_color;
-      shape.colours[LEFT] = cv.border_left_color;
-      auto radius = [&](const Style::LengthPercentage& v) {
-        if (v.type == Style::LengthPercentage::Length) return Vector2f{v.value, v.value};
-        return Vector2f{v.value * shape.size.x / 100.f, v.value * shape.size.y / 100.f};
-      };
-      shape.radii[0] = radius(cv.border_top_left_radius);
-      shape.radii[1] = radius(cv.border_top_right_radius);
-      shape.radii[2] = radius(cv.border_bottom_right_radius);
-      shape.radii[3] = radius(cv.border_bottom_left_radius);
-      shape.background = cv.background_color;
+      FillShape(shape, cv);
       scratch_vertices_.clear();
       scratch_indices_.clear();
       GenerateBoxGeometry(shape, state.opacity, scratch_vertices_, scratch_indices_);
@@ -209,7 +197,8 @@ private:
     PaintState children = state;
     if (cv.overflow_x != Style::Overflow::Visible || cv.overflow_y != Style::Overflow::Visible)
       children.clip = Intersect(state.clip, Bounds(position + box.GetPosition(BoxArea::Padding),
-                                                   box.GetSize(BoxArea::Padding), state.transform));
+                                                   box.GetSize(BoxArea::Padding) - e->GetScrollbarSize(),
+                                                   state.transform));
     children.positioned_clip = cv.position != Style::Position::Static ? children.clip : inherited.positioned_clip;
 
     // Paint order: negative z-index, in flow, positioned with z-index auto or 0, positive z-index.
@@ -222,12 +211,11 @@ private:
       return ccv.z_index.value < 0 ? kNegative : kPositive;
     };
     const int num_children = e->GetNumChildren(true);
-    bool any_z = false, any_positioned = false, any_scrollbar = false;
+    bool any_z = false, any_positioned = false;
     for (int i = 0; i < num_children; ++i) {
       const Layer layer = layer_of(e->GetChild(i));
       any_z |= layer == kNegative || layer == kPositive;
       any_positioned |= layer == kPositioned;
-      any_scrollbar |= layer == kScrollbar;
     }
     auto paint_sorted = [&](Layer which) {
       std::vector<Element*>& order = buffers_.order;
@@ -252,9 +240,84 @@ private:
       Painter painter(*this, hook_state);
       e->OnRender(painter);
     }
-    if (any_scrollbar)
-      for (int i = 0; i < num_children; ++i)
-        if (layer_of(e->GetChild(i)) == kScrollbar) Paint(e->GetChild(i), state);
+    if (visible) PaintScrollbars(e, state);
+  }
+
+  // The part `tag` of a scrollbar (made on first use, so that style sheets
+  // style it): scrollbarvertical/-horizontal as a non-DOM child of the scroll
+  // container, with slidertrack, sliderbar, sliderarrowdec and sliderarrowinc.
+  static Element* ScrollbarPart(Element* container, const char* bar_tag, int part) {
+    Element* bar = nullptr;
+    for (int i = container->GetNumChildren(); i < container->GetNumChildren(true) && !bar; ++i)
+      if (container->GetChild(i)->GetTagName() == bar_tag) bar = container->GetChild(i);
+    if (!bar) {
+      bar = container->AppendChild(Factory::InstanceElement(nullptr, bar_tag, bar_tag, {}), false);
+      for (const char* tag : {"slidertrack", "sliderbar", "sliderarrowdec", "sliderarrowinc"})
+        bar->AppendChild(Factory::InstanceElement(nullptr, tag, tag, {}));
+    }
+    return bar->GetChild(part);
+  }
+
+  // Scrollbars go last inside their element, over its content and unclipped
+  // by its own overflow: the track along the client area's far edge, the bar
+  // max(track x client / extent, thickness) long at the scroll position.
+  void PaintScrollbars(Element* e, const PaintState& state) {
+    const Vector2f bars = e->GetScrollbarSize();
+    if (bars.x <= 0 && bars.y <= 0) return;
+    const Vector2f origin = e->GetAbsoluteOffset(BoxArea::Padding);
+    const Vector2f client = e->GetBox().GetSize(BoxArea::Padding) - bars;
+    const Vector2f extent{e->GetScrollWidth(), e->GetScrollHeight()};
+    const Vector2f offset{e->GetScrollLeft(), e->GetScrollTop()};
+    for (int axis = 0; axis < 2; ++axis) {
+      const bool vertical = axis == 1;
+      const float thickness = vertical ? bars.x : bars.y;
+      if (thickness <= 0) continue;
+      const float track = vertical ? client.y : client.x;
+      const float view = track, full = vertical ? extent.y : extent.x, at = vertical ? offset.y : offset.x;
+      const float max = std::max(full - view, 0.f);
+      const float thumb = std::min(track, std::max(full > 0 ? track * view / full : track, thickness));
+      const float thumb_start = max > 0 ? (track - thumb) * at / max : 0;
+      const char* tag = vertical ? "scrollbarvertical" : "scrollbarhorizontal";
+      const Element* scrollbar = ScrollbarPart(e, tag, 0)->GetParentNode();
+      const float bar_opacity = state.opacity * std::clamp(scrollbar->GetComputedValues().opacity, 0.f, 1.f);
+      auto draw = [&](Element* part, float start, float length) {
+        const ComputedValues& pcv = part->GetComputedValues();
+        BoxShape shape;
+        shape.position = vertical ? Vector2f{origin.x + client.x, origin.y + start}
+                                  : Vector2f{origin.x + start, origin.y + client.y};
+        shape.size = vertical ? Vector2f{thickness, length} : Vector2f{length, thickness};
+        FillShape(shape, pcv);
+        scratch_vertices_.clear();
+        scratch_indices_.clear();
+        GenerateBoxGeometry(shape, bar_opacity * std::clamp(pcv.opacity, 0.f, 1.f), scratch_vertices_,
+                            scratch_indices_);
+        Add(scratch_vertices_.data(), int(scratch_vertices_.size()), scratch_indices_.data(),
+            int(scratch_indices_.size()), 0, state);
+      };
+      draw(ScrollbarPart(e, tag, 0), 0, track);
+      draw(ScrollbarPart(e, tag, 1), thumb_start, thumb);
+    }
+  }
+
+  // Borders, radii and background of `cv` for a box already placed in `shape`.
+  static void FillShape(BoxShape& shape, const ComputedValues& cv) {
+    shape.widths[TOP] = cv.border_top_width;
+    shape.widths[RIGHT] = cv.border_right_width;
+    shape.widths[BOTTOM] = cv.border_bottom_width;
+    shape.widths[LEFT] = cv.border_left_width;
+    shape.colours[TOP] = cv.border_top_color;
+    shape.colours[RIGHT] = cv.border_right_color;
+    shape.colours[BOTTOM] = cv.border_bottom_color;
+    shape.colours[LEFT] = cv.border_left_color;
+    auto radius = [&](const Style::LengthPercentage& v) {
+      if (v.type == Style::LengthPercentage::Length) return Vector2f{v.value, v.value};
+      return Vector2f{v.value * shape.size.x / 100.f, v.value * shape.size.y / 100.f};
+    };
+    shape.radii[0] = radius(cv.border_top_left_radius);
+    shape.radii[1] = radius(cv.border_top_right_radius);
+    shape.radii[2] = radius(cv.border_bottom_right_radius);
+    shape.radii[3] = radius(cv.border_bottom_left_radius);
+    shape.background = cv.background_color;
   }
 
   static FrameBuffers& Buffers() {

@@ -23,6 +23,12 @@ using zrml_testing::SoftwareRenderInterface;
 const char* kBaseStyle =
     "body { font-size: 16px; background-color: #182030; width: 100%; height: 100%; } div { display: block; }";
 
+// The scrollbar rules of the UI's base sheet, in plain colours.
+const char* kScrollbarStyle =
+    "scrollbarvertical slidertrack, scrollbarhorizontal slidertrack { background: #ffffff; opacity: 0.05; }"
+    "scrollbarvertical sliderbar, scrollbarhorizontal sliderbar { border-radius: 5dp; background: #ffffff; "
+    "opacity: 0.3; }";
+
 class Paint : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -79,7 +85,8 @@ class Goldens : public Paint, public ::testing::WithParamInterface<Scene> {};
 
 TEST_P(Goldens, MatchTheReviewedImage) {
   const Scene& s = GetParam();
-  Load(s.width, s.height, s.body);
+  Load(s.width, s.height, s.body, kScrollbarStyle);
+  if (Rml::Element* list = Get("list")) list->SetScrollTop(30);
   Frame();
   EXPECT_EQ(ri->draws_with_unknown_texture, 0);
   const auto result = zrml_testing::CompareWithGolden(ri->Target(), std::string(ZRML_TEST_DATA "/goldens/") +
@@ -128,6 +135,13 @@ const Scene kScenes[] = {
      "<div style='margin: 10px; width: 60px; height: 30px; overflow: hidden; border: 2px #ffffff; "
      "background-color: #404040;'>"
      "<div style='margin-left: 20px; width: 80px; height: 60px; background-color: #ff8000;'>AB</div></div>"},
+    // A list scrolled by 30 px inside a clipping box, with its scrollbar over the right edge.
+    {"scrolled", 100, 100,
+     "<div id=list style='margin: 10px; width: 80px; height: 80px; overflow: auto; background-color: #283040;'>"
+     "<div style='height: 20px; background-color: #804040;'>a</div><div style='height: 20px;'>bb</div>"
+     "<div style='height: 20px; background-color: #804040;'>ccc</div><div style='height: 20px;'>dddd</div>"
+     "<div style='height: 20px; background-color: #804040;'>eee</div><div style='height: 20px;'>ff</div>"
+     "<div style='height: 20px; background-color: #804040;'>g</div></div>"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Scenes, Goldens, ::testing::ValuesIn(kScenes),
