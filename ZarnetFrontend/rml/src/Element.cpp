@@ -229,14 +229,15 @@ namespace {
 // Which kinds of computed values differ: anything that moves boxes, or only what is drawn.
 struct Difference {
   bool layout = false;
+  bool insets = false;  // top/right/bottom/left changed
   bool paint = false;
   bool opacity = false;
 };
 
 Difference Compare(const ComputedValues& a, const ComputedValues& b) {
   Difference d;
-  d.layout = a.display != b.display || a.position != b.position || a.top != b.top || a.right != b.right ||
-             a.bottom != b.bottom || a.left != b.left || a.box_sizing != b.box_sizing || a.width != b.width ||
+  d.insets = a.top != b.top || a.right != b.right || a.bottom != b.bottom || a.left != b.left;
+  d.layout = a.display != b.display || a.position != b.position || a.box_sizing != b.box_sizing || a.width != b.width ||
              a.height != b.height || a.min_width != b.min_width || a.min_height != b.min_height ||
              a.max_width != b.max_width || a.max_height != b.max_height || a.margin_top != b.margin_top ||
              a.margin_right != b.margin_right || a.margin_bottom != b.margin_bottom || a.margin_left != b.margin_left ||
@@ -286,6 +287,9 @@ const ComputedValues& Element::GetComputedValues() const {
     Difference d = computed_once_ ? Compare(previous, computed_) : Difference{true, true, false};
     computed_once_ = true;
     if (d.layout && owner_document_) owner_document_->MarkLayoutDirty();
+    // Moving a positioned box by its insets alone moves its subtree; static boxes ignore insets.
+    if (d.insets && !d.layout && owner_document_ && computed_.position != Style::Position::Static)
+      owner_document_->MarkPositionDirty(const_cast<Element*>(this));
     if (d.paint || d.layout) const_cast<Element*>(this)->DirtyGeometry(d.opacity);
   }
   return computed_;

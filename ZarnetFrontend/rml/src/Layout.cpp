@@ -251,14 +251,8 @@ private:
     else if (height) content_height = clamp_height(*height - sizing_y);
 
     e->position_ = {origin.x + box.margin[LEFT], origin.y + box.margin[TOP]};
-    if (cv.position == Style::Position::Relative) {
-      Vector2f shift;
-      if (auto l = Resolve(cv.left, cb_width)) shift.x = *l;
-      else if (auto r = Resolve(cv.right, cb_width)) shift.x = -*r;
-      if (auto t = Resolve(cv.top, cb_height)) shift.y = *t;
-      else if (auto b = Resolve(cv.bottom, cb_height)) shift.y = -*b;
-      e->position_ = e->position_ + shift;
-    }
+    e->relative_shift_ = RelativeShift(cv, cb_width, cb_height);
+    e->position_ = e->position_ + e->relative_shift_;
     const Vector2f content_origin = {e->position_.x + box.border[LEFT] + box.padding[LEFT],
                                      e->position_.y + box.border[TOP] + box.padding[TOP]};
     const bool positioned = cv.position != Style::Position::Static || e == e->GetOwnerDocument();
@@ -334,6 +328,74 @@ private:
     return y;
   }
 
+  // ---- Positioning -----------------------------------------------------------
+
+  static Vector2f RelativeShift(const ComputedValues& cv, float cb_width, std::optional<float> cb_height) {
+    Vector2f shift;
+    if (cv.position != Style::Position::Relative) return shift;
+    if (auto l = Resolve(cv.left, cb_width)) shift.x = *l;
+    else if (auto r = Resolve(cv.right, cb_width)) shift.x = -*r;
+    if (auto t = Resolve(cv.top, cb_height)) shift.y = *t;
+    else if (auto b = Resolve(cv.bottom, cb_height)) shift.y = -*b;
+    return shift;
+  }
+
+  static void MoveSubtree(Element* e, Vector2f delta) {
+    if (auto* t = dynamic_cast<ElementText*>(e)) {
+      for (TextFragment& f : t->fragments_) {
+        f.position = f.position + delta;
+        f.line_top += delta.y;
+      }
+      return;
+    }
+    e->position_ = e->position_ + delta;
+    for (int i = 0; i < e->GetNumChildren(true); ++i) {
+      Element* child = e->GetChild(i);
+      if (child->GetComputedValues().position != Style::Position::Fixed) MoveSubtree(child, delta);
+    }
+  }
+
+public:
+  // The position-only path: positioned elements whose insets alone changed
+  // move without a document layout. Relative boxes shift with their subtree;
+  // absolute boxes are laid out again against their containing block.
+  // Scroll extents of the ancestors keep their last full-layout values.
+  void Reposition(ElementDocument* document, const std::vector<Element*>& elements, Vector2f viewport) {
+    viewport_ = viewport;
+    pending_.clear();
+    for (size_t i = 0; i < elements.size(); ++i) {
+      Element* e = elements[i];
+      if (std::find(elements.begin(), elements.begin() + static_cast<std::ptrdiff_t>(i), e) !=
+          elements.begin() + static_cast<std::ptrdiff_t>(i))
+        continue;
+      const ComputedValues& cv = e->GetComputedValues();
+      Element* parent = e->GetParentNode();
+      if (!e->laid_out_ || !parent || cv.display == Style::Display::None) continue;
+      if (cv.position == Style::Position::Relative) {
+        const ComputedValues& pcv = parent->GetComputedValues();
+        std::optional<float> cb_height;
+        if (pcv.height.type != Style::LengthPercentageAuto::Auto || parent == document) cb_height = parent->box_.content.y;
+        const Vector2f shift = RelativeShift(cv, parent->box_.content.x, cb_height);
+        MoveSubtree(e, shift - e->relative_shift_);
+        e->relative_shift_ = shift;
+      } else if (cv.position == Style::Position::Absolute || cv.position == Style::Position::Fixed) {
+        Element* block = document;
+        if (cv.position == Style::Position::Absolute)
+          for (Element* p = parent; p && p != document; p = p->GetParentNode())
+            if (p->GetComputedValues().position != Style::Position::Static) {
+              block = p;
+              break;
+            }
+        const bool is_document = block == document;
+        LayoutAbsolute(e, e->static_position_,
+                       is_document ? Vector2f{0, 0} : block->position_ + block->box_.GetPosition(BoxArea::Padding),
+                       is_document ? viewport_ : block->box_.GetSize(BoxArea::Padding));
+      }
+    }
+    PlaceOutOfFlow(document, 0);  // fixed boxes met on the way
+  }
+
+private:
   // ---- Overflow --------------------------------------------------------------
 
   static float ScrollbarThickness(const Element* e) { return 12.f * e->GetDensityIndependentPixelRatio(); }
@@ -727,6 +789,7 @@ private:
 
   void LayoutAbsolute(Element* e, Vector2f static_position, Vector2f cb_origin, Vector2f cb) {
     const ComputedValues& cv = e->GetComputedValues();
+    e->static_position_ = static_position;
     const std::optional<float> left = Resolve(cv.left, cb.x), right = Resolve(cv.right, cb.x);
     const std::optional<float> top = Resolve(cv.top, cb.y), bottom = Resolve(cv.bottom, cb.y);
     const Style::LengthPercentageAuto* margin_values[4] = {&cv.margin_top, &cv.margin_right, &cv.margin_bottom,
@@ -1160,8 +1223,16 @@ void ElementDocument::UpdateDocument() {
     styles_dirty_ = false;
     Detail::FlushStyle(this);
   }
-  if (!IsLayoutDirty()) return;
   Vector2i d = context_->GetDimensions();
+  if (!IsLayoutDirty()) {
+    if (position_dirty_.empty()) return;
+    std::vector<Element*> moved;
+    moved.swap(position_dirty_);
+    LayoutEngine().Reposition(this, moved, {static_cast<float>(d.x), static_cast<float>(d.y)});
+    context_->hover_dirty_ = true;
+    return;
+  }
+  position_dirty_.clear();
   LayoutEngine().LayoutDocument(this, {static_cast<float>(d.x), static_cast<float>(d.y)});
   ClearLayoutDirty();
   ++layout_count_;

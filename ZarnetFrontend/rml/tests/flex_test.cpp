@@ -539,4 +539,39 @@ TEST_F(FlexLayout, ScrollbarDragAndPaging) {
   EXPECT_FLOAT_EQ(s->GetScrollTop(), 80);
 }
 
+// ---- Position-only changes -----------------------------------------------------
+
+TEST_F(FlexLayout, InsetChangesMovePositionedBoxesWithoutALayout) {
+  document->SetInnerRML(
+      "<div id=track style='width: 200px; height: 4px'><div id=h style='position: relative; left: 37%; width: 16px; "
+      "height: 16px; margin: -6px -8px'>ab</div></div>"
+      "<div id=toggle style='position: relative; width: 80px; height: 40px'>"
+      "<div id=f style='position: absolute; left: 4dp; top: 4px; width: 32px; height: 32px'><div id=dot/></div></div>"
+      "<div id=plain style='height: 10px'/>");
+  context->Update();
+  const unsigned layouts = document->GetLayoutCount();
+  Rml::Element* h = document->GetElementById("h");
+  Rml::Element* f = document->GetElementById("f");
+  const auto& text = static_cast<Rml::ElementText*>(h->GetChild(0))->GetFragments();
+
+  h->SetProperty("left", "50%");
+  f->SetProperty("left", "44dp");
+  document->GetElementById("plain")->SetProperty("left", "30px");  // static: insets do nothing
+  context->Update();
+  EXPECT_EQ(document->GetLayoutCount(), layouts);
+  EXPECT_EQ(Boxes("h f dot plain"), "92 -6 16 16; 44 8 32 32; 44 8 32 0; 0 44 800 10");
+  ASSERT_EQ(text.size(), 1u);
+  EXPECT_FLOAT_EQ(text[0].position.x, 92);
+
+  context->ProcessMouseMove(50, 20, 0);
+  EXPECT_EQ(context->GetHoverElement(), f);  // hit testing sees the new place
+
+  // Any other layout change alongside still lays the document out, with the same result.
+  h->SetProperty("left", "0%");
+  h->SetProperty("width", "20px");
+  context->Update();
+  EXPECT_EQ(document->GetLayoutCount(), layouts + 1);
+  EXPECT_EQ(Boxes("h f"), "-8 -6 20 16; 44 8 32 32");
+}
+
 }  // namespace

@@ -301,6 +301,25 @@ TEST_F(Paint, VisibilityAndZeroOpacityHideOnlyWhatTheyCover) {
   EXPECT_EQ(CountColour(*ri, {255, 0, 0, 255}), 0);
 }
 
+TEST_F(Paint, ScrolledContentMovesWithItsTextAndStaysClipped) {
+  Load(40, 40,
+       "<div id=s style='overflow: hidden; width: 40px; height: 20px; font-size: 16px; line-height: 20px; "
+       "color: #00ff00'><div style='height: 20px; background-color: #ff0000'></div><div>ab</div></div>",
+       "body { background-color: transparent; }");
+  Frame();
+  EXPECT_GT(CountColour(*ri, {255, 0, 0, 255}), 0);
+  EXPECT_EQ(CountColour(*ri, {0, 255, 0, 255}), 0) << "the text starts below the clip";
+  Get("s")->SetScrollTop(20);
+  Frame();
+  EXPECT_EQ(CountColour(*ri, {255, 0, 0, 255}), 0);
+  const int green = CountColour(*ri, {0, 255, 0, 255});
+  EXPECT_GT(green, 0) << "the text scrolled into view";
+  int above = 0;
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 40; ++x) above += ri->Pixel(x, y) == Rml::Colourb{0, 255, 0, 255};
+  EXPECT_EQ(above, green);
+}
+
 TEST_F(Paint, TransformsReachTheRenderInterfaceAndClipsUnderThemUseTheTransformedBounds) {
   Load(100, 100,
        "<div style='margin: 30px; width: 40px; height: 20px; transform: rotate(90deg); overflow: hidden;'>"

@@ -273,6 +273,8 @@ private:
   Vector2f scroll_offset_;
   Vector2f scroll_size_;  // scrollable extent from the padding box's top-left
   Vector2f scrollbar_;    // vertical bar width (x), horizontal bar height (y)
+  Vector2f relative_shift_;   // applied by position: relative
+  Vector2f static_position_;  // margin-box origin an absolute box would have in flow
 
   void ScrollTo(Vector2f offset);  // clamped; sends "scroll" on a change
 };

@@ -55,6 +55,9 @@ public:
   bool IsLayoutDirty() const { return layout_dirty_; }
   void MarkLayoutDirty() { layout_dirty_ = true; }
   void ClearLayoutDirty() { layout_dirty_ = false; }
+  // A positioned element whose insets alone changed: the next update moves
+  // it (and its subtree) without laying the document out again.
+  void MarkPositionDirty(Element* element) { position_dirty_.push_back(element); }
   // Number of layout passes so far (tests).
   unsigned GetLayoutCount() const { return layout_count_; }
 
@@ -71,6 +74,7 @@ private:
   bool layout_dirty_ = true;
   bool styles_dirty_ = true;  // some element of the document needs restyling
   unsigned layout_count_ = 0;
+  std::vector<Element*> position_dirty_;  // dropped unread by a full layout (removals mark one)
   String source_url_;
   String title_;
   std::vector<SheetSource> sheet_sources_;
