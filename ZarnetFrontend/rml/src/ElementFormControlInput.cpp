@@ -3,8 +3,6 @@
 
 #include "WidgetTextInput.h"
 
-#include <zrml/Render.h>
-
 #include <cmath>
 
 namespace Rml {
@@ -64,41 +62,6 @@ bool ElementFormControlInput::IsCaretVisible() const {
   SystemInterface* system = GetSystemInterface();
   const double since = (system ? system->GetElapsedTime() : 0) - widget_->GetCaretResetTime();
   return std::fmod(std::max(0.0, since), 1.0) < 0.5;
-}
-
-void ElementFormControlInput::OnRender(Painter& painter) {
-  const Box& box = GetBox();
-  const Vector2f origin = GetAbsoluteOffset(BoxArea::Content);
-  const Vector2f size = box.GetSize(BoxArea::Content);
-  const ComputedValues& cv = GetComputedValues();
-  FontEngineInterface* engine = GetFontEngineInterface();
-  if (!engine || size.x <= 0) return;
-  widget_->KeepCaretVisible(size.x);
-  const float scroll = widget_->GetScroll();
-  const FontMetrics& metrics = engine->GetFontMetrics(widget_->GetFont());
-  const float line = cv.line_height.px;
-  const float top = origin.y + (size.y - line) / 2;
-  const float baseline = top + (line - (metrics.ascent + metrics.descent)) / 2 + metrics.ascent;
-
-  if (widget_->HasSelection()) {
-    const float x0 = std::max(0.f, widget_->MeasureTo(widget_->GetSelectionStart()) - scroll);
-    const float x1 = std::min(size.x, widget_->MeasureTo(widget_->GetSelectionEnd()) - scroll);
-    Colourb colour = cv.color;
-    colour.alpha = 77;
-    if (x1 > x0) painter.DrawRect({origin.x + x0, top}, {x1 - x0, line}, colour);
-  }
-  // Only whole characters inside the content box: the field clips its own text.
-  int begin = 0, end = 0;
-  float x = 0;
-  widget_->VisibleRange(scroll, scroll + size.x, begin, end, x);
-  const String shown = GetDisplayText();
-  if (end > begin)
-    painter.DrawText(widget_->GetFont(), std::string_view(shown).substr(begin, end - begin),
-                     {origin.x + x - scroll, baseline}, cv.color, cv.letter_spacing);
-  if (IsCaretVisible()) {
-    const float caret = widget_->MeasureTo(widget_->GetCaret()) - scroll;
-    painter.DrawRect({origin.x + std::min(caret, size.x - 1), top}, {GetDensityIndependentPixelRatio(), line}, cv.color);
-  }
 }
 
 void ElementFormControlInput::ApplyTypeClass() {

@@ -152,26 +152,6 @@ float WidgetTextInput::MeasureText(const String& text) const {
   return engine->GetStringWidth(GetFont(), text, owner_->GetComputedValues().letter_spacing);
 }
 
-void WidgetTextInput::VisibleRange(float left, float right, int& begin, int& end, float& x) const {
-  const String shown = GetDisplayText();
-  const int n = static_cast<int>(shown.size());
-  begin = end = 0;
-  x = 0;
-  bool started = false;
-  for (int i = 0; i < n;) {
-    int next = i + 1;
-    while (next < n && IsContinuation(shown[next])) ++next;
-    const float x0 = MeasureText(shown.substr(0, i)), x1 = MeasureText(shown.substr(0, next));
-    if (x0 >= left - 0.01f && x1 <= right + 0.01f) {
-      if (!started) begin = i, x = x0, started = true;
-      end = next;
-    } else if (started) {
-      break;
-    }
-    i = next;
-  }
-}
-
 float WidgetTextInput::MeasureTo(int index) const {
   if (index <= 0) return 0;
   String shown = text_.substr(0, index);

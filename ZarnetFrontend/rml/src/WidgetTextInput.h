@@ -32,9 +32,6 @@ public:
   // Width of any text in the field's font.
   float MeasureText(const String& text) const;
   FontFaceHandle GetFont() const;
-  // The shown code points that fit wholly in [left, right) (pixels from the
-  // text's start): byte range of the display text and its start x.
-  void VisibleRange(float left, float right, int& begin, int& end, float& x) const;
   float GetScroll() const { return scroll_; }
   // Scrolls so the caret stays inside a content box `width` pixels wide.
   void KeepCaretVisible(float width);

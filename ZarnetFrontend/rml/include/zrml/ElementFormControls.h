@@ -41,10 +41,6 @@ public:
   // under it (color at alpha 77) and the caret (1 dp in color).
   void OnRender(Painter& painter) override;
 
-  // The visible part of the text, the selection in `color` at alpha 77 and
-  // a 1 dp caret in `color`, on one line centred in the content box.
-  void OnRender(Painter& painter) override;
-
 protected:
   void OnAttributeChange(const ElementAttributes& changed_attributes) override;
   void ProcessDefaultAction(Event& event) override;
