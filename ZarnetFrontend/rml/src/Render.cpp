@@ -37,6 +37,7 @@ struct FrameBuffers {
   std::vector<int> indices, scratch_indices;
   std::vector<GlyphQuad> quads;
   std::vector<Element*> order;  // children being sorted by z-index, a stack shared by every level
+  std::vector<std::uint8_t> layers;  // paint layer of each child, likewise
   std::vector<Matrix4f> transforms;
 };
 
@@ -212,16 +213,20 @@ private:
     };
     const int num_children = e->GetNumChildren(true);
     bool any_z = false, any_positioned = false;
+    std::vector<std::uint8_t>& layers = buffers_.layers;  // a stack shared by every level
+    const size_t layers_base = layers.size();
     for (int i = 0; i < num_children; ++i) {
       const Layer layer = layer_of(e->GetChild(i));
+      layers.push_back(layer);
       any_z |= layer == kNegative || layer == kPositive;
       any_positioned |= layer == kPositioned;
     }
+    auto layer_at = [&](int i) { return Layer(layers[layers_base + size_t(i)]); };
     auto paint_sorted = [&](Layer which) {
       std::vector<Element*>& order = buffers_.order;
       const size_t base = order.size();
       for (int i = 0; i < num_children; ++i)
-        if (layer_of(e->GetChild(i)) == which) order.push_back(e->GetChild(i));
+        if (layer_at(i) == which) order.push_back(e->GetChild(i));
       std::stable_sort(order.begin() + std::ptrdiff_t(base), order.end(), [](Element* a, Element* b) {
         return a->GetComputedValues().z_index.value < b->GetComputedValues().z_index.value;
       });
@@ -230,11 +235,12 @@ private:
     };
     if (any_z) paint_sorted(kNegative);
     for (int i = 0; i < num_children; ++i)
-      if (layer_of(e->GetChild(i)) == kFlow) Paint(e->GetChild(i), children);
+      if (layer_at(i) == kFlow) Paint(e->GetChild(i), children);
     if (any_positioned)
       for (int i = 0; i < num_children; ++i)
-        if (layer_of(e->GetChild(i)) == kPositioned) Paint(e->GetChild(i), children);
+        if (layer_at(i) == kPositioned) Paint(e->GetChild(i), children);
     if (any_z) paint_sorted(kPositive);
+    layers.resize(layers_base);
     if (visible) {
       PaintState hook_state = children;
       Painter painter(*this, hook_state);
@@ -357,12 +363,16 @@ Colourb Faded(Colourb c, float opacity) {
 
 void Quad(std::vector<Vertex>& v, std::vector<int>& idx, Vector2f p0, Vector2f p1, Vector2f uv0, Vector2f uv1,
           Colourb c) {
-  const int base = int(v.size());
-  v.push_back({p0, c, uv0});
-  v.push_back({{p1.x, p0.y}, c, {uv1.x, uv0.y}});
-  v.push_back({p1, c, uv1});
-  v.push_back({{p0.x, p1.y}, c, {uv0.x, uv1.y}});
-  idx.insert(idx.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+  const size_t base = v.size(), at = idx.size();
+  v.resize(base + 4);
+  v[base] = {p0, c, uv0};
+  v[base + 1] = {{p1.x, p0.y}, c, {uv1.x, uv0.y}};
+  v[base + 2] = {p1, c, uv1};
+  v[base + 3] = {{p0.x, p1.y}, c, {uv0.x, uv1.y}};
+  idx.resize(at + 6);
+  const int b = int(base);
+  const int quad[6] = {b, b + 1, b + 2, b, b + 2, b + 3};
+  std::copy(quad, quad + 6, idx.begin() + std::ptrdiff_t(at));
 }
 
 Vector2f Snap(Vector2f p) { return {std::round(p.x), std::round(p.y)}; }

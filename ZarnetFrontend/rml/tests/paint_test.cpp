@@ -242,6 +242,7 @@ TEST_F(Paint, SvgColoursFollowColorOrImageColorAndRastersAreSharedPerFileAndSize
   Frame();
   EXPECT_EQ(Rml::Svg::RasterCount(), before + 1);
   EXPECT_EQ(ri->generated_textures, 1);
+  EXPECT_EQ(document->GetChild(0)->GetBox().GetSize(), (Rml::Vector2f{16, 8})) << "width only: height by ratio";
   document->SetStyleSheetContainer(Rml::Factory::InstanceStyleSheetString(
       std::string(kBaseStyle) + ".icon { width: 16px; color: #ff0000; }"));
   Frame();
