@@ -17,6 +17,7 @@
 #include <array>
 #include <limits>
 #include <optional>
+#include <unordered_map>
 
 namespace Rml {
 
@@ -149,6 +150,14 @@ private:
   };
   std::vector<PendingBox> pending_;
   Vector2f viewport_;
+  // Flex items measured at a width (with no absolute box left waiting), by element.
+  struct Measure {
+    float border_width;
+    float cb_width;
+    std::optional<float> cb_height;
+    float border_height;
+  };
+  std::unordered_map<Element*, Measure> measures_;
 
   static void ClearTree(Element* e) {
     e->laid_out_ = false;
@@ -349,6 +358,7 @@ private:
       return;
     }
     e->position_ = e->position_ + delta;
+    e->static_position_ = e->static_position_ + delta;
     for (int i = 0; i < e->GetNumChildren(true); ++i) {
       Element* child = e->GetChild(i);
       if (child->GetComputedValues().position != Style::Position::Fixed) MoveSubtree(child, delta);
@@ -510,8 +520,12 @@ private:
       Forced f;
       f.width = border_width;
       f.margins = std::array<float, 4>{item.margin[0], item.margin[1], item.margin[2], item.margin[3]};
+      const size_t pending_before = pending_.size();
       float outer = LayoutBlock(item.e, width, height, {0, 0}, std::nullopt, &f);
-      return outer - item.margin[TOP] - item.margin[BOTTOM];
+      const float border_height = outer - item.margin[TOP] - item.margin[BOTTOM];
+      if (pending_.size() == pending_before) measures_[item.e] = {border_width, width, height, border_height};
+      else measures_.erase(item.e);
+      return border_height;
     };
     auto outer_main = [&](const FlexItem& item, float size) {
       return size + item.margin[main_start] + item.margin[main_end];
@@ -726,6 +740,18 @@ private:
       f.width = row ? item.target : item.cross;
       f.height = row ? item.cross : item.target;
       f.margins = std::array<float, 4>{item.margin[0], item.margin[1], item.margin[2], item.margin[3]};
+      // Measured at this very size: the layout only needs to move into place.
+      auto measured = measures_.find(item.e);
+      if (measured != measures_.end() && measured->second.border_width == *f.width &&
+          measured->second.border_height == *f.height && measured->second.cb_width == width &&
+          measured->second.cb_height == height && item.e->laid_out_) {
+        measures_.erase(measured);
+        std::copy(f.margins->begin(), f.margins->end(), item.e->box_.margin);
+        const Vector2f place = at + Vector2f{item.margin[LEFT], item.margin[TOP]} + item.e->relative_shift_;
+        MoveSubtree(item.e, place - item.e->position_);
+        continue;
+      }
+      measures_.erase(item.e);
       LayoutBlock(item.e, width, height, at, std::nullopt, &f);
     }
     for (Element* child : out_of_flow) LayoutOutOfFlow(child, width, height, origin);

@@ -572,6 +572,14 @@ TEST_F(FlexLayout, InsetChangesMovePositionedBoxesWithoutALayout) {
   context->Update();
   EXPECT_EQ(document->GetLayoutCount(), layouts + 1);
   EXPECT_EQ(Boxes("h f"), "-8 -6 20 16; 44 8 32 32");
+
+  // An absolute box with no vertical inset keeps its static top, also after its row was placed by measuring.
+  document->SetInnerRML("<div style='display: flex; height: 100px; align-items: center'>"
+                        "<div style='position: relative; width: 50px; padding-top: 7px'>"
+                        "<div id=knob style='position: absolute; left: 0; width: 5px; height: 5px'/></div></div>");
+  EXPECT_EQ(Boxes("knob"), "0 53.5 5 5");  // centred 7px box at 46.5, content below its padding
+  document->GetElementById("knob")->SetProperty("left", "20px");
+  EXPECT_EQ(Boxes("knob"), "20 53.5 5 5");
 }
 
 }  // namespace
