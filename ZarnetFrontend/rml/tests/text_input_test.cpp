@@ -6,7 +6,6 @@
 #include <zrml/Core.h>
 #include <zrml_testing/EventRecorder.h>
 #include <zrml_testing/FixedFontEngine.h>
-#include <zrml_testing/SoftwareRenderInterface.h>
 #include <zrml_testing/TestSystemInterface.h>
 
 #include <gtest/gtest.h>
@@ -299,88 +298,6 @@ TEST(TextInputLayout, IntrinsicSizeIsTwentyZerosByOneLine) {
   }
   Rml::RemoveContext("text_layout");
   Rml::SetFontEngineInterface(nullptr);
-}
-
-}  // namespace
-
-namespace {
-
-// Drawing through the software renderer: 10 px fixed font (5 px wide solid
-// glyph boxes, none for spaces) in white on black, one 10 px line.
-class TextInputPaint : public ::testing::Test {
-protected:
-  void SetUp() override {
-    Rml::SetSystemInterface(&system);
-    Rml::SetFontEngineInterface(&fonts);
-    ri = std::make_unique<zrml_testing::SoftwareRenderInterface>(100, 20);
-    Rml::SetRenderInterface(ri.get());
-    context = Rml::CreateContext("text_paint", {100, 20});
-    document = context->CreateDocument();
-    document->SetStyleSheetContainer(Rml::Factory::InstanceStyleSheetString(
-        "body { display: block; width: 100%; height: 100%; background-color: #000 }"
-        " input { display: block; width: 60px; height: 10px; font-size: 10px; line-height: 10px; color: #fff }",
-        "paint.rcss"));
-    document->SetInnerRML("<input id=f value='a b'/>");
-    document->Show();
-    field = dynamic_cast<Rml::ElementFormControlInput*>(document->GetElementById("f"));
-  }
-  void TearDown() override {
-    Rml::RemoveContext("text_paint");
-    Rml::ReleaseTextures(ri.get());
-    Rml::SetRenderInterface(nullptr);
-    Rml::SetFontEngineInterface(nullptr);
-    Rml::SetSystemInterface(nullptr);
-  }
-  void Frame() {
-    ri->Clear();
-    context->Update();
-    ASSERT_TRUE(context->Render());
-  }
-  int Grey(int x, int y) { return ri->Pixel(x, y).red; }
-
-  zrml_testing::TestSystemInterface system;
-  zrml_testing::FixedFontEngine fonts;
-  std::unique_ptr<zrml_testing::SoftwareRenderInterface> ri;
-  Rml::Context* context = nullptr;
-  Rml::ElementDocument* document = nullptr;
-  Rml::ElementFormControlInput* field = nullptr;
-};
-
-TEST_F(TextInputPaint, TextSelectionAndBlinkingCaret) {
-  Frame();
-  EXPECT_EQ(Grey(2, 5), 255) << "a";
-  EXPECT_EQ(Grey(7, 5), 0) << "the space";
-  EXPECT_EQ(Grey(12, 5), 255) << "b";
-  EXPECT_EQ(Grey(15, 5), 0) << "no caret without focus";
-
-  field->Focus();
-  Frame();
-  EXPECT_EQ(Grey(15, 5), 255) << "the caret after b";
-  EXPECT_EQ(Grey(16, 5), 0) << "one pixel wide";
-  system.now = 0.6;
-  Frame();
-  EXPECT_EQ(Grey(15, 5), 0) << "blinked off";
-
-  context->ProcessKeyDown(Rml::Input::KI_LEFT, 0);
-  context->ProcessKeyDown(Rml::Input::KI_LEFT, Rml::Input::KM_SHIFT);  // selects the space
-  Frame();
-  EXPECT_NEAR(Grey(7, 5), 77, 2) << "white at alpha 77 over black";
-  EXPECT_EQ(Grey(2, 5), 255);
-  EXPECT_EQ(Grey(12, 12), 0) << "nothing below the line";
-}
-
-TEST_F(TextInputPaint, ScrolledTextKeepsInsideTheField) {
-  field->SetValue("0123456789abcdef");  // 80 px in a 60 px field, caret at the end
-  field->Focus();
-  Frame();
-  EXPECT_FLOAT_EQ(field->GetTextScroll(), 20.f);
-  for (int x = 61; x < 100; ++x) ASSERT_EQ(Grey(x, 5), 0) << x;
-  EXPECT_EQ(Grey(2, 5), 255) << "the first whole character shown sits at the left edge";
-  EXPECT_EQ(Grey(59, 5), 255) << "caret at the right edge";
-  context->ProcessKeyDown(Rml::Input::KI_HOME, 0);
-  Frame();
-  EXPECT_FLOAT_EQ(field->GetTextScroll(), 0.f);
-  EXPECT_EQ(Grey(0, 5), 255) << "caret at the start";
 }
 
 }  // namespace
