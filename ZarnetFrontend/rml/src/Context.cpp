@@ -232,6 +232,13 @@ Element* Context::GetElementAtPoint(Vector2f point) {
     const ComputedValues& cv = d->GetComputedValues();
     if (cv.visibility != Style::Visibility::Visible || cv.display == Style::Display::None) continue;
     d->UpdateDocument();
+    for (Element* top : Detail::OpenTopLayer()) {
+      if (top->GetOwnerDocument() != d) continue;
+      // Unclipped by its ancestors, but still moved by their scrolling.
+      Vector2f p = point;
+      for (Element* a = top->GetParentNode(); a; a = a->GetParentNode()) p = p + a->scroll_offset_;
+      if (Element* hit = HitTest(top, p)) return hit;
+    }
     if (Element* hit = HitTest(d, point)) return hit;
   }
   return nullptr;

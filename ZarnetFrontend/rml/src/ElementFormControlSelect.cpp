@@ -5,6 +5,13 @@
 
 namespace Rml {
 
+namespace Detail {
+std::vector<Element*>& OpenTopLayer() {
+  static std::vector<Element*> open;
+  return open;
+}
+}  // namespace Detail
+
 // An option tells its select when its content changes, so the shown value follows.
 class ElementOption : public Element {
 public:
@@ -66,6 +73,7 @@ ElementFormControlSelect::ElementFormControlSelect(const String& tag)
 }
 
 ElementFormControlSelect::~ElementFormControlSelect() {
+  std::erase(Detail::OpenTopLayer(), box_);
   ReleaseOutsideListener();
   RemoveEventListener(EventId::Keydown, handler_.get(), true);
 }
@@ -170,6 +178,8 @@ void ElementFormControlSelect::ShowSelectBox() {
   box_->SetProperty(PropertyId::Display, Property(static_cast<int>(Style::Display::Block), Unit::KEYWORD));
   value_part_->SetPseudoClass("checked", true);
   arrow_part_->SetPseudoClass("checked", true);
+  Detail::OpenTopLayer().push_back(box_);
+  PlaceSelectBox();
   if (Context* context = GetContext()) {
     outside_root_ = context->GetRootElement();
     outside_root_->AddEventListener(EventId::Mousedown, handler_.get(), true);
@@ -179,12 +189,55 @@ void ElementFormControlSelect::ShowSelectBox() {
 void ElementFormControlSelect::HideSelectBox() {
   if (!open_) return;
   open_ = false;
+  std::erase(Detail::OpenTopLayer(), box_);
   ReleaseOutsideListener();
   box_->SetProperty(PropertyId::Display, Property(static_cast<int>(Style::Display::None), Unit::KEYWORD));
   value_part_->SetPseudoClass("checked", false);
   arrow_part_->SetPseudoClass("checked", false);
   if (Context* context = GetContext())
     if (Element* focus = context->GetFocusElement(); focus && box_->IsAncestorOrSelfOf(focus)) Focus();
+}
+
+void ElementFormControlSelect::PlaceSelectBox() {
+  Context* context = GetContext();
+  if (!context) return;
+  auto px = [](float v) { return Property(v, Unit::PX); };
+  box_->SetProperty(PropertyId::Position, Property(static_cast<int>(Style::Position::Absolute), Unit::KEYWORD));
+  box_->RemoveProperty(PropertyId::MaxHeight);
+  box_->RemoveProperty(PropertyId::OverflowY);
+  box_->SetProperty(PropertyId::Top, px(0));
+  box_->SetProperty(PropertyId::Left, px(0));
+  // At least as wide as the select's border box.
+  const Box& edges = box_->GetBox();
+  float edges_x = 0;
+  if (box_->GetComputedValues().box_sizing == Style::BoxSizing::ContentBox)
+    edges_x = edges.GetSize(BoxArea::Border).x - edges.GetSize(BoxArea::Content).x;
+  box_->SetProperty(PropertyId::MinWidth, px(std::max(0.f, GetOffsetWidth() - edges_x)));
+
+  const Vector2f select = GetAbsoluteOffset(BoxArea::Border);
+  const float select_bottom = select.y + GetOffsetHeight();
+  const Box& box = box_->GetBox();
+  const float margins = box.margin[TOP] + box.margin[BOTTOM];
+  const float height = box.GetSize(BoxArea::Border).y + margins;
+  const float below = float(context->GetDimensions().y) - select_bottom, above = select.y;
+  float top = select_bottom;  // of the margin box
+  if (height > below) {
+    if (height <= above) {
+      top = select.y - height;
+    } else {
+      // Neither side fits: the larger one, scrolling what does not fit.
+      const float room = std::max(below, above);
+      const float chrome = box.GetSize(BoxArea::Border).y - box.GetSize(BoxArea::Content).y + margins;
+      box_->SetProperty(PropertyId::MaxHeight, px(std::max(0.f, room - chrome)));
+      box_->SetProperty(PropertyId::OverflowY, Property(static_cast<int>(Style::Overflow::Auto), Unit::KEYWORD));
+      if (above > below) top = select.y - std::min(height, room);
+    }
+  }
+  // Insets count from the containing block's padding box.
+  Element* block = box_->GetOffsetParent();
+  const Vector2f origin = block ? block->GetAbsoluteOffset(BoxArea::Padding) : Vector2f{};
+  box_->SetProperty(PropertyId::Top, px(top - origin.y));
+  box_->SetProperty(PropertyId::Left, px(select.x - origin.x));
 }
 
 void ElementFormControlSelect::OnOutsidePress(Event& event) {

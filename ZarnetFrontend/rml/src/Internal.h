@@ -35,6 +35,10 @@ String ToLower(std::string_view text);
 std::string_view Trim(std::string_view text);
 bool IsSpace(char c);
 
+// Elements shown in a document's top layer (open select boxes): hit before
+// the rest of their document.
+std::vector<Element*>& OpenTopLayer();
+
 // Destruction deferred while events are being dispatched.
 class DispatchScope {
 public:

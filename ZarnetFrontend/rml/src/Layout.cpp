@@ -59,6 +59,19 @@ String ApplyTextTransform(const String& text, Style::TextTransform transform, bo
 
 bool IsAtomicInline(const Element* e);
 
+// Children that take part in layout: the DOM children and the parts a
+// control makes for itself (a select's), not the scrollbar parts drawing
+// appends after them.
+int LaidOutChildCount(const Element* e) {
+  int n = e->GetNumChildren(true);
+  while (n > e->GetNumChildren()) {
+    const String& tag = e->GetChild(n - 1)->GetTagName();
+    if (tag != "scrollbarvertical" && tag != "scrollbarhorizontal") break;
+    --n;
+  }
+  return n;
+}
+
 // Intrinsic size of an img (its texture), svg (its file) or text field; nullopt for other elements.
 std::optional<Vector2f> ReplacedSize(const Element* e) {
   if (auto* field = dynamic_cast<const ElementFormControlInput*>(e)) return field->GetIntrinsicSize();
@@ -285,7 +298,7 @@ private:
       const Vector2f padding_origin = e->position_ + box.GetPosition(BoxArea::Padding);
       const Vector2f padding_size = box.GetSize(BoxArea::Padding);
       Vector2f hi = padding_origin;
-      for (int i = 0; i < e->GetNumChildren(); ++i) Extent(e->GetChild(i), positioned, hi);
+      for (int i = 0; i < LaidOutChildCount(e); ++i) Extent(e->GetChild(i), positioned, hi);
       hi = hi + Vector2f{box.padding[RIGHT], box.padding[BOTTOM]};
       const Vector2f client = padding_size - e->scrollbar_;
       e->scroll_size_ = {std::max(hi.x - padding_origin.x, client.x), std::max(hi.y - padding_origin.y, client.y)};
@@ -318,7 +331,7 @@ private:
       y += LayoutInline(e, run, width, {origin.x, origin.y + y});
       run.clear();
     };
-    for (int i = 0; i < e->GetNumChildren(); ++i) {
+    for (int i = 0; i < LaidOutChildCount(e); ++i) {
       Element* child = e->GetChild(i);
       const ComputedValues& ccv = child->GetComputedValues();
       if (ccv.display == Style::Display::None) continue;
@@ -430,14 +443,14 @@ private:
     }
     const ComputedValues& cv = e->GetComputedValues();
     if (cv.display == Style::Display::None || !e->laid_out_) return;
-    if (cv.position == Style::Position::Fixed) return;
+    if (cv.position == Style::Position::Fixed || e->IsInTopLayer()) return;  // drawn above every clip
     if (cv.position == Style::Position::Absolute && !positioned) return;
     const Vector2f far = e->position_ + e->box_.GetSize(BoxArea::Border) +
                          Vector2f{e->box_.margin[RIGHT], e->box_.margin[BOTTOM]};
     hi = {std::max(hi.x, far.x), std::max(hi.y, far.y)};
     if (cv.overflow_x != Style::Overflow::Visible || cv.overflow_y != Style::Overflow::Visible) return;
     const bool child_positioned = positioned || cv.position != Style::Position::Static;
-    for (int i = 0; i < e->GetNumChildren(); ++i) Extent(e->GetChild(i), child_positioned, hi);
+    for (int i = 0; i < LaidOutChildCount(e); ++i) Extent(e->GetChild(i), child_positioned, hi);
   }
 
   // ---- Flex (one line) ------------------------------------------------------
@@ -479,7 +492,7 @@ private:
       }
       run.clear();
     };
-    for (int i = 0; i < e->GetNumChildren(); ++i) {
+    for (int i = 0; i < LaidOutChildCount(e); ++i) {
       Element* child = e->GetChild(i);
       if (dynamic_cast<ElementText*>(child)) {
         run.push_back(child);
@@ -954,7 +967,7 @@ private:
       last_space = true;
       return;
     }
-    for (int i = 0; i < e->GetNumChildren(); ++i) Collect(e->GetChild(i), out, last_space, word_start);
+    for (int i = 0; i < LaidOutChildCount(e); ++i) Collect(e->GetChild(i), out, last_space, word_start);
   }
 
   // Forgets where text under an inline subtree went (atomic inlines clear their own).
@@ -964,7 +977,7 @@ private:
       return;
     }
     if (IsAtomicInline(e)) return;
-    for (int i = 0; i < e->GetNumChildren(); ++i) ClearFragments(e->GetChild(i));
+    for (int i = 0; i < LaidOutChildCount(e); ++i) ClearFragments(e->GetChild(i));
   }
 
   float LayoutInline(Element* container, const std::vector<Element*>& run, float width, Vector2f origin) {
@@ -1118,7 +1131,7 @@ public:
       content = std::max(content, InlineIntrinsic(run, max_content));
       run.clear();
     };
-    for (int i = 0; i < e->GetNumChildren(); ++i) {
+    for (int i = 0; i < LaidOutChildCount(e); ++i) {
       Element* child = e->GetChild(i);
       const ComputedValues& ccv = child->GetComputedValues();
       if (ccv.display == Style::Display::None) continue;
@@ -1183,7 +1196,7 @@ private:
         any = true;
       }
     } else {
-      for (int i = 0; i < e->GetNumChildren(); ++i) {
+      for (int i = 0; i < LaidOutChildCount(e); ++i) {
         Vector2f clo, chi;
         if (PlaceInline(e->GetChild(i), &clo, &chi)) {
           lo = {std::min(lo.x, clo.x), std::min(lo.y, clo.y)};

@@ -128,17 +128,16 @@ TEST_F(Select, ClickOpensAndAnOptionClickChoosesAndCloses) {
   EXPECT_TRUE(PartsChecked());
 
   EXPECT_EQ(context->GetFocusElement(), select);
-  // Options are clicked directly: placing the box and hitting it is the positioning step's.
-  select->GetOption(1)->Click();
+  ClickAt(10, 50);  // second option (the box opens under the 20 px select)
   EXPECT_FALSE(select->IsSelectBoxVisible());
   EXPECT_FALSE(PartsChecked());
   EXPECT_EQ(change_log, (Lines{"sel b attr=b"}));
   EXPECT_EQ(select->GetValueElement()->GetText(), "Beta");
 
   ClickAt(10, 10);
-  select->GetOption(2)->Click();  // the disabled option: nothing, the box stays
+  ClickAt(10, 70);  // the disabled option: nothing, the box stays
   EXPECT_TRUE(select->IsSelectBoxVisible());
-  select->GetOption(1)->Click();  // the selected one again: closes without a change
+  ClickAt(10, 50);  // the selected one again: closes without a change
   EXPECT_FALSE(select->IsSelectBoxVisible());
   ClickAt(10, 10);
   ClickAt(10, 10);  // the select itself toggles
@@ -229,6 +228,55 @@ TEST_F(Select, RemovedWhileOpenAndDestroyedWithItsContext) {
   s->ShowSelectBox();
   EXPECT_TRUE(s->IsSelectBoxVisible());
   Rml::RemoveContext("select2");
+}
+
+TEST_F(Select, TheShownValueIsLaidOutAndTheBoxOpensWhereItFits) {
+  select->SetValue("b");
+  context->Update();
+  EXPECT_FLOAT_EQ(select->GetValueElement()->GetOffsetHeight(), 20.f);
+  ASSERT_FALSE(static_cast<Rml::ElementText*>(select->GetValueElement()->GetChild(0))->GetFragments().empty())
+      << "the chosen option's text is laid out in the value part";
+
+  struct Case {
+    const char* name;
+    int context_height;
+    float select_top;
+    float box_top, box_height;  // border box; four 20 px options
+    bool scrolls;
+  };
+  Rml::Element* row = document->GetElementById("row");
+  row->SetProperty("padding-left", "30px");
+  for (const Case& c : {Case{"below", 600, 0, 20, 80, false}, Case{"above near the bottom", 600, 540, 460, 80, false},
+                        Case{"the larger side, limited", 150, 60, 80, 70, true},
+                        Case{"limited above", 150, 80, 0, 80, false}}) {
+    SCOPED_TRACE(c.name);
+    context->SetDimensions({800, c.context_height});
+    row->SetProperty("margin-top", std::to_string(c.select_top) + "px");
+    context->Update();
+    select->ShowSelectBox();
+    Rml::Element* box = select->GetSelectBox();
+    EXPECT_FLOAT_EQ(box->GetAbsoluteLeft(), 30.f) << "left-aligned with the select";
+    EXPECT_FLOAT_EQ(box->GetOffsetWidth(), 200.f) << "as wide as the select";
+    EXPECT_FLOAT_EQ(box->GetAbsoluteTop(), c.box_top);
+    EXPECT_FLOAT_EQ(box->GetOffsetHeight(), c.box_height);
+    EXPECT_EQ(box->GetComputedValues().overflow_y != Rml::Style::Overflow::Visible, c.scrolls);
+    select->HideSelectBox();
+  }
+}
+
+TEST_F(Select, TheOpenBoxIsHitBeforeWhatLiesUnderIt) {
+  Rml::Element* below = document->GetElementById("below");
+  below->SetProperty("margin-top", "0px");  // now under the open box, later in the tree
+  below->SetProperty("overflow", "hidden");
+  ClickAt(10, 10);
+  ASSERT_TRUE(select->IsSelectBoxVisible());
+  context->Update();
+  EXPECT_EQ(context->GetElementAtPoint({10, 70}), select->GetOption(2));
+  EXPECT_EQ(context->GetElementAtPoint({10, 110}), below) << "past the box";
+  ClickAt(10, 90);
+  EXPECT_EQ(select->GetValue(), "d");
+  EXPECT_FALSE(select->IsSelectBoxVisible());
+  EXPECT_EQ(context->GetElementAtPoint({10, 70}), below) << "a closed box is not hit";
 }
 
 }  // namespace

@@ -106,6 +106,8 @@ private:
   void RefreshValueText();
   int IndexOf(const Element* option) const;
   void OnKey(Event& event);
+  // Puts the open box under the select, or above it when only that fits.
+  void PlaceSelectBox();
   void OnOutsidePress(Event& event);
   void ReleaseOutsideListener();
 
