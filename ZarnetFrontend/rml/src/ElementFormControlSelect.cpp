@@ -53,10 +53,7 @@ private:
 
 namespace {
 
-ElementPtr MakePart(const char* tag) {
-  ElementPtr part = Factory::InstanceElement(nullptr, tag, tag, {});
-  return part;
-}
+ElementPtr MakePart(const char* tag) { return Factory::InstanceElement(nullptr, tag, tag, {}); }
 
 bool IsEnabledOption(const Element* option) { return option && !option->HasAttribute("disabled"); }
 
