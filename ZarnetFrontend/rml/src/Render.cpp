@@ -420,17 +420,31 @@ void Painter::DrawText(FontFaceHandle font, std::string_view text, Vector2f base
   engine->GenerateString(font, text, baseline, c, letter_spacing, quads);
   std::vector<Vertex>& v = frame_.ScratchVertices();
   std::vector<int>& idx = frame_.ScratchIndices();
+  v.clear();
+  idx.clear();
+  // Consecutive glyphs on one page go to the batch together.
+  TextureHandle run_texture = 0;
+  int run_page = -2;  // no run yet
+  bool run_drawable = false;
+  auto flush = [&] {
+    if (!idx.empty()) frame_.Add(v.data(), int(v.size()), idx.data(), int(idx.size()), run_texture, state_);
+    v.clear();
+    idx.clear();
+  };
   for (const GlyphQuad& q : quads) {
-    TextureHandle texture = 0;
-    if (q.page >= 0 && !GlyphAtlas::GetPageTexture(engine, font, q.page, frame_.Interface(), texture)) continue;
+    if (q.page != run_page) {
+      flush();
+      run_page = q.page;
+      run_texture = 0;
+      run_drawable = q.page < 0 || GlyphAtlas::GetPageTexture(engine, font, q.page, frame_.Interface(), run_texture);
+    }
+    if (!run_drawable) continue;  // a page that cannot be drawn: skip its glyphs
     const Vector2f p0 = Snap(q.position);
     const Vector2f p1 = p0 + Snap(q.size);
     if (!(p1.x > p0.x) || !(p1.y > p0.y)) continue;
-    v.clear();
-    idx.clear();
     Quad(v, idx, p0, p1, q.page >= 0 ? q.uv_min : Vector2f{0, 0}, q.page >= 0 ? q.uv_max : Vector2f{0, 0}, q.colour);
-    frame_.Add(v.data(), int(v.size()), idx.data(), int(idx.size()), texture, state_);
   }
+  flush();
 }
 
 void Painter::ClipTo(Vector2f position, Vector2f size) {
