@@ -164,15 +164,20 @@ void BM_RenderSettingsPage(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderSettingsPage)->Unit(benchmark::kMicrosecond);
 
-void BM_IdleUpdateAndRender(benchmark::State& state) {
-  Page page;
+// Idle frames: Update and Render with nothing changed.
+void RunIdleFrames(benchmark::State& state, Rml::Context* context) {
   CountingRenderInterface ri;
   Rml::SetRenderInterface(&ri);
   for (auto _ : state) {
-    page.context->Update();
-    page.context->Render();
+    context->Update();
+    context->Render();
   }
   Rml::SetRenderInterface(nullptr);
+}
+
+void BM_IdleUpdateAndRender(benchmark::State& state) {
+  Page page;
+  RunIdleFrames(state, page.context);
 }
 BENCHMARK(BM_IdleUpdateAndRender)->Unit(benchmark::kMicrosecond);
 
@@ -311,13 +316,7 @@ BENCHMARK(BM_ModalSettingsRelayoutAfterOneWidthChange)->Unit(benchmark::kMillise
 // Budget: 0.2 ms.
 void BM_ModalSettingsIdleUpdateAndRender(benchmark::State& state) {
   FlexPage page(SettingsBody());
-  CountingRenderInterface ri;
-  Rml::SetRenderInterface(&ri);
-  for (auto _ : state) {
-    page.context->Update();
-    page.context->Render();
-  }
-  Rml::SetRenderInterface(nullptr);
+  RunIdleFrames(state, page.context);
 }
 BENCHMARK(BM_ModalSettingsIdleUpdateAndRender)->Unit(benchmark::kMicrosecond);
 

@@ -278,7 +278,9 @@ private:
     const Vector2f content_origin = {e->position_.x + box.border[LEFT] + box.padding[LEFT],
                                      e->position_.y + box.border[TOP] + box.padding[TOP]};
     const bool positioned = cv.position != Style::Position::Static || e == e->GetOwnerDocument();
-    const bool scroller = cv.overflow_x != Style::Overflow::Visible || cv.overflow_y != Style::Overflow::Visible;
+    // The document itself never scrolls.
+    const bool scroller = (cv.overflow_x != Style::Overflow::Visible || cv.overflow_y != Style::Overflow::Visible) &&
+                          e != e->GetOwnerDocument();
     e->scrollbar_ = {};
     if (scroller) {
       const float thickness = ScrollbarThickness(e);

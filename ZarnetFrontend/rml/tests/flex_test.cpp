@@ -359,6 +359,22 @@ TEST_F(FlexLayout, ScrollMovesBoxesAndHitTestingButNotOffsets) {
   EXPECT_FLOAT_EQ(r2->GetAbsoluteTop(), 30);     // 20 + 40 - 30
   EXPECT_FLOAT_EQ(r2->GetOffsetTop(), 60);       // layout position, scrolling ignored
   EXPECT_FLOAT_EQ(r2->GetAncestorScroll().y, 30);
+
+  // A resting pointer gets the row scrolled under it at the next update.
+  context->ProcessMouseMove(50, 45, 0);
+  EXPECT_EQ(context->GetHoverElement(), r2);
+  s->SetScrollTop(0);
+  EXPECT_EQ(context->GetHoverElement(), r2);
+  context->Update();
+  EXPECT_EQ(context->GetHoverElement(), document->GetElementById("r1"));
+}
+
+TEST_F(FlexLayout, TheDocumentNeverScrolls) {
+  document->SetProperty("overflow", "auto");
+  document->SetInnerRML("<div style='height: 2000px'/>");
+  document->SetScrollTop(100);
+  EXPECT_FLOAT_EQ(document->GetScrollTop(), 0);
+  EXPECT_FLOAT_EQ(document->GetScrollbarSize().x, 0);
 }
 
 TEST_F(FlexLayout, DragArithmeticOnAScrolledListIsConsistent) {
