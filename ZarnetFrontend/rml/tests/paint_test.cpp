@@ -4,6 +4,7 @@
 // transforms, paint order, the top layer).
 
 #include <zrml/Core.h>
+#include <zrml/ElementFormControls.h>
 #include <zrml/FontEngineFreeType.h>
 #include <zrml/Textures.h>
 #include <zrml_testing/FixedFontEngine.h>
@@ -437,6 +438,22 @@ TEST_F(Paint, TheTextFieldDrawsItsTextSelectionAndBlinkingCaretScrolledInsideIts
   EXPECT_EQ(CountBrighterThan(*ri, 100, 61), 0) << "clipped to the content box (and the caret)";
   EXPECT_EQ(ri->Pixel(60, 8), (Colourb{128, 128, 128, 255})) << "the caret at the right end";
   EXPECT_EQ(ri->Pixel(55, 8), (Colourb{128, 128, 128, 255})) << "the last glyph just before it";
+}
+
+TEST_F(Paint, AnOpenSelectBoxPaintsInTheTopLayer) {
+  Load(80, 60,
+       "<div style='height: 20px; overflow: hidden;'>"
+       "<select id=s style='display: block; height: 20px;'><option value=a>a</option></select></div>"
+       "<div style='height: 40px; background-color: #0000ff;'></div>",
+       "selectbox { height: 30px; background-color: #ff0000; } body { background-color: #000000; }");
+  auto* select = static_cast<Rml::ElementFormControlSelect*>(Get("s"));
+  select->ShowSelectBox();
+  Frame();
+  EXPECT_EQ(ri->Pixel(30, 30), (Colourb{255, 0, 0, 255})) << "over the later sibling, outside the parent's clip";
+  EXPECT_EQ(ri->Pixel(5, 30), (Colourb{255, 255, 255, 255})) << "its option's text over it";
+  select->HideSelectBox();
+  Frame();
+  EXPECT_EQ(ri->Pixel(30, 30), (Colourb{0, 0, 255, 255}));
 }
 
 }  // namespace
