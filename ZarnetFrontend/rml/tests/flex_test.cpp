@@ -197,6 +197,23 @@ INSTANTIATE_TEST_SUITE_P(
     }),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The config page: a fixed header over a body whose option list is held to
+// the body's height by min- and max-height 100% and scrolls.
+TEST_F(FlexLayout, ConfigBodyListFillsTheBodyAndScrolls) {
+  std::string rows;
+  for (int i = 0; i < 20; ++i) rows += "<div style='height: 40px'/>";
+  document->SetInnerRML("<div style='display: flex; flex-direction: column; width: 600px; height: 300px'>"
+                        "<div style='height: 50px; flex-shrink: 0'/>"
+                        "<div id=body style='display: flex; flex: 1 1 100%'>"
+                        "<div id=list style='flex: 1 1 100%; min-height: 100%; max-height: 100%; overflow: auto'>" +
+                        rows + "</div><div id=desc style='flex: 1 1 100%'/></div></div>");
+  EXPECT_EQ(Boxes("body list desc"), "0 50 600 250; 0 50 300 250; 300 50 300 250");
+  Rml::Element* list = document->GetElementById("list");
+  EXPECT_FLOAT_EQ(list->GetScrollHeight(), 800);
+  EXPECT_FLOAT_EQ(list->GetClientWidth(), 288);
+  EXPECT_FLOAT_EQ(list->GetChild(0)->GetOffsetWidth(), 288);
+}
+
 TEST_F(FlexLayout, TextInAShrunkItemRewrapsAtItsFinalWidth) {
   document->SetInnerRML(
       "<div style='display: flex; width: 100px'><div id=a style='flex: 0 0 60px'/><div id=t>aa bb cc</div></div>");
