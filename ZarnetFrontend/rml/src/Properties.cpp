@@ -302,7 +302,7 @@ private:
 
 // ---- Property table ------------------------------------------------------
 
-struct Specification {
+struct PropertyTable {
   std::array<PropertyDefinition, kNumPropertyIds> definitions;
   std::unordered_map<String, PropertyId> ids;
   std::unordered_map<String, std::unique_ptr<PropertyParser>> builtin_parsers;
@@ -310,7 +310,7 @@ struct Specification {
   std::set<String> ignored;          // accepted and ignored, one warning each
   std::set<String> ignored_warned;
 
-  Specification();
+  PropertyTable();
 
   PropertyDefinition& Add(PropertyId id, const char* name, const char* initial, bool inherited, PropertyClass cls) {
     PropertyDefinition& d = definitions[static_cast<size_t>(id)];
@@ -352,7 +352,7 @@ struct Specification {
   }
 };
 
-Specification::Specification() {
+PropertyTable::PropertyTable() {
   builtin_parsers["keyword"] = std::make_unique<KeywordParser>();
   builtin_parsers["number"] = std::make_unique<NumberParser>();
   builtin_parsers["length"] = std::make_unique<LengthParser>(false);
@@ -469,17 +469,17 @@ Specification::Specification() {
     ignored.insert(name);
 }
 
-Specification& Spec() {
-  static Specification spec;
-  return spec;
+PropertyTable& Table() {
+  static PropertyTable table;
+  return table;
 }
 
 // ---- Shorthands ----------------------------------------------------------
 
 bool ParseInto(PropertyMap& out, PropertyId id, const String& value) {
-  const PropertyDefinition& d = Spec().definitions[static_cast<size_t>(id)];
+  const PropertyDefinition& d = Table().definitions[static_cast<size_t>(id)];
   Property p;
-  if (!Spec().Parse(d, value, p)) return false;
+  if (!Table().Parse(d, value, p)) return false;
   out[id] = std::move(p);
   return true;
 }
@@ -534,7 +534,7 @@ bool BorderSides(PropertyMap& out, const String& value, std::initializer_list<in
   if (zero_width && !staged.count(widths[*sides.begin()]))
     for (int s : sides) ParseInto(staged, widths[s], "0px");
   for (auto& [id, p] : staged) {
-    p.definition = &Spec().definitions[static_cast<size_t>(id)];
+    p.definition = &Table().definitions[static_cast<size_t>(id)];
     out[id] = p;
   }
   return true;
@@ -658,20 +658,20 @@ String Property::ToString() const {
 namespace StyleSheetSpecification {
 
 PropertyId GetPropertyId(const String& name) {
-  auto it = Spec().ids.find(ToLower(name));
-  return it == Spec().ids.end() ? PropertyId::Invalid : it->second;
+  auto it = Table().ids.find(ToLower(name));
+  return it == Table().ids.end() ? PropertyId::Invalid : it->second;
 }
 
 const String& GetPropertyName(PropertyId id) {
   static const String empty;
   size_t i = static_cast<size_t>(id);
-  return i < kNumPropertyIds ? Spec().definitions[i].name : empty;
+  return i < kNumPropertyIds ? Table().definitions[i].name : empty;
 }
 
 const PropertyDefinition* GetPropertyDefinition(PropertyId id) {
   size_t i = static_cast<size_t>(id);
   if (i == 0 || i >= kNumPropertyIds) return nullptr;
-  return &Spec().definitions[i];
+  return &Table().definitions[i];
 }
 
 int GetKeywordIndex(PropertyId id, const String& keyword) {
@@ -687,18 +687,18 @@ int GetKeywordIndex(PropertyId id, const String& keyword) {
 }
 
 PropertyParser* GetParser(const String& name) {
-  auto it = Spec().parsers.find(name);
-  return it == Spec().parsers.end() ? nullptr : it->second;
+  auto it = Table().parsers.find(name);
+  return it == Table().parsers.end() ? nullptr : it->second;
 }
 
 bool RegisterParser(const String& name, PropertyParser* parser) {
-  if (!parser || Spec().parsers.count(name)) return false;
-  Spec().parsers[name] = parser;
+  if (!parser || Table().parsers.count(name)) return false;
+  Table().parsers[name] = parser;
   return true;
 }
 
 bool ReplaceParser(const String& name, PropertyParser* parser) {
-  auto& s = Spec();
+  auto& s = Table();
   auto it = s.parsers.find(name);
   if (it == s.parsers.end()) return false;
   if (!parser) {
@@ -715,7 +715,7 @@ bool ParsePropertyDeclaration(PropertyMap& out, const String& raw_name, const St
   String name = ToLower(Trim(raw_name));
   String value(Trim(raw_value));
   const String where = where_text.empty() ? String() : where_text + ": ";
-  auto& s = Spec();
+  auto& s = Table();
   if (s.ignored.count(name)) {
     if (s.ignored_warned.insert(name).second)
       Log::Message(Log::LT_WARNING, "%sProperty '%s' is not supported and is ignored", where.c_str(), name.c_str());
