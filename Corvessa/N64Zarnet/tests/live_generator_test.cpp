@@ -21,10 +21,12 @@
 #include "N64Zarnet/live_operations.hpp"
 #include "N64Zarnet/recompiler.hpp"
 #include "context_builder.hpp"
+#include "hand_made_program.hpp"
 #include "mips_interpreter.hpp"
 #include "pseudo_config.hpp"
 #include "velmoor/guest_memory.hpp"
 #include "child_process.hpp"
+#include "guest_context_test.hpp"
 
 namespace {
 
@@ -73,18 +75,11 @@ struct FakeRuntime {
     }
 };
 
-class LiveGeneratorTest : public ::testing::Test {
+class LiveGeneratorTest : public n64zarnet_test::GuestContextTest {
 protected:
-    static void SetUpTestSuite() { memory_ = new velmoor::GuestMemory(); }
-    static void TearDownTestSuite() {
-        delete memory_;
-        memory_ = nullptr;
-    }
     void SetUp() override {
-        ASSERT_TRUE(memory_->valid()) << memory_->error();
-        rdram_ = memory_->base();
-        std::memset(rdram_, 0, 0x10000);
-        zarnet_init_context(&ctx_);
+        GuestContextTest::SetUp();
+        if (HasFatalFailure()) return;
         FakeRuntime::log.clear();
         FakeRuntime::functions.clear();
         inputs_.base_event_index = 40;
@@ -121,9 +116,6 @@ protected:
         out.functions[index](rdram_, &ctx_);
     }
 
-    static inline velmoor::GuestMemory* memory_ = nullptr;
-    uint8_t* rdram_ = nullptr;
-    zarnet_context ctx_{};
     int32_t reference_sections_[4] = {};
     int32_t local_sections_[4] = {};
     LiveGeneratorInputs inputs_;
@@ -406,25 +398,10 @@ TEST_F(LiveGeneratorTest, ShimPassesItsFixedValue) {
 
 // ---- translated functions against the reference interpreter and the C form -----------------
 
-constexpr uint32_t kCode = 0x80100000;
 constexpr uint32_t kData = 0x80004000;
 constexpr size_t kMemory = 2 << 20;
 
-struct Unit {
-    ContextBuilder b;
-    std::map<std::string, uint32_t> address;
-    uint32_t next = kCode;
-    uint16_t section = 0;
-    Unit() { section = b.section(kCode, 0x40000); }
-    size_t add(const std::string& name, const std::function<void(Asm&)>& body) {
-        Asm a(next);
-        body(a);
-        const size_t index = b.function(section, a, name, a.code_end());
-        address[name] = next;
-        next += uint32_t(a.size() * 4 + 0x40);
-        return index;
-    }
-};
+using Unit = HandMadeProgram;
 
 struct State {
     zarnet_context ctx;
@@ -488,152 +465,8 @@ LiveGeneratorOutput translate(const Unit& unit, LiveGeneratorInputs inputs) {
     return out;
 }
 
-Unit hand_made_unit() {
-    Unit u;
-    const uint32_t callee = u.next;
-    u.add("callee", [](Asm& a) {
-        a.jr(ra);
-        a.addu(v0, a0, a1);
-    });
-    u.add("arith", [](Asm& a) {
-        a.addu(v0, a0, a1);
-        a.subu(v1, a0, a1);
-        a.nor(t3, a0, a3);
-        a.slt(t4, a0, a1);
-        a.sltu(t5, a0, a1);
-        a.sra(s0, a2, 3);
-        a.srav(s3, a2, a3);
-        a.dsll32(s4, a0, 3);
-        a.dsra32(s5, a1, 1);
-        a.dsrl(s6, a2, 4);
-        a.daddu(s7, a0, a1);
-        a.sltiu(k0, a2, -1);
-        a.xori(fp, a1, 0xFFFF);
-        a.lui(a0, 0x8765);
-        a.jr(ra);
-        a.addiu(a1, a1, 3);
-    });
-    u.add("muldiv", [](Asm& a) {
-        a.mult(a0, a1);
-        a.mflo(v0);
-        a.mfhi(v1);
-        a.multu(a0, a1);
-        a.mflo(t0);
-        a.mfhi(t1);
-        a.div(a0, a1);
-        a.mflo(t2);
-        a.mfhi(t3);
-        a.divu(a2, a1);
-        a.mflo(t4);
-        a.mfhi(t5);
-        a.dmultu(a0, a2);
-        a.mflo(t6);
-        a.mfhi(t7);
-        a.ddiv(a2, a1);
-        a.mflo(s0);
-        a.mfhi(s1);
-        a.jr(ra);
-        a.nop();
-    });
-    u.add("loops", [](Asm& a) {
-        a.or_(v0, zero, zero);
-        a.or_(v1, zero, zero);
-        a.label("loop");
-        a.addiu(a0, a0, -1);
-        a.bgtz(a0, "loop");
-        a.addu(v0, v0, a0);
-        a.beql(a1, zero, "l1");
-        a.addiu(v1, v1, 100);
-        a.addiu(v1, v1, 1);
-        a.label("l1");
-        a.bltzl(a3, "l3");
-        a.addiu(t0, zero, 5);
-        a.addiu(t0, t0, 9);
-        a.label("l3");
-        a.jr(ra);
-        a.nop();
-    });
-    u.add("calls", [callee](Asm& a) {
-        a.addiu(sp, sp, -24);
-        a.jal(callee);
-        a.addiu(a1, zero, 5);
-        a.or_(s0, v0, zero);
-        a.lui(t9, callee >> 16);
-        a.ori(t9, t9, callee & 0xFFFF);
-        a.jalr(t9);
-        a.addiu(a0, s0, 1);
-        a.or_(s1, v0, zero);
-        a.word(0x04D10000 | (uint32_t(int32_t(callee - (a.here() + 4)) >> 2) & 0xFFFF));  // bgezal $a2, callee
-        a.addiu(a1, zero, 7);
-        a.addiu(sp, sp, 24);
-        a.jr(ra);
-        a.nop();
-    });
-    const uint32_t table = u.next + 0x80;
-    u.add("jump_table", [table](Asm& a) {
-        a.sll(t6, a0, 2);
-        a.lui(at, (table + 0x8000) >> 16);
-        a.addu(at, at, t6);
-        a.sltiu(t7, a0, 4);
-        a.beq(t7, zero, "default");
-        a.nop();
-        a.lw(t6, int16_t(table & 0xFFFF), at);
-        a.jr(t6);
-        a.nop();
-        a.label("case0");
-        a.b("end");
-        a.addiu(v0, zero, 10);
-        a.label("case1");
-        a.b("end");
-        a.addiu(v0, zero, 11);
-        a.label("case2");
-        a.addiu(v0, zero, 12);
-        a.label("case3");
-        a.addiu(v0, v0, 13);
-        a.b("end");
-        a.nop();
-        a.label("default");
-        a.addiu(v0, zero, -1);
-        a.label("end");
-        a.or_(t6, zero, zero);  // the jump register holds a table address in translated code
-        a.jr(ra);
-        a.nop();
-        a.end_code();
-        while (a.here() < table) a.nop();
-        for (int i = 0; i < 4; ++i) a.word_label("case" + std::to_string(i));
-    });
-    u.add("float", [](Asm& a) {
-        a.mtc1(a0, 2);
-        a.cvt_s_w(4, 2);
-        a.mtc1(a1, 6);
-        a.cvt_s_w(8, 6);
-        a.add_s(10, 4, 8);
-        a.div_s(12, 4, 8);
-        a.c_lt_s(4, 8);
-        a.bc1t("less");
-        a.neg_s(14, 10);
-        a.b("join");
-        a.addiu(v0, zero, 1);
-        a.label("less");
-        a.addiu(v0, zero, 2);
-        a.label("join");
-        a.trunc_w_s(16, 12);
-        a.mfc1(v1, 16);
-        a.cvt_d_s(18, 10);
-        a.mul_d(20, 18, 18);
-        a.sqrt_d(22, 20);
-        a.sdc1(22, 0, a3);
-        a.ldc1(24, 0, a3);
-        a.swc1(10, 8, a3);
-        a.lwc1(26, 8, a3);
-        a.jr(ra);
-        a.nop();
-    });
-    return u;
-}
-
 TEST_F(LiveGeneratorTest, TranslatedFunctionsAgreeWithTheReferenceInterpreter) {
-    Unit unit = hand_made_unit();
+    Unit unit = build_hand_made_program();
     LiveGeneratorOutput out = translate(unit, inputs_);
     ASSERT_TRUE(out.good);
     for (size_t i = 0; i < unit.b.ctx.functions.size(); ++i) {
@@ -641,24 +474,24 @@ TEST_F(LiveGeneratorTest, TranslatedFunctionsAgreeWithTheReferenceInterpreter) {
     }
     const uint64_t kMin32 = 0xFFFFFFFF80000000ull;
     const std::vector<std::pair<std::string, std::array<uint64_t, 4>>> runs = {
-        {"arith", {1, 2, 3, 4}},
-        {"arith", {kMin32, ~0ull, 0x7FFFFFFF, 31}},
-        {"arith", {0x123456789ABCDEF0ull, 0x0FEDCBA987654321ull, 0x8000000000000000ull, 0x21}},
-        {"muldiv", {7, 3, 100, 0}},
-        {"muldiv", {kMin32, ~0ull, 0x7FFFFFFF, 0}},
-        {"muldiv", {5, 0, 0xFFFFFFFFFFFFFFF0ull, 0}},
-        {"loops", {5, 0, 0, 0}},
-        {"loops", {1, 1, 1, ~0ull}},
-        {"loops", {0, 9, 0, 1}},
-        {"calls", {1, 2, 3, 4}},
-        {"calls", {10, 20, ~0ull, 4}},
-        {"jump_table", {0, 0, 0, 0}},
-        {"jump_table", {2, 0, 0, 0}},
-        {"jump_table", {3, 0, 0, 0}},
-        {"jump_table", {100, 0, 0, 0}},
-        {"float", {7, 2, 0, zarnet_sext32(kData)}},
-        {"float", {uint64_t(-3), 5, 0, zarnet_sext32(kData)}},
-        {"float", {1, 0, 0, zarnet_sext32(kData)}},
+        {"f_arith", {1, 2, 3, 4}},
+        {"f_arith", {kMin32, ~0ull, 0x7FFFFFFF, 31}},
+        {"f_arith", {0x123456789ABCDEF0ull, 0x0FEDCBA987654321ull, 0x8000000000000000ull, 0x21}},
+        {"f_muldiv", {7, 3, 100, 0}},
+        {"f_muldiv", {kMin32, ~0ull, 0x7FFFFFFF, 0}},
+        {"f_muldiv", {5, 0, 0xFFFFFFFFFFFFFFF0ull, 0}},
+        {"f_loops", {5, 0, 0, 0}},
+        {"f_loops", {1, 1, 1, ~0ull}},
+        {"f_loops", {0, 9, 0, 1}},
+        {"f_calls", {1, 2, 3, 4}},
+        {"f_calls", {10, 20, ~0ull, 4}},
+        {"f_jump_table", {0, 0, 0, 0}},
+        {"f_jump_table", {2, 0, 0, 0}},
+        {"f_jump_table", {3, 0, 0, 0}},
+        {"f_jump_table", {100, 0, 0, 0}},
+        {"f_float", {7, 2, 0, zarnet_sext32(kData)}},
+        {"f_float", {uint64_t(-3), 5, 0, zarnet_sext32(kData)}},
+        {"f_float", {1, 0, 0, zarnet_sext32(kData)}},
     };
     for (const auto& [name, args] : runs) {
         const size_t index = unit.b.ctx.functions_at_vram.at(unit.address.at(name)).front();

@@ -12,6 +12,7 @@
 #include "N64Zarnet/context.hpp"
 #include "velmoor/guest_memory.hpp"
 #include "zarnet.h"
+#include "guest_context_test.hpp"
 
 namespace {
 
@@ -24,18 +25,11 @@ using NOp = native::Operand;
 // set up as its function entry does. hi, lo and the compare flag live in
 // saved registers; the harness loads them from the context's hi/lo slots and
 // a flag variable before the body and stores them back after it.
-class LiveOperationsTest : public ::testing::Test {
+class LiveOperationsTest : public n64zarnet_test::GuestContextTest {
 protected:
-    static void SetUpTestSuite() { memory_ = new velmoor::GuestMemory(); }
-    static void TearDownTestSuite() {
-        delete memory_;
-        memory_ = nullptr;
-    }
     void SetUp() override {
-        ASSERT_TRUE(memory_->valid()) << memory_->error();
-        rdram_ = memory_->base();
-        std::memset(rdram_, 0, 0x10000);
-        zarnet_init_context(&ctx_);
+        GuestContextTest::SetUp();
+        if (HasFatalFailure()) return;
         flag_ = 0;
     }
 
@@ -108,10 +102,7 @@ protected:
     ::gpr& r(int n) { return zarnet_gpr_slots(&ctx_)[n]; }
     ::fpr& f(int n) { return zarnet_fpr_slots(&ctx_)[n]; }
 
-    static inline velmoor::GuestMemory* memory_ = nullptr;
     static inline int64_t flag_ = 0;
-    uint8_t* rdram_ = nullptr;
-    zarnet_context ctx_{};
     int32_t reference_sections_[4] = {};
     int32_t local_sections_[4] = {};
 };

@@ -12,6 +12,7 @@
 
 #include "velmoor/guest_memory.hpp"
 #include "zarnet.h"
+#include "guest_context_test.hpp"
 
 namespace {
 
@@ -20,21 +21,8 @@ using namespace N64Zarnet::native;
 // Generated functions here have the translated-function shape: they take
 // (rdram, context), keep rdram + 0x80000000 in S0 and the context in S1, and
 // reach guest memory at S0 + console address as the native backend does.
-class NativeEmitterTest : public ::testing::Test {
+class NativeEmitterTest : public n64zarnet_test::GuestContextTest {
 protected:
-    static void SetUpTestSuite() { memory_ = new velmoor::GuestMemory(); }
-    static void TearDownTestSuite() {
-        delete memory_;
-        memory_ = nullptr;
-    }
-
-    void SetUp() override {
-        ASSERT_TRUE(memory_->valid()) << memory_->error();
-        rdram_ = memory_->base();
-        std::memset(rdram_, 0, 0x10000);
-        zarnet_init_context(&ctx_);
-    }
-
     struct Built {
         std::unique_ptr<CodeBlock> block;
         TranslatedFunc* fn = nullptr;
@@ -69,9 +57,6 @@ protected:
     ::gpr& r(int n) { return zarnet_gpr_slots(&ctx_)[n]; }
     ::fpr& f(int n) { return zarnet_fpr_slots(&ctx_)[n]; }
 
-    static inline velmoor::GuestMemory* memory_ = nullptr;
-    uint8_t* rdram_ = nullptr;
-    zarnet_context ctx_{};
 };
 
 const uint64_t kEdges[] = {0,
