@@ -109,6 +109,8 @@ namespace zarnet::overlays {
 
 void add_loaded_function(int32_t vram, TranslatedFunc* func) { lookup::insert(static_cast<uint32_t>(vram), func); }
 
+void remove_loaded_function(int32_t vram, TranslatedFunc* func) { lookup::erase_if(static_cast<uint32_t>(vram), func); }
+
 TranslatedFunc* find_function(int32_t vram) { return lookup::find(static_cast<uint32_t>(vram)); }
 
 } // namespace zarnet::overlays

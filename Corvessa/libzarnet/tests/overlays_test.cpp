@@ -220,8 +220,12 @@ TEST(FunctionLookup, AddressesInsideAndOutsideRdramAndUnaligned) {
         EXPECT_EQ(find_function(static_cast<int32_t>(a + 8)), nullptr) << std::hex << a;
     }
     EXPECT_EQ(find_function(static_cast<int32_t>(0x80000404)), nullptr) << "the unaligned entry must not alias";
+    // Removal takes out only the function named, in the flat table and the map alike.
     for (uint32_t a : addrs) {
-        add_loaded_function(static_cast<int32_t>(a), nullptr);
+        remove_loaded_function(static_cast<int32_t>(a), marker<61>);
+        EXPECT_EQ(find_function(static_cast<int32_t>(a)), marker<60>) << std::hex << a;
+        remove_loaded_function(static_cast<int32_t>(a), marker<60>);
+        EXPECT_EQ(find_function(static_cast<int32_t>(a)), nullptr) << std::hex << a;
     }
 }
 

@@ -40,6 +40,8 @@ void terminate_process(int status) {
     }
 }
 
+void reset_exit_latch() { g_exiting.clear(); }
+
 void quick_exit(const char* file, int line, const char* function, int status) {
     std::fprintf(stderr, "Exiting with exit status '%i'. Function %s, at file %s:%i\n", status, function, file, line);
     terminate_process(status);

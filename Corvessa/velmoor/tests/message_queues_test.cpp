@@ -305,6 +305,24 @@ TEST(Clock, CountRunsAt46875KilohertzPerSecond) {
     EXPECT_EQ(velmoor::count_from_ns(16'000'000) * 64 / 3000, 16'000u);
 }
 
+uint64_t fixed_count() { return 0x0000000123456789ull; }
+
+TEST(Clock, ACountSourceReplacesTheClockUntilCleared) {
+    zarnet_context ctx;
+    zarnet_init_context(&ctx);
+    velmoor::set_console_count_source(fixed_count);
+    osGetTime_zarnet(nullptr, &ctx);
+    EXPECT_EQ(ctx.r2, 1);
+    EXPECT_EQ(ctx.r3, zarnet_sext32(0x23456789));
+    osGetCount_zarnet(nullptr, &ctx);
+    EXPECT_EQ(ctx.r2, zarnet_sext32(0x23456789));
+    velmoor::set_console_count_source(nullptr);
+    osGetTime_zarnet(nullptr, &ctx);
+    const uint64_t time = (static_cast<uint64_t>(static_cast<uint32_t>(ctx.r2)) << 32) | static_cast<uint32_t>(ctx.r3);
+    EXPECT_LE(time, velmoor::count_from_ns(velmoor::time_since_start()));
+    EXPECT_NE(time, fixed_count());
+}
+
 TEST(Clock, GetTimeAndGetCountReadTheSameClock) {
     zarnet_context ctx;
     zarnet_init_context(&ctx);

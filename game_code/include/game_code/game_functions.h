@@ -102,6 +102,51 @@ TranslatedFunc* find_fake(uint32_t vram);
     }                                                                                                        \
     [[clang::musttail]] return func_##addr(rdram, ctx)
 
+// The same for a routine that several overlays hold at one address, named
+// func_<addr>_<section>: the call reaches that section's translation (tests
+// may put a fake at the address).
+#define GAME_CALL_IN(addr, section)                                                                          \
+    do {                                                                                                     \
+        if (__builtin_expect(::game_code::g_fakes_installed, 0)) {                                           \
+            if (TranslatedFunc* fake_ = ::game_code::find_fake(0x##addr##u)) {                               \
+                fake_(rdram, ctx);                                                                           \
+                break;                                                                                       \
+            }                                                                                                \
+        }                                                                                                    \
+        func_##addr##_##section(rdram, ctx);                                                                 \
+    } while (0)
+
+#define GAME_TAIL_CALL_IN(addr, section)                                                                     \
+    if (__builtin_expect(::game_code::g_fakes_installed, 0)) {                                               \
+        if (TranslatedFunc* fake_ = ::game_code::find_fake(0x##addr##u)) {                                   \
+            fake_(rdram, ctx);                                                                               \
+            return;                                                                                          \
+        }                                                                                                    \
+    }                                                                                                        \
+    [[clang::musttail]] return func_##addr##_##section(rdram, ctx)
+
+// ---- routines not translated yet ---------------------------------------------
+//
+// GAME_PENDING(addr), one line each in src/pending.cpp, defines func_<addr>
+// for a routine that translated code already calls but that is not written
+// yet: it forwards through the function lookup. In the program that lookup
+// misses and ends the game with "Failed to find function at 0x...", naming
+// the routine; a test reaches the fake it put at the address. The work that
+// translates the routine deletes its line (a line left behind clashes with
+// the new definition at link time). GAME_PENDING_IN does the same for a
+// func_<addr>_<section> name.
+#define GAME_PENDING(addr)                                                                                   \
+    GAME_DECL(addr);                                                                                         \
+    extern "C" void func_##addr(uint8_t* rdram, zarnet_context* ctx) {                                       \
+        [[clang::musttail]] return get_function(int32_t(0x##addr##u))(rdram, ctx);                           \
+    }
+
+#define GAME_PENDING_IN(addr, section)                                                                       \
+    GAME_DECL_IN(addr, section);                                                                             \
+    extern "C" void func_##addr##_##section(uint8_t* rdram, zarnet_context* ctx) {                           \
+        [[clang::musttail]] return get_function(int32_t(0x##addr##u))(rdram, ctx);                           \
+    }
+
 // ---- register and value helpers ---------------------------------------------
 
 // A 32-bit result, held sign-extended.

@@ -4,19 +4,30 @@
 //   of RDRAM (0x80000000-0x807FFFFF) is readable and writable, so a stray
 //   guest access faults.
 // - GameCodeTest::run: calls a translated function with that fault turned
-//   into a test failure naming the guest address, instead of a crash.
+//   into a test failure naming the guest address, instead of a crash; a
+//   function-lookup miss or a break inside the call (the runtime's fatal
+//   exits) fails the test with the runtime's message, which names the
+//   address. What the call printed on standard error is kept
+//   (run_stderr()) and passed on.
 // - Context builder: arguments, stack words (sp+16 on), float bit patterns,
-//   results.
+//   results; push_frame() and the frame_* writers build the guest stack frame
+//   a mid-routine entry expects; Registers snapshots compare register files.
 // - Fakes: replace a neighbouring routine at its console address (direct
 //   calls through GAME_CALL and indirect calls through get_function alike)
-//   and record each call's a0-a3.
-// - describe_display_list: names the F3DEX2 commands of a display list for
-//   failure messages.
+//   and record each call's a0-a3; the lookup is restored afterwards.
+// - load_section(): loads an overlay (ovl_a, ovl_b, ovl_c, ovl_d) into the
+//   function lookup as the game's cartridge read would; undone afterwards.
+// - count_draws(): the real random routine behind a counting fake.
+// - set_console_time_us(): the console clock the game reads, held still.
+// - read_display_list / describe_display_list: the F3DEX2 command words of a
+//   display list, for comparisons and failure messages.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
+#include <array>
 #include <csetjmp>
 #include <csignal>
 #include <cstring>
@@ -26,9 +37,14 @@
 #include <vector>
 
 #include "game_code/game_functions.h"
+#include "game_code/section_table.hpp"
 #include "game_code/test_hooks.hpp"
+#include "velmoor/error_handling.hpp"
+#include "velmoor/os_entry_points.hpp"
 #include "zarnet.h"
 #include "zarnet/overlays.hpp"
+
+GAME_DECL(80032050); // the random routine, behind count_draws()
 
 namespace game_test {
 
@@ -66,6 +82,12 @@ inline sigjmp_buf g_fault_jump;
 inline volatile uintptr_t g_fault_address = 0;
 inline volatile bool g_trap_armed = false;
 
+// A fatal exit of the runtime (lookup miss, break, switch error) inside run():
+// the pre-exit hook jumps back into run() instead of letting the process end.
+inline void exit_trap() {
+    if (g_trap_armed) siglongjmp(g_fault_jump, 2);
+}
+
 inline void fault_handler(int, siginfo_t* info, void*) {
     if (!g_trap_armed) {
         signal(SIGSEGV, SIG_DFL);
@@ -85,9 +107,11 @@ struct RecordedCall {
 
 using FakeBody = std::function<void(uint8_t* rdram, zarnet_context* ctx)>;
 
-inline constexpr int kFakeSlots = 32;
+inline constexpr int kFakeSlots = 160;
 inline FakeBody g_fake_bodies[kFakeSlots];
 inline uint32_t g_fake_vrams[kFakeSlots];
+// What the function lookup held at the fake's address before it.
+inline TranslatedFunc* g_fake_previous[kFakeSlots];
 inline std::vector<RecordedCall>* g_calls = nullptr;
 
 template <int N>
@@ -157,6 +181,67 @@ inline const char* f3dex2_name(uint8_t op) {
     }
 }
 
+// One display-list command as its two words; printed with its name.
+struct DlCommand {
+    uint32_t w0 = 0, w1 = 0;
+    bool operator==(const DlCommand&) const = default;
+};
+
+inline void PrintTo(const DlCommand& c, std::ostream* os) {
+    char text[48];
+    std::snprintf(text, sizeof text, "{%08X %08X %s}", c.w0, c.w1, f3dex2_name(uint8_t(c.w0 >> 24)));
+    *os << text;
+}
+
+// The commands in [start, end), for comparison with the expected words.
+inline std::vector<DlCommand> read_display_list(const uint8_t* rdram, uint32_t start, uint32_t end) {
+    std::vector<DlCommand> out;
+    for (uint32_t a = start; a + 8 <= end; a += 8) {
+        out.push_back({zarnet_mem::read_u32(rdram, guest(a)), zarnet_mem::read_u32(rdram, guest(a + 4))});
+    }
+    return out;
+}
+
+// ---- register snapshots --------------------------------------------------------
+
+// The integer registers, hi/lo and the float registers of a context.
+struct Registers {
+    std::array<gpr, 32> r{};
+    std::array<uint64_t, 32> f{};
+    gpr hi = 0, lo = 0;
+
+    static Registers of(const zarnet_context& ctx) {
+        Registers s;
+        const gpr* g = &ctx.r0;
+        for (int i = 0; i < 32; ++i) s.r[i] = g[i];
+        const auto* fr = &ctx.f0;
+        for (int i = 0; i < 32; ++i) s.f[i] = fr[i].u64;
+        s.hi = ctx.hi;
+        s.lo = ctx.lo;
+        return s;
+    }
+    // "r4: 0000000000000001 -> 0000000000000002" per register that differs.
+    std::string diff(const Registers& after) const {
+        std::ostringstream out;
+        char line[80];
+        for (int i = 0; i < 32; ++i) {
+            if (r[i] != after.r[i]) {
+                std::snprintf(line, sizeof line, "r%d: %016llX -> %016llX\n", i, (unsigned long long)r[i],
+                              (unsigned long long)after.r[i]);
+                out << line;
+            }
+            if (f[i] != after.f[i]) {
+                std::snprintf(line, sizeof line, "f%d: %016llX -> %016llX\n", i, (unsigned long long)f[i],
+                              (unsigned long long)after.f[i]);
+                out << line;
+            }
+        }
+        if (hi != after.hi) out << "hi differs\n";
+        if (lo != after.lo) out << "lo differs\n";
+        return out.str();
+    }
+};
+
 // One line per command: address, both words and the command's name.
 inline std::string describe_display_list(const uint8_t* rdram, uint32_t start, uint32_t end) {
     std::ostringstream out;
@@ -169,6 +254,11 @@ inline std::string describe_display_list(const uint8_t* rdram, uint32_t start, u
     }
     return out.str();
 }
+
+// ---- the console clock ----------------------------------------------------------
+
+inline uint64_t g_console_count = 0;
+inline uint64_t held_console_count() { return g_console_count; }
 
 // ---- the fixture --------------------------------------------------------------
 
@@ -191,9 +281,21 @@ protected:
         sigaction(SIGSEGV, &sa, nullptr);
     }
     void TearDown() override {
+        for (int i = fakes_used - 1; i >= 0; --i) {
+            const auto vram = int32_t(g_fake_vrams[i]);
+            zarnet::overlays::remove_loaded_function(vram, g_thunks[i]);
+            if (g_fake_previous[i] != nullptr && zarnet::overlays::find_function(vram) == nullptr) {
+                zarnet::overlays::add_loaded_function(vram, g_fake_previous[i]);
+            }
+        }
         game_code::remove_all_fakes();
         for (auto& body : g_fake_bodies) body = nullptr;
         g_calls = nullptr;
+        if (sections_registered_) {
+            // Back to the resident sections alone.
+            game_code::register_game_sections();
+        }
+        if (clock_held_) velmoor::set_console_count_source(nullptr);
         signal(SIGSEGV, SIG_DFL);
     }
 
@@ -210,6 +312,21 @@ protected:
     void stack_float(int offset, float f) { stack_word(offset, game_code::float_to_bits(f)); }
     uint32_t v0() const { return U32(ctx.r2); }
     uint32_t v1() const { return U32(ctx.r3); }
+    // General register n, 32-bit value, held sign-extended.
+    void reg(int n, uint32_t v) { (&ctx.r0)[n] = zarnet_sext32(v); }
+    uint32_t reg(int n) const { return U32((&ctx.r0)[n]); }
+
+    // The guest stack frame of a routine that a mid-routine entry continues:
+    // moves sp down by `size` bytes and returns the new sp. The frame_*
+    // writers fill it (offsets from the new sp), as the routine's own start
+    // would have.
+    uint32_t push_frame(uint32_t size) {
+        ctx.r29 = guest(U32(ctx.r29) - size);
+        return U32(ctx.r29);
+    }
+    void frame_word(int offset, uint32_t v) { stack_word(offset, v); }
+    void frame_f64(int offset, double v) { zarnet_mem::write_f64(rdram, ctx.r29 + offset, v); }
+    uint32_t frame_word(int offset) const { return zarnet_mem::read_u32(rdram, ctx.r29 + offset); }
 
     // Typed guest accessors.
     uint32_t w32(uint32_t a) const { return zarnet_mem::read_u32(rdram, guest(a)); }
@@ -220,14 +337,25 @@ protected:
     void w8(uint32_t a, uint8_t v) { zarnet_mem::write_u8(rdram, guest(a), v); }
     float f32(uint32_t a) const { return zarnet_mem::read_f32(rdram, guest(a)); }
     void f32(uint32_t a, float v) { zarnet_mem::write_f32(rdram, guest(a), v); }
+    double f64(uint32_t a) const { return zarnet_mem::read_f64(rdram, guest(a)); }
     void f64(uint32_t a, double v) { zarnet_mem::write_f64(rdram, guest(a), v); }
 
-    // Calls `func`; a stray guest access becomes a failure of this test.
-    // Returns false when the call faulted.
+    // Calls `func`; a stray guest access, a lookup miss or a break becomes a
+    // failure of this test. Returns false when the call did not return.
     bool run(TranslatedFunc* func) {
+        begin_capture();
+        velmoor::error_handling::set_pre_exit_hook(exit_trap);
         g_trap_armed = true;
-        if (sigsetjmp(g_fault_jump, 1) != 0) {
+        const int trapped = sigsetjmp(g_fault_jump, 1);
+        if (trapped != 0) {
             g_trap_armed = false;
+            velmoor::error_handling::set_pre_exit_hook(nullptr);
+            velmoor::error_handling::reset_exit_latch();
+            end_capture();
+            if (trapped == 2) {
+                ADD_FAILURE() << "the routine ended the program: " << last_line(run_stderr_);
+                return false;
+            }
             const uintptr_t host = g_fault_address;
             const uintptr_t base = reinterpret_cast<uintptr_t>(rdram);
             if (host >= base && host - base < ZARNET_GUEST_RESERVATION) {
@@ -239,8 +367,13 @@ protected:
         }
         func(rdram, &ctx);
         g_trap_armed = false;
+        velmoor::error_handling::set_pre_exit_hook(nullptr);
+        end_capture();
         return true;
     }
+
+    // What the last run() printed on standard error.
+    const std::string& run_stderr() const { return run_stderr_; }
 
     // Replaces the routine at `vram` with `body` (or with a recorder that does
     // nothing), for direct and indirect calls.
@@ -249,9 +382,90 @@ protected:
         const int slot = fakes_used++;
         g_fake_bodies[slot] = std::move(body);
         g_fake_vrams[slot] = vram;
+        g_fake_previous[slot] = zarnet::overlays::find_function(int32_t(vram));
         game_code::install_fake(vram, g_thunks[slot]);
         zarnet::overlays::add_loaded_function(int32_t(vram), g_thunks[slot]);
     }
+
+    // The recorded calls to `vram`, in order.
+    std::vector<RecordedCall> calls_to(uint32_t vram) const {
+        std::vector<RecordedCall> out;
+        for (const auto& c : calls) {
+            if (c.vram == vram) out.push_back(c);
+        }
+        return out;
+    }
+
+    // Loads a code section at its own address, as the game's cartridge read
+    // does (an overlay drops the sections whose range it covers).
+    void load_section(game_code::Section s) {
+        if (!sections_registered_) {
+            game_code::register_game_sections();
+            sections_registered_ = true;
+        }
+        const auto index = static_cast<uint16_t>(s);
+        ASSERT_TRUE(zarnet::overlays::load_section_at(index, game_code::section_table()[index].ram_addr));
+    }
+
+    // Puts a counting fake in front of the game's random routine; draws()
+    // tells how often it ran. The numbers are the real routine's.
+    void count_draws() {
+        fake(0x80032050, [this](uint8_t* r, zarnet_context* c) {
+            ++draws_;
+            func_80032050(r, c);
+        });
+    }
+    int draws() const { return draws_; }
+
+    // Holds the console clock at `us` microseconds: osGetTime_zarnet answers
+    // the smallest count that the game's conversion (count * 64 / 3000)
+    // turns into exactly `us`.
+    void set_console_time_us(uint64_t us) {
+        g_console_count = (us * 375 + 7) / 8;
+        velmoor::set_console_count_source(held_console_count);
+        clock_held_ = true;
+    }
+
+private:
+    static std::string last_line(const std::string& text) {
+        std::string t = text;
+        while (!t.empty() && t.back() == '\n') t.pop_back();
+        const size_t nl = t.rfind('\n');
+        return nl == std::string::npos ? t : t.substr(nl + 1);
+    }
+
+    // Standard error of the call goes to a temporary file, then on to the
+    // real standard error.
+    void begin_capture() {
+        run_stderr_.clear();
+        std::fflush(stderr);
+        capture_ = std::tmpfile();
+        saved_stderr_ = capture_ != nullptr ? ::dup(2) : -1;
+        if (saved_stderr_ >= 0) ::dup2(::fileno(capture_), 2);
+    }
+    void end_capture() {
+        std::fflush(stderr);
+        if (saved_stderr_ >= 0) {
+            ::dup2(saved_stderr_, 2);
+            ::close(saved_stderr_);
+            saved_stderr_ = -1;
+        }
+        if (capture_ == nullptr) return;
+        std::rewind(capture_);
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, capture_)) > 0) run_stderr_.append(buf, n);
+        std::fclose(capture_);
+        capture_ = nullptr;
+        std::fwrite(run_stderr_.data(), 1, run_stderr_.size(), stderr);
+    }
+
+    bool sections_registered_ = false;
+    bool clock_held_ = false;
+    int draws_ = 0;
+    std::FILE* capture_ = nullptr;
+    int saved_stderr_ = -1;
+    std::string run_stderr_;
 };
 
 } // namespace game_test

@@ -145,6 +145,10 @@ bool get_func_entry_by_section_index_function_offset(uint16_t section, uint32_t 
 // something else is entered there. Used for mod code and hand-made entries.
 void add_loaded_function(int32_t vram, TranslatedFunc* func);
 
+// Takes `func` out of the lookup at `vram` when it is still the function
+// entered there (anything entered since stays).
+void remove_loaded_function(int32_t vram, TranslatedFunc* func);
+
 // The function entered at `vram`, or null (no message, no exit).
 TranslatedFunc* find_function(int32_t vram);
 

@@ -28,6 +28,11 @@ void set_pre_exit_hook(void (*hook)());
 // destructors. Every fatal path ends here.
 [[noreturn]] void terminate_process(int status);
 
+// Test seam: a test whose pre-exit hook leaves the dying call (by a long jump
+// back into the test) calls this afterwards, so that the next fatal exit runs
+// the hook again instead of waiting to be ended.
+void reset_exit_latch();
+
 } // namespace velmoor::error_handling
 
 #define VELMOOR_QUICK_EXIT(status) ::velmoor::error_handling::quick_exit(__FILE__, __LINE__, __func__, (status))

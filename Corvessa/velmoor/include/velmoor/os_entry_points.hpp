@@ -94,4 +94,9 @@ constexpr uint64_t COUNT_RATE_HZ = 46'875'000;
 // The 64-bit console count for `ns` nanoseconds since start.
 constexpr uint64_t count_from_ns(int64_t ns) { return static_cast<uint64_t>(ns) * 3 / 64; }
 
+// Test seam: while `source` is set, osGetCount_zarnet and osGetTime_zarnet
+// answer its 64-bit count instead of the runtime's clock (null restores the
+// clock). Set it only while no game thread runs.
+void set_console_count_source(uint64_t (*source)());
+
 } // namespace velmoor
