@@ -1,0 +1,323 @@
+// Preset library files: the written text, round trips of every library kind,
+// merging, and what a malformed file or a failed save leaves behind.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "lumir/lumir_preset_draw_call.h"
+#include "lumir/lumir_preset_lights.h"
+#include "lumir/lumir_preset_material.h"
+#include "lumir/lumir_preset_scene.h"
+
+using namespace Lumir;
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+namespace {
+
+class PresetLibraryFiles : public testing::Test {
+protected:
+    fs::path dir;
+
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("lumir_presets_" + std::to_string(getpid()) + "_" +
+               testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    static void write(const fs::path &path, const std::string &text) { std::ofstream(path, std::ios::binary) << text; }
+    static std::string read(const fs::path &path) {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+};
+
+template <typename Library> json document(const Library &library) {
+    json j;
+    library.writeJson(j);
+    return j;
+}
+
+PresetDrawCall grassPreset() {
+    PresetDrawCall preset;
+    preset.key.tmemHashes[0] = 1;
+    preset.key.tmemHashes[1] = ~uint64_t(0);
+    preset.key.combineL = 2;
+    preset.key.combineH = 3;
+    preset.key.otherModeL = 4;
+    preset.key.otherModeH = 5;
+    preset.key.geometryMode = 6;
+    preset.mask.otherModeL = 0xFFFFFFFFu;
+    preset.mask.attribute = 256;
+    preset.materialPresetName = "wet";
+    return preset;
+}
+
+} // namespace
+
+TEST_F(PresetLibraryFiles, SavedTextIsSortedIndentedAndEndsWithALineEnd) {
+    PresetDrawCallLibrary library;
+    library.presets["grass"] = grassPreset();
+    const fs::path file = dir / "calls.json";
+    ASSERT_TRUE(library.save(file));
+    EXPECT_EQ(read(file), R"({
+    "presets": [
+        {
+            "enabled": true,
+            "key": {
+                "combineH": 3,
+                "combineL": 2,
+                "geometryMode": 6,
+                "otherModeH": 5,
+                "otherModeL": 4,
+                "tmemHashes": [
+                    1,
+                    18446744073709551615,
+                    0,
+                    0,
+                    0,
+                    0,
+                    0,
+                    0
+                ]
+            },
+            "mask": {
+                "attribute": 256,
+                "geometryMode": 0,
+                "otherModeH": 0,
+                "otherModeL": 4294967295
+            },
+            "materialPresetName": "wet",
+            "name": "grass"
+        }
+    ]
+}
+)");
+    EXPECT_FALSE(fs::exists(dir / "calls.json.temp"));
+
+    // An empty library is the bare null, which reads back as an empty library.
+    ASSERT_TRUE(PresetSceneLibrary().save(dir / "empty.json"));
+    EXPECT_EQ(read(dir / "empty.json"), "null\n");
+    PresetSceneLibrary scenes;
+    scenes.presets["kept"] = PresetScene();
+    EXPECT_TRUE(scenes.load(dir / "empty.json"));
+    EXPECT_EQ(scenes.presets.size(), 1u);
+    write(dir / "bare.json", "{\"presets\": null}");
+    EXPECT_TRUE(scenes.load(dir / "bare.json"));
+    write(dir / "bare.json", "{}");
+    EXPECT_TRUE(scenes.load(dir / "bare.json"));
+    EXPECT_EQ(scenes.presets.size(), 1u);
+}
+
+TEST_F(PresetLibraryFiles, PresetsAreWrittenInByteOrderOfTheirNames) {
+    PresetSceneLibrary library;
+    for (const char *name : {"b", "ab", "a", "B", "\xC3\xA9"}) library.presets[name] = PresetScene();
+    const json written = document(library);
+    std::string order;
+    for (const json &element : written["presets"]) order += element["name"].get<std::string>() + ",";
+    EXPECT_EQ(order, "B,a,ab,b,\xC3\xA9,");
+}
+
+TEST_F(PresetLibraryFiles, EveryKindRoundTrips) {
+    PresetDrawCallLibrary calls;
+    calls.presets["grass"] = grassPreset();
+    calls.presets["off"].enabled = false;
+
+    PresetLightsLibrary lights;
+    PresetLights &lamps = lights.presets["lamps"];
+    lamps.lights["a"].description.position = {0.1f, 2, -3};
+    lamps.lights["b"].enabled = false;
+    lights.presets["dark"].enabled = false; // no lights: still kept
+
+    PresetMaterialLibrary materials;
+    PresetMaterial &wet = materials.presets["wet"];
+    wet.description.roughnessFactor = 0.1f;
+    wet.description.enabledAttributes = 0x40010u;
+    wet.lightPresetName = "lamps";
+    wet.lightScale = 2.5f;
+
+    PresetSceneLibrary scenes;
+    scenes.presets["night"].tonemapExposure = 0.7f;
+    scenes.presets["day"].estimateAmbientLight = false;
+
+    const auto roundTrip = [&](const auto &library, const char *name) {
+        SCOPED_TRACE(name);
+        using Library = std::decay_t<decltype(library)>;
+        ASSERT_TRUE(library.save(dir / name));
+        Library back;
+        ASSERT_TRUE(back.load(dir / name));
+        EXPECT_EQ(back.presets.size(), library.presets.size());
+        EXPECT_EQ(document(back), document(library));
+    };
+    roundTrip(calls, "calls.json");
+    roundTrip(lights, "lights.json");
+    roundTrip(materials, "materials.json");
+    roundTrip(scenes, "scenes.json");
+
+    PresetLightsLibrary back;
+    ASSERT_TRUE(back.load(dir / "lights.json"));
+    EXPECT_EQ(back.presets.at("lamps").lights.at("a").description.position, (float3{0.1f, 2, -3}));
+    EXPECT_FALSE(back.presets.at("dark").enabled);
+}
+
+TEST_F(PresetLibraryFiles, LoadMergesAndTheLastElementOfANameWins) {
+    write(dir / "first.json", R"({"presets": [
+        {"name": "a", "description": {}, "lightScale": 1},
+        {"name": "", "description": {}, "lightScale": 9},
+        {"name": "a", "description": {}, "lightScale": 2, "enabled": true},
+        {"name": "c", "lightScale": 3},
+        {"name": "d", "description": {}, "lightScale": 4}
+    ]})");
+    write(dir / "second.json", R"({"presets": [{"name": "d", "description": {}, "lightScale": 5}]})");
+
+    PresetMaterialLibrary library;
+    library.presets["held"].lightScale = 7;
+    library.presets["a"].lightScale = 8;
+    ASSERT_TRUE(library.load(dir / "first.json"));
+    ASSERT_TRUE(library.load(dir / "second.json"));
+    std::string seen;
+    for (const auto &[name, preset] : library.presets) seen += name + "=" + std::to_string(int(preset.lightScale)) + " ";
+    EXPECT_EQ(seen, "a=2 d=5 held=7 "); // "" skipped, "c" has no description
+    EXPECT_TRUE(library.presets.at("a").enabled);
+    EXPECT_FALSE(library.presets.at("d").enabled);
+}
+
+TEST_F(PresetLibraryFiles, MalformedFilesChangeNothing) {
+    enum Kind { Calls, Lights, Materials, Scenes };
+    struct Row {
+        const char *what;
+        Kind kind;
+        const char *text; // nullptr: a directory in place of the file
+        const char *error; // "" when the file cannot be read at all
+    } rows[] = {
+        {"not JSON", Scenes, "presets: []", "parse_error.101"},
+        {"truncated", Calls, R"({"presets": [{"name": "a", "enabled": true)", "parse_error.101"},
+        {"empty file", Lights, "", "parse_error.101"},
+        {"top-level array", Scenes, R"([{"name": "a"}])", "type_error.306"},
+        {"top-level number", Scenes, "5", "type_error.306"},
+        {"presets as an object", Scenes, R"({"presets": {"name": "a"}})", "type_error.302"},
+        {"element not an object", Materials, R"({"presets": [5]})", "type_error.306"},
+        {"element without a name", Scenes, R"({"presets": [{"enabled": true}]})", "out_of_range.403"},
+        {"name is a number", Materials, R"({"presets": [{"name": 5, "description": {}}]})", "type_error.302"},
+        {"float3 as a string", Scenes, R"({"presets": [{"name": "s", "ambientBaseColor": "red"}]})",
+         "type_error.304"},
+        {"float4 of three", Materials, R"({"presets": [{"name": "m", "description": {"diffuseColorMix": [1, 2, 3]}}]})",
+         "out_of_range.401"},
+        {"enabled as a string", Lights, R"({"presets": [{"name": "l", "enabled": "yes", "lights": []}]})",
+         "type_error.302"},
+        {"key not an object", Calls, R"({"presets": [{"name": "k", "key": [1]}]})", "type_error.306"},
+        {"slot too large", Calls, R"({"presets": [{"name": "k", "key": {"tmemHashes": [1e30]}}]})",
+         "out_of_range.406"},
+        {"good preset before a bad one", Scenes,
+         R"({"presets": [{"name": "new", "enabled": true}, {"name": "bad", "tonemapWhite": "x"}]})",
+         "type_error.302"},
+        {"directory", Scenes, nullptr, ""},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        const fs::path file = dir / "library.json";
+        fs::remove_all(file);
+        if (row.text != nullptr) {
+            write(file, row.text);
+        } else {
+            fs::create_directory(file);
+        }
+
+        PresetDrawCallLibrary calls;
+        calls.presets["held"] = grassPreset();
+        PresetLightsLibrary lights;
+        lights.presets["held"].lights["a"].description.pointRadius = 2;
+        PresetMaterialLibrary materials;
+        materials.presets["held"].lightScale = 3;
+        PresetSceneLibrary scenes;
+        scenes.presets["held"].tonemapWhite = 4;
+        const json before[] = {document(calls), document(lights), document(materials), document(scenes)};
+
+        testing::internal::CaptureStderr();
+        bool loaded = true;
+        switch (row.kind) {
+        case Calls: loaded = calls.load(file); break;
+        case Lights: loaded = lights.load(file); break;
+        case Materials: loaded = materials.load(file); break;
+        case Scenes: loaded = scenes.load(file); break;
+        }
+        const std::string message = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(loaded);
+        const std::string prefix = "Unable to open file at " + file.string() + ".";
+        EXPECT_EQ(message.rfind(prefix, 0), 0u) << message;
+        if (*row.error == '\0') {
+            EXPECT_EQ(message, prefix + "\n");
+        } else {
+            EXPECT_NE(message.find(std::string("[json.exception.") + row.error + "]"), std::string::npos) << message;
+            EXPECT_EQ(message.back(), '\n');
+            EXPECT_EQ(read(file), row.text);
+        }
+        const json after[] = {document(calls), document(lights), document(materials), document(scenes)};
+        for (int i = 0; i < 4; i++) EXPECT_EQ(after[i], before[i]) << "library " << i;
+    }
+
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(PresetSceneLibrary().load(dir / "missing.json"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Unable to open file at " + (dir / "missing.json").string() + ".\n");
+}
+
+TEST_F(PresetLibraryFiles, FailedSavesLeaveTheOldFileWhole) {
+    PresetSceneLibrary library;
+    library.presets["night"].tonemapExposure = 0.5f;
+
+    struct Row {
+        const char *what;
+        const char *target;
+        void (*arrange)(const fs::path &dir);
+        const char *message;
+    } rows[] = {
+        {"folder replaced by a file", "sub/scenes.json", [](const fs::path &d) { write(d / "sub", "old"); },
+         "Unable to save file to"},
+        {"temporary file cannot be created", "scenes.json",
+         [](const fs::path &d) {
+             write(d / "scenes.json", "old");
+             fs::create_directory(d / "scenes.json.temp");
+         },
+         "Unable to save file to"},
+        {"target cannot be replaced", "scenes.json",
+         [](const fs::path &d) {
+             fs::create_directory(d / "scenes.json");
+             write(d / "scenes.json" / "inside", "old");
+         },
+         "Error when saving file to"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        row.arrange(dir);
+        const fs::path target = dir / row.target;
+
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(library.save(target));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string(row.message) + " " + target.string() + ".\n");
+        if (fs::is_regular_file(target)) EXPECT_EQ(read(target), "old");
+        if (fs::is_regular_file(dir / "sub")) EXPECT_EQ(read(dir / "sub"), "old");
+        if (fs::is_directory(target)) EXPECT_EQ(read(target / "inside"), "old");
+        EXPECT_FALSE(fs::is_regular_file(fs::path(target) += ".temp"));
+    }
+
+    // A successful save keeps the previous file as ".bak".
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    write(dir / "scenes.json", "old");
+    ASSERT_TRUE(library.save(dir / "scenes.json"));
+    EXPECT_EQ(read(dir / "scenes.json.bak"), "old");
+    PresetSceneLibrary back;
+    ASSERT_TRUE(back.load(dir / "scenes.json"));
+    EXPECT_EQ(back.presets.at("night").tonemapExposure, 0.5f);
+}
