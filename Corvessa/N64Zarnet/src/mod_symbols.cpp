@@ -23,6 +23,9 @@ constexpr size_t kCallbackRecord = 8;
 constexpr size_t kEventRecord = 8;
 constexpr size_t kHookRecord = 16;
 
+// Every index below the lowest special section value stays a plain index.
+constexpr uint32_t kMaxSections = EVENT_SECTION;
+
 constexpr uint32_t kTargetEvent = 0xFFFFFFFD;
 constexpr uint32_t kTargetImport = 0xFFFFFFFE;
 constexpr uint32_t kTargetLocalBit = 0x80000000;
@@ -85,6 +88,13 @@ bool parse_v1(std::span<const uint8_t> data, const std::unordered_map<uint32_t, 
     const uint32_t num_hooks = read_u32(h + 44);
     const uint32_t string_data_size = read_u32(h + 48);
 
+    // Section indexes are 16 bits wide and the top values name imports,
+    // events and absolute symbols; more sections would collide with them.
+    if (num_sections > kMaxSections) {
+        std::printf("The symbol file has %zu sections, more than the %zu a mod may have\n", size_t(num_sections),
+                    size_t(kMaxSections));
+        return false;
+    }
     if (string_data_size % 4 != 0) {
         std::printf("String data size of %zu is not a multiple of 4\n", size_t(string_data_size));
         return false;
@@ -204,6 +214,10 @@ bool parse_v1(std::span<const uint8_t> data, const std::unordered_map<uint32_t, 
                 reloc.is_reference = true;
             }
         }
+        // Translation walks a section's relocations with one cursor in address
+        // order; a file may list them in any order.
+        std::stable_sort(section.relocs.begin(), section.relocs.end(),
+                         [](const Reloc& a, const Reloc& b) { return a.address < b.address; });
         cursor.skip(size_t(num_funcs) * kFunctionRecord + size_t(num_relocs) * kRelocRecord);
     }
     const size_t function_count = context.functions.size();

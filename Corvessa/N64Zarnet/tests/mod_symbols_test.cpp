@@ -1,4 +1,6 @@
 #include "N64Zarnet/mod_symbols.hpp"
+#include "N64Zarnet/recompiler.hpp"
+#include "pseudo_config.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -412,6 +415,60 @@ TEST(ModSymbols, HugeClaimsAreRefusedWithoutAllocating) {
     EXPECT_EQ(parse(at_end).result, ModSymbolsError::Good);
     at_end.sections[0].funcs = {{0, 8}};
     EXPECT_EQ(parse(at_end).result, ModSymbolsError::FunctionOutOfBounds);
+}
+
+// The translator walks a section's relocations with one forward cursor; a
+// file listing them out of order must still relocate every instruction.
+TEST(ModSymbols, RelocationsInAnyOrderAllReachTheTranslation) {
+    SymFile file;
+    SymFile::Section s;
+    s.vram = 0x80400000;
+    s.size = 0x10;
+    s.funcs = {{0, 0x10}};
+    s.relocs = {{0x4, 6, 0x120, 0x80000000},   // LO16 of the addiu
+                {0x0, 5, 0x120, 0x80000000}};  // HI16 of the lui, listed second
+    file.sections = {s};
+    file.exports = {{0, file.name("f")}};
+    // lui $a0, 0; addiu $a0, $a0, 0; jr $ra; nop (big-endian words)
+    const std::vector<uint8_t> binary = {0x3C, 0x04, 0x00, 0x00, 0x24, 0x84, 0x00, 0x00,
+                                         0x03, 0xE0, 0x00, 0x08, 0x00, 0x00, 0x00, 0x00};
+    Context context;
+    const ParseResult r = parse(file.bytes(), binary, context);
+    ASSERT_EQ(r.result, ModSymbolsError::Good) << r.out;
+    ASSERT_EQ(context.sections[0].relocs.size(), 2u);
+    EXPECT_EQ(context.sections[0].relocs[0].address, 0x80400000u);
+    EXPECT_EQ(context.sections[0].relocs[1].address, 0x80400004u);
+
+    n64zarnet_test::PseudoConfig config(true);
+    std::ostringstream text;
+    ASSERT_TRUE(N64Zarnet::recompile_function(context, 0, text, {}, false));
+    EXPECT_NE(text.str().find("ctx->r4 = S32(RELOC_HI16(0, 0X120) << 16);"), std::string::npos) << text.str();
+    EXPECT_NE(text.str().find("ctx->r4 = ADD32(ctx->r4, (int16_t)RELOC_LO16(0, 0X120));"), std::string::npos)
+        << text.str();
+}
+
+// Section indexes are 16 bits and the top values are reserved for imports,
+// events and absolute symbols.
+TEST(ModSymbols, SectionCountsThatReachTheReservedIndexesAreRefused) {
+    const struct {
+        uint32_t sections;
+        ModSymbolsError result;
+        std::string message;
+    } cases[] = {
+        {0xFFFC, ModSymbolsError::Good, ""},
+        {0xFFFD, ModSymbolsError::CorruptSymbolFile, "The symbol file has 65533 sections, more than the 65532 a mod may have\n"},
+        {0x10000, ModSymbolsError::CorruptSymbolFile, "The symbol file has 65536 sections, more than the 65532 a mod may have\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sections);
+        SymFile file;
+        file.sections.resize(c.sections);
+        Context context;
+        const ParseResult r = parse(file.bytes(), {}, context);
+        EXPECT_EQ(r.result, c.result);
+        EXPECT_EQ(r.out, c.message);
+        if (c.result == ModSymbolsError::Good) EXPECT_EQ(context.sections.size(), c.sections);
+    }
 }
 
 TEST(ModSymbols, NameEndingAtTheStringDataIsAccepted) {

@@ -7,6 +7,9 @@
 // index is checked against the data before it is used or allocated for, so a
 // file that claims more than it holds is refused, never over-read or
 // over-allocated. It never throws; diagnostics go to standard output.
+// Relocations come out sorted by address within each section (translation
+// walks them in that order), and a file with more sections than 16-bit
+// indexes below the reserved values can name (65532) is refused.
 
 #include <cstdint>
 #include <span>
