@@ -49,7 +49,7 @@ constexpr Wrap kWraps[] = {
 };
 static_assert(std::size(kWraps) == static_cast<size_t>(UnaryOpType::FloorLFromD) + 1);
 
-std::string gpr_text(int reg) { return reg == 0 ? "0" : fmt::format("ctx->r{}", reg); }
+std::string gpr_text(int reg) { return reg == 0 ? "(gpr)0" : fmt::format("ctx->r{}", reg); }
 
 std::string reloc_text(const InstructionContext& ictx) {
     const char* prefix = ictx.reloc_tag_as_reference ? "REF_" : "";
@@ -233,7 +233,11 @@ void CGenerator::emit_goto(const std::string& target) const { output_ << fmt::fo
 void CGenerator::emit_label(const std::string& label_name) const { output_ << fmt::format("{}:\n", label_name); }
 
 void CGenerator::emit_jtbl_addend_declaration(const JumpTable& jtbl, int reg) const {
-    output_ << fmt::format("gpr jr_addend_{:08X} = {};\n", jtbl.jr_vram, gpr_text(reg));
+    output_ << fmt::format("jr_addend_{:08X} = {};\n", jtbl.jr_vram, gpr_text(reg));
+}
+
+void CGenerator::emit_function_locals(const FunctionStats& stats) const {
+    for (const JumpTable& jtbl : stats.jump_tables) output_ << fmt::format("    gpr jr_addend_{:08X} = 0;\n", jtbl.jr_vram);
 }
 
 void CGenerator::emit_branch_condition(const ConditionalBranchOp& op, const InstructionContext& ctx) const {

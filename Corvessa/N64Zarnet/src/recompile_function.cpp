@@ -45,6 +45,7 @@ bool recompile_function_impl(const Generator& generator, const Context& context,
         jtbl_lw_instructions.insert(table.lw_vram);
         branch_labels.insert(table.entries.begin(), table.entries.end());
     }
+    generator.emit_function_locals(stats);
 
     static const std::vector<Reloc> no_relocs;
     const std::vector<Reloc>& relocs =

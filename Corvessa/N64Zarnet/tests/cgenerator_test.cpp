@@ -52,12 +52,12 @@ TEST(CGenerator, OperationTexts) {
     const Case cases[] = {
         {0x45010000, "if (c1cs) {\n"},                                         // bc1t
         {0x45000000, "if (!c1cs) {\n"},                                        // bc1f
-        {0x10800000, "if (ctx->r4 == 0) {\n"},                                 // beq $a0, $zero
+        {0x10800000, "if (ctx->r4 == (gpr)0) {\n"},                           // beq $a0, $zero
         {0x04800000, "if (SIGNED(ctx->r4) < 0) {\n"},                          // bltz $a0
         {0x0085102A, "ctx->r2 = SIGNED(ctx->r4) < SIGNED(ctx->r5) ? 1 : 0;\n"},  // slt
         {0x2C82FFFF, "ctx->r2 = ctx->r4 < -0X1 ? 1 : 0;\n"},                   // sltiu $v0, $a0, -1
         {0x27BDFFF0, "ctx->r29 = ADD32(ctx->r29, -0X10);\n"},                  // addiu $sp, $sp, -16
-        {0x00041023, "ctx->r2 = SUB32(0, ctx->r4);\n"},                        // negu
+        {0x00041023, "ctx->r2 = SUB32((gpr)0, ctx->r4);\n"},                  // negu
         {0x00851027, "ctx->r2 = ~(ctx->r4 | ctx->r5);\n"},                     // nor
         {0x000410C2, "ctx->r2 = S32(U32(ctx->r4) >> 3);\n"},                   // srl $v0, $a0, 3
         {0x000410C3, "ctx->r2 = S32(SIGNED(ctx->r4) >> 3);\n"},                // sra
@@ -139,8 +139,8 @@ TEST(CGenerator, ControlTexts) {
     gen.emit_muldiv(I::mult, 4, 5);
     EXPECT_EQ(take(), "result = S64(S32(ctx->r4)) * S64(S32(ctx->r5)); lo = S32(result >> 0); hi = S32(result >> 32);\n");
     gen.emit_muldiv(I::div, 4, 0);
-    EXPECT_EQ(take(), "lo = S32(zarnet_arith::div_s32(S32(ctx->r4), S32(0))); "
-                      "hi = S32(zarnet_arith::rem_s32(S32(ctx->r4), S32(0)));\n");
+    EXPECT_EQ(take(), "lo = S32(zarnet_arith::div_s32(S32(ctx->r4), S32((gpr)0))); "
+                      "hi = S32(zarnet_arith::rem_s32(S32(ctx->r4), S32((gpr)0)));\n");
     gen.emit_muldiv(I::ddivu, 4, 5);
     EXPECT_EQ(take(), "DDIVU(U64(ctx->r4), U64(ctx->r5), &lo, &hi);\n");
     gen.emit_muldiv(I::addu, 4, 5);
@@ -152,9 +152,15 @@ TEST(CGenerator, ControlTexts) {
     gen.emit_case(0, "L_80001018");
     gen.emit_switch_error(0x80001010, 0x80001100);
     gen.emit_switch_close();
-    EXPECT_EQ(take(), "gpr jr_addend_80001010 = ctx->r14;\nswitch (jr_addend_80001010 >> 2) {\n"
+    EXPECT_EQ(take(), "jr_addend_80001010 = ctx->r14;\nswitch (jr_addend_80001010 >> 2) {\n"
                       "case 0: goto L_80001018; break;\n"
                       "default: switch_error(__func__, 0x80001010, 0x80001100);\n}\n");
+    // The addends are declared once at the top of the function.
+    FunctionStats stats;
+    stats.jump_tables = {table, table};
+    stats.jump_tables[1].jr_vram = 0x80001200;
+    gen.emit_function_locals(stats);
+    EXPECT_EQ(take(), "    gpr jr_addend_80001010 = 0;\n    gpr jr_addend_80001200 = 0;\n");
     gen.emit_check_fr(3);
     gen.emit_check_nan(4, true);
     gen.emit_check_nan(6, false);
@@ -164,7 +170,7 @@ TEST(CGenerator, ControlTexts) {
     gen.emit_cop1_cs_read(2);
     gen.emit_cop1_cs_write(0);
     EXPECT_EQ(take(), "cop0_status_write(ctx, ctx->r4);ctx->r2 = cop0_status_read(ctx);\n"
-                      "ctx->r2 = get_cop1_cs();\nset_cop1_cs(0);\n");
+                      "ctx->r2 = get_cop1_cs();\nset_cop1_cs((gpr)0);\n");
     ctx.add_dependency("*");
     ctx.add_import_symbol("imported_func", 0);
     ctx.add_event_symbol("an_event");

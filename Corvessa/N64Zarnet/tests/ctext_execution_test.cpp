@@ -191,6 +191,16 @@ TEST_F(CTextExecution, JumpTables) {
     for (uint64_t i : {0, 1, 2, 3, 4, 100}) run("f_jump_table", {i, 0, 0, 0});
 }
 
+TEST_F(CTextExecution, JumpTablesInsideLoopsAndInDelaySlots) {
+    for (uint64_t n : {1, 5, 8, 23}) run("f_switch_loop", {n, 7, 0, 0});
+    for (uint64_t i : {0, 1, 2, 3, 77}) run("f_switch_delay_slot", {i, 0, 0, 0});
+}
+
+TEST_F(CTextExecution, ZeroRegisterReadsWithTheRegisterType) {
+    run("f_zero_register", {5, 0, 0, 3});
+    run("f_zero_register", {0, 0, 0, 40});
+}
+
 TEST_F(CTextExecution, FloatingPoint) {
     run("f_float", {7, 2, 0, kData64});
     run("f_float", {-3ull, 5, 0, kData64});

@@ -1,7 +1,8 @@
 // Hand-made MIPS functions shared by the execution tests of the C text and
 // of the native backend: arithmetic, multiply/divide with the console's edge
 // cases, loads and stores (including the unaligned forms), delay slots and
-// likely branches, calls, a jump table and float operations. Each lands in
+// likely branches, calls, jump tables (one dispatching inside a loop) and
+// float operations, and reads of $zero in forms the C text once got wrong. Each lands in
 // one section at kCode; `address` maps a function's name to its address.
 #pragma once
 
@@ -166,8 +167,8 @@ inline HandMadeProgram build_hand_made_program() {
     p.add(
         "f_jump_table",
         [table](Asm& a) {
-            // The bounds check follows the table's addu: the C text declares the
-            // addend there, and C++ forbids a goto over that declaration.
+            // The bounds check follows the table's addu here; f_switch_loop
+            // has the compiler's usual order, the check first.
             a.sll(t6, a0, 2);
             a.lui(at, (table + 0x8000) >> 16);
             a.addu(at, at, t6);
@@ -199,6 +200,102 @@ inline HandMadeProgram build_hand_made_program() {
             while (a.here() < table) a.nop();
             for (int i = 0; i < 4; ++i) a.word_label("case" + std::to_string(i));
         });
+    // The C form prints $zero as a value of the register's type: compared with
+    // a negative immediate unsigned, shifted by 32 or more.
+    p.add("f_zero_register", [](Asm& a) {
+        a.sltiu(v0, zero, -1);
+        a.sltiu(v1, zero, 0);
+        a.slti(t0, zero, -1);
+        a.sltu(t1, zero, a0);
+        a.dsll32(t2, zero, 31);
+        a.dsra32(t3, zero, 4);
+        a.dsrl32(t4, zero, 0);
+        a.sll(t5, zero, 31);
+        a.srav(t6, zero, a3);
+        a.nor(t7, zero, zero);
+        a.subu(s0, zero, a0);
+        a.jr(ra);
+        a.nop();
+    });
+    // A dispatch inside a loop, in the order a compiler leaves it: the bounds
+    // check branches before the table's addu, so the C form's jump over the
+    // addend's assignment must still compile.
+    const uint32_t loop_switch_at = p.next;
+    const uint32_t loop_table = loop_switch_at + 0xC0;
+    p.add("f_switch_loop", [loop_table](Asm& a) {
+        a.or_(v0, zero, zero);
+        a.or_(t0, zero, zero);
+        a.label("loop");
+        a.andi(t1, t0, 7);
+        a.sltiu(t2, t1, 5);
+        a.beq(t2, zero, "default");
+        a.sll(t3, t1, 2);  // delay slot: runs on both paths
+        a.lui(at, (loop_table + 0x8000) >> 16);
+        a.addu(at, at, t3);
+        a.lw(t3, int16_t(loop_table & 0xFFFF), at);
+        a.jr(t3);
+        a.nop();
+        a.label("case0");
+        a.b("next");
+        a.addiu(v0, v0, 1);
+        a.label("case1");
+        a.b("next");
+        a.addiu(v0, v0, 10);
+        a.label("case2");
+        a.b("next");
+        a.sll(v0, v0, 1);
+        a.label("case3");
+        a.b("next");
+        a.xor_(v0, v0, t0);
+        a.label("case4");
+        a.addu(v0, v0, a1);
+        a.b("next");
+        a.nop();
+        a.label("default");
+        a.addiu(v0, v0, -3);
+        a.label("next");
+        a.addiu(t0, t0, 1);
+        a.bne(t0, a0, "loop");
+        a.nop();
+        a.or_(t3, zero, zero);  // the jump register holds a table address in translated code
+        a.jr(ra);
+        a.nop();
+        a.end_code();
+        while (a.here() < loop_table) a.nop();
+        for (int i = 0; i < 5; ++i) a.word_label("case" + std::to_string(i));
+    });
+    // The table's addu in the delay slot of the bounds check: it runs inside
+    // the branch's block and again in its own place.
+    const uint32_t delay_switch_at = p.next;
+    const uint32_t delay_table = delay_switch_at + 0x60;
+    p.add("f_switch_delay_slot", [delay_table](Asm& a) {
+        a.sll(t3, a0, 2);
+        a.lui(at, (delay_table + 0x8000) >> 16);
+        a.sltiu(t2, a0, 3);
+        a.beq(t2, zero, "default");
+        a.addu(at, at, t3);
+        a.lw(t3, int16_t(delay_table & 0xFFFF), at);
+        a.jr(t3);
+        a.nop();
+        a.label("case0");
+        a.b("end");
+        a.addiu(v0, zero, 20);
+        a.label("case1");
+        a.b("end");
+        a.addiu(v0, zero, 21);
+        a.label("case2");
+        a.b("end");
+        a.addiu(v0, zero, 22);
+        a.label("default");
+        a.addiu(v0, zero, -2);
+        a.label("end");
+        a.or_(t3, zero, zero);
+        a.jr(ra);
+        a.nop();
+        a.end_code();
+        while (a.here() < delay_table) a.nop();
+        for (int i = 0; i < 3; ++i) a.word_label("case" + std::to_string(i));
+    });
     p.add("f_float", [](Asm& a) {
         a.mtc1(a0, 2);
         a.cvt_s_w(4, 2);

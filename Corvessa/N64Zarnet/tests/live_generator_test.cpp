@@ -489,6 +489,11 @@ TEST_F(LiveGeneratorTest, TranslatedFunctionsAgreeWithTheReferenceInterpreter) {
         {"f_jump_table", {2, 0, 0, 0}},
         {"f_jump_table", {3, 0, 0, 0}},
         {"f_jump_table", {100, 0, 0, 0}},
+        {"f_switch_loop", {1, 7, 0, 0}},
+        {"f_switch_loop", {23, 7, 0, 0}},
+        {"f_switch_delay_slot", {1, 0, 0, 0}},
+        {"f_switch_delay_slot", {9, 0, 0, 0}},
+        {"f_zero_register", {5, 0, 0, 3}},
         {"f_float", {7, 2, 0, zarnet_sext32(kData)}},
         {"f_float", {uint64_t(-3), 5, 0, zarnet_sext32(kData)}},
         {"f_float", {1, 0, 0, zarnet_sext32(kData)}},
@@ -527,10 +532,6 @@ private:
     int pick(std::initializer_list<int> from) { return *(from.begin() + rng_() % from.size()); }
     int dst() { return rng_() % 16 == 0 ? zero : pick({v0, v1, a0, a1, a2, a3, t0, t1, t2, t3, t4, t5, s0, s1, s2, s3}); }
     int src() { return rng_() % 10 == 0 ? zero : pick({v0, v1, a0, a1, a2, a3, t0, t1, t2, t3, t4, t5, s0, s1, s2, s3}); }
-    // The C form prints $zero as a plain int 0: shifted by 32 or more it is
-    // undefined, and compared with a negative immediate it compares signed.
-    // Those two forms take another register.
-    int nonzero() { return pick({v0, v1, a0, a1, a2, a3, t0, t1, t2, t3, t4, t5, s0, s1, s2, s3}); }
     int imm() { return pick({0, 1, -1, 0x7FFF, -0x8000, 0x1234, int(rng_() & 0xFFFF)}); }
     int sa() { return pick({0, 1, 15, 31, int(rng_() % 32)}); }
     int offset(int align) { return int(rng_() % 0x200) & ~(align - 1); }
@@ -553,13 +554,13 @@ private:
             case 13: a.sllv(dst(), src(), src()); break;
             case 14: a.srlv(dst(), src(), src()); break;
             case 15: a.srav(dst(), src(), src()); break;
-            case 16: a.dsll32(dst(), nonzero(), sa()); break;
+            case 16: a.dsll32(dst(), src(), sa()); break;
             case 17: a.dsra32(dst(), src(), sa()); break;
             case 18: a.dsrl(dst(), src(), sa()); break;
             case 19: a.addiu(dst(), src(), imm()); break;
             case 20: a.daddiu(dst(), src(), imm()); break;
             case 21: a.slti(dst(), src(), imm()); break;
-            case 22: a.sltiu(dst(), nonzero(), imm()); break;
+            case 22: a.sltiu(dst(), src(), imm()); break;
             case 23: a.andi(dst(), src(), imm()); break;
             case 24: a.ori(dst(), src(), imm()); break;
             case 25: a.xori(dst(), src(), imm()); break;

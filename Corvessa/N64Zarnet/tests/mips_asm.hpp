@@ -57,6 +57,7 @@ public:
     void dsll32(int rd, int rt, int sa) { r(0x3C, rd, 0, rt, sa); }
     void dsra32(int rd, int rt, int sa) { r(0x3F, rd, 0, rt, sa); }
     void dsrl(int rd, int rt, int sa) { r(0x3A, rd, 0, rt, sa); }
+    void dsrl32(int rd, int rt, int sa) { r(0x3E, rd, 0, rt, sa); }
     void mult(int rs, int rt) { r(0x18, 0, rs, rt); }
     void multu(int rs, int rt) { r(0x19, 0, rs, rt); }
     void div(int rs, int rt) { r(0x1A, 0, rs, rt); }

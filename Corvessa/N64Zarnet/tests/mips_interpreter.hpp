@@ -175,6 +175,7 @@ private:
             case I::dsll32: set(c, rd, rt << (sa + 32)); break;
             case I::dsra32: set(c, rd, uint64_t(int64_t(rt) >> (sa + 32))); break;
             case I::dsrl: set(c, rd, rt >> sa); break;
+            case I::dsrl32: set(c, rd, rt >> (sa + 32)); break;
             case I::addiu: case I::addi: set(c, rt_n, sext32(uint32_t(rs + simm))); break;
             case I::daddiu: set(c, rt_n, rs + simm); break;
             case I::slti: set(c, rt_n, int64_t(rs) < int64_t(simm)); break;

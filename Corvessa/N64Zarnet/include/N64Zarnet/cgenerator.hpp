@@ -5,10 +5,14 @@
 // header of the translated code for the remaining macros (ZARNET_FUNC, S32,
 // ADD32, LD/SD, do_lwl…, CVT_*/TRUNC_*, DMULT…, RELOC_*, CHECK_FR, NAN_CHECK).
 //
-// Two deliberate differences from a literal printing of every operation: a
+// Deliberate differences from a literal printing of every operation: a
 // 32-bit division guards a zero divisor through zarnet_arith (the console's
-// result, no host trap), and an operation whose output is general register 0
-// prints nothing (its result is discarded, and "0 = …" would not compile).
+// result, no host trap); an operation whose output is general register 0
+// prints nothing (its result is discarded, and "0 = …" would not compile);
+// register 0 read as a source prints as "(gpr)0", so it compares unsigned and
+// shifts as 64 bits like every other register; and a jump table's addend is
+// declared at the top of the function (emit_function_locals) and only
+// assigned at the table's addu, so gotos may cross that point.
 
 #include <ostream>
 
@@ -53,6 +57,7 @@ public:
     void emit_pause_self() const override;
     void emit_trigger_event(uint32_t event_index) const override;
     void emit_comment(const std::string& comment) const override;
+    void emit_function_locals(const FunctionStats& stats) const override;
 
 private:
     std::ostream& output_;

@@ -50,6 +50,12 @@ public:
     virtual void emit_pause_self() const = 0;
     virtual void emit_trigger_event(uint32_t event_index) const = 0;
     virtual void emit_comment(const std::string& comment) const = 0;
+
+    // Once per translated function, after emit_function_start and before the
+    // first instruction, with the function's analysis: what the body needs
+    // declared where every jump of the function can see it (the C form
+    // declares the jump tables' addends here). Nothing by default.
+    virtual void emit_function_locals(const FunctionStats& stats) const { (void)stats; }
 };
 
 }  // namespace N64Zarnet
