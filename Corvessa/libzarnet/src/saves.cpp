@@ -11,6 +11,7 @@
 
 #include "saves_state.hpp"
 #include "velmoor/error_handling.hpp"
+#include "velmoor/host_thread.hpp"
 #include "zarnet/files.hpp"
 #include "zarnet/paths.hpp"
 #include "zarnet/save_backups.hpp"
@@ -246,7 +247,7 @@ bool start_saving(const std::u8string& subfolder, const std::u8string& name) {
         load_images_locked(s, *path);
         s.stopping = false;
         s.flush_requested = false;
-        s.thread = std::thread(saving_thread_main);
+        s.thread = velmoor::start_host_thread(saving_thread_main);
     }
     velmoor::error_handling::set_pre_exit_hook(flush_before_exit);
     return true;

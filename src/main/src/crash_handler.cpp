@@ -5,8 +5,8 @@
 
 #include <atomic>
 #include <cstddef>
-#include <cstdlib>
 
+#include "velmoor/host_thread.hpp"
 #include "zarnet.h"
 
 namespace qrv {
@@ -112,12 +112,9 @@ std::size_t format_crash_line(char* out, std::size_t capacity, int signal_number
 void set_crash_guest_base(const uint8_t* base) { g_guest_base.store(base, std::memory_order_relaxed); }
 
 void install_crash_handler() {
-    // Large enough for the handler's frame on any libc; kept for the whole run.
-    static std::byte alternate_stack[64 * 1024];
-    stack_t stack{};
-    stack.ss_sp = alternate_stack;
-    stack.ss_size = sizeof alternate_stack;
-    ::sigaltstack(&stack, nullptr);
+    // The runtime gives each thread it starts a stack of its own; this one
+    // is the main thread's.
+    velmoor::install_signal_stack();
 
     struct sigaction action {};
     action.sa_sigaction = crash_handler;

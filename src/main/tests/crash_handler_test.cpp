@@ -1,11 +1,18 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <string>
 
 #include "child_process.hpp"
 #include "qrv/crash_handler.hpp"
 #include "velmoor/guest_memory.hpp"
+#include "velmoor/os_entry_points.hpp"
+#include "velmoor/renderer.hpp"
+#include "velmoor/sp_tasks.hpp"
+#include "velmoor/threads.hpp"
+#include "velmoor/vi.hpp"
+#include "zarnet.h"
 
 namespace {
 
@@ -66,6 +73,80 @@ INSTANTIATE_TEST_SUITE_P(Crashes, CrashHandlerTest, testing::ValuesIn(k_cases),
                              }
                              return name;
                          });
+
+// Every kind of thread the runtime starts overflows its own stack: each has
+// an alternate signal stack, so the crash line still comes.
+void overflow_in_translated_code(uint8_t*, zarnet_context*) { g_sink = recurse(0); }
+void overflow() { g_sink = recurse(0); }
+
+struct ThreadCase {
+    const char* name;
+    void (*start)(uint8_t* rdram);
+};
+
+const ThreadCase k_thread_cases[] = {
+    {"game thread",
+     [](uint8_t* rdram) {
+         velmoor::threads::set_function_lookup([](int32_t) -> TranslatedFunc* { return overflow_in_translated_code; });
+         velmoor::threads::init(rdram);
+         velmoor::threads::GameThreadScope scope(10, 1);
+         zarnet_context ctx;
+         zarnet_init_context(&ctx);
+         ctx.r29 = zarnet_sext32(0x80300000);
+         zarnet_mem::write_u32(rdram, ctx.r29 + 16, 0x80280000); // the new thread's stack
+         zarnet_mem::write_u32(rdram, ctx.r29 + 20, 20);         // above the caller: runs at once
+         ctx.r4 = zarnet_sext32(0x80210000);
+         ctx.r5 = 2;
+         ctx.r6 = zarnet_sext32(0x80001000);
+         osCreateThread_zarnet(rdram, &ctx);
+         osStartThread_zarnet(rdram, &ctx);
+     }},
+    {"VI thread",
+     [](uint8_t*) {
+         velmoor::events::set_callbacks({.vi_callback = overflow});
+         velmoor::vi::ViThread vi;
+         ::pause();
+     }},
+    {"graphics thread",
+     [](uint8_t* rdram) {
+         velmoor::renderer::callbacks_t callbacks{
+             .create_render_context = [](uint8_t*, velmoor::renderer::WindowHandle, velmoor::renderer::PresentationMode,
+                                         bool) -> std::unique_ptr<velmoor::renderer::RendererContext> {
+                 overflow();
+                 return nullptr;
+             }};
+         velmoor::renderer::GraphicsThread gfx(rdram, {}, callbacks);
+     }},
+    {"SP-task thread",
+     [](uint8_t* rdram) {
+         velmoor::sp::SpTaskThread sp(rdram, {.init = overflow});
+         ::pause();
+     }},
+};
+
+void PrintTo(const ThreadCase& c, std::ostream* os) { *os << c.name; }
+
+class CrashOnRuntimeThread : public testing::TestWithParam<ThreadCase> {};
+
+TEST_P(CrashOnRuntimeThread, AStackOverflowThereIsReported) {
+    auto result = zarnet_test::run_in_child([&] {
+        qrv::install_crash_handler();
+        velmoor::GuestMemory memory;
+        GetParam().start(memory.base());
+        ::pause(); // the crash ends the process
+    });
+    ASSERT_TRUE(result.exited) << "ended by signal " << result.signal << " without the report";
+    EXPECT_EQ(result.exit_status, 128 + SIGSEGV);
+    EXPECT_NE(result.err.find("[qrv] Fatal signal SIGSEGV (segmentation fault)"), std::string::npos) << result.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, CrashOnRuntimeThread, testing::ValuesIn(k_thread_cases), [](const auto& info) {
+    std::string name = info.param.name;
+    for (char& ch : name) {
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    }
+    return name;
+});
 
 TEST(CrashLine, StaysWithinTheBufferAndNamesUnknownSignalsByNumber) {
     char small[24];

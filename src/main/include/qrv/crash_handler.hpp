@@ -12,10 +12,10 @@
 
 namespace qrv {
 
-// Installs the handler for SIGSEGV and SIGBUS on its own signal stack (so a
-// host stack overflow is reported too). Main thread, first thing at start-up.
-// Other threads get their own alternate stacks only if they set one; without
-// one the handler runs on the faulting thread's stack.
+// Installs the handler for SIGSEGV and SIGBUS on an alternate signal stack
+// (so a host stack overflow is reported too). Main thread, first thing at
+// start-up: it gives the main thread its stack; every thread the runtime
+// starts gets its own (velmoor/host_thread.hpp).
 void install_crash_handler();
 
 // Host address of console address 0x80000000 (the guest reservation's base),
