@@ -9,6 +9,7 @@
 
 #include "velmoor/game_status.hpp"
 #include "velmoor/guest_memory.hpp"
+#include "velmoor/host_thread.hpp"
 #include "zarnet/heap.hpp"
 #include "zarnet/overlays.hpp"
 #include "zarnet/saves.hpp"
@@ -235,7 +236,7 @@ int start(const RuntimeCallbacks& callbacks, const StartHooks& hooks) {
         hooks.register_mod_exports();
     }
 
-    std::thread starter([&rt] { game_start_thread(rt); });
+    std::thread starter = velmoor::start_host_thread([&rt] { game_start_thread(rt); });
     while (!velmoor::is_quitting()) {
         if (callbacks.gfx.update_gfx != nullptr) {
             callbacks.gfx.update_gfx(gfx_data);
@@ -243,7 +244,10 @@ int start(const RuntimeCallbacks& callbacks, const StartHooks& hooks) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 
-    // Shutdown, in order.
+    // Shutdown, in order. The graphics thread stops serving first: presents
+    // still queued are not waited for, and a game thread waiting for room in
+    // its queue is released before the game threads are parked.
+    velmoor::renderer::request_graphics_stop();
     velmoor::threads::request_stop();
     starter.join();
     bool parked = velmoor::threads::park_all(2000);

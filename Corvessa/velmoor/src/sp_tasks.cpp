@@ -5,20 +5,21 @@
 
 #include "gfx_routes.hpp"
 #include "velmoor/guest_memory.hpp"
+#include "velmoor/host_thread.hpp"
 #include "velmoor/message_queues.hpp"
 #include "velmoor/os_entry_points.hpp"
 
 namespace velmoor::sp {
 
 SpTaskThread::SpTaskThread(uint8_t* rdram, const zarnet::rsp::callbacks_t& callbacks)
-    : rdram_(rdram), callbacks_(callbacks), thread_([this] { run(); }) {
-    std::lock_guard route(routes::mutex);
+    : rdram_(rdram), callbacks_(callbacks), thread_(start_host_thread([this] { run(); })) {
+    std::unique_lock route(routes::mutex);
     routes::sp_tasks = this;
 }
 
 SpTaskThread::~SpTaskThread() {
     {
-        std::lock_guard route(routes::mutex);
+        std::unique_lock route(routes::mutex);
         routes::sp_tasks = nullptr;
     }
     {
@@ -88,7 +89,7 @@ extern "C" void osSpTaskStartGo_zarnet(uint8_t* rdram, zarnet_context* ctx) {
         return;
     }
     if (type == M_AUDTASK) {
-        std::lock_guard route(routes::mutex);
+        std::shared_lock route(routes::mutex);
         if (routes::sp_tasks != nullptr) {
             routes::sp_tasks->push(task);
             return;

@@ -1,6 +1,11 @@
 // SP tasks through the graphics thread (with a recording renderer) and the
 // SP-task thread (with a recording microcode); graphics settings updates; a
 // renderer that fails to start.
+#include <algorithm>
+#include <condition_variable>
+#include <semaphore>
+#include <thread>
+
 #include "os_fixture.hpp"
 #include "velmoor/error_handling.hpp"
 #include "velmoor/game_status.hpp"
@@ -148,6 +153,159 @@ TEST_F(SpTaskTest, FailedRendererReportsQuitsAndStillCompletesTasks) {
     }
     // Destroyed at once; no operation was called on it.
     EXPECT_EQ(log_snapshot(), std::vector<std::string>{"destroyed"});
+}
+
+// ---- the bounded queue -------------------------------------------------------
+//
+// Presents that take longer than any number of VI ticks: each update_screen
+// signals that it began and then waits at a gate the test opens.
+class SlowPresenter : public FakeRenderer {
+public:
+    static inline std::counting_semaphore<64> presenting{0};
+    static inline std::counting_semaphore<64> drawn{0};
+    static inline std::mutex gate_mutex;
+    static inline std::condition_variable gate_cv;
+    static inline bool gate_open = false;
+
+    static void close_gate() {
+        std::lock_guard lock(gate_mutex);
+        gate_open = false;
+    }
+    static void open_gate() {
+        std::lock_guard lock(gate_mutex);
+        gate_open = true;
+        gate_cv.notify_all();
+    }
+
+    SlowPresenter() : FakeRenderer(true) {}
+    void update_screen() override {
+        FakeRenderer::update_screen();
+        presenting.release();
+        std::unique_lock lock(gate_mutex);
+        gate_cv.wait(lock, [] { return gate_open; });
+    }
+    void send_dl(const velmoor::OSTask* task) override {
+        FakeRenderer::send_dl(task);
+        drawn.release();
+    }
+};
+
+class GraphicsQueueTest : public SpTaskTest {
+protected:
+    void SetUp() override {
+        SpTaskTest::SetUp();
+        SlowPresenter::close_gate();
+        while (SlowPresenter::presenting.try_acquire()) {
+        }
+        while (SlowPresenter::drawn.try_acquire()) {
+        }
+    }
+    void TearDown() override {
+        SlowPresenter::open_gate();
+        SpTaskTest::TearDown();
+    }
+    // The first present has begun and will not end until the gate opens.
+    void start_a_stuck_present() {
+        velmoor::vi::tick();
+        SlowPresenter::presenting.acquire();
+    }
+    static void ticks(int n) {
+        for (int i = 0; i < n; i++) {
+            velmoor::vi::tick();
+        }
+    }
+    callbacks_t slow{.create_render_context = [](uint8_t*, WindowHandle, PresentationMode, bool) {
+        return std::unique_ptr<RendererContext>(new SlowPresenter);
+    }};
+    const std::vector<std::string> one_present = {"update_screen", "get_display_framerate", "get_resolution_scale"};
+};
+
+TEST_F(GraphicsQueueTest, TenSecondsOfTicksBehindAStuckPresentQueueOneUpdateBehindTheTasks) {
+    write_task(velmoor::M_GFXTASK, 1);
+    std::vector<int64_t> completions;
+    {
+        GraphicsThread gfx(g_rdram, {}, slow);
+        start_a_stuck_present();
+        ticks(600);
+        GraphicsQueueStats stats = gfx.queue_stats();
+        EXPECT_EQ(stats.depth, 1u);
+        EXPECT_EQ(stats.peak, 1u);
+        EXPECT_EQ(stats.replaced_screen_updates, 599u);
+
+        velmoor::threads::GameThreadScope scope(10, 1);
+        call(osSpTaskStartGo_zarnet, &ctx, kTask);
+        GraphicsConfig c;
+        c.msaa_option = Antialiasing::MSAA2X;
+        set_graphics_config(c);
+        c.msaa_option = Antialiasing::MSAA8X;
+        set_graphics_config(c); // merged with the one queued: 0 -> 3
+        ticks(1); // the update queued before the task moves behind it
+        stats = gfx.queue_stats();
+        EXPECT_EQ(stats.depth, 3u);
+        EXPECT_EQ(stats.peak, 3u);
+
+        SlowPresenter::open_gate();
+        completions = {recv(&ctx, kQueue, true), recv(&ctx, kQueue, true)};
+        SlowPresenter::presenting.acquire(); // the last present began: nothing is left behind it
+    }
+    EXPECT_EQ(completions, (std::vector<int64_t>{667, 668}));
+    std::vector<std::string> expected = one_present;
+    expected.insert(expected.end(), {"send_dl 1 queued 0", "update_config 0->3"});
+    expected.insert(expected.end(), one_present.begin(), one_present.end());
+    expected.insert(expected.end(), {"shutdown", "destroyed"});
+    EXPECT_EQ(log_snapshot(), expected);
+}
+
+TEST_F(GraphicsQueueTest, AStopIsServedBeforeQueuedPresentsAndQueuedTasksCompleteUndrawn) {
+    write_task(velmoor::M_GFXTASK, 1);
+    {
+        GraphicsThread gfx(g_rdram, {}, slow);
+        start_a_stuck_present();
+        {
+            velmoor::threads::GameThreadScope scope(10, 1);
+            call(osSpTaskStartGo_zarnet, &ctx, kTask);
+            ticks(600);
+            EXPECT_EQ(gfx.queue_stats().depth, 2u);
+            gfx.request_stop();
+            EXPECT_FALSE(gfx.push(GraphicsThread::ScreenUpdate{}));
+            // Refused by the stopping thread: completed at once by the caller.
+            call(osSpTaskStartGo_zarnet, &ctx, kTask);
+        }
+        SlowPresenter::open_gate();
+    }
+    std::vector<std::string> expected = one_present;
+    expected.insert(expected.end(), {"shutdown", "destroyed"});
+    EXPECT_EQ(log_snapshot(), expected);
+    EXPECT_EQ(queued_messages(), 4) << "SP and DP for the refused task and for the undrawn one";
+}
+
+TEST_F(GraphicsQueueTest, AFullQueueMakesTasksWaitForRoomAndSkipsScreenUpdates) {
+    constexpr size_t kTasks = GraphicsThread::QueueCapacity + 4;
+    {
+        GraphicsThread gfx(g_rdram, {}, slow);
+        start_a_stuck_present();
+        for (size_t i = 0; i < GraphicsThread::QueueCapacity; i++) {
+            EXPECT_TRUE(gfx.push(GraphicsThread::GfxTask{kTask}));
+        }
+        EXPECT_FALSE(gfx.push(GraphicsThread::ScreenUpdate{})) << "a full queue skips the present";
+        ticks(3);
+        std::thread more([&] {
+            for (size_t i = GraphicsThread::QueueCapacity; i < kTasks; i++) {
+                EXPECT_TRUE(gfx.push(GraphicsThread::GfxTask{kTask}));
+            }
+        });
+        SlowPresenter::open_gate();
+        more.join();
+        for (size_t i = 0; i < kTasks; i++) {
+            SlowPresenter::drawn.acquire();
+        }
+        GraphicsQueueStats stats = gfx.queue_stats();
+        EXPECT_EQ(stats.peak, GraphicsThread::QueueCapacity);
+        EXPECT_EQ(stats.skipped_screen_updates, 4u);
+    }
+    auto log = log_snapshot();
+    EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& l) { return l.rfind("send_dl", 0) == 0; }),
+              static_cast<long>(kTasks));
 }
 
 bool record_audio(uint8_t*, const velmoor::OSTask* task) {

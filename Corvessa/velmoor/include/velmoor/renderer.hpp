@@ -11,6 +11,17 @@
 // the user gets a message, the program quits, and until then graphics tasks
 // still complete (SP and DP are posted without drawing), so no game thread
 // waits for ever.
+//
+// The queue is bounded. Presenting may be slower than a VI tick (a software
+// Vulkan driver), so a screen update replaces the one still queued, and a
+// configuration update merges with the one still queued (keeping its old
+// record): the queue holds at most one of each, always behind the graphics
+// tasks queued before it, so every task the game submitted is drawn and only
+// repeated presents of the same state are skipped. Graphics tasks and dummy
+// workloads wait for room when QueueCapacity actions are queued; a screen
+// update never waits (it is skipped; the next tick brings it again). A stop
+// request is served before anything still queued: the action in progress
+// ends, queued graphics tasks complete undrawn, the rest is dropped.
 #pragma once
 
 #include <atomic>
@@ -159,11 +170,32 @@ struct callbacks_t {
 // address). Dropped when no graphics thread runs.
 void queue_dummy_workload(uint32_t fb_address);
 
+// What the graphics thread's queue holds now and held at most; the number of
+// screen updates a newer one replaced and of those skipped on a full queue.
+struct GraphicsQueueStats {
+    size_t depth = 0;
+    size_t peak = 0;
+    uint64_t replaced_screen_updates = 0;
+    uint64_t skipped_screen_updates = 0;
+};
+
+// The stats of the running graphics thread (all zero when none runs). Any
+// thread.
+GraphicsQueueStats graphics_queue_stats();
+
+// Asks the running graphics thread to stop (see the top of this file); the
+// runtime's shutdown calls it first, so a game thread waiting for room in
+// the queue is released before the game threads are parked. Any thread.
+void request_graphics_stop();
+
 // The graphics thread (see the top of this file). The constructor starts it
-// and returns once the context was created (or failed); the destructor lets
-// it finish the queued actions, shuts the context down and joins it.
+// and returns once the context was created (or failed); the destructor stops
+// it, shuts the context down and joins it.
 class GraphicsThread {
 public:
+    // The most actions the queue holds.
+    static constexpr size_t QueueCapacity = 16;
+
     GraphicsThread(uint8_t* rdram, WindowHandle window, const callbacks_t& callbacks);
     ~GraphicsThread();
     GraphicsThread(const GraphicsThread&) = delete;
@@ -185,18 +217,30 @@ public:
     struct DummyWorkload {
         uint32_t framebuffer;
     };
-    struct Stop {};
-    using Action = std::variant<GfxTask, ScreenUpdate, ConfigUpdate, DummyWorkload, Stop>;
+    using Action = std::variant<GfxTask, ScreenUpdate, ConfigUpdate, DummyWorkload>;
 
-    void push(Action action);
+    // Queues an action (see the top of this file); may wait for room. False
+    // when nothing was queued: after a stop request, or for a screen update
+    // that met a full queue.
+    bool push(Action action);
+
+    // Serve no further queued action; idempotent. The destructor calls it.
+    void request_stop();
+
+    GraphicsQueueStats queue_stats() const;
 
 private:
     void run(WindowHandle window, callbacks_t callbacks);
+    // The queued action of the same kind that `action` replaces, or end().
+    std::deque<Action>::iterator replaced_by(const Action& action);
 
     uint8_t* rdram_;
-    std::mutex mutex_;
-    std::condition_variable cv_;
+    mutable std::mutex mutex_;
+    std::condition_variable work_;  // an action was queued, or stop
+    std::condition_variable room_;  // an action was taken, or stop
     std::deque<Action> actions_;
+    bool stop_ = false;
+    GraphicsQueueStats stats_;
     bool ready_ = false;
     std::atomic<SetupResult> setup_result_{SetupResult::Success};
     bool has_renderer_ = false;
