@@ -3,11 +3,10 @@
 #include "velmoor/vi.hpp"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
-#include "velmoor/game_status.hpp"
 #include "velmoor/guest_memory.hpp"
+#include "velmoor/host_thread.hpp"
 #include "velmoor/message_queues.hpp"
 #include "velmoor/os_entry_points.hpp"
 #include "velmoor/renderer.hpp"
@@ -174,27 +173,7 @@ bool set_speed_multiplier(double multiplier) {
 
 double speed_multiplier() { return g_speed.load(); }
 
-namespace {
-
-// "QRV_QUIT_AFTER": seconds before the program quits by itself; 0 = never.
-// Read once per VI thread, when it starts.
-double quit_after_seconds() {
-    const char* text = std::getenv("QRV_QUIT_AFTER");
-    if (text == nullptr || *text == '\0') {
-        return 0.0;
-    }
-    char* end = nullptr;
-    double v = std::strtod(text, &end);
-    if (end == text || *end != '\0' || !(v > 0.0)) {
-        std::fprintf(stderr, "[velmoor] QRV_QUIT_AFTER=\"%s\" is not a positive number of seconds; ignored\n", text);
-        return 0.0;
-    }
-    return v;
-}
-
-} // namespace
-
-ViThread::ViThread() : thread_([this] { run(); }) {}
+ViThread::ViThread() : thread_(start_host_thread([this] { run(); })) {}
 
 ViThread::~ViThread() {
     {
@@ -209,10 +188,7 @@ ViThread::~ViThread() {
 // accumulates into drift; a change of the multiplier restarts the count.
 void ViThread::run() {
     using clock = std::chrono::steady_clock;
-    const auto started = clock::now();
-    const double quit_after = quit_after_seconds();
-    bool quit_sent = false;
-    auto base = started;
+    auto base = clock::now();
     double speed = speed_multiplier();
     uint64_t n = 0;
     std::unique_lock lock(mutex_);
@@ -231,11 +207,6 @@ void ViThread::run() {
         n++;
         lock.unlock();
         tick();
-        if (quit_after > 0.0 && !quit_sent && clock::now() - started >= std::chrono::duration<double>(quit_after)) {
-            quit_sent = true;
-            std::fprintf(stderr, "[velmoor] QRV_QUIT_AFTER: quitting after %g s\n", quit_after);
-            quit();
-        }
         lock.lock();
     }
 }

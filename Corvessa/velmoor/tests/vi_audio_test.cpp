@@ -1,14 +1,9 @@
 // Video interface (VI state, register words, retrace messages, VI thread)
 // and audio interface (rates, queue level, sample hand-over).
 #include <atomic>
-#include <chrono>
-#include <cstdlib>
-#include <thread>
 
-#include "child_process.hpp"
 #include "os_fixture.hpp"
 #include "velmoor/audio.hpp"
-#include "velmoor/game_status.hpp"
 #include "velmoor/renderer.hpp"
 #include "velmoor/vi.hpp"
 
@@ -213,20 +208,6 @@ TEST(ViSpeed, MultiplierMustBePositive) {
         EXPECT_FALSE(velmoor::vi::set_speed_multiplier(bad)) << bad;
     }
     EXPECT_EQ(velmoor::vi::speed_multiplier(), 1.0);
-}
-
-TEST(ViQuitAfter, EnvironmentEndsTheGameAfterThatTime) {
-    auto result = zarnet_test::run_in_child([] {
-        setenv("QRV_QUIT_AFTER", "0.05", 1);
-        velmoor::vi::reset();
-        velmoor::vi::ViThread thread;
-        for (int i = 0; i < 2000 && !velmoor::is_quitting(); i++) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        std::printf(velmoor::is_quitting() ? "quit\n" : "still running\n");
-    });
-    EXPECT_EQ(result.out, "quit\n");
-    EXPECT_NE(result.err.find("QRV_QUIT_AFTER"), std::string::npos);
 }
 
 // ---- audio interface ----------------------------------------------------------

@@ -77,8 +77,7 @@ bool set_speed_multiplier(double multiplier);
 double speed_multiplier();
 
 // The VI thread. The constructor starts it; the destructor stops and joins
-// it. When "QRV_QUIT_AFTER" holds a positive number of seconds, the thread
-// calls velmoor::quit() once that much time has passed.
+// it.
 class ViThread {
 public:
     ViThread();
