@@ -12,6 +12,7 @@
 #include "velmoor/error_handling.hpp"
 #include "velmoor/guest_memory.hpp"
 #include "velmoor/hooks.hpp"
+#include "velmoor/host_thread.hpp"
 #include "velmoor/message_queues.hpp"
 #include "velmoor/os_entry_points.hpp"
 #include "velmoor/threads.hpp"
@@ -139,7 +140,7 @@ struct Cleaner {
 
     void start() {
         quit = false;
-        worker = std::thread([this] { run(); });
+        worker = velmoor::start_host_thread([this] { run(); });
     }
     void run() {
         std::unique_lock lock(mutex);
@@ -409,8 +410,9 @@ extern "C" void osCreateThread_zarnet(uint8_t* rdram, zarnet_context* ctx) {
     uint32_t id = static_cast<uint32_t>(ctx->r5);
     uint32_t entry = static_cast<uint32_t>(ctx->r6);
     uint32_t arg = static_cast<uint32_t>(ctx->r7);
-    uint32_t stack_top = zarnet_mem::read_u32(rdram, ctx->r29 + 16);
-    int32_t priority = zarnet_mem::read_s32(rdram, ctx->r29 + 20);
+    // The fifth and sixth arguments sit in the caller's argument area at
+    // sp+16 and sp+20.
+    const uint32_t stack_args = static_cast<uint32_t>(ctx->r29) + 16;
 
     Scheduler& s = scheduler();
     std::unique_lock lock(s.mutex);
@@ -419,6 +421,15 @@ extern "C" void osCreateThread_zarnet(uint8_t* rdram, zarnet_context* ctx) {
         std::fprintf(stderr, "[velmoor] osCreateThread: thread record 0x%08X is outside guest memory; ignored\n", record);
         return;
     }
+    if (!velmoor::guest_range_valid(stack_args, 8)) {
+        std::fprintf(stderr,
+                     "[velmoor] osCreateThread: the stack arguments at 0x%08X (sp + 16) are outside guest memory; "
+                     "ignored\n",
+                     stack_args);
+        return;
+    }
+    uint32_t stack_top = zarnet_mem::read_u32(rdram, zarnet_sext32(stack_args));
+    int32_t priority = zarnet_mem::read_s32(rdram, zarnet_sext32(stack_args + 4));
     if (s.stopping.load()) {
         return;
     }
@@ -442,7 +453,7 @@ extern "C" void osCreateThread_zarnet(uint8_t* rdram, zarnet_context* ctx) {
     write_thread_state(s, t, OS_STATE_STOPPED);
     s.by_record[record] = std::move(owned);
     s.live++;
-    t->host = std::thread([&s, t] { velmoor::threads::thread_main(s, t); });
+    t->host = velmoor::start_host_thread([&s, t] { velmoor::threads::thread_main(s, t); });
 }
 
 extern "C" void osStartThread_zarnet(uint8_t* rdram, zarnet_context* ctx) {

@@ -96,6 +96,39 @@ TEST_F(OsTest, ThreadRecordAndRegistersFollowTheCreateCall) {
     EXPECT_EQ(zarnet_mem::read_u16(g_rdram, zarnet_sext32(kChildRecord + 0x10)), 1);
 }
 
+TEST_F(OsTest, CreateRefusesARecordOrStackArgumentsOutsideGuestMemory) {
+    struct Case {
+        const char* name;
+        uint32_t record;
+        uint32_t sp; // the caller's stack pointer; its arguments sit at sp+16 and sp+20
+        const char* notice;
+    } cases[] = {
+        {"record above guest memory", 0xA0000000, 0x80300000, "thread record 0xA0000000 is outside guest memory"},
+        {"arguments just above guest memory", kChildRecord, 0x9FFFFFF0, "0xA0000000 (sp + 16) are outside"},
+        {"arguments straddling the end", kChildRecord, 0x9FFFFFEC, "0x9FFFFFFC (sp + 16) are outside"},
+        {"sp wrapping past 2^32", kChildRecord, 0xFFFFFFF8, "0x00000008 (sp + 16) are outside"},
+    };
+    velmoor::threads::GameThreadScope scope(10, 1);
+    const int live = velmoor::threads::live_thread_count();
+    for (const Case& c : cases) {
+        zarnet_context ctx = make_context(0x80300000);
+        ctx.r29 = zarnet_sext32(c.sp);
+        ::testing::internal::CaptureStderr();
+        call(osCreateThread_zarnet, &ctx, c.record, 7, kChildEntry, 0);
+        std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find(c.notice), std::string::npos) << c.name << ": " << err;
+        EXPECT_EQ(velmoor::threads::live_thread_count(), live) << c.name;
+    }
+    // The last eight bytes of guest memory are a valid argument area.
+    zarnet_mem::write_u32(g_rdram, zarnet_sext32(0x9FFFFFF8), kChildStack);
+    zarnet_mem::write_u32(g_rdram, zarnet_sext32(0x9FFFFFFC), 33);
+    zarnet_context ctx = make_context(0x80300000);
+    ctx.r29 = zarnet_sext32(0x9FFFFFE8);
+    call(osCreateThread_zarnet, &ctx, kChildRecord, 7, kChildEntry, 0);
+    EXPECT_EQ(velmoor::threads::live_thread_count(), live + 1);
+    EXPECT_EQ(zarnet_mem::read_s32(g_rdram, zarnet_sext32(kChildRecord + 4)), 33);
+}
+
 TEST_F(OsTest, HostThreadIsNamedByThePort) {
     velmoor::threads::set_callbacks({.get_game_thread_name = [](uint32_t id, uint32_t entry) {
         return "T" + std::to_string(id) + "@" + std::to_string(entry & 0xFFFF) + "-and-a-long-tail";
