@@ -228,17 +228,14 @@ protected:
 };
 
 TEST_F(GameStart, ToyGameBootsRunsAndShutsDown) {
-    auto begin = std::chrono::steady_clock::now();
     std::thread launcher([] {
         // The launcher starts the game once the runtime is up.
         EXPECT_TRUE(zarnet::start_game(u8"toygame"));
     });
     int result = zarnet::start(callbacks);
     launcher.join();
-    auto elapsed = std::chrono::steady_clock::now() - begin;
 
     EXPECT_EQ(result, 0);
-    EXPECT_LT(elapsed, std::chrono::seconds(10));
     EXPECT_EQ(g_log, (std::vector<std::string>{
                          "on_init", "entry tv 1 rom " + std::to_string(0xB0000000u) + " mem " + std::to_string(0x800000) + " code 1",
                          "A start", "ovl 1", "B start", "A after B", "B retrace 666", "B sram"}));

@@ -1,6 +1,7 @@
 // Message queues: exact results and record fields, blocking, external
 // messages and events, and a stress run; plus the clock and interrupt stubs.
 #include <atomic>
+#include <semaphore>
 #include <thread>
 
 #include "os_fixture.hpp"
@@ -158,6 +159,8 @@ TEST_F(OsTest, BlockedSenderResumesWhenASlotFrees) {
     EXPECT_EQ(recv(&ctx, kQueue, false), 2);
 }
 
+std::binary_semaphore g_received_both{0};
+
 // Events: a host thread's post wakes a game thread blocked on the registered
 // queue, even when no game thread holds the token; unaccepted event numbers
 // register nothing.
@@ -169,6 +172,7 @@ TEST_F(OsTest, HostThreadEventWakesBlockedReceiver) {
         for (int i = 0; i < 2; i++) {
             log("got " + std::to_string(recv(ctx, kQueue, true)));
         }
+        g_received_both.release();
     };
     create_queue(kQueue, kArray, 4);
     {
@@ -187,9 +191,7 @@ TEST_F(OsTest, HostThreadEventWakesBlockedReceiver) {
     host.join();
     std::thread host2([] { EXPECT_TRUE(velmoor::post_external_message(zarnet_sext32(kQueue), 5)); });
     host2.join();
-    for (int i = 0; i < 2000 && log_snapshot().size() < 2; i++) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    g_received_both.acquire();
     EXPECT_EQ(log_snapshot(), (std::vector<std::string>{"got 667", "got 5"}));
 }
 

@@ -1,9 +1,6 @@
 // Swap chains over SDL windows (needs a display: scripts/test.sh provides Xvfb).
 #include <SDL.h>
 
-#include <chrono>
-#include <thread>
-
 #include "orvane/sdl_window.h"
 #include "vulkan_test_fixture.h"
 
@@ -94,10 +91,9 @@ TEST_F(SwapChainTest, PresentsFramesAndFollowsAWindowResize) {
     }
 
     SDL_SetWindowSize(window, 200, 150);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!swapChain->needsResize() && std::chrono::steady_clock::now() < deadline) {
-        SDL_PumpEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // Wait for the window system's events, not for a time.
+    SDL_Event event;
+    while (!swapChain->needsResize() && SDL_WaitEvent(&event) != 0) {
     }
     ASSERT_TRUE(swapChain->needsResize());
     framebuffers.clear();

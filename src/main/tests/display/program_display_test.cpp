@@ -4,10 +4,9 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <filesystem>
-#include <thread>
 
 #include "../startup_fixture.hpp"
 #include "child_process.hpp"
@@ -15,6 +14,8 @@
 #include "qrv/blank_screen.hpp"
 #include "qrv/gfx.hpp"
 #include "qrv/startup.hpp"
+#include "velmoor/game_status.hpp"
+#include "velmoor/renderer.hpp"
 
 namespace {
 
@@ -52,15 +53,23 @@ size_t thread_count() {
 
 // The runtime's start with the port's frame pump wrapped: once ten frames
 // were presented, the user acts on the window (on the main thread, where
-// the window system's events arrive).
+// the window system's events arrive); once what the test waits for was seen,
+// the program is told to quit. Nothing here waits for a time to pass.
 void (*g_port_update_gfx)(void*) = nullptr;
 void (*g_user_action)() = nullptr;
+bool (*g_done)() = nullptr;
 std::atomic<bool> g_acted{false};
+std::atomic<size_t> g_queue_peak{0};
 
 void acting_update_gfx(void* data) {
     g_port_update_gfx(data);
-    if (g_presented.load() >= 10 && !g_acted.exchange(true)) {
+    g_queue_peak.store(std::max(g_queue_peak.load(), velmoor::renderer::graphics_queue_stats().peak));
+    if (g_presented.load() >= 10 && g_user_action != nullptr && !g_acted.exchange(true)) {
         g_user_action();
+    }
+    if (g_done != nullptr && g_done()) {
+        g_done = nullptr;
+        velmoor::quit();
     }
 }
 
@@ -76,48 +85,73 @@ void resize_window() {
     SDL_SetWindowSize(qrv::window, 800, 600);
 }
 
+bool resize_seen() { return g_resized_width.load() == 800; }
+
 void close_window() {
     SDL_Event event{};
     event.type = SDL_QUIT;
     SDL_PushEvent(&event);
 }
 
-// Boots the test game with `quit_after` and `action`, and reports on
-// standard output how it ended.
-zarnet_test::ChildResult run_test_game(const char* quit_after, void (*action)()) {
+// Boots the test game and reports on standard output how it ended.
+// `quit_after` null leaves QRV_QUIT_AFTER unset; `action` runs after ten
+// presented frames; the program quits once `done` holds.
+zarnet_test::ChildResult run_test_game(const char* quit_after, void (*action)(), bool (*done)()) {
     qrv_test::DataFolder data;
     fs::path image = data.write_test_image("test.z64");
     return zarnet_test::run_in_child([&] {
         setenv("APP_FOLDER_PATH", data.path().c_str(), 1);
         setenv("QRV_AUTOBOOT", image.c_str(), 1);
-        setenv("QRV_QUIT_AFTER", quit_after, 1);
+        if (quit_after != nullptr) {
+            setenv("QRV_QUIT_AFTER", quit_after, 1);
+        } else {
+            unsetenv("QRV_QUIT_AFTER");
+        }
         g_user_action = action;
+        g_done = done;
         qrv::ProgramOptions options;
         options.game = qrv_test::test_game_entry();
         options.seams.create_render_context = counting_factory;
         options.start_runtime = start_with_user;
         options.message_box = [](const char* text) { std::fprintf(stderr, "message box: %s\n", text); };
         int status = qrv::run_program(0, nullptr, options);
-        std::printf("status %d entered %d presented %d resized %u threads %zu window %d\n", status,
+        std::printf("status %d entered %d presented %d resized %u threads %zu window %d queue bounded %d\n", status,
                     qrv_test::entered.load(), g_presented.load() >= 10 ? 1 : 0, g_resized_width.load(),
-                    thread_count(), qrv::window != nullptr);
+                    thread_count(), qrv::window != nullptr,
+                    g_queue_peak.load() <= velmoor::renderer::GraphicsThread::QueueCapacity);
     });
 }
 
-TEST(Program, BootsPresentsFollowsAResizeAndQuitsAfterTheGivenTimeWithEveryThreadEnded) {
-    auto result = run_test_game("1", resize_window);
+size_t count_of(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) {
+        n++;
+    }
+    return n;
+}
+
+TEST(Program, BootsPresentsFollowsAResizeAndQuitsInOrderWithEveryThreadEnded) {
+    auto result = run_test_game(nullptr, resize_window, resize_seen);
     ASSERT_TRUE(result.exited) << "signal " << result.signal << "\n" << result.err;
-    EXPECT_EQ(result.out, "status 0 entered 1 presented 1 resized 800 threads 1 window 0\n") << result.err;
-    EXPECT_NE(result.err.find("QRV_QUIT_AFTER: time is up"), std::string::npos) << result.err;
+    EXPECT_EQ(result.out, "status 0 entered 1 presented 1 resized 800 threads 1 window 0 queue bounded 1\n")
+        << result.err;
     EXPECT_EQ(result.err.find("message box"), std::string::npos) << result.err;
 }
 
 TEST(Program, ClosingTheWindowWhileTheGameRunsQuitsInOrder) {
-    // The timer only stops a broken close from hanging the test.
-    auto result = run_test_game("20", close_window);
+    auto result = run_test_game(nullptr, close_window, nullptr);
     ASSERT_TRUE(result.exited) << "signal " << result.signal << "\n" << result.err;
-    EXPECT_EQ(result.out, "status 0 entered 1 presented 1 resized 0 threads 1 window 0\n") << result.err;
-    EXPECT_EQ(result.err.find("QRV_QUIT_AFTER: time is up"), std::string::npos) << result.err;
+    EXPECT_EQ(result.out, "status 0 entered 1 presented 1 resized 0 threads 1 window 0 queue bounded 1\n")
+        << result.err;
+}
+
+TEST(Program, QuitAfterEndsTheProgramInOrderWithOneTimerAndOneLine) {
+    auto result = run_test_game("0.5", nullptr, nullptr);
+    ASSERT_TRUE(result.exited) << "signal " << result.signal << "\n" << result.err;
+    EXPECT_EQ(result.out.rfind("status 0 ", 0), 0u) << result.out << result.err;
+    EXPECT_NE(result.out.find(" threads 1 window 0 queue bounded 1\n"), std::string::npos) << result.out;
+    EXPECT_EQ(count_of(result.err, "QRV_QUIT_AFTER"), 1u) << result.err;
+    EXPECT_NE(result.err.find("[gorm64vx] QRV_QUIT_AFTER: time is up, quitting."), std::string::npos) << result.err;
 }
 
 TEST(BlankScreen, PresentsEveryScreenUpdateAndFollowsAWindowResize) {
@@ -143,10 +177,10 @@ TEST(BlankScreen, PresentsEveryScreenUpdateAndFollowsAWindowResize) {
         EXPECT_EQ(context.presented_frames(), 10u);
 
         SDL_SetWindowSize(window, 640, 360);
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (!context.swap_chain()->needsResize() && std::chrono::steady_clock::now() < deadline) {
-            SDL_PumpEvents();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        // The window system's answer arrives as events: wait for them, not
+        // for a time.
+        SDL_Event event;
+        while (!context.swap_chain()->needsResize() && SDL_WaitEvent(&event) != 0) {
         }
         context.update_screen();
         EXPECT_EQ(context.swap_chain()->getWidth(), 640u);
