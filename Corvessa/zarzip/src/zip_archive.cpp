@@ -1,0 +1,454 @@
+#include "zarzip/zip_archive.hpp"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+#include <zstd.h>
+#include <zstd_errors.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <limits>
+
+namespace zarzip {
+
+namespace {
+
+constexpr std::uint32_t kEndOfDirectorySig = 0x06054b50;
+constexpr std::uint32_t kZip64EndSig = 0x06064b50;
+constexpr std::uint32_t kZip64LocatorSig = 0x07064b50;
+constexpr std::uint32_t kDirectoryEntrySig = 0x02014b50;
+constexpr std::uint32_t kLocalHeaderSig = 0x04034b50;
+constexpr std::size_t kEndOfDirectorySize = 22;
+constexpr std::size_t kZip64LocatorSize = 20;
+constexpr std::size_t kZip64EndSize = 56;
+constexpr std::size_t kDirectoryEntrySize = 46;
+constexpr std::size_t kLocalHeaderSize = 30;
+constexpr std::uint16_t kZip64ExtraId = 0x0001;
+constexpr std::uint16_t kMethodStored = 0;
+constexpr std::uint16_t kMethodDeflate = 8;
+constexpr std::uint16_t kMethodZstd = 93;
+constexpr std::uint16_t kFlagEncrypted = 0x0001;
+
+std::uint16_t u16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
+std::uint32_t u32(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+std::uint64_t u64(const std::uint8_t* p) { return u32(p) | static_cast<std::uint64_t>(u32(p + 4)) << 32; }
+
+// offset + length <= limit, without overflow.
+bool fits(std::uint64_t offset, std::uint64_t length, std::uint64_t limit) {
+    return offset <= limit && length <= limit - offset;
+}
+
+ZipResult fail(ZipError error, std::string detail) { return {error, std::move(detail)}; }
+
+char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string folded(std::string_view name) {
+    std::string out(name);
+    std::transform(out.begin(), out.end(), out.begin(), fold);
+    return out;
+}
+
+// Absolute names, ".." components and NUL bytes; both separators count,
+// since archives written on other systems may use "\".
+bool unsafe_name(std::string_view name) {
+    if (name.find('\0') != std::string_view::npos) return true;
+    if (!name.empty() && (name.front() == '/' || name.front() == '\\')) return true;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        std::size_t end = name.find_first_of("/\\", start);
+        if (end == std::string_view::npos) end = name.size();
+        if (name.substr(start, end - start) == "..") return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+std::string in_quotes(std::string_view name) { return "\"" + std::string(name) + "\""; }
+
+} // namespace
+
+const char* zip_error_text(ZipError error) {
+    switch (error) {
+    case ZipError::None: return "no error";
+    case ZipError::CannotOpen: return "the file cannot be opened";
+    case ZipError::NotAZip: return "not a zip archive";
+    case ZipError::BadDirectory: return "damaged zip directory";
+    case ZipError::DuplicateName: return "two entries share one name";
+    case ZipError::UnsafeName: return "unsafe entry name";
+    case ZipError::NotFound: return "no such entry";
+    case ZipError::TooLarge: return "entry too large";
+    case ZipError::Unsupported: return "unsupported zip feature";
+    case ZipError::BadData: return "damaged entry data";
+    }
+    return "unknown zip error";
+}
+
+std::unique_ptr<ZipArchive> ZipArchive::open_file(const std::filesystem::path& path, ZipResult& result) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        result = fail(ZipError::CannotOpen, path.string() + ": " + std::strerror(errno));
+        return nullptr;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        result = fail(ZipError::CannotOpen, path.string() + ": not a regular file");
+        return nullptr;
+    }
+    std::unique_ptr<ZipArchive> archive(new ZipArchive());
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    if (size > 0) {
+        if (size > std::numeric_limits<std::size_t>::max()) {
+            ::close(fd);
+            result = fail(ZipError::CannotOpen, path.string() + ": too large to map");
+            return nullptr;
+        }
+        void* map = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, MAP_PRIVATE, fd, 0);
+        if (map == MAP_FAILED) {
+            const int err = errno;
+            ::close(fd);
+            result = fail(ZipError::CannotOpen, path.string() + ": " + std::strerror(err));
+            return nullptr;
+        }
+        archive->map_ = map;
+        archive->map_size_ = static_cast<std::size_t>(size);
+        archive->bytes_ = {static_cast<const std::uint8_t*>(map), archive->map_size_};
+    }
+    ::close(fd);
+    return open_bytes(std::move(archive), result);
+}
+
+std::unique_ptr<ZipArchive> ZipArchive::open_memory(std::span<const std::uint8_t> bytes, ZipResult& result) {
+    std::unique_ptr<ZipArchive> archive(new ZipArchive());
+    archive->bytes_ = bytes;
+    return open_bytes(std::move(archive), result);
+}
+
+std::unique_ptr<ZipArchive> ZipArchive::open_bytes(std::unique_ptr<ZipArchive> archive, ZipResult& result) {
+    result = archive->parse_directory();
+    if (!result) {
+        return nullptr; // the destructor unmaps
+    }
+    return archive;
+}
+
+ZipArchive::~ZipArchive() {
+    if (map_ != nullptr) {
+        ::munmap(map_, map_size_);
+    }
+}
+
+ZipResult ZipArchive::parse_directory() {
+    const std::uint8_t* base = bytes_.data();
+    const std::uint64_t size = bytes_.size();
+    if (size < kEndOfDirectorySize) {
+        return fail(ZipError::NotAZip, "shorter than an end-of-directory record");
+    }
+
+    // The end record is the last one whose comment fits before the end; its
+    // comment may be up to 65535 bytes long.
+    std::uint64_t end_pos = 0;
+    bool found = false;
+    const std::uint64_t lowest = size - kEndOfDirectorySize > 0xFFFF ? size - kEndOfDirectorySize - 0xFFFF : 0;
+    for (std::uint64_t pos = size - kEndOfDirectorySize + 1; pos-- > lowest;) {
+        if (u32(base + pos) == kEndOfDirectorySig && pos + kEndOfDirectorySize + u16(base + pos + 20) <= size) {
+            end_pos = pos;
+            found = true;
+            break;
+        }
+    }
+    if (!found) {
+        return fail(ZipError::NotAZip, "no end-of-directory record");
+    }
+    const std::uint8_t* end = base + end_pos;
+    std::uint64_t disk = u16(end + 4);
+    std::uint64_t directory_disk = u16(end + 6);
+    std::uint64_t disk_entries = u16(end + 8);
+    std::uint64_t total_entries = u16(end + 10);
+    std::uint64_t directory_size = u32(end + 12);
+    std::uint64_t directory_offset = u32(end + 16);
+    std::uint64_t directory_limit = end_pos; // the directory ends before the end records
+
+    if (end_pos >= kZip64LocatorSize && u32(base + end_pos - kZip64LocatorSize) == kZip64LocatorSig) {
+        const std::uint8_t* locator = base + end_pos - kZip64LocatorSize;
+        const std::uint64_t zip64_pos = u64(locator + 8);
+        if (!fits(zip64_pos, kZip64EndSize, end_pos - kZip64LocatorSize) || u32(base + zip64_pos) != kZip64EndSig) {
+            return fail(ZipError::BadDirectory, "zip64 end record outside the archive");
+        }
+        const std::uint8_t* end64 = base + zip64_pos;
+        disk = u32(end64 + 16);
+        directory_disk = u32(end64 + 20);
+        disk_entries = u64(end64 + 24);
+        total_entries = u64(end64 + 32);
+        directory_size = u64(end64 + 40);
+        directory_offset = u64(end64 + 48);
+        directory_limit = zip64_pos;
+    }
+    if (disk != 0 || directory_disk != 0 || disk_entries != total_entries) {
+        return fail(ZipError::Unsupported, "spanned archive");
+    }
+    if (!fits(directory_offset, directory_size, directory_limit)) {
+        return fail(ZipError::BadDirectory, "central directory at " + std::to_string(directory_offset) + " (" +
+                                                std::to_string(directory_size) + " bytes) lies outside the archive");
+    }
+    directory_offset_ = directory_offset;
+
+    // No more entries than the directory has room for, whatever the count says.
+    entries_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(total_entries, directory_size / kDirectoryEntrySize)));
+    const std::uint64_t directory_end = directory_offset + directory_size;
+    std::uint64_t pos = directory_offset;
+    while (pos < directory_end) {
+        if (!fits(pos, kDirectoryEntrySize, directory_end) || u32(base + pos) != kDirectoryEntrySig) {
+            return fail(ZipError::BadDirectory, "directory record " + std::to_string(entries_.size()) + " is damaged");
+        }
+        const std::uint8_t* rec = base + pos;
+        const std::uint64_t name_length = u16(rec + 28);
+        const std::uint64_t extra_length = u16(rec + 30);
+        const std::uint64_t comment_length = u16(rec + 32);
+        const std::uint64_t record_length = kDirectoryEntrySize + name_length + extra_length + comment_length;
+        if (!fits(pos, record_length, directory_end)) {
+            return fail(ZipError::BadDirectory, "directory record " + std::to_string(entries_.size()) +
+                                                    " runs past the directory");
+        }
+        ZipEntry entry;
+        entry.flags = u16(rec + 8);
+        entry.method = u16(rec + 10);
+        entry.crc32 = u32(rec + 16);
+        entry.compressed_size = u32(rec + 20);
+        entry.uncompressed_size = u32(rec + 24);
+        entry.local_header_offset = u32(rec + 42);
+        entry.name.assign(reinterpret_cast<const char*>(rec + kDirectoryEntrySize), name_length);
+
+        // Values saturated at 0xFFFFFFFF come from the zip64 extra field, in
+        // this order and only those that are saturated.
+        const bool wide_uncompressed = entry.uncompressed_size == 0xFFFFFFFF;
+        const bool wide_compressed = entry.compressed_size == 0xFFFFFFFF;
+        const bool wide_offset = entry.local_header_offset == 0xFFFFFFFF;
+        if (wide_uncompressed || wide_compressed || wide_offset) {
+            const std::uint8_t* extra = rec + kDirectoryEntrySize + name_length;
+            std::uint64_t at = 0;
+            bool done = false;
+            while (at + 4 <= extra_length) {
+                const std::uint16_t id = u16(extra + at);
+                const std::uint16_t length = u16(extra + at + 2);
+                if (at + 4 + length > extra_length) break;
+                if (id == kZip64ExtraId) {
+                    const std::uint8_t* field = extra + at + 4;
+                    std::uint64_t used = 0;
+                    const auto take = [&](std::uint64_t& value) {
+                        if (used + 8 > length) return false;
+                        value = u64(field + used);
+                        used += 8;
+                        return true;
+                    };
+                    done = (!wide_uncompressed || take(entry.uncompressed_size)) &&
+                           (!wide_compressed || take(entry.compressed_size)) &&
+                           (!wide_offset || take(entry.local_header_offset));
+                    break;
+                }
+                at += 4 + length;
+            }
+            if (!done) {
+                return fail(ZipError::BadDirectory, in_quotes(entry.name) + " lacks its zip64 sizes");
+            }
+        }
+
+        if (unsafe_name(entry.name)) {
+            return fail(ZipError::UnsafeName, in_quotes(entry.name));
+        }
+        // Entry data lies before the directory; the local header is checked
+        // again when the entry is read.
+        if (!fits(entry.local_header_offset, kLocalHeaderSize, directory_offset) ||
+            !fits(entry.local_header_offset + kLocalHeaderSize, entry.compressed_size, directory_offset)) {
+            return fail(ZipError::BadDirectory, in_quotes(entry.name) + " points outside the archive");
+        }
+        entries_.push_back(std::move(entry));
+        pos += record_length;
+    }
+    if (entries_.size() != total_entries) {
+        return fail(ZipError::BadDirectory, "the directory holds " + std::to_string(entries_.size()) +
+                                                " entries, its end record says " + std::to_string(total_entries));
+    }
+
+    by_name_.reserve(entries_.size());
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        if (!by_name_.emplace(entries_[i].name, i).second) {
+            return fail(ZipError::DuplicateName, in_quotes(entries_[i].name));
+        }
+        by_folded_name_.emplace(folded(entries_[i].name), i);
+    }
+    return {};
+}
+
+std::optional<std::size_t> ZipArchive::find(std::string_view name) const {
+    auto it = by_name_.find(name);
+    if (it == by_name_.end()) return std::nullopt;
+    return it->second;
+}
+
+std::optional<std::size_t> ZipArchive::find_ignore_case(std::string_view name) const {
+    auto it = by_folded_name_.find(folded(name));
+    if (it == by_folded_name_.end()) return std::nullopt;
+    return it->second;
+}
+
+ZipResult ZipArchive::extract(const ZipEntry& entry, std::uint8_t* dst) const {
+    const std::uint8_t* base = bytes_.data();
+    const std::uint64_t offset = entry.local_header_offset;
+    if (!fits(offset, kLocalHeaderSize, directory_offset_) || u32(base + offset) != kLocalHeaderSig) {
+        return fail(ZipError::BadDirectory, in_quotes(entry.name) + ": no local header at " + std::to_string(offset));
+    }
+    // The local header's own name and extra lengths may differ from the
+    // directory's; its sizes are not trusted (the directory's are).
+    const std::uint64_t data_offset = offset + kLocalHeaderSize + u16(base + offset + 26) + u16(base + offset + 28);
+    if (!fits(data_offset, entry.compressed_size, directory_offset_)) {
+        return fail(ZipError::BadDirectory, in_quotes(entry.name) + ": data runs past the archive");
+    }
+    const std::uint8_t* src = base + data_offset;
+    const std::uint64_t size = entry.uncompressed_size;
+
+    switch (entry.method) {
+    case kMethodStored:
+        if (entry.compressed_size != size) {
+            return fail(ZipError::BadData, in_quotes(entry.name) + ": stored sizes differ");
+        }
+        if (size != 0) std::memcpy(dst, src, size);
+        break;
+    case kMethodDeflate: {
+        z_stream stream{};
+        if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) {
+            return fail(ZipError::BadData, in_quotes(entry.name) + ": inflate could not start");
+        }
+        // Fed and drained in pieces that fit zlib's 32-bit counters; after the
+        // declared size, one spare byte tells a longer stream from a complete one.
+        constexpr std::uint64_t piece = 1u << 30;
+        std::uint64_t in_left = entry.compressed_size;
+        std::uint64_t out_left = size;
+        std::uint8_t spare = 0;
+        stream.next_in = const_cast<Bytef*>(src);
+        stream.next_out = dst;
+        int status = Z_OK;
+        bool overrun = false;
+        while (true) {
+            if (stream.avail_in == 0 && in_left > 0) {
+                stream.avail_in = static_cast<uInt>(std::min(in_left, piece));
+                in_left -= stream.avail_in;
+            }
+            if (stream.avail_out == 0) {
+                if (out_left > 0) {
+                    stream.avail_out = static_cast<uInt>(std::min(out_left, piece));
+                    out_left -= stream.avail_out;
+                } else {
+                    stream.next_out = &spare;
+                    stream.avail_out = 1;
+                    overrun = true;
+                }
+            }
+            const uInt before_in = stream.avail_in;
+            const uInt before_out = stream.avail_out;
+            status = inflate(&stream, Z_NO_FLUSH);
+            if (status == Z_STREAM_END) {
+                if (overrun && stream.avail_out == 0) status = Z_BUF_ERROR; // wrote the spare byte
+                break;
+            }
+            if (overrun && stream.avail_out == 0) break;
+            if (status != Z_OK && status != Z_BUF_ERROR) break;
+            if (stream.avail_in == before_in && stream.avail_out == before_out) break; // needs input it will not get
+        }
+        const std::uint64_t produced = stream.total_out;
+        inflateEnd(&stream);
+        if (status != Z_STREAM_END) {
+            if (overrun) {
+                return fail(ZipError::BadData,
+                            in_quotes(entry.name) + ": inflates past its declared size of " + std::to_string(size));
+            }
+            return fail(ZipError::BadData, in_quotes(entry.name) + ": damaged or truncated deflate data");
+        }
+        if (produced != size) {
+            return fail(ZipError::BadData, in_quotes(entry.name) + ": inflates to " + std::to_string(produced) +
+                                               " bytes, not its declared " + std::to_string(size));
+        }
+        break;
+    }
+    case kMethodZstd: {
+        // One-shot decoding writes straight into the destination and never
+        // allocates a window; a frame larger than the destination is an error.
+        std::uint8_t spare = 0;
+        const std::size_t produced = ZSTD_decompress(size != 0 ? dst : &spare, static_cast<std::size_t>(size), src,
+                                                     static_cast<std::size_t>(entry.compressed_size));
+        if (ZSTD_isError(produced)) {
+            if (ZSTD_getErrorCode(produced) == ZSTD_error_dstSize_tooSmall) {
+                return fail(ZipError::BadData, in_quotes(entry.name) + ": decompresses past its declared size of " +
+                                                   std::to_string(size));
+            }
+            return fail(ZipError::BadData, in_quotes(entry.name) + ": " + ZSTD_getErrorName(produced));
+        }
+        if (produced != size) {
+            return fail(ZipError::BadData, in_quotes(entry.name) + ": decompresses to " + std::to_string(produced) +
+                                               " bytes, not its declared " + std::to_string(size));
+        }
+        break;
+    }
+    default:
+        return fail(ZipError::Unsupported, in_quotes(entry.name) + ": compression method " + std::to_string(entry.method));
+    }
+
+    const auto crc = static_cast<std::uint32_t>(crc32_z(0, dst, static_cast<z_size_t>(size)));
+    if (crc != entry.crc32) {
+        return fail(ZipError::BadData, in_quotes(entry.name) + ": CRC-32 mismatch");
+    }
+    return {};
+}
+
+template <class Byte>
+ZipResult ZipArchive::read_into(std::size_t index, std::uint64_t max_size, std::vector<Byte>& out) const {
+    out.clear();
+    out.shrink_to_fit();
+    const ZipEntry& entry = entries_[index];
+    if (entry.uncompressed_size > max_size) {
+        return fail(ZipError::TooLarge, in_quotes(entry.name) + ": declared size " +
+                                            std::to_string(entry.uncompressed_size) + " is above the limit of " +
+                                            std::to_string(max_size));
+    }
+    if (entry.flags & kFlagEncrypted) {
+        return fail(ZipError::Unsupported, in_quotes(entry.name) + ": encrypted");
+    }
+    if (entry.method != kMethodStored && entry.method != kMethodDeflate && entry.method != kMethodZstd) {
+        return fail(ZipError::Unsupported, in_quotes(entry.name) + ": compression method " + std::to_string(entry.method));
+    }
+    std::vector<Byte> data(static_cast<std::size_t>(entry.uncompressed_size));
+    ZipResult result = extract(entry, reinterpret_cast<std::uint8_t*>(data.data()));
+    if (result) {
+        out = std::move(data);
+    }
+    return result;
+}
+
+ZipResult ZipArchive::read(std::size_t index, std::uint64_t max_size, std::vector<char>& out) const {
+    return read_into(index, max_size, out);
+}
+
+ZipResult ZipArchive::read(std::size_t index, std::uint64_t max_size, std::vector<std::uint8_t>& out) const {
+    return read_into(index, max_size, out);
+}
+
+ZipResult ZipArchive::read(std::string_view name, std::uint64_t max_size, std::vector<char>& out) const {
+    if (auto index = find(name)) return read_into(*index, max_size, out);
+    out.clear();
+    return fail(ZipError::NotFound, in_quotes(name));
+}
+
+ZipResult ZipArchive::read(std::string_view name, std::uint64_t max_size, std::vector<std::uint8_t>& out) const {
+    if (auto index = find(name)) return read_into(*index, max_size, out);
+    out.clear();
+    return fail(ZipError::NotFound, in_quotes(name));
+}
+
+} // namespace zarzip

@@ -1,0 +1,377 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#define ZARNET_TEST_DEFINE_ALLOC_PROBE
+#include "resource_probe.hpp"
+#include "zarzip/zip_archive.hpp"
+#include "zip_writer.hpp"
+
+namespace fs = std::filesystem;
+using namespace zarzip;
+using zarnet_test::ZipMethod;
+using zarnet_test::ZipWriter;
+using zarnet_test::ZipWriterEntry;
+
+namespace {
+
+constexpr std::uint64_t kMiB = 1u << 20;
+
+std::string noise(std::size_t size, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::string s(size, '\0');
+    for (char& c : s) c = static_cast<char>(rng() & 0xFF);
+    return s;
+}
+
+std::string as_string(const std::vector<char>& v) { return {v.begin(), v.end()}; }
+
+std::unique_ptr<ZipArchive> open(const std::vector<std::uint8_t>& bytes, ZipResult& result) {
+    return ZipArchive::open_memory(bytes, result);
+}
+
+class TempDir {
+public:
+    TempDir() {
+        path = fs::temp_directory_path() /
+               ("zarzip-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(path);
+        fs::create_directories(path);
+    }
+    ~TempDir() { fs::remove_all(path); }
+    fs::path path;
+};
+
+// --- Reading what was written -------------------------------------------
+
+struct RoundTripCase {
+    const char* name;
+    ZipMethod method;
+    std::string data;
+    bool zip64_entry;
+    bool zip64_end;
+};
+
+void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.name; }
+
+class ZipRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
+
+TEST_P(ZipRoundTrip, ReadsBackEveryEntryExactly) {
+    const RoundTripCase& c = GetParam();
+    ZipWriter writer;
+    writer.add("first.txt", "first entry");
+    ZipWriterEntry entry;
+    entry.name = "dir/payload.bin";
+    entry.data = c.data;
+    entry.method = c.method;
+    entry.zip64 = c.zip64_entry;
+    writer.add(entry);
+    writer.add("last.txt", "", ZipMethod::Deflate);
+    writer.zip64_end = c.zip64_end;
+    writer.comment = "a comment";
+    const auto bytes = writer.bytes();
+
+    ZipResult result;
+    auto archive = open(bytes, result);
+    ASSERT_TRUE(archive) << result.detail;
+    ASSERT_EQ(archive->size(), 3u);
+    EXPECT_EQ(archive->entry(1).name, "dir/payload.bin");
+    EXPECT_EQ(archive->entry(1).uncompressed_size, c.data.size());
+
+    std::vector<char> out;
+    ASSERT_TRUE(archive->read("dir/payload.bin", c.data.size(), out)) << c.name;
+    EXPECT_EQ(as_string(out), c.data);
+    std::vector<std::uint8_t> raw;
+    ASSERT_TRUE(archive->read(std::size_t{0}, 100, raw));
+    EXPECT_EQ(std::string(raw.begin(), raw.end()), "first entry");
+    ASSERT_TRUE(archive->read("last.txt", 0, out));
+    EXPECT_TRUE(out.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Methods, ZipRoundTrip,
+    ::testing::Values(RoundTripCase{"stored_empty", ZipMethod::Stored, "", false, false},
+                      RoundTripCase{"stored_noise", ZipMethod::Stored, noise(70000, 1), false, false},
+                      RoundTripCase{"deflate_empty", ZipMethod::Deflate, "", false, false},
+                      RoundTripCase{"deflate_text", ZipMethod::Deflate, std::string(300000, 'z') + "tail", false, false},
+                      RoundTripCase{"deflate_noise", ZipMethod::Deflate, noise(70000, 2), false, false},
+                      RoundTripCase{"zstd_text", ZipMethod::Zstd, std::string(200000, 'q') + "end", false, false},
+                      RoundTripCase{"zstd_empty", ZipMethod::Zstd, "", false, false},
+                      RoundTripCase{"zip64_entry", ZipMethod::Deflate, "sizes in the extra field", true, false},
+                      RoundTripCase{"zip64_end", ZipMethod::Stored, "directory found through zip64", false, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ZipLookup, ExactNamesCountCaseAndFoldersWhileTheFoldedLookupTakesTheFirst) {
+    ZipWriter writer;
+    writer.add("Mod.json", "capital").add("sub/mod.json", "nested").add("TEXTURES/A.png", "upper");
+    writer.add("textures/a.png", "lower");
+    const auto bytes = writer.bytes();
+    ZipResult result;
+    auto archive = open(bytes, result);
+    ASSERT_TRUE(archive) << result.detail;
+
+    EXPECT_FALSE(archive->find("mod.json"));
+    EXPECT_FALSE(archive->find("MOD.JSON"));
+    EXPECT_EQ(archive->find("Mod.json"), 0u);
+    EXPECT_EQ(archive->find("sub/mod.json"), 1u);
+    EXPECT_EQ(archive->find("textures/a.png"), 3u);
+
+    EXPECT_EQ(archive->find_ignore_case("mod.json"), 0u);
+    EXPECT_EQ(archive->find_ignore_case("Textures/a.PNG"), 2u); // first in directory order
+    EXPECT_FALSE(archive->find_ignore_case("mod.jso"));
+
+    std::vector<char> out{'x'};
+    const ZipResult missing = archive->read("mod.json", kMiB, out);
+    EXPECT_EQ(missing.error, ZipError::NotFound);
+    EXPECT_TRUE(out.empty());
+}
+
+// --- Archives refused at open --------------------------------------------
+
+struct OpenCase {
+    const char* name;
+    std::function<std::vector<std::uint8_t>()> build;
+    ZipError error;
+    const char* detail; // a part of the message
+};
+
+std::vector<std::uint8_t> good_archive() {
+    return ZipWriter().add("mod.json", "{}").add("thumb.png", "png", ZipMethod::Deflate).bytes();
+}
+
+std::vector<OpenCase> open_cases() {
+    return {
+        {"empty", [] { return std::vector<std::uint8_t>{}; }, ZipError::NotAZip, "shorter"},
+        {"text", [] { const std::string s(200, 'x'); return std::vector<std::uint8_t>(s.begin(), s.end()); },
+         ZipError::NotAZip, "no end-of-directory"},
+        {"truncated", [] { auto b = good_archive(); b.resize(b.size() - 10); return b; }, ZipError::NotAZip,
+         "no end-of-directory"},
+        {"cut_before_directory",
+         [] {
+             // Keep the end record but drop bytes before it, so the directory
+             // offset points past where the directory now lies.
+             auto b = good_archive();
+             b.erase(b.begin() + 20, b.begin() + 60);
+             return b;
+         },
+         ZipError::BadDirectory, "outside the archive"},
+        {"directory_past_end",
+         [] {
+             ZipWriter w;
+             w.add("mod.json", "{}");
+             w.directory_offset = 1u << 30;
+             return w.bytes();
+         },
+         ZipError::BadDirectory, "outside the archive"},
+        {"count_mismatch",
+         [] {
+             ZipWriter w;
+             w.add("mod.json", "{}");
+             w.entry_count = 2;
+             return w.bytes();
+         },
+         ZipError::BadDirectory, "holds 1 entries"},
+        {"local_header_past_directory",
+         [] {
+             ZipWriterEntry e;
+             e.name = "mod.json";
+             e.data = "{}";
+             e.directory_local_offset = 4000;
+             return ZipWriter().add(e).bytes();
+         },
+         ZipError::BadDirectory, "\"mod.json\" points outside"},
+        {"compressed_size_past_directory",
+         [] {
+             ZipWriterEntry e;
+             e.name = "big";
+             e.data = "abc";
+             e.declared_compressed_size = 0xFFFFFF00u;
+             return ZipWriter().add(e).bytes();
+         },
+         ZipError::BadDirectory, "\"big\" points outside"},
+        {"duplicate_names",
+         [] { return ZipWriter().add("mod.json", "{}").add("a", "").add("mod.json", "{\"x\":1}").bytes(); },
+         ZipError::DuplicateName, "\"mod.json\""},
+        {"parent_component", [] { return ZipWriter().add("../mod.json", "{}").bytes(); }, ZipError::UnsafeName,
+         "\"../mod.json\""},
+        {"inner_parent", [] { return ZipWriter().add("a/../../b", "").bytes(); }, ZipError::UnsafeName, "a/../../b"},
+        {"backslash_parent", [] { return ZipWriter().add("a\\..\\b", "").bytes(); }, ZipError::UnsafeName, "a\\"},
+        {"absolute", [] { return ZipWriter().add("/mod.json", "{}").bytes(); }, ZipError::UnsafeName, "/mod.json"},
+        {"absolute_backslash", [] { return ZipWriter().add("\\mod.json", "{}").bytes(); }, ZipError::UnsafeName,
+         "mod.json"},
+        {"nul_byte", [] { return ZipWriter().add(std::string("mod.json\0.txt", 13), "{}").bytes(); },
+         ZipError::UnsafeName, "mod.json"},
+    };
+}
+
+void PrintTo(const OpenCase& c, std::ostream* os) { *os << c.name; }
+
+class ZipOpenRefusal : public ::testing::TestWithParam<OpenCase> {};
+
+TEST_P(ZipOpenRefusal, NamesTheFault) {
+    const OpenCase& c = GetParam();
+    const auto bytes = c.build();
+    ZipResult result;
+    EXPECT_EQ(open(bytes, result), nullptr);
+    EXPECT_EQ(result.error, c.error) << result.detail;
+    EXPECT_NE(result.detail.find(c.detail), std::string::npos) << result.detail;
+}
+
+INSTANTIATE_TEST_SUITE_P(Archives, ZipOpenRefusal, ::testing::ValuesIn(open_cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ZipOpenRefusal, DotsThatAreNotParentComponentsAreKept) {
+    const auto bytes = ZipWriter().add("..hidden", "").add("a/b..c/.../d", "").add("./e", "").bytes();
+    ZipResult result;
+    auto archive = open(bytes, result);
+    ASSERT_TRUE(archive) << result.detail;
+    EXPECT_EQ(archive->size(), 3u);
+}
+
+// --- Entries refused when read --------------------------------------------
+
+struct ReadCase {
+    const char* name;
+    ZipWriterEntry entry;
+    std::uint64_t cap;
+    ZipError error;
+    const char* detail;
+};
+
+ZipWriterEntry entry(std::string data, ZipMethod method) {
+    ZipWriterEntry e;
+    e.name = "payload";
+    e.data = std::move(data);
+    e.method = method;
+    return e;
+}
+
+template <class F>
+ZipWriterEntry with(ZipWriterEntry e, F change) {
+    change(e);
+    return e;
+}
+
+std::vector<ReadCase> read_cases() {
+    const std::string zeros(2 * kMiB, '\0');
+    return {
+        {"declared_4_gib", with(entry("tiny", ZipMethod::Stored), [](auto& e) {
+             e.zip64 = true;
+             e.declared_size = std::uint64_t{4} << 30;
+         }), kMiB, ZipError::TooLarge, "declared size 4294967296 is above the limit of 1048576"},
+        {"honest_bomb_over_cap", entry(zeros, ZipMethod::Deflate), kMiB, ZipError::TooLarge, "2097152"},
+        {"deflate_bomb_lying_size",
+         with(entry(zeros, ZipMethod::Deflate), [](auto& e) { e.declared_size = 1000; }), kMiB, ZipError::BadData,
+         "inflates past its declared size of 1000"},
+        {"zstd_bomb_lying_size", with(entry(zeros, ZipMethod::Zstd), [](auto& e) { e.declared_size = 1000; }), kMiB,
+         ZipError::BadData, "decompresses past its declared size of 1000"},
+        {"deflate_short", with(entry("abcdef", ZipMethod::Deflate), [](auto& e) { e.declared_size = 10; }), kMiB,
+         ZipError::BadData, "inflates to 6 bytes, not its declared 10"},
+        {"zstd_short", with(entry("abcdef", ZipMethod::Zstd), [](auto& e) { e.declared_size = 10; }), kMiB,
+         ZipError::BadData, "decompresses to 6 bytes"},
+        {"crc_mismatch", with(entry("content", ZipMethod::Deflate), [](auto& e) { e.declared_crc = 0x12345678; }),
+         kMiB, ZipError::BadData, "CRC-32 mismatch"},
+        {"stored_crc_mismatch", with(entry("content", ZipMethod::Stored), [](auto& e) { e.declared_crc = 1; }), kMiB,
+         ZipError::BadData, "CRC-32"},
+        {"stored_sizes_differ",
+         with(entry("content", ZipMethod::Stored), [](auto& e) { e.declared_compressed_size = 3; }), kMiB,
+         ZipError::BadData, "stored sizes differ"},
+        {"deflate_truncated",
+         with(entry(noise(5000, 3), ZipMethod::Deflate),
+              [](auto& e) { e.payload = zarnet_test::deflate_raw(e.data).substr(0, 2000); }),
+         kMiB, ZipError::BadData, "damaged or truncated"},
+        {"deflate_garbage", with(entry("abc", ZipMethod::Deflate), [](auto& e) { e.payload = std::string(8, '\xFF'); }),
+         kMiB, ZipError::BadData, "damaged"},
+        {"zstd_garbage", with(entry("abc", ZipMethod::Zstd), [](auto& e) { e.payload = std::string(32, 'x'); }), kMiB,
+         ZipError::BadData, "Unknown frame descriptor"},
+        {"unknown_method", with(entry("abc", ZipMethod::Stored), [](auto& e) { e.method = ZipMethod{12}; }), kMiB,
+         ZipError::Unsupported, "compression method 12"},
+        {"local_header_missing",
+         with(entry("abc", ZipMethod::Stored), [](auto& e) { e.directory_local_offset = 1; }), kMiB,
+         ZipError::BadDirectory, "no local header at 1"},
+    };
+}
+
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+
+class ZipReadRefusal : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(ZipReadRefusal, RefusesWithoutAllocatingPastTheCap) {
+    const ReadCase& c = GetParam();
+    ZipWriter writer;
+    writer.add("before", "ok");
+    writer.add(c.entry);
+    const auto bytes = writer.bytes();
+    ZipResult result;
+    auto archive = open(bytes, result);
+    ASSERT_TRUE(archive) << result.detail;
+
+    std::vector<char> out{'x', 'y'};
+    zarnet_test::AllocProbe probe;
+    result = archive->read("payload", c.cap, out);
+    const std::size_t largest = probe.largest();
+    EXPECT_EQ(result.error, c.error) << result.detail;
+    EXPECT_NE(result.detail.find(c.detail), std::string::npos) << result.detail;
+    EXPECT_NE(result.detail.find("\"payload\""), std::string::npos) << result.detail;
+    EXPECT_TRUE(out.empty());
+    EXPECT_LE(largest, c.cap);
+    // The archive stays usable.
+    ASSERT_TRUE(archive->read("before", 10, out));
+    EXPECT_EQ(as_string(out), "ok");
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, ZipReadRefusal, ::testing::ValuesIn(read_cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- Files ----------------------------------------------------------------
+
+TEST(ZipFile, MapsTheFileWhileOpenAndLeavesNothingBehind) {
+    TempDir dir;
+    const fs::path good = dir.path / "good.nzm";
+    ZipWriter().add("mod.json", "{\"id\":1}", ZipMethod::Deflate).write(good);
+    const fs::path bad = dir.path / "bad.nzm";
+    {
+        std::ofstream(bad) << "this is not a zip archive";
+    }
+    const std::size_t fds = zarnet_test::open_fd_count();
+
+    ZipResult result;
+    {
+        auto archive = ZipArchive::open_file(good, result);
+        ASSERT_TRUE(archive) << result.detail;
+        EXPECT_TRUE(zarnet_test::is_mapped(good));
+        EXPECT_EQ(zarnet_test::open_fd_count(), fds);
+        std::vector<char> out;
+        ASSERT_TRUE(archive->read("mod.json", 100, out));
+        EXPECT_EQ(as_string(out), "{\"id\":1}");
+    }
+    EXPECT_FALSE(zarnet_test::is_mapped(good));
+
+    EXPECT_EQ(ZipArchive::open_file(bad, result), nullptr);
+    EXPECT_EQ(result.error, ZipError::NotAZip);
+    EXPECT_FALSE(zarnet_test::is_mapped(bad));
+
+    EXPECT_EQ(ZipArchive::open_file(dir.path / "missing.nzm", result), nullptr);
+    EXPECT_EQ(result.error, ZipError::CannotOpen);
+    EXPECT_NE(result.detail.find("missing.nzm"), std::string::npos);
+
+    EXPECT_EQ(ZipArchive::open_file(dir.path, result), nullptr);
+    EXPECT_EQ(result.error, ZipError::CannotOpen);
+
+    const fs::path empty = dir.path / "empty.nzm";
+    std::ofstream(empty).close();
+    EXPECT_EQ(ZipArchive::open_file(empty, result), nullptr);
+    EXPECT_EQ(result.error, ZipError::NotAZip);
+    EXPECT_EQ(zarnet_test::open_fd_count(), fds);
+}
+
+} // namespace
