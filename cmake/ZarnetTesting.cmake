@@ -33,3 +33,50 @@ function(zarnet_add_test_suite)
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS "${labels}" TIMEOUT 300 ${lock})
 endfunction()
+
+# libFuzzer targets for readers of outside input:
+#
+#   zarnet_add_fuzz_target(NAME <exe> SOURCES <files...> [LIBS <targets...>]
+#                          [INCLUDES <dirs...>] CORPUS <seed dir>
+#                          [MAX_LEN <bytes>] [MALLOC_LIMIT_MB <mb>])
+#
+# The sources (the fuzz entry point and the reader's own sources) are compiled
+# with the fuzzer's instrumentation, AddressSanitizer and UBSan. CTest runs the
+# target for 20 seconds from the seed corpus with a fixed seed, a 1 GiB RSS
+# limit and a cap on single allocations (label "fuzz"). Without libFuzzer the
+# target is left out with a configure message.
+function(zarnet_add_fuzz_target)
+  if(NOT ZARNET_BUILD_TESTS OR NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "NAME;CORPUS;MAX_LEN;MALLOC_LIMIT_MB" "SOURCES;LIBS;INCLUDES" ${ARGN})
+  if(NOT DEFINED ZARNET_HAVE_LIBFUZZER)
+    include(CheckCXXSourceCompiles)
+    set(CMAKE_REQUIRED_FLAGS "-fsanitize=fuzzer")
+    set(CMAKE_REQUIRED_LINK_OPTIONS "-fsanitize=fuzzer")
+    check_cxx_source_compiles(
+      "#include <cstdint>\n#include <cstddef>\nextern \"C\" int LLVMFuzzerTestOneInput(const uint8_t*, size_t) { return 0; }"
+      ZARNET_HAVE_LIBFUZZER)
+  endif()
+  if(NOT ZARNET_HAVE_LIBFUZZER)
+    message(STATUS "libFuzzer not available: ${ARG_NAME} is not built")
+    return()
+  endif()
+  if(NOT ARG_MAX_LEN)
+    set(ARG_MAX_LEN 8192)
+  endif()
+  if(NOT ARG_MALLOC_LIMIT_MB)
+    set(ARG_MALLOC_LIMIT_MB 64)
+  endif()
+  add_executable(${ARG_NAME} ${ARG_SOURCES})
+  target_include_directories(${ARG_NAME} PRIVATE ${ARG_INCLUDES})
+  target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS})
+  target_compile_options(${ARG_NAME} PRIVATE -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all)
+  target_link_options(${ARG_NAME} PRIVATE -fsanitize=fuzzer,address,undefined)
+  set(work ${CMAKE_CURRENT_BINARY_DIR}/${ARG_NAME}_corpus)
+  file(MAKE_DIRECTORY ${work})
+  add_test(NAME ${ARG_NAME}
+    COMMAND ${ARG_NAME} -max_total_time=20 -rss_limit_mb=1024 -malloc_limit_mb=${ARG_MALLOC_LIMIT_MB}
+            -max_len=${ARG_MAX_LEN} -seed=1 -print_final_stats=1 ${work} ${ARG_CORPUS})
+  set_tests_properties(${ARG_NAME} PROPERTIES LABELS fuzz TIMEOUT 120)
+endfunction()
