@@ -1,0 +1,98 @@
+// A mod's files, read by name whatever form the mod takes: a zip package in
+// the mods folder, a folder of loose files, or the bytes of a package built
+// into the program.
+//
+// Names are relative to the mod's root, "/"-separated, and matched exactly
+// (letter case and folders count). Every mod is downloaded, so each read is
+// capped by the kind of file (max_mod_file_size), a damaged package entry is
+// refused rather than half read, and a loose mod never reads outside its own
+// folder: absolute names, ".." components and symlinks that lead out are
+// refused.
+//
+// Threads: a handle is used under the mod facade's lock, one thread at a time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "zarnet/mod_errors.hpp"
+
+namespace zarzip {
+class ZipArchive;
+}
+
+namespace zarnet::mods {
+
+// Fixed names at a mod's root.
+inline constexpr const char* manifest_name = "mod.json";
+inline constexpr const char* thumbnail_dds_name = "thumb.dds";
+inline constexpr const char* thumbnail_png_name = "thumb.png";
+
+// Largest file the mod system reads, by name: 1 MiB for "mod.json", 16 MiB
+// for a thumbnail, 256 MiB for anything else (code, symbols, ROM patch).
+std::uint64_t max_mod_file_size(const std::string& filepath);
+
+// The outcome of one read.
+struct ModFileRead {
+    // Good with `exists` false: no such file. FileError or InvalidZip: the
+    // file is there but was refused (unreadable, too large, damaged, outside
+    // the mod); `error_param` says what was wrong.
+    ModOpenError error = ModOpenError::Good;
+    bool exists = false;
+    std::string error_param;
+    std::vector<char> bytes;
+};
+
+class ModFileHandle {
+public:
+    virtual ~ModFileHandle() = default;
+    // The whole file; `exists` is true when it was found and read. A refused
+    // file reads as absent here; read_file_checked tells the two apart.
+    std::vector<char> read_file(const std::string& filepath, bool& exists) const;
+    virtual ModFileRead read_file_checked(const std::string& filepath) const = 0;
+    // True for a regular file that read_file may read (a folder of that name does not count).
+    virtual bool file_exists(const std::string& filepath) const = 0;
+};
+
+// A package: a zip archive in a file (memory-mapped) or in memory.
+class ZipModFileHandle final : public ModFileHandle {
+public:
+    // `error`: Good; FileError when the file cannot be opened; InvalidZip when
+    // it is not a readable zip archive. `error_param` gets the reason.
+    ZipModFileHandle(const std::filesystem::path& mod_path, ModOpenError& error, std::string& error_param);
+    // The bytes are not copied and must outlive the handle.
+    ZipModFileHandle(std::span<const std::uint8_t> mod_bytes, ModOpenError& error, std::string& error_param);
+    ~ZipModFileHandle() override;
+
+    ModFileRead read_file_checked(const std::string& filepath) const override;
+    bool file_exists(const std::string& filepath) const override;
+
+private:
+    std::unique_ptr<zarzip::ZipArchive> archive; // null when opening failed
+};
+
+// A folder of loose files.
+class LooseModFileHandle final : public ModFileHandle {
+public:
+    // `error`: Good; FileError when the folder's status cannot be read;
+    // NotAFileOrFolder when the path is not a folder.
+    LooseModFileHandle(const std::filesystem::path& mod_path, ModOpenError& error, std::string& error_param);
+
+    ModFileRead read_file_checked(const std::string& filepath) const override;
+    bool file_exists(const std::string& filepath) const override;
+
+private:
+    // The real path of a regular file inside the folder; empty when there is
+    // none. A name or link leading outside sets `refusal`.
+    std::filesystem::path resolve(const std::string& filepath, std::string& refusal) const;
+
+    std::filesystem::path root_path;
+    std::filesystem::path canonical_root; // symlinks resolved, for the containment check
+};
+
+} // namespace zarnet::mods

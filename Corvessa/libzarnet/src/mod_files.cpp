@@ -1,0 +1,190 @@
+#include "zarnet/mod_files.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+#include <system_error>
+
+#include "zarzip/zip_archive.hpp"
+
+namespace zarnet::mods {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+
+ModOpenError open_error(const zarzip::ZipResult& result) {
+    if (result) return ModOpenError::Good;
+    return result.error == zarzip::ZipError::CannotOpen ? ModOpenError::FileError : ModOpenError::InvalidZip;
+}
+
+std::string zip_message(const zarzip::ZipResult& result) {
+    std::string text = zarzip::zip_error_text(result.error);
+    if (!result.detail.empty()) text += ": " + result.detail;
+    return text;
+}
+
+ModFileRead refused(ModOpenError error, const std::string& filepath, const std::string& why) {
+    ModFileRead read;
+    read.error = error;
+    read.error_param = filepath + ": " + why;
+    return read;
+}
+
+// Absolute names and ".." components never name a file of the mod.
+bool escapes_by_name(const std::string& filepath) {
+    if (filepath.empty() || filepath.front() == '/') return true;
+    for (const auto& part : fs::path(filepath)) {
+        if (part == "..") return true;
+    }
+    return false;
+}
+
+} // namespace
+
+std::uint64_t max_mod_file_size(const std::string& filepath) {
+    if (filepath == manifest_name) return 1 * kMiB;
+    if (filepath == thumbnail_dds_name || filepath == thumbnail_png_name) return 16 * kMiB;
+    return 256 * kMiB;
+}
+
+std::vector<char> ModFileHandle::read_file(const std::string& filepath, bool& exists) const {
+    ModFileRead read = read_file_checked(filepath);
+    exists = read.exists;
+    return std::move(read.bytes);
+}
+
+// --- Packages ----------------------------------------------------------------
+
+ZipModFileHandle::ZipModFileHandle(const fs::path& mod_path, ModOpenError& error, std::string& error_param) {
+    zarzip::ZipResult result;
+    archive = zarzip::ZipArchive::open_file(mod_path, result);
+    error = open_error(result);
+    if (!result) error_param = zip_message(result);
+}
+
+ZipModFileHandle::ZipModFileHandle(std::span<const std::uint8_t> mod_bytes, ModOpenError& error,
+                                   std::string& error_param) {
+    zarzip::ZipResult result;
+    archive = zarzip::ZipArchive::open_memory(mod_bytes, result);
+    error = open_error(result);
+    if (!result) error_param = zip_message(result);
+}
+
+ZipModFileHandle::~ZipModFileHandle() = default;
+
+ModFileRead ZipModFileHandle::read_file_checked(const std::string& filepath) const {
+    ModFileRead read;
+    if (!archive) return read;
+    const auto index = archive->find(filepath);
+    if (!index) return read;
+    const zarzip::ZipResult result = archive->read(*index, max_mod_file_size(filepath), read.bytes);
+    if (!result) {
+        // The entry names itself in the detail.
+        read.error = ModOpenError::InvalidZip;
+        read.error_param = zip_message(result);
+        return read;
+    }
+    read.exists = true;
+    return read;
+}
+
+bool ZipModFileHandle::file_exists(const std::string& filepath) const {
+    return archive && archive->find(filepath).has_value();
+}
+
+// --- Loose folders -------------------------------------------------------------
+
+LooseModFileHandle::LooseModFileHandle(const fs::path& mod_path, ModOpenError& error, std::string& error_param)
+    : root_path(mod_path) {
+    std::error_code ec;
+    const fs::file_status status = fs::status(mod_path, ec);
+    if (ec) {
+        error = ModOpenError::FileError;
+        error_param = mod_path.string() + ": " + ec.message();
+        return;
+    }
+    if (!fs::is_directory(status)) {
+        error = ModOpenError::NotAFileOrFolder;
+        return;
+    }
+    canonical_root = fs::canonical(mod_path, ec);
+    if (ec) {
+        error = ModOpenError::FileError;
+        error_param = mod_path.string() + ": " + ec.message();
+        return;
+    }
+    error = ModOpenError::Good;
+}
+
+fs::path LooseModFileHandle::resolve(const std::string& filepath, std::string& refusal) const {
+    if (canonical_root.empty()) return {};
+    if (escapes_by_name(filepath)) {
+        refusal = "not a name inside the mod folder";
+        return {};
+    }
+    std::error_code ec;
+    const fs::path real = fs::canonical(root_path / filepath, ec);
+    if (ec) return {}; // missing, or a dangling link
+    const fs::path inside = real.lexically_relative(canonical_root);
+    if (inside.empty() || *inside.begin() == "..") {
+        refusal = "leads outside the mod folder";
+        return {};
+    }
+    if (!fs::is_regular_file(real, ec) || ec) return {};
+    return real;
+}
+
+ModFileRead LooseModFileHandle::read_file_checked(const std::string& filepath) const {
+    std::string refusal;
+    const fs::path real = resolve(filepath, refusal);
+    if (!refusal.empty()) return refused(ModOpenError::FileError, filepath, refusal);
+    ModFileRead read;
+    if (real.empty()) return read;
+
+    // O_NOFOLLOW: the resolved path holds no link, so one appearing now is refused.
+    const int fd = ::open(real.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return refused(ModOpenError::FileError, filepath, std::strerror(errno));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return refused(ModOpenError::FileError, filepath, "not a regular file");
+    }
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    const std::uint64_t limit = max_mod_file_size(filepath);
+    if (size > limit) {
+        ::close(fd);
+        return refused(ModOpenError::FileError, filepath,
+                       "size " + std::to_string(size) + " is above the limit of " + std::to_string(limit));
+    }
+    read.bytes.resize(static_cast<std::size_t>(size));
+    std::size_t done = 0;
+    while (done < read.bytes.size()) {
+        const ssize_t n = ::read(fd, read.bytes.data() + done, read.bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    char extra = 0;
+    const bool longer = done == read.bytes.size() && ::read(fd, &extra, 1) > 0;
+    ::close(fd);
+    if (done != read.bytes.size() || longer) {
+        read.bytes = {};
+        return refused(ModOpenError::FileError, filepath, "changed size while being read");
+    }
+    read.exists = true;
+    return read;
+}
+
+bool LooseModFileHandle::file_exists(const std::string& filepath) const {
+    std::string refusal;
+    return !resolve(filepath, refusal).empty();
+}
+
+} // namespace zarnet::mods

@@ -1,0 +1,214 @@
+#include "zarnet/mods.hpp"
+
+#include <system_error>
+#include <utility>
+
+#include "zarnet/paths.hpp"
+
+namespace zarnet::mods {
+
+namespace fs = std::filesystem;
+
+ModHandle::ModHandle(const ModContext& context, ModManifest&& manifest, config::Config&& config,
+                     std::vector<std::size_t>&& game_indices, std::vector<ModContentTypeId>&& content_types,
+                     std::vector<char>&& thumbnail)
+    : manifest(std::move(manifest)),
+      config(std::move(config)),
+      mod_content_types(std::move(content_types)),
+      thumbnail(std::move(thumbnail)),
+      game_indices(std::move(game_indices)) {
+    for (ModContentTypeId id : mod_content_types) {
+        if (!context.is_content_runtime_toggleable(id)) {
+            runtime_toggleable = false;
+            break;
+        }
+    }
+}
+
+ModContext::ModContext() {
+    code_content_type_id = register_content_type({"mod_syms.bin", false, nullptr, nullptr, nullptr});
+    rom_patch_content_type_id = register_content_type({"patch.bps", false, nullptr, nullptr, nullptr});
+}
+
+ModContentTypeId ModContext::register_content_type(const ModContentType& type) {
+    content_types.push_back(type);
+    return {content_types.size() - 1};
+}
+
+bool ModContext::is_content_runtime_toggleable(ModContentTypeId id) const {
+    return content_types[id.value].allow_runtime_toggle;
+}
+
+void ModContext::register_game(const std::string& mod_game_id) {
+    registered_mod_games.emplace(mod_game_id, registered_mod_games.size());
+}
+
+// --- Opening ---------------------------------------------------------------------
+
+ModOpenError ModContext::open_mod_from_path(const fs::path& mod_path, std::string& error_param,
+                                            const std::vector<ModContentTypeId>& supported_content_types,
+                                            bool requires_manifest) {
+    ModManifest manifest;
+    manifest.mod_root_path = mod_path;
+    error_param.clear();
+
+    std::error_code ec;
+    const fs::file_status status = fs::status(mod_path, ec);
+    if (status.type() == fs::file_type::none || status.type() == fs::file_type::not_found) {
+        return ModOpenError::DoesNotExist;
+    }
+    std::error_code file_ec, folder_ec;
+    const bool is_file = fs::is_regular_file(mod_path, file_ec);
+    const bool is_folder = fs::is_directory(mod_path, folder_ec);
+    if (file_ec || folder_ec) {
+        error_param = (file_ec ? file_ec : folder_ec).message();
+        return ModOpenError::FileError;
+    }
+
+    ModOpenError error = ModOpenError::Good;
+    if (is_file) {
+        manifest.file_handle = std::make_unique<ZipModFileHandle>(mod_path, error, error_param);
+    } else if (is_folder) {
+        manifest.file_handle = std::make_unique<LooseModFileHandle>(mod_path, error, error_param);
+    } else {
+        return ModOpenError::NotAFileOrFolder;
+    }
+    if (error != ModOpenError::Good) return error;
+    return open_mod_from_manifest(manifest, error_param, supported_content_types, requires_manifest);
+}
+
+ModOpenError ModContext::open_mod_from_memory(std::span<const std::uint8_t> mod_bytes, std::string& error_param,
+                                              const std::vector<ModContentTypeId>& supported_content_types,
+                                              bool requires_manifest) {
+    ModManifest manifest;
+    ModOpenError error = ModOpenError::Good;
+    manifest.file_handle = std::make_unique<ZipModFileHandle>(mod_bytes, error, error_param);
+    if (error != ModOpenError::Good) return ModOpenError::InvalidZip;
+    return open_mod_from_manifest(manifest, error_param, supported_content_types, requires_manifest);
+}
+
+ModOpenError ModContext::open_mod_from_manifest(ModManifest& manifest, std::string& error_param,
+                                                const std::vector<ModContentTypeId>& supported_content_types,
+                                                bool requires_manifest) {
+    config::Config config;
+
+    ModFileRead manifest_file = manifest.file_handle->read_file_checked(manifest_name);
+    if (manifest_file.error != ModOpenError::Good) {
+        error_param = std::move(manifest_file.error_param);
+        return manifest_file.error;
+    }
+    if (manifest_file.exists) {
+        if (ModOpenError e = parse_manifest(manifest, manifest_file.bytes, error_param, &config);
+            e != ModOpenError::Good) {
+            return e;
+        }
+    } else if (requires_manifest) {
+        return ModOpenError::NoManifest;
+    } else {
+        ModManifest identity;
+        identity.mod_root_path = std::move(manifest.mod_root_path);
+        identity.file_handle = std::move(manifest.file_handle);
+        manifest = std::move(identity);
+        for (const auto& [game_id, index] : registered_mod_games) {
+            manifest.mod_game_ids.push_back(game_id);
+        }
+        manifest.mod_id = manifest.mod_root_path.stem().string();
+        // The stem names files of the mod just as a manifest id does.
+        if (!is_plain_file_name(manifest.mod_id)) {
+            error_param = "id";
+            return ModOpenError::IncorrectManifestFieldType;
+        }
+        manifest.display_name = manifest.mod_id;
+        manifest.authors = {"Unknown"};
+        manifest.minimum_zarnet_version = Version{0, 0, 0, {}};
+        manifest.version = Version{0, 0, 0, {}};
+        manifest.enabled_by_default = true;
+        manifest.custom_gamemode = false;
+    }
+
+    if (seen_mod_ids.contains(manifest.mod_id)) {
+        error_param = manifest.mod_id;
+        return ModOpenError::DuplicateMod;
+    }
+    {
+        std::lock_guard lock(mod_ops_mutex);
+        seen_mod_ids.insert(manifest.mod_id);
+    }
+
+    std::vector<std::size_t> game_indices;
+    for (const std::string& game_id : manifest.mod_game_ids) {
+        auto game = registered_mod_games.find(game_id);
+        if (game == registered_mod_games.end()) {
+            error_param = game_id;
+            return ModOpenError::WrongGame;
+        }
+        game_indices.push_back(game->second);
+    }
+
+    std::vector<ModContentTypeId> found_types;
+    const auto test_type = [&](ModContentTypeId id) {
+        if (id.value < content_types.size() && manifest.file_handle->file_exists(content_types[id.value].content_filename)) {
+            found_types.push_back(id);
+        }
+    };
+    if (supported_content_types.empty()) {
+        for (std::size_t i = 0; i < content_types.size(); ++i) test_type({i});
+    } else {
+        for (ModContentTypeId id : supported_content_types) test_type(id);
+    }
+
+    config.set_id(manifest.mod_id);
+    config.set_mod_version(manifest.version.to_string());
+    config.load_config([mod_id = manifest.mod_id](nlohmann::json& document) {
+        if (!document.is_object()) return false;
+        auto id = document.find("mod_id");
+        auto storage = document.find("storage");
+        return id != document.end() && id->is_string() && id->get<std::string>() == mod_id &&
+               storage != document.end() && storage->is_object();
+    });
+
+    // A damaged thumbnail entry means a damaged package: refuse it rather
+    // than show the mod with part of its files unreadable.
+    ModFileRead thumbnail = manifest.file_handle->read_file_checked(thumbnail_dds_name);
+    if (thumbnail.error == ModOpenError::Good && !thumbnail.exists) {
+        thumbnail = manifest.file_handle->read_file_checked(thumbnail_png_name);
+    }
+    if (thumbnail.error != ModOpenError::Good) {
+        error_param = std::move(thumbnail.error_param);
+        return thumbnail.error;
+    }
+
+    add_opened_mod(std::move(manifest), std::move(config), std::move(game_indices), std::move(found_types),
+                   std::move(thumbnail.bytes));
+    return ModOpenError::Good;
+}
+
+// --- The list of opened mods ------------------------------------------------------
+
+void ModContext::add_opened_mod(ModManifest&& manifest, config::Config&& config,
+                                std::vector<std::size_t>&& game_indices, std::vector<ModContentTypeId>&& content_types,
+                                std::vector<char>&& thumbnail) {
+    std::lock_guard lock(mod_ops_mutex);
+    const std::size_t index = opened_mods.size();
+    mod_ids.emplace(manifest.mod_id, index);
+    mod_filenames.emplace(manifest.mod_root_path.filename().string(), index);
+    opened_mods.emplace_back(*this, std::move(manifest), std::move(config), std::move(game_indices),
+                             std::move(content_types), std::move(thumbnail));
+    mod_order.push_back(index);
+}
+
+std::size_t ModContext::num_opened_mods() const { return opened_mods.size(); }
+
+const ModHandle& ModContext::get_opened_mod(std::size_t mod_index) const { return opened_mods[mod_index]; }
+
+config::Config* ModContext::get_mod_config(const std::string& mod_id) {
+    auto it = mod_ids.find(mod_id);
+    return it == mod_ids.end() ? nullptr : &opened_mods[it->second].config;
+}
+
+const std::vector<char>& ModContext::get_mod_thumbnail(const std::string& mod_id) const {
+    auto it = mod_ids.find(mod_id);
+    return it == mod_ids.end() ? empty_bytes : opened_mods[it->second].thumbnail;
+}
+
+} // namespace zarnet::mods
