@@ -6,3 +6,6 @@
 // and a test reaches the fake it put at the address. Translating a routine
 // deletes its line here. One line per routine, in address order.
 #include "game_code/game_functions.h"
+
+GAME_PENDING(8002F0E4)
+GAME_PENDING(8003C304)
