@@ -42,7 +42,6 @@ GAME_DECL(8002C830);
 GAME_DECL(8002F0E4);
 GAME_DECL(8002FA3C);
 GAME_DECL(8002FA5C);
-GAME_DECL(8002FAD0);
 
 namespace {
 
@@ -62,8 +61,7 @@ void unlink(uint8_t* rdram, zarnet_context* ctx, uint32_t element) {
 }
 
 void insert_after(uint8_t* rdram, zarnet_context* ctx, uint32_t element, uint32_t link) {
-    ctx->r4 = S32(element);
-    ctx->r5 = S32(link);
+    set_args(ctx, element, link);
     GAME_CALL(8002FA3C);
 }
 
@@ -73,21 +71,8 @@ uint32_t take_record(uint8_t* rdram, zarnet_context* ctx) {
 }
 
 void voice_operation(uint8_t* rdram, zarnet_context* ctx, uint32_t pv, int32_t op, uint32_t value) {
-    ctx->r4 = S32(pv);
-    ctx->r5 = S32(op);
-    ctx->r6 = S32(value);
+    set_args(ctx, pv, op, value);
     GAME_CALL(80028C18);
-}
-
-// The synthesis library's allocator; the caller's frame holds the stack word.
-uint32_t alloc(uint8_t* rdram, zarnet_context* ctx, uint32_t heap, int32_t count, int32_t size) {
-    ctx->r4 = 0;
-    ctx->r5 = 0;
-    ctx->r6 = S32(heap);
-    ctx->r7 = S32(count);
-    MEM_W(16, ctx->r29) = size;
-    GAME_CALL(8002FAD0);
-    return U32(ctx->r2);
 }
 
 // The common frame of the voice operations: nothing without a physical voice
@@ -163,8 +148,7 @@ GAME_FUNC(main_1050, 8002AC10, 0x168) {
     uint32_t cmd = list;
     while (chunk > 0 && n >= chunk) {
         wr32(rdram, s + S::kOutput, out);
-        ctx->r4 = S32(rd32(rdram, s + S::kTime));
-        ctx->r5 = S32(cmd);
+        set_args(ctx, rd32(rdram, s + S::kTime), cmd);
         GAME_CALL(8002AF00);
         cmd = U32(ctx->r2);
         n -= chunk;
@@ -233,8 +217,7 @@ GAME_FUNC(main_1050, 8002A430, 0x118) {
     wr32(rdram, voice + Voice::kPhysical, 0);
 
     wr32(rdram, slot, 0);
-    ctx->r4 = S32(slot);
-    ctx->r5 = S32(int32_t(priority));
+    set_args(ctx, slot, int32_t(priority));
     GAME_CALL(8002A548);
     const bool taken_over = U32(ctx->r2) != 0;
     const uint32_t pv = rd32(rdram, slot);
@@ -542,9 +525,7 @@ void build_synth(uint8_t* rdram, zarnet_context* ctx, uint32_t config, bool libr
     wr32(rdram, s + S::kMainBus, main_bus);
 
     if (rd8(rdram, config + Config::kEffectType) != 0) {
-        ctx->r4 = 0;
-        ctx->r5 = S32(config);
-        ctx->r6 = S32(heap);
+        set_args(ctx, 0, config, heap);
         if (library_effect) {
             GAME_CALL(8002AF50);
         } else {
@@ -564,9 +545,7 @@ void build_synth(uint8_t* rdram, zarnet_context* ctx, uint32_t config, bool libr
         const uint32_t pv = pvs + uint32_t(i) * P::kSize;
         insert_after(rdram, ctx, pv, s + S::kFree);
         wr32(rdram, pv + P::kOwner, 0);
-        ctx->r4 = S32(pv);
-        ctx->r5 = S32(rd32(rdram, s + S::kDmaMaker));
-        ctx->r6 = S32(heap);
+        set_args(ctx, pv, rd32(rdram, s + S::kDmaMaker), heap);
         GAME_CALL(8002856C);
         const uint32_t count = rd32(rdram, bus + EffectBus::kSourceCount);
         wr32(rdram, rd32(rdram, bus + EffectBus::kSources) + 4 * count, pv);
@@ -681,19 +660,11 @@ GAME_FUNC(main_1050, 800271C0, 0x2E0) {
     for (uint32_t n = 0; n < count; ++n) {
         const uint32_t j = 2 + 8 * n;
         const uint32_t d = sections + n * Section::kSize;
-        wr32(rdram, d + Section::kInTap, word(j));
-        wr32(rdram, d + Section::kOutTap, word(j + 1));
-        wr16(rdram, d + Section::kFeedback, word(j + 2));
-        wr16(rdram, d + Section::kFeedForward, word(j + 3));
-        wr16(rdram, d + Section::kGain, word(j + 4));
+        section_taps(rdram, d, preset + 4 * j);
         if (word(j + 5) != 0) {
-            const float per_ms = float(int32_t(word(j + 5))) / 1000.0f;
-            wrf(rdram, d + Section::kStep, float(double(per_ms) * 2.0 / double(rate)));
-            const int32_t span = int32_t(word(j + 1) - word(j));
-            double len = double(span);
-            if (span < 0) len += rdd(rdram, kUnsignedBias);
-            const double depth = double(float(int32_t(word(j + 6))));
-            wrf(rdram, d + Section::kDepth, float(depth / rdd(rdram, kDepthDivisor) * len));
+            wrf(rdram, d + Section::kStep, modulation_step(int32_t(word(j + 5)), rate));
+            wrf(rdram, d + Section::kDepth,
+                modulation_depth(rdram, d, int32_t(word(j + 6)), kDepthDivisor, kUnsignedBias));
             wr32(rdram, d + Section::kModOffset, 0);
             wrf(rdram, d + Section::kPhase, 1.0f);
             const uint32_t resampler = rd32(rdram, kModResampler);
@@ -729,9 +700,7 @@ GAME_FUNC(main_1050, 80027540, 0x60) {
     ctx->r4 = S32(rd32(rdram, kPresetTable + 4 * uint32_t(index)));
     GAME_CALL(800271C0);
     const uint32_t bus = rd32(rdram, effect_synth(rdram) + S::kEffectBus);
-    ctx->r4 = S32(rd32(rdram, bus + EffectBus::kSlots));
-    ctx->r5 = 1;
-    ctx->r6 = S32(bus);
+    set_args(ctx, rd32(rdram, bus + EffectBus::kSlots), 1, bus);
     GAME_CALL(8002F0E4);
     ctx->r2 = 0;
 }

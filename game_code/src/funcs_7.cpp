@@ -44,7 +44,6 @@ GAME_DECL(8002ADA4);
 GAME_DECL(8002AE1C);
 GAME_DECL(8002C830);
 GAME_DECL(8002F87C);
-GAME_DECL(8002FAD0);
 GAME_DECL(8002FB20);
 GAME_DECL(8003C304);
 
@@ -90,9 +89,7 @@ GAME_FUNC(main_1050, 800294B8, 0x18C) {
             wr32(rdram, pv + P::kLoopEnd, rd32(rdram, loop + Loop::kEnd));
             wr32(rdram, pv + P::kLoopCount, rd32(rdram, loop + Loop::kCount));
             if (kind == 0) {
-                ctx->r4 = S32(loop + Loop::kState);
-                ctx->r5 = S32(rd32(rdram, pv + P::kLoopState));
-                ctx->r6 = 32;
+                set_args(ctx, loop + Loop::kState, rd32(rdram, pv + P::kLoopState), 32);
                 GAME_CALL(8002FB20);
             }
         } else {
@@ -128,10 +125,7 @@ uint32_t decode_run(uint8_t* rdram, zarnet_context* ctx, uint32_t cmd, uint32_t 
     MEM_W(16, ctx->r29) = out;
     MEM_W(20, ctx->r29) = 0;
     MEM_W(24, ctx->r29) = int32_t(flags);
-    ctx->r4 = S32(cmd);
-    ctx->r5 = S32(pv);
-    ctx->r6 = S32(samples);
-    ctx->r7 = S32(bytes);
+    set_args(ctx, cmd, pv, samples, bytes);
     GAME_CALL(80029644);
     return U32(ctx->r2);
 }
@@ -262,9 +256,7 @@ GAME_FUNC(main_1050, 80029644, 0x14C) {
     GuestFrame frame(ctx, 0x28);
     uint32_t align = 0;
     if (bytes > 0) {
-        ctx->r4 = S32(rd32(rdram, pv + P::kDevice));
-        ctx->r5 = S32(bytes);
-        ctx->r6 = S32(rd32(rdram, pv + P::kDmaState));
+        set_args(ctx, rd32(rdram, pv + P::kDevice), bytes, rd32(rdram, pv + P::kDmaState));
         LOOKUP_FUNC(rd32(rdram, pv + P::kDma))(rdram, ctx);
         const uint32_t a = U32(ctx->r2);
         align = a & 7;
@@ -289,18 +281,13 @@ namespace {
 uint32_t run_voice(uint8_t* rdram, zarnet_context* ctx, uint32_t pv, uint32_t m_at, uint32_t h_at, int32_t count,
                    uint32_t cmd) {
     MEM_W(16, ctx->r29) = int32_t(cmd);
-    ctx->r4 = S32(pv);
-    ctx->r5 = S32(m_at);
-    ctx->r6 = S32(h_at);
-    ctx->r7 = S32(count);
+    set_args(ctx, pv, m_at, h_at, count);
     GAME_CALL(80028CBC);
     return U32(ctx->r2);
 }
 
 void loader_entry(uint8_t* rdram, zarnet_context* ctx, uint32_t pv, int32_t op, uint32_t value) {
-    ctx->r4 = S32(pv);
-    ctx->r5 = S32(op);
-    ctx->r6 = S32(value);
+    set_args(ctx, pv, op, value);
     GAME_CALL(800294B8);
 }
 
@@ -316,9 +303,7 @@ GAME_FUNC(main_1050, 800280E0, 0xA0) {
     uint32_t cmd = emit(rdram, U32(ctx->r5), 0x020007C0, 0x2E0);
     const uint32_t bus = rd32(rdram, synth(rdram) + S::kEffectBus);
     for (int32_t i = 0; i < rds32(rdram, bus + EffectBus::kSourceCount); ++i) {
-        ctx->r4 = S32(rd32(rdram, rd32(rdram, bus + EffectBus::kSources) + 4 * uint32_t(i)));
-        ctx->r5 = S32(t);
-        ctx->r6 = S32(cmd);
+        set_args(ctx, rd32(rdram, rd32(rdram, bus + EffectBus::kSources) + 4 * uint32_t(i)), t, cmd);
         GAME_CALL(800286A0);
         cmd = U32(ctx->r2);
     }
@@ -374,10 +359,8 @@ GAME_FUNC(main_1050, 800286A0, 0x578) {
                 const uint32_t position = rd32(rdram, pv + P::kRampPosition);
                 for (const auto& side : {std::array<uint32_t, 3>{P::kLeft, P::kLeftStep, P::kLeftStepFraction},
                                          std::array<uint32_t, 3>{P::kRight, P::kRightStep, P::kRightStepFraction}}) {
-                    ctx->r4 = S32(int32_t(field16(side[0])));
-                    ctx->r5 = S32(position);
-                    ctx->r6 = S32(int32_t(field16(side[1])));
-                    ctx->r7 = S32(uint32_t(rdu16(rdram, pv + side[2])));
+                    set_args(ctx, int32_t(field16(side[0])), position, int32_t(field16(side[1])),
+                             rdu16(rdram, pv + side[2]));
                     GAME_CALL(8002901C);
                     wr16(rdram, pv + side[0], U32(ctx->r2));
                 }
@@ -437,16 +420,12 @@ GAME_FUNC(main_1050, 800286A0, 0x578) {
             break;
         case kStop:
             run(k);
-            ctx->r4 = S32(pv);
-            ctx->r5 = kReset;
-            ctx->r6 = S32(value);
+            set_args(ctx, pv, kReset, value);
             GAME_CALL(80028C18);
             break;
         default:
             run(k);
-            ctx->r4 = S32(pv);
-            ctx->r5 = S32(int32_t(type));
-            ctx->r6 = S32(value);
+            set_args(ctx, pv, int32_t(type), value);
             GAME_CALL(80028C18);
             break;
         }
@@ -494,9 +473,7 @@ GAME_FUNC(main_1050, 80028CBC, 0x220) {
         return;
     }
     GuestFrame frame(ctx, 0x30);
-    ctx->r4 = S32(pv);
-    ctx->r5 = S32(m_at);
-    ctx->r6 = S32(cmd);
+    set_args(ctx, pv, m_at, cmd);
     GAME_CALL(80029790);
     cmd = U32(ctx->r2);
     auto field16 = [&](uint32_t o) { return int32_t(rd16(rdram, pv + o)); };
@@ -539,10 +516,7 @@ GAME_FUNC(main_1050, 80029790, 0x1BC) {
     const uint32_t o_at = frame.at(0x2A);
     wr16(rdram, o_at, kChunkBytes);
     auto pull = [&](int32_t samples) {
-        ctx->r4 = S32(pv);
-        ctx->r5 = S32(o_at);
-        ctx->r6 = S32(samples);
-        ctx->r7 = S32(cmd);
+        set_args(ctx, pv, o_at, samples, cmd);
         GAME_CALL(80029070);
         cmd = U32(ctx->r2);
     };
@@ -647,10 +621,7 @@ uint32_t line_transfer(uint8_t* rdram, zarnet_context* ctx, uint32_t op, uint32_
 }
 
 uint32_t call_save(uint8_t* rdram, zarnet_context* ctx, uint32_t effect, uint32_t pos, uint32_t buffer, uint32_t cmd) {
-    ctx->r4 = S32(effect);
-    ctx->r5 = S32(pos);
-    ctx->r6 = S32(buffer);
-    ctx->r7 = S32(cmd);
+    set_args(ctx, effect, pos, buffer, cmd);
     GAME_CALL(8002A1A8);
     return U32(ctx->r2);
 }
@@ -658,10 +629,7 @@ uint32_t call_save(uint8_t* rdram, zarnet_context* ctx, uint32_t effect, uint32_
 uint32_t call_load(uint8_t* rdram, zarnet_context* ctx, uint32_t effect, uint32_t pos, uint32_t buffer, int32_t count,
                    uint32_t cmd) {
     MEM_W(16, ctx->r29) = int32_t(cmd);
-    ctx->r4 = S32(effect);
-    ctx->r5 = S32(pos);
-    ctx->r6 = S32(buffer);
-    ctx->r7 = S32(count);
+    set_args(ctx, effect, pos, buffer, count);
     GAME_CALL(8002A080);
     return U32(ctx->r2);
 }
@@ -699,10 +667,7 @@ GAME_FUNC(main_1050, 80029970, 0x310) {
         } else {
             cmd = call_load(rdram, ctx, effect, in, a, kChunk, cmd);
         }
-        ctx->r4 = S32(effect);
-        ctx->r5 = S32(d);
-        ctx->r6 = S32(b);
-        ctx->r7 = S32(cmd);
+        set_args(ctx, effect, d, b, cmd);
         GAME_CALL(80029E70);
         cmd = U32(ctx->r2);
         if (const int16_t gain = rd16(rdram, d + Section::kFeedForward)) {
@@ -714,9 +679,7 @@ GAME_FUNC(main_1050, 80029970, 0x310) {
             cmd = call_save(rdram, ctx, effect, in, a, cmd);
         }
         if (low_pass != 0) {
-            ctx->r4 = S32(low_pass);
-            ctx->r5 = S32(b);
-            ctx->r6 = S32(cmd);
+            set_args(ctx, low_pass, b, cmd);
             GAME_CALL(8002A2C0);
             cmd = U32(ctx->r2);
         }
@@ -765,8 +728,7 @@ GAME_FUNC(main_1050, 80029E70, 0x210) {
         return;
     }
     const float len = float(int32_t(out_tap - rd32(rdram, d + Section::kInTap)));
-    ctx->r4 = S32(d);
-    ctx->r5 = S32(kChunk);
+    set_args(ctx, d, kChunk);
     GAME_CALL(8002F87C);
     const float offset = ctx->f0.fl;
     const int32_t v = zarnet_arith::trunc_w_s(offset / len * 32768.0f);
@@ -838,14 +800,8 @@ void set_effect_parameter(uint8_t* rdram, zarnet_context* ctx, int32_t rate, uin
     case 2: wr16(rdram, d + Section::kFeedback, uint32_t(value)); break;
     case 3: wr16(rdram, d + Section::kFeedForward, uint32_t(value)); break;
     case 4: wr16(rdram, d + Section::kGain, uint32_t(value)); break;
-    case 5: wrf(rdram, d + Section::kStep, float(double(float(value) / 1000.0f) * 2.0 / double(rate))); break;
-    case 6: {
-        const int32_t span = int32_t(rd32(rdram, d + Section::kOutTap) - rd32(rdram, d + Section::kInTap));
-        double len = double(span);
-        if (span < 0) len += rdd(rdram, unsigned_bias);
-        wrf(rdram, d + Section::kDepth, float(double(float(value)) / rdd(rdram, depth_divisor) * len));
-        break;
-    }
+    case 5: wrf(rdram, d + Section::kStep, modulation_step(value, rate)); break;
+    case 6: wrf(rdram, d + Section::kDepth, modulation_depth(rdram, d, value, depth_divisor, unsigned_bias)); break;
     case 7:
         if (const uint32_t l = rd32(rdram, d + Section::kLowPass)) {
             wr16(rdram, l + LowPass::kCutOff, uint32_t(value));
@@ -855,16 +811,6 @@ void set_effect_parameter(uint8_t* rdram, zarnet_context* ctx, int32_t rate, uin
         }
         break;
     }
-}
-
-uint32_t alloc(uint8_t* rdram, zarnet_context* ctx, uint32_t heap, int32_t count, int32_t size) {
-    ctx->r4 = 0;
-    ctx->r5 = 0;
-    ctx->r6 = S32(heap);
-    ctx->r7 = S32(count);
-    MEM_W(16, ctx->r29) = size;
-    GAME_CALL(8002FAD0);
-    return U32(ctx->r2);
 }
 
 } // namespace
@@ -908,21 +854,13 @@ GAME_FUNC(main_1050, 80028180, 0x3EC) {
     for (uint32_t n = 0; n < count; ++n) {
         const uint32_t j = 2 + 8 * n;
         const uint32_t d = sections + n * Section::kSize;
-        wr32(rdram, d + Section::kInTap, word(j));
-        wr32(rdram, d + Section::kOutTap, word(j + 1));
-        wr16(rdram, d + Section::kFeedback, word(j + 2));
-        wr16(rdram, d + Section::kFeedForward, word(j + 3));
-        wr16(rdram, d + Section::kGain, word(j + 4));
+        section_taps(rdram, d, preset + 4 * j);
         if (word(j + 5) != 0) {
-            wrf(rdram, d + Section::kStep,
-                float(double(float(int32_t(word(j + 5))) / 1000.0f) * 2.0 / double(rate)));
+            wrf(rdram, d + Section::kStep, modulation_step(int32_t(word(j + 5)), rate));
             wrf(rdram, d + Section::kPhase, 1.0f);
             wr32(rdram, d + Section::kModOffset, 0);
-            const int32_t span = int32_t(word(j + 1) - word(j));
-            double len = double(span);
-            if (span < 0) len += rdd(rdram, kLibraryUnsignedBias);
             wrf(rdram, d + Section::kDepth,
-                float(double(float(int32_t(word(j + 6)))) / rdd(rdram, kLibraryDepthDivisor) * len));
+                modulation_depth(rdram, d, int32_t(word(j + 6)), kLibraryDepthDivisor, kLibraryUnsignedBias));
             const uint32_t resampler = alloc(rdram, ctx, heap, 1, 52);
             wr32(rdram, resampler + ModResampler::kState, alloc(rdram, ctx, heap, 1, 32));
             wr32(rdram, resampler + ModResampler::kCarry, 0);

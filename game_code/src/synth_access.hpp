@@ -7,6 +7,8 @@
 #include "game_code/synth.hpp"
 #include "zarnet/cartridge.hpp"
 
+GAME_DECL(8002FAD0); // the synthesis library's allocator
+
 namespace game_code::synth {
 
 inline gpr at(uint32_t a) { return zarnet_sext32(a); }
@@ -43,6 +45,51 @@ inline uint32_t physical(uint8_t* rdram, zarnet_context* ctx, uint32_t a) {
     ctx->r4 = S32(a);
     osVirtualToPhysical_zarnet(rdram, ctx);
     return U32(ctx->r2);
+}
+
+// Loads a0, a1, ... with 32-bit values, held sign-extended.
+template <typename... Values>
+inline void set_args(zarnet_context* ctx, Values... values) {
+    static_assert(sizeof...(Values) <= 4);
+    gpr* a = &ctx->r4;
+    ((*a++ = S32(uint32_t(values))), ...);
+}
+
+// alloc(heap, count, size) through the synthesis library's allocator; the
+// caller's frame holds the stack word.
+inline uint32_t alloc(uint8_t* rdram, zarnet_context* ctx, uint32_t heap, int32_t count, int32_t size) {
+    set_args(ctx, 0, 0, heap, count);
+    MEM_W(16, ctx->r29) = size;
+    GAME_CALL(8002FAD0);
+    return U32(ctx->r2);
+}
+
+// ---- delay sections ----------------------------------------------------------
+
+// Taps and gains of the delay section `d` from the preset words at `words`:
+// input and output tap, feedback, feed-forward and output gain.
+inline void section_taps(uint8_t* rdram, uint32_t d, uint32_t words) {
+    wr32(rdram, d + Section::kInTap, rd32(rdram, words));
+    wr32(rdram, d + Section::kOutTap, rd32(rdram, words + 4));
+    wr16(rdram, d + Section::kFeedback, rd32(rdram, words + 8));
+    wr16(rdram, d + Section::kFeedForward, rd32(rdram, words + 12));
+    wr16(rdram, d + Section::kGain, rd32(rdram, words + 16));
+}
+
+// Modulation step per sample of a rate in thousandths: (rate / 1000 in single
+// precision) * 2 / output rate in double precision.
+inline float modulation_step(int32_t rate, int32_t output_rate) {
+    return float(double(float(rate) / 1000.0f) * 2.0 / double(output_rate));
+}
+
+// Modulation depth of the section `d` from its taps: depth / divisor * span,
+// the span (output tap - input tap) read as unsigned by adding the bias when
+// negative; the doubles are read at `divisor` and `bias`.
+inline float modulation_depth(const uint8_t* rdram, uint32_t d, int32_t depth, uint32_t divisor, uint32_t bias) {
+    const int32_t span = int32_t(rd32(rdram, d + Section::kOutTap) - rd32(rdram, d + Section::kInTap));
+    double len = double(span);
+    if (span < 0) len += rdd(rdram, bias);
+    return float(double(float(depth)) / rdd(rdram, divisor) * len);
 }
 
 // A guest stack frame held open for the rest of the routine (never in a

@@ -536,4 +536,71 @@ TEST_F(SynthConstruction, PresetSelectionRejectsIndexesFromTheCountOn) {
     EXPECT_EQ(sets[0].a2, w32(kSynth + S::kEffectBus));
 }
 
+TEST_F(SynthConstruction, TheParameterSetterNamesSectionAndFieldByNumber) {
+    preset(kPresets, 3000, {{0, 0, 0, 0, 0, 0, 0, 0x1000}, {0, 0, 0, 0, 0, 0, 0, 0}});
+    preset_table({kPresets}, 1);
+    build(1, 2, 6, kPresets);
+    const uint32_t fx = effect(), d = w32(sy::kEffectSections), value_at = kSetup;
+    auto set = [&](uint32_t number, uint32_t value) {
+        w32(value_at, value);
+        arg(0, fx), arg(1, number), arg(2, value_at);
+        ASSERT_TRUE(run(func_80029C80));
+        EXPECT_EQ(v0(), 0u);
+    };
+    set(2, 205);
+    set(3, 613);
+    set(4, 0x1111);
+    set(5, 0x2222);
+    set(6, 0x3333);
+    set(7, 1000);
+    set(8, 50);
+    set(9, 0x4000);
+    set(10, 77); // section 1's input tap
+    set(1, 0x55); // below 2: nothing
+    EXPECT_EQ(w32(d + sy::Section::kInTap), 200u);
+    EXPECT_EQ(w32(d + sy::Section::kOutTap), 608u);
+    EXPECT_EQ(w16(d + sy::Section::kFeedback), 0x1111u);
+    EXPECT_EQ(w16(d + sy::Section::kFeedForward), 0x2222u);
+    EXPECT_EQ(w16(d + sy::Section::kGain), 0x3333u);
+    EXPECT_FLOAT_EQ(f32(d + sy::Section::kStep), 2.0f / 32000.0f);
+    EXPECT_FLOAT_EQ(f32(d + sy::Section::kDepth), float(50.0 / 1000.0 * 408.0));
+    const uint32_t low = w32(d + sy::Section::kLowPass);
+    EXPECT_EQ(w16(low + sy::LowPass::kCutOff), 0x4000u);
+    EXPECT_EQ(w16(low + sy::LowPass::kGain), 0x2000u);
+    EXPECT_EQ(w32(d + 40 + sy::Section::kInTap), 72u);
+    EXPECT_EQ(w32(fx + sy::Effect::kSections), d);
+}
+
+TEST_F(SynthConstruction, TheLibrarysOwnBuildGivesEachSectionItsOwnRecords) {
+    preset(kPresets, 500, {{100, 468, 0, 0, 0, 1000, 50, 0x4000}, {0, 8, 0, 0, 0, 1000, 50, 0x4000}});
+    arg(0, kHeap), arg(1, kHeapBase), arg(2, kHeapBytes);
+    ASSERT_TRUE(run(func_8002FA90));
+    w32(kConfig + sy::Config::kVoices, 1);
+    w32(kConfig + sy::Config::kParams, 2);
+    w32(kConfig + sy::Config::kDmaMaker, kMaker);
+    w32(kConfig + sy::Config::kHeap, kHeap);
+    w32(kConfig + sy::Config::kRate, 32000);
+    w8(kConfig + sy::Config::kEffectType, 6);
+    w32(kConfig + sy::Config::kPreset, kPresets);
+    w32(sy::kSynthOwner, 0), w32(sy::kSynthPtr, 0);
+    arg(0, kSynth), arg(1, kConfig);
+    ASSERT_TRUE(run(func_8002A360));
+    EXPECT_EQ(w32(sy::kSynthOwner), kSynth);
+    EXPECT_EQ(w32(sy::kSynthPtr), kSynth);
+    const uint32_t fx = effect();
+    EXPECT_EQ(w32(w32(kSynth + S::kEffectBus) + sy::EffectBus::kSlots), fx);
+    EXPECT_EQ(w32(fx + sy::Effect::kSetter), sy::kEffectSetter);
+    EXPECT_EQ(w32(fx + sy::Effect::kLineLength), 500u);
+    const uint32_t d = w32(fx + sy::Effect::kSections);
+    EXPECT_NE(w32(d + sy::Section::kResampler), w32(d + 40 + sy::Section::kResampler));
+    EXPECT_NE(w32(d + sy::Section::kLowPass), w32(d + 40 + sy::Section::kLowPass));
+    EXPECT_FLOAT_EQ(f32(d + sy::Section::kDepth), 50.0f / 1000.0f * 368.0f);
+    EXPECT_EQ(w16(w32(d + sy::Section::kLowPass) + sy::LowPass::kGain), 0x2000u);
+
+    arg(0, 0);
+    ASSERT_TRUE(run(func_8002A3A4));
+    EXPECT_EQ(w32(sy::kSynthOwner), 0u);
+    EXPECT_EQ(w32(sy::kSynthPtr), 0u);
+}
+
 } // namespace

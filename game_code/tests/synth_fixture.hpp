@@ -37,6 +37,8 @@ GAME_DECL(80029E70);
 GAME_DECL(8002A080);
 GAME_DECL(8002A1A8);
 GAME_DECL(8002A2C0);
+GAME_DECL(8002A360);
+GAME_DECL(8002A3A4);
 GAME_DECL(8002A3E0);
 GAME_DECL(8002A430);
 GAME_DECL(8002A548);
@@ -116,8 +118,12 @@ protected:
         f64(sy::kPhaseLimit, 2.0);
         f64(sy::kPhaseWrap, 4.0);
         f64(sy::kPhaseCentre, 1.0);
-        f64(sy::kDepthDivisor, 1000.0);
-        f64(sy::kUnsignedBias, 4294967296.0);
+        for (const uint32_t divisor : {sy::kDepthDivisor, sy::kSetterDepthDivisor, sy::kLibraryDepthDivisor}) {
+            f64(divisor, 1000.0);
+        }
+        for (const uint32_t bias : {sy::kUnsignedBias, sy::kSetterUnsignedBias, sy::kLibraryUnsignedBias}) {
+            f64(bias, 4294967296.0);
+        }
         f64(sy::kLowPassScale, 16384.0);
         fake(kMaker, [](uint8_t*, zarnet_context* c) { c->r2 = guest(kDma); });
         fake(kDma, [this](uint8_t*, zarnet_context* c) {
