@@ -486,6 +486,17 @@ TEST_F(SynthConstruction, PresetSectionsShareOneModulationAndOneLowPassRecord) {
     EXPECT_FLOAT_EQ(f32(s2 + sy::Section::kDepth), float(50.0 / 1000.0 * (4294967296.0 - 300.0)));
 }
 
+TEST_F(SynthConstruction, ALineOf65536SamplesOrMoreIsClearedWhole) {
+    preset(kPresets, 70000, {});
+    preset_table({kPresets}, 1);
+    build(1, 2, 6, kPresets);
+    const uint32_t line = w32(sy::kEffectLine);
+    for (const uint32_t i : {0u, 65535u, 65536u, 69999u}) w16(line + 2 * i, 0xBEEF);
+    arg(0, kPresets);
+    ASSERT_TRUE(run(func_800271C0));
+    for (const uint32_t i : {0u, 65535u, 65536u, 69999u}) EXPECT_EQ(w16(line + 2 * i), 0u) << i;
+}
+
 TEST_F(SynthConstruction, LowPassCoefficients) {
     const struct {
         uint16_t cut_off;
