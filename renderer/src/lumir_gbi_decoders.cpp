@@ -6,36 +6,10 @@
 
 namespace Lumir {
 
-void GBI_RDP::tri(State *, DisplayList **) {}
-void GBI_RDP::texrect(State *, DisplayList **) {}
-void GBI_RDP::texrectFlip(State *, DisplayList **) {}
-void GBI_RDP::texrectLLE(State *, DisplayList **) {}
-void GBI_RDP::texrectFlipLLE(State *, DisplayList **) {}
-void GBI_RDP::loadSync(State *, DisplayList **) {}
-void GBI_RDP::pipeSync(State *, DisplayList **) {}
-void GBI_RDP::tileSync(State *, DisplayList **) {}
-void GBI_RDP::fullSync(State *, DisplayList **) {}
-void GBI_RDP::setKeyGB(State *, DisplayList **) {}
-void GBI_RDP::setKeyR(State *, DisplayList **) {}
-void GBI_RDP::setConvert(State *, DisplayList **) {}
-void GBI_RDP::setScissor(State *, DisplayList **) {}
-void GBI_RDP::setPrimDepth(State *, DisplayList **) {}
-void GBI_RDP::setOtherMode(State *, DisplayList **) {}
+// Texture-memory loads.
 void GBI_RDP::loadTLUT(State *, DisplayList **) {}
-void GBI_RDP::setTileSize(State *, DisplayList **) {}
 void GBI_RDP::loadBlock(State *, DisplayList **) {}
 void GBI_RDP::loadTile(State *, DisplayList **) {}
-void GBI_RDP::setTile(State *, DisplayList **) {}
-void GBI_RDP::fillRect(State *, DisplayList **) {}
-void GBI_RDP::setFillColor(State *, DisplayList **) {}
-void GBI_RDP::setFogColor(State *, DisplayList **) {}
-void GBI_RDP::setBlendColor(State *, DisplayList **) {}
-void GBI_RDP::setPrimColor(State *, DisplayList **) {}
-void GBI_RDP::setEnvColor(State *, DisplayList **) {}
-void GBI_RDP::setCombine(State *, DisplayList **) {}
-void GBI_RDP::setTextureImage(State *, DisplayList **) {}
-void GBI_RDP::setDepthImage(State *, DisplayList **) {}
-void GBI_RDP::setColorImage(State *, DisplayList **) {}
 
 void GBI_F3D::matrix(State *, DisplayList **) {}
 void GBI_F3D::moveMem(State *, DisplayList **) {}
@@ -51,9 +25,6 @@ void GBI_F3D::moveWord(State *, DisplayList **) {}
 void GBI_F3D::popMatrix(State *, DisplayList **) {}
 void GBI_F3D::cullDl(State *, DisplayList **) {}
 void GBI_F3D::tri1(State *, DisplayList **) {}
-void GBI_F3D::setTextureImage(State *, DisplayList **) {}
-void GBI_F3D::setDepthImage(State *, DisplayList **) {}
-void GBI_F3D::setColorImage(State *, DisplayList **) {}
 void GBI_F3D::reset(State *) {}
 
 void GBI_F3DGOLDEN::triX(State *, DisplayList **) {}

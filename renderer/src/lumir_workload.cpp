@@ -1,11 +1,15 @@
 #include "lumir/lumir_workload.h"
 
+#include <algorithm>
+
 namespace Lumir {
 
 void Workload::reset() {
     submissionFrame = 0;
     fbPairCount = 0;
+    fbPairSubmittedCount = 0;
     drawCallCount = 0;
+    loadOperationsCounted = 0;
     gameRate = 0;
     workloadId = 0;
     ditherNoiseStrength = 1.0f;
@@ -89,6 +93,9 @@ bool Workload::addFramebufferPair(uint32_t colorAddress, uint8_t format, uint8_t
     uint32_t index;
     if (fbPairCount > 0 && fbPairs[fbPairCount - 1].isEmpty()) {
         index = fbPairCount - 1;
+        // An empty pair closed by an image change is reopened: left counted
+        // as closed, it would never be submitted with the draws it now gets.
+        fbPairSubmittedCount = std::min(fbPairSubmittedCount, index);
     } else {
         index = fbPairCount++;
         if (fbPairs.capacity() < fbPairCount) fbPairs.reserve(2 * size_t(fbPairCount));

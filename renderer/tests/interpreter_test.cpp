@@ -5,36 +5,23 @@
 #include <string>
 #include <vector>
 
-#include <xxhash.h>
-
 #include "child_process.hpp"
 #include "lumir/lumir_interpreter.h"
 #include "lumir_guest_image.h"
+#include "lumir_test_renderer.h"
 
 using namespace Lumir;
 using lumir_test::DisplayListAssembler;
 using lumir_test::GuestImage;
 
 namespace {
-constexpr uint32_t TextAddress = 0x80000;
-constexpr uint32_t DataAddress = 0x81000;
-constexpr const char *MatchedLine = "[qrv][gbi] matched ucode: name='F3DEX2 test' enum=7 (text=0x80000 data=0x81000)\n";
+constexpr uint32_t TextAddress = lumir_test::TestTextAddress;
+constexpr uint32_t DataAddress = lumir_test::TestDataAddress;
+constexpr const char *MatchedLine = lumir_test::TestMatchedLine;
+using lumir_test::TestF3DEX2;
 
-const GBIInstance TestF3DEX2{"F3DEX2 test", GBIUCode::F3DEX2, {0, 0, 0, 0}, false};
-
-// Writes a synthetic microcode and returns tables that identify it.
-// With `unmeasuredRow`, every lookup also prints the hash of a row still to
-// be measured, which makes lookups visible.
 GBIManager managerFor(GuestImage &image, const GBIInstance &instance, bool unmeasuredRow = false) {
-    const uint32_t text = TextAddress, data = DataAddress;
-    for (uint32_t i = 0; i < 0x100; i += 4) {
-        image.write32(text + i, 0xC0DE0000u + i);
-        image.write32(data + i, 0xDA7A0000u + i);
-    }
-    std::vector<GBISegment> textRows{{0x100, XXH3_64bits(image.data() + text, 0x100), {&instance}}};
-    std::vector<GBISegment> dataRows{{0x100, XXH3_64bits(image.data() + data, 0x100), {&instance}}};
-    if (unmeasuredRow) textRows.push_back({0x80, UnmeasuredSegmentHash, {&instance}});
-    return GBIManager(std::move(textRows), std::move(dataRows));
+    return lumir_test::microcodeTables(image, instance, unmeasuredRow);
 }
 
 // Records the guest offset of every command the table dispatches, then runs

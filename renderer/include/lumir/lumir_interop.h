@@ -15,18 +15,23 @@ using hlsl::float3;
 using hlsl::float4;
 using hlsl::uint2;
 
-// Colour combiner: low word then high word of the combine command.
-struct ColorCombiner {
-    uint32_t L = 0;
-    uint32_t H = 0;
-    bool operator==(const ColorCombiner &) const = default;
-};
-
 // Other mode: low word then high word.
 struct OtherMode {
     uint32_t L = 0;
     uint32_t H = 0;
     bool operator==(const OtherMode &) const = default;
+};
+
+// Colour combiner: the combine command's first word (L) then its second (H).
+struct ColorCombiner {
+    uint32_t L = 0;
+    uint32_t H = 0;
+    bool operator==(const ColorCombiner &) const = default;
+
+    // Whether texture `cycle` (0 or 1) is sampled under `otherMode`'s cycle
+    // type. `forceCycleWalk` walks the one-cycle mode's fields as the
+    // two-cycle walk does instead of taking any texel input as texture 0.
+    bool usesTexture(const OtherMode &otherMode, uint32_t cycle, bool forceCycleWalk) const;
 };
 
 // Per-call pipeline description: combiner, other mode, render flags.
@@ -75,8 +80,10 @@ struct ExtraParams {
     uint32_t enabledAttributes;
 };
 
-// Rasteriser tile as the raster programs read it; the tile processor
-// interpolates the four edges, which are therefore floats.
+// Rasteriser tile as the raster programs read it: stride and address in
+// bytes, masks as texel counts (0: none), shifts as the coordinate scale
+// they apply, the edges in quarter texels. The tile processor interpolates
+// the four edges, which are therefore floats.
 struct RDPTile {
     uint32_t fmt;
     uint32_t siz;
@@ -85,8 +92,8 @@ struct RDPTile {
     uint32_t palette;
     uint32_t masks;
     uint32_t maskt;
-    uint32_t shifts;
-    uint32_t shiftt;
+    float shifts;
+    float shiftt;
     float uls;
     float ult;
     float lrs;

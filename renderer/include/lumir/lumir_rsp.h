@@ -1,17 +1,38 @@
-// The renderer's model of the console's geometry processor (RSP): segment
-// table and the constants of the bound command table. Matrices, vertices,
-// lights and triangles join this record as their decoders land.
+// The renderer's model of the console's geometry processor (RSP): what its
+// microcode keeps in data memory (segments, matrix stacks, viewport, lights,
+// look-at, fog, texture scale, geometry and other mode) plus what the
+// renderer needs to turn that into draw data: the loaded-vertex slots, the
+// change flags that decide when new transform and projection records are
+// written, and the extended-command state. Graphics thread only; the record
+// is fixed-size and allocates nothing.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 
+#include "lumir/lumir_common.h"
 #include "lumir/lumir_gbi.h"
+#include "lumir/lumir_interop.h"
+#include "lumir/lumir_workload.h"
 
 namespace Lumir {
 
 struct State;
 
 struct RSP {
+    static constexpr int32_t ModelViewStackDepth = 32;
+    static constexpr int32_t StackDepth = 16; // projection, viewport, geometry and other mode
+    static constexpr uint32_t VertexSlotCount = 256;
+    static constexpr uint32_t LightRecordCount = 8;
+    static constexpr uint32_t TransformGroupDepth = 256;
+    static constexpr uint16_t NoOrigin = 0x800;
+
+    struct OtherModeWords {
+        uint32_t low = 0;
+        uint32_t high = 0;
+    };
+
+    // Owner and translation.
     State *state = nullptr;
     uint32_t segments[16] = {};
     bool nonNearClipping = false;
@@ -22,11 +43,118 @@ struct RSP {
     uint32_t mtxPushFlag = 0;
     uint32_t shadingSmoothMask = 0;
 
-    explicit RSP(State *state) : state(state) {}
+    // Matrices.
+    float4x4 modelViewStack[ModelViewStackDepth] = {};
+    uint32_t modelViewSegmentedAddresses[ModelViewStackDepth] = {};
+    uint32_t modelViewPhysicalAddresses[ModelViewStackDepth] = {};
+    int32_t modelViewStackSize = 1;
+    float4x4 projectionViewStack[StackDepth] = {};
+    float4x4 projectionProjStack[StackDepth] = {};
+    float4x4 projectionStack[StackDepth] = {};
+    float4x4 inverseProjectionStack[StackDepth] = {};
+    uint32_t projectionSegmentedAddresses[StackDepth] = {};
+    uint32_t projectionPhysicalAddresses[StackDepth] = {};
+    int32_t projectionStackSize = 1;
+    float4x4 modelViewProj{};
+    bool modelViewProjChanged = false;
+    bool modelViewProjInserted = false;
+    bool projectionChanged = false;
+    bool inverseProjectionValid = false;
+    bool cameraMode = false;
+    bool screenSpace = false;
+    float4x4 cameraSavedView{};
+    float4x4 cameraSavedProj{};
+    float4x4 cameraSavedProjection{};
+    float4x4 screenSavedView{};
+    float4x4 screenSavedProj{};
+    float4x4 screenSavedProjection{};
+    float4x4 forcedWorld{};
+    float4x4 forcedProjection{};
+    bool forcedActive = false;
+    uint32_t forcedKey = 0;
+    float4x4 extViewFloat{};
+    float4x4 extProjFloat{};
+    float4x4 extViewProj{};
+    float3x3 extViewProj3x3{};
+    float4x4 extViewInverse{};
+    float4x4 extProjInverse{};
+    float4x4 extViewProjInverse{};
+
+    // Stamps copied into every loaded vertex.
+    uint16_t currentProjectionIndex = 0;
+    uint16_t currentTransformIndex = 0;
+    uint16_t currentFogIndex = 0;
+    uint16_t currentLightIndex = 0;
+    uint16_t currentLookAtWord = 0;
+    uint8_t currentLightCount = 0;
+    int32_t pairProjectionIndex = -1;
+
+    // Viewport (pixels, the layout of interop::RSPViewport).
+    interop::RSPViewport viewportStack[StackDepth] = {};
+    int32_t viewportStackSize = 1;
+    uint16_t viewportOrigins[StackDepth] = {};
+    uint16_t viewportAlignOrigin = NoOrigin;
+    int16_t viewportAlignOffsetX = 0;
+    int16_t viewportAlignOffsetY = 0;
+    bool viewportChanged = false;
+    int16_t clipRatios[4] = {1, 1, -1, -1};
+
+    // Vertices.
+    uint8_t rawVertices[VertexSlotCount][16] = {};
+    uint32_t vertexSlots[VertexSlotCount] = {};
+    std::bitset<VertexSlotCount> vertexSlotUsed;
+    uint8_t vertexTestMode = 0; // 0 none, 1 testing, 2 ending
+    uint32_t vertexTestIndex = 0;
+    uint32_t vertexSegmentAddress[2] = {}; // 0: float positions, 1: float position deltas
+    uint32_t vertexSegmentBase[2] = {};
+    bool vertexSegmentEnabled[2] = {};
+    uint32_t pdVertexColorBase = 0;
+
+    // Lighting, look-at, fog, texture.
+    uint8_t lights[LightRecordCount][16] = {}; // guest words, index 0 first
+    uint32_t lightCount = 0;
+    bool lightsChanged = false;
+    bool lookAtChanged = true;
+    bool fogChanged = true;
+    uint32_t lightRecordIndex = 0;
+    uint32_t lightRecordCount = 0;
+    uint32_t fogRecordIndex = 0;
+    uint32_t lookAtRecordIndex = 0;
+    interop::float3 lookAtX{};
+    interop::float3 lookAtY{};
+    float fogMultiplier = 0.0f;
+    float fogOffset = 0.0f;
+    uint8_t textureTile = 0;
+    uint8_t textureLevels = 0; // the command's level field + 1
+    uint8_t textureOn = 0;
+    uint16_t textureScaleS = 0; // 0.16
+    uint16_t textureScaleT = 0;
+    uint32_t objRenderMode = 0;
+
+    // Modes.
+    uint32_t geometryModeStack[StackDepth] = {};
+    int32_t geometryModeStackSize = 1;
+    OtherModeWords otherModeStack[StackDepth] = {};
+    int32_t otherModeStackSize = 1;
+    bool forceBranchFlag = false;
+
+    // Transform groups of the extended commands.
+    TransformGroup modelViewGroups[TransformGroupDepth] = {};
+    uint32_t modelViewGroupCount = 1;
+    bool modelViewGroupsChanged = false;
+    uint32_t modelViewGroupRecordIndex = 0;
+    TransformGroup projectionGroups[TransformGroupDepth] = {};
+    uint32_t projectionGroupCount = 1;
+    bool projectionGroupsChanged = false;
+    uint32_t projectionGroupRecordIndex = 0;
+
+    explicit RSP(State *state);
+    // Opens a display-list task.
     void reset();
+    // Restores the extended-command defaults; closes every display list.
+    void clearExtended();
     // Binds a command table: caches its flags and abstract constants.
     void setGBI(const GBI *gbi);
-    void setSegment(uint32_t index, uint32_t value) { segments[index & 0xF] = value; }
 
     // Segment base + offset; with extended addressing an address with bit 31
     // set is used as is. No masking.
@@ -36,9 +164,49 @@ struct RSP {
     uint32_t fromSegmentedMasked(uint32_t address) const { return maskTranslated(fromSegmented(address), 0xFFFFF8); }
     // 4-byte aligned form for the 12-byte vertices of one family.
     uint32_t fromSegmentedMaskedPD(uint32_t address) const { return maskTranslated(fromSegmented(address), 0xFFFFFC); }
+    void setSegment(uint32_t index, uint32_t value) { segments[index & 0xF] = value; }
+
+    void setGeometryMode(uint32_t bits);
+    void clearGeometryMode(uint32_t bits);
+    void modifyGeometryMode(uint32_t keep, uint32_t set);
+    void pushGeometryMode();
+    void popGeometryMode();
+    uint32_t geometryMode() const { return geometryModeStack[geometryModeStackSize - 1]; }
+
+    void setOtherMode(uint32_t high, uint32_t low);
+    void setOtherModeL(uint32_t length, uint32_t shift, uint32_t data);
+    void setOtherModeH(uint32_t length, uint32_t shift, uint32_t data);
+    void pushOtherMode();
+    void popOtherMode();
+
+    void setObjRenderMode(uint32_t mode);
+    void setTexture(uint8_t tile, uint8_t levels, uint8_t on, uint16_t scaleS, uint16_t scaleT);
+    void setFog(int16_t multiplier, int16_t offset);
+    void setLight(uint32_t index, uint32_t address);
+    void setLightColor(uint32_t index, uint32_t color);
+    void setLightCount(uint32_t count);
+    void setLookAt(uint32_t index, uint32_t address);
+    void setLookAtVectors(interop::float3 x, interop::float3 y);
+    void setClipRatioEdge(uint32_t index, int16_t value);
+    void setClipRatioAll(int16_t ratio);
+    void setViewport(uint32_t address);
+    void setViewport(uint32_t address, uint16_t origin, int16_t offsetX, int16_t offsetY);
+    void setViewportAlign(uint16_t origin, int16_t offsetX, int16_t offsetY);
+    void pushViewport();
+    void popViewport();
+
+    void setColorImage(uint8_t format, uint8_t size, uint16_t width, uint32_t address);
+    void setDepthImage(uint32_t address);
+    void setTextureImage(uint8_t format, uint8_t size, uint16_t width, uint32_t address);
+    void setNoN(bool flag);
+    void forceBranch(bool flag) { forceBranchFlag = flag; }
+    void setVertexColorPD(uint32_t address);
+    // Slots other than 0 and 1 are ignored.
+    void setVertexSegmentV1(bool enabled, uint32_t index, uint32_t address, uint32_t base);
 
 private:
     uint32_t maskTranslated(uint32_t translated, uint32_t mask) const;
+    void markGeometryMode();
 };
 
 } // namespace Lumir

@@ -1,7 +1,14 @@
 // The renderer state every command handler receives: guest memory, the RSP
-// and RDP models, the display-list return stack and the bookkeeping of the
-// list being processed. Draw-call assembly and the end of frame join it as
-// they land. Graphics thread only.
+// and RDP models, the draw call being assembled and the framebuffer pairs of
+// the workload being filled.
+//
+// Handlers change RSP and RDP state and mark in the draw status which draw
+// attribute changed. Whenever triangles or a rectangle are about to be
+// emitted, the state closes (flushes) the previous draw call if anything
+// changed, copies the changed state into the draw call (loads the draw
+// state), and the drawing code adds its geometry. A flushed call becomes a
+// GameCall of the last projection of the current framebuffer pair.
+// Graphics thread only; nothing here is locked.
 #pragma once
 
 #include <cstddef>
@@ -10,43 +17,130 @@
 #include <vector>
 
 #include "lumir/lumir_common.h"
+#include "lumir/lumir_draw_call.h"
+#include "lumir/lumir_framebuffer_manager.h"
+#include "lumir/lumir_framebuffer_pair.h"
 #include "lumir/lumir_gbi.h"
 #include "lumir/lumir_rdp.h"
 #include "lumir/lumir_rsp.h"
+#include "lumir/lumir_workload.h"
+
+namespace orvane {
+class RenderDevice;
+class RenderSwapChain;
+} // namespace orvane
 
 namespace Lumir {
 
 class Interpreter;
+class Application;
+class ApplicationWindow;
+class RenderWorker;
+class ShaderLibrary;
+class BufferUploader;
+class WorkloadQueue;
+class PresentQueue;
+struct SharedQueueResources;
+class RasterShaderCache;
+class TextureCache;
+struct UserConfiguration;
 
 struct State {
     // Deepest nesting of display-list calls; the console's microcode nests
     // far less, so a deeper chain is a runaway list.
     static constexpr size_t MaxReturnDepth = 256;
+    // The console's MI interrupt bits.
+    static constexpr uint32_t InterruptSP = 0x01;
+    static constexpr uint32_t InterruptDP = 0x20;
+
+    // The application's objects the end of a frame reaches; never owned.
+    struct External {
+        Application *application = nullptr;
+        ApplicationWindow *appWindow = nullptr;
+        Interpreter *interpreter = nullptr;
+        orvane::RenderDevice *device = nullptr;
+        orvane::RenderSwapChain *swapChain = nullptr;
+        RenderWorker *framebufferGraphicsWorker = nullptr;
+        ShaderLibrary *shaderLibrary = nullptr;
+        BufferUploader *drawDataUploader = nullptr;
+        BufferUploader *transformsUploader = nullptr;
+        BufferUploader *tilesUploader = nullptr;
+        WorkloadQueue *workloadQueue = nullptr;
+        PresentQueue *presentQueue = nullptr;
+        SharedQueueResources *sharedQueueResources = nullptr;
+        RasterShaderCache *rasterShaderCache = nullptr;
+        TextureCache *textureCache = nullptr;
+        EmulatorConfiguration *emulatorConfig = nullptr;
+        EnhancementConfiguration *enhancementConfig = nullptr;
+        UserConfiguration *userConfig = nullptr;
+        ProfilingTimer *appTaskTimer = nullptr;
+        ProfilingTimer *appScreenTimer = nullptr;
+        uint32_t graphicsAPI = 0;
+    };
 
     uint8_t *rdram = nullptr;
     size_t rdramSize = 0;
+    uint32_t *MI_INTR_REG = nullptr;
+    void (*checkInterrupts)() = nullptr;
     Interpreter *interpreter = nullptr;
     uint32_t rdpHalf1 = 0;
     uint32_t rdpHalf2 = 0;
     std::unique_ptr<RSP> rsp;
     std::unique_ptr<RDP> rdp;
+    FramebufferManager framebufferManager;
+    uint64_t submissionFrame = 0;
+    DrawCall drawCall;
+    DrawStatus drawStatus;
+    int32_t spriteStartPairIndex = 0;
+    int32_t spriteStartProjectionIndex = 0;
+    int32_t spriteStartCallIndex = 0;
+    int32_t spriteDrawCount = 0;
+    uint64_t spriteCommand = 0;
+    bool lightsPresent = false;
+    std::vector<FramebufferOperation> pendingFramebufferOperations;
+    std::vector<uint32_t> pendingDiscards;
     std::vector<DisplayList *> returnAddressStack;
     uint32_t displayListAddress = 0;
     uint64_t displayListCounter = 0;
+    bool checkRDRAMPending = true;
     ProfilingTimer displayListTimer{120};
+    uint64_t workloadCounter = 0;
+    uint64_t presentCounter = 0;
+    uint32_t tileCopyCounter = 0;
+    uint32_t renderFlagSampleCount = 0;
+    External external;
+    // Extended-command state, restored at the end of every frame.
+    float2 texcoordWrapPoint{8092.0f, 8092.0f};
+    uint32_t extendedPad[2] = {};
+    uint16_t refreshRate = 0xFFFF;
+    uint8_t renderToRAM = 0xFF;
+    uint8_t vertexTestZActive = 0;
+    float ditherNoiseStrength = 1.0f;
     bool extendedRDRAM = false;
     bool returnDepthReported = false;
 
-    // `rdram` is the host view of guest memory, `rdramSize` bytes.
-    State(uint8_t *rdram, size_t rdramSize);
+    // `rdram` is the host view of guest memory, `rdramSize` bytes. The MI
+    // interrupt word and the callback that checks it may be null.
+    State(uint8_t *rdram, size_t rdramSize, uint32_t *miInterruptRegister = nullptr,
+          void (*checkInterrupts)() = nullptr);
+    ~State();
+    State(const State &) = delete;
+    State &operator=(const State &) = delete;
 
+    // Copies the application's objects. GPU objects are made here once the
+    // draw path exists.
+    void setup(const External &objects);
     void reset();
+
     // Host pointer of a guest offset; no masking.
     uint8_t *fromRDRAM(uint32_t offset) const { return rdram + offset; }
     // True when [offset, offset + bytes) lies inside guest memory.
     bool rdramRangeValid(uint64_t offset, uint64_t bytes) const {
         return offset <= rdramSize && bytes <= rdramSize - offset;
     }
+    // Host pointer of [offset, offset + bytes), or null when the range leaves
+    // guest memory; the first fault of each `command` is printed.
+    uint8_t *guestRange(uint64_t offset, uint64_t bytes, const char *command);
 
     // Pushes a return address; false (and nothing pushed) when the stack is
     // at MaxReturnDepth.
@@ -58,10 +152,49 @@ struct State {
     void disableExtendedGBI();
     void setExtendedRDRAM(bool enabled) { extendedRDRAM = enabled; }
 
-    // Draw-call assembly and the per-list RAM check arrive with the draw
-    // path; until then there is no pending draw call and nothing to check.
-    void flush() {}
+    // The workload every RSP and RDP record is appended to: the workload
+    // queue's current one once a queue drives the state, until then the
+    // state's own.
+    Workload &currentWorkload() { return *workload; }
+    FramebufferPair &currentFramebufferPair();
+
+    const EmulatorConfiguration &emulatorConfig() const;
+    const EnhancementConfiguration &enhancementConfig() const;
+
+    // Draw-call assembly.
+    void resetDrawCall();
+    void updateDrawStatusAttribute(DrawAttribute attribute) { drawStatus.setChanged(attribute); }
+    // True when any attribute is marked; the pending call is flushed first.
+    bool checkDrawState();
+    // Closes the current draw call into the current pair; no-op without
+    // triangles.
+    void flush();
+    // Copies the marked state into the draw call and clears the marks.
+    void loadDrawState();
+
+    // Closes the current framebuffer pair; nothing when every started pair
+    // is already closed.
+    void submitFramebufferPair(FramebufferPair::FlushReason reason);
+    void flushFramebufferOperations(FramebufferPair &pair);
+    bool hasFramebufferOperationsPending() const {
+        return !pendingFramebufferOperations.empty() || !pendingDiscards.empty();
+    }
+    // Before every display list: framebuffer memory written by the CPU is
+    // found here once framebuffers are tracked.
     void checkRDRAM() {}
+    // End of the frame's drawing: the last call and pair are closed.
+    void fullSync();
+    void dpInterrupt() { raiseInterrupt(InterruptDP); }
+    void spInterrupt() { raiseInterrupt(InterruptSP); }
+
+private:
+    void raiseInterrupt(uint32_t bit);
+    void loadTiles();
+
+    std::unique_ptr<Workload> ownWorkload;
+    Workload *workload = nullptr;
+    // Command names whose guest reads have been reported.
+    const char *reportedGuestFaults[16] = {};
 };
 
 } // namespace Lumir

@@ -128,8 +128,11 @@ struct Workload {
     Range drawRanges[DrawRangeCount];
     std::vector<FramebufferPair> fbPairs;
     std::vector<CommandWarning> commandWarnings;
-    uint32_t fbPairCount = 0;
+    uint32_t fbPairCount = 0;          // pairs started
+    uint32_t fbPairSubmittedCount = 0; // pairs closed
     uint32_t drawCallCount = 0;
+    // Load operations already counted into a draw call's load range.
+    uint32_t loadOperationsCounted = 0;
     uint32_t gameRate = 0;
     uint2 viFbSize{};
     uint64_t workloadId = 0;
@@ -151,7 +154,7 @@ struct Workload {
     void updateDrawDataRanges();
     void nextDrawDataRanges();
     // Opens the pair the following draws go to; false when the last pair was
-    // empty and is reused.
+    // empty and is reused (and open again if it had been closed).
     bool addFramebufferPair(uint32_t colorAddress, uint8_t format, uint8_t pixelSize, uint16_t width,
                             uint32_t depthAddress);
     uint32_t currentFramebufferPairIndex() const { return fbPairCount > 0 ? fbPairCount - 1 : 0; }
