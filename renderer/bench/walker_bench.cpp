@@ -3,27 +3,16 @@
 // allocations made while walking (expected: none).
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <cstring>
-#include <new>
 #include <vector>
 
 #include <xxhash.h>
 
+#include "counting_allocator.h"
 #include "lumir/lumir_interpreter.h"
 
 using namespace Lumir;
-
-static std::atomic<uint64_t> allocations{0};
-
-void *operator new(size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void *p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void *p) noexcept { std::free(p); }
-void operator delete(void *p, size_t) noexcept { std::free(p); }
+using lumir_bench::allocationCount;
 
 namespace {
 const GBIInstance BenchF3DEX2{"F3DEX2 bench", GBIUCode::F3DEX2, {0, 0, 0, 0}, false};
@@ -51,13 +40,13 @@ struct Frame {
 };
 
 void walk(benchmark::State &bench, Frame &frame) {
-    const uint64_t before = allocations.load();
+    const uint64_t before = allocationCount();
     for (auto _ : bench) {
         frame.interpreter.processDisplayLists(0x100000);
     }
     bench.SetItemsProcessed(int64_t(bench.iterations() * frame.commands));
     bench.counters["allocs_per_list"] =
-        double(allocations.load() - before) / double(bench.iterations() ? bench.iterations() : 1);
+        double(allocationCount() - before) / double(bench.iterations() ? bench.iterations() : 1);
 }
 } // namespace
 
