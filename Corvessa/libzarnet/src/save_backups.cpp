@@ -95,18 +95,6 @@ std::vector<BackupEntry> backups_of_locked(const fs::path& file, bool is_pak) {
     return result;
 }
 
-bool copy_file_safely(const fs::path& from, const fs::path& to) {
-    std::ifstream in(from, std::ios::binary);
-    if (!in) {
-        return false;
-    }
-    std::string bytes(std::istreambuf_iterator<char>(in), {});
-    if (in.bad()) {
-        return false;
-    }
-    return write_file_with_backup(to, bytes);
-}
-
 bool back_up_locked(const fs::path& file, const Timestamp& when) {
     std::error_code ec;
     if (!fs::is_regular_file(file, ec)) {
@@ -114,12 +102,10 @@ bool back_up_locked(const fs::path& file, const Timestamp& when) {
     }
     const fs::path folder = backups_folder(file);
     fs::create_directories(folder, ec);
-    if (!copy_file_safely(file, folder / backup_name(file, when))) {
+    if (!copy_file_atomically(file, folder / backup_name(file, when))) {
         std::fprintf(stderr, "[saves] backup of %s failed\n", file.c_str());
         return false;
     }
-    // The ".bak" of a backup is the previous content under the same name; not needed.
-    fs::remove(path_with_suffix(folder / backup_name(file, when), ".bak"), ec);
     std::vector<BackupEntry> all = backups_of_locked(file, false);
     for (std::size_t i = max_backups; i < all.size(); ++i) {
         fs::remove(all[i].backup, ec);

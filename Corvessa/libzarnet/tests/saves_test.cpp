@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -294,6 +295,57 @@ TEST_F(SavesTest, BackupsKeepTheNewestTenAndPeriodicOnesWaitSixHundredSeconds) {
     EXPECT_TRUE(sb::back_up_if_due(save, at(21, 0))); // 600 s
     EXPECT_EQ(sb::list_backups(save).front().timestamp, at(21, 0));
     EXPECT_EQ(sb::seconds_between({2026, 12, 31, 23, 59, 0}, {2027, 1, 1, 0, 9, 0}), 600);
+}
+
+// A process killed while it copies a file into a backup (here by the file
+// size limit, so the kill lands inside the copy) leaves the earlier backup
+// whole: backups are replaced atomically like the files themselves.
+TEST_F(SavesTest, AKillDuringABackupCopyLeavesThePreviousBackupWhole) {
+    const fs::path settings = dir / "general.json";
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        std::function<void()> copy;  // runs in the child, under the size limit
+        std::function<void()> check;
+    };
+    const Case cases[] = {
+        {"the .bak of a safe write",
+         [&] {
+             put(settings, filled(1));                                     // the current file, sram_size bytes
+             put(zarnet::path_with_suffix(settings, ".bak"), filled(2));  // the backup from the write before
+         },
+         [&] { zarnet::write_file_with_backup(settings, "{}"); },
+         [&] {
+             EXPECT_EQ(slurp(zarnet::path_with_suffix(settings, ".bak")), filled(2));
+             EXPECT_EQ(slurp(settings), filled(1));
+         }},
+        {"a timestamped backup of the save",
+         [&] {
+             put(save, filled(3));
+             ASSERT_TRUE(sb::back_up(save, at(0)));
+             put(save, filled(4));
+         },
+         [&] { sb::back_up(save, at(1)); },
+         [&] {
+             auto list = sb::list_backups(save);
+             ASSERT_EQ(list.size(), 1u);
+             EXPECT_EQ(list.front().timestamp, at(0));
+             EXPECT_EQ(slurp(list.front().backup), filled(3));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.prepare();
+        auto child = zarnet_test::run_in_child([&] {
+            const rlimit no_core{0, 0};
+            ::setrlimit(RLIMIT_CORE, &no_core);
+            const rlimit half{sram_size / 2, sram_size / 2};
+            ::setrlimit(RLIMIT_FSIZE, &half);
+            c.copy();
+        });
+        EXPECT_EQ(child.signal, SIGXFSZ) << "the copy must be cut off";
+        c.check();
+    }
 }
 
 TEST_F(SavesTest, ListingPutsSaveBeforePakAtEqualTimesAndIgnoresOtherFiles) {
