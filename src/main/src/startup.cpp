@@ -1,7 +1,10 @@
 #include "qrv/startup.hpp"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -95,12 +98,44 @@ void keep_cheats_config_in_port() {
     });
 }
 
+// What keeps the file that QRV_AUTOBOOT names from being read, in the
+// user's words; empty when it can be read.
+std::string autoboot_file_problem(const fs::path& path) {
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    if (status.type() == fs::file_type::not_found) {
+        return "which does not exist";
+    }
+    if (ec) {
+        return "which cannot be read (" + ec.message() + ")";
+    }
+    if (fs::is_directory(status)) {
+        return "which is a folder, not a cartridge image file";
+    }
+    if (!fs::is_regular_file(status)) {
+        return "which is not a regular file";
+    }
+    const std::uintmax_t size = fs::file_size(path, ec);
+    if (!ec && size == 0) {
+        return "which is an empty file";
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return std::string("which cannot be read (") + std::strerror(errno) + ")";
+    }
+    ::close(fd);
+    return {};
+}
+
 // False, with the reason on standard output, when no valid image can be
 // started.
 bool prepare_autoboot(const zarnet::GameEntry& game) {
     const char* value = std::getenv("QRV_AUTOBOOT");
-    std::error_code ec;
-    if (std::strcmp(value, "1") != 0 && fs::is_regular_file(value, ec)) {
+    if (std::strcmp(value, "1") != 0) {
+        if (std::string problem = autoboot_file_problem(value); !problem.empty()) {
+            std::printf("%s: QRV_AUTOBOOT names %s, %s.\n", program_name, value, problem.c_str());
+            return false;
+        }
         zarnet::RomCheckResult result = zarnet::select_rom(value, game.game_id);
         if (result != zarnet::RomCheckResult::Good) {
             std::printf("%s: QRV_AUTOBOOT names %s, which is not a usable cartridge image for this game (%s).\n",
@@ -227,6 +262,9 @@ fs::path app_folder_path() {
 }
 
 int run_program(int argc, char** argv, const ProgramOptions& options) {
+    // Log lines reach a terminal or a pipe as soon as each line ends.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    std::setvbuf(stderr, nullptr, _IOLBF, 0);
     g_steps.clear();
     g_seams = options.seams;
     g_message_box = options.message_box != nullptr ? options.message_box : sdl_message_box;

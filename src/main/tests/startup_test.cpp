@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -78,8 +82,11 @@ void register_sections() { log_seam("register sections"); }
 // Runs the start-up in a child with `env` set and prints the recorded steps
 // and seams, one per line, after the status.
 zarnet_test::ChildResult run_startup(const std::vector<std::pair<const char*, std::string>>& env,
-                                     std::vector<std::string> args = {}) {
+                                     std::vector<std::string> args = {}, void (*in_child)() = nullptr) {
     return zarnet_test::run_in_child([&] {
+        if (in_child != nullptr) {
+            in_child();
+        }
         for (const auto& [name, value] : env) {
             setenv(name, value.c_str(), 1);
         }
@@ -186,26 +193,83 @@ TEST(Startup, AutobootStartsTheGameInsteadOfRegisteringTheLauncher) {
     }
 }
 
-TEST(Startup, AutobootWithoutAUsableImageSaysSoAndFails) {
+// Takes away root's right to read any file, so a file without read
+// permission cannot be read in this process either.
+void drop_file_read_override() {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    if (::syscall(SYS_capget, &header, data) != 0) {
+        return;
+    }
+    for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) {
+        data[cap / 32].effective &= ~(1u << (cap % 32));
+    }
+    ::syscall(SYS_capset, &header, data);
+}
+
+TEST(Startup, AutobootWithoutAUsableImageSaysExactlyWhatIsWrong) {
     qrv_test::DataFolder data;
-    fs::path not_an_image = data.folder() / "notes.txt";
+    const fs::path folder = data.folder() / "images";
+    fs::create_directories(folder);
+    const fs::path missing = data.folder() / "missing.z64";
+    const fs::path empty = data.folder() / "empty.z64";
+    std::ofstream{empty};
+    const fs::path pipe = data.folder() / "pipe.z64";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const fs::path unreadable = data.write_test_image("unreadable.z64");
+    fs::permissions(unreadable, fs::perms::none);
+    const fs::path not_an_image = data.folder() / "notes.txt";
     std::ofstream(not_an_image) << "hello";
+    const std::string program = "Brawlcrest 64 Varelle: ";
     struct Case {
         std::string value;
-        const char* message;
+        std::string message;
     };
     const Case cases[] = {
-        {"1", "QRV_AUTOBOOT is set, but no valid cartridge image is stored"},
-        {not_an_image.string(), "which is not a usable cartridge image for this game"},
+        {missing.string(), program + "QRV_AUTOBOOT names " + missing.string() + ", which does not exist.\n"},
+        {folder.string(),
+         program + "QRV_AUTOBOOT names " + folder.string() + ", which is a folder, not a cartridge image file.\n"},
+        {empty.string(), program + "QRV_AUTOBOOT names " + empty.string() + ", which is an empty file.\n"},
+        {pipe.string(), program + "QRV_AUTOBOOT names " + pipe.string() + ", which is not a regular file.\n"},
+        {unreadable.string(),
+         program + "QRV_AUTOBOOT names " + unreadable.string() + ", which cannot be read (Permission denied).\n"},
+        {not_an_image.string(), program + "QRV_AUTOBOOT names " + not_an_image.string() +
+                                    ", which is not a usable cartridge image for this game (not a cartridge image).\n"},
+        {"1", program + "QRV_AUTOBOOT is set, but no valid cartridge image is stored (expected " +
+                  (data.folder() / "QrvStartupTest.z64").string() + ").\n"},
     };
     for (const Case& c : cases) {
-        auto result = run_startup({{"APP_FOLDER_PATH", data.path()}, {"QRV_AUTOBOOT", c.value}});
+        auto result = run_startup({{"APP_FOLDER_PATH", data.path()}, {"QRV_AUTOBOOT", c.value}}, {},
+                                  drop_file_read_override);
         EXPECT_EQ(lines_with(result.out, "status "), std::vector<std::string>{"1"}) << c.value;
-        EXPECT_NE(result.out.find(c.message), std::string::npos) << result.out;
+        EXPECT_NE(result.out.find(c.message), std::string::npos) << c.message << "\n" << result.out;
         auto steps = lines_with(result.out, "step ");
         ASSERT_FALSE(steps.empty());
         EXPECT_EQ(steps.back(), "autoboot");
     }
+}
+
+TEST(Startup, OutputIsLineBufferedEvenIntoAPipe) {
+    qrv_test::DataFolder data;
+    // The child's standard output is a pipe; a line printed before an exit
+    // that flushes nothing arrives only when the stream is line-buffered.
+    auto result = zarnet_test::run_in_child([&] {
+        setenv("APP_FOLDER_PATH", data.path().c_str(), 1);
+        unsetenv("QRV_AUTOBOOT");
+        qrv::ProgramOptions options;
+        options.game = qrv_test::test_game_entry();
+        options.message_box = [](const char*) {};
+        options.start_runtime = [](const zarnet::RuntimeCallbacks&, const zarnet::StartHooks&) {
+            std::printf("out line\n");
+            std::fprintf(stderr, "err line\n");
+            ::_exit(5);
+            return 0;
+        };
+        qrv::run_program(0, nullptr, options);
+    });
+    EXPECT_EQ(result.exit_status, 5);
+    EXPECT_NE(result.out.find("out line\n"), std::string::npos) << result.out;
+    EXPECT_NE(result.err.find("err line\n"), std::string::npos) << result.err;
 }
 
 TEST(QuitAfter, AcceptsSecondsAndRefusesAnythingElse) {

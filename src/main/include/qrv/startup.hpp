@@ -116,9 +116,10 @@ struct ProgramOptions {
 // ($XDG_DATA_HOME, or ~/.local/share).
 std::filesystem::path app_folder_path();
 
-// Runs steps 1-14 and returns the exit status: the runtime's, or 1 when an
-// automatic boot has no valid cartridge image. The caller ends the process
-// without static destructors.
+// Makes standard output and error line-buffered, runs steps 1-14 and
+// returns the exit status: the runtime's, or 1 when an automatic boot has no
+// valid cartridge image. The caller ends the process without static
+// destructors.
 int run_program(int argc, char** argv, const ProgramOptions& options);
 
 } // namespace qrv
