@@ -76,7 +76,7 @@ ElementDocument* Context::CreateDocument(const String& instancer_name) {
 
 ElementDocument* Context::LoadDocument(const String& path) {
   String text;
-  if (!GetFileInterface()->LoadFile(path, text)) {
+  if (!GetFileInterface()->LoadFile(path, text, FileKind::Markup)) {
     Log::Message(Log::LT_ERROR, "Could not read document '%s'", path.c_str());
     return nullptr;
   }

@@ -1,11 +1,15 @@
 #include "Internal.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cassert>
+#include <cerrno>
 #include <charconv>
 #include <cstdarg>
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 
 namespace Rml {
@@ -165,13 +169,64 @@ void SystemInterface::JoinPath(String& translated_path, const String& document_p
   translated_path = slash == String::npos ? path : document_path.substr(0, slash + 1) + path;
 }
 
-bool FileInterface::LoadFile(const String& path, String& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  if (in.bad()) return false;
-  out = s.str();
+std::size_t FileInterface::MaxFileSize(FileKind kind) {
+  switch (kind) {
+    case FileKind::Markup: return std::size_t(8) << 20;
+    case FileKind::Image: return std::size_t(16) << 20;
+    case FileKind::Font: return std::size_t(64) << 20;
+  }
+  return 0;
+}
+
+namespace {
+const char* FileKindName(FileKind kind) {
+  switch (kind) {
+    case FileKind::Markup: return "document or style sheet";
+    case FileKind::Image: return "image";
+    case FileKind::Font: return "font";
+  }
+  return "file";
+}
+}  // namespace
+
+bool FileInterface::LoadFile(const String& path, String& out, FileKind kind) {
+  // Non-blocking, so that naming a pipe cannot hold the UI up at open().
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  const std::size_t limit = MaxFileSize(kind);
+  auto refuse = [&](const String& reason) {
+    ::close(fd);
+    Log::Message(Log::LT_WARNING, "Refused to read %s \"%s\": %s", FileKindName(kind), path.c_str(), reason.c_str());
+    return false;
+  };
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return refuse("its type cannot be read");
+  if (S_ISDIR(info.st_mode)) return refuse("it is a folder");
+  if (!S_ISREG(info.st_mode)) return refuse("it is not a regular file");
+  const auto over_limit = [&](std::uint64_t size) {
+    return refuse("it holds " + std::to_string(size) + " bytes, more than the " + std::to_string(limit) + " allowed");
+  };
+  if (std::uint64_t(info.st_size) > limit) return over_limit(std::uint64_t(info.st_size));
+  // Read up to one byte past the limit: the file may grow while it is read.
+  String text(std::size_t(info.st_size), '\0');
+  std::size_t used = 0;
+  for (;;) {
+    if (used == text.size()) {
+      if (text.size() > limit) return over_limit(text.size());
+      text.resize(std::min(limit + 1, std::max<std::size_t>(text.size() * 2, 4096)));
+    }
+    const ssize_t n = ::read(fd, text.data() + used, text.size() - used);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ::close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    used += std::size_t(n);
+  }
+  ::close(fd);
+  text.resize(used);
+  out = std::move(text);
   return true;
 }
 

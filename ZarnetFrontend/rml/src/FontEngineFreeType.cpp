@@ -387,7 +387,7 @@ FontEngineFreeType::~FontEngineFreeType() = default;
 bool FontEngineFreeType::LoadFontFace(const String& file_name, bool fallback_face, Style::FontWeight weight) {
   auto data = std::make_shared<std::vector<byte>>();
   String bytes;
-  if (!GetFileInterface()->LoadFile(file_name, bytes) || bytes.empty()) {
+  if (!GetFileInterface()->LoadFile(file_name, bytes, FileKind::Font) || bytes.empty()) {
     Log::Message(Log::LT_ERROR, "Font file \"%s\" could not be read", file_name.c_str());
     return false;
   }

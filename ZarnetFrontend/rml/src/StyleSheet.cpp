@@ -561,7 +561,7 @@ SharedPtr<StyleSheetContainer> InstanceStyleSheetString(const String& text, cons
 
 SharedPtr<StyleSheetContainer> InstanceStyleSheetFile(const String& path) {
   String text;
-  if (!GetFileInterface()->LoadFile(path, text)) {
+  if (!GetFileInterface()->LoadFile(path, text, FileKind::Markup)) {
     Log::Message(Log::LT_ERROR, "Could not read style sheet '%s'", path.c_str());
     return nullptr;
   }

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <new>
 #include <map>
 #include <tuple>
 
@@ -60,7 +62,7 @@ File& Open(const String& path) {
   File& file = it->second;
   if (!inserted) return file;
   String text;
-  if (!GetFileInterface()->LoadFile(path, text)) {
+  if (!GetFileInterface()->LoadFile(path, text, FileKind::Image)) {
     Log::Message(Log::LT_WARNING, "SVG file \"%s\" could not be read", path.c_str());
     return file;
   }
@@ -90,21 +92,22 @@ File& Open(const String& path) {
 
 // Gives fully transparent pixels next to drawn ones the average colour of
 // those neighbours: bilinear sampling of straight-alpha texels then fades an
-// edge out in its own colour instead of darkening it towards black.
-void BleedIntoTransparent(std::vector<byte>& rgba, int width, int height) {
-  const std::vector<byte> source = rgba;
+// edge out in its own colour instead of darkening it towards black. Works in
+// place: a pixel it changes keeps alpha 0, so it is never read as a
+// neighbour, and no copy of the raster is needed.
+void BleedIntoTransparent(byte* rgba, int width, int height) {
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
       const size_t at = (size_t(y) * size_t(width) + size_t(x)) * 4;
-      if (source[at + 3] != 0) continue;
+      if (rgba[at + 3] != 0) continue;
       unsigned sum[3] = {0, 0, 0}, count = 0;
       for (int dy = -1; dy <= 1; ++dy)
         for (int dx = -1; dx <= 1; ++dx) {
           const int nx = x + dx, ny = y + dy;
           if (nx < 0 || ny < 0 || nx >= width || ny >= height) continue;
           const size_t n = (size_t(ny) * size_t(width) + size_t(nx)) * 4;
-          if (source[n + 3] == 0) continue;
-          for (int c = 0; c < 3; ++c) sum[c] += source[n + c];
+          if (rgba[n + 3] == 0) continue;
+          for (int c = 0; c < 3; ++c) sum[c] += rgba[n + c];
           ++count;
         }
       if (count == 0) continue;
@@ -112,27 +115,26 @@ void BleedIntoTransparent(std::vector<byte>& rgba, int width, int height) {
     }
 }
 
-// Cairo's premultiplied native-endian ARGB to straight RGBA.
-std::vector<byte> ToStraightRgba(cairo_surface_t* surface, int width, int height) {
-  std::vector<byte> rgba(size_t(width) * size_t(height) * 4);
-  const unsigned char* data = cairo_image_surface_get_data(surface);
-  const int stride = cairo_image_surface_get_stride(surface);
-  for (int y = 0; y < height; ++y) {
-    const auto* row = reinterpret_cast<const std::uint32_t*>(data + std::ptrdiff_t(y) * stride);
-    for (int x = 0; x < width; ++x) {
-      const std::uint32_t p = row[x];
-      const unsigned a = p >> 24;
-      byte* out = &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4];
-      if (a == 0) continue;  // zero-filled: transparent black
-      for (int c = 0; c < 3; ++c) {
-        const unsigned premultiplied = (p >> (16 - 8 * c)) & 0xFF;
-        out[c] = byte(std::min(255u, (premultiplied * 255 + a / 2) / a));
-      }
-      out[3] = byte(a);
+// Cairo's premultiplied native-endian ARGB words to straight RGBA bytes, in
+// the same buffer (a 32-bit ARGB row is exactly width * 4 bytes).
+void ToStraightRgbaInPlace(byte* pixels, int width, int height) {
+  const size_t count = size_t(width) * size_t(height);
+  for (size_t i = 0; i < count; ++i) {
+    std::uint32_t p;
+    std::memcpy(&p, pixels + i * 4, 4);
+    byte* out = pixels + i * 4;
+    const unsigned a = p >> 24;
+    if (a == 0) {
+      std::memset(out, 0, 4);  // transparent black
+      continue;
     }
+    for (int c = 0; c < 3; ++c) {
+      const unsigned premultiplied = (p >> (16 - 8 * c)) & 0xFF;
+      out[c] = byte(std::min(255u, (premultiplied * 255 + a / 2) / a));
+    }
+    out[3] = byte(a);
   }
-  BleedIntoTransparent(rgba, width, height);
-  return rgba;
+  BleedIntoTransparent(pixels, width, height);
 }
 
 }  // namespace
@@ -141,8 +143,10 @@ const FileInfo& GetFileInfo(const String& path) { return Open(path).info; }
 
 SharedPtr<const Raster> GetRaster(const String& path, Vector2i size, RenderInterface* render_interface) {
   if (!render_interface || size.x <= 0 || size.y <= 0) return nullptr;
-  // A limit on the pixel count keeps a bad size from exhausting memory.
-  if (std::int64_t(size.x) * size.y > 16384LL * 16384) return nullptr;
+  // One raster is one buffer of at most MaxRasterPixels * 4 bytes (128 MiB):
+  // cairo draws into it and it is converted in place.
+  if (size.x > MaxRasterSide || size.y > MaxRasterSide || std::int64_t(size.x) * size.y > MaxRasterPixels)
+    return nullptr;
   auto key = std::make_tuple(path, size.x, size.y, render_interface);
   auto& rasters = State().rasters;
   if (auto found = rasters.find(key); found != rasters.end())
@@ -150,7 +154,16 @@ SharedPtr<const Raster> GetRaster(const String& path, Vector2i size, RenderInter
 
   File& file = Open(path);
   if (!file.handle) return nullptr;
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size.x, size.y);
+  std::vector<byte> pixels;
+  try {
+    pixels.assign(size_t(size.x) * size_t(size.y) * 4, 0);
+  } catch (const std::bad_alloc&) {
+    Log::Message(Log::LT_WARNING, "SVG file \"%s\" could not be drawn at %dx%d: out of memory", path.c_str(), size.x,
+                 size.y);
+    return nullptr;
+  }
+  cairo_surface_t* surface =
+      cairo_image_surface_create_for_data(pixels.data(), CAIRO_FORMAT_ARGB32, size.x, size.y, size.x * 4);
   if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(surface);
     return nullptr;
@@ -168,12 +181,12 @@ SharedPtr<const Raster> GetRaster(const String& path, Vector2i size, RenderInter
     cairo_surface_destroy(surface);
     return nullptr;
   }
-  std::vector<byte> rgba = ToStraightRgba(surface, size.x, size.y);
   cairo_surface_destroy(surface);
+  ToStraightRgbaInPlace(pixels.data(), size.x, size.y);
   ++State().raster_count;
 
   TextureHandle texture = 0;
-  if (!render_interface->GenerateTexture(texture, rgba.data(), size) || texture == 0) return nullptr;
+  if (!render_interface->GenerateTexture(texture, pixels.data(), size) || texture == 0) return nullptr;
   auto* raster = new Raster{texture, size};
   SharedPtr<const Raster> shared(raster, [key, render_interface](const Raster* r) {
     TextureDatabase::DeferRelease(r->texture, render_interface);

@@ -18,7 +18,7 @@ public:
 // Sources in fuzzed markup must not reach the disk (think src="/dev/zero").
 class NoFiles : public Rml::FileInterface {
 public:
-  bool LoadFile(const Rml::String&, Rml::String&) override { return false; }
+  bool LoadFile(const Rml::String&, Rml::String&, Rml::FileKind) override { return false; }
 };
 
 int Depth(const Rml::Element* e) {

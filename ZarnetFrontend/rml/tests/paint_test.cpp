@@ -14,6 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
 
 namespace {
 
@@ -454,6 +457,68 @@ TEST_F(Paint, AnOpenSelectBoxPaintsInTheTopLayer) {
   select->HideSelectBox();
   Frame();
   EXPECT_EQ(ri->Pixel(30, 30), (Colourb{0, 0, 255, 255}));
+}
+
+// ---- Files a document names -------------------------------------------------------
+//
+// Documents come from mods: a style sheet or SVG source naming a device, a
+// file over the size limit or a folder is refused with a warning, and the
+// document loads without it.
+TEST_F(Paint, ResourcesThatAreDevicesHugeFilesOrFoldersAreRefusedAndTheDocumentStillLoads) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("zrml-refused-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "sheets");
+  fs::create_directories(dir / "icons");
+  // Sparse: over the limit by one byte without taking the disk space.
+  fs::resize_file((std::ofstream(dir / "huge.rcss"), dir / "huge.rcss"),
+                  Rml::FileInterface::MaxFileSize(Rml::FileKind::Markup) + 1);
+  fs::resize_file((std::ofstream(dir / "huge.svg"), dir / "huge.svg"),
+                  Rml::FileInterface::MaxFileSize(Rml::FileKind::Image) + 1);
+  std::ofstream(dir / "good.rcss") << "p { color: #ff0000; }";
+  std::ofstream(dir / "menu.rml") << "<rml><head>"
+                                     "<link type='text/rcss' href='/dev/zero'/>"
+                                     "<link type='text/rcss' href='huge.rcss'/>"
+                                     "<link type='text/rcss' href='sheets'/>"
+                                     "<link type='text/rcss' href='good.rcss'/>"
+                                     "</head><body>"
+                                     "<svg src='/dev/zero' style='width: 8px; height: 8px'/>"
+                                     "<svg src='huge.svg' style='width: 8px; height: 8px'/>"
+                                     "<svg src='icons' style='width: 8px; height: 8px'/>"
+                                     "<img src='/dev/zero' style='width: 8px; height: 8px'/>"
+                                     "<p id='text'>still here</p>"
+                                     "</body></rml>";
+
+  ri = std::make_unique<SoftwareRenderInterface>(64, 64);
+  Rml::SetRenderInterface(ri.get());
+  context = Rml::CreateContext("paint", {64, 64});
+  EXPECT_EQ(context->LoadDocument("/dev/zero"), nullptr);
+  document = context->LoadDocument((dir / "menu.rml").string());
+  ASSERT_NE(document, nullptr);
+  document->Show();
+  Frame();
+  EXPECT_EQ(Get("text")->GetComputedValues().color, (Colourb{255, 0, 0, 255})) << "the good sheet applies";
+
+  const std::string markup = "Refused to read document or style sheet \"";
+  const std::string image = "Refused to read image \"";
+  const std::string huge_markup =
+      ": it holds " + std::to_string(Rml::FileInterface::MaxFileSize(Rml::FileKind::Markup) + 1) +
+      " bytes, more than the " + std::to_string(Rml::FileInterface::MaxFileSize(Rml::FileKind::Markup)) + " allowed";
+  const std::string huge_image =
+      ": it holds " + std::to_string(Rml::FileInterface::MaxFileSize(Rml::FileKind::Image) + 1) +
+      " bytes, more than the " + std::to_string(Rml::FileInterface::MaxFileSize(Rml::FileKind::Image)) + " allowed";
+  for (const std::string& line : {
+           markup + "/dev/zero\": it is not a regular file",
+           markup + (dir / "huge.rcss").string() + "\"" + huge_markup,
+           markup + (dir / "sheets").string() + "\": it is a folder",
+           image + "/dev/zero\": it is not a regular file",
+           image + (dir / "huge.svg").string() + "\"" + huge_image,
+           image + (dir / "icons").string() + "\": it is a folder",
+       }) {
+    EXPECT_EQ(system.LogCount(line), line.starts_with(markup + "/dev/zero") ? 2 : 1) << line;
+  }
+  Rml::Svg::ClearFiles();
+  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -437,9 +437,13 @@ TEST_F(SvgImages, UnusableFilesAndEmptySizesGiveNoRaster) {
   EXPECT_FALSE(Rml::Svg::GetRaster(kIcons + "broken.svg", {10, 10}, &ri));
   EXPECT_EQ(log.LogCount("missing.svg"), 1) << "a file is read once";
   EXPECT_EQ(log.LogCount("broken.svg"), 1);
-  for (Rml::Vector2i size : {Rml::Vector2i{0, 10}, Rml::Vector2i{10, -1}, Rml::Vector2i{100000, 100000}})
-    EXPECT_FALSE(Rml::Svg::GetRaster(kIcons + "fixed.svg", size, &ri));
+  // Sizes past either limit are refused before any pixel buffer exists.
+  for (Rml::Vector2i size : {Rml::Vector2i{0, 10}, Rml::Vector2i{10, -1}, Rml::Vector2i{100000, 100000},
+                             Rml::Vector2i{Rml::Svg::MaxRasterSide + 1, 1}, Rml::Vector2i{1, Rml::Svg::MaxRasterSide + 1},
+                             Rml::Vector2i{6000, 6000}})
+    EXPECT_FALSE(Rml::Svg::GetRaster(kIcons + "fixed.svg", size, &ri)) << size.x << "x" << size.y;
   EXPECT_EQ(ri.generated_textures, 0);
+  EXPECT_TRUE(Rml::Svg::GetRaster(kIcons + "fixed.svg", {Rml::Svg::MaxRasterSide, 2}, &ri));
 }
 
 }  // namespace

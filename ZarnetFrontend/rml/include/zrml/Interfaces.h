@@ -22,11 +22,26 @@ public:
   virtual void JoinPath(String& translated_path, const String& document_path, const String& path);
 };
 
+// What the engine reads a file for. Documents come from mods, so the default
+// reader holds each kind to a size of its own.
+enum class FileKind {
+  Markup,  // documents and style sheets
+  Image,   // SVG sources
+  Font,    // font faces
+};
+
 class FileInterface {
 public:
   virtual ~FileInterface() = default;
-  // Reads a whole file; false when it cannot be read.
-  virtual bool LoadFile(const String& path, String& out);
+  // Reads a whole file of the given kind into `out`; false when it cannot be
+  // read or is refused. The default reads regular files only (never a
+  // folder, pipe or device), of at most MaxFileSize(kind) bytes, and logs a
+  // warning naming the file and the reason whenever it refuses one.
+  virtual bool LoadFile(const String& path, String& out, FileKind kind);
+
+  // The largest file of each kind the default reader accepts: 8 MiB of
+  // markup or style sheet, 16 MiB of SVG, 64 MiB of font.
+  static std::size_t MaxFileSize(FileKind kind);
 };
 
 using TextureHandle = std::uintptr_t;

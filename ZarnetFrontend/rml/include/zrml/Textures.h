@@ -68,10 +68,15 @@ struct Raster {
   TextureHandle texture = 0;
   Vector2i dimensions;
 };
+// The largest raster: no side over 16384 pixels and at most 2^25 pixels
+// (32 Mi, 128 MiB of RGBA; an 8K screen fits).
+inline constexpr int MaxRasterSide = 16384;
+inline constexpr std::int64_t MaxRasterPixels = std::int64_t(1) << 25;
 // The file rasterised at `size` pixels (currentColor drawn white), shared by
 // every caller asking for the same file, size and render interface. The
 // texture is released (at the next BeginFrame) when the last holder drops
-// it. Null when the file is unusable or the size is empty.
+// it. Null when the file is unusable, the size is empty or over the limits
+// above.
 SharedPtr<const Raster> GetRaster(const String& path, Vector2i size, RenderInterface* render_interface);
 // Vertex colour of an SVG: files using currentColor take image-color when the
 // element specifies it, else color; other files keep their colours and are
