@@ -63,7 +63,9 @@ TEST_F(Arithmetic, SignedDivisionTruncatesTowardZero) {
     struct {
         int64_t x, y, q;
     } rows[] = {{-7, 2, -3}, {7, -2, -3}, {-7, -2, 3}, {7, 2, 3}, {INT64_MIN, 2, INT64_MIN / 2},
-                {-1000000000000ll, 7, -1000000000000ll / 7}};
+                {-1000000000000ll, 7, -1000000000000ll / 7},
+                // The magnitude 2^63 keeps its pattern: the quotient wraps to -2^63.
+                {INT64_MIN, -1, INT64_MIN}, {INT64_MIN, 1, INT64_MIN}, {INT64_MIN, INT64_MIN, 1}};
     for (const auto& r : rows) {
         pair_args(uint64_t(r.x), uint64_t(r.y));
         run(func_80039260);

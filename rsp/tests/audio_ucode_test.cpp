@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <numeric>
 
 #include "audio_fixture.hpp"
@@ -132,6 +134,73 @@ TEST_F(AudioUcodeTest, ZeroPredictorDecodesToTheExactResiduals) {
     EXPECT_EQ(dmemSamples(u, 0x170 + 32, 32), expect);
     // The saved state is the last frame decoded.
     EXPECT_EQ(ram.readHalves(kStatePhys, 16), std::vector<int16_t>(expect.end() - 16, expect.end()));
+}
+
+// Frames that use a non-zero predictor index, decoded after an earlier call
+// left a state behind. The expected samples are worked out here one sample
+// at a time from the format: sample j of a group of 8 is
+//   (c0[j]*s[-2] + c1[j]*s[-1] + sum over k<j of c1[j-1-k]*r[k] + 2048*r[j]) >> 11,
+// clamped to 16 bits, where s[-2], s[-1] are the two samples before the group
+// and r[k] the group's residuals (signed nibble << scale).
+TEST_F(AudioUcodeTest, NonZeroPredictorFramesMatchAPlainPerSampleReading) {
+    // Entry 0 and entry 1 of the codebook table, c0 then c1 for each.
+    const std::vector<int16_t> table = {
+        -1800, -900, -300, 120,   400,  500,   480,   350,  3900,  2700, 1300,  200,  -600, -1100, -1200, -1000,
+        -2048, -3500, -4300, -4400, -3800, -2700, -1300, 200, 3500, 4300, 4400, 3800, 2700, 1300, -200, -1700,
+    };
+    const std::vector<int16_t> state = {0,  0,  0,  0,  0,  0,  0,  0,
+                                        0, 0, 0, 0, 0, 0, -7000, 9000}; // only the last two are read
+    // Headers: scale in the high nibble, predictor index in the low one. The
+    // third frame's large scale drives the output into saturation.
+    const uint8_t headers[] = {0x21, 0x41, 0xC1, 0x30};
+    std::vector<uint8_t> frames;
+    uint32_t lcg = 12345;
+    for (uint8_t header : headers) {
+        frames.push_back(header);
+        for (int i = 0; i < 8; ++i) {
+            lcg = lcg * 1103515245u + 12345u;
+            frames.push_back(uint8_t(lcg >> 16));
+        }
+    }
+
+    std::vector<int16_t> expected(state.begin(), state.end());
+    for (size_t f = 0; f < std::size(headers); ++f) {
+        const uint8_t* frame = &frames[f * 9];
+        const int scale = frame[0] >> 4;
+        const int16_t* c0 = &table[(frame[0] & 0xF) * 16];
+        const int16_t* c1 = c0 + 8;
+        auto residual = [&](int n) {
+            int nibble = (n % 2 == 0 ? frame[1 + n / 2] >> 4 : frame[1 + n / 2]) & 0xF;
+            if (nibble >= 8) nibble -= 16;
+            return int64_t(nibble) * (int64_t(1) << scale);
+        };
+        for (int n = 0; n < 16; ++n) {
+            const int group = n / 8, j = n % 8;
+            const size_t before = expected.size() - size_t(j); // index of the group's first sample
+            int64_t sum = int64_t(c0[j]) * expected[before - 2] + int64_t(c1[j]) * expected[before - 1];
+            for (int k = 0; k < j; ++k) sum += int64_t(c1[j - 1 - k]) * residual(group * 8 + k);
+            sum += 2048 * residual(n);
+            expected.push_back(int16_t(std::clamp<int64_t>(sum >> 11, -32768, 32767)));
+        }
+    }
+    ASSERT_NE(std::count(expected.begin(), expected.end(), int16_t(32767)) +
+                  std::count(expected.begin(), expected.end(), int16_t(-32768)),
+              0)
+        << "the table should reach saturation";
+
+    ram.writeBytes(kDataPhys, frames);
+    ram.writeHalves(kDataPhys + 0x100, table);
+    ram.writeHalves(kStatePhys, state);
+    AudioMicrocode u(ram.rdram());
+    CommandList list;
+    list.tableLoad(64, kDataPhys + 0x100);
+    list.load(0, 36, kDataPhys);
+    list.decode(kStatePhys, /*flags: continue from the state*/ 0, 64, 0, 0x170);
+    ram.run(u, list);
+
+    EXPECT_EQ(dmemSamples(u, 0x170, expected.size()), expected);
+    EXPECT_EQ(ram.readHalves(kStatePhys, 16), std::vector<int16_t>(expected.end() - 16, expected.end()));
+    EXPECT_EQ(u.rejectedCommands(), 0u);
 }
 
 TEST_F(AudioUcodeTest, SineWithARealPredictorDecodesCloseToTheOriginal) {
