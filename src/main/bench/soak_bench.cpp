@@ -1,0 +1,265 @@
+// Soak: the whole program (window, blank-screen presents on the real swap
+// chain, audio output, scripted pad) runs a toy game for a number of minutes
+// and reports, once a minute, the resident memory and the graphics thread's
+// queue depth. Both must stay flat however long it runs. Not run by CI:
+//
+//   QRV_SOAK_MINUTES=60 build/src/main/qrv_soak_bench
+//
+// needs a display (Xvfb is enough; scripts/test_env.sh sets one up) and
+// Vulkan (lavapipe is enough). The minutes default to 1.
+//
+// The toy game does per frame what the game does: waits for the retrace,
+// reads the pads through the serial interface, runs an audio task and a
+// graphics task (waiting for DP), queues a buffer of samples and swaps the
+// framebuffer.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "qrv/startup.hpp"
+#include "startup_fixture.hpp"
+#include "velmoor/game_status.hpp"
+#include "velmoor/input.hpp"
+#include "velmoor/message_queues.hpp"
+#include "velmoor/os_entry_points.hpp"
+#include "velmoor/renderer.hpp"
+#include "zarnet/overlays.hpp"
+
+namespace {
+
+// ---- the toy game --------------------------------------------------------------
+
+constexpr uint32_t kEntry = 0x80000400, kMainThreadEntry = 0x80000500;
+constexpr uint32_t kMainThread = 0x80100000, kMainStack = 0x80180000;
+constexpr uint32_t kRetraceQueue = 0x80101000, kTaskQueue = 0x80101100, kSiQueue = 0x80101200;
+constexpr uint32_t kScratch = 0x80101300, kPifBuffer = 0x80101400;
+constexpr uint32_t kGfxTask = 0x80101500, kAudioTask = 0x80101600, kViMode = 0x80101700;
+constexpr uint32_t kSamples = 0x80110000, kFramebuffers[2] = {0x80200000, 0x80300000};
+constexpr uint32_t kSampleBytes = 534 * 4; // one frame of stereo at 32 kHz
+
+int32_t os(void (*fn)(uint8_t*, zarnet_context*), uint8_t* rdram, zarnet_context* ctx, uint32_t a0 = 0,
+           uint32_t a1 = 0, uint32_t a2 = 0, uint32_t a3 = 0) {
+    ctx->r4 = zarnet_sext32(a0);
+    ctx->r5 = zarnet_sext32(a1);
+    ctx->r6 = zarnet_sext32(a2);
+    ctx->r7 = zarnet_sext32(a3);
+    fn(rdram, ctx);
+    return static_cast<int32_t>(ctx->r2);
+}
+
+void write_task(uint8_t* rdram, uint32_t task, uint32_t type) {
+    for (uint32_t i = 0; i < 64; i += 4) {
+        zarnet_mem::write_u32(rdram, zarnet_sext32(task + i), 0);
+    }
+    zarnet_mem::write_u32(rdram, zarnet_sext32(task), type);
+}
+
+// A controller read of the four ports: one request block per channel.
+void write_pad_request(uint8_t* rdram) {
+    for (uint32_t c = 0; c < 4; ++c) {
+        const uint8_t block[8] = {0xFF, 0x01, 0x04, 0x01, 0xFF, 0xFF, 0xFF, 0xFF};
+        for (uint32_t i = 0; i < 8; ++i) {
+            zarnet_mem::write_u8(rdram, zarnet_sext32(kPifBuffer + 8 * c + i), block[i]);
+        }
+    }
+    zarnet_mem::write_u8(rdram, zarnet_sext32(kPifBuffer + 32), 0xFE);
+    zarnet_mem::write_u8(rdram, zarnet_sext32(kPifBuffer + 63), 0x01);
+}
+
+void main_thread(uint8_t* rdram, zarnet_context* ctx) {
+    os(osCreateMesgQueue_zarnet, rdram, ctx, kRetraceQueue, kRetraceQueue + 0x18, 4);
+    os(osCreateMesgQueue_zarnet, rdram, ctx, kTaskQueue, kTaskQueue + 0x18, 8);
+    os(osCreateMesgQueue_zarnet, rdram, ctx, kSiQueue, kSiQueue + 0x18, 4);
+    os(osViSetEvent_zarnet, rdram, ctx, kRetraceQueue, 1, 1);
+    os(osSetEventMesg_zarnet, rdram, ctx, velmoor::events::EVENT_SP, kTaskQueue, 2);
+    os(osSetEventMesg_zarnet, rdram, ctx, velmoor::events::EVENT_DP, kTaskQueue, 3);
+    os(osSetEventMesg_zarnet, rdram, ctx, velmoor::events::EVENT_SI, kSiQueue, 4);
+    zarnet_mem::write_u32(rdram, zarnet_sext32(kViMode + 4), 0x0000311E); // control
+    zarnet_mem::write_u32(rdram, zarnet_sext32(kViMode + 8), 320);       // width
+    os(osViSetMode_zarnet, rdram, ctx, kViMode);
+    os(osAiSetFrequency_zarnet, rdram, ctx, 32000);
+    write_task(rdram, kGfxTask, velmoor::M_GFXTASK);
+    write_task(rdram, kAudioTask, velmoor::M_AUDTASK);
+    for (uint32_t frame = 0;; ++frame) {
+        os(osRecvMesg_zarnet, rdram, ctx, kRetraceQueue, kScratch, 1);
+        write_pad_request(rdram);
+        os(__osSiRawStartDma_zarnet, rdram, ctx, 1, kPifBuffer);
+        os(osRecvMesg_zarnet, rdram, ctx, kSiQueue, kScratch, 1);
+        os(__osSiRawStartDma_zarnet, rdram, ctx, 0, kPifBuffer);
+        os(osRecvMesg_zarnet, rdram, ctx, kSiQueue, kScratch, 1);
+        os(osSpTaskStartGo_zarnet, rdram, ctx, kAudioTask);
+        os(osRecvMesg_zarnet, rdram, ctx, kTaskQueue, kScratch, 1); // SP
+        os(osSpTaskStartGo_zarnet, rdram, ctx, kGfxTask);
+        for (int done = 0; done < 2;) { // SP and DP of the graphics task
+            os(osRecvMesg_zarnet, rdram, ctx, kTaskQueue, kScratch, 1);
+            done++;
+        }
+        for (uint32_t i = 0; i < kSampleBytes; i += 4) {
+            zarnet_mem::write_u32(rdram, zarnet_sext32(kSamples + i), (frame + i) & 0x00FF00FF);
+        }
+        os(osAiSetNextBuffer_zarnet, rdram, ctx, kSamples, kSampleBytes);
+        os(osViSwapBuffer_zarnet, rdram, ctx, kFramebuffers[frame & 1]);
+    }
+}
+
+void toy_entry(uint8_t* rdram, zarnet_context* ctx) {
+    ctx->r29 = zarnet_sext32(0x80190000);
+    zarnet_mem::write_u32(rdram, ctx->r29 + 16, kMainStack);
+    zarnet_mem::write_u32(rdram, ctx->r29 + 20, 10);
+    os(osCreateThread_zarnet, rdram, ctx, kMainThread, 1, kMainThreadEntry, 0);
+    os(osStartThread_zarnet, rdram, ctx, kMainThread);
+}
+
+const FuncEntry kFuncs[] = {{toy_entry, 0, 0x40}, {main_thread, 0x100, 0x40}};
+const SectionTableEntry kSections[] = {{0x1000, kEntry, 0x200, kFuncs, 2, nullptr, 0, 0, "soak"}};
+
+zarnet::GameEntry toy_game() {
+    zarnet::GameEntry entry = qrv_test::test_game_entry();
+    entry.entrypoint = toy_entry;
+    return entry;
+}
+
+// ---- measuring -------------------------------------------------------------------
+
+double resident_mib() {
+    std::ifstream statm("/proc/self/statm");
+    uint64_t size = 0, resident = 0;
+    statm >> size >> resident;
+    return static_cast<double>(resident * static_cast<uint64_t>(::sysconf(_SC_PAGESIZE))) / (1024.0 * 1024.0);
+}
+
+struct Sample {
+    double resident_mib;
+    velmoor::renderer::GraphicsQueueStats queue;
+};
+
+// Takes a sample at the end of every minute until the program quits.
+class Sampler {
+public:
+    explicit Sampler(int minutes) : thread_([this, minutes] { run(minutes); }) {}
+    ~Sampler() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+    std::vector<Sample> samples() {
+        std::lock_guard lock(mutex_);
+        return samples_;
+    }
+
+private:
+    void run(int minutes) {
+        const auto start = std::chrono::steady_clock::now();
+        std::unique_lock lock(mutex_);
+        for (int minute = 1; minute <= minutes; ++minute) {
+            if (wake_.wait_until(lock, start + std::chrono::minutes(minute), [&] { return stop_; })) {
+                return;
+            }
+            Sample sample{resident_mib(), velmoor::renderer::graphics_queue_stats()};
+            samples_.push_back(sample);
+            std::fprintf(stderr,
+                         "[soak] minute %d: resident %.1f MiB, graphics queue depth %zu (peak %zu), presents "
+                         "replaced %llu, skipped %llu\n",
+                         minute, sample.resident_mib, sample.queue.depth, sample.queue.peak,
+                         static_cast<unsigned long long>(sample.queue.replaced_screen_updates),
+                         static_cast<unsigned long long>(sample.queue.skipped_screen_updates));
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stop_ = false;
+    std::vector<Sample> samples_;
+    std::thread thread_; // last
+};
+
+int soak_minutes() {
+    const char* text = std::getenv("QRV_SOAK_MINUTES");
+    const int minutes = text != nullptr ? std::atoi(text) : 1;
+    return std::max(minutes, 1);
+}
+
+// A pad that presses A, B and START in turn and sweeps the stick, for the
+// whole run.
+std::string input_script(int minutes) {
+    std::string text;
+    const char* inputs[] = {"A", "B X=1", "START", "Z Y=-0.5", "CU CD", ""};
+    const uint64_t ticks = static_cast<uint64_t>(minutes + 1) * 60 * 60;
+    for (uint64_t tick = 30, i = 0; tick < ticks; tick += 15, ++i) {
+        text += std::to_string(tick) + " " + inputs[i % std::size(inputs)] + "\n";
+    }
+    return text;
+}
+
+void BM_SoakToyGame(benchmark::State& state) {
+    const int minutes = soak_minutes();
+    for (auto _ : state) {
+        qrv_test::DataFolder data;
+        const auto image = data.write_test_image("soak.z64");
+        const auto script = data.folder() / "pad.txt";
+        std::ofstream(script) << input_script(minutes);
+        setenv("APP_FOLDER_PATH", data.path().c_str(), 1);
+        setenv("QRV_AUTOBOOT", image.c_str(), 1);
+        // A few seconds past the last sample.
+        setenv("QRV_QUIT_AFTER", std::to_string(minutes * 60 + 5).c_str(), 1);
+        setenv("GORM_INPUT_SCRIPT", script.c_str(), 1);
+        qrv::ProgramOptions options;
+        options.game = toy_game();
+        options.register_sections = [] { zarnet::overlays::register_overlays(kSections, std::size(kSections)); };
+        options.message_box = [](const char* text) { std::fprintf(stderr, "message box: %s\n", text); };
+        std::vector<Sample> samples;
+        {
+            Sampler sampler(minutes);
+            const int status = qrv::run_program(0, nullptr, options);
+            if (status != 0) {
+                state.SkipWithError("the program ended with an error");
+            }
+            samples = sampler.samples();
+        }
+        if (samples.empty()) {
+            state.SkipWithError("no sample was taken");
+            return;
+        }
+        double low = samples.front().resident_mib, high = low;
+        size_t peak = 0;
+        for (const Sample& s : samples) {
+            low = std::min(low, s.resident_mib);
+            high = std::max(high, s.resident_mib);
+            peak = std::max(peak, s.queue.peak);
+        }
+        state.counters["minutes"] = static_cast<double>(samples.size());
+        state.counters["resident_first_MiB"] = samples.front().resident_mib;
+        state.counters["resident_last_MiB"] = samples.back().resident_mib;
+        state.counters["resident_spread_MiB"] = high - low;
+        state.counters["queue_depth_last"] = static_cast<double>(samples.back().queue.depth);
+        state.counters["queue_peak"] = static_cast<double>(peak);
+        state.counters["queue_capacity"] = static_cast<double>(velmoor::renderer::GraphicsThread::QueueCapacity);
+    }
+}
+BENCHMARK(BM_SoakToyGame)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+} // namespace
+
+// The program's threads may still hold objects at exit: end as the program
+// does, without static destructors.
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(0);
+}
