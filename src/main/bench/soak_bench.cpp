@@ -34,6 +34,7 @@
 #include "velmoor/os_entry_points.hpp"
 #include "velmoor/renderer.hpp"
 #include "zarnet/overlays.hpp"
+#include "zarnet/start.hpp"
 
 namespace {
 
@@ -186,6 +187,26 @@ private:
     std::thread thread_; // last
 };
 
+// The runtime's start with the port's frame pump wrapped, so the moment the
+// quit is first seen on the main thread is known: shutdown lasts from there
+// to the runtime's return.
+void (*g_port_update_gfx)(void*) = nullptr;
+std::chrono::steady_clock::time_point g_quit_seen;
+
+void timing_update_gfx(void* data) {
+    g_port_update_gfx(data);
+    if (velmoor::is_quitting() && g_quit_seen == std::chrono::steady_clock::time_point{}) {
+        g_quit_seen = std::chrono::steady_clock::now();
+    }
+}
+
+int start_timing_shutdown(const zarnet::RuntimeCallbacks& callbacks, const zarnet::StartHooks& hooks) {
+    zarnet::RuntimeCallbacks wrapped = callbacks;
+    g_port_update_gfx = callbacks.gfx.update_gfx;
+    wrapped.gfx.update_gfx = timing_update_gfx;
+    return zarnet::start(wrapped, hooks);
+}
+
 int soak_minutes() {
     const char* text = std::getenv("QRV_SOAK_MINUTES");
     const int minutes = text != nullptr ? std::atoi(text) : 1;
@@ -220,10 +241,13 @@ void BM_SoakToyGame(benchmark::State& state) {
         options.game = toy_game();
         options.register_sections = [] { zarnet::overlays::register_overlays(kSections, std::size(kSections)); };
         options.message_box = [](const char* text) { std::fprintf(stderr, "message box: %s\n", text); };
+        options.start_runtime = start_timing_shutdown;
         std::vector<Sample> samples;
+        std::chrono::steady_clock::time_point ended;
         {
             Sampler sampler(minutes);
             const int status = qrv::run_program(0, nullptr, options);
+            ended = std::chrono::steady_clock::now();
             if (status != 0) {
                 state.SkipWithError("the program ended with an error");
             }
@@ -247,6 +271,7 @@ void BM_SoakToyGame(benchmark::State& state) {
         state.counters["queue_depth_last"] = static_cast<double>(samples.back().queue.depth);
         state.counters["queue_peak"] = static_cast<double>(peak);
         state.counters["queue_capacity"] = static_cast<double>(velmoor::renderer::GraphicsThread::QueueCapacity);
+        state.counters["shutdown_s"] = std::chrono::duration<double>(ended - g_quit_seen).count();
     }
 }
 BENCHMARK(BM_SoakToyGame)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
