@@ -12,11 +12,25 @@ std::unordered_map<uint32_t, TranslatedFunc*>& fakes() {
     static std::unordered_map<uint32_t, TranslatedFunc*> map;
     return map;
 }
+std::unordered_map<TranslatedFunc*, TranslatedFunc*>& entry_fakes() {
+    static std::unordered_map<TranslatedFunc*, TranslatedFunc*> map;
+    return map;
+}
 } // namespace
 
 TranslatedFunc* find_fake(uint32_t vram) {
     auto it = fakes().find(vram);
     return it == fakes().end() ? nullptr : it->second;
+}
+
+TranslatedFunc* find_entry_fake(TranslatedFunc* entry) {
+    auto it = entry_fakes().find(entry);
+    return it == entry_fakes().end() ? nullptr : it->second;
+}
+
+void install_entry_fake(TranslatedFunc* entry, TranslatedFunc* func) {
+    entry_fakes()[entry] = func;
+    g_fakes_installed = true;
 }
 
 void install_fake(uint32_t vram, TranslatedFunc* func) {
@@ -26,6 +40,7 @@ void install_fake(uint32_t vram, TranslatedFunc* func) {
 
 void remove_all_fakes() {
     fakes().clear();
+    entry_fakes().clear();
     g_fakes_installed = false;
 }
 

@@ -62,6 +62,9 @@ extern bool g_fakes_installed;
 // The fake installed at `vram`, or null.
 TranslatedFunc* find_fake(uint32_t vram);
 
+// The fake installed in front of the runtime entry point `entry`, or null.
+TranslatedFunc* find_entry_fake(TranslatedFunc* entry);
+
 } // namespace game_code
 
 #define GAME_DECL(addr) extern "C" void func_##addr(uint8_t* rdram, zarnet_context* ctx)
@@ -124,6 +127,20 @@ TranslatedFunc* find_fake(uint32_t vram);
         }                                                                                                    \
     }                                                                                                        \
     [[clang::musttail]] return func_##addr##_##section(rdram, ctx)
+
+// A call of a runtime entry point (`osRecvMesg_zarnet`, `__osSiRawStartDma_zarnet`,
+// ...) with the registers as they stand. Tests may put a fake in front of it
+// (a device the runtime does not emulate, a scripted queue).
+#define GAME_OS_CALL(entry)                                                                                  \
+    do {                                                                                                     \
+        if (__builtin_expect(::game_code::g_fakes_installed, 0)) {                                           \
+            if (TranslatedFunc* fake_ = ::game_code::find_entry_fake(&(entry))) {                            \
+                fake_(rdram, ctx);                                                                           \
+                break;                                                                                       \
+            }                                                                                                \
+        }                                                                                                    \
+        entry(rdram, ctx);                                                                                   \
+    } while (0)
 
 // ---- routines not translated yet ---------------------------------------------
 //

@@ -15,6 +15,13 @@
 // - Fakes: replace a neighbouring routine at its console address (direct
 //   calls through GAME_CALL and indirect calls through get_function alike)
 //   and record each call's a0-a3; the lookup is restored afterwards.
+//   fake_entry() does the same for a runtime entry point called through
+//   GAME_OS_CALL (not recorded). A fake may end a routine that never returns
+//   (a thread's endless loop) by throwing StopRoutine; run() then returns.
+// - start_console_os(): the runtime's scheduler over this test's memory, so
+//   the real message queues, events and serial interface work from the test
+//   thread (a receive that would block ends the test with the runtime's
+//   message instead of waiting).
 // - load_section(): loads an overlay (ovl_a, ovl_b, ovl_c, ovl_d) into the
 //   function lookup as the game's cartridge read would; undone afterwards.
 // - count_draws(): the real random routine behind a counting fake.
@@ -41,6 +48,7 @@
 #include "game_code/test_hooks.hpp"
 #include "velmoor/error_handling.hpp"
 #include "velmoor/os_entry_points.hpp"
+#include "velmoor/threads.hpp"
 #include "zarnet.h"
 #include "zarnet/overlays.hpp"
 
@@ -100,6 +108,10 @@ inline void fault_handler(int, siginfo_t* info, void*) {
 
 // ---- fakes ------------------------------------------------------------------
 
+// Thrown by a fake to end the routine under test where the console routine
+// would go on for ever; run() returns true.
+struct StopRoutine {};
+
 struct RecordedCall {
     uint32_t vram;
     uint32_t a0, a1, a2, a3;
@@ -116,7 +128,7 @@ inline std::vector<RecordedCall>* g_calls = nullptr;
 
 template <int N>
 void fake_thunk(uint8_t* rdram, zarnet_context* ctx) {
-    if (g_calls) {
+    if (g_calls && g_fake_vrams[N] != 0) {
         g_calls->push_back({g_fake_vrams[N], U32(ctx->r4), U32(ctx->r5), U32(ctx->r6), U32(ctx->r7)});
     }
     if (g_fake_bodies[N]) g_fake_bodies[N](rdram, ctx);
@@ -283,6 +295,7 @@ protected:
     void TearDown() override {
         for (int i = fakes_used - 1; i >= 0; --i) {
             const auto vram = int32_t(g_fake_vrams[i]);
+            if (vram == 0) continue; // a runtime entry point's fake
             zarnet::overlays::remove_loaded_function(vram, g_thunks[i]);
             if (g_fake_previous[i] != nullptr && zarnet::overlays::find_function(vram) == nullptr) {
                 zarnet::overlays::add_loaded_function(vram, g_fake_previous[i]);
@@ -296,6 +309,7 @@ protected:
             game_code::register_game_sections();
         }
         if (clock_held_) velmoor::set_console_count_source(nullptr);
+        if (console_os_started_) EXPECT_TRUE(velmoor::threads::park_all(2000));
         signal(SIGSEGV, SIG_DFL);
     }
 
@@ -365,7 +379,10 @@ protected:
             }
             return false;
         }
-        func(rdram, &ctx);
+        try {
+            func(rdram, &ctx);
+        } catch (const StopRoutine&) {
+        }
         g_trap_armed = false;
         velmoor::error_handling::set_pre_exit_hook(nullptr);
         end_capture();
@@ -385,6 +402,23 @@ protected:
         g_fake_previous[slot] = zarnet::overlays::find_function(int32_t(vram));
         game_code::install_fake(vram, g_thunks[slot]);
         zarnet::overlays::add_loaded_function(int32_t(vram), g_thunks[slot]);
+    }
+
+    // Replaces the runtime entry point `entry` for GAME_OS_CALL.
+    void fake_entry(TranslatedFunc* entry, FakeBody body) {
+        ASSERT_LT(fakes_used, kFakeSlots) << "too many fakes in one test";
+        const int slot = fakes_used++;
+        g_fake_bodies[slot] = std::move(body);
+        g_fake_vrams[slot] = 0;
+        g_fake_previous[slot] = nullptr;
+        game_code::install_entry_fake(entry, g_thunks[slot]);
+    }
+
+    // Starts the runtime's scheduler over this test's guest memory; the test
+    // parks it again at its end.
+    void start_console_os() {
+        velmoor::threads::init(rdram);
+        console_os_started_ = true;
     }
 
     // The recorded calls to `vram`, in order.
@@ -462,6 +496,7 @@ private:
 
     bool sections_registered_ = false;
     bool clock_held_ = false;
+    bool console_os_started_ = false;
     int draws_ = 0;
     std::FILE* capture_ = nullptr;
     int saved_stderr_ = -1;
