@@ -48,19 +48,6 @@ constexpr uint32_t kRunQueue = 0x800486A8;
 
 class OsCopies : public GameCodeTest {
 protected:
-    int32_t call(TranslatedFunc* f, std::initializer_list<uint32_t> args, std::initializer_list<uint32_t> stack = {}) {
-        reset_context();
-        int i = 0;
-        for (uint32_t a : args) arg(i++, a);
-        int s = 16;
-        for (uint32_t w : stack) {
-            stack_word(s, w);
-            s += 4;
-        }
-        EXPECT_TRUE(run(f));
-        return int32_t(v0());
-    }
-
     // Scripted queues: each receive takes the next message (any queue) and
     // the routine stops when the script runs out; sends are recorded.
     struct QueueEvent {

@@ -104,19 +104,6 @@ protected:
         sent_.clear();
     }
 
-    // Calls a game routine from a fresh register file; v0.
-    int32_t call(TranslatedFunc* f, std::initializer_list<uint32_t> args, std::initializer_list<uint32_t> stack = {}) {
-        reset_context();
-        int i = 0;
-        for (uint32_t a : args) arg(i++, a);
-        int s = 16;
-        for (uint32_t w : stack) {
-            stack_word(s, w);
-            s += 4;
-        }
-        EXPECT_TRUE(run(f));
-        return int32_t(v0());
-    }
     // Calls a runtime entry point from the test.
     int32_t os(TranslatedFunc* f, std::initializer_list<uint32_t> args) {
         zarnet_context c;

@@ -10,7 +10,7 @@
 //   address. What the call printed on standard error is kept
 //   (run_stderr()) and passed on.
 // - Context builder: arguments, stack words (sp+16 on), float bit patterns,
-//   results; push_frame() and the frame_* writers build the guest stack frame
+//   results, call() for a run from a fresh register file; push_frame() and the frame_* writers build the guest stack frame
 //   a mid-routine entry expects; Registers snapshots compare register files.
 // - Fakes: replace a neighbouring routine at its console address (direct
 //   calls through GAME_CALL and indirect calls through get_function alike)
@@ -39,6 +39,7 @@
 #include <csignal>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -387,6 +388,22 @@ protected:
         velmoor::error_handling::set_pre_exit_hook(nullptr);
         end_capture();
         return true;
+    }
+
+    // Runs `func` from a fresh register file with a0-a3 from `args` and the
+    // stack words from sp+16 on from `stack`; v0.
+    int32_t call(TranslatedFunc* func, std::initializer_list<uint32_t> args,
+                 std::initializer_list<uint32_t> stack = {}) {
+        reset_context();
+        int i = 0;
+        for (uint32_t a : args) arg(i++, a);
+        int offset = 16;
+        for (uint32_t w : stack) {
+            stack_word(offset, w);
+            offset += 4;
+        }
+        EXPECT_TRUE(run(func));
+        return int32_t(v0());
     }
 
     // What the last run() printed on standard error.
