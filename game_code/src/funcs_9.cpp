@@ -154,12 +154,14 @@ void transform_forward(uint8_t* rdram, zarnet_context* ctx, uint32_t m, float z,
 
 // arctan(f) for |f| <= 1: f / (1 + f^2 / g), g the continued fraction
 // 3 + 4f^2 / (5 + 9f^2 / (7 + ... + 400f^2 / 41)) in single precision from
-// the innermost term out.
-float arc_tangent(float f) {
+// the innermost term out; the last division is in double precision (in
+// single precision arctan(1) falls short of a quarter turn's eighth and
+// (1, 1) would come out as 513).
+double arc_tangent(float f) {
     const float f2 = f * f;
     float g = 41.0f;
     for (int k = 20; k >= 2; --k) g = float(2 * k - 1) + (float(k * k) * f2) / g;
-    return f / (1.0f + f2 / g);
+    return double(f) / (1.0 + double(f2) / double(g));
 }
 
 // Bring an angle difference into -180 .. 180 (one step).
@@ -474,7 +476,7 @@ GAME_FUNC(ovl_a, 800F0A90, 0x1B0) {
             t = arc_tangent(e);
         } else {
             const double quarter = f64(rdram, e > 1.0f ? kQuarterTurn : kMinusQuarterTurn);
-            t = quarter - double(arc_tangent(1.0f / e));
+            t = quarter - arc_tangent(1.0f / e);
         }
         const int32_t units = zarnet_arith::trunc_w_d(f64(rdram, kTurnsPerRadian) * (t * -4096.0));
         result = (units + (x > 0 ? 1024 : -1024)) & 0xFFF;
