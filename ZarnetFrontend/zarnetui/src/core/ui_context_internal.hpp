@@ -1,0 +1,17 @@
+// Non-fatal lookups of the context registry for the framework's own use.
+#pragma once
+
+#include "zarnetui/ui_context.hpp"
+
+namespace zarnetui::detail {
+
+// Opens `id` as ContextId::open does, but returns false instead of ending the
+// process when the id does not resolve.
+bool try_open(ContextId id);
+// The calling thread's open context; null when none.
+ContextId current_context();
+// The live resource of `id` in the calling thread's open context; null when
+// no context is open or the id does not resolve there.
+Style* find_resource(ResourceId id);
+
+}  // namespace zarnetui::detail
