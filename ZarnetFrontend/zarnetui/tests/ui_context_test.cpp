@@ -41,7 +41,7 @@ const Misuse misuses[] = {
     {"close_other", 3, [](ContextId a, ContextId b, ResourceId, ResourceId) { a.open(); b.close(); }},
     {"destroy_destroyed", 4, [](ContextId, ContextId b, ResourceId, ResourceId) { destroy_context(b); destroy_context(b); }},
     {"current_without_open", 5, [](ContextId, ContextId, ResourceId, ResourceId) { get_current_context(); }},
-    {"element_without_open", 5, [](ContextId, ContextId, ResourceId, ResourceId) { Element e(ResourceId{}, static_cast<Element*>(nullptr)); }},
+    {"element_without_open", 5, [](ContextId, ContextId, ResourceId, ResourceId) { Element e(ResourceId{}, nullptr); }},
     {"style_without_open", 6, [](ContextId a, ContextId, ResourceId, ResourceId) { a.create_style(); }},
     {"style_in_other", 7, [](ContextId a, ContextId b, ResourceId, ResourceId) { b.open(); a.create_style(); }},
     {"focused_in_other", 7, [](ContextId a, ContextId b, ResourceId, ResourceId) { b.open(); a.get_focused_element(); }},

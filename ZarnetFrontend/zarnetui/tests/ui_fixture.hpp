@@ -94,9 +94,13 @@ protected:
     // Runs `f` with `id` open on this thread.
     template <typename F>
     void in(ContextId id, F&& f) {
+        struct Close {
+            ContextId id;
+            ~Close() { id.close(); }
+        };
         id.open();
+        Close close{id};
         f();
-        id.close();
     }
 
     // Shows the context's document and lays it out.

@@ -47,6 +47,7 @@
 #include "game_code/game_functions.h"
 #include "game_code/section_table.hpp"
 #include "game_code/test_hooks.hpp"
+#include "guarded_rdram.hpp"
 #include "velmoor/error_handling.hpp"
 #include "velmoor/os_entry_points.hpp"
 #include "velmoor/threads.hpp"
@@ -57,33 +58,13 @@ GAME_DECL(80032050); // the random routine, behind count_draws()
 
 namespace game_test {
 
-constexpr uint32_t kRdramSize = 8u << 20;
+constexpr uint32_t kRdramSize = zarnet_test::kGuardedRdramSize;
 constexpr uint32_t kStackTop = 0x807FF000; // initial sp of a test call
 constexpr uint32_t kReturnAddress = 0x80000000;
 
 inline gpr guest(uint32_t a) { return zarnet_sext32(a); }
 
-class GuestRdram {
-public:
-    GuestRdram() {
-        void* p = mmap(nullptr, ZARNET_GUEST_RESERVATION, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-        if (p == MAP_FAILED) return;
-        if (mprotect(p, kRdramSize, PROT_READ | PROT_WRITE) != 0) {
-            munmap(p, ZARNET_GUEST_RESERVATION);
-            return;
-        }
-        base_ = static_cast<uint8_t*>(p);
-    }
-    ~GuestRdram() {
-        if (base_) munmap(base_, ZARNET_GUEST_RESERVATION);
-    }
-    GuestRdram(const GuestRdram&) = delete;
-    GuestRdram& operator=(const GuestRdram&) = delete;
-    uint8_t* base() const { return base_; }
-
-private:
-    uint8_t* base_ = nullptr;
-};
+using GuestRdram = zarnet_test::GuardedRdram;
 
 // ---- fault trap -------------------------------------------------------------
 

@@ -165,6 +165,10 @@ public:
     // `can_set_text` are not tracked, since its text replaces them.
     Element(ResourceId resource_id, Element* parent, uint32_t events_enabled = 0, std::string tag = "div",
             bool can_set_text = false);
+    // An element without parent (picks this constructor over the wrapping one).
+    Element(ResourceId resource_id, std::nullptr_t, uint32_t events_enabled = 0, std::string tag = "div",
+            bool can_set_text = false)
+        : Element(resource_id, static_cast<Element*>(nullptr), events_enabled, std::move(tag), can_set_text) {}
     // Wraps an engine element owned elsewhere (a shim): no listeners, no properties.
     Element(ResourceId resource_id, Rml::Element* wrapped);
     ~Element() override;
@@ -177,6 +181,9 @@ public:
     virtual bool handle_navigation_event(Rml::Event& event) { return false; }
     // The engine listener: translates engine events (see the class comment).
     void ProcessEvent(Rml::Event& event) override;
+    // The engine destroyed this element's engine element (an ancestor went):
+    // from now on the element drives an inert stand-in.
+    void OnDetach(Rml::Element* element) override;
     // What a widget does with an event; nothing by default.
     virtual void process_event(const Event& e) {}
     virtual ElementValue get_element_value() { return std::monostate{}; }

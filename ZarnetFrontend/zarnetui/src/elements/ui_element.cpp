@@ -30,6 +30,13 @@ constexpr ListenedEvent listened_events_by_type[] = {
     {EventType::Text, {Rml::EventId::Change}},
 };
 
+// What an element drives once its engine element is gone: an element in no
+// document, so every call on it is harmless. Never destroyed.
+Rml::Element* inert_element() {
+    static Rml::Element* element = new Rml::Element("div");
+    return element;
+}
+
 float mouse_x(const Rml::Event& event) { return event.GetParameter<float>("mouse_x", 0.0f); }
 float mouse_y(const Rml::Event& event) { return event.GetParameter<float>("mouse_y", 0.0f); }
 
@@ -183,12 +190,24 @@ void Element::register_event_listeners(uint32_t mask) {
         base->AddEventListener(Rml::EventId::Keydown, this);
         listened_events.push_back(Rml::EventId::Keydown);
     }
+    // Every element listens at least once, so that it hears of its engine
+    // element's destruction (OnDetach) even without events of its own.
+    base->AddEventListener(Rml::EventId::Unload, this);
+    listened_events.push_back(Rml::EventId::Unload);
 }
 
 void Element::unregister_event_listeners() {
-    for (Rml::EventId id : listened_events) listened_element->RemoveEventListener(id, this);
+    Rml::Element* element = std::exchange(listened_element, nullptr);
+    const std::vector<Rml::EventId> events = std::move(listened_events);
     listened_events.clear();
+    for (Rml::EventId id : events) element->RemoveEventListener(id, this);
+}
+
+void Element::OnDetach(Rml::Element* element) {
+    if (element == nullptr || element != listened_element) return;  // our own removal
     listened_element = nullptr;
+    listened_events.clear();
+    base = inert_element();
 }
 
 // ---- properties and state styles ------------------------------------------
@@ -395,6 +414,7 @@ void Element::handle_event(const Event& e) {
 }
 
 void Element::ProcessEvent(Rml::Event& event) {
+    if (event.GetId() == Rml::EventId::Unload) return;
     EventContextScope scope(event.GetTargetElement() ? event.GetTargetElement()->GetOwnerDocument() : nullptr);
 
     switch (event.GetId()) {
