@@ -80,6 +80,11 @@ const Misuse misuses[] = {
     {"destroy_without_open", 14, [](ContextId a, ContextId, ResourceId s, ResourceId) { a.destroy_resource(s); }},
     {"clear_without_open", 14, [](ContextId a, ContextId, ResourceId, ResourceId) { a.clear_children(); }},
     {"destroy_in_other", 15, [](ContextId a, ContextId b, ResourceId s, ResourceId) { b.open(); a.destroy_resource(s); }},
+    {"destroy_id_of_other_context", 16,
+     [](ContextId, ContextId b, ResourceId s, ResourceId) {
+         b.open();
+         b.destroy_resource(s);
+     }},
     {"destroy_twice", 16,
      [](ContextId a, ContextId, ResourceId s, ResourceId) {
          a.open();

@@ -11,7 +11,8 @@
 // at most one open. Opening takes the UI lock (ui_state.hpp) and then the
 // context's own mutex, so a context is used by one thread at a time and the
 // engine, which has no locks of its own, is only ever driven under the UI
-// lock. Lock order: UI lock, then the registry's lock, then a context's mutex.
+// lock. Lock order: UI lock, then a context's mutex, then the registry's lock
+// (held only briefly, never while waiting for a context).
 // Code that must act on another context closes its own first
 // (`try_close_current_context`) and reopens it afterwards.
 //

@@ -38,12 +38,8 @@ private:
 // The UI lock.
 UiMutex& ui_state_mutex();
 
-// The engine context that holds every UI document ("main"); null until the UI
-// has created it.
-Rml::Context* get_rml_context();
-
-// A new empty engine document with the tag "body", under the UI lock; null
-// when the UI has no engine context.
+// A new empty engine document with the tag "body" in the engine context
+// "main", under the UI lock; null when that context does not exist yet.
 Rml::ElementDocument* create_empty_document();
 // The document of a markup file, under the UI lock; null when it cannot be read.
 Rml::ElementDocument* load_document(const std::filesystem::path& path);

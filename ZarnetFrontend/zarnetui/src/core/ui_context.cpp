@@ -234,20 +234,21 @@ void destroy_context(ContextId id) {
 
 void destroy_all_contexts() {
     if (!opened_context_id.is_null()) context_error(ContextId::null(), ContextErrorType::OpenWithoutClosingPrevious);
+    // The UI lock keeps every other thread out for the whole teardown; the
+    // registry's lock is never held while a context's mutex is taken.
     std::lock_guard ui(ui_state_mutex());
-    std::lock_guard lock(state().lock);
     std::vector<ContextId> ids;
-    state().contexts.for_each([&](uint32_t key, std::unique_ptr<Context>&) { ids.push_back(ContextId{key}); });
-    for (ContextId id : ids) {
-        Context* context = resolve(id);
-        std::lock_guard context_lock(context->mutex);
-        opened_context = context;
-        opened_context_id = id;
-        clear_open_context(id, context);
-        destroy_remaining_resources(id, context);
-        opened_context = nullptr;
-        opened_context_id = ContextId::null();
+    {
+        std::lock_guard lock(state().lock);
+        state().contexts.for_each([&](uint32_t key, std::unique_ptr<Context>&) { ids.push_back(ContextId{key}); });
     }
+    for (ContextId id : ids) {
+        id.open();
+        clear_open_context(id, opened_context);
+        destroy_remaining_resources(id, opened_context);
+        id.close();
+    }
+    std::lock_guard lock(state().lock);
     state().contexts.clear();
     state().documents.clear();
 }

@@ -46,11 +46,6 @@ UiMutex& ui_state_mutex() {
     return *mutex;
 }
 
-Rml::Context* get_rml_context() {
-    std::lock_guard lock(ui_state_mutex());
-    return Rml::GetContext("main");
-}
-
 Rml::ElementDocument* create_empty_document() {
     std::lock_guard lock(ui_state_mutex());
     Rml::Context* context = Rml::GetContext("main");

@@ -459,13 +459,17 @@ void Element::ProcessEvent(Rml::Event& event) {
     switch (event.GetId()) {
     case Rml::EventId::Mouseover:
         handle_event(Event::hover_event(true));
-        get_current_context().get_root_element()->report_hovered_element(this);
+        if (const ContextId context = detail::current_context(); !context.is_null()) {
+            context.get_root_element()->report_hovered_element(this);
+        }
         break;
     case Rml::EventId::Mouseout: handle_event(Event::hover_event(false)); break;
     case Rml::EventId::Focus: {
         handle_event(Event::focus_event(true));
-        Document* root = get_current_context().get_root_element();
-        if (root != this) root->report_focused_element();
+        if (const ContextId context = detail::current_context(); !context.is_null()) {
+            Document* root = context.get_root_element();
+            if (root != this) root->report_focused_element();
+        }
         break;
     }
     case Rml::EventId::Blur: handle_event(Event::focus_event(false)); break;
