@@ -89,6 +89,8 @@ struct RecordCase {
     Event event;
     uint32_t words[4];
 };
+void PrintTo(const RecordCase& c, std::ostream* os) { *os << c.name; }
+
 
 const RecordCase record_cases[] = {
     {"click", Event::click_event(12.5f, 30.0f), {1, bits(12.5f), bits(30.0f), kUntouched}},

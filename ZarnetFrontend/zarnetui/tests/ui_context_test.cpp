@@ -30,6 +30,8 @@ struct Misuse {
     // Runs with two live contexts, a and b; a holds a style and an element.
     void (*act)(ContextId a, ContextId b, ResourceId style, ResourceId element);
 };
+void PrintTo(const Misuse& c, std::ostream* os) { *os << c.name; }
+
 
 const Misuse misuses[] = {
     {"open_twice", 0, [](ContextId a, ContextId, ResourceId, ResourceId) { a.open(); a.open(); }},

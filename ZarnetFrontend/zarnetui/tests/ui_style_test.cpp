@@ -18,6 +18,8 @@ struct SetterCase {
     std::function<void(Element&)> set;
     std::function<bool(const CV&)> holds;
 };
+void PrintTo(const SetterCase& c, std::ostream* os) { *os << c.name; }
+
 
 bool length(const LPA& v, float px) { return v.type == LPA::Length && v.value == px; }
 bool length(const LP& v, float px) { return v.type == LP::Length && v.value == px; }
