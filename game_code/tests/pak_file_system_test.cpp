@@ -162,6 +162,27 @@ TEST_F(PakFileSystem, NoValidIdFailsWithTenUntilTheRepairBuildsANewOne) {
     EXPECT_EQ(call(func_80035FD0, {kRecord + 0x100}), kPakInvalid) << "a record with neither flag";
 }
 
+TEST_F(PakFileSystem, AnIdWithoutItsDeviceBitIsRebuiltAtInitialisation) {
+    use_fake_device();
+    PakImage image;
+    auto id = image.block(0, 1);
+    id[25] = 0x00; // device word 0
+    PakImage::set_id_sums(id);
+    for (uint32_t blk : {1u, 3u, 4u, 6u}) image.set_block(0, blk, id);
+    plug_pak(0, image);
+    set_console_time_us(500);
+    ASSERT_EQ(init(), 0);
+    EXPECT_EQ(pak_status(), kFlagInitialised);
+    const auto rebuilt = block_at(kRecord + kPakId);
+    EXPECT_EQ(PakImage::get32(&rebuilt[0]), 0xFFFFFFFFu);
+    EXPECT_EQ(PakImage::get16(&rebuilt[24]), 0x0001);
+    EXPECT_EQ(rebuilt[26], 1);
+    EXPECT_TRUE(PakImage::id_sums_right(rebuilt));
+    std::array<uint8_t, 32> stored;
+    std::memcpy(stored.data(), fake_bank(0, 0).data() + 32 * 6, 32);
+    EXPECT_EQ(stored, rebuilt);
+}
+
 TEST_F(PakFileSystem, TheBankProbeCountsBanksThatKeepTheirOwnBlockZero) {
     use_fake_device();
     const struct {
