@@ -95,12 +95,13 @@ TranslatedFunc* find_entry_fake(TranslatedFunc* entry);
         func_##addr(rdram, ctx);                                                                             \
     } while (0)
 
-// A jump to the game routine at `addr` that ends the current routine.
+// A jump to the game routine at `addr` that ends the current routine. A fake
+// is entered by a real tail call too, so tests see the host stack the game
+// would.
 #define GAME_TAIL_CALL(addr)                                                                                 \
     if (__builtin_expect(::game_code::g_fakes_installed, 0)) {                                               \
         if (TranslatedFunc* fake_ = ::game_code::find_fake(0x##addr##u)) {                                   \
-            fake_(rdram, ctx);                                                                               \
-            return;                                                                                          \
+            [[clang::musttail]] return fake_(rdram, ctx);                                                    \
         }                                                                                                    \
     }                                                                                                        \
     [[clang::musttail]] return func_##addr(rdram, ctx)
@@ -122,8 +123,7 @@ TranslatedFunc* find_entry_fake(TranslatedFunc* entry);
 #define GAME_TAIL_CALL_IN(addr, section)                                                                     \
     if (__builtin_expect(::game_code::g_fakes_installed, 0)) {                                               \
         if (TranslatedFunc* fake_ = ::game_code::find_fake(0x##addr##u)) {                                   \
-            fake_(rdram, ctx);                                                                               \
-            return;                                                                                          \
+            [[clang::musttail]] return fake_(rdram, ctx);                                                    \
         }                                                                                                    \
     }                                                                                                        \
     [[clang::musttail]] return func_##addr##_##section(rdram, ctx)
@@ -140,6 +140,35 @@ TranslatedFunc* find_entry_fake(TranslatedFunc* entry);
             }                                                                                                \
         }                                                                                                    \
         entry(rdram, ctx);                                                                                   \
+    } while (0)
+
+// A jump to a computed console address: a hook address table word, the
+// far-code work-area pointer plus a constant, or a resume point that several
+// overlays hold at one address (the resident one answers). Goes through the
+// function lookup, so a miss ends the program naming the address.
+#define GAME_TAIL_LOOKUP(vram) [[clang::musttail]] return LOOKUP_FUNC(vram)(rdram, ctx)
+
+// Static routines of the original code are named static_<section index>_<addr>
+// (the index of game_code::Section); otherwise as GAME_FUNC.
+#define GAME_DECL_STATIC(index, addr) extern "C" void static_##index##_##addr(uint8_t* rdram, zarnet_context* ctx)
+
+#define GAME_STATIC_FUNC(section, index, addr, mips_size)                                                    \
+    GAME_DECL_STATIC(index, addr);                                                                           \
+    static_assert(static_cast<int>(::game_code::Section::section) == (index), "static_N_ index of " #section); \
+    static const ::game_code::FunctionRegistrar game_func_registrar_static_##index##_##addr{                \
+        ::game_code::Section::section, 0x##addr##u, (mips_size), &static_##index##_##addr,                  \
+        "static_" #index "_" #addr};                                                                         \
+    extern "C" void static_##index##_##addr(uint8_t* rdram, zarnet_context* ctx)
+
+#define GAME_CALL_STATIC(index, addr)                                                                        \
+    do {                                                                                                     \
+        if (__builtin_expect(::game_code::g_fakes_installed, 0)) {                                           \
+            if (TranslatedFunc* fake_ = ::game_code::find_fake(0x##addr##u)) {                               \
+                fake_(rdram, ctx);                                                                           \
+                break;                                                                                       \
+            }                                                                                                \
+        }                                                                                                    \
+        static_##index##_##addr(rdram, ctx);                                                                 \
     } while (0)
 
 // ---- routines not translated yet ---------------------------------------------

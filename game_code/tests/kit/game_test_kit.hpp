@@ -22,8 +22,9 @@
 //   the real message queues, events and serial interface work from the test
 //   thread (a receive that would block ends the test with the runtime's
 //   message instead of waiting).
-// - load_section(): loads an overlay (ovl_a, ovl_b, ovl_c, ovl_d) into the
-//   function lookup as the game's cartridge read would; undone afterwards.
+// - load_section(): loads a section (an overlay, a fan-edition section) into the
+//   function lookup as the game's cartridge read would, keeping fakes in
+//   front; undone afterwards.
 // - count_draws(): the real random routine behind a counting fake.
 // - set_console_time_us(): the console clock the game reads, held still.
 // - read_display_list / describe_display_list: the F3DEX2 command words of a
@@ -429,7 +430,8 @@ protected:
     }
 
     // Loads a code section at its own address, as the game's cartridge read
-    // does (an overlay drops the sections whose range it covers).
+    // does (an overlay drops the sections whose range it covers). Fakes
+    // installed before stay in front of the loaded functions.
     void load_section(game_code::Section s) {
         if (!sections_registered_) {
             game_code::register_game_sections();
@@ -437,6 +439,10 @@ protected:
         }
         const auto index = static_cast<uint16_t>(s);
         ASSERT_TRUE(zarnet::overlays::load_section_at(index, game_code::section_table()[index].ram_addr));
+        for (int i = 0; i < fakes_used; ++i) {
+            if (g_fake_vrams[i] == 0) continue; // a runtime entry point's fake
+            zarnet::overlays::add_loaded_function(int32_t(g_fake_vrams[i]), g_thunks[i]);
+        }
     }
 
     // Puts a counting fake in front of the game's random routine; draws()
