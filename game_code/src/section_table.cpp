@@ -22,10 +22,10 @@ struct SectionInfo {
 constexpr SectionInfo kSections[kNumSections] = {
     {"entry", 0x00001000, 0x80000400, 0x50},
     {"main_1050", 0x00001050, 0x80000450, 0x80039620 - 0x80000450},
-    // The fan edition's hooks in the boot segment's library space (same ROM
-    // mapping as the rest of the boot segment).
-    {"hack_main", 0x00001000 + (0x8003AF34 - 0x80000400), 0x8003AF34, 0x80041098 - 0x8003AF34},
-    {"hack_tramp", 0x02FC6444, 0x8009FDD0, 0},
+    // The fan edition's code and data appended to the resident segment (same
+    // ROM mapping as the rest of it); its hooks lie at 0x8003AF34-0x80041098.
+    {"hack_main", 0x0003A220, 0x80039620, 0x8004B340 - 0x80039620},
+    {"hack_tramp", 0x02FC6444, 0x8009FDD0, 0x320},
     {"hack_far", 0x02FA1704, 0x80364B30, 152448},
     // Appended to ovl_a; ends where the scene overlays begin.
     {"hack_ovl_a", 0x000695E0, 0x80104190, 0x80119450 - 0x80104190},
