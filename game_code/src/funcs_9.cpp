@@ -232,7 +232,8 @@ GAME_FUNC(ovl_a, 800F3594, 0x26C) {
     }
     const uint32_t table = u32(rdram, kPathTable);
     int32_t forward = -1, backward = -1;
-    for (uint32_t i = 0; u32(rdram, table + 8 * i) != 0; ++i) {
+    // No table installed reads as an empty one.
+    for (uint32_t i = 0; table != 0 && u32(rdram, table + 8 * i) != 0; ++i) {
         const int32_t a = u16(rdram, table + 8 * i + 4), b = u16(rdram, table + 8 * i + 6);
         if (a == from && b == to) forward = int32_t(i);
         if (a == to && b == from) backward = int32_t(i);

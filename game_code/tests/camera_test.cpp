@@ -195,6 +195,18 @@ TEST_F(Camera, SplineLoopEntriesFinishLikeAFullRun) {
     }
 }
 
+TEST_F(Camera, PathsWithoutATableOrWithAnEmptyOne) {
+    for (uint32_t table : {0u, 0x80230000u}) {
+        w32(0x80230000, 0);
+        w32(0x80115780, table);
+        EXPECT_EQ(call(func_800F3594, 0, 1), 0xFFFFFFFFu) << table;
+        EXPECT_EQ(call(func_800F3424, 1), 0u) << table;
+        arg(0, table);
+        ASSERT_TRUE(run(func_800F2F80));
+        EXPECT_EQ(w32(0x80108900), 33u);
+    }
+}
+
 TEST_F(Camera, TheResidentOverlayAnswersForSharedAddresses) {
     load_section(game_code::Section::ovl_a);
     for (uint32_t a : {0x800F0774u, 0x800F07B4u, 0x800F07C8u, 0x800F1160u, 0x800FC3C4u}) {
