@@ -258,6 +258,7 @@ GAME_FUNC(hack_main, 8003C380, 0x6C) {
     GAME_TAIL_LOOKUP(0x800F4204);
 }
 
+// Text codes the far block does not serve go to the library-space table.
 GAME_FUNC(hack_main, 8003C3F0, 8) { GAME_TAIL_CALL(8002C560); }
 
 // In place of the sound driver's volume update for voice a0 (index a1): a
@@ -319,6 +320,7 @@ GAME_FUNC(hack_main, 8003C500, 0x88) {
     }
 }
 
+// The entry value of participant a0, from the entry-record block.
 GAME_FUNC(hack_main, 8003C588, 0x10) {
     ctx->r2 = S32(u32(rdram, 0x8003FD90));
     GAME_TAIL_CALL(80009F4C);

@@ -194,11 +194,14 @@ GAME_FUNC(main_1050, 80030C7C, 0x2C) {
     }
 }
 
+// ovl_c text drawing goes on at 0x8012B278 with v0 = 9.
 GAME_FUNC(main_1050, 80030CA8, 0x14) {
     ctx->r2 = 9;
     GAME_TAIL_LOOKUP(0x8012B278);
 }
 
+// Far-code entries: the participant blend loop, the vertex transform step and
+// the builder chain's far step.
 GAME_FUNC(main_1050, 80030D0C, 0x1C) { FAR_JUMP(0x1D6A0); }
 GAME_FUNC(main_1050, 80030D28, 0x1C) { FAR_JUMP(0x1D830); }
 GAME_FUNC(main_1050, 80030D44, 0x1C) { FAR_JUMP(0x1C010); }
@@ -247,6 +250,8 @@ GAME_FUNC(main_1050, 80031300, 0xF4) {
     ctx->r1 = S32(at);
 }
 
+// Builder offset words: the special table at the slot's offset, else the
+// plain table at v0 (result in v1, or v0 for the next two).
 GAME_STATIC_FUNC(main_1050, 1, 800313F4, 0x40) {
     ctx->r3 = S32(offset_table_word(rdram, ctx, 0x8004438C, 0x80045140));
 }
@@ -276,6 +281,8 @@ GAME_STATIC_FUNC(main_1050, 1, 80031660, 0x30) {
     ctx->r2 = S32(0x80040000 + U32(ctx->r19));
 }
 
+// Kind index step: kind v0 goes on as 4 x v0 (v0 = 0 ends the kinds); in the
+// special case 2564 slot 119 becomes kind 1944.
 GAME_FUNC(main_1050, 80031580, 0x88) {
     const int32_t mode = s32(rdram, kFrontEndMode);
     if (mode == -2) {
@@ -315,6 +322,7 @@ GAME_FUNC(main_1050, 80031608, 0x58) {
     GAME_TAIL_CALL(8001A830);
 }
 
+// Selection byte of ovl_b's builder: record part 6899 takes 132.
 GAME_FUNC(main_1050, 800317C0, 0x1C) {
     const uint32_t record = U32(ctx->r17);
     if (u16(rdram, record + 0x2FC) == 6899) {
@@ -326,6 +334,8 @@ GAME_FUNC(main_1050, 800317C0, 0x1C) {
     GAME_TAIL_CALL(80019440);
 }
 
+// List-size steps: the selection byte at s0, or the signed size byte of list
+// v0 (0x6B98 on) for a slot record s1.
 GAME_FUNC(main_1050, 800317DC, 0x18) {
     if (U32(ctx->r16) != 0) {
         ctx->r3 = u8(rdram, U32(ctx->r16));
@@ -388,6 +398,8 @@ GAME_FUNC(main_1050, 80031AC0, 0x68) {
     GAME_TAIL_CALL(80031824);
 }
 
+// Special-mode rewrites of slots 5 and 8 (s4) in the case 1794; other cases
+// go on by kind or to the far rewrites.
 GAME_FUNC(main_1050, 80031B28, 0xD8) {
     const int32_t mode = s32(rdram, kFrontEndMode);
     if (mode == -2) {
@@ -457,6 +469,7 @@ GAME_FUNC(main_1050, 80031878, 0x58) {
     GAME_TAIL_CALL(80031C74);
 }
 
+// On to the far re-parenting, and to the far slot rewrites.
 GAME_FUNC(main_1050, 80031C74, 0x1C) { FAR_JUMP(-0x4EC); }
 
 GAME_FUNC(main_1050, 80031E68, 0x20) { FAR_JUMP(0x1B9A0); }
