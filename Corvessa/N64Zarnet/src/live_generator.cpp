@@ -22,6 +22,17 @@ using native::Ret;
 using native::Width;
 using NOp = native::Operand;
 
+// What an operation reads and writes of the guest's values (GPRs 1–31, hi,
+// lo and the compare flag in RegisterCache numbering; float registers by
+// number) and whether it must run with every value at home.
+struct LiveGenerator::Access {
+    uint64_t reads = 0, writes = 0;
+    uint32_t float_reads = 0, float_writes = 0;
+    uint32_t float_words = 0;  // reached through an integer view: at home around the operation
+    bool at_home = false;      // calls out, uses scratch registers or reads the context
+    bool leaves = false;       // does not fall through (returns)
+};
+
 namespace {
 
 constexpr int64_t kKseg0 = -0x80000000LL;  // S0 - kKseg0 = rdram + 0x80000000
@@ -41,6 +52,81 @@ void unbound_reference_call(uint8_t*, zarnet_context*) {
 void unhandled_syscall(uint8_t*, zarnet_context*, int32_t vram) {
     std::fprintf(stderr, "Live-translated code executed a syscall at 0x%08X\n", static_cast<uint32_t>(vram));
     velmoor::error_handling::terminate_process(1);
+}
+
+using Access = LiveGenerator::Access;
+
+bool low_half(Operand k) { return k == Operand::FdU32L || k == Operand::FsU32L || k == Operand::FtU32L; }
+bool u64(Operand k) { return k == Operand::FdU64 || k == Operand::FsU64 || k == Operand::FtU64; }
+
+int fpr_of(Operand k, const InstructionContext& c) {
+    switch ((static_cast<int>(k) - static_cast<int>(Operand::Fd)) % 3) {
+        case 0: return c.fd & 31;
+        case 1: return c.fs & 31;
+        default: return c.ft & 31;
+    }
+}
+
+// Notes one operand of an operation in `access`. `word_view`: the operation
+// works on the word or doubleword view of an even float register directly.
+void note(Access& access, Operand k, const InstructionContext& c, bool write, bool word_view = false) {
+    uint64_t value = 0;
+    switch (k) {
+        case Operand::Rd: value = uint64_t(1) << (c.rd & 31); break;
+        case Operand::Rs: value = uint64_t(1) << (c.rs & 31); break;
+        case Operand::Rt: value = uint64_t(1) << (c.rt & 31); break;
+        case Operand::Hi: value = uint64_t(1) << RegisterCache::kHi; break;
+        case Operand::Lo: value = uint64_t(1) << RegisterCache::kLo; break;
+        case Operand::Cop1cs: value = uint64_t(1) << RegisterCache::kCop1cs; break;
+        default:
+            if (!is_float_operand(k)) return;
+            {
+                const int n = fpr_of(k, c);
+                if (low_half(k) || u64(k)) {
+                    // Odd singles move with the FR mode: only the context knows where.
+                    if (low_half(k) && (n & 1)) access.at_home = true;
+                    if (!word_view || (low_half(k) && (n & 1))) access.float_words |= 1u << n;
+                    (write ? access.float_writes : access.float_reads) |= 1u << n;
+                } else {
+                    (write ? access.float_writes : access.float_reads) |= 1u << n;
+                }
+            }
+            return;
+    }
+    value &= ~uint64_t(1);  // $zero is never a value
+    (write ? access.writes : access.reads) |= value;
+}
+
+Access gpr_access(std::initializer_list<int> reads, std::initializer_list<int> writes, bool at_home) {
+    Access a;
+    for (int r : reads) a.reads |= (uint64_t(1) << (r & 31)) & ~uint64_t(1);
+    for (int r : writes) a.writes |= (uint64_t(1) << (r & 31)) & ~uint64_t(1);
+    a.at_home = at_home;
+    return a;
+}
+
+Access at_home() {
+    Access a;
+    a.at_home = true;
+    return a;
+}
+
+// Operations the host library performs: a call out of the generated code.
+bool host_conversion(UnaryOpType t) {
+    switch (t) {
+        case UnaryOpType::ConvertWFromS: case UnaryOpType::ConvertWFromD:
+        case UnaryOpType::ConvertLFromS: case UnaryOpType::ConvertLFromD:
+        case UnaryOpType::RoundWFromS: case UnaryOpType::RoundWFromD:
+        case UnaryOpType::RoundLFromS: case UnaryOpType::RoundLFromD:
+        case UnaryOpType::CeilWFromS: case UnaryOpType::CeilWFromD:
+        case UnaryOpType::CeilLFromS: case UnaryOpType::CeilLFromD:
+        case UnaryOpType::FloorWFromS: case UnaryOpType::FloorWFromD:
+        case UnaryOpType::FloorLFromS: case UnaryOpType::FloorLFromD:
+        case UnaryOpType::SqrtFloat: case UnaryOpType::SqrtDouble:
+            return true;
+        default:
+            return false;
+    }
 }
 
 }  // namespace
@@ -71,7 +157,26 @@ struct LiveGeneratorContext {
     std::unordered_multimap<size_t, native::Slot> import_calls;
     std::vector<SwitchErrorJump> switch_error_jumps;
     std::optional<Jump> open_branch;
+
+    // The current function, collected until its end.
+    struct Recorded {
+        LiveGenerator::Access access;
+        std::function<void()> emit;
+    };
+    size_t function_index = 0;
+    bool function_valid = false;
+    std::vector<Recorded> recorded;
+    std::map<std::string, size_t> recorded_labels;       // label name -> position among the operations
+    std::vector<std::pair<size_t, size_t>> loops;        // (label position, backward goto position)
+    // Cache registers of the current function and what may differ from home.
+    RegisterCache chosen;
+    RegisterCache cache;  // as operations see it at this point of the emission
+    uint64_t written = 0;
+    uint32_t floats_written = 0;
+    std::vector<Jump> dispatch_errors;  // out-of-range jumps of this function, by switch_error_jumps order
+    size_t first_dispatch_error = 0;
 };
+
 
 // ---- output ---------------------------------------------------------------------------
 
@@ -120,42 +225,249 @@ void LiveGenerator::run_hook(size_t slot) const {
     call_runtime(host(inputs_.run_hook));
 }
 
-void LiveGenerator::process_binary_op(const BinaryOp& op, const InstructionContext& ctx) const {
-    LiveOperations(*compiler_, {inputs_.reference_section_addresses, inputs_.local_section_addresses}, errored_)
-        .binary(op, ctx);
+LiveOperations LiveGenerator::operations() const {
+    return LiveOperations(*compiler_, {inputs_.reference_section_addresses, inputs_.local_section_addresses}, errored_,
+                          &context_->cache);
 }
 
-void LiveGenerator::process_unary_op(const UnaryOp& op, const InstructionContext& ctx) const {
-    LiveOperations(*compiler_, {inputs_.reference_section_addresses, inputs_.local_section_addresses}, errored_)
-        .unary(op, ctx);
+void LiveGenerator::record(const Access& access, std::function<void()> emit) const {
+    context_->recorded.push_back({access, std::move(emit)});
 }
 
-void LiveGenerator::process_store_op(const StoreOp& op, const InstructionContext& ctx) const {
-    LiveOperations(*compiler_, {inputs_.reference_section_addresses, inputs_.local_section_addresses}, errored_)
-        .store(op, ctx);
+// ---- the register cache ------------------------------------------------------------------
+
+namespace {
+
+uint32_t live_mask(const std::array<int8_t, RegisterCache::kValues>& values) {
+    uint32_t mask = 0;
+    for (int8_t r : values) mask |= r >= 0 ? 1u << r : 0;
+    return mask;
 }
 
-void LiveGenerator::emit_muldiv(mips::InstrId instr_id, int reg1, int reg2) const {
-    LiveOperations(*compiler_, {}, errored_).muldiv(instr_id, reg1, reg2);
+uint32_t live_float_mask(const std::array<int8_t, 32>& values) {
+    uint32_t mask = 0;
+    for (int8_t r : values) mask |= r >= 0 ? 1u << r : 0;
+    return mask;
 }
 
-void LiveGenerator::emit_function_start(const std::string& function_name, size_t func_index) const {
-    context_->function_name = function_name;
-    const Label entry = compiler_->label();
-    if (func_index >= context_->function_labels.size()) {
-        errored_ = true;
-        return;
+}  // namespace
+
+// Values that may differ from their home go home; the cache registers keep them.
+void LiveGenerator::write_back(bool floats_too) const {
+    auto& c = *context_;
+    for (int v = 1; v < RegisterCache::kValues; ++v) {
+        if (c.cache.gpr[v] >= 0 && (c.written >> v & 1)) {
+            compiler_->mov(Move::M64, LiveOperations::home(v), native::cache_reg(c.cache.gpr[v]));
+        }
     }
-    context_->function_labels[func_index] = entry;
+    if (!floats_too) return;
+    for (int f = 0; f < 32; ++f) {
+        if (c.cache.fpr[f] >= 0 && (c.floats_written >> f & 1)) {
+            compiler_->fop1(native::FOp1::Mov, native::FWidth::F64, LiveOperations::fpr_home(f),
+                            native::float_cache_reg(c.cache.fpr[f]));
+        }
+    }
+}
+
+// Every value the function caches comes back from its home (calls and the
+// operations that run at home may have changed it or the host register).
+void LiveGenerator::reload(bool floats_too) const {
+    auto& c = *context_;
+    for (int v = 1; v < RegisterCache::kValues; ++v) {
+        if (c.chosen.gpr[v] >= 0 && c.cache.gpr[v] < 0) {
+            compiler_->mov(Move::M64, native::cache_reg(c.chosen.gpr[v]), LiveOperations::home(v));
+            c.cache.gpr[v] = c.chosen.gpr[v];
+        }
+    }
+    for (int f = 0; f < 32 && floats_too; ++f) {
+        if (c.chosen.fpr[f] >= 0 && c.cache.fpr[f] < 0) {
+            compiler_->fop1(native::FOp1::Mov, native::FWidth::F64, native::float_cache_reg(c.chosen.fpr[f]),
+                            LiveOperations::fpr_home(f));
+            c.cache.fpr[f] = c.chosen.fpr[f];
+        }
+    }
+    compiler_->set_live_cache(live_mask(c.cache.gpr), live_float_mask(c.cache.fpr));
+}
+
+// Picks the values worth a cache register: uses weighted by loop depth
+// (eight times per enclosing loop) against what keeping them costs at every
+// operation that needs them at home.
+void LiveGenerator::choose_cached_values() const {
+    auto& c = *context_;
+    const size_t n = c.recorded.size();
+    std::vector<uint64_t> weight(n, 1);
+    for (const auto& [from, to] : c.loops) {
+        for (size_t i = from; i <= to && i < n; ++i) weight[i] = std::min<uint64_t>(weight[i] * 8, uint64_t(1) << 24);
+    }
+    std::array<int64_t, RegisterCache::kValues> gain{};
+    std::array<int64_t, 32> float_gain{};
+    c.written = 0;
+    c.floats_written = 0;
+    int64_t home_cost = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const Access& a = c.recorded[i].access;
+        c.written |= a.writes;
+        c.floats_written |= a.float_writes;
+        if (a.at_home) {
+            home_cost += int64_t(weight[i]);
+            continue;
+        }
+        for (int v = 1; v < RegisterCache::kValues; ++v) {
+            if ((a.reads | a.writes) >> v & 1) gain[v] += int64_t(weight[i]);
+        }
+        for (int f = 0; f < 32; ++f) {
+            if (a.float_words >> f & 1) {
+                float_gain[f] -= 2 * int64_t(weight[i]);
+            } else if ((a.float_reads | a.float_writes) >> f & 1) {
+                float_gain[f] += int64_t(weight[i]);
+            }
+        }
+    }
+    // A load at entry, and a load (plus a store when written) at every operation run at home.
+    std::vector<std::pair<int64_t, int>> values, floats;
+    for (int v = 1; v < RegisterCache::kValues; ++v) {
+        const int64_t g = gain[v] - 1 - home_cost * ((c.written >> v & 1) ? 2 : 1);
+        if (gain[v] > 0 && g > 0) values.push_back({-g, v});
+    }
+    for (int f = 0; f < 32; ++f) {
+        const int64_t g = float_gain[f] - 1 - home_cost * ((c.floats_written >> f & 1) ? 2 : 1);
+        if (float_gain[f] > 0 && g > 0) floats.push_back({-g, f});
+    }
+    std::sort(values.begin(), values.end());
+    std::sort(floats.begin(), floats.end());
+    c.chosen.clear();
+    for (size_t i = 0; i < values.size() && i < size_t(native::kCacheRegs); ++i) c.chosen.gpr[values[i].second] = int8_t(i);
+    for (size_t i = 0; i < floats.size() && i < size_t(native::kFloatCacheRegs); ++i) {
+        c.chosen.fpr[floats[i].second] = int8_t(i);
+    }
+}
+
+void LiveGenerator::emit_recorded_function() const {
+    auto& c = *context_;
+    choose_cached_values();
+    const Label entry = compiler_->label();
+    c.function_labels[c.function_index] = entry;
     compiler_->enter(native::Args::InSaved);
     compiler_->op2(Op2::Sub, Width::W64, Reg::S0, Reg::S0, NOp::imm(kKseg0));
     // hi, lo and the compare flag start at 0, as in the C form.
-    for (Reg r : {Reg::S2, Reg::S3, Reg::S4}) compiler_->mov(Move::M64, r, NOp::imm(0));
-    if (auto it = inputs_.entry_func_hooks.find(func_index); it != inputs_.entry_func_hooks.end()) run_hook(it->second);
+    for (int v : {RegisterCache::kHi, RegisterCache::kLo, RegisterCache::kCop1cs}) {
+        compiler_->mov(Move::M64, LiveOperations::home(v), NOp::imm(0));
+    }
+    if (auto it = inputs_.entry_func_hooks.find(c.function_index); it != inputs_.entry_func_hooks.end()) {
+        run_hook(it->second);
+    }
+    c.cache.clear();
+    reload(true);
+
+    for (const auto& op : c.recorded) {
+        const Access& a = op.access;
+        if (a.at_home) {
+            write_back(true);
+            c.cache.clear();
+            compiler_->set_live_cache(0, 0);
+            op.emit();
+            if (a.leaves) {
+                c.cache = c.chosen;
+                compiler_->set_live_cache(live_mask(c.cache.gpr), live_float_mask(c.cache.fpr));
+            } else {
+                reload(true);
+            }
+            continue;
+        }
+        const uint32_t words = [&] {
+            uint32_t m = 0;
+            for (int f = 0; f < 32; ++f) m |= (a.float_words >> f & 1) && c.cache.fpr[f] >= 0 ? 1u << f : 0;
+            return m;
+        }();
+        if (words != 0) {
+            for (int f = 0; f < 32; ++f) {
+                if (!(words >> f & 1)) continue;
+                if (c.floats_written >> f & 1) {
+                    compiler_->fop1(native::FOp1::Mov, native::FWidth::F64, LiveOperations::fpr_home(f),
+                                    native::float_cache_reg(c.cache.fpr[f]));
+                }
+                c.cache.fpr[f] = -1;
+            }
+            compiler_->set_live_cache(live_mask(c.cache.gpr), live_float_mask(c.cache.fpr));
+        }
+        op.emit();
+        if (words != 0) reload(true);
+    }
+
+    // Out-of-range dispatches leave through a stub that writes the values
+    // back before the shared dispatch-error call that finish() emits.
+    c.cache = c.chosen;
+    for (size_t i = 0; i < c.dispatch_errors.size(); ++i) {
+        compiler_->set_label(c.dispatch_errors[i], compiler_->label());
+        write_back(true);
+        c.switch_error_jumps[c.first_dispatch_error + i].jump = compiler_->jump();
+    }
+    c.dispatch_errors.clear();
+    c.cache.clear();
+    compiler_->set_live_cache(0, 0);
+}
+
+void LiveGenerator::process_binary_op(const BinaryOp& op, const InstructionContext& ctx) const {
+    Access a;
+    note(a, op.output, ctx, true, op.type == BinaryOpType::LW || op.type == BinaryOpType::LD);
+    note(a, op.operands.operands[0], ctx, false);
+    note(a, op.operands.operands[1], ctx, false);
+    // The unaligned loads merge into the register and work in scratch registers.
+    if (op.type == BinaryOpType::LDL || op.type == BinaryOpType::LDR || op.type == BinaryOpType::LWL ||
+        op.type == BinaryOpType::LWR) {
+        note(a, op.output, ctx, false);
+        a.at_home = true;
+    }
+    record(a, [this, op, ctx] { operations().binary(op, ctx); });
+}
+
+void LiveGenerator::process_unary_op(const UnaryOp& op, const InstructionContext& ctx) const {
+    Access a;
+    const bool move = op.operation == UnaryOpType::None || op.operation == UnaryOpType::ToInt32;
+    const bool to_gpr = op.output == Operand::Rd || op.output == Operand::Rs || op.output == Operand::Rt;
+    const bool from_gpr = op.input == Operand::Rd || op.input == Operand::Rs || op.input == Operand::Rt;
+    note(a, op.output, ctx, true, op.operation == UnaryOpType::None && from_gpr);
+    note(a, op.input, ctx, false, move && to_gpr);
+    if (host_conversion(op.operation)) a.at_home = true;
+    record(a, [this, op, ctx] { operations().unary(op, ctx); });
+}
+
+void LiveGenerator::process_store_op(const StoreOp& op, const InstructionContext& ctx) const {
+    Access a;
+    note(a, Operand::Rs, ctx, false);
+    note(a, op.value_input, ctx, false,
+         op.type == StoreOpType::SW || op.type == StoreOpType::SWC1 || op.type == StoreOpType::SD ||
+             op.type == StoreOpType::SDC1);
+    if (op.type == StoreOpType::SWL || op.type == StoreOpType::SWR || op.type == StoreOpType::SDL ||
+        op.type == StoreOpType::SDR) {
+        a.at_home = true;
+    }
+    record(a, [this, op, ctx] { operations().store(op, ctx); });
+}
+
+void LiveGenerator::emit_muldiv(mips::InstrId instr_id, int reg1, int reg2) const {
+    Access a = gpr_access({reg1, reg2}, {}, false);
+    a.writes |= uint64_t(1) << RegisterCache::kHi | uint64_t(1) << RegisterCache::kLo;
+    record(a, [this, instr_id, reg1, reg2] { operations().muldiv(instr_id, reg1, reg2); });
+}
+
+void LiveGenerator::emit_function_start(const std::string& function_name, size_t func_index) const {
+    auto& c = *context_;
+    c.function_name = function_name;
+    c.function_index = func_index;
+    c.function_valid = func_index < c.function_labels.size();
+    if (!c.function_valid) errored_ = true;
+    c.recorded.clear();
+    c.recorded_labels.clear();
+    c.loops.clear();
+    c.first_dispatch_error = c.switch_error_jumps.size();
 }
 
 void LiveGenerator::emit_function_end() const {
     auto& c = *context_;
+    if (c.function_valid) emit_recorded_function();
+    c.recorded.clear();
+    c.function_valid = false;
     if (!c.pending_gotos.empty()) errored_ = true;
     for (const auto& dispatch : c.pending_dispatches) {
         for (size_t i = 0; i < dispatch.labels.size(); ++i) {
@@ -175,171 +487,205 @@ void LiveGenerator::emit_function_end() const {
 }
 
 void LiveGenerator::emit_label(const std::string& label_name) const {
-    const Label label = compiler_->label();
-    auto& c = *context_;
-    if (auto it = c.pending_gotos.find(label_name); it != c.pending_gotos.end()) {
-        for (Jump j : it->second) compiler_->set_label(j, label);
-        c.pending_gotos.erase(it);
-    }
-    c.labels.emplace(label_name, label);  // a repeated name keeps its first label
+    context_->recorded_labels.emplace(label_name, context_->recorded.size());
+    record({}, [this, label_name] {
+        const Label label = compiler_->label();
+        auto& c = *context_;
+        if (auto it = c.pending_gotos.find(label_name); it != c.pending_gotos.end()) {
+            for (Jump j : it->second) compiler_->set_label(j, label);
+            c.pending_gotos.erase(it);
+        }
+        c.labels.emplace(label_name, label);  // a repeated name keeps its first label
+    });
 }
 
 void LiveGenerator::emit_goto(const std::string& target) const {
-    const Jump jump = compiler_->jump();
     auto& c = *context_;
-    if (auto it = c.labels.find(target); it != c.labels.end()) {
-        compiler_->set_label(jump, it->second);
-    } else {
-        c.pending_gotos[target].push_back(jump);
+    // A jump back to a label already seen closes a loop.
+    if (auto it = c.recorded_labels.find(target); it != c.recorded_labels.end()) {
+        c.loops.push_back({it->second, c.recorded.size()});
     }
+    record({}, [this, target] {
+        const Jump jump = compiler_->jump();
+        auto& c = *context_;
+        if (auto it = c.labels.find(target); it != c.labels.end()) {
+            compiler_->set_label(jump, it->second);
+        } else {
+            c.pending_gotos[target].push_back(jump);
+        }
+    });
 }
 
 void LiveGenerator::emit_branch_condition(const ConditionalBranchOp& op, const InstructionContext& ctx) const {
-    auto& c = *context_;
-    if (c.open_branch) {
-        errored_ = true;
-        return;
-    }
-    const UnaryOpType conv0 = op.operands.operand_operations[0];
-    const UnaryOpType conv1 = op.operands.operand_operations[1];
-    const auto low_half = [](Operand k) { return k == Operand::FdU32L || k == Operand::FsU32L || k == Operand::FtU32L; };
-    if ((conv0 != UnaryOpType::None && conv0 != UnaryOpType::ToS64) || conv1 != UnaryOpType::None ||
-        low_half(op.operands.operands[0]) || low_half(op.operands.operands[1]) || ctx.reloc_type != 0) {
-        errored_ = true;
-        return;
-    }
-    const bool is_signed = conv0 == UnaryOpType::ToS64;
-    // The jump skips the block, so it is taken when the condition is false.
-    Cond skip;
-    switch (op.comparison) {
-        case BinaryOpType::Equal: skip = Cond::Ne; break;
-        case BinaryOpType::NotEqual: skip = Cond::Eq; break;
-        case BinaryOpType::Less: skip = is_signed ? Cond::GeS : Cond::GeU; break;
-        case BinaryOpType::LessEq: skip = is_signed ? Cond::GtS : Cond::GtU; break;
-        case BinaryOpType::Greater: skip = is_signed ? Cond::LeS : Cond::LeU; break;
-        case BinaryOpType::GreaterEq: skip = is_signed ? Cond::LtS : Cond::LtU; break;
-        default: errored_ = true; return;
-    }
-    LiveOperations ops(*compiler_, {}, errored_);
-    const NOp a = ops.int_operand(op.operands.operands[0], ctx, Reg::R2);
-    const NOp b = ops.int_operand(op.operands.operands[1], ctx, Reg::R3);
-    c.open_branch = compiler_->cmp_jump(skip, Width::W64, a, b);
+    Access a;
+    note(a, op.operands.operands[0], ctx, false);
+    note(a, op.operands.operands[1], ctx, false);
+    a.float_words = 0;  // the forms with float words fail below
+    a.at_home = false;
+    record(a, [this, op, ctx] {
+        auto& c = *context_;
+        if (c.open_branch) {
+            errored_ = true;
+            return;
+        }
+        const UnaryOpType conv0 = op.operands.operand_operations[0];
+        const UnaryOpType conv1 = op.operands.operand_operations[1];
+        if ((conv0 != UnaryOpType::None && conv0 != UnaryOpType::ToS64) || conv1 != UnaryOpType::None ||
+            low_half(op.operands.operands[0]) || low_half(op.operands.operands[1]) || ctx.reloc_type != 0) {
+            errored_ = true;
+            return;
+        }
+        const bool is_signed = conv0 == UnaryOpType::ToS64;
+        // The jump skips the block, so it is taken when the condition is false.
+        Cond skip;
+        switch (op.comparison) {
+            case BinaryOpType::Equal: skip = Cond::Ne; break;
+            case BinaryOpType::NotEqual: skip = Cond::Eq; break;
+            case BinaryOpType::Less: skip = is_signed ? Cond::GeS : Cond::GeU; break;
+            case BinaryOpType::LessEq: skip = is_signed ? Cond::GtS : Cond::GtU; break;
+            case BinaryOpType::Greater: skip = is_signed ? Cond::LeS : Cond::LeU; break;
+            case BinaryOpType::GreaterEq: skip = is_signed ? Cond::LtS : Cond::LtU; break;
+            default: errored_ = true; return;
+        }
+        LiveOperations ops = operations();
+        const NOp a = ops.int_operand(op.operands.operands[0], ctx, Reg::R2);
+        const NOp b = ops.int_operand(op.operands.operands[1], ctx, Reg::R3);
+        c.open_branch = compiler_->cmp_jump(skip, Width::W64, a, b);
+    });
 }
 
 void LiveGenerator::emit_branch_close() const {
-    auto& c = *context_;
-    if (!c.open_branch) {
-        errored_ = true;
-        return;
-    }
-    compiler_->set_label(*c.open_branch, compiler_->label());
-    c.open_branch.reset();
+    record({}, [this] {
+        auto& c = *context_;
+        if (!c.open_branch) {
+            errored_ = true;
+            return;
+        }
+        compiler_->set_label(*c.open_branch, compiler_->label());
+        c.open_branch.reset();
+    });
 }
 
 // ---- calls ------------------------------------------------------------------------------------
 
 void LiveGenerator::emit_function_call_lookup(uint32_t addr) const {
-    if (inputs_.get_function == nullptr) {
-        errored_ = true;
-        return;
-    }
-    compiler_->mov(Move::M64, Reg::R0, NOp::imm(static_cast<int32_t>(addr)));
-    compiler_->call_host(host(inputs_.get_function), Ret::Int);
-    compiler_->mov(Move::M64, Reg::R3, Reg::R0);
-    load_rdram(Reg::R0);
-    compiler_->mov(Move::M64, Reg::R1, Reg::S1);
-    compiler_->icall(Reg::R3, Ret::None);
+    record(at_home(), [this, addr] {
+        if (inputs_.get_function == nullptr) {
+            errored_ = true;
+            return;
+        }
+        compiler_->mov(Move::M64, Reg::R0, NOp::imm(static_cast<int32_t>(addr)));
+        compiler_->call_host(host(inputs_.get_function), Ret::Int);
+        compiler_->mov(Move::M64, Reg::R3, Reg::R0);
+        load_rdram(Reg::R0);
+        compiler_->mov(Move::M64, Reg::R1, Reg::S1);
+        compiler_->icall(Reg::R3, Ret::None);
+    });
 }
 
 void LiveGenerator::emit_function_call_by_register(int reg) const {
-    if (inputs_.get_function == nullptr) {
-        errored_ = true;
-        return;
-    }
-    const NOp slot = reg == 0 ? NOp::imm(0) : NOp::mem(Reg::S1, static_cast<int32_t>(offsetof(zarnet_context, r0)) + reg * 8);
-    compiler_->mov(Move::S32, Reg::R0, slot);
-    compiler_->call_host(host(inputs_.get_function), Ret::Int);
-    compiler_->mov(Move::M64, Reg::R3, Reg::R0);
-    load_rdram(Reg::R0);
-    compiler_->mov(Move::M64, Reg::R1, Reg::S1);
-    compiler_->icall(Reg::R3, Ret::None);
+    record(gpr_access({reg}, {}, true), [this, reg] {
+        if (inputs_.get_function == nullptr) {
+            errored_ = true;
+            return;
+        }
+        compiler_->mov(Move::S32, Reg::R0, reg == 0 ? NOp::imm(0) : LiveOperations::home(reg & 31));
+        compiler_->call_host(host(inputs_.get_function), Ret::Int);
+        compiler_->mov(Move::M64, Reg::R3, Reg::R0);
+        load_rdram(Reg::R0);
+        compiler_->mov(Move::M64, Reg::R1, Reg::S1);
+        compiler_->icall(Reg::R3, Ret::None);
+    });
 }
 
 void LiveGenerator::emit_function_call(const Context&, size_t function_index) const {
-    load_rdram(Reg::R0);
-    compiler_->mov(Move::M64, Reg::R1, Reg::S1);
-    context_->inner_calls.push_back({function_index, compiler_->call()});
+    record(at_home(), [this, function_index] {
+        load_rdram(Reg::R0);
+        compiler_->mov(Move::M64, Reg::R1, Reg::S1);
+        context_->inner_calls.push_back({function_index, compiler_->call()});
+    });
 }
 
 void LiveGenerator::emit_function_call_reference_symbol(const Context&, uint16_t section_index, size_t symbol_index,
                                                         uint32_t target_section_offset) const {
-    load_rdram(Reg::R0);
-    compiler_->mov(Move::M64, Reg::R1, Reg::S1);
-    if (section_index == IMPORT_SECTION) {
-        const native::Slot slot = compiler_->new_slot(host(&unbound_import_call));
-        compiler_->call_slot(slot, Ret::None);
-        context_->import_calls.emplace(symbol_index, slot);
-    } else {
-        const native::Slot slot = compiler_->new_slot(host(&unbound_reference_call));
-        compiler_->call_slot(slot, Ret::None);
-        context_->reference_calls.push_back({{section_index, target_section_offset}, slot});
-    }
+    record(at_home(), [this, section_index, symbol_index, target_section_offset] {
+        load_rdram(Reg::R0);
+        compiler_->mov(Move::M64, Reg::R1, Reg::S1);
+        if (section_index == IMPORT_SECTION) {
+            const native::Slot slot = compiler_->new_slot(host(&unbound_import_call));
+            compiler_->call_slot(slot, Ret::None);
+            context_->import_calls.emplace(symbol_index, slot);
+        } else {
+            const native::Slot slot = compiler_->new_slot(host(&unbound_reference_call));
+            compiler_->call_slot(slot, Ret::None);
+            context_->reference_calls.push_back({{section_index, target_section_offset}, slot});
+        }
+    });
 }
 
 void LiveGenerator::emit_named_function_call(const std::string&) const { errored_ = true; }
 
 void LiveGenerator::emit_return(const Context&, size_t func_index) const {
-    if (auto it = inputs_.return_func_hooks.find(func_index); it != inputs_.return_func_hooks.end()) {
-        run_hook(it->second);
-    }
-    compiler_->ret();
+    Access a = at_home();
+    a.leaves = true;
+    record(a, [this, func_index] {
+        if (auto it = inputs_.return_func_hooks.find(func_index); it != inputs_.return_func_hooks.end()) {
+            run_hook(it->second);
+        }
+        compiler_->ret();
+    });
 }
 
 // ---- jump tables ---------------------------------------------------------------------------------
 
 void LiveGenerator::emit_switch(const Context& context, const JumpTable& jtbl, int reg) const {
-    auto& c = *context_;
-    LiveGeneratorContext::PendingDispatch dispatch;
-    for (uint32_t entry : jtbl.entries) dispatch.labels.push_back(fmt::format("L_{:08X}", entry));
-    dispatch.table = compiler_->new_table(jtbl.entries.size());
+    record(gpr_access({reg}, {}, false), [this, &context, jtbl, reg] {
+        auto& c = *context_;
+        LiveGeneratorContext::PendingDispatch dispatch;
+        for (uint32_t entry : jtbl.entries) dispatch.labels.push_back(fmt::format("L_{:08X}", entry));
+        dispatch.table = compiler_->new_table(jtbl.entries.size());
 
-    // R0 = the console address of the selected entry, then its byte offset in the table.
-    const NOp slot = reg == 0 ? NOp::imm(0) : NOp::mem(Reg::S1, static_cast<int32_t>(offsetof(zarnet_context, r0)) + reg * 8);
-    compiler_->mov(Move::M64, Reg::R0, slot);
-    if (jtbl.section_index >= context.sections.size()) {
-        errored_ = true;
-        return;
-    }
-    const Section& section = context.sections[jtbl.section_index];
-    if (section.relocatable) {
-        size_t index = jtbl.section_index;
-        if (!inputs_.original_section_indices.empty()) {
-            if (index >= inputs_.original_section_indices.size()) {
-                errored_ = true;
-                return;
-            }
-            index = static_cast<uint16_t>(inputs_.original_section_indices[index]);
-        }
-        if (inputs_.local_section_addresses == nullptr) {
+        // T0 = the byte offset of the selected entry in the table: the jump
+        // register holds the entry's console address.
+        InstructionContext jump_register;
+        jump_register.rs = reg & 31;
+        const NOp selected = operations().int_operand(Operand::Rs, jump_register, Reg::R2);
+        if (jtbl.section_index >= context.sections.size()) {
             errored_ = true;
             return;
         }
-        compiler_->mov(Move::S32, Reg::R1, NOp::abs(inputs_.local_section_addresses + index));
-        if (jtbl.vram != section.vram) {
-            compiler_->op2(Op2::Add, Width::W64, Reg::R1, Reg::R1, NOp::imm(static_cast<uint32_t>(jtbl.vram - section.vram)));
+        const Section& section = context.sections[jtbl.section_index];
+        if (section.relocatable) {
+            size_t index = jtbl.section_index;
+            if (!inputs_.original_section_indices.empty()) {
+                if (index >= inputs_.original_section_indices.size()) {
+                    errored_ = true;
+                    return;
+                }
+                index = static_cast<uint16_t>(inputs_.original_section_indices[index]);
+            }
+            if (inputs_.local_section_addresses == nullptr) {
+                errored_ = true;
+                return;
+            }
+            // The section's load address, read at run time, plus the table's place in it.
+            compiler_->mov(Move::S32, Reg::T0, NOp::abs(inputs_.local_section_addresses + index));
+            compiler_->op2(Op2::Sub, Width::W64, Reg::T0, selected, Reg::T0);
+            if (jtbl.vram != section.vram) {
+                compiler_->op2(Op2::Sub, Width::W64, Reg::T0, Reg::T0,
+                               NOp::imm(static_cast<uint32_t>(jtbl.vram - section.vram)));
+            }
+        } else {
+            compiler_->op2(Op2::Sub, Width::W64, Reg::T0, selected, NOp::imm(static_cast<int32_t>(jtbl.vram)));
         }
-        compiler_->op2(Op2::Sub, Width::W64, Reg::R0, Reg::R0, Reg::R1);
-    } else {
-        compiler_->op2(Op2::Sub, Width::W64, Reg::R0, Reg::R0, NOp::imm(static_cast<int32_t>(jtbl.vram)));
-    }
-    const Jump out_of_range =
-        compiler_->cmp_jump(Cond::GeU, Width::W64, Reg::R0, NOp::imm(static_cast<int64_t>(jtbl.entries.size()) * 4));
-    c.switch_error_jumps.push_back({jtbl.jr_vram, jtbl.vram, out_of_range, c.function_name});
-    // 4-byte console entries become 8-byte native addresses.
-    compiler_->op2(Op2::Add, Width::W64, Reg::R0, Reg::R0, Reg::R0);
-    compiler_->load_table_address(Reg::R1, dispatch.table);
-    compiler_->ijump(NOp::mem(Reg::R1, Reg::R0));
-    c.pending_dispatches.push_back(std::move(dispatch));
+        c.dispatch_errors.push_back(
+            compiler_->cmp_jump(Cond::GeU, Width::W64, Reg::T0, NOp::imm(static_cast<int64_t>(jtbl.entries.size()) * 4)));
+        c.switch_error_jumps.push_back({jtbl.jr_vram, jtbl.vram, Jump{}, c.function_name});
+        // 4-byte console entries become 8-byte native addresses.
+        compiler_->op2(Op2::Add, Width::W64, Reg::T0, Reg::T0, Reg::T0);
+        compiler_->ijump_table(dispatch.table, Reg::T0);
+        c.pending_dispatches.push_back(std::move(dispatch));
+    });
 }
 
 // The whole dispatch is in emit_switch; these exist for the C form.
@@ -355,56 +701,72 @@ void LiveGenerator::emit_comment(const std::string&) const {}
 
 void LiveGenerator::emit_cop0_status_read(int reg) const {
     if (reg == 0) return;
-    compiler_->mov(Move::M64, Reg::R0, Reg::S1);
-    if (inputs_.cop0_status_read == nullptr) {
-        errored_ = true;
-        return;
-    }
-    compiler_->call_host(host(inputs_.cop0_status_read), Ret::Int);
-    compiler_->mov(Move::M64, NOp::mem(Reg::S1, static_cast<int32_t>(offsetof(zarnet_context, r0)) + reg * 8), Reg::R0);
+    record(gpr_access({}, {reg}, true), [this, reg] {
+        compiler_->mov(Move::M64, Reg::R0, Reg::S1);
+        if (inputs_.cop0_status_read == nullptr) {
+            errored_ = true;
+            return;
+        }
+        compiler_->call_host(host(inputs_.cop0_status_read), Ret::Int);
+        compiler_->mov(Move::M64, LiveOperations::home(reg & 31), Reg::R0);
+    });
 }
 
 void LiveGenerator::emit_cop0_status_write(int reg) const {
-    compiler_->mov(Move::M64, Reg::R0, Reg::S1);
-    compiler_->mov(Move::M64, Reg::R1,
-                   reg == 0 ? NOp::imm(0) : NOp::mem(Reg::S1, static_cast<int32_t>(offsetof(zarnet_context, r0)) + reg * 8));
-    call_runtime(host(inputs_.cop0_status_write));
+    record(gpr_access({reg}, {}, true), [this, reg] {
+        compiler_->mov(Move::M64, Reg::R0, Reg::S1);
+        compiler_->mov(Move::M64, Reg::R1, reg == 0 ? NOp::imm(0) : LiveOperations::home(reg & 31));
+        call_runtime(host(inputs_.cop0_status_write));
+    });
 }
 
 void LiveGenerator::emit_cop1_cs_read(int reg) const {
     if (reg == 0) return;
-    compiler_->call_host(host(&get_cop1_cs), Ret::Int);
-    compiler_->mov(Move::S32, NOp::mem(Reg::S1, static_cast<int32_t>(offsetof(zarnet_context, r0)) + reg * 8), Reg::R0);
+    record(gpr_access({}, {reg}, true), [this, reg] {
+        compiler_->call_host(host(&get_cop1_cs), Ret::Int);
+        compiler_->mov(Move::S32, LiveOperations::home(reg & 31), Reg::R0);
+    });
 }
 
 void LiveGenerator::emit_cop1_cs_write(int reg) const {
-    compiler_->mov(Move::M64, Reg::R0,
-                   reg == 0 ? NOp::imm(0) : NOp::mem(Reg::S1, static_cast<int32_t>(offsetof(zarnet_context, r0)) + reg * 8));
-    compiler_->call_host(host(&set_cop1_cs), Ret::None);
+    record(gpr_access({reg}, {}, true), [this, reg] {
+        compiler_->mov(Move::M64, Reg::R0, reg == 0 ? NOp::imm(0) : LiveOperations::home(reg & 31));
+        compiler_->call_host(host(&set_cop1_cs), Ret::None);
+    });
 }
 
 void LiveGenerator::emit_syscall(uint32_t instr_vram) const {
-    load_rdram(Reg::R0);
-    compiler_->mov(Move::M64, Reg::R1, Reg::S1);
-    compiler_->mov(Move::M64, Reg::R2, NOp::imm(static_cast<int32_t>(instr_vram)));
-    compiler_->call_host(inputs_.syscall_handler ? host(inputs_.syscall_handler) : host(&unhandled_syscall), Ret::None);
+    record(at_home(), [this, instr_vram] {
+        load_rdram(Reg::R0);
+        compiler_->mov(Move::M64, Reg::R1, Reg::S1);
+        compiler_->mov(Move::M64, Reg::R2, NOp::imm(static_cast<int32_t>(instr_vram)));
+        compiler_->call_host(inputs_.syscall_handler ? host(inputs_.syscall_handler) : host(&unhandled_syscall),
+                             Ret::None);
+    });
 }
 
 void LiveGenerator::emit_do_break(uint32_t instr_vram) const {
-    compiler_->mov(Move::M64, Reg::R0, NOp::imm(static_cast<int64_t>(instr_vram)));
-    call_runtime(host(inputs_.do_break));
+    record(at_home(), [this, instr_vram] {
+        compiler_->mov(Move::M64, Reg::R0, NOp::imm(static_cast<int64_t>(instr_vram)));
+        call_runtime(host(inputs_.do_break));
+    });
 }
 
 void LiveGenerator::emit_pause_self() const {
-    load_rdram(Reg::R0);
-    call_runtime(host(inputs_.pause_self));
+    record(at_home(), [this] {
+        load_rdram(Reg::R0);
+        call_runtime(host(inputs_.pause_self));
+    });
 }
 
 void LiveGenerator::emit_trigger_event(uint32_t event_index) const {
-    load_rdram(Reg::R0);
-    compiler_->mov(Move::M64, Reg::R1, Reg::S1);
-    compiler_->mov(Move::M64, Reg::R2, NOp::imm(static_cast<int64_t>(uint32_t(event_index + inputs_.base_event_index))));
-    call_runtime(host(inputs_.trigger_event));
+    record(at_home(), [this, event_index] {
+        load_rdram(Reg::R0);
+        compiler_->mov(Move::M64, Reg::R1, Reg::S1);
+        compiler_->mov(Move::M64, Reg::R2,
+                       NOp::imm(static_cast<int64_t>(uint32_t(event_index + inputs_.base_event_index))));
+        call_runtime(host(inputs_.trigger_event));
+    });
 }
 
 // ---- finish ------------------------------------------------------------------------------------------

@@ -50,22 +50,55 @@ bool writes_zero_register(Operand k, const InstructionContext& c) { return is_gp
 
 bool is_load(BinaryOpType t) { return t >= BinaryOpType::LD && t <= BinaryOpType::LWR; }
 
-NOp gpr_slot(int n) { return n == 0 ? NOp::imm(0) : NOp::mem(Reg::S1, kGprBase + n * 8); }
+bool is_u64(Operand k) { return k == Operand::FdU64 || k == Operand::FsU64 || k == Operand::FtU64; }
 
 }  // namespace
 
 // ---- operands --------------------------------------------------------------------
 
+NOp LiveOperations::home(int n) {
+    switch (n) {
+        case RegisterCache::kHi: return NOp::mem(Reg::SP, kFrameHi);
+        case RegisterCache::kLo: return NOp::mem(Reg::SP, kFrameLo);
+        case RegisterCache::kCop1cs: return NOp::mem(Reg::SP, kFrameCop1cs);
+        default: return NOp::mem(Reg::S1, kGprBase + n * 8);
+    }
+}
+
+NOp LiveOperations::fpr_home(int fpr) { return NOp::mem(Reg::S1, kFprBase + (fpr & 31) * 8); }
+
+int LiveOperations::cached_fpr(Operand kind, const InstructionContext& c) const {
+    if (!cache_ || !(is_low_half(kind) || is_u64(kind))) return -1;
+    const int n = fpr_number(kind, c) & 31;
+    if (is_low_half(kind) && (n & 1)) return -1;
+    return cache_->fpr[size_t(n)];
+}
+
+NOp LiveOperations::value(int n) const {
+    if (n == 0) return NOp::imm(0);
+    if (cache_ && cache_->gpr[size_t(n)] >= 0) return native::cache_reg(cache_->gpr[size_t(n)]);
+    return home(n);
+}
+
 NOp LiveOperations::int_operand(Operand kind, const InstructionContext& c, Reg pointer) {
     switch (kind) {
         case Operand::Rd:
         case Operand::Rs:
-        case Operand::Rt: return gpr_slot(gpr_number(kind, c));
+        case Operand::Rt: return value(gpr_number(kind, c) & 31);
         case Operand::FdU32L:
         case Operand::FsU32L:
-        case Operand::FtU32L: {
+        case Operand::FtU32L:
+        case Operand::FdU64:
+        case Operand::FsU64:
+        case Operand::FtU64: {
             const int n = fpr_number(kind, c) & 31;
-            if (n % 2 == 0) return NOp::mem(Reg::S1, kFprBase + n * 8);
+            // Integer views of a float register work on its slot; the backend
+            // writes a cached register back around them.
+            if (cache_ && cache_->fpr[size_t(n)] >= 0) {
+                fail();
+                return NOp::imm(0);
+            }
+            if (is_u64(kind) || n % 2 == 0) return fpr_home(n);
             // Odd single registers move with the FR mode: reach them through f_odd.
             e_.mov(Move::M64, pointer, NOp::mem(Reg::S1, kOddPointer));
             return NOp::mem(pointer, (n - 1) * 2 * 4);
@@ -74,23 +107,33 @@ NOp LiveOperations::int_operand(Operand kind, const InstructionContext& c, Reg p
         case Operand::ImmS16: return NOp::imm(static_cast<int16_t>(c.imm16));
         case Operand::Sa: return NOp::imm(c.sa);
         case Operand::Sa32: return NOp::imm(c.sa + 32);
-        case Operand::Cop1cs: return Reg::S2;
-        case Operand::Hi: return Reg::S3;
-        case Operand::Lo: return Reg::S4;
+        case Operand::Cop1cs: return value(RegisterCache::kCop1cs);
+        case Operand::Hi: return value(RegisterCache::kHi);
+        case Operand::Lo: return value(RegisterCache::kLo);
         case Operand::Zero: return NOp::imm(0);
         case Operand::FdU32H:
         case Operand::FsU32H:
         case Operand::FtU32H: fail(); return NOp::imm(0);
-        default: return float_operand(kind, c);
+        default: {
+            // Single and double kinds are float operands; only their uncached slot has an integer view.
+            const native::FOperand f = float_operand(kind, c);
+            if (f.is_reg()) {
+                fail();
+                return NOp::imm(0);
+            }
+            return f.memory();
+        }
     }
 }
 
-NOp LiveOperations::float_operand(Operand kind, const InstructionContext& c) {
+native::FOperand LiveOperations::float_operand(Operand kind, const InstructionContext& c) {
     if (!is_float_operand(kind) || is_high_half(kind)) {
         fail();
-        return NOp::mem(Reg::S1, kFprBase);
+        return fpr_home(0);
     }
-    return NOp::mem(Reg::S1, kFprBase + (fpr_number(kind, c) & 31) * 8);
+    const int n = fpr_number(kind, c) & 31;
+    if (cache_ && cache_->fpr[size_t(n)] >= 0) return native::float_cache_reg(cache_->fpr[size_t(n)]);
+    return fpr_home(n);
 }
 
 void LiveOperations::load_relocated_address(Reg dst, const InstructionContext& c) {
@@ -157,24 +200,22 @@ void LiveOperations::binary(const BinaryOp& op, const InstructionContext& c) {
         default: break;
     }
 
+    if (type == BinaryOpType::False) return e_.mov(Move::M64, int_operand(op.output, c, Reg::R3), NOp::imm(0));
     const NOp a = int_operand(k0, c, Reg::R2);
     NOp b = int_operand(k1, c, Reg::R2);
     if (relocated) {
         // The immediate becomes the low half of the relocated address.
-        load_relocated_address(Reg::R1, c);
-        e_.mov(Move::S16, Reg::R1, Reg::R1);
-        b = Reg::R1;
+        load_relocated_address(Reg::T0, c);
+        e_.mov(Move::S16, Reg::T0, Reg::T0);
+        b = Reg::T0;
     }
     if (is_load(type)) {
-        e_.op2(Op2::Add, Width::W64, Reg::R0, a, b);
         if (type == BinaryOpType::LDL || type == BinaryOpType::LDR || type == BinaryOpType::LWL ||
             type == BinaryOpType::LWR) {
+            e_.op2(Op2::Add, Width::W64, Reg::R0, a, b);
             return unaligned_load(type, int_operand(op.output, c, Reg::R3));
         }
-        aligned_load(type);
-        // A word loaded into a float register changes only that register's 32 bits.
-        const NOp out = int_operand(op.output, c, Reg::R3);
-        return is_low_half(op.output) ? e_.store(Bytes::B4, out, Reg::R1) : e_.mov(Move::M64, out, Reg::R1);
+        return aligned_load(type, op.output, c, a, b);
     }
 
     const NOp out = int_operand(op.output, c, Reg::R3);
@@ -188,15 +229,19 @@ void LiveOperations::binary(const BinaryOp& op, const InstructionContext& c) {
         case BinaryOpType::Or: return e_.op2(Op2::Or, Width::W64, out, a, b);
         case BinaryOpType::Xor: return e_.op2(Op2::Xor, Width::W64, out, a, b);
         case BinaryOpType::Nor:
-            e_.op2(Op2::Or, Width::W64, Reg::R0, a, b);
-            return e_.op2(Op2::Xor, Width::W64, out, Reg::R0, NOp::imm(-1));
+            e_.op2(Op2::Or, Width::W64, Reg::T0, a, b);
+            return e_.op2(Op2::Xor, Width::W64, out, Reg::T0, NOp::imm(-1));
         case BinaryOpType::Sll32: return e_.op2(Op2::Shl, Width::S32, out, a, b);
         case BinaryOpType::Srl32: return e_.op2(Op2::LShr, Width::S32, out, a, b);
         case BinaryOpType::Sra32:
             // All 64 bits shift, so bits of the upper word can enter the result.
-            e_.op2(Op2::And, Width::W64, Reg::R1, b, NOp::imm(31));
-            e_.op2(Op2::AShr, Width::W64, Reg::R0, a, Reg::R1);
-            return e_.mov(Move::S32, out, Reg::R0);
+            if (b.kind() == NOp::Kind::Immediate) {
+                e_.op2(Op2::AShr, Width::W64, Reg::T0, a, NOp::imm(b.value() & 31));
+            } else {
+                e_.op2(Op2::And, Width::W64, Reg::T0, b, NOp::imm(31));
+                e_.op2(Op2::AShr, Width::W64, Reg::T0, a, Reg::T0);
+            }
+            return e_.mov(Move::S32, out, Reg::T0);
         case BinaryOpType::Sll64: return e_.op2(Op2::Shl, Width::W64, out, a, b);
         case BinaryOpType::Srl64: return e_.op2(Op2::LShr, Width::W64, out, a, b);
         case BinaryOpType::Sra64: return e_.op2(Op2::AShr, Width::W64, out, a, b);
@@ -211,24 +256,55 @@ void LiveOperations::binary(const BinaryOp& op, const InstructionContext& c) {
     }
 }
 
-// R0 holds the address; the value is left in R1.
-void LiveOperations::aligned_load(BinaryOpType type) {
-    if (type == BinaryOpType::LH || type == BinaryOpType::LHU) e_.op2(Op2::Xor, Width::W64, Reg::R0, Reg::R0, NOp::imm(2));
-    if (type == BinaryOpType::LB || type == BinaryOpType::LBU) e_.op2(Op2::Xor, Width::W64, Reg::R0, Reg::R0, NOp::imm(3));
-    const NOp m = NOp::mem(Reg::S0, Reg::R0);
+// The guest memory operand at a + b; halfwords and bytes sit at the address
+// XOR 2 or 3. A register base with a constant offset needs no arithmetic.
+NOp LiveOperations::guest_address(const NOp& a, const NOp& b, int64_t flip) {
+    if (flip == 0 && a.kind() == NOp::Kind::Register && b.kind() == NOp::Kind::Immediate) {
+        return NOp::mem(Reg::S0, a.reg(), 0, static_cast<int32_t>(b.value()));
+    }
+    e_.op2(Op2::Add, Width::W64, Reg::T0, a, b);
+    if (flip != 0) e_.op2(Op2::Xor, Width::W64, Reg::T0, Reg::T0, NOp::imm(flip));
+    return NOp::mem(Reg::S0, Reg::T0);
+}
+
+void LiveOperations::aligned_load(BinaryOpType type, Operand output, const InstructionContext& c, const NOp& a,
+                                  const NOp& b) {
+    const int64_t flip = (type == BinaryOpType::LH || type == BinaryOpType::LHU) ? 2
+                         : (type == BinaryOpType::LB || type == BinaryOpType::LBU) ? 3
+                                                                                   : 0;
+    const NOp m = guest_address(a, b, flip);
+    if (const int f = cached_fpr(output, c); f >= 0) {
+        // A word loaded into a float register changes only its 32 bits.
+        if (is_low_half(output) && type == BinaryOpType::LW) {
+            return e_.fop1(native::FOp1::Mov, FWidth::F32, native::float_cache_reg(f), m);
+        }
+        if (is_u64(output) && type == BinaryOpType::LD) {
+            e_.mov(Move::M64, Reg::T0, m);
+            e_.op2(Op2::Rotl, Width::W64, Reg::T0, Reg::T0, NOp::imm(32));
+            return e_.fmov_from_int(FWidth::F64, native::float_cache_reg(f), Reg::T0);
+        }
+        return fail();
+    }
+    if (is_low_half(output)) {
+        if (type != BinaryOpType::LW) return fail();
+        // A word loaded into a float register changes only that register's 32 bits.
+        const NOp out = int_operand(output, c, Reg::R3);
+        e_.mov(Move::S32, Reg::T0, m);
+        return e_.store(Bytes::B4, out, Reg::T0);
+    }
+    const NOp out = int_operand(output, c, Reg::R3);
     switch (type) {
         case BinaryOpType::LD:
             // Guest memory holds host-order words: the word at the address is the upper half.
-            e_.mov(Move::M64, Reg::R1, m);
-            e_.op2(Op2::Rotl, Width::W64, Reg::R1, Reg::R1, NOp::imm(32));
-            break;
-        case BinaryOpType::LW: e_.mov(Move::S32, Reg::R1, m); break;
-        case BinaryOpType::LWU: e_.mov(Move::U32, Reg::R1, m); break;
-        case BinaryOpType::LH: e_.mov(Move::S16, Reg::R1, m); break;
-        case BinaryOpType::LHU: e_.mov(Move::U16, Reg::R1, m); break;
-        case BinaryOpType::LB: e_.mov(Move::S8, Reg::R1, m); break;
-        case BinaryOpType::LBU: e_.mov(Move::U8, Reg::R1, m); break;
-        default: fail(); break;
+            e_.mov(Move::M64, out, m);
+            return e_.op2(Op2::Rotl, Width::W64, out, out, NOp::imm(32));
+        case BinaryOpType::LW: return e_.mov(Move::S32, out, m);
+        case BinaryOpType::LWU: return e_.mov(Move::U32, out, m);
+        case BinaryOpType::LH: return e_.mov(Move::S16, out, m);
+        case BinaryOpType::LHU: return e_.mov(Move::U16, out, m);
+        case BinaryOpType::LB: return e_.mov(Move::S8, out, m);
+        case BinaryOpType::LBU: return e_.mov(Move::U8, out, m);
+        default: return fail();
     }
 }
 
@@ -271,10 +347,11 @@ void LiveOperations::unary(const UnaryOp& op, const InstructionContext& c) {
     if (is_high_half(op.output) || is_high_half(in)) return fail();
     if (c.reloc_type != 0) {
         if (c.reloc_type != R_MIPS_HI16 || op.operation != UnaryOpType::Lui || in != Operand::ImmU16) return fail();
-        // The upper part that the matching low half completes: A - sext(A & 0xFFFF).
-        load_relocated_address(Reg::R0, c);
-        e_.mov(Move::S16, Reg::R1, Reg::R0);
-        return e_.op2(Op2::Sub, Width::W64, int_operand(op.output, c, Reg::R3), Reg::R0, Reg::R1);
+        // The upper part that the matching low half completes: A - sext(A & 0xFFFF),
+        // which is A + 0x8000 with the low 16 bits cleared.
+        load_relocated_address(Reg::T0, c);
+        e_.op2(Op2::Add, Width::W64, Reg::T0, Reg::T0, NOp::imm(0x8000));
+        return e_.op2(Op2::And, Width::W64, int_operand(op.output, c, Reg::R3), Reg::T0, NOp::imm(~int64_t(0xFFFF)));
     }
 
     // Conversions that the host library performs: value in FR0, result in R0.
@@ -287,6 +364,16 @@ void LiveOperations::unary(const UnaryOp& op, const InstructionContext& c) {
     };
     const auto fn = [](auto* f) { return reinterpret_cast<const void*>(f); };
 
+    // Moves between a GPR and the word or doubleword view of a cached float register.
+    if (const int f = cached_fpr(op.output, c); f >= 0 && op.operation == UnaryOpType::None) {
+        return e_.fmov_from_int(is_u64(op.output) ? FWidth::F64 : FWidth::F32, native::float_cache_reg(f),
+                                int_operand(in, c, Reg::R2));
+    }
+    if (const int f = cached_fpr(in, c); f >= 0 && (op.operation == UnaryOpType::None || op.operation == UnaryOpType::ToInt32)) {
+        const Move kind = is_u64(in) ? Move::M64 : Move::S32;
+        if (kind == Move::M64 && op.operation != UnaryOpType::None) return fail();
+        return e_.fmov_to_int(kind, int_operand(op.output, c, Reg::R3), native::float_cache_reg(f));
+    }
     switch (op.operation) {
         case UnaryOpType::None: {
             const NOp src = int_operand(in, c, Reg::R2);
@@ -366,26 +453,34 @@ void LiveOperations::store(const StoreOp& op, const InstructionContext& c) {
     if (c.reloc_type != 0 && c.reloc_type != R_MIPS_LO16) return fail();
     NOp offset = NOp::imm(static_cast<int16_t>(c.imm16));
     if (c.reloc_type == R_MIPS_LO16) {
-        load_relocated_address(Reg::R1, c);
-        e_.mov(Move::S16, Reg::R1, Reg::R1);
-        offset = Reg::R1;
+        load_relocated_address(Reg::T0, c);
+        e_.mov(Move::S16, Reg::T0, Reg::T0);
+        offset = Reg::T0;
     }
-    e_.op2(Op2::Add, Width::W64, Reg::R0, gpr_slot(c.rs), offset);
-    const NOp at = NOp::mem(Reg::S0, Reg::R0);
+    const NOp base = value(c.rs & 31);
+    if (const int f = cached_fpr(op.value_input, c); f >= 0) {
+        const native::FReg source = native::float_cache_reg(f);
+        if (op.type == StoreOpType::SWC1 || op.type == StoreOpType::SW) {
+            return e_.store_float(Bytes::B4, guest_address(base, offset, 0), source);
+        }
+        if (op.type == StoreOpType::SDC1 || op.type == StoreOpType::SD) {
+            return e_.store_float(Bytes::B8, guest_address(base, offset, 0), source, true);
+        }
+        return fail();
+    }
     switch (op.type) {
         case StoreOpType::SD:
         case StoreOpType::SDC1:
-            e_.op2(Op2::Rotl, Width::W64, Reg::R1, int_operand(op.value_input, c, Reg::R2), NOp::imm(32));
-            return e_.store(Bytes::B8, at, Reg::R1);
+            return e_.store(Bytes::B8, guest_address(base, offset, 0), int_operand(op.value_input, c, Reg::R2), true);
         case StoreOpType::SW:
-        case StoreOpType::SWC1: return e_.store(Bytes::B4, at, int_operand(op.value_input, c, Reg::R2));
+        case StoreOpType::SWC1:
+            return e_.store(Bytes::B4, guest_address(base, offset, 0), int_operand(op.value_input, c, Reg::R2));
         case StoreOpType::SH:
-            e_.op2(Op2::Xor, Width::W64, Reg::R0, Reg::R0, NOp::imm(2));
-            return e_.store(Bytes::B2, at, int_operand(op.value_input, c, Reg::R2));
+            return e_.store(Bytes::B2, guest_address(base, offset, 2), int_operand(op.value_input, c, Reg::R2));
         case StoreOpType::SB:
-            e_.op2(Op2::Xor, Width::W64, Reg::R0, Reg::R0, NOp::imm(3));
-            return e_.store(Bytes::B1, at, int_operand(op.value_input, c, Reg::R2));
+            return e_.store(Bytes::B1, guest_address(base, offset, 3), int_operand(op.value_input, c, Reg::R2));
         default: {
+            e_.op2(Op2::Add, Width::W64, Reg::R0, base, offset);
             e_.mov(Move::M64, Reg::R3, int_operand(op.value_input, c, Reg::R3));
             return unaligned_store(op.type, Reg::R3);
         }
@@ -431,24 +526,19 @@ void LiveOperations::unaligned_store(StoreOpType type, const NOp& value) {
 // ---- multiply and divide ---------------------------------------------------------------
 
 void LiveOperations::muldiv(mips::InstrId id, int rs, int rt) {
-    const NOp a = gpr_slot(rs & 31);
-    const NOp b = gpr_slot(rt & 31);
+    const NOp a = value(rs & 31);
+    const NOp b = value(rt & 31);
+    const NOp hi = value(RegisterCache::kHi);
+    const NOp lo = value(RegisterCache::kLo);
     switch (id) {
-        case mips::InstrId::mult:
-        case mips::InstrId::multu: {
-            const Move ext = id == mips::InstrId::mult ? Move::S32 : Move::U32;
-            e_.mov(ext, Reg::R0, a);
-            e_.mov(ext, Reg::R1, b);
-            e_.op2(Op2::Mul, Width::W64, Reg::R0, Reg::R0, Reg::R1);
-            e_.op2(Op2::AShr, Width::W64, Reg::S3, Reg::R0, NOp::imm(32));
-            return e_.mov(Move::S32, Reg::S4, Reg::R0);
-        }
-        case mips::InstrId::dmult: return e_.mul_wide(true, Reg::S3, Reg::S4, a, b);
-        case mips::InstrId::dmultu: return e_.mul_wide(false, Reg::S3, Reg::S4, a, b);
-        case mips::InstrId::div: return e_.divmod(Div::S32, Reg::S4, Reg::S3, a, b);
-        case mips::InstrId::divu: return e_.divmod(Div::U32, Reg::S4, Reg::S3, a, b);
-        case mips::InstrId::ddiv: return e_.divmod(Div::S64, Reg::S4, Reg::S3, a, b);
-        case mips::InstrId::ddivu: return e_.divmod(Div::U64, Reg::S4, Reg::S3, a, b);
+        case mips::InstrId::mult: return e_.mul32(true, hi, lo, a, b);
+        case mips::InstrId::multu: return e_.mul32(false, hi, lo, a, b);
+        case mips::InstrId::dmult: return e_.mul_wide(true, hi, lo, a, b);
+        case mips::InstrId::dmultu: return e_.mul_wide(false, hi, lo, a, b);
+        case mips::InstrId::div: return e_.divmod(Div::S32, lo, hi, a, b);
+        case mips::InstrId::divu: return e_.divmod(Div::U32, lo, hi, a, b);
+        case mips::InstrId::ddiv: return e_.divmod(Div::S64, lo, hi, a, b);
+        case mips::InstrId::ddivu: return e_.divmod(Div::U64, lo, hi, a, b);
         default: return fail();
     }
 }

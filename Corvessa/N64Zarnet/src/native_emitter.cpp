@@ -8,12 +8,14 @@
 
 // Host register assignment (System V x86-64):
 //   R0–R2 = rdi, rsi, rdx (the first three argument registers), R3 = r8;
-//   S0–S4 = rbx, r12–r15 (callee-saved); FR0–FR1 = xmm0–xmm1.
+//   S0–S4 = rbx, r12–r15 (callee-saved); T0 = r10; FR0–FR1 = xmm0–xmm1.
+//   C0–C8 = r13, r14, r15, rbp, r9, r8, rdx, rsi, rdi: every register left
+//   over, shared with S2–S4 and R0–R3; FC0–FC11 = xmm2–xmm13.
 // Internal registers, never visible as operands: rax (value temporary and
-// call target), rcx (shift counts, second value), r9, r10 (divisor, saved rdx),
-// r11 (materialised absolute addresses), xmm14–xmm15.
-// A frame pushes rbp and the five saved registers and keeps rsp 16-byte
-// aligned, so every call site inside it is aligned.
+// call target), rcx (shift counts, second value), r11 (materialised absolute
+// addresses and wide immediates, saved rdx), xmm14–xmm15.
+// A frame pushes rbp and the five saved registers, reserves its locals and
+// keeps rsp 16-byte aligned, so every call site inside it is aligned.
 
 namespace N64Zarnet::native {
 
@@ -23,13 +25,30 @@ namespace {
 
 constexpr size_t kPage = 4096;
 
-x86::Gp gp(Reg r) {
-    static const x86::Gp map[] = {x86::rdi, x86::rsi, x86::rdx, x86::r8, x86::rbx,
-                                  x86::r12, x86::r13, x86::r14, x86::r15};
+x86::Gp host_reg(Reg r) {
+    static const x86::Gp map[] = {x86::rdi, x86::rsi, x86::rdx, x86::r8,  x86::rbx, x86::r12, x86::r13,
+                                  x86::r14, x86::r15, x86::r10, x86::rsp, x86::r13, x86::r14, x86::r15,
+                                  x86::rbp, x86::r9,  x86::r8,  x86::rdx, x86::rsi, x86::rdi};
+    static_assert(std::size(map) == static_cast<size_t>(Reg::C8) + 1);
     return map[static_cast<size_t>(r)];
 }
 
-x86::Xmm xr(FReg f) { return f == FReg::FR0 ? x86::xmm0 : x86::xmm1; }
+bool is_cache(Reg r) { return r >= Reg::C0; }
+
+// Cache registers that share their host register with `r` (a scratch or saved register).
+uint32_t aliased_cache(Reg r) {
+    if (is_cache(r) || r == Reg::SP || r == Reg::T0) return 0;
+    uint32_t mask = 0;
+    for (int i = 0; i < kCacheRegs; ++i) {
+        if (host_reg(cache_reg(i)).id() == host_reg(r).id()) mask |= 1u << i;
+    }
+    return mask;
+}
+
+// C4–C8 live in registers that calls may change.
+constexpr uint32_t kCallClobberedCache = 0x1F0;
+
+x86::Xmm xr(FReg f) { return x86::xmm(static_cast<uint32_t>(f)); }
 
 bool fits_i32(int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
 
@@ -121,6 +140,19 @@ struct Emitter::Impl {
     std::vector<std::pair<asmjit::Label, const void*>> slots;
     std::vector<std::pair<asmjit::Label, std::vector<asmjit::Label>>> tables;
     bool generated = false;
+    uint32_t live_cache = 0;
+    uint32_t live_float_cache = 0;
+
+    // The host register of an operand register; naming a register whose host
+    // register holds a live cached value is a fault of the caller.
+    x86::Gp gp(Reg r) {
+        if (live_cache & aliased_cache(r)) fail("a scratch register that holds a cached value was used");
+        return host_reg(r);
+    }
+
+    void check_call() {
+        if ((live_cache & kCallClobberedCache) || live_float_cache) fail("a call would clobber cached values");
+    }
 
     // Memory operand of `o` with access size `size`. An absolute address is
     // first loaded into r11, so the result is valid until r11 changes.
@@ -169,15 +201,15 @@ struct Emitter::Impl {
     }
 
     // Second source operand of a two-operand instruction on rax/eax. Wide
-    // immediates and absolute addresses go through r9.
+    // immediates and absolute addresses go through r11.
     asmjit::Operand source(const Operand& b, bool w32) {
         switch (b.kind()) {
             case Operand::Kind::Register: return w32 ? asmjit::Operand(gp(b.reg()).r32()) : asmjit::Operand(gp(b.reg()));
             case Operand::Kind::Immediate:
                 if (w32) return asmjit::Imm(static_cast<int32_t>(b.value()));
                 if (fits_i32(b.value())) return asmjit::Imm(b.value());
-                a.mov(x86::r9, b.value());
-                return x86::r9;
+                a.mov(x86::r11, b.value());
+                return x86::r11;
             default: return mem_of(b, w32 ? 4 : 8);
         }
     }
@@ -192,9 +224,10 @@ struct Emitter::Impl {
         }
     }
 
+    // Only the width's low bytes of a register destination change.
     void fstore(const FOperand& dst, const x86::Xmm& x, FWidth w) {
         if (dst.is_reg()) {
-            a.movaps(xr(dst.freg()), x);
+            w == FWidth::F32 ? a.movss(xr(dst.freg()), x) : a.movsd(xr(dst.freg()), x);
         } else if (w == FWidth::F32) {
             a.movss(mem_of(dst.memory(), 4), x);
         } else {
@@ -212,7 +245,7 @@ struct Emitter::Impl {
     }
 
     void epilogue() {
-        a.add(x86::rsp, 8);
+        a.add(x86::rsp, 8 + kFrameLocals);
         a.pop(x86::r15);
         a.pop(x86::r14);
         a.pop(x86::r13);
@@ -226,18 +259,23 @@ struct Emitter::Impl {
         return Jump{static_cast<uint32_t>(jumps.size() - 1)};
     }
 
-    // Whether reading `o` involves register `r` (as the register, a base or an index).
+    // Whether reading `o` involves the host register of `r` (as the register, a base or an index).
     static bool reads(const Operand& o, Reg r) {
-        if (o.kind() == Operand::Kind::Register) return o.reg() == r;
-        if (o.kind() == Operand::Kind::Memory) return o.reg() == r || (o.has_index() && o.index() == r);
+        const auto same = [&](Reg x) { return host_reg(x).id() == host_reg(r).id(); };
+        if (o.kind() == Operand::Kind::Register) return same(o.reg());
+        if (o.kind() == Operand::Kind::Memory) return same(o.reg()) || (o.has_index() && same(o.index()));
         return false;
     }
 
     // The register a value is built in: the destination itself when it is a
     // register that the other source does not read, else rax.
-    static x86::Gp accumulator(const Operand& dst, const Operand& other) {
+    x86::Gp accumulator(const Operand& dst, const Operand& other) {
         if (dst.kind() == Operand::Kind::Register && !reads(other, dst.reg())) return gp(dst.reg());
         return x86::rax;
+    }
+
+    static bool is_reg(const Operand& o, const x86::Gp& r) {
+        return o.kind() == Operand::Kind::Register && host_reg(o.reg()).id() == r.id();
     }
 
     void fail(const std::string& why) {
@@ -269,10 +307,10 @@ void Emitter::enter(Args args) {
     a.push(x86::r13);
     a.push(x86::r14);
     a.push(x86::r15);
-    a.sub(x86::rsp, 8);
+    a.sub(x86::rsp, 8 + kFrameLocals);
     if (args == Args::InSaved) {
-        a.mov(gp(Reg::S0), gp(Reg::R0));
-        a.mov(gp(Reg::S1), gp(Reg::R1));
+        a.mov(impl_->gp(Reg::S0), impl_->gp(Reg::R0));
+        a.mov(impl_->gp(Reg::S1), impl_->gp(Reg::R1));
     }
 }
 
@@ -281,7 +319,13 @@ void Emitter::ret() {
     impl_->a.ret();
 }
 
+void Emitter::set_live_cache(uint32_t regs, uint32_t float_regs) {
+    impl_->live_cache = regs;
+    impl_->live_float_cache = float_regs;
+}
+
 void Emitter::tail_call_host(const void* fn) {
+    impl_->check_call();
     impl_->epilogue();
     impl_->a.mov(x86::rax, reinterpret_cast<uint64_t>(fn));
     impl_->a.jmp(x86::rax);
@@ -302,6 +346,7 @@ Jump Emitter::jump() {
 }
 
 Jump Emitter::call() {
+    impl_->check_call();
     Jump j = impl_->new_jump();
     impl_->a.call(impl_->jumps[j.index].label);
     return j;
@@ -309,9 +354,14 @@ Jump Emitter::call() {
 
 Jump Emitter::cmp_jump(Cond cond, Width width, const Operand& a, const Operand& b) {
     bool w32 = width != Width::W64;
-    impl_->load(x86::rax, a, w32);
+    x86::Gp lhs = x86::rax;
+    if (a.kind() == Operand::Kind::Register) {
+        lhs = impl_->gp(a.reg());
+    } else {
+        impl_->load(x86::rax, a, w32);
+    }
     asmjit::Operand src = impl_->source(b, w32);
-    impl_->a.emit(x86::Inst::kIdCmp, w32 ? x86::Gp(x86::eax) : x86::Gp(x86::rax), src);
+    impl_->a.emit(x86::Inst::kIdCmp, w32 ? lhs.r32() : lhs, src);
     Jump j = impl_->new_jump();
     impl_->a.j(cond_code(cond), impl_->jumps[j.index].label);
     return j;
@@ -329,7 +379,7 @@ void Emitter::set_label(Jump jump, Label target) {
 void Emitter::ijump(const Operand& target) {
     auto& a = impl_->a;
     switch (target.kind()) {
-        case Operand::Kind::Register: a.jmp(gp(target.reg())); break;
+        case Operand::Kind::Register: a.jmp(impl_->gp(target.reg())); break;
         case Operand::Kind::Immediate:
             a.mov(x86::rax, target.value());
             a.jmp(x86::rax);
@@ -338,10 +388,18 @@ void Emitter::ijump(const Operand& target) {
     }
 }
 
+void Emitter::ijump_table(Table table, Reg offset) {
+    if (table.index >= impl_->tables.size()) return impl_->fail("unknown table");
+    const x86::Gp index = impl_->gp(offset);
+    impl_->a.lea(x86::rax, x86::ptr(impl_->tables[table.index].first));
+    impl_->a.jmp(x86::qword_ptr(x86::rax, index));
+}
+
 void Emitter::icall(const Operand& target, Ret ret) {
+    impl_->check_call();
     auto& a = impl_->a;
     switch (target.kind()) {
-        case Operand::Kind::Register: a.call(gp(target.reg())); break;
+        case Operand::Kind::Register: a.call(impl_->gp(target.reg())); break;
         case Operand::Kind::Immediate:
             a.mov(x86::rax, target.value());
             a.call(x86::rax);
@@ -354,6 +412,7 @@ void Emitter::icall(const Operand& target, Ret ret) {
 // ---- calls out of the block --------------------------------------------------
 
 void Emitter::call_host(const void* fn, Ret ret) {
+    impl_->check_call();
     impl_->a.mov(x86::rax, reinterpret_cast<uint64_t>(fn));
     impl_->a.call(x86::rax);
     impl_->after_call(ret);
@@ -365,6 +424,7 @@ Slot Emitter::new_slot(const void* initial) {
 }
 
 void Emitter::call_slot(Slot slot, Ret ret) {
+    impl_->check_call();
     if (slot.index >= impl_->slots.size()) return impl_->fail("unknown slot");
     impl_->a.call(x86::qword_ptr(impl_->slots[slot.index].first));
     impl_->after_call(ret);
@@ -387,7 +447,7 @@ void Emitter::set_table_entry(Table table, size_t index, Label target) {
 
 void Emitter::load_table_address(Reg dst, Table table) {
     if (table.index >= impl_->tables.size()) return impl_->fail("unknown table");
-    impl_->a.lea(gp(dst), x86::ptr(impl_->tables[table.index].first));
+    impl_->a.lea(impl_->gp(dst), x86::ptr(impl_->tables[table.index].first));
 }
 
 // ---- integer operations --------------------------------------------------------
@@ -396,14 +456,14 @@ void Emitter::mov(Move kind, const Operand& dst, const Operand& src) {
     auto& im = *impl_;
     auto& a = im.a;
     // Values are built in the destination register when there is one.
-    const x86::Gp t = dst.kind() == Operand::Kind::Register ? gp(dst.reg()) : x86::Gp(x86::rax);
+    const x86::Gp t = dst.kind() == Operand::Kind::Register ? impl_->gp(dst.reg()) : x86::Gp(x86::rax);
     if (kind == Move::M64) {
         if (dst.is_memory() && src.kind() == Operand::Kind::Immediate && fits_i32(src.value())) {
             a.mov(im.mem_of(dst, 8), asmjit::Imm(src.value()));
             return;
         }
         if (dst.is_memory() && src.kind() == Operand::Kind::Register) {
-            a.mov(im.mem_of(dst, 8), gp(src.reg()));
+            a.mov(im.mem_of(dst, 8), impl_->gp(src.reg()));
             return;
         }
         if (dst.kind() == Operand::Kind::Register && src.kind() == Operand::Kind::Register && dst.reg() == src.reg()) return;
@@ -423,7 +483,7 @@ void Emitter::mov(Move kind, const Operand& dst, const Operand& src) {
             break;
         }
         case Operand::Kind::Register: {
-            x86::Gp r = gp(src.reg());
+            x86::Gp r = impl_->gp(src.reg());
             if (bits == 8) sign ? a.movsx(t, r.r8()) : a.movzx(t.r32(), r.r8());
             if (bits == 16) sign ? a.movsx(t, r.r16()) : a.movzx(t.r32(), r.r16());
             if (bits == 32) sign ? a.movsxd(t, r.r32()) : a.mov(t.r32(), r.r32());
@@ -440,16 +500,21 @@ void Emitter::mov(Move kind, const Operand& dst, const Operand& src) {
     if (t.id() == x86::rax.id()) im.store(dst, t, 64);
 }
 
-void Emitter::store(Bytes size, const Operand& dst, const Operand& src) {
+void Emitter::store(Bytes size, const Operand& dst, const Operand& src, bool swap_words) {
     auto& im = *impl_;
     const unsigned bits = static_cast<unsigned>(size) * 8;
     if (!dst.is_memory()) return im.fail("a store needs a memory destination");
+    if (swap_words && bits == 64) {
+        im.load64(x86::rax, src);
+        im.a.rol(x86::rax, 32);
+        return im.store(dst, x86::rax, 64);
+    }
     if (src.kind() == Operand::Kind::Immediate && fits_i32(src.value())) {
         x86::Mem m = im.mem_of(dst, bits / 8);
         im.a.mov(m, asmjit::Imm(bits == 64 ? src.value() : src.value() & ((1ll << bits) - 1)));
         return;
     }
-    if (src.kind() == Operand::Kind::Register) return im.store(dst, gp(src.reg()), bits);
+    if (src.kind() == Operand::Kind::Register) return im.store(dst, impl_->gp(src.reg()), bits);
     bits == 64 ? im.load64(x86::rax, src) : im.load32(x86::rax, src);
     im.store(dst, x86::rax, bits);
 }
@@ -524,7 +589,8 @@ void Emitter::op2(Op2 op, Width width, const Operand& dst, const Operand& a_, co
     }
     const x86::Gp acc = im.accumulator(dst, b);
     const x86::Gp t = w32 ? acc.r32() : acc;
-    im.load(acc, a_, w32);
+    // The operation reads only the width's bits, so a value already in place needs no copy.
+    if (!Impl::is_reg(a_, acc)) im.load(acc, a_, w32);
     switch (op) {
         case Op2::Shl:
         case Op2::LShr:
@@ -581,11 +647,28 @@ void Emitter::mul_wide(bool is_signed, const Operand& hi, const Operand& lo, con
     auto& im = *impl_;
     auto& a = im.a;
     im.load64(x86::rax, a_);
-    im.load64(x86::r9, b);
-    a.mov(x86::r10, x86::rdx);
-    is_signed ? a.imul(x86::r9) : a.mul(x86::r9);
+    im.load64(x86::rcx, b);
+    a.mov(x86::r11, x86::rdx);
+    is_signed ? a.imul(x86::rcx) : a.mul(x86::rcx);
     a.mov(x86::rcx, x86::rdx);
-    a.mov(x86::rdx, x86::r10);
+    a.mov(x86::rdx, x86::r11);
+    im.store(lo, x86::rax, 64);
+    im.store(hi, x86::rcx, 64);
+}
+
+void Emitter::mul32(bool is_signed, const Operand& hi, const Operand& lo, const Operand& a_, const Operand& b) {
+    auto& im = *impl_;
+    auto& a = im.a;
+    im.load32(x86::rax, a_);
+    im.load32(x86::rcx, b);
+    if (is_signed) {
+        a.movsxd(x86::rax, x86::eax);
+        a.movsxd(x86::rcx, x86::ecx);
+    }
+    a.imul(x86::rax, x86::rcx);
+    a.mov(x86::rcx, x86::rax);
+    a.sar(x86::rcx, 32);
+    a.movsxd(x86::rax, x86::eax);
     im.store(lo, x86::rax, 64);
     im.store(hi, x86::rcx, 64);
 }
@@ -597,13 +680,13 @@ void Emitter::divmod(Div kind, const Operand& quotient, const Operand& remainder
     const bool w32 = kind == Div::S32 || kind == Div::U32;
     const bool is_signed = kind == Div::S32 || kind == Div::S64;
     const x86::Gp num = w32 ? x86::Gp(x86::eax) : x86::Gp(x86::rax);
-    const x86::Gp den = w32 ? x86::Gp(x86::r9d) : x86::Gp(x86::r9);
+    const x86::Gp den = w32 ? x86::Gp(x86::ecx) : x86::Gp(x86::rcx);
     const x86::Gp rem = w32 ? x86::Gp(x86::edx) : x86::Gp(x86::rdx);
     asmjit::Label by_zero = a.newLabel(), divide = a.newLabel(), done = a.newLabel();
 
     im.load(x86::rax, a_, w32);
-    im.load(x86::r9, b, w32);
-    a.mov(x86::r10, x86::rdx);
+    im.load(x86::rcx, b, w32);
+    a.mov(x86::r11, x86::rdx);  // rdx may hold a cached value; the division needs it
     a.test(den, den);
     a.jz(by_zero);
     if (is_signed) {
@@ -614,8 +697,8 @@ void Emitter::divmod(Div kind, const Operand& quotient, const Operand& remainder
         if (w32) {
             a.cmp(num, INT32_MIN);
         } else {
-            a.mov(x86::rcx, INT64_MIN);
-            a.cmp(num, x86::rcx);
+            a.mov(x86::rdx, INT64_MIN);
+            a.cmp(num, x86::rdx);
         }
         a.jne(divide);
         a.xor_(x86::edx, x86::edx);
@@ -652,7 +735,7 @@ void Emitter::divmod(Div kind, const Operand& quotient, const Operand& remainder
     } else {
         a.mov(x86::rcx, x86::rdx);
     }
-    a.mov(x86::rdx, x86::r10);
+    a.mov(x86::rdx, x86::r11);
     im.store(quotient, x86::rax, 64);
     im.store(remainder, x86::rcx, 64);
 }
@@ -662,6 +745,17 @@ void Emitter::divmod(Div kind, const Operand& quotient, const Operand& remainder
 void Emitter::fop1(FOp1 op, FWidth width, const FOperand& dst, const FOperand& src) {
     auto& im = *impl_;
     auto& a = im.a;
+    if (op == FOp1::Mov && width == FWidth::F64 && (dst.is_reg() || src.is_reg())) {
+        // A double fills the low 8 bytes; what lies above them in a register carries no value.
+        if (dst.is_reg() && src.is_reg()) {
+            a.movaps(xr(dst.freg()), xr(src.freg()));
+        } else if (dst.is_reg()) {
+            a.movsd(xr(dst.freg()), im.mem_of(src.memory(), 8));
+        } else {
+            a.movsd(im.mem_of(dst.memory(), 8), xr(src.freg()));
+        }
+        return;
+    }
     im.fload(x86::xmm15, src, width);
     if (op != FOp1::Mov) {
         const bool f32 = width == FWidth::F32;
@@ -676,7 +770,11 @@ void Emitter::fop1(FOp1 op, FWidth width, const FOperand& dst, const FOperand& s
 void Emitter::fop2(FOp2 op, FWidth width, const FOperand& dst, const FOperand& a_, const FOperand& b) {
     auto& im = *impl_;
     const bool f32 = width == FWidth::F32;
-    im.fload(x86::xmm15, a_, width);
+    // The scalar instructions keep everything above the width, so a register
+    // destination that is also the first operand is worked in place.
+    const bool in_place = dst.is_reg() && a_.is_reg() && dst.freg() == a_.freg();
+    const x86::Xmm work = in_place ? xr(dst.freg()) : x86::xmm15;
+    if (!in_place) im.fload(x86::xmm15, a_, width);
     x86::Inst::Id id = x86::Inst::kIdNone;
     switch (op) {
         case FOp2::Add: id = f32 ? x86::Inst::kIdAddss : x86::Inst::kIdAddsd; break;
@@ -684,8 +782,8 @@ void Emitter::fop2(FOp2 op, FWidth width, const FOperand& dst, const FOperand& a
         case FOp2::Mul: id = f32 ? x86::Inst::kIdMulss : x86::Inst::kIdMulsd; break;
         case FOp2::Div: id = f32 ? x86::Inst::kIdDivss : x86::Inst::kIdDivsd; break;
     }
-    im.a.emit(id, x86::xmm15, im.fsource(b, width));
-    im.fstore(dst, x86::xmm15, width);
+    im.a.emit(id, work, im.fsource(b, width));
+    if (!in_place) im.fstore(dst, x86::xmm15, width);
 }
 
 void Emitter::fcmp_set(FCond cond, FWidth width, const Operand& dst, const FOperand& a_, const FOperand& b) {
@@ -706,6 +804,41 @@ void Emitter::fcmp_set(FCond cond, FWidth width, const Operand& dst, const FOper
         cond == FCond::Lt ? a.seta(x86::al) : a.setae(x86::al);
     }
     a.movzx(x86::eax, x86::al);
+    im.store(dst, x86::rax, 64);
+}
+
+void Emitter::fmov_from_int(FWidth width, FReg dst, const Operand& src) {
+    auto& im = *impl_;
+    if (width == FWidth::F32) {
+        im.load32(x86::rax, src);
+        im.a.movd(x86::xmm15, x86::eax);
+        im.a.movss(xr(dst), x86::xmm15);
+    } else {
+        im.load64(x86::rax, src);
+        im.a.movq(xr(dst), x86::rax);
+    }
+}
+
+void Emitter::fmov_to_int(Move kind, const Operand& dst, FReg src) {
+    auto& im = *impl_;
+    if (kind == Move::M64) {
+        im.a.movq(x86::rax, xr(src));
+    } else {
+        im.a.movd(x86::eax, xr(src));
+        if (kind == Move::S32) im.a.movsxd(x86::rax, x86::eax);
+    }
+    im.store(dst, x86::rax, 64);
+}
+
+void Emitter::store_float(Bytes size, const Operand& dst, FReg src, bool swap_words) {
+    auto& im = *impl_;
+    if (!dst.is_memory()) return im.fail("a store needs a memory destination");
+    if (size == Bytes::B4) {
+        im.a.movss(im.mem_of(dst, 4), xr(src));
+        return;
+    }
+    im.a.movq(x86::rax, xr(src));
+    if (swap_words) im.a.rol(x86::rax, 32);
     im.store(dst, x86::rax, 64);
 }
 

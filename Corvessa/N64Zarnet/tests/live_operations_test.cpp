@@ -22,9 +22,10 @@ using native::Reg;
 using NOp = native::Operand;
 
 // Runs operation records the way the native backend emits them, on a frame
-// set up as its function entry does. hi, lo and the compare flag live in
-// saved registers; the harness loads them from the context's hi/lo slots and
-// a flag variable before the body and stores them back after it.
+// set up as its function entry does, with nothing cached. hi, lo and the
+// compare flag live in the frame; the harness loads them from the context's
+// hi/lo slots and a flag variable before the body and stores them back after
+// it.
 class LiveOperationsTest : public n64zarnet_test::GuestContextTest {
 protected:
     void SetUp() override {
@@ -49,13 +50,15 @@ protected:
         native::Label entry = e.label();
         e.enter(native::Args::InSaved);
         e.op2(native::Op2::Sub, native::Width::W64, Reg::S0, Reg::S0, NOp::imm(-0x80000000LL));
-        e.mov(native::Move::M64, Reg::S3, NOp::mem(Reg::S1, offsetof(zarnet_context, hi)));
-        e.mov(native::Move::M64, Reg::S4, NOp::mem(Reg::S1, offsetof(zarnet_context, lo)));
-        e.mov(native::Move::M64, Reg::S2, NOp::abs(&flag_));
+        const NOp hi = LiveOperations::home(RegisterCache::kHi), lo = LiveOperations::home(RegisterCache::kLo),
+                  flag = LiveOperations::home(RegisterCache::kCop1cs);
+        e.mov(native::Move::M64, hi, NOp::mem(Reg::S1, offsetof(zarnet_context, hi)));
+        e.mov(native::Move::M64, lo, NOp::mem(Reg::S1, offsetof(zarnet_context, lo)));
+        e.mov(native::Move::M64, flag, NOp::abs(&flag_));
         body(ops);
-        e.mov(native::Move::M64, NOp::mem(Reg::S1, offsetof(zarnet_context, hi)), Reg::S3);
-        e.mov(native::Move::M64, NOp::mem(Reg::S1, offsetof(zarnet_context, lo)), Reg::S4);
-        e.mov(native::Move::M64, NOp::abs(&flag_), Reg::S2);
+        e.mov(native::Move::M64, NOp::mem(Reg::S1, offsetof(zarnet_context, hi)), hi);
+        e.mov(native::Move::M64, NOp::mem(Reg::S1, offsetof(zarnet_context, lo)), lo);
+        e.mov(native::Move::M64, NOp::abs(&flag_), flag);
         e.ret();
         u.block = e.generate();
         u.listing = e.listing();

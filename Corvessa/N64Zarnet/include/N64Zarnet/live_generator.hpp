@@ -15,10 +15,21 @@
 // runs. Until then a slot leads to a stub that reports the unbound call and
 // ends the program.
 //
-// Generated functions keep hi, lo and the float compare flag in saved
-// registers, cleared at entry (see live_operations.hpp for the frame). The
-// section address tables and the runtime entry points are embedded by
-// address: they must stay in place while the code may run.
+// Generated functions keep hi, lo and the float compare flag as locals,
+// cleared at entry (see live_operations.hpp for the frame). The section
+// address tables and the runtime entry points are embedded by address: they
+// must stay in place while the code may run.
+//
+// Guest registers in host registers: the operations of one function are
+// collected until emit_function_end and emitted then. The guest values used
+// most in the function (loop bodies weigh more) get cache registers for the
+// whole function: loaded at entry, written back (those the function may
+// change) before every call, return, hook, system call, break, dispatch error
+// and other operation that needs the context, and loaded again after it. The
+// context seen at every such boundary is the one the uncached code shows;
+// between them it may be stale. Float registers are cached likewise; an
+// operation that reaches one through an integer view (or an odd single
+// through the FR-mode pointer) has it written back around it.
 //
 // Failures: the backend prints nothing. Anything it cannot express (a call by
 // name, a branch opened twice or closed unopened, an unsupported branch or
@@ -30,12 +41,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "N64Zarnet/generator.hpp"
+#include "N64Zarnet/live_operations.hpp"
 #include "N64Zarnet/native_emitter.hpp"
 #include "zarnet.h"
 
@@ -139,10 +152,18 @@ public:
     void enable_listing() const;
     std::string listing() const;
 
+    struct Access;
+
 private:
     void call_runtime(const void* entry) const;
     void load_rdram(native::Reg dst) const;
     void run_hook(size_t slot) const;
+    LiveOperations operations() const;
+    void record(const Access& access, std::function<void()> emit) const;
+    void emit_recorded_function() const;
+    void choose_cached_values() const;
+    void write_back(bool floats_too) const;
+    void reload(bool floats_too) const;
 
     mutable std::unique_ptr<native::Emitter> compiler_;
     LiveGeneratorInputs inputs_;

@@ -8,15 +8,25 @@
 //        sign-extended) is at S0 + A;
 //   S1 = the context; GPR n is its nth 64-bit slot, FPR n the nth slot of
 //        the float file, odd single registers are reached through f_odd;
-//   S2 = the float compare flag, S3 = hi, S4 = lo (never stored in the
-//        context: translated functions keep them as locals).
-// R0–R3 and FR0 are scratch within one operation. Every 32-bit result written
-// to a GPR is sign-extended into its slot.
+//   hi, lo and the float compare flag live in the frame's locals ([SP + 0],
+//        [SP + 8], [SP + 16]), never in the context: translated functions
+//        keep them as locals.
+// A `RegisterCache` says which of these values sit in cache registers
+// instead (C0–C8 for the integer ones, FC0–FC11 for float registers, each
+// holding the register's whole 64-bit slot); operands then name the cache
+// register. Loads, stores and moves to and from GPRs work on the word or
+// doubleword view of a cached float register directly; other operations that
+// reach a float register through an integer kind (U32L, U64) need it in
+// memory, and the backend writes it back around them. T0 is scratch within one operation; R0–R3 and FR0
+// are scratch only in operations that run with nothing cached (unaligned
+// loads and stores, host calls, odd float registers). Every 32-bit result
+// written to a GPR is sign-extended.
 //
 // An operation whose output is GPR 0 emits nothing; an input GPR 0 reads as
 // 0. A form the backend cannot express sets the failure flag and emits
 // nothing further; the unit then fails as a whole.
 
+#include <array>
 #include <cstdint>
 
 #include "N64Zarnet/mips_decoder.hpp"
@@ -33,10 +43,27 @@ struct RelocationTables {
     const int32_t* local = nullptr;      // the sections of the unit being translated
 };
 
+// Where guest values live while a function runs: the index of the cache
+// register holding each, or -1 for its home in the context or the frame.
+struct RegisterCache {
+    static constexpr int kHi = 32, kLo = 33, kCop1cs = 34, kValues = 35;
+    std::array<int8_t, kValues> gpr;  // GPR 1–31, then hi, lo and the compare flag
+    std::array<int8_t, 32> fpr;       // FPR slots
+    RegisterCache() { clear(); }
+    void clear() {
+        gpr.fill(-1);
+        fpr.fill(-1);
+    }
+};
+
+// Frame offsets of hi, lo and the compare flag.
+inline constexpr int32_t kFrameHi = 0, kFrameLo = 8, kFrameCop1cs = 16;
+
 class LiveOperations {
 public:
-    LiveOperations(native::Emitter& emitter, RelocationTables tables, bool& failed)
-        : e_(emitter), tables_(tables), failed_(failed) {}
+    LiveOperations(native::Emitter& emitter, RelocationTables tables, bool& failed,
+                   const RegisterCache* cache = nullptr)
+        : e_(emitter), tables_(tables), failed_(failed), cache_(cache) {}
 
     void binary(const BinaryOp& op, const InstructionContext& ctx);
     void unary(const UnaryOp& op, const InstructionContext& ctx);
@@ -52,18 +79,29 @@ public:
     // the kind is a low-half float word of an odd register. Fails (and returns
     // the constant 0) for the high-half kinds.
     native::Operand int_operand(Operand kind, const InstructionContext& ctx, native::Reg pointer);
-    // A float operand in memory: the register's slot.
-    native::Operand float_operand(Operand kind, const InstructionContext& ctx);
+    // A float operand: its cache register or its slot.
+    native::FOperand float_operand(Operand kind, const InstructionContext& ctx);
+    // The home of GPR n (n ≥ 1), of hi, lo or the compare flag (RegisterCache
+    // numbering), or of FPR n in memory.
+    static native::Operand home(int value);
+    static native::Operand fpr_home(int fpr);
 
 private:
     void fail() { failed_ = true; }
-    void aligned_load(BinaryOpType type);
+    native::Operand guest_address(const native::Operand& a, const native::Operand& b, int64_t flip);
+    void aligned_load(BinaryOpType type, Operand output, const InstructionContext& ctx, const native::Operand& a,
+                      const native::Operand& b);
     void unaligned_load(BinaryOpType type, const native::Operand& out);
     void unaligned_store(StoreOpType type, const native::Operand& value);
+
+    native::Operand value(int n) const;  // GPR n or hi/lo/flag: cache register or home
+    // The cache register of an even word or a doubleword view of a float register, or -1.
+    int cached_fpr(Operand kind, const InstructionContext& ctx) const;
 
     native::Emitter& e_;
     RelocationTables tables_;
     bool& failed_;
+    const RegisterCache* cache_;
 };
 
 // ---- run-time helpers that generated code calls -------------------------------

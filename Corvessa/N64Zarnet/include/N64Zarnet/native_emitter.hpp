@@ -9,6 +9,16 @@
 //   S0–S4  saved; they survive calls. `enter` can place the two pointer
 //          arguments of the function (rdram, context) in S0 and S1.
 //   FR0–FR1 float scratch; FR0 carries a float argument and a float result.
+//   T0     a scratch register that no emitter operation uses by itself and
+//          that calls clobber.
+//   C0–C8  registers that hold cached values across many operations. Some
+//          share their host register with R0–R3 or S2–S4, and all but C0–C3
+//          are clobbered by calls: while `set_live_cache` marks a cache
+//          register live, naming a register that shares it, or calling out
+//          while a clobbered one is live, fails the emitter.
+//   FC0–FC11 float cache registers, clobbered by calls the same way.
+//   SP     the stack pointer, as a memory base only: every frame has
+//          `kFrameLocals` bytes of locals at [SP + 0].
 // Every operation works on operands that are a register, an immediate or a
 // memory location ([base + index << shift + disp] or a fixed host address);
 // the emitter moves values through its own internal registers, so any mix of
@@ -35,8 +45,14 @@
 
 namespace N64Zarnet::native {
 
-enum class Reg : uint8_t { R0, R1, R2, R3, S0, S1, S2, S3, S4 };
-enum class FReg : uint8_t { FR0, FR1 };
+enum class Reg : uint8_t { R0, R1, R2, R3, S0, S1, S2, S3, S4, T0, SP, C0, C1, C2, C3, C4, C5, C6, C7, C8 };
+enum class FReg : uint8_t { FR0, FR1, FC0, FC1, FC2, FC3, FC4, FC5, FC6, FC7, FC8, FC9, FC10, FC11 };
+
+inline constexpr int kCacheRegs = 9;
+inline constexpr int kFloatCacheRegs = 12;
+inline constexpr int32_t kFrameLocals = 32;
+inline constexpr Reg cache_reg(int i) { return static_cast<Reg>(static_cast<int>(Reg::C0) + i); }
+inline constexpr FReg float_cache_reg(int i) { return static_cast<FReg>(static_cast<int>(FReg::FC0) + i); }
 
 // An integer operand.
 class Operand {
@@ -163,6 +179,9 @@ public:
     void enter(Args args);
     // Restores the saved registers and returns.
     void ret();
+    // Which cache registers hold live values from here on (bit i = C<i>,
+    // FC<i>); see the register model above.
+    void set_live_cache(uint32_t regs, uint32_t float_regs);
     // Restores the saved registers and jumps to `fn`, passing R0–R2 on.
     void tail_call_host(const void* fn);
 
@@ -174,6 +193,8 @@ public:
     Jump call();
     void set_label(Jump jump, Label target);
     void ijump(const Operand& target);
+    // Jumps to the table entry at byte offset `offset` (entries are 8 bytes).
+    void ijump_table(Table table, Reg offset);
     void icall(const Operand& target, Ret ret);
 
     // ---- calls out of the block ------------------------------------------
@@ -192,19 +213,34 @@ public:
 
     // ---- integer operations ------------------------------------------------
     void mov(Move kind, const Operand& dst, const Operand& src);
-    void store(Bytes size, const Operand& dst, const Operand& src);
+    // With `swap_words` an 8-byte store writes the source's two 32-bit
+    // halves exchanged.
+    void store(Bytes size, const Operand& dst, const Operand& src, bool swap_words = false);
     void op2(Op2 op, Width width, const Operand& dst, const Operand& a, const Operand& b);
     // dst = 1 when `a cond b` holds, else 0 (64-bit result).
     void cmp_set(Cond cond, Width width, const Operand& dst, const Operand& a, const Operand& b);
     // Full 128-bit product of two 64-bit values.
     void mul_wide(bool is_signed, const Operand& hi, const Operand& lo, const Operand& a, const Operand& b);
+    // 64-bit product of the low words (sign- or zero-extended); hi gets the
+    // upper word and lo the lower one, each sign-extended.
+    void mul32(bool is_signed, const Operand& hi, const Operand& lo, const Operand& a, const Operand& b);
     void divmod(Div kind, const Operand& quotient, const Operand& remainder, const Operand& a, const Operand& b);
 
     // ---- float operations --------------------------------------------------
-    // A single-precision result written to memory changes only its 4 bytes.
+    // A single-precision result changes only the low 4 bytes of its
+    // destination, a double only the low 8, in memory and in registers.
     void fop1(FOp1 op, FWidth width, const FOperand& dst, const FOperand& src);
     void fop2(FOp2 op, FWidth width, const FOperand& dst, const FOperand& a, const FOperand& b);
     void fcmp_set(FCond cond, FWidth width, const Operand& dst, const FOperand& a, const FOperand& b);
+    // Integer bits into a float register: the low 4 bytes (F32; the rest of
+    // the register is kept) or the low 8.
+    void fmov_from_int(FWidth width, FReg dst, const Operand& src);
+    // The low 4 bytes of a float register (extended as `kind` says: S32 or
+    // U32) or all 8 (M64) to an integer destination.
+    void fmov_to_int(Move kind, const Operand& dst, FReg src);
+    // Stores the low 4 or 8 bytes of a float register; with `swap_words` the
+    // 8 bytes go out with their 32-bit halves exchanged.
+    void store_float(Bytes size, const Operand& dst, FReg src, bool swap_words = false);
     // Precision change: `to` is the width of the result.
     void fconv(FWidth to, const FOperand& dst, const FOperand& src);
     // Integer (low 32 bits, or all 64) to float.
