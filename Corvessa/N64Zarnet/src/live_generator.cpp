@@ -29,8 +29,11 @@ struct LiveGenerator::Access {
     uint64_t reads = 0, writes = 0;
     uint32_t float_reads = 0, float_writes = 0;
     uint32_t float_words = 0;  // reached through an integer view: at home around the operation
+    uint32_t float_wide = 0;   // read or written as a double or a doubleword
     bool at_home = false;      // calls out, uses scratch registers or reads the context
     bool leaves = false;       // does not fall through (returns)
+    bool data = false;         // a data operation (operands read through LiveOperations)
+    uint64_t word_result = 0;  // the GPR it may leave as an unextended 32-bit result
 };
 
 namespace {
@@ -82,6 +85,9 @@ void note(Access& access, Operand k, const InstructionContext& c, bool write, bo
             if (!is_float_operand(k)) return;
             {
                 const int n = fpr_of(k, c);
+                if (u64(k) || k == Operand::FdDouble || k == Operand::FsDouble || k == Operand::FtDouble) {
+                    access.float_wide |= 1u << n;
+                }
                 if (low_half(k) || u64(k)) {
                     // Odd singles move with the FR mode: only the context knows where.
                     if (low_half(k) && (n & 1)) access.at_home = true;
@@ -252,6 +258,22 @@ uint32_t live_float_mask(const std::array<int8_t, 32>& values) {
 
 }  // namespace
 
+namespace {
+
+// A cached float register to or from its slot: the low word alone when the
+// function uses it only as a single.
+void float_home(native::Emitter& e, const RegisterCache& chosen, int f, bool to_home) {
+    const native::FWidth w = (chosen.narrow >> f & 1) ? native::FWidth::F32 : native::FWidth::F64;
+    const native::FReg r = native::float_cache_reg(chosen.fpr[f]);
+    if (to_home) {
+        e.fop1(native::FOp1::Mov, w, LiveOperations::fpr_home(f), r);
+    } else {
+        e.fop1(native::FOp1::Mov, w, r, LiveOperations::fpr_home(f));
+    }
+}
+
+}  // namespace
+
 // Values that may differ from their home go home; the cache registers keep them.
 void LiveGenerator::write_back(bool floats_too) const {
     auto& c = *context_;
@@ -262,10 +284,7 @@ void LiveGenerator::write_back(bool floats_too) const {
     }
     if (!floats_too) return;
     for (int f = 0; f < 32; ++f) {
-        if (c.cache.fpr[f] >= 0 && (c.floats_written >> f & 1)) {
-            compiler_->fop1(native::FOp1::Mov, native::FWidth::F64, LiveOperations::fpr_home(f),
-                            native::float_cache_reg(c.cache.fpr[f]));
-        }
+        if (c.cache.fpr[f] >= 0 && (c.floats_written >> f & 1)) float_home(*compiler_, c.chosen, f, true);
     }
 }
 
@@ -281,8 +300,7 @@ void LiveGenerator::reload(bool floats_too) const {
     }
     for (int f = 0; f < 32 && floats_too; ++f) {
         if (c.chosen.fpr[f] >= 0 && c.cache.fpr[f] < 0) {
-            compiler_->fop1(native::FOp1::Mov, native::FWidth::F64, native::float_cache_reg(c.chosen.fpr[f]),
-                            LiveOperations::fpr_home(f));
+            float_home(*compiler_, c.chosen, f, false);
             c.cache.fpr[f] = c.chosen.fpr[f];
         }
     }
@@ -303,11 +321,13 @@ void LiveGenerator::choose_cached_values() const {
     std::array<int64_t, 32> float_gain{};
     c.written = 0;
     c.floats_written = 0;
+    uint32_t wide = 0;
     int64_t home_cost = 0;
     for (size_t i = 0; i < n; ++i) {
         const Access& a = c.recorded[i].access;
         c.written |= a.writes;
         c.floats_written |= a.float_writes;
+        wide |= a.float_wide;
         if (a.at_home) {
             home_cost += int64_t(weight[i]);
             continue;
@@ -337,9 +357,16 @@ void LiveGenerator::choose_cached_values() const {
     std::sort(floats.begin(), floats.end());
     c.chosen.clear();
     for (size_t i = 0; i < values.size() && i < size_t(native::kCacheRegs); ++i) c.chosen.gpr[values[i].second] = int8_t(i);
+    uint32_t loose = 0;
     for (size_t i = 0; i < floats.size() && i < size_t(native::kFloatCacheRegs); ++i) {
-        c.chosen.fpr[floats[i].second] = int8_t(i);
+        const int f = floats[i].second;
+        c.chosen.fpr[f] = int8_t(i);
+        if (!(wide >> f & 1)) {
+            c.chosen.narrow |= 1u << f;
+            loose |= 1u << i;
+        }
     }
+    compiler_->set_loose_float_cache(loose);
 }
 
 void LiveGenerator::emit_recorded_function() const {
@@ -361,6 +388,8 @@ void LiveGenerator::emit_recorded_function() const {
 
     for (const auto& op : c.recorded) {
         const Access& a = op.access;
+        // Labels, jumps and everything that reads registers whole see extended values.
+        if (!a.data || a.at_home) operations().settle();
         if (a.at_home) {
             write_back(true);
             c.cache.clear();
@@ -382,15 +411,14 @@ void LiveGenerator::emit_recorded_function() const {
         if (words != 0) {
             for (int f = 0; f < 32; ++f) {
                 if (!(words >> f & 1)) continue;
-                if (c.floats_written >> f & 1) {
-                    compiler_->fop1(native::FOp1::Mov, native::FWidth::F64, LiveOperations::fpr_home(f),
-                                    native::float_cache_reg(c.cache.fpr[f]));
-                }
+                if (c.floats_written >> f & 1) float_home(*compiler_, c.chosen, f, true);
                 c.cache.fpr[f] = -1;
             }
             compiler_->set_live_cache(live_mask(c.cache.gpr), live_float_mask(c.cache.fpr));
         }
         op.emit();
+        // What the operation wrote is whole again, except its own unextended result.
+        c.cache.pending &= ~(a.writes & ~a.word_result);
         if (words != 0) reload(true);
     }
 
@@ -405,6 +433,7 @@ void LiveGenerator::emit_recorded_function() const {
     c.dispatch_errors.clear();
     c.cache.clear();
     compiler_->set_live_cache(0, 0);
+    compiler_->set_loose_float_cache(0);
 }
 
 void LiveGenerator::process_binary_op(const BinaryOp& op, const InstructionContext& ctx) const {
@@ -418,6 +447,11 @@ void LiveGenerator::process_binary_op(const BinaryOp& op, const InstructionConte
         note(a, op.output, ctx, false);
         a.at_home = true;
     }
+    a.data = true;
+    if (op.type == BinaryOpType::Add32 || op.type == BinaryOpType::Sub32 || op.type == BinaryOpType::Sll32 ||
+        op.type == BinaryOpType::Srl32) {
+        a.word_result = a.writes;
+    }
     record(a, [this, op, ctx] { operations().binary(op, ctx); });
 }
 
@@ -429,6 +463,7 @@ void LiveGenerator::process_unary_op(const UnaryOp& op, const InstructionContext
     note(a, op.output, ctx, true, op.operation == UnaryOpType::None && from_gpr);
     note(a, op.input, ctx, false, move && to_gpr);
     if (host_conversion(op.operation)) a.at_home = true;
+    a.data = true;
     record(a, [this, op, ctx] { operations().unary(op, ctx); });
 }
 
@@ -442,12 +477,14 @@ void LiveGenerator::process_store_op(const StoreOp& op, const InstructionContext
         op.type == StoreOpType::SDR) {
         a.at_home = true;
     }
+    a.data = true;
     record(a, [this, op, ctx] { operations().store(op, ctx); });
 }
 
 void LiveGenerator::emit_muldiv(mips::InstrId instr_id, int reg1, int reg2) const {
     Access a = gpr_access({reg1, reg2}, {}, false);
     a.writes |= uint64_t(1) << RegisterCache::kHi | uint64_t(1) << RegisterCache::kLo;
+    a.data = true;
     record(a, [this, instr_id, reg1, reg2] { operations().muldiv(instr_id, reg1, reg2); });
 }
 

@@ -74,10 +74,37 @@ int LiveOperations::cached_fpr(Operand kind, const InstructionContext& c) const 
     return cache_->fpr[size_t(n)];
 }
 
-NOp LiveOperations::value(int n) const {
+NOp LiveOperations::low_word(int n) const {
     if (n == 0) return NOp::imm(0);
     if (cache_ && cache_->gpr[size_t(n)] >= 0) return native::cache_reg(cache_->gpr[size_t(n)]);
     return home(n);
+}
+
+NOp LiveOperations::value(int n) {
+    const NOp v = low_word(n);
+    if (cache_ && (cache_->pending >> n & 1)) {
+        e_.mov(Move::S32, v, v);
+        cache_->pending &= ~(uint64_t(1) << n);
+    }
+    return v;
+}
+
+void LiveOperations::settle() {
+    if (!cache_) return;
+    for (int n = 1; n < 32 && cache_->pending; ++n) {
+        if (cache_->pending >> n & 1) value(n);
+    }
+}
+
+NOp LiveOperations::output_operand(Operand kind, const InstructionContext& c) {
+    // Written whole: a pending result in the register needs no extending first.
+    if (kind == Operand::Rd || kind == Operand::Rs || kind == Operand::Rt) return low_word(gpr_number(kind, c) & 31);
+    return int_operand(kind, c, Reg::R3);
+}
+
+NOp LiveOperations::low_word_operand(Operand kind, const InstructionContext& c) {
+    if (kind == Operand::Rd || kind == Operand::Rs || kind == Operand::Rt) return low_word(gpr_number(kind, c) & 31);
+    return int_operand(kind, c, Reg::R2);
 }
 
 NOp LiveOperations::int_operand(Operand kind, const InstructionContext& c, Reg pointer) {
@@ -179,7 +206,7 @@ void LiveOperations::binary(const BinaryOp& op, const InstructionContext& c) {
         e_.fop2(f, w, float_operand(op.output, c), float_operand(k0, c), float_operand(k1, c));
     };
     const auto fcmp = [&](FCond f, FWidth w) {
-        const NOp out = int_operand(op.output, c, Reg::R3);
+        const NOp out = output_operand(op.output, c);
         e_.fcmp_set(f, w, out, float_operand(k0, c), float_operand(k1, c));
     };
     switch (type) {
@@ -200,9 +227,13 @@ void LiveOperations::binary(const BinaryOp& op, const InstructionContext& c) {
         default: break;
     }
 
-    if (type == BinaryOpType::False) return e_.mov(Move::M64, int_operand(op.output, c, Reg::R3), NOp::imm(0));
-    const NOp a = int_operand(k0, c, Reg::R2);
-    NOp b = int_operand(k1, c, Reg::R2);
+    if (type == BinaryOpType::False) return e_.mov(Move::M64, output_operand(op.output, c), NOp::imm(0));
+    // 32-bit arithmetic reads only the low words of its operands and leaves
+    // a cached result unextended until something reads all of it.
+    const bool word_op = type == BinaryOpType::Add32 || type == BinaryOpType::Sub32 || type == BinaryOpType::Sll32 ||
+                         type == BinaryOpType::Srl32;
+    const NOp a = word_op ? low_word_operand(k0, c) : int_operand(k0, c, Reg::R2);
+    NOp b = word_op ? low_word_operand(k1, c) : int_operand(k1, c, Reg::R2);
     if (relocated) {
         // The immediate becomes the low half of the relocated address.
         load_relocated_address(Reg::T0, c);
@@ -218,8 +249,17 @@ void LiveOperations::binary(const BinaryOp& op, const InstructionContext& c) {
         return aligned_load(type, op.output, c, a, b);
     }
 
-    const NOp out = int_operand(op.output, c, Reg::R3);
+    const NOp out = output_operand(op.output, c);
     const bool is_signed = conv0 == UnaryOpType::ToS64;
+    if (word_op && out.kind() == NOp::Kind::Register && cache_) {
+        const Op2 o = type == BinaryOpType::Add32   ? Op2::Add
+                      : type == BinaryOpType::Sub32 ? Op2::Sub
+                      : type == BinaryOpType::Sll32 ? Op2::Shl
+                                                    : Op2::LShr;
+        e_.op2(o, Width::W32, out, a, b);
+        cache_->pending |= uint64_t(1) << (gpr_number(op.output, c) & 31);
+        return;
+    }
     switch (type) {
         case BinaryOpType::Add32: return e_.op2(Op2::Add, Width::S32, out, a, b);
         case BinaryOpType::Sub32: return e_.op2(Op2::Sub, Width::S32, out, a, b);
@@ -288,11 +328,11 @@ void LiveOperations::aligned_load(BinaryOpType type, Operand output, const Instr
     if (is_low_half(output)) {
         if (type != BinaryOpType::LW) return fail();
         // A word loaded into a float register changes only that register's 32 bits.
-        const NOp out = int_operand(output, c, Reg::R3);
+        const NOp out = output_operand(output, c);
         e_.mov(Move::S32, Reg::T0, m);
         return e_.store(Bytes::B4, out, Reg::T0);
     }
-    const NOp out = int_operand(output, c, Reg::R3);
+    const NOp out = output_operand(output, c);
     switch (type) {
         case BinaryOpType::LD:
             // Guest memory holds host-order words: the word at the address is the upper half.
@@ -351,7 +391,7 @@ void LiveOperations::unary(const UnaryOp& op, const InstructionContext& c) {
         // which is A + 0x8000 with the low 16 bits cleared.
         load_relocated_address(Reg::T0, c);
         e_.op2(Op2::Add, Width::W64, Reg::T0, Reg::T0, NOp::imm(0x8000));
-        return e_.op2(Op2::And, Width::W64, int_operand(op.output, c, Reg::R3), Reg::T0, NOp::imm(~int64_t(0xFFFF)));
+        return e_.op2(Op2::And, Width::W64, output_operand(op.output, c), Reg::T0, NOp::imm(~int64_t(0xFFFF)));
     }
 
     // Conversions that the host library performs: value in FR0, result in R0.
@@ -359,7 +399,7 @@ void LiveOperations::unary(const UnaryOp& op, const InstructionContext& c) {
         e_.fop1(FOp1::Mov, from, native::FReg::FR0, float_operand(in, c));
         e_.call_host(fn, native::Ret::Int);
         // The odd-register pointer is loaded after the call, which clobbers scratch registers.
-        const NOp out = int_operand(op.output, c, Reg::R3);
+        const NOp out = output_operand(op.output, c);
         word ? e_.store(Bytes::B4, out, Reg::R0) : e_.mov(Move::M64, out, Reg::R0);
     };
     const auto fn = [](auto* f) { return reinterpret_cast<const void*>(f); };
@@ -372,23 +412,23 @@ void LiveOperations::unary(const UnaryOp& op, const InstructionContext& c) {
     if (const int f = cached_fpr(in, c); f >= 0 && (op.operation == UnaryOpType::None || op.operation == UnaryOpType::ToInt32)) {
         const Move kind = is_u64(in) ? Move::M64 : Move::S32;
         if (kind == Move::M64 && op.operation != UnaryOpType::None) return fail();
-        return e_.fmov_to_int(kind, int_operand(op.output, c, Reg::R3), native::float_cache_reg(f));
+        return e_.fmov_to_int(kind, output_operand(op.output, c), native::float_cache_reg(f));
     }
     switch (op.operation) {
         case UnaryOpType::None: {
             const NOp src = int_operand(in, c, Reg::R2);
-            const NOp out = int_operand(op.output, c, Reg::R3);
+            const NOp out = output_operand(op.output, c);
             return is_low_half(op.output) ? e_.store(Bytes::B4, out, src) : e_.mov(Move::M64, out, src);
         }
         case UnaryOpType::ToS32:
         case UnaryOpType::ToInt32: {
             const NOp src = int_operand(in, c, Reg::R2);
-            const NOp out = int_operand(op.output, c, Reg::R3);
+            const NOp out = output_operand(op.output, c);
             return is_low_half(op.output) ? e_.store(Bytes::B4, out, src) : e_.mov(Move::S32, out, src);
         }
         case UnaryOpType::Lui:
             if (in != Operand::ImmU16 && in != Operand::ImmS16) return fail();
-            return e_.mov(Move::M64, int_operand(op.output, c, Reg::R3),
+            return e_.mov(Move::M64, output_operand(op.output, c),
                           NOp::imm(static_cast<int32_t>(static_cast<uint32_t>(c.imm16) << 16)));
         case UnaryOpType::NegateFloat:
             return e_.fop1(FOp1::Neg, FWidth::F32, float_operand(op.output, c), float_operand(in, c));
@@ -419,13 +459,13 @@ void LiveOperations::unary(const UnaryOp& op, const InstructionContext& c) {
         case UnaryOpType::ConvertDFromS: return e_.fconv(FWidth::F64, float_operand(op.output, c), float_operand(in, c));
         case UnaryOpType::ConvertSFromD: return e_.fconv(FWidth::F32, float_operand(op.output, c), float_operand(in, c));
         case UnaryOpType::TruncateWFromS:
-            return e_.trunc_to_int(false, int_operand(op.output, c, Reg::R3), FWidth::F32, float_operand(in, c));
+            return e_.trunc_to_int(false, output_operand(op.output, c), FWidth::F32, float_operand(in, c));
         case UnaryOpType::TruncateWFromD:
-            return e_.trunc_to_int(false, int_operand(op.output, c, Reg::R3), FWidth::F64, float_operand(in, c));
+            return e_.trunc_to_int(false, output_operand(op.output, c), FWidth::F64, float_operand(in, c));
         case UnaryOpType::TruncateLFromS:
-            return e_.trunc_to_int(true, int_operand(op.output, c, Reg::R3), FWidth::F32, float_operand(in, c));
+            return e_.trunc_to_int(true, output_operand(op.output, c), FWidth::F32, float_operand(in, c));
         case UnaryOpType::TruncateLFromD:
-            return e_.trunc_to_int(true, int_operand(op.output, c, Reg::R3), FWidth::F64, float_operand(in, c));
+            return e_.trunc_to_int(true, output_operand(op.output, c), FWidth::F64, float_operand(in, c));
         case UnaryOpType::ConvertWFromS: return host_conversion(fn(&do_cvt_w_s), FWidth::F32, true);
         case UnaryOpType::ConvertWFromD: return host_conversion(fn(&do_cvt_w_d), FWidth::F64, true);
         case UnaryOpType::ConvertLFromS: return host_conversion(fn(&do_cvt_l_s), FWidth::F32, false);
@@ -474,11 +514,11 @@ void LiveOperations::store(const StoreOp& op, const InstructionContext& c) {
             return e_.store(Bytes::B8, guest_address(base, offset, 0), int_operand(op.value_input, c, Reg::R2), true);
         case StoreOpType::SW:
         case StoreOpType::SWC1:
-            return e_.store(Bytes::B4, guest_address(base, offset, 0), int_operand(op.value_input, c, Reg::R2));
+            return e_.store(Bytes::B4, guest_address(base, offset, 0), low_word_operand(op.value_input, c));
         case StoreOpType::SH:
-            return e_.store(Bytes::B2, guest_address(base, offset, 2), int_operand(op.value_input, c, Reg::R2));
+            return e_.store(Bytes::B2, guest_address(base, offset, 2), low_word_operand(op.value_input, c));
         case StoreOpType::SB:
-            return e_.store(Bytes::B1, guest_address(base, offset, 3), int_operand(op.value_input, c, Reg::R2));
+            return e_.store(Bytes::B1, guest_address(base, offset, 3), low_word_operand(op.value_input, c));
         default: {
             e_.op2(Op2::Add, Width::W64, Reg::R0, base, offset);
             e_.mov(Move::M64, Reg::R3, int_operand(op.value_input, c, Reg::R3));
@@ -526,8 +566,11 @@ void LiveOperations::unaligned_store(StoreOpType type, const NOp& value) {
 // ---- multiply and divide ---------------------------------------------------------------
 
 void LiveOperations::muldiv(mips::InstrId id, int rs, int rt) {
-    const NOp a = value(rs & 31);
-    const NOp b = value(rt & 31);
+    // The word forms read the low words alone.
+    const bool words = id == mips::InstrId::mult || id == mips::InstrId::multu || id == mips::InstrId::div ||
+                       id == mips::InstrId::divu;
+    const NOp a = words ? low_word(rs & 31) : value(rs & 31);
+    const NOp b = words ? low_word(rt & 31) : value(rt & 31);
     const NOp hi = value(RegisterCache::kHi);
     const NOp lo = value(RegisterCache::kLo);
     switch (id) {

@@ -8,12 +8,14 @@
 
 // Host register assignment (System V x86-64):
 //   R0–R2 = rdi, rsi, rdx (the first three argument registers), R3 = r8;
-//   S0–S4 = rbx, r12–r15 (callee-saved); T0 = r10; FR0–FR1 = xmm0–xmm1.
-//   C0–C8 = r13, r14, r15, rbp, r9, r8, rdx, rsi, rdi: every register left
-//   over, shared with S2–S4 and R0–R3; FC0–FC11 = xmm2–xmm13.
+//   S0–S4 = rbx, r12–r15 (callee-saved); T0 = r11; FR0–FR1 = xmm0–xmm1.
+//   C0–C9 = r13, r14, r15, rbp, r10, r9, r8, rdx, rsi, rdi: every register
+//   left over, shared with S2–S4 and R0–R3; FC0–FC11 = xmm2–xmm13.
 // Internal registers, never visible as operands: rax (value temporary and
-// call target), rcx (shift counts, second value), r11 (materialised absolute
-// addresses and wide immediates, saved rdx), xmm14–xmm15.
+// call target), rcx (shift counts, second value, wide immediates), xmm14–xmm15.
+// T0 doubles as the emitter's own register for absolute addresses and for
+// rdx across a division: operations that use those never take T0 as an
+// operand.
 // A frame pushes rbp and the five saved registers, reserves its locals and
 // keeps rsp 16-byte aligned, so every call site inside it is aligned.
 
@@ -27,9 +29,9 @@ constexpr size_t kPage = 4096;
 
 x86::Gp host_reg(Reg r) {
     static const x86::Gp map[] = {x86::rdi, x86::rsi, x86::rdx, x86::r8,  x86::rbx, x86::r12, x86::r13,
-                                  x86::r14, x86::r15, x86::r10, x86::rsp, x86::r13, x86::r14, x86::r15,
-                                  x86::rbp, x86::r9,  x86::r8,  x86::rdx, x86::rsi, x86::rdi};
-    static_assert(std::size(map) == static_cast<size_t>(Reg::C8) + 1);
+                                  x86::r14, x86::r15, x86::r11, x86::rsp, x86::r13, x86::r14, x86::r15,
+                                  x86::rbp, x86::r10, x86::r9,  x86::r8,  x86::rdx, x86::rsi, x86::rdi};
+    static_assert(std::size(map) == static_cast<size_t>(Reg::C9) + 1);
     return map[static_cast<size_t>(r)];
 }
 
@@ -45,8 +47,8 @@ uint32_t aliased_cache(Reg r) {
     return mask;
 }
 
-// C4–C8 live in registers that calls may change.
-constexpr uint32_t kCallClobberedCache = 0x1F0;
+// C4–C9 live in registers that calls may change.
+constexpr uint32_t kCallClobberedCache = 0x3F0;
 
 x86::Xmm xr(FReg f) { return x86::xmm(static_cast<uint32_t>(f)); }
 
@@ -142,6 +144,11 @@ struct Emitter::Impl {
     bool generated = false;
     uint32_t live_cache = 0;
     uint32_t live_float_cache = 0;
+    uint32_t loose_float_cache = 0;
+
+    bool loose(FReg f) const {
+        return f >= FReg::FC0 && (loose_float_cache >> (static_cast<int>(f) - static_cast<int>(FReg::FC0)) & 1);
+    }
 
     // The host register of an operand register; naming a register whose host
     // register holds a live cached value is a fault of the caller.
@@ -201,15 +208,15 @@ struct Emitter::Impl {
     }
 
     // Second source operand of a two-operand instruction on rax/eax. Wide
-    // immediates and absolute addresses go through r11.
+    // immediates go through rcx, absolute addresses through r11.
     asmjit::Operand source(const Operand& b, bool w32) {
         switch (b.kind()) {
             case Operand::Kind::Register: return w32 ? asmjit::Operand(gp(b.reg()).r32()) : asmjit::Operand(gp(b.reg()));
             case Operand::Kind::Immediate:
                 if (w32) return asmjit::Imm(static_cast<int32_t>(b.value()));
                 if (fits_i32(b.value())) return asmjit::Imm(b.value());
-                a.mov(x86::r11, b.value());
-                return x86::r11;
+                a.mov(x86::rcx, b.value());
+                return x86::rcx;
             default: return mem_of(b, w32 ? 4 : 8);
         }
     }
@@ -224,10 +231,15 @@ struct Emitter::Impl {
         }
     }
 
-    // Only the width's low bytes of a register destination change.
+    // Only the width's low bytes of a register destination change (a loose
+    // register takes the whole value: no dependency on what it held).
     void fstore(const FOperand& dst, const x86::Xmm& x, FWidth w) {
         if (dst.is_reg()) {
-            w == FWidth::F32 ? a.movss(xr(dst.freg()), x) : a.movsd(xr(dst.freg()), x);
+            if (loose(dst.freg()) && w == FWidth::F32) {
+                a.movaps(xr(dst.freg()), x);
+            } else {
+                w == FWidth::F32 ? a.movss(xr(dst.freg()), x) : a.movsd(xr(dst.freg()), x);
+            }
         } else if (w == FWidth::F32) {
             a.movss(mem_of(dst.memory(), 4), x);
         } else {
@@ -324,6 +336,8 @@ void Emitter::set_live_cache(uint32_t regs, uint32_t float_regs) {
     impl_->live_float_cache = float_regs;
 }
 
+void Emitter::set_loose_float_cache(uint32_t float_regs) { impl_->loose_float_cache = float_regs; }
+
 void Emitter::tail_call_host(const void* fn) {
     impl_->check_call();
     impl_->epilogue();
@@ -355,6 +369,19 @@ Jump Emitter::call() {
 Jump Emitter::cmp_jump(Cond cond, Width width, const Operand& a, const Operand& b) {
     bool w32 = width != Width::W64;
     x86::Gp lhs = x86::rax;
+    if (a.kind() == Operand::Kind::Memory &&
+        (b.kind() == Operand::Kind::Register || (b.kind() == Operand::Kind::Immediate && fits_i32(b.value())))) {
+        // Compared in place.
+        const x86::Mem m = impl_->mem_of(a, w32 ? 4 : 8);
+        if (b.kind() == Operand::Kind::Register) {
+            impl_->a.cmp(m, w32 ? impl_->gp(b.reg()).r32() : impl_->gp(b.reg()));
+        } else {
+            impl_->a.cmp(m, asmjit::Imm(w32 ? int64_t(int32_t(b.value())) : b.value()));
+        }
+        Jump j = impl_->new_jump();
+        impl_->a.j(cond_code(cond), impl_->jumps[j.index].label);
+        return j;
+    }
     if (a.kind() == Operand::Kind::Register) {
         lhs = impl_->gp(a.reg());
     } else {
@@ -629,6 +656,18 @@ void Emitter::op2(Op2 op, Width width, const Operand& dst, const Operand& a_, co
             break;
         }
     }
+    if (acc.id() == x86::rax.id() && dst.kind() == Operand::Kind::Register) {
+        // Built aside because the second operand reads the destination: extend straight into it.
+        const x86::Gp d = im.gp(dst.reg());
+        if (width == Width::S32) {
+            a.movsxd(d, x86::eax);
+        } else if (width == Width::W32) {
+            a.mov(d.r32(), x86::eax);
+        } else {
+            a.mov(d, x86::rax);
+        }
+        return;
+    }
     if (width == Width::S32) a.movsxd(acc, acc.r32());
     if (acc.id() == x86::rax.id()) im.store(dst, x86::rax, width == Width::W32 ? 32 : 64);
 }
@@ -636,9 +675,18 @@ void Emitter::op2(Op2 op, Width width, const Operand& dst, const Operand& a_, co
 void Emitter::cmp_set(Cond cond, Width width, const Operand& dst, const Operand& a_, const Operand& b) {
     auto& im = *impl_;
     const bool w32 = width != Width::W64;
-    im.load(x86::rax, a_, w32);
-    im.a.emit(x86::Inst::kIdCmp, w32 ? x86::Gp(x86::eax) : x86::Gp(x86::rax), im.source(b, w32));
+    x86::Gp lhs = x86::rax;
+    if (a_.kind() == Operand::Kind::Register) {
+        lhs = im.gp(a_.reg());
+    } else {
+        im.load(x86::rax, a_, w32);
+    }
+    im.a.emit(x86::Inst::kIdCmp, w32 ? lhs.r32() : lhs, im.source(b, w32));
     im.a.set(cond_code(cond), x86::al);
+    if (dst.kind() == Operand::Kind::Register) {
+        im.a.movzx(im.gp(dst.reg()).r32(), x86::al);
+        return;
+    }
     im.a.movzx(x86::eax, x86::al);
     im.store(dst, x86::rax, 64);
 }
@@ -666,6 +714,13 @@ void Emitter::mul32(bool is_signed, const Operand& hi, const Operand& lo, const 
         a.movsxd(x86::rcx, x86::ecx);
     }
     a.imul(x86::rax, x86::rcx);
+    if (hi.kind() == Operand::Kind::Register && lo.kind() == Operand::Kind::Register) {
+        const x86::Gp h = im.gp(hi.reg()), l = im.gp(lo.reg());
+        a.mov(h, x86::rax);
+        a.sar(h, 32);
+        a.movsxd(l, x86::eax);
+        return;
+    }
     a.mov(x86::rcx, x86::rax);
     a.sar(x86::rcx, 32);
     a.movsxd(x86::rax, x86::eax);
@@ -756,6 +811,10 @@ void Emitter::fop1(FOp1 op, FWidth width, const FOperand& dst, const FOperand& s
         }
         return;
     }
+    if (op == FOp1::Mov && dst.is_reg() && im.loose(dst.freg()) && !src.is_reg()) {
+        a.movss(xr(dst.freg()), im.mem_of(src.memory(), 4));
+        return;
+    }
     im.fload(x86::xmm15, src, width);
     if (op != FOp1::Mov) {
         const bool f32 = width == FWidth::F32;
@@ -811,8 +870,12 @@ void Emitter::fmov_from_int(FWidth width, FReg dst, const Operand& src) {
     auto& im = *impl_;
     if (width == FWidth::F32) {
         im.load32(x86::rax, src);
-        im.a.movd(x86::xmm15, x86::eax);
-        im.a.movss(xr(dst), x86::xmm15);
+        if (im.loose(dst)) {
+            im.a.movd(xr(dst), x86::eax);
+        } else {
+            im.a.movd(x86::xmm15, x86::eax);
+            im.a.movss(xr(dst), x86::xmm15);
+        }
     } else {
         im.load64(x86::rax, src);
         im.a.movq(xr(dst), x86::rax);

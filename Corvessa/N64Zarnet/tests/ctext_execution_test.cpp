@@ -95,7 +95,7 @@ protected:
     }
 
     // Runs `name` translated and interpreted from the same state; compares.
-    void run(const std::string& name, std::array<uint64_t, 4> args) {
+    void run(const std::string& name, std::array<uint64_t, 4> args, bool fr = false) {
         ASSERT_TRUE(error_.empty()) << error_ << "\n" << text_;
         PseudoConfig config(true);
         SCOPED_TRACE(testing::Message() << name << " with a0..a3 = " << std::hex << args[0] << ", " << args[1]
@@ -117,8 +117,9 @@ protected:
         for (int f = 0; f < 32; ++f) zarnet_fpr_slots(&native)[f].u64 = 0x3FF0000000000000ull + uint64_t(f);
         for (int i = 0; i < 4; ++i) zarnet_gpr_slots(&native)[4 + i] = args[i];
         native.r29 = zarnet_sext32(kStack);
+        zarnet_set_fr_mode(&native, fr);
         reference = native;
-        zarnet_set_fr_mode(&reference, false);
+        zarnet_set_fr_mode(&reference, fr);
 
         const uint32_t address = program_->address.at(name);
         g_functions.at(int32_t(address))(mem_native.data(), &native);
@@ -199,6 +200,13 @@ TEST_F(CTextExecution, JumpTablesInsideLoopsAndInDelaySlots) {
 TEST_F(CTextExecution, ZeroRegisterReadsWithTheRegisterType) {
     run("f_zero_register", {5, 0, 0, 3});
     run("f_zero_register", {0, 0, 0, 40});
+}
+
+TEST_F(CTextExecution, LongLoopsCallsAndFloatLoops) {
+    run("f_long_loop", {7, 3, 5, kData64});
+    run("f_long_loop", {1, 0xFFFFFFFF80000000ull, 40, kData64});
+    run("f_live_across_calls", {5, 0, 0, 0});
+    run("f_float_loop", {3, 9, 0, kData64}, true);
 }
 
 TEST_F(CTextExecution, FloatingPoint) {

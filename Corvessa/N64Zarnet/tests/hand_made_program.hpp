@@ -221,7 +221,7 @@ inline HandMadeProgram build_hand_made_program() {
     // check branches before the table's addu, so the C form's jump over the
     // addend's assignment must still compile.
     const uint32_t loop_switch_at = p.next;
-    const uint32_t loop_table = loop_switch_at + 0xC0;
+    const uint32_t loop_table = loop_switch_at + 0xD0;
     p.add("f_switch_loop", [loop_table](Asm& a) {
         a.or_(v0, zero, zero);
         a.or_(t0, zero, zero);
@@ -247,8 +247,11 @@ inline HandMadeProgram build_hand_made_program() {
         a.label("case3");
         a.b("next");
         a.xor_(v0, v0, t0);
-        a.label("case4");
+        a.label("case4");  // leaves the loop once the sum passes a2
         a.addu(v0, v0, a1);
+        a.slt(t4, a2, v0);
+        a.bne(t4, zero, "out");
+        a.nop();
         a.b("next");
         a.nop();
         a.label("default");
@@ -257,6 +260,7 @@ inline HandMadeProgram build_hand_made_program() {
         a.addiu(t0, t0, 1);
         a.bne(t0, a0, "loop");
         a.nop();
+        a.label("out");
         a.or_(t3, zero, zero);  // the jump register holds a table address in translated code
         a.jr(ra);
         a.nop();
@@ -295,6 +299,93 @@ inline HandMadeProgram build_hand_made_program() {
         a.end_code();
         while (a.here() < delay_table) a.nop();
         for (int i = 0; i < 3; ++i) a.word_label("case" + std::to_string(i));
+    });
+    // Nested loops over many values: 32-bit results carried around back edges
+    // and read whole by 64-bit operations, compares and stores.
+    p.add("f_long_loop", [](Asm& a) {
+        a.or_(v0, zero, zero);
+        a.or_(v1, zero, zero);
+        a.or_(t0, zero, zero);
+        a.label("outer");
+        a.or_(t1, zero, zero);
+        a.label("inner");
+        a.addu(t2, t0, t1);
+        a.sll(t3, t2, 3);
+        a.subu(t3, t3, a1);
+        a.daddu(v0, v0, t3);
+        a.xor_(v1, v1, t2);
+        a.dsll32(t4, t3, 0);
+        a.dsra32(t4, t4, 0);
+        a.daddu(v1, v1, t4);
+        a.srl(t7, t3, 1);
+        a.sw(t7, 0, a3);
+        a.addiu(t1, t1, 1);
+        a.slt(t5, t1, a2);
+        a.bne(t5, zero, "inner");
+        a.addu(t6, t2, t1);  // delay slot: a 32-bit result carried out of the loop
+        a.addiu(t0, t0, 1);
+        a.bne(t0, a0, "outer");
+        a.sltu(t8, t6, a1);
+        a.sd(v0, 8, a3);
+        a.ld(t9, 8, a3);
+        a.jr(ra);
+        a.subu(s0, t6, t8);
+    });
+    // Values live across calls: the callee reads registers set before the
+    // call and changes others that are read after it.
+    const uint32_t clobber = p.next;
+    p.add("callee_clobber", [](Asm& a) {
+        a.addu(v0, a0, s0);
+        a.addiu(t0, t0, 7);
+        a.xor_(t1, s1, a1);
+        a.jr(ra);
+        a.subu(a1, zero, a1);
+    });
+    p.add("f_live_across_calls", [clobber](Asm& a) {
+        a.addiu(sp, sp, -32);
+        a.sw(ra, 28, sp);
+        a.or_(s0, zero, zero);
+        a.addiu(s1, a0, 0);
+        a.label("loop");
+        a.addu(t0, s0, s1);
+        a.or_(a0, s1, zero);
+        a.jal(clobber);
+        a.addu(a1, t0, s0);  // argument in the delay slot
+        a.addu(s0, s0, v0);
+        a.addu(s2, t0, t1);  // both changed by the callee
+        a.addu(s2, s2, a1);
+        a.addiu(s1, s1, -1);
+        a.bgtz(s1, "loop");
+        a.nop();
+        a.lw(ra, 28, sp);
+        a.jr(ra);
+        a.addiu(sp, sp, 32);
+    });
+    // Float registers in a loop as singles and doubles, a word moved in and
+    // out, and an odd single (reached through the FR-mode pointer; the
+    // reference interpreter models the FR = 1 layout) beside a cached even one.
+    p.add("f_float_loop", [](Asm& a) {
+        a.lui(t1, 0x3FC0);  // 1.5f
+        a.sw(t1, 0, a3);
+        a.mtc1(zero, 2);
+        a.mtc1(a0, 4);
+        a.cvt_s_w(4, 4);
+        a.or_(t0, a1, zero);
+        a.label("loop");
+        a.lwc1(6, 0, a3);
+        a.mul_s(6, 6, 4);
+        a.add_s(2, 2, 6);
+        a.swc1(2, 4, a3);
+        a.lwc1(7, 4, a3);  // odd single
+        a.cvt_d_s(8, 2);
+        a.add_d(10, 10, 8);
+        a.addiu(t0, t0, -1);
+        a.bgtz(t0, "loop");
+        a.sdc1(10, 16, a3);
+        a.mfc1(v0, 2);
+        a.mfc1(v1, 7);
+        a.jr(ra);
+        a.nop();
     });
     p.add("f_float", [](Asm& a) {
         a.mtc1(a0, 2);

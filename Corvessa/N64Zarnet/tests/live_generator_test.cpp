@@ -408,7 +408,7 @@ struct State {
     std::vector<uint8_t> memory;
 };
 
-State initial_state(const Unit& unit, std::array<uint64_t, 4> args, uint64_t seed) {
+State initial_state(const Unit& unit, std::array<uint64_t, 4> args, uint64_t seed, bool fr = false) {
     State s;
     s.memory.resize(kMemory);
     for (size_t i = 0; i < kMemory; ++i) s.memory[i] = uint8_t(i * 7 + 3 + seed);
@@ -424,6 +424,7 @@ State initial_state(const Unit& unit, std::array<uint64_t, 4> args, uint64_t see
     for (int i = 0; i < 4; ++i) zarnet_gpr_slots(&s.ctx)[4 + i] = args[i];
     s.ctx.r28 = zarnet_sext32(kData);
     s.ctx.r29 = zarnet_sext32(0x80008000u);
+    zarnet_set_fr_mode(&s.ctx, fr);
     return s;
 }
 
@@ -494,13 +495,18 @@ TEST_F(LiveGeneratorTest, TranslatedFunctionsAgreeWithTheReferenceInterpreter) {
         {"f_switch_delay_slot", {1, 0, 0, 0}},
         {"f_switch_delay_slot", {9, 0, 0, 0}},
         {"f_zero_register", {5, 0, 0, 3}},
+        {"f_long_loop", {7, 3, 5, zarnet_sext32(kData)}},
+        {"f_long_loop", {30, 0xFFFFFFFF80000000ull, 50, zarnet_sext32(kData)}},
+        {"f_live_across_calls", {5, 0, 0, 0}},
+        {"f_float_loop", {3, 9, 0, zarnet_sext32(kData)}},
         {"f_float", {7, 2, 0, zarnet_sext32(kData)}},
         {"f_float", {uint64_t(-3), 5, 0, zarnet_sext32(kData)}},
         {"f_float", {1, 0, 0, zarnet_sext32(kData)}},
     };
     for (const auto& [name, args] : runs) {
         const size_t index = unit.b.ctx.functions_at_vram.at(unit.address.at(name)).front();
-        State native = initial_state(unit, args, 0);
+        // Odd singles follow the FR = 1 layout, the one the reference interpreter models.
+        State native = initial_state(unit, args, 0, name == "f_float_loop");
         State reference = native;
         out.functions[index](native.memory.data(), &native.ctx);
         {

@@ -112,6 +112,8 @@ public:
              uint32_t(funct));
     }
     void add_s(int fd, int fs, int ft) { fop(16, 0, fd, fs, ft); }
+    void mul_s(int fd, int fs, int ft) { fop(16, 2, fd, fs, ft); }
+    void add_d(int fd, int fs, int ft) { fop(17, 0, fd, fs, ft); }
     void mul_d(int fd, int fs, int ft) { fop(17, 2, fd, fs, ft); }
     void div_s(int fd, int fs, int ft) { fop(16, 3, fd, fs, ft); }
     void sqrt_d(int fd, int fs) { fop(17, 4, fd, fs); }

@@ -253,7 +253,7 @@ private:
             case I::sd: zarnet_mem::write_u64(rdram_, addr, rt); break;
             case I::swl: swl(addr, uint32_t(rt)); break;
             case I::swr: swr(addr, uint32_t(rt)); break;
-            // Floating point (FR = 0 tests use even registers only).
+            // Floating point: odd singles as in the FR = 1 layout.
             case I::mtc1: f(c, fs).u32l = uint32_t(rt); break;
             case I::mfc1: set(c, rt_n, sext32(f(c, fs).u32l)); break;
             case I::lwc1: f(c, ft).u32l = zarnet_mem::read_u32(rdram_, addr); break;
@@ -261,6 +261,8 @@ private:
             case I::ldc1: f(c, ft).u64 = zarnet_mem::read_u64(rdram_, addr); break;
             case I::sdc1: zarnet_mem::write_u64(rdram_, addr, f(c, ft).u64); break;
             case I::add_s: f(c, fd).fl = f(c, fs).fl + f(c, ft).fl; break;
+            case I::mul_s: f(c, fd).fl = f(c, fs).fl * f(c, ft).fl; break;
+            case I::add_d: f(c, fd).d = f(c, fs).d + f(c, ft).d; break;
             case I::div_s: f(c, fd).fl = f(c, fs).fl / f(c, ft).fl; break;
             case I::mul_d: f(c, fd).d = f(c, fs).d * f(c, ft).d; break;
             case I::sqrt_d: f(c, fd).d = std::sqrt(f(c, fs).d); break;

@@ -12,7 +12,7 @@
 //        [SP + 8], [SP + 16]), never in the context: translated functions
 //        keep them as locals.
 // A `RegisterCache` says which of these values sit in cache registers
-// instead (C0–C8 for the integer ones, FC0–FC11 for float registers, each
+// instead (C0–C9 for the integer ones, FC0–FC11 for float registers, each
 // holding the register's whole 64-bit slot); operands then name the cache
 // register. Loads, stores and moves to and from GPRs work on the word or
 // doubleword view of a cached float register directly; other operations that
@@ -49,10 +49,19 @@ struct RegisterCache {
     static constexpr int kHi = 32, kLo = 33, kCop1cs = 34, kValues = 35;
     std::array<int8_t, kValues> gpr;  // GPR 1–31, then hi, lo and the compare flag
     std::array<int8_t, 32> fpr;       // FPR slots
+    // FPRs the function only uses as singles (bit n): their cache register
+    // holds the low word alone; the slot's upper word stays at home.
+    uint32_t narrow = 0;
+    // Cached GPRs (bit n) whose register holds a 32-bit result not yet
+    // sign-extended: the upper word is zero. Readers of the whole value
+    // extend it first; readers of the low word take it as it is.
+    uint64_t pending = 0;
     RegisterCache() { clear(); }
     void clear() {
         gpr.fill(-1);
         fpr.fill(-1);
+        narrow = 0;
+        pending = 0;
     }
 };
 
@@ -62,7 +71,7 @@ inline constexpr int32_t kFrameHi = 0, kFrameLo = 8, kFrameCop1cs = 16;
 class LiveOperations {
 public:
     LiveOperations(native::Emitter& emitter, RelocationTables tables, bool& failed,
-                   const RegisterCache* cache = nullptr)
+                   RegisterCache* cache = nullptr)
         : e_(emitter), tables_(tables), failed_(failed), cache_(cache) {}
 
     void binary(const BinaryOp& op, const InstructionContext& ctx);
@@ -79,6 +88,13 @@ public:
     // the kind is a low-half float word of an odd register. Fails (and returns
     // the constant 0) for the high-half kinds.
     native::Operand int_operand(Operand kind, const InstructionContext& ctx, native::Reg pointer);
+    // The same for an operation that reads only the low 32 bits of a GPR.
+    native::Operand low_word_operand(Operand kind, const InstructionContext& ctx);
+    // The same for an operation's output, which it writes whole.
+    native::Operand output_operand(Operand kind, const InstructionContext& ctx);
+    // Sign-extends every pending 32-bit result (before labels, jumps and
+    // anything that reads registers as a whole outside these operations).
+    void settle();
     // A float operand: its cache register or its slot.
     native::FOperand float_operand(Operand kind, const InstructionContext& ctx);
     // The home of GPR n (n ≥ 1), of hi, lo or the compare flag (RegisterCache
@@ -94,14 +110,15 @@ private:
     void unaligned_load(BinaryOpType type, const native::Operand& out);
     void unaligned_store(StoreOpType type, const native::Operand& value);
 
-    native::Operand value(int n) const;  // GPR n or hi/lo/flag: cache register or home
+    native::Operand value(int n);  // GPR n or hi/lo/flag: cache register (extended) or home
+    native::Operand low_word(int n) const;  // the same without extending a pending result
     // The cache register of an even word or a doubleword view of a float register, or -1.
     int cached_fpr(Operand kind, const InstructionContext& ctx) const;
 
     native::Emitter& e_;
     RelocationTables tables_;
     bool& failed_;
-    const RegisterCache* cache_;
+    RegisterCache* cache_;
 };
 
 // ---- run-time helpers that generated code calls -------------------------------

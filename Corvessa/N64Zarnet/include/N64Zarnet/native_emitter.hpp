@@ -11,7 +11,7 @@
 //   FR0–FR1 float scratch; FR0 carries a float argument and a float result.
 //   T0     a scratch register that no emitter operation uses by itself and
 //          that calls clobber.
-//   C0–C8  registers that hold cached values across many operations. Some
+//   C0–C9  registers that hold cached values across many operations. Some
 //          share their host register with R0–R3 or S2–S4, and all but C0–C3
 //          are clobbered by calls: while `set_live_cache` marks a cache
 //          register live, naming a register that shares it, or calling out
@@ -45,10 +45,10 @@
 
 namespace N64Zarnet::native {
 
-enum class Reg : uint8_t { R0, R1, R2, R3, S0, S1, S2, S3, S4, T0, SP, C0, C1, C2, C3, C4, C5, C6, C7, C8 };
+enum class Reg : uint8_t { R0, R1, R2, R3, S0, S1, S2, S3, S4, T0, SP, C0, C1, C2, C3, C4, C5, C6, C7, C8, C9 };
 enum class FReg : uint8_t { FR0, FR1, FC0, FC1, FC2, FC3, FC4, FC5, FC6, FC7, FC8, FC9, FC10, FC11 };
 
-inline constexpr int kCacheRegs = 9;
+inline constexpr int kCacheRegs = 10;
 inline constexpr int kFloatCacheRegs = 12;
 inline constexpr int32_t kFrameLocals = 32;
 inline constexpr Reg cache_reg(int i) { return static_cast<Reg>(static_cast<int>(Reg::C0) + i); }
@@ -182,6 +182,10 @@ public:
     // Which cache registers hold live values from here on (bit i = C<i>,
     // FC<i>); see the register model above.
     void set_live_cache(uint32_t regs, uint32_t float_regs);
+    // Float cache registers (bit i = FC<i>) whose bytes above a single's low
+    // 4 carry nothing: single-precision results and loads may replace the
+    // whole register instead of merging into it.
+    void set_loose_float_cache(uint32_t float_regs);
     // Restores the saved registers and jumps to `fn`, passing R0–R2 on.
     void tail_call_host(const void* fn);
 
