@@ -1,9 +1,14 @@
 #include "N64Zarnet/live_generator.hpp"
 
+#include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <new>
 #include <optional>
+#include <unordered_map>
+#include <type_traits>
 
 #include <fmt/format.h>
 
@@ -138,10 +143,6 @@ bool host_conversion(UnaryOpType t) {
 }  // namespace
 
 struct LiveGeneratorContext {
-    struct InnerCall {
-        size_t function_index;
-        Jump jump;
-    };
     struct PendingDispatch {
         std::vector<std::string> labels;
         native::Table table;
@@ -154,21 +155,49 @@ struct LiveGeneratorContext {
     };
 
     std::string function_name;
-    std::map<std::string, Label> labels;
-    std::map<std::string, std::vector<Jump>> pending_gotos;
-    std::vector<Label> function_labels;  // by function index; invalid until started
-    std::vector<InnerCall> inner_calls;
+    std::unordered_map<std::string, Label> labels;  // placed, or aimed at before being placed
+    std::vector<Label> function_labels;  // by function index; invalid until called or started
     std::vector<PendingDispatch> pending_dispatches;
     std::vector<std::pair<ReferenceJumpDetails, native::Slot>> reference_calls;
     std::unordered_multimap<size_t, native::Slot> import_calls;
     std::vector<SwitchErrorJump> switch_error_jumps;
-    std::optional<Jump> open_branch;
+    std::optional<Label> open_branch;  // where the open block's skip jump lands
 
-    // The current function, collected until its end.
+    // The current function, collected until its end: each operation's
+    // emission is a closure placed in a bump arena that the next function
+    // reuses.
     struct Recorded {
         LiveGenerator::Access access;
-        std::function<void()> emit;
+        void (*run)(void*);
+        void (*destroy)(void*);
+        void* closure;
     };
+    struct Arena {
+        static constexpr size_t kChunk = 64 * 1024;
+        std::vector<std::unique_ptr<std::byte[]>> chunks;
+        size_t chunk = 0, used = 0;
+
+        void* allocate(size_t size) {
+            size = (size + 15) & ~size_t(15);
+            if (size > kChunk) return nullptr;
+            if (chunks.empty() || used + size > kChunk) {
+                if (!chunks.empty()) ++chunk;
+                if (chunk == chunks.size()) chunks.push_back(std::make_unique<std::byte[]>(kChunk));
+                used = 0;
+            }
+            void* p = chunks[chunk].get() + used;
+            used += size;
+            return p;
+        }
+        void reset() { chunk = used = 0; }
+    } arena;
+
+    void clear_recorded() {
+        for (const Recorded& r : recorded) r.destroy(r.closure);
+        recorded.clear();
+        arena.reset();
+    }
+    ~LiveGeneratorContext() { clear_recorded(); }
     size_t function_index = 0;
     bool function_valid = false;
     std::vector<Recorded> recorded;
@@ -236,8 +265,18 @@ LiveOperations LiveGenerator::operations() const {
                           &context_->cache);
 }
 
-void LiveGenerator::record(const Access& access, std::function<void()> emit) const {
-    context_->recorded.push_back({access, std::move(emit)});
+template <typename Emit>
+void LiveGenerator::record(const Access& access, Emit&& emit) const {
+    using Closure = std::decay_t<Emit>;
+    static_assert(alignof(Closure) <= 16);
+    void* memory = context_->arena.allocate(sizeof(Closure));
+    if (memory == nullptr) {
+        errored_ = true;
+        return;
+    }
+    auto* closure = new (memory) Closure(std::forward<Emit>(emit));
+    context_->recorded.push_back({access, [](void* c) { (*static_cast<Closure*>(c))(); },
+                                  [](void* c) { static_cast<Closure*>(c)->~Closure(); }, closure});
 }
 
 // ---- the register cache ------------------------------------------------------------------
@@ -332,15 +371,10 @@ void LiveGenerator::choose_cached_values() const {
             home_cost += int64_t(weight[i]);
             continue;
         }
-        for (int v = 1; v < RegisterCache::kValues; ++v) {
-            if ((a.reads | a.writes) >> v & 1) gain[v] += int64_t(weight[i]);
-        }
-        for (int f = 0; f < 32; ++f) {
-            if (a.float_words >> f & 1) {
-                float_gain[f] -= 2 * int64_t(weight[i]);
-            } else if ((a.float_reads | a.float_writes) >> f & 1) {
-                float_gain[f] += int64_t(weight[i]);
-            }
+        for (uint64_t m = a.reads | a.writes; m != 0; m &= m - 1) gain[std::countr_zero(m)] += int64_t(weight[i]);
+        for (uint32_t m = a.float_words; m != 0; m &= m - 1) float_gain[std::countr_zero(m)] -= 2 * int64_t(weight[i]);
+        for (uint32_t m = (a.float_reads | a.float_writes) & ~a.float_words; m != 0; m &= m - 1) {
+            float_gain[std::countr_zero(m)] += int64_t(weight[i]);
         }
     }
     // A load at entry, and a load (plus a store when written) at every operation run at home.
@@ -372,8 +406,9 @@ void LiveGenerator::choose_cached_values() const {
 void LiveGenerator::emit_recorded_function() const {
     auto& c = *context_;
     choose_cached_values();
-    const Label entry = compiler_->label();
-    c.function_labels[c.function_index] = entry;
+    Label& entry = c.function_labels[c.function_index];
+    if (!entry.valid()) entry = compiler_->new_label();
+    compiler_->bind(entry);
     compiler_->enter(native::Args::InSaved);
     compiler_->op2(Op2::Sub, Width::W64, Reg::S0, Reg::S0, NOp::imm(kKseg0));
     // hi, lo and the compare flag start at 0, as in the C form.
@@ -394,7 +429,7 @@ void LiveGenerator::emit_recorded_function() const {
             write_back(true);
             c.cache.clear();
             compiler_->set_live_cache(0, 0);
-            op.emit();
+            op.run(op.closure);
             if (a.leaves) {
                 c.cache = c.chosen;
                 compiler_->set_live_cache(live_mask(c.cache.gpr), live_float_mask(c.cache.fpr));
@@ -416,7 +451,7 @@ void LiveGenerator::emit_recorded_function() const {
             }
             compiler_->set_live_cache(live_mask(c.cache.gpr), live_float_mask(c.cache.fpr));
         }
-        op.emit();
+        op.run(op.closure);
         // What the operation wrote is whole again, except its own unextended result.
         c.cache.pending &= ~(a.writes & ~a.word_result);
         if (words != 0) reload(true);
@@ -494,7 +529,7 @@ void LiveGenerator::emit_function_start(const std::string& function_name, size_t
     c.function_index = func_index;
     c.function_valid = func_index < c.function_labels.size();
     if (!c.function_valid) errored_ = true;
-    c.recorded.clear();
+    c.clear_recorded();
     c.recorded_labels.clear();
     c.loops.clear();
     c.first_dispatch_error = c.switch_error_jumps.size();
@@ -503,13 +538,16 @@ void LiveGenerator::emit_function_start(const std::string& function_name, size_t
 void LiveGenerator::emit_function_end() const {
     auto& c = *context_;
     if (c.function_valid) emit_recorded_function();
-    c.recorded.clear();
+    c.clear_recorded();
     c.function_valid = false;
-    if (!c.pending_gotos.empty()) errored_ = true;
+    // A goto whose label the function never placed.
+    for (const auto& [name, label] : c.labels) {
+        if (!compiler_->is_bound(label)) errored_ = true;
+    }
     for (const auto& dispatch : c.pending_dispatches) {
         for (size_t i = 0; i < dispatch.labels.size(); ++i) {
             auto it = c.labels.find(dispatch.labels[i]);
-            if (it == c.labels.end()) {
+            if (it == c.labels.end() || !compiler_->is_bound(it->second)) {
                 errored_ = true;
                 break;
             }
@@ -518,7 +556,6 @@ void LiveGenerator::emit_function_end() const {
     }
     c.pending_dispatches.clear();
     c.labels.clear();
-    c.pending_gotos.clear();
     if (c.open_branch) errored_ = true;
     c.open_branch.reset();
 }
@@ -526,13 +563,11 @@ void LiveGenerator::emit_function_end() const {
 void LiveGenerator::emit_label(const std::string& label_name) const {
     context_->recorded_labels.emplace(label_name, context_->recorded.size());
     record({}, [this, label_name] {
-        const Label label = compiler_->label();
         auto& c = *context_;
-        if (auto it = c.pending_gotos.find(label_name); it != c.pending_gotos.end()) {
-            for (Jump j : it->second) compiler_->set_label(j, label);
-            c.pending_gotos.erase(it);
-        }
-        c.labels.emplace(label_name, label);  // a repeated name keeps its first label
+        auto [it, added] = c.labels.try_emplace(label_name, Label{});
+        if (added) it->second = compiler_->new_label();
+        // A repeated name keeps its first place.
+        if (!compiler_->is_bound(it->second)) compiler_->bind(it->second);
     });
 }
 
@@ -543,13 +578,10 @@ void LiveGenerator::emit_goto(const std::string& target) const {
         c.loops.push_back({it->second, c.recorded.size()});
     }
     record({}, [this, target] {
-        const Jump jump = compiler_->jump();
         auto& c = *context_;
-        if (auto it = c.labels.find(target); it != c.labels.end()) {
-            compiler_->set_label(jump, it->second);
-        } else {
-            c.pending_gotos[target].push_back(jump);
-        }
+        auto [it, added] = c.labels.try_emplace(target, Label{});
+        if (added) it->second = compiler_->new_label();
+        compiler_->jump_to(it->second);
     });
 }
 
@@ -587,7 +619,8 @@ void LiveGenerator::emit_branch_condition(const ConditionalBranchOp& op, const I
         LiveOperations ops = operations();
         const NOp a = ops.int_operand(op.operands.operands[0], ctx, Reg::R2);
         const NOp b = ops.int_operand(op.operands.operands[1], ctx, Reg::R3);
-        c.open_branch = compiler_->cmp_jump(skip, Width::W64, a, b);
+        c.open_branch = compiler_->new_label();
+        compiler_->cmp_jump_to(skip, Width::W64, a, b, *c.open_branch);
     });
 }
 
@@ -598,7 +631,7 @@ void LiveGenerator::emit_branch_close() const {
             errored_ = true;
             return;
         }
-        compiler_->set_label(*c.open_branch, compiler_->label());
+        compiler_->bind(*c.open_branch);
         c.open_branch.reset();
     });
 }
@@ -639,7 +672,13 @@ void LiveGenerator::emit_function_call(const Context&, size_t function_index) co
     record(at_home(), [this, function_index] {
         load_rdram(Reg::R0);
         compiler_->mov(Move::M64, Reg::R1, Reg::S1);
-        context_->inner_calls.push_back({function_index, compiler_->call()});
+        auto& labels = context_->function_labels;
+        if (function_index >= labels.size()) {
+            errored_ = true;
+            return;
+        }
+        if (!labels[function_index].valid()) labels[function_index] = compiler_->new_label();
+        compiler_->call_to(labels[function_index]);
     });
 }
 
@@ -813,11 +852,9 @@ LiveGeneratorOutput LiveGenerator::finish() {
     if (errored_ || finished_) return out;
     finished_ = true;
     auto& c = *context_;
-    for (const auto& call : c.inner_calls) {
-        if (call.function_index >= c.function_labels.size() || !c.function_labels[call.function_index].valid()) {
-            return out;
-        }
-        compiler_->set_label(call.jump, c.function_labels[call.function_index]);
+    // A direct call of a function that was never started.
+    for (const Label& entry : c.function_labels) {
+        if (entry.valid() && !compiler_->is_bound(entry)) return out;
     }
     if (!c.switch_error_jumps.empty()) {
         if (inputs_.switch_error == nullptr) return out;
@@ -848,7 +885,9 @@ LiveGeneratorOutput LiveGenerator::finish() {
     out.code_size = block->code_size();
     out.functions.resize(c.function_labels.size(), nullptr);
     for (size_t i = 0; i < c.function_labels.size(); ++i) {
-        if (c.function_labels[i].valid()) out.functions[i] = block->entry<TranslatedFunc>(c.function_labels[i]);
+        if (c.function_labels[i].valid() && block->address(c.function_labels[i])) {
+            out.functions[i] = block->entry<TranslatedFunc>(c.function_labels[i]);
+        }
     }
     out.reference_symbol_jumps = std::move(c.reference_calls);
     out.import_symbol_jumps = std::move(c.import_calls);

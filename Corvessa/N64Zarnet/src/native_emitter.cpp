@@ -353,6 +353,35 @@ Label Emitter::label() {
     return Label{l.id()};
 }
 
+Label Emitter::new_label() { return Label{impl_->a.newLabel().id()}; }
+
+void Emitter::bind(Label label) {
+    if (!label.valid() || label.id >= impl_->code.labelCount()) return impl_->fail("unknown label");
+    if (impl_->code.isLabelBound(label.id)) return impl_->fail("a label was placed twice");
+    impl_->a.bind(asmjit::Label(label.id));
+}
+
+bool Emitter::is_bound(Label label) const {
+    return label.valid() && label.id < impl_->code.labelCount() && impl_->code.isLabelBound(label.id);
+}
+
+void Emitter::jump_to(Label target) {
+    if (!target.valid()) return impl_->fail("unknown label");
+    impl_->a.jmp(asmjit::Label(target.id));
+}
+
+void Emitter::call_to(Label target) {
+    impl_->check_call();
+    if (!target.valid()) return impl_->fail("unknown label");
+    impl_->a.call(asmjit::Label(target.id));
+}
+
+void Emitter::cmp_jump_to(Cond cond, Width width, const Operand& a, const Operand& b, Label target) {
+    if (!target.valid()) return impl_->fail("unknown label");
+    compare(cond, width, a, b);
+    impl_->a.j(cond_code(cond), asmjit::Label(target.id));
+}
+
 Jump Emitter::jump() {
     Jump j = impl_->new_jump();
     impl_->a.jmp(impl_->jumps[j.index].label);
@@ -366,7 +395,7 @@ Jump Emitter::call() {
     return j;
 }
 
-Jump Emitter::cmp_jump(Cond cond, Width width, const Operand& a, const Operand& b) {
+void Emitter::compare(Cond, Width width, const Operand& a, const Operand& b) {
     bool w32 = width != Width::W64;
     x86::Gp lhs = x86::rax;
     if (a.kind() == Operand::Kind::Memory &&
@@ -378,9 +407,7 @@ Jump Emitter::cmp_jump(Cond cond, Width width, const Operand& a, const Operand& 
         } else {
             impl_->a.cmp(m, asmjit::Imm(w32 ? int64_t(int32_t(b.value())) : b.value()));
         }
-        Jump j = impl_->new_jump();
-        impl_->a.j(cond_code(cond), impl_->jumps[j.index].label);
-        return j;
+        return;
     }
     if (a.kind() == Operand::Kind::Register) {
         lhs = impl_->gp(a.reg());
@@ -389,6 +416,10 @@ Jump Emitter::cmp_jump(Cond cond, Width width, const Operand& a, const Operand& 
     }
     asmjit::Operand src = impl_->source(b, w32);
     impl_->a.emit(x86::Inst::kIdCmp, w32 ? lhs.r32() : lhs, src);
+}
+
+Jump Emitter::cmp_jump(Cond cond, Width width, const Operand& a, const Operand& b) {
+    compare(cond, width, a, b);
     Jump j = impl_->new_jump();
     impl_->a.j(cond_code(cond), impl_->jumps[j.index].label);
     return j;
@@ -982,7 +1013,8 @@ std::unique_ptr<CodeBlock> Emitter::generate() {
     }
     const size_t size = code.codeSize();
     const size_t mapped = round_up(size == 0 ? 1 : size, kPage);
-    void* mem = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    // Populated at once: the code is written right away, and one call costs less than a fault per page.
+    void* mem = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
     if (mem == MAP_FAILED) {
         im.fail("could not map memory for the code");
         return nullptr;

@@ -108,14 +108,16 @@ bool process_instruction(const Generator& generator, const Context& context, con
     }
 
     print_indent();
-    std::string text;
-    if (instr.isBranch() || id == InstrId::j)
-        text = instr.disassemble(0, fmt::format("L_{:08X}", target));
-    else if (id == InstrId::jal)
-        text = instr.disassemble(0, fmt::format("0x{:08X}", target));
-    else
-        text = instr.disassemble(0);
-    generator.emit_comment(fmt::format("0x{:08X}: {}", vram, text));
+    if (generator.wants_comments()) {
+        std::string text;
+        if (instr.isBranch() || id == InstrId::j)
+            text = instr.disassemble(0, fmt::format("L_{:08X}", target));
+        else if (id == InstrId::jal)
+            text = instr.disassemble(0, fmt::format("0x{:08X}", target));
+        else
+            text = instr.disassemble(0);
+        generator.emit_comment(fmt::format("0x{:08X}: {}", vram, text));
+    }
 
     // The table's entry load becomes an address computation for the switch.
     if (jtbl_lw_instructions.count(vram)) id = InstrId::addiu;

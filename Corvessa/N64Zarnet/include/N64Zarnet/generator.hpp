@@ -56,6 +56,10 @@ public:
     // declared where every jump of the function can see it (the C form
     // declares the jump tables' addends here). Nothing by default.
     virtual void emit_function_locals(const FunctionStats& stats) const { (void)stats; }
+
+    // Whether emit_comment keeps its text: a backend that drops comments
+    // spares the translator disassembling every instruction for them.
+    virtual bool wants_comments() const { return true; }
 };
 
 }  // namespace N64Zarnet

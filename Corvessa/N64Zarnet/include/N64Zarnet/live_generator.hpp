@@ -41,7 +41,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -147,6 +146,7 @@ public:
     void emit_pause_self() const override;
     void emit_trigger_event(uint32_t event_index) const override;
     void emit_comment(const std::string& comment) const override;
+    bool wants_comments() const override { return false; }
 
     // Keeps a text listing of the code from here on (for traces and test failures).
     void enable_listing() const;
@@ -159,7 +159,8 @@ private:
     void load_rdram(native::Reg dst) const;
     void run_hook(size_t slot) const;
     LiveOperations operations() const;
-    void record(const Access& access, std::function<void()> emit) const;
+    template <typename Emit>
+    void record(const Access& access, Emit&& emit) const;
     void emit_recorded_function() const;
     void choose_cached_values() const;
     void write_back(bool floats_too) const;

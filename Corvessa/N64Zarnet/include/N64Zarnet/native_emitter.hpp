@@ -24,10 +24,11 @@
 // the emitter moves values through its own internal registers, so any mix of
 // operand kinds is accepted.
 //
-// Control flow follows one rule: a label is always made at the current
-// position (`label()`), and a jump or direct call is emitted first and given
-// its target later (`set_label`), which may be before or after it. A jump that
-// never receives a target makes `generate()` fail.
+// Control flow: a label is made at the current position (`label()`), or
+// made first and placed later (`new_label()`, `bind`); a jump or direct call
+// either aims at a label (`jump_to`, placed or not yet) or is emitted first
+// and given its target later (`set_label`). A jump that never receives a
+// target, or aims at a label never placed, makes `generate()` fail.
 //
 // `generate()` produces one `CodeBlock`: code pages that are readable and
 // executable only, followed by a data page of pointer slots (`new_slot`) that
@@ -191,6 +192,13 @@ public:
 
     // ---- labels and jumps ------------------------------------------------
     Label label();
+    // A label placed later with `bind`; jumps and calls may aim at it before.
+    Label new_label();
+    void bind(Label label);
+    bool is_bound(Label label) const;
+    void jump_to(Label target);
+    void cmp_jump_to(Cond cond, Width width, const Operand& a, const Operand& b, Label target);
+    void call_to(Label target);
     Jump jump();
     Jump cmp_jump(Cond cond, Width width, const Operand& a, const Operand& b);
     // A direct call of code in this block; the callee's entry label is set later.
@@ -261,6 +269,8 @@ public:
     bool failed() const { return !error_.empty(); }
 
 private:
+    void compare(Cond cond, Width width, const Operand& a, const Operand& b);
+
     struct Impl;
     std::string error_;  // before impl_, which writes to it
     std::unique_ptr<Impl> impl_;
