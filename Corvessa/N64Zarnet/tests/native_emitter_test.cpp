@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -130,6 +131,194 @@ TEST_F(NativeEmitterTest, AJumpOrTableEntryWithoutTargetFailsGeneration) {
     twice.ret();
     EXPECT_EQ(twice.generate(), nullptr);
     EXPECT_NE(twice.error().find("second target"), std::string::npos) << twice.error();
+}
+
+// Labels made first and placed later: a backward jump, a forward compare
+// and jump, and a call of an entry placed after the call.
+TEST_F(NativeEmitterTest, LabelsPlacedLaterAreReachedByJumpsAndCalls) {
+    Emitter e;
+    e.enable_listing();
+    const Label entry = e.label();
+    const Label helper = e.new_label();
+    const Label done = e.new_label();
+    e.enter(Args::InSaved);
+    // r2 = r4 + (r4 - 1) + ... + 1, then the helper doubles it
+    e.mov(Move::M64, greg(2), Operand::imm(0));
+    e.mov(Move::M64, Reg::C0, greg(4));
+    const Label loop = e.label();
+    e.cmp_jump_to(Cond::Eq, Width::W64, Reg::C0, Operand::imm(0), done);
+    e.op2(Op2::Add, Width::W64, greg(2), greg(2), Reg::C0);
+    e.op2(Op2::Sub, Width::W64, Reg::C0, Reg::C0, Operand::imm(1));
+    e.jump_to(loop);
+    e.bind(done);
+    e.mov(Move::M64, Reg::R1, Reg::S1);
+    e.call_to(helper);
+    e.ret();
+    e.bind(helper);
+    e.enter(Args::InScratch);
+    e.op2(Op2::Add, Width::W64, Operand::mem(Reg::R1, 2 * 8), Operand::mem(Reg::R1, 2 * 8), Operand::mem(Reg::R1, 2 * 8));
+    e.ret();
+    EXPECT_TRUE(e.is_bound(helper));
+    auto block = e.generate();
+    ASSERT_TRUE(block) << e.error();
+    r(4) = 10;
+    block->entry<TranslatedFunc>(entry)(rdram_, &ctx_);
+    EXPECT_EQ(r(2), 110u) << e.listing();
+
+    Emitter never;
+    never.enter(Args::InSaved);
+    never.jump_to(never.new_label());
+    never.ret();
+    EXPECT_EQ(never.generate(), nullptr);
+
+    Emitter twice;
+    const Label l = twice.new_label();
+    twice.bind(l);
+    twice.bind(l);
+    EXPECT_NE(twice.error().find("placed twice"), std::string::npos) << twice.error();
+}
+
+// Every cache register keeps a value through operations that read and write
+// it as operand, destination or both; C0–C3 also keep theirs across a call.
+TEST_F(NativeEmitterTest, CacheRegistersWorkAsOperandsAndTheCalleeSavedOnesSurviveCalls) {
+    struct Host {
+        static uint64_t clobber(uint64_t a, uint64_t b, uint64_t c) { return a ^ b ^ c; }
+    };
+    for (int i = 0; i < kCacheRegs; ++i) {
+        const Reg c = cache_reg(i), d = cache_reg((i + 1) % kCacheRegs);
+        auto fn = build([&](Emitter& e) {
+            e.mov(Move::M64, c, greg(1));
+            e.mov(Move::M64, d, greg(2));
+            e.set_live_cache(1u << i | 1u << ((i + 1) % kCacheRegs), 0);
+            e.op2(Op2::Sub, Width::S32, d, c, d);  // the destination is also the second operand
+            e.op2(Op2::Shl, Width::W32, c, c, Operand::imm(3));
+            e.op2(Op2::Xor, Width::W64, c, c, d);
+            e.cmp_set(Cond::LtS, Width::W64, greg(5), d, c);
+            e.mul32(true, greg(6), greg(7), c, d);
+            e.mov(Move::M64, greg(3), c);
+            e.mov(Move::M64, greg(4), d);
+            e.set_live_cache(0, 0);
+        });
+        SCOPED_TRACE(i);
+        for (uint64_t a : {0x123456789ull, 0xFFFFFFFF80000001ull, 7ull}) {
+            r(1) = a;
+            r(2) = 0x40000005;
+            run(fn);
+            const uint64_t sub = sext32(uint32_t(a) - 0x40000005u);
+            const uint64_t shl = uint32_t(a << 3);
+            const uint64_t x = shl ^ sub;
+            EXPECT_EQ(r(4), sub) << fn.listing;
+            EXPECT_EQ(r(3), x);
+            EXPECT_EQ(r(5), int64_t(sub) < int64_t(x) ? 1u : 0u);
+            const int64_t product = int64_t(int32_t(x)) * int64_t(int32_t(sub));
+            EXPECT_EQ(r(6), uint64_t(product >> 32));
+            EXPECT_EQ(r(7), sext32(uint32_t(product)));
+        }
+    }
+    auto across = build([](Emitter& e) {
+        for (int i = 0; i < 4; ++i) e.mov(Move::M64, cache_reg(i), Operand::imm(100 + i));
+        e.set_live_cache(0xF, 0);
+        e.mov(Move::M64, Reg::R0, Operand::imm(1));
+        e.mov(Move::M64, Reg::R1, Operand::imm(2));
+        e.mov(Move::M64, Reg::R2, Operand::imm(4));
+        e.call_host(reinterpret_cast<const void*>(&Host::clobber), Ret::Int);
+        e.mov(Move::M64, greg(8), Reg::R0);
+        for (int i = 0; i < 4; ++i) e.mov(Move::M64, greg(10 + i), cache_reg(i));
+        e.set_live_cache(0, 0);
+    });
+    run(across);
+    EXPECT_EQ(r(8), 7u);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(r(10 + i), 100u + i) << i;
+}
+
+// A cached value shares its host register with a scratch or saved register
+// or lives in one that calls change: naming that register, or calling out,
+// while the value is live is refused instead of corrupting it.
+TEST_F(NativeEmitterTest, ScratchUseOrCallsOverLiveCachedValuesFailTheBlock) {
+    struct Host {
+        static int64_t identity(int64_t v) { return v; }
+    };
+    const void* host = reinterpret_cast<const void*>(&Host::identity);
+    const struct {
+        const char* what;
+        uint32_t live, live_floats;
+        std::function<void(Emitter&)> body;
+        bool fails;
+    } cases[] = {
+        {"R0 while C9 (its host register) is live", 1u << 9, 0, [](Emitter& e) { e.mov(Move::M64, Reg::R0, Operand::imm(1)); }, true},
+        {"R2 as a base while C7 is live", 1u << 7, 0,
+         [](Emitter& e) { e.mov(Move::M64, greg(1), Operand::mem(Reg::R2, 0)); }, true},
+        {"S2 while C0 is live", 1u, 0, [](Emitter& e) { e.mov(Move::M64, Reg::S2, Operand::imm(1)); }, true},
+        {"R0 while only C0–C3 are live", 0xF, 0, [](Emitter& e) { e.mov(Move::M64, Reg::R0, Operand::imm(1)); }, false},
+        {"a call while C4 is live", 1u << 4, 0, [host](Emitter& e) { e.call_host(host, Ret::Int); }, true},
+        {"a call while a float cache register is live", 0, 1, [host](Emitter& e) { e.call_host(host, Ret::Int); }, true},
+        {"a call while only C0–C3 are live", 0xF, 0, [host](Emitter& e) { e.call_host(host, Ret::Int); }, false},
+    };
+    for (const auto& c : cases) {
+        Emitter e;
+        e.enter(Args::InSaved);
+        e.set_live_cache(c.live, c.live_floats);
+        c.body(e);
+        e.set_live_cache(0, 0);
+        e.ret();
+        const bool generated = e.generate() != nullptr;
+        EXPECT_EQ(generated, !c.fails) << c.what << ": " << e.error();
+    }
+}
+
+// Word products, doublewords stored with their halves exchanged, and words
+// moved between integer and float registers (a loose float register takes a
+// single's whole register, a merging one keeps its upper bytes).
+TEST_F(NativeEmitterTest, WordProductsSwappedStoresAndFloatWordMoves) {
+    auto products = build([](Emitter& e) {
+        e.mul32(true, greg(3), greg(4), greg(1), greg(2));
+        e.mov(Move::M64, Reg::C1, greg(1));
+        e.mul32(false, Reg::C2, Reg::C3, Reg::C1, greg(2));
+        e.mov(Move::M64, greg(5), Reg::C2);
+        e.mov(Move::M64, greg(6), Reg::C3);
+    });
+    for (uint64_t a : kEdges) {
+        for (uint64_t b : kEdges) {
+            r(1) = a;
+            r(2) = b;
+            run(products);
+            const int64_t sp = int64_t(int32_t(a)) * int64_t(int32_t(b));
+            const uint64_t up = uint64_t(uint32_t(a)) * uint32_t(b);
+            ASSERT_EQ(r(3), uint64_t(sp >> 32)) << std::hex << a << " * " << b;
+            ASSERT_EQ(r(4), sext32(uint32_t(sp)));
+            ASSERT_EQ(r(5), sext32(uint32_t(up >> 32))) << std::hex << a << " *u " << b;
+            ASSERT_EQ(r(6), sext32(uint32_t(up)));
+        }
+    }
+
+    auto moves = build([](Emitter& e) {
+        e.store(Bytes::B8, greg(3), greg(1), true);
+        e.fop1(FOp1::Mov, FWidth::F64, FReg::FC0, freg(0));
+        e.fop1(FOp1::Mov, FWidth::F64, FReg::FC1, freg(0));
+        e.set_loose_float_cache(2);  // FC1
+        e.fmov_from_int(FWidth::F32, FReg::FC0, greg(2));
+        e.fmov_from_int(FWidth::F32, FReg::FC1, greg(2));
+        e.fop2(FOp2::Add, FWidth::F32, FReg::FC0, FReg::FC0, FReg::FC0);
+        e.fop1(FOp1::Mov, FWidth::F64, freg(1), FReg::FC0);
+        e.fmov_to_int(Move::S32, greg(4), FReg::FC0);
+        e.fmov_to_int(Move::U32, greg(5), FReg::FC1);
+        e.fmov_to_int(Move::M64, greg(6), FReg::FC0);
+        e.store_float(Bytes::B4, freg(2), FReg::FC1);
+        e.store_float(Bytes::B8, freg(3), FReg::FC0, true);
+        e.set_loose_float_cache(0);
+    });
+    r(1) = 0x1122334455667788ull;
+    r(2) = 0xBF800000;  // -1.0f
+    f(0).u64 = 0x0123456789ABCDEFull;
+    f(2).u64 = 0xAAAAAAAAAAAAAAAAull;
+    run(moves);
+    EXPECT_EQ(r(3), 0x5566778811223344ull) << moves.listing;
+    EXPECT_EQ(f(1).u64, 0x01234567C0000000ull);  // -2.0f merged under the kept upper word
+    EXPECT_EQ(r(4), 0xFFFFFFFFC0000000ull);
+    EXPECT_EQ(r(5), 0xBF800000ull);
+    EXPECT_EQ(r(6), 0x01234567C0000000ull);
+    EXPECT_EQ(f(2).u64, 0xAAAAAAAABF800000ull);  // four bytes stored
+    EXPECT_EQ(f(3).u64, 0xC000000001234567ull);
 }
 
 TEST_F(NativeEmitterTest, DirectCallsBindToEntriesDefinedLater) {
