@@ -58,6 +58,15 @@ bool matrixIsNaN(const float4x4 &m) {
     return false;
 }
 
+bool matrixHasNonZero(const float4x4 &m) {
+    for (int r = 0; r < 4; r++) {
+        for (int c = 0; c < 4; c++) {
+            if (m[r][c] != 0.0f) return true;
+        }
+    }
+    return false;
+}
+
 bool isMatrixIdentity(const float4x4 &m) { return m == float4x4::identity(); }
 
 bool isMatrixAffine(const float4x4 &m) {

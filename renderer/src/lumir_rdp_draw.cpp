@@ -237,19 +237,23 @@ void RDP::drawTris(uint32_t count, const float *positions, const float *texcoord
     data.triColorFloats.insert(data.triColorFloats.end(), colors, colors + 4 * vertices);
     call.triangleCount += count;
 
+    growPairAreasByPoints(*pair, positions, vertices, 4);
+}
+
+void RDP::growPairAreasByPoints(FramebufferPair &pair, const float *xy, size_t count, size_t stride) {
     if (scissor().isNull()) {
         return;
     }
     FixedRect bounds;
-    for (size_t v = 0; v < vertices; v++) {
-        const double x = positions[4 * v], y = positions[4 * v + 1];
+    for (size_t v = 0; v < count; v++) {
+        const double x = xy[stride * v], y = xy[stride * v + 1];
         if (!std::isfinite(x) || !std::isfinite(y)) continue;
         bounds.ulx = std::min(bounds.ulx, saturatingInt(4.0 * x));
         bounds.uly = std::min(bounds.uly, saturatingInt(4.0 * y));
         bounds.lrx = std::max(bounds.lrx, saturatingInt(4.0 * std::ceil(x)));
         bounds.lry = std::max(bounds.lry, saturatingInt(4.0 * std::ceil(y)));
     }
-    growPairAreas(*pair, bounds);
+    growPairAreas(pair, bounds);
 }
 
 void RDP::updateCallTexcoords(float s, float t) {

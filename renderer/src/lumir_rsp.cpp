@@ -1,5 +1,6 @@
 #include "lumir/lumir_rsp.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -257,7 +258,9 @@ void RSP::setLightColor(uint32_t index, uint32_t color) {
 }
 
 void RSP::setLightCount(uint32_t count) {
-    lightCount = count;
+    // Eight light records: seven directional lights and the ambient one.
+    // Counts past that come from malformed commands (a zero word gives 255).
+    lightCount = std::min(count, LightRecordCount - 1);
     lightsChanged = true;
 }
 

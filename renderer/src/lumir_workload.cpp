@@ -4,6 +4,15 @@
 
 namespace Lumir {
 
+const AddressMultimap::Entry *AddressMultimap::lowerBound(uint32_t address) {
+    if (!sorted) {
+        std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) { return a.address < b.address; });
+        sorted = true;
+    }
+    return std::lower_bound(entries.data(), entries.data() + entries.size(), address,
+                            [](const Entry &e, uint32_t value) { return e.address < value; });
+}
+
 void Workload::reset() {
     submissionFrame = 0;
     fbPairCount = 0;
@@ -27,7 +36,7 @@ void Workload::resetDrawData() {
     const auto clearAll = [](auto &...lists) { (lists.clear(), ...); };
     clearAll(d.posFloats, d.velFloats, d.tcFloats, d.tcVelFloats, d.colBytes, d.vertexViewportIndices,
              d.worldIndices, d.fogIndices, d.lightIndices, d.lightCounts, d.lookAtIndices, d.faceIndices,
-             d.modifyWords, d.projectionScaleX, d.modifyWordsAspect, d.vertexFloat4s, d.vertexFloat3s,
+             d.modifyWords, d.projectionScaleX, d.modifyWordsAspect, d.clipPositions, d.screenPositions,
              d.rdpParams, d.extraParams, d.renderParams, d.viewTransforms, d.projTransforms,
              d.viewProjTransforms, d.modViewTransforms, d.modProjTransforms, d.modViewProjTransforms,
              d.prevViewTransforms, d.prevProjTransforms, d.prevViewProjTransforms, d.worldTransforms,
@@ -35,8 +44,8 @@ void Workload::resetDrawData() {
              d.baseTransforms, d.localTransformValid, d.rdpTiles, d.lerpRdpTiles, d.gpuTiles, d.callTiles,
              d.viewports, d.viewportClipRatios, d.viewportOrigins, d.fogs, d.lights, d.lookAts, d.lerpLookAts,
              d.loadOperations, d.triPosFloats, d.triTcFloats, d.triColorFloats, d.transformGroups,
-             d.transformGroupIndices, d.frameStateIndices[0], d.frameStateIndices[1], d.frameStateIndices[2],
-             d.frameStateIndices[3]);
+             d.transformGroupIndices, d.transformAddresses, d.transformAddressKeys, d.transformFirstVertices,
+             d.projectionGroupIndices, d.addressMap);
     d.modifyWordsAspectChanged = false;
 
     // Index 0 of each indexed table is a default entry.
@@ -53,7 +62,10 @@ void Workload::resetDrawData() {
     // then the 16-bit value 1 (ordering 1, aspect 0), then a 32-bit 0.
     d.transformGroups.push_back(TransformGroup{});
     d.transformGroupIndices.push_back(0);
-    for (auto &list : d.frameStateIndices) list.push_back(0);
+    for (auto *list : {&d.transformAddresses, &d.transformAddressKeys, &d.transformFirstVertices,
+                       &d.projectionGroupIndices}) {
+        list->push_back(0);
+    }
 }
 
 void Workload::resetDrawDataRanges() {

@@ -45,6 +45,8 @@ float3x3 matrixRotationY(float radians);
 float3x3 matrixRotationZ(float radians);
 
 bool matrixIsNaN(const float4x4 &m);
+// Any element not equal to 0 (a NaN counts as non-zero).
+bool matrixHasNonZero(const float4x4 &m);
 bool isMatrixIdentity(const float4x4 &m);
 bool isMatrixAffine(const float4x4 &m);
 // Corner element neither 0 (pure projection) nor 1 (affine), within 1e-6.

@@ -185,6 +185,14 @@ struct RDP {
     // Widens the texel bounds of every tile of the current draw call.
     void updateCallTexcoords(float s, float t);
 
+    // Grows the pair's colour (and, with depth update, depth) draw area by
+    // `drawn` clipped to the scissor, and its scissor union.
+    void growPairAreas(FramebufferPair &pair, const FixedRect &drawn);
+    // The same for the quarter-pixel bounds of `count` points whose x and y
+    // lie `stride` floats apart: upper-left edges 4x truncated, lower-right
+    // edges 4 ceil(x). Points with a non-finite coordinate are left out.
+    void growPairAreasByPoints(FramebufferPair &pair, const float *xy, size_t count, size_t stride);
+
     const FixedRect &scissor() const { return scissorRectStack[scissorStackSize - 1]; }
     const interop::ColorCombiner &combine() const { return combineStack[combineStackSize - 1]; }
     uint32_t fillColor() const { return fillColorStack[fillColorStackSize - 1]; }
@@ -192,9 +200,6 @@ struct RDP {
 
 private:
     void markAttribute(DrawAttribute attribute);
-    // Grows the pair's colour (and, with depth update, depth) draw area by
-    // `drawn` clipped to the scissor, and its scissor union.
-    void growPairAreas(FramebufferPair &pair, const FixedRect &drawn);
 };
 
 } // namespace Lumir

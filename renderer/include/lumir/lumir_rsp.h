@@ -7,6 +7,7 @@
 // is fixed-size and allocates nothing.
 #pragma once
 
+#include <atomic>
 #include <bitset>
 #include <cstdint>
 
@@ -137,6 +138,7 @@ struct RSP {
     OtherModeWords otherModeStack[StackDepth] = {};
     int32_t otherModeStackSize = 1;
     bool forceBranchFlag = false;
+    uint32_t triangleTraceCount = 0; // "QRV_TRACE" triangle counter
 
     // Transform groups of the extended commands.
     TransformGroup modelViewGroups[TransformGroupDepth] = {};
@@ -204,9 +206,94 @@ struct RSP {
     // Slots other than 0 and 1 are ignored.
     void setVertexSegmentV1(bool enabled, uint32_t index, uint32_t address, uint32_t base);
 
+    // Matrices and projections (lumir_rsp_matrix.cpp). `parameters` holds the
+    // bound family's projection, load and push bits; their absence means
+    // model-view, multiply and no push.
+    void matrix(uint32_t address, uint32_t parameters);  // console 15.16 matrix
+    void matrixFloat(uint32_t address, uint32_t parameters); // sixteen host floats
+    void matrixCommon(const float4x4 &m, uint32_t address, uint32_t parameters);
+    void popMatrix(uint32_t count);
+    void pushProjectionMatrix();
+    void popProjectionMatrix();
+    // Patches one 32-bit word of the microcode's matrix memory: `where` is its
+    // byte offset from the model-view-projection matrix (the projection lies
+    // 64 bytes and the model-view 128 bytes before it).
+    void insertMatrix(uint32_t where, uint32_t value);
+    void specialComputeModelViewProj();
+    void setModelViewProjChanged(bool changed) { modelViewProjChanged = changed; }
+    void setPerspNorm(uint32_t) {} // the renderer divides in floats
+    void setProjectionMatrixFloat(uint32_t address);
+    void setViewMatrixFloat(uint32_t address);
+    // Sets the top group of the model-view or projection group stack, or,
+    // with `byAddress` and `edit`, edits the editable groups of the records
+    // made from the matrix at guest address `group.id` (segmented).
+    void matrixId(const TransformGroup &group, bool push, bool projection, bool byAddress, bool edit);
+    void popMatrixId(uint32_t count, bool projection);
+    // Appends a projection record when one is due and opens a projection of
+    // that type in the current framebuffer pair.
+    void addCurrentProjection(Projection::Type type);
+    // Orthographic unless the top projection is perspective.
+    Projection::Type projectionType() const;
+
+    // The port's camera extensions (lumir_rsp_camera.cpp).
+    // True when the float matrix command was consumed by the camera path.
+    bool setQrvCameraMatrix(uint32_t address, bool isView);
+    // Loads the model-view-projection matrix directly.
+    void forceMatrix(uint32_t address);
+
+    // Vertices (lumir_rsp_vertex.cpp). Loads that do not fit the 256 slots,
+    // or read outside guest memory, are ignored whole.
+    void setVertex(uint32_t address, uint32_t count, uint32_t first);   // 16-byte vertices
+    void setVertexPD(uint32_t address, uint32_t count, uint32_t first); // 12-byte vertices
+    void setVertexEXV1(uint32_t address, uint32_t count, uint32_t first); // 24-byte vertices
+    // `where` is the byte offset in the vertex record: 16 colour, 20 texture
+    // coordinates, 24 screen x and y, 28 screen z.
+    void modifyVertex(uint32_t slot, uint32_t where, uint32_t value);
+
+    // Triangles and branches (lumir_rsp_triangle.cpp). `raw` indices are
+    // global vertex indices instead of slots.
+    void drawIndexedTri(uint32_t a, uint32_t b, uint32_t c, bool raw = false);
+    void vertexTestZ(uint32_t slot);
+    void endVertexTestZ();
+    // Conditional branches: when taken the cursor is set one command before
+    // the target.
+    void branchZ(uint32_t address, uint32_t slot, uint32_t zValue, DisplayList **cursor);
+    void branchW(uint32_t address, uint32_t slot, uint32_t wValue, DisplayList **cursor);
+
+    // Number of vertices in the current workload.
+    uint32_t vertexCount() const;
+
 private:
     uint32_t maskTranslated(uint32_t translated, uint32_t mask) const;
     void markGeometryMode();
+    // The start of every vertex load: a transform record when the matrix
+    // changed, a projection record when one is due. `pathCounter` counts the
+    // world-matrix diagnostics of the calling vertex path.
+    void writeTransformRecord(uint32_t &pathCounter);
+    // Host floats that replace the positions (0) and deltas (1) of a load of
+    // `count` vertices at guest offset `address`, null where a segment is
+    // off; false when an enabled segment has no such vertices in guest
+    // memory (the load is then skipped).
+    bool vertexSegmentSources(uint32_t address, uint32_t count, uint32_t stride, const uint8_t *(&sources)[2]);
+    // The common loader of the three vertex formats, for slots [first, end)
+    // whose raw records are in place.
+    template <bool appendZeroDeltas, uint32_t stride>
+    void setVertexCommon(uint32_t first, uint32_t end, const uint8_t *const *segments);
+    // Reads sixteen host floats at a segmented address; false (and the
+    // command's fault reported) outside guest memory.
+    bool readFloatMatrix(uint32_t address, float4x4 &m, const char *command);
+    void branchTo(uint32_t address, DisplayList **cursor);
 };
+
+// Reads a float matrix at `address` into `matrix` and its inverse into
+// `inverse`, then rebuilds the extended view-projection; used for the
+// extended view and projection slots.
+void setExtendedMatrixFloat(RSP &rsp, uint32_t address, float4x4 &matrix, float4x4 &inverse);
+
+// Forced matrices seen in camera mode outside screen space, and those of
+// them that got a camera-independent world matrix. Read by the present
+// thread's interpolation trace.
+extern std::atomic<uint32_t> qrvHfrForced;
+extern std::atomic<uint32_t> qrvHfrPure;
 
 } // namespace Lumir

@@ -23,6 +23,7 @@
 #include "lumir/lumir_gbi.h"
 #include "lumir/lumir_rdp.h"
 #include "lumir/lumir_rsp.h"
+#include "lumir/lumir_user_configuration.h"
 #include "lumir/lumir_workload.h"
 
 namespace orvane {
@@ -43,7 +44,14 @@ class PresentQueue;
 struct SharedQueueResources;
 class RasterShaderCache;
 class TextureCache;
-struct UserConfiguration;
+
+// What the RSP's camera path asks of the attached workload queue: the
+// refresh-rate mode of the user configuration the queue renders with.
+// Implementations may be called on the graphics thread at any command.
+struct QueueConfiguration {
+    virtual ~QueueConfiguration() = default;
+    virtual UserConfiguration::RefreshRate refreshRate() const = 0;
+};
 
 struct State {
     // Deepest nesting of display-list calls; the console's microcode nests
@@ -76,6 +84,11 @@ struct State {
         ProfilingTimer *appTaskTimer = nullptr;
         ProfilingTimer *appScreenTimer = nullptr;
         uint32_t graphicsAPI = 0;
+        // The workload queue's configuration as the camera path reads it;
+        // null while no queue is attached.
+        const QueueConfiguration *queueConfiguration = nullptr;
+        // Whether ray-traced lighting is on; null reads as off.
+        bool (*rayTracingActive)() = nullptr;
     };
 
     uint8_t *rdram = nullptr;

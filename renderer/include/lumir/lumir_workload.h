@@ -50,6 +50,44 @@ struct LoadOperation {
 };
 static_assert(sizeof(LoadOperation) == 48);
 
+// Guest address -> record index, duplicates kept, in a flat list: appending
+// allocates nothing once the list has grown. The first lookup after a change
+// sorts the entries in place (the order among equal addresses is free).
+class AddressMultimap {
+public:
+    struct Entry {
+        uint32_t address = 0;
+        uint32_t index = 0;
+    };
+
+    void insert(uint32_t address, uint32_t index) {
+        entries.push_back(Entry{address, index});
+        sorted = entries.size() < 2 || (sorted && entries[entries.size() - 2].address <= address);
+    }
+    void clear() {
+        entries.clear();
+        sorted = true;
+    }
+    size_t size() const { return entries.size(); }
+    // Calls fn(index) for every entry of `address`.
+    template <typename F> void forEach(uint32_t address, F &&fn) {
+        for (const Entry *e = lowerBound(address); e != entries.data() + entries.size() && e->address == address; e++) {
+            fn(e->index);
+        }
+    }
+    size_t count(uint32_t address) {
+        size_t n = 0;
+        forEach(address, [&](uint32_t) { n++; });
+        return n;
+    }
+
+private:
+    const Entry *lowerBound(uint32_t address);
+
+    std::vector<Entry> entries;
+    bool sorted = true;
+};
+
 struct DrawData {
     std::vector<float> posFloats;
     std::vector<float> velFloats;
@@ -67,8 +105,8 @@ struct DrawData {
     std::vector<float> projectionScaleX;
     std::vector<uint32_t> modifyWordsAspect;
     bool modifyWordsAspectChanged = false;
-    std::vector<float4> vertexFloat4s; // per vertex, read by the frame state
-    std::vector<float3> vertexFloat3s; // per vertex, read by the frame state
+    std::vector<float4> clipPositions;   // per vertex: position x model-view-projection
+    std::vector<float3> screenPositions; // per vertex: x, y in pixels, z in depth units
     std::vector<interop::RDPParams> rdpParams;
     std::vector<interop::ExtraParams> extraParams;
     std::vector<interop::RenderParams> renderParams;
@@ -104,8 +142,14 @@ struct DrawData {
     std::vector<float> triTcFloats;
     std::vector<float> triColorFloats;
     std::vector<TransformGroup> transformGroups;
-    std::vector<uint32_t> transformGroupIndices;
-    std::vector<uint32_t> frameStateIndices[4]; // index lists the frame state defines
+    std::vector<uint32_t> transformGroupIndices;    // per transform record
+    std::vector<uint32_t> transformAddresses;       // per transform: segmented model-view address
+    std::vector<uint32_t> transformAddressKeys;     // per transform: physical address or forced key
+    std::vector<uint32_t> transformFirstVertices;   // per transform: its first vertex
+    std::vector<uint32_t> projectionGroupIndices;   // per projection record
+    // Transform records by the model-view address key, projection records by
+    // the projection's physical address.
+    AddressMultimap addressMap;
 };
 
 struct Workload {

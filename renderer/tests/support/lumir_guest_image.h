@@ -38,6 +38,36 @@ public:
         }
     }
 
+    // Sixteen host floats, row by row (the extended commands' matrices).
+    void writeFloatMatrix(uint32_t address, const float (&values)[4][4]) {
+        (void)bytes.at(address + sizeof(values) - 1);
+        std::memcpy(&bytes.at(address), values, sizeof(values));
+    }
+    // A 16-byte vertex: position, flag 0, texture coordinates (10.5) and
+    // colour (or normal and alpha).
+    void writeVertex(uint32_t address, int16_t x, int16_t y, int16_t z, int16_t s, int16_t t,
+                     const std::vector<uint8_t> &rgba) {
+        write16(address, uint16_t(x));
+        write16(address + 2, uint16_t(y));
+        write16(address + 4, uint16_t(z));
+        write16(address + 6, 0);
+        write16(address + 8, uint16_t(s));
+        write16(address + 10, uint16_t(t));
+        writeConsoleBytes(address + 12, rgba);
+    }
+    // A console viewport: scale and translation in the console's units
+    // (x, y quarter pixels; z 1/1024 of the depth range per unit).
+    void writeViewport(uint32_t address, int16_t sx, int16_t sy, int16_t sz, int16_t tx, int16_t ty, int16_t tz) {
+        const int16_t values[8] = {sx, sy, sz, 0, tx, ty, tz, 0};
+        for (uint32_t i = 0; i < 8; i++) write16(address + 2 * i, uint16_t(values[i]));
+    }
+    // A directional light record: colour, its copy, the direction.
+    void writeLight(uint32_t address, const std::vector<uint8_t> &rgb, const std::vector<int8_t> &direction) {
+        writeConsoleBytes(address, {rgb[0], rgb[1], rgb[2], 0, rgb[0], rgb[1], rgb[2], 0});
+        writeConsoleBytes(address + 8,
+                          {uint8_t(direction[0]), uint8_t(direction[1]), uint8_t(direction[2]), 0, 0, 0, 0, 0});
+    }
+
 private:
     std::vector<uint8_t> bytes;
 };

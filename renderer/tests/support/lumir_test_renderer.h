@@ -45,9 +45,11 @@ struct TestRenderer {
     GuestImage image{1 << 20};
     uint32_t interrupts = 0;
     Lumir::State state{image.data(), image.size(), &interrupts};
-    Lumir::Interpreter interpreter{microcodeTables(image, TestF3DEX2)};
+    Lumir::Interpreter interpreter;
 
-    TestRenderer() {
+    // Display lists run through the command table of `instance`'s family.
+    explicit TestRenderer(const Lumir::GBIInstance &instance = TestF3DEX2)
+        : interpreter(microcodeTables(image, instance)) {
         interpreter.setup(&state);
         state.rdp->setGBI(interpreter.manager().getGBIForRDP());
         interpreter.loadUCodeGBI(TestTextAddress, TestDataAddress, true);
@@ -60,10 +62,13 @@ struct TestRenderer {
         for (size_t i = 0; i < words.size(); i++) image.write32(address + uint32_t(4 * i), words[i]);
         interpreter.processRDPLists(address, address + uint32_t(4 * words.size()));
     }
-    // Writes words at `address`, an end-of-list command after them, and runs
-    // them as a display list.
+    // Writes words at `address`, the family's end-of-list command after
+    // them, and runs them as a display list.
     void runList(uint32_t address, std::vector<uint32_t> words) {
-        words.push_back(0xDF000000);
+        const Lumir::GBIUCode ucode = interpreter.currentGBI()->ucode;
+        const bool ex2 = ucode == Lumir::GBIUCode::F3DEX2 || ucode == Lumir::GBIUCode::F3DZEX2 ||
+                         ucode == Lumir::GBIUCode::L3DEX2 || ucode == Lumir::GBIUCode::S2DEX2;
+        words.push_back(ex2 ? 0xDF000000 : 0xB8000000);
         words.push_back(0);
         for (size_t i = 0; i < words.size(); i++) image.write32(address + uint32_t(4 * i), words[i]);
         interpreter.processDisplayLists(address);
@@ -119,5 +124,42 @@ inline Words operator+(Words a, const Words &b) {
     return a;
 }
 } // namespace rdp
+
+// F3DEX2 geometry commands as word pairs. Matrix parameters are the shared
+// bits (projection 4, load 2, push 1); the encoder flips the push bit as
+// this family stores it.
+namespace f3dex2 {
+using rdp::Words;
+inline Words segment(uint32_t index, uint32_t base) { return {0xDB060000u | index * 4, base}; }
+inline Words matrix(uint32_t parameters, uint32_t address) { return {0xDA380000u | (parameters ^ 1u), address}; }
+inline Words popMatrix(uint32_t count) { return {0xD8380002u, 64 * count}; }
+inline Words viewport(uint32_t address) { return {0xDC080008u, address}; }
+inline Words light(uint32_t index, uint32_t address) { return {0xDC00000Au | ((index * 24 + 48) / 8) << 8, address}; }
+inline Words lookAt(uint32_t index, uint32_t address) { return {0xDC00000Au | (index * 24 / 8) << 8, address}; }
+inline Words lightCount(uint32_t lights) { return {0xDB020000u, lights * 24}; }
+inline Words moveWord(uint32_t index, uint32_t offset, uint32_t value) {
+    return {0xDB000000u | index << 16 | offset, value};
+}
+inline Words geometryMode(uint32_t clear, uint32_t set) { return {0xD9000000u | (~clear & 0xFFFFFF), set}; }
+inline Words texture(uint32_t scaleS, uint32_t scaleT, bool on) {
+    return {0xD7000000u | (on ? 2u : 0u), scaleS << 16 | scaleT};
+}
+// Loads `count` vertices into slots first ... first + count - 1.
+inline Words vertex(uint32_t count, uint32_t first, uint32_t address) {
+    return {0x01000000u | count << 12 | (first + count) << 1, address};
+}
+inline uint32_t face(uint32_t a, uint32_t b, uint32_t c) { return (a * 2) << 16 | (b * 2) << 8 | c * 2; }
+inline Words tri1(uint32_t a, uint32_t b, uint32_t c) { return {0x05000000u | face(a, b, c), 0}; }
+inline Words tri2(uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t e, uint32_t f) {
+    return {0x06000000u | face(a, b, c), face(d, e, f)};
+}
+// Sets the low other-mode bits [shift, shift + length) to `data`.
+inline Words otherModeL(uint32_t shift, uint32_t length, uint32_t data) {
+    return {0xE2000000u | (32 - shift - length) << 8 | (length - 1), data};
+}
+inline Words branchZ(uint32_t target, uint32_t slot, uint32_t z) {
+    return {0xE1000000u, target, 0x04000000u | (slot * 5) << 12 | slot * 2, z};
+}
+} // namespace f3dex2
 
 } // namespace lumir_test
