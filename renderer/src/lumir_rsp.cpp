@@ -2,18 +2,24 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "lumir/lumir_state.h"
+#include "lumir_rsp_diagnostics.h"
 
 namespace Lumir {
 
-RSP::RSP(State *owner) : state(owner) {
+RSP::RSP(State *owner)
+    : state(owner), hooklessSwitch(std::getenv("QRV_HFR_HOOKLESS") != nullptr),
+      diagnostics(RSPDiagnostics::fromEnvironment()) {
     // The member initialisers zero every matrix, address array, vertex and
     // light record and the saved and forced matrices, and set the change
     // flags (fog and look-at due, lights not).
     reset();
 }
+
+RSP::~RSP() = default;
 
 void RSP::reset() {
     modelViewStackSize = 1;

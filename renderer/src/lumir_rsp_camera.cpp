@@ -14,42 +14,18 @@
 // Camera mode lasts until the RSP is reset; screen space follows the
 // affinity of each forced matrix while camera mode is on.
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <unordered_map>
 
 #include "lumir/lumir_math.h"
 #include "lumir/lumir_state.h"
 #include "lumir/qrv_logic.h"
+#include "lumir_rsp_diagnostics.h"
 
 namespace Lumir {
 
 std::atomic<uint32_t> qrvHfrForced{0};
 std::atomic<uint32_t> qrvHfrPure{0};
 
-namespace {
-// "QRV_HFR_HOOKLESS", read on first use.
-bool hooklessSwitchSet() {
-    static const bool on = std::getenv("QRV_HFR_HOOKLESS") != nullptr;
-    return on;
-}
-
-// "QRV2K_MTXLOG" for forced matrices, read on first use.
-bool forcedLogOn() {
-    static const bool on = std::getenv("QRV2K_MTXLOG") != nullptr;
-    return on;
-}
-
-void logForcedMatrix(uint32_t physical, const float4x4 &m) {
-    static std::unordered_map<uint32_t, uint32_t> loads;
-    const uint32_t n = ++loads[physical];
-    if (n <= 16 || n % 256 == 0) {
-        fprintf(stderr, "[qrv2k][fmtx] addr=0x%08X t=(%.1f,%.1f,%.1f) d=(%.3f,%.3f,%.3f) n=%u\n", physical, m[3][0],
-                m[3][1], m[3][2], m[0][0], m[1][1], m[2][2], n);
-    }
-}
-} // namespace
 
 bool RSP::setQrvCameraMatrix(uint32_t address, bool isView) {
     const int32_t top = projectionStackSize - 1;
@@ -141,7 +117,7 @@ void RSP::forceMatrix(uint32_t address) {
 
     forcedActive = false;
     if (cameraMode && !screenSpace) {
-        if ((qrvInterpolationProfile().hookless || hooklessSwitchSet()) && matrixHasNonZero(combined)) {
+        if ((qrvInterpolationProfile().hookless || hooklessSwitch) && matrixHasNonZero(combined)) {
             forcedProjection = combined;
             forcedWorld = mul(modelViewProj, hlsl::inverse(combined));
             // Bit 31 keeps these keys apart from plain physical addresses.
@@ -154,8 +130,8 @@ void RSP::forceMatrix(uint32_t address) {
         }
     }
 
-    if (forcedLogOn()) {
-        logForcedMatrix(physical, modelViewProj);
+    if (diagnostics != nullptr) {
+        diagnostics->forcedLoad(physical, modelViewProj);
     }
 }
 

@@ -16,37 +16,15 @@
 // interpolates world matrices.
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <unordered_map>
 
 #include "lumir/lumir_math.h"
 #include "lumir/lumir_state.h"
+#include "lumir_rsp_diagnostics.h"
 
 namespace Lumir {
 
 namespace {
-// "QRV2K_MTXLOG", read on the first matrix command.
-bool matrixLogOn() {
-    static const bool on = std::getenv("QRV2K_MTXLOG") != nullptr;
-    return on;
-}
-
-// "QRV_RT_LOG", read on first use.
-bool worldLogOn() {
-    static const bool on = std::getenv("QRV_RT_LOG") != nullptr;
-    return on;
-}
-
-void logMatrixLoad(uint32_t physical, uint32_t parameters, const float4x4 &m) {
-    static std::unordered_map<uint32_t, uint32_t> loads;
-    const uint32_t n = ++loads[physical];
-    if (n <= 16 || n % 256 == 0) {
-        fprintf(stderr, "[qrv2k][mtx] addr=0x%08X p=%02X t=(%.1f,%.1f,%.1f) d=(%.2f,%.2f,%.2f) n=%u\n", physical,
-                parameters, m[3][0], m[3][1], m[3][2], m[0][0], m[1][1], m[2][2], n);
-    }
-}
-
 float largestMagnitude(const float4x4 &m) {
     float largest = 0.0f;
     for (int r = 0; r < 4; r++) {
@@ -74,8 +52,8 @@ void RSP::matrix(uint32_t address, uint32_t parameters) {
     FixedMatrix fixed;
     std::memcpy(&fixed, source, sizeof(fixed));
     const float4x4 m = fixed.toMatrix4x4();
-    if (matrixLogOn()) {
-        logMatrixLoad(physical, parameters, m);
+    if (diagnostics != nullptr) {
+        diagnostics->matrixLoad(physical, parameters, m);
     }
     matrixCommon(m, address, parameters);
 }
@@ -311,7 +289,7 @@ void RSP::addCurrentProjection(Projection::Type type) {
     pairProjectionIndex = int32_t(pair.changeProjection(currentProjectionIndex, type));
 }
 
-void RSP::writeTransformRecord(uint32_t &pathCounter) {
+void RSP::writeTransformRecord(uint32_t path) {
     DrawData &data = state->currentWorkload().drawData;
     if (modelViewGroupsChanged) {
         modelViewGroupRecordIndex = uint32_t(data.transformGroups.size());
@@ -352,7 +330,7 @@ void RSP::writeTransformRecord(uint32_t &pathCounter) {
         data.localTransforms.push_back(forcedActive ? forcedWorld : world);
         data.baseTransforms.push_back(forcedActive ? forcedProjection : float4x4::identity());
         data.localTransformValid.push_back(forcedActive ? 1 : 0);
-        if (cameraMode && worldLogOn() && pathCounter++ % 997 == 0) {
+        if (cameraMode && diagnostics != nullptr && diagnostics->worldRecordDue(path)) {
             const float4x4 rebuilt = mul(world, projection);
             float difference = 0.0f;
             for (int r = 0; r < 4; r++) {

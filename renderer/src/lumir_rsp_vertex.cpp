@@ -12,13 +12,11 @@
 // matrices change. Slots map to global vertex indices (positions in the
 // arrays) until a later load of the slot or a reset.
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <unordered_map>
 
 #include "lumir/lumir_interpreter.h"
 #include "lumir/lumir_state.h"
+#include "lumir_rsp_diagnostics.h"
 
 namespace Lumir {
 
@@ -41,38 +39,6 @@ uint8_t recordU8(const uint8_t *record, uint32_t offset) { return record[offset 
 int8_t recordS8(const uint8_t *record, uint32_t offset) { return int8_t(record[offset ^ 3]); }
 void recordWrite16(uint8_t *record, uint32_t offset, int16_t value) { std::memcpy(record + (offset ^ 2), &value, 2); }
 void recordWrite8(uint8_t *record, uint32_t offset, uint8_t value) { record[offset ^ 3] = value; }
-
-// "QRV2K_VTXLOG", read on first use.
-bool vertexLogOn() {
-    static const bool on = std::getenv("QRV2K_VTXLOG") != nullptr;
-    return on;
-}
-
-void logVertexLoad(uint32_t physical, uint32_t count, uint32_t first, const uint8_t *source, const float4x4 &mvp) {
-    struct Seen {
-        int16_t x = 0, y = 0, z = 0;
-        uint32_t changes = 0;
-        bool known = false;
-    };
-    static std::unordered_map<uint32_t, Seen> seen;
-    Seen &s = seen[physical];
-    const int16_t x = recordS16(source, 0), y = recordS16(source, 2), z = recordS16(source, 4);
-    if (s.known && s.x == x && s.y == y && s.z == z) {
-        return;
-    }
-    const bool firstSight = !s.known;
-    s = Seen{x, y, z, s.changes, true};
-    if (firstSight) {
-        return;
-    }
-    const uint32_t n = ++s.changes;
-    if (n <= 8 || n % 256 == 0) {
-        fprintf(stderr,
-                "[qrv2k][vtx] addr=0x%08X n=%u dst=%u xyz0=(%d,%d,%d) chg=%u mvpt=(%.1f,%.1f,%.1f) "
-                "mvpd=(%.3f,%.3f,%.3f)\n",
-                physical, count, first, x, y, z, n, mvp[3][0], mvp[3][1], mvp[3][2], mvp[0][0], mvp[1][1], mvp[2][2]);
-    }
-}
 
 bool loadFits(uint32_t first, uint32_t count) {
     return first <= 255 && uint64_t(first) + count <= RSP::VertexSlotCount;
@@ -105,8 +71,8 @@ void RSP::setVertex(uint32_t address, uint32_t count, uint32_t first) {
     if (source == nullptr || !vertexSegmentSources(a, count, 16, segments)) {
         return;
     }
-    if (vertexLogOn() && count != 0) {
-        logVertexLoad(a, count, first, source, modelViewProj);
+    if (diagnostics != nullptr) {
+        diagnostics->vertexLoad(a, count, first, source, modelViewProj);
     }
     std::memcpy(rawVertices[first], source, 16 * size_t(count));
     setVertexCommon<true, 16u>(first, first + count, segments);
@@ -167,8 +133,8 @@ void RSP::setVertexEXV1(uint32_t address, uint32_t count, uint32_t first) {
 
 template <bool appendZeroDeltas, uint32_t stride>
 void RSP::setVertexCommon(uint32_t first, uint32_t end, const uint8_t *const *segments) {
-    static uint32_t worldLogCounter = 0; // one per vertex path
-    writeTransformRecord(worldLogCounter);
+    constexpr uint32_t path = stride == 16 ? 0 : (stride == 12 ? 1 : 2);
+    writeTransformRecord(path);
 
     DrawData &data = state->currentWorkload().drawData;
     const uint32_t mode = geometryMode();

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <bitset>
 #include <cstdint>
+#include <memory>
 
 #include "lumir/lumir_common.h"
 #include "lumir/lumir_gbi.h"
@@ -19,6 +20,7 @@
 namespace Lumir {
 
 struct State;
+struct RSPDiagnostics;
 
 struct RSP {
     static constexpr int32_t ModelViewStackDepth = 32;
@@ -140,6 +142,12 @@ struct RSP {
     bool forceBranchFlag = false;
     uint32_t triangleTraceCount = 0; // "QRV_TRACE" triangle counter
 
+    // Switches read when the RSP is built (one renderer state per process):
+    // "QRV_HFR_HOOKLESS" gives forced matrices camera-independent records;
+    // the logs' state exists only while a log switch is set.
+    bool hooklessSwitch = false;
+    std::unique_ptr<RSPDiagnostics> diagnostics;
+
     // Transform groups of the extended commands.
     TransformGroup modelViewGroups[TransformGroupDepth] = {};
     uint32_t modelViewGroupCount = 1;
@@ -151,6 +159,9 @@ struct RSP {
     uint32_t projectionGroupRecordIndex = 0;
 
     explicit RSP(State *state);
+    ~RSP();
+    RSP(const RSP &) = delete;
+    RSP &operator=(const RSP &) = delete;
     // Opens a display-list task.
     void reset();
     // Restores the extended-command defaults; closes every display list.
@@ -267,9 +278,9 @@ private:
     uint32_t maskTranslated(uint32_t translated, uint32_t mask) const;
     void markGeometryMode();
     // The start of every vertex load: a transform record when the matrix
-    // changed, a projection record when one is due. `pathCounter` counts the
-    // world-matrix diagnostics of the calling vertex path.
-    void writeTransformRecord(uint32_t &pathCounter);
+    // changed, a projection record when one is due. `path` tells the vertex
+    // formats apart for the world-matrix log.
+    void writeTransformRecord(uint32_t path);
     // Host floats that replace the positions (0) and deltas (1) of a load of
     // `count` vertices at guest offset `address`, null where a segment is
     // off; false when an enabled segment has no such vertices in guest

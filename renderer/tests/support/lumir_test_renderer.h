@@ -47,9 +47,10 @@ struct TestRenderer {
     Lumir::State state{image.data(), image.size(), &interrupts};
     Lumir::Interpreter interpreter;
 
-    // Display lists run through the command table of `instance`'s family.
-    explicit TestRenderer(const Lumir::GBIInstance &instance = TestF3DEX2)
-        : interpreter(microcodeTables(image, instance)) {
+    // Display lists run through the command table of `instance`'s family;
+    // guest memory is `memory` bytes.
+    explicit TestRenderer(const Lumir::GBIInstance &instance = TestF3DEX2, size_t memory = 1 << 20)
+        : image(memory), interpreter(microcodeTables(image, instance)) {
         interpreter.setup(&state);
         state.rdp->setGBI(interpreter.manager().getGBIForRDP());
         interpreter.loadUCodeGBI(TestTextAddress, TestDataAddress, true);
