@@ -66,11 +66,7 @@ static void BM_RectangleFrame(benchmark::State &bench) {
         bench.SkipWithError("the frame did not make one call per rectangle");
         return;
     }
-    // Counted over frames of their own: the timing loop allocates too.
-    constexpr int Counted = 10;
-    const uint64_t before = lumir_bench::allocationCount();
-    for (int i = 0; i < Counted; i++) frame.run();
-    const double allocsPerFrame = double(lumir_bench::allocationCount() - before) / Counted;
+    const double allocsPerFrame = lumir_bench::allocationsPerRun([&] { frame.run(); }, 10);
     for (auto _ : bench) {
         frame.run();
     }

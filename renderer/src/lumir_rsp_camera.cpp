@@ -14,7 +14,6 @@
 // Camera mode lasts until the RSP is reset; screen space follows the
 // affinity of each forced matrix while camera mode is on.
 #include <cmath>
-#include <cstring>
 
 #include "lumir/lumir_math.h"
 #include "lumir/lumir_state.h"
@@ -25,6 +24,22 @@ namespace Lumir {
 
 std::atomic<uint32_t> qrvHfrForced{0};
 std::atomic<uint32_t> qrvHfrPure{0};
+
+namespace {
+// The view part, projection part and combination of a projection entry,
+// saved and restored as one.
+struct EntryMatrices {
+    float4x4 &view;
+    float4x4 &proj;
+    float4x4 &combined;
+};
+
+void copyEntry(const EntryMatrices &to, const EntryMatrices &from) {
+    to.view = from.view;
+    to.proj = from.proj;
+    to.combined = from.combined;
+}
+} // namespace
 
 
 bool RSP::setQrvCameraMatrix(uint32_t address, bool isView) {
@@ -45,27 +60,21 @@ bool RSP::setQrvCameraMatrix(uint32_t address, bool isView) {
         return true;
     }
 
-    float4x4 &view = projectionViewStack[top];
-    float4x4 &proj = projectionProjStack[top];
-    float4x4 &combined = projectionStack[top];
+    const EntryMatrices entry{projectionViewStack[top], projectionProjStack[top], projectionStack[top]};
     if (screenSpace) {
-        view = screenSavedView;
-        proj = screenSavedProj;
-        combined = screenSavedProjection;
+        copyEntry(entry, {screenSavedView, screenSavedProj, screenSavedProjection});
         screenSpace = false;
         projectionChanged = true;
         inverseProjectionValid = false;
     }
     if (!cameraMode) {
-        cameraSavedView = view;
-        cameraSavedProj = proj;
-        cameraSavedProjection = combined;
-        view = float4x4::identity();
-        proj = float4x4::identity();
+        copyEntry({cameraSavedView, cameraSavedProj, cameraSavedProjection}, entry);
+        entry.view = float4x4::identity();
+        entry.proj = float4x4::identity();
         cameraMode = true;
     }
-    (isView ? view : proj) = m;
-    combined = mul(view, proj);
+    (isView ? entry.view : entry.proj) = m;
+    entry.combined = mul(entry.view, entry.proj);
     if (!isView) {
         projectionSegmentedAddresses[top] = address;
         projectionPhysicalAddresses[top] = fromSegmentedMasked(address);
@@ -77,20 +86,15 @@ bool RSP::setQrvCameraMatrix(uint32_t address, bool isView) {
 
 void RSP::forceMatrix(uint32_t address) {
     const uint32_t physical = fromSegmentedMasked(address);
-    const uint8_t *source = state->guestRange(physical, sizeof(FixedMatrix), "force matrix");
-    if (source == nullptr) {
+    if (!readFixedMatrix(physical, modelViewProj, "force matrix")) {
         return;
     }
-    FixedMatrix fixed;
-    std::memcpy(&fixed, source, sizeof(fixed));
-    modelViewProj = fixed.toMatrix4x4();
     modelViewProjChanged = false;
     modelViewProjInserted = true;
 
     const int32_t top = projectionStackSize - 1;
-    float4x4 &view = projectionViewStack[top];
-    float4x4 &proj = projectionProjStack[top];
-    float4x4 &combined = projectionStack[top];
+    const EntryMatrices entry{projectionViewStack[top], projectionProjStack[top], projectionStack[top]};
+    const EntryMatrices screenSaved{screenSavedView, screenSavedProj, screenSavedProjection};
     if (cameraMode) {
         const float4x4 &m = modelViewProj;
         const bool affine = std::fabs(m[0][3]) < 1e-5f && std::fabs(m[1][3]) < 1e-5f && std::fabs(m[2][3]) < 1e-5f &&
@@ -98,16 +102,10 @@ void RSP::forceMatrix(uint32_t address) {
         if (affine != screenSpace) {
             if (affine) {
                 // 2D drawing: back to the projection in force before camera mode.
-                screenSavedView = view;
-                screenSavedProj = proj;
-                screenSavedProjection = combined;
-                view = cameraSavedView;
-                proj = cameraSavedProj;
-                combined = cameraSavedProjection;
+                copyEntry(screenSaved, entry);
+                copyEntry(entry, {cameraSavedView, cameraSavedProj, cameraSavedProjection});
             } else {
-                view = screenSavedView;
-                proj = screenSavedProj;
-                combined = screenSavedProjection;
+                copyEntry(entry, screenSaved);
             }
             screenSpace = affine;
             projectionChanged = true;
@@ -117,9 +115,9 @@ void RSP::forceMatrix(uint32_t address) {
 
     forcedActive = false;
     if (cameraMode && !screenSpace) {
-        if ((qrvInterpolationProfile().hookless || hooklessSwitch) && matrixHasNonZero(combined)) {
-            forcedProjection = combined;
-            forcedWorld = mul(modelViewProj, hlsl::inverse(combined));
+        if ((qrvInterpolationProfile().hookless || hooklessSwitch) && matrixHasNonZero(entry.combined)) {
+            forcedProjection = entry.combined;
+            forcedWorld = mul(modelViewProj, hlsl::inverse(entry.combined));
             // Bit 31 keeps these keys apart from plain physical addresses.
             forcedKey = QrvLogic::processMatrixSlotIdentity().canonical(physical ^ 0x80000000u);
             forcedActive = true;

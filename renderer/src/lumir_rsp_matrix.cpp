@@ -43,15 +43,23 @@ bool RSP::readFloatMatrix(uint32_t address, float4x4 &m, const char *command) {
     return true;
 }
 
-void RSP::matrix(uint32_t address, uint32_t parameters) {
-    const uint32_t physical = fromSegmentedMasked(address);
-    const uint8_t *source = state->guestRange(physical, sizeof(FixedMatrix), "matrix");
+bool RSP::readFixedMatrix(uint32_t physical, float4x4 &m, const char *command) {
+    const uint8_t *source = state->guestRange(physical, sizeof(FixedMatrix), command);
     if (source == nullptr) {
-        return;
+        return false;
     }
     FixedMatrix fixed;
     std::memcpy(&fixed, source, sizeof(fixed));
-    const float4x4 m = fixed.toMatrix4x4();
+    m = fixed.toMatrix4x4();
+    return true;
+}
+
+void RSP::matrix(uint32_t address, uint32_t parameters) {
+    const uint32_t physical = fromSegmentedMasked(address);
+    float4x4 m;
+    if (!readFixedMatrix(physical, m, "matrix")) {
+        return;
+    }
     if (diagnostics != nullptr) {
         diagnostics->matrixLoad(physical, parameters, m);
     }

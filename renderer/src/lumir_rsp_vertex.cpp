@@ -40,35 +40,37 @@ int8_t recordS8(const uint8_t *record, uint32_t offset) { return int8_t(record[o
 void recordWrite16(uint8_t *record, uint32_t offset, int16_t value) { std::memcpy(record + (offset ^ 2), &value, 2); }
 void recordWrite8(uint8_t *record, uint32_t offset, uint8_t value) { record[offset ^ 3] = value; }
 
-bool loadFits(uint32_t first, uint32_t count) {
-    return first <= 255 && uint64_t(first) + count <= RSP::VertexSlotCount;
-}
 } // namespace
 
 uint32_t RSP::vertexCount() const { return uint32_t(state->currentWorkload().drawData.worldIndices.size()); }
 
-bool RSP::vertexSegmentSources(uint32_t address, uint32_t count, uint32_t stride, const uint8_t *(&sources)[2]) {
+const uint8_t *RSP::vertexLoadSource(uint32_t address, uint32_t count, uint32_t first, uint32_t stride,
+                                     const uint8_t *(&segments)[2]) {
+    if (first > 255 || uint64_t(first) + count > VertexSlotCount) {
+        return nullptr;
+    }
+    const uint8_t *records = state->guestRange(address, uint64_t(stride) * count, "vertex");
+    if (records == nullptr) {
+        return nullptr;
+    }
     for (uint32_t i = 0; i < 2; i++) {
-        sources[i] = nullptr;
+        segments[i] = nullptr;
         if (!vertexSegmentEnabled[i]) continue;
         // The load's first vertex is vertex k of the segment; a load before
         // the segment's base has no vertex there.
         const int64_t k = (int64_t(address) - int64_t(fromSegmentedMasked(vertexSegmentBase[i]))) / stride;
         const uint64_t start = k < 0 ? UINT64_MAX : fromSegmentedMasked(vertexSegmentAddress[i]) + 12 * uint64_t(k);
-        sources[i] = state->guestRange(start, 12 * uint64_t(count), "vertex segment");
-        if (sources[i] == nullptr) return false;
+        segments[i] = state->guestRange(start, 12 * uint64_t(count), "vertex segment");
+        if (segments[i] == nullptr) return nullptr;
     }
-    return true;
+    return records;
 }
 
 void RSP::setVertex(uint32_t address, uint32_t count, uint32_t first) {
-    if (!loadFits(first, count)) {
-        return;
-    }
     const uint32_t a = fromSegmentedMasked(address);
-    const uint8_t *source = state->guestRange(a, 16 * uint64_t(count), "vertex");
     const uint8_t *segments[2];
-    if (source == nullptr || !vertexSegmentSources(a, count, 16, segments)) {
+    const uint8_t *source = vertexLoadSource(a, count, first, 16, segments);
+    if (source == nullptr) {
         return;
     }
     if (diagnostics != nullptr) {
@@ -79,13 +81,9 @@ void RSP::setVertex(uint32_t address, uint32_t count, uint32_t first) {
 }
 
 void RSP::setVertexPD(uint32_t address, uint32_t count, uint32_t first) {
-    if (!loadFits(first, count)) {
-        return;
-    }
-    const uint32_t a = fromSegmentedMaskedPD(address);
-    const uint8_t *source = state->guestRange(a, 12 * uint64_t(count), "vertex");
     const uint8_t *segments[2];
-    if (source == nullptr || !vertexSegmentSources(a, count, 12, segments)) {
+    const uint8_t *source = vertexLoadSource(fromSegmentedMaskedPD(address), count, first, 12, segments);
+    if (source == nullptr) {
         return;
     }
     // Each colour is a word of the colour table at a byte offset of its own.
@@ -98,9 +96,7 @@ void RSP::setVertexPD(uint32_t address, uint32_t count, uint32_t first) {
     for (uint32_t i = 0; i < count; i++) {
         const uint8_t *in = source + 12 * size_t(i);
         uint8_t *slot = rawVertices[first + i];
-        for (uint32_t offset : {0u, 2u, 4u}) recordWrite16(slot, offset, recordS16(in, offset));
-        recordWrite16(slot, 8, recordS16(in, 8));
-        recordWrite16(slot, 10, recordS16(in, 10));
+        for (uint32_t offset : {0u, 2u, 4u, 8u, 10u}) recordWrite16(slot, offset, recordS16(in, offset));
         const uint32_t colorAddress = pdVertexColorBase + recordU8(in, 7);
         for (uint32_t b = 0; b < 4; b++) recordWrite8(slot, 12 + b, state->rdram[(colorAddress + b) ^ 3]);
     }
@@ -108,13 +104,9 @@ void RSP::setVertexPD(uint32_t address, uint32_t count, uint32_t first) {
 }
 
 void RSP::setVertexEXV1(uint32_t address, uint32_t count, uint32_t first) {
-    if (!loadFits(first, count)) {
-        return;
-    }
-    const uint32_t a = fromSegmentedMasked(address);
-    const uint8_t *source = state->guestRange(a, 24 * uint64_t(count), "vertex");
     const uint8_t *segments[2];
-    if (source == nullptr || !vertexSegmentSources(a, count, 24, segments)) {
+    const uint8_t *source = vertexLoadSource(fromSegmentedMasked(address), count, first, 24, segments);
+    if (source == nullptr) {
         return;
     }
     DrawData &data = state->currentWorkload().drawData;

@@ -78,6 +78,14 @@ struct FakeQueue : QueueConfiguration {
 };
 
 bool rayTracingOn() { return true; }
+
+// Attaches `queue` (or no queue) and the ray tracer's switch to the state.
+void attach(Geometry &g, const FakeQueue *queue, bool rayTracing = false) {
+    State::External external;
+    external.queueConfiguration = queue;
+    external.rayTracingActive = rayTracing ? rayTracingOn : nullptr;
+    g.state.setup(external);
+}
 } // namespace
 
 // Matrices and projections.
@@ -341,10 +349,7 @@ TEST(RSPCamera, FloatMatricesTakeTheCameraPathOnlyWhenAsked) {
         Geometry g;
         FakeQueue queue;
         queue.rate = c.rate;
-        State::External external;
-        external.queueConfiguration = c.queue ? &queue : nullptr;
-        external.rayTracingActive = c.rayTracing ? rayTracingOn : nullptr;
-        g.state.setup(external);
+        attach(g, c.queue ? &queue : nullptr, c.rayTracing);
         if (c.projectionLoaded) g.loadMatrix(0x20000, Perspective, g.projection | g.load);
         const float4x4 before = g.rsp.projectionStack[0];
         g.image.writeFloatMatrix(0x20100, view);
@@ -358,28 +363,17 @@ TEST(RSPCamera, FloatMatricesTakeTheCameraPathOnlyWhenAsked) {
     // still takes the path.
     const auto child = zarnet_test::run_in_child([&] {
         setenv("QRV_HFR_NOCAMERA", "1", 1);
-        for (bool rayTracing : {false, true}) {
-            Geometry g;
-            FakeQueue queue;
-            queue.rate = UserConfiguration::RefreshRate::Display;
-            State::External external;
-            external.queueConfiguration = &queue;
-            external.rayTracingActive = rayTracing ? rayTracingOn : nullptr;
-            g.state.setup(external);
-            g.image.writeFloatMatrix(0x20100, view);
-            g.rsp.setViewMatrixFloat(0x20100);
-            if (g.rsp.cameraMode != rayTracing) std::_Exit(1);
-        }
-        unsetenv("QRV_HFR_NOCAMERA");
-        Geometry g;
         FakeQueue queue;
         queue.rate = UserConfiguration::RefreshRate::Display;
-        State::External external;
-        external.queueConfiguration = &queue;
-        g.state.setup(external);
-        g.image.writeFloatMatrix(0x20100, view);
-        g.rsp.setViewMatrixFloat(0x20100);
-        if (!g.rsp.cameraMode) std::_Exit(2);
+        for (int run = 0; run < 3; run++) {
+            // Switch set: dropped, then taken with ray tracing; then unset.
+            if (run == 2) unsetenv("QRV_HFR_NOCAMERA");
+            Geometry g;
+            attach(g, &queue, run == 1);
+            g.image.writeFloatMatrix(0x20100, view);
+            g.rsp.setViewMatrixFloat(0x20100);
+            if (g.rsp.cameraMode != (run != 0)) std::_Exit(1 + run);
+        }
     });
     EXPECT_EQ(child.exit_status, 0);
 }
@@ -388,9 +382,7 @@ TEST(RSPCamera, CameraModeAndScreenSpace) {
     Geometry g;
     FakeQueue queue;
     queue.rate = UserConfiguration::RefreshRate::Display;
-    State::External external;
-    external.queueConfiguration = &queue;
-    g.state.setup(external);
+    attach(g, &queue);
     RSP &rsp = g.rsp;
 
     // The game's projection entry (view identity, projection and combination
@@ -452,9 +444,7 @@ TEST(RSPCamera, ForcedMatricesGetCameraIndependentRecords) {
         Geometry g(lumir_test::TestF3DEX2, 2 << 20);
         FakeQueue queue;
         queue.rate = UserConfiguration::RefreshRate::Display;
-        State::External external;
-        external.queueConfiguration = &queue;
-        g.state.setup(external);
+        attach(g, &queue);
         RSP &rsp = g.rsp;
         const float proj[4][4] = {{2, 0, 0, 0}, {0, 2, 0, 0}, {0, 0, -1, -1}, {0, 0, -2, 0}};
         g.image.writeFloatMatrix(0x20100, proj);

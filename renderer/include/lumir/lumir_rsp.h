@@ -281,17 +281,21 @@ private:
     // changed, a projection record when one is due. `path` tells the vertex
     // formats apart for the world-matrix log.
     void writeTransformRecord(uint32_t path);
-    // Host floats that replace the positions (0) and deltas (1) of a load of
-    // `count` vertices at guest offset `address`, null where a segment is
-    // off; false when an enabled segment has no such vertices in guest
-    // memory (the load is then skipped).
-    bool vertexSegmentSources(uint32_t address, uint32_t count, uint32_t stride, const uint8_t *(&sources)[2]);
+    // The records of a load of `count` vertices of `stride` bytes at guest
+    // offset `address` into slots from `first`, and in `segments` the host
+    // floats that replace their positions (0) and deltas (1), null where a
+    // segment is off. Null when the load does not fit the slots or reads
+    // outside guest memory: it is then ignored whole.
+    const uint8_t *vertexLoadSource(uint32_t address, uint32_t count, uint32_t first, uint32_t stride,
+                                    const uint8_t *(&segments)[2]);
     // The common loader of the three vertex formats, for slots [first, end)
     // whose raw records are in place.
     template <bool appendZeroDeltas, uint32_t stride>
     void setVertexCommon(uint32_t first, uint32_t end, const uint8_t *const *segments);
-    // Reads sixteen host floats at a segmented address; false (and the
-    // command's fault reported) outside guest memory.
+    // Read a console matrix at a guest offset, or sixteen host floats at a
+    // segmented address; false (and the command's fault reported) outside
+    // guest memory.
+    bool readFixedMatrix(uint32_t physical, float4x4 &m, const char *command);
     bool readFloatMatrix(uint32_t address, float4x4 &m, const char *command);
     void branchTo(uint32_t address, DisplayList **cursor);
 };
