@@ -265,9 +265,14 @@ TEST(F3DDecoders, F3DMoveMemoryAndMoveWord) {
         return rdp::Words{0xBC000000u | offset << 8 | index, value};
     };
     // The matrix upload is four commands: the three after it never run.
+    // Odd indices name nothing.
+    rsp.viewportChanged = false;
+    r.runList(0x10000, moveMem(0x81, 0x20040) + moveMem(0x87, 0x20060));
+    EXPECT_FALSE(rsp.viewportChanged);
+    EXPECT_FALSE(rsp.lightsChanged);
     r.runList(0x10000, moveMem(0x9E, 0x20000) + moveWord(6, 1 * 4, 0x111) + moveWord(6, 2 * 4, 0x222) +
-                           moveWord(6, 3 * 4, 0x333) + moveWord(6, 4 * 4, 0x444) + moveMem(0x81, 0x20040) +
-                           moveMem(0x80, 0x20040) + moveMem(0x86 + 2 * 5, 0x20060));
+                           moveWord(6, 3 * 4, 0x333) + moveWord(6, 4 * 4, 0x444) + moveMem(0x80, 0x20040) +
+                           moveMem(0x86 + 2 * 5, 0x20060));
     EXPECT_EQ(rsp.modelViewProj, matrixOf({{2, 0, 0, 0}, {0, 2, 0, 0}, {0, 0, 2, 0}, {0, 0, 0, 1}}));
     EXPECT_TRUE(rsp.modelViewProjInserted);
     EXPECT_EQ(rsp.segments[1], 0u);
