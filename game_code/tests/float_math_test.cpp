@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "float_math_constants.hpp"
 #include "game_test_kit.hpp"
 
 GAME_DECL(80030A80);
@@ -14,28 +15,14 @@ namespace {
 using namespace game_test;
 using game_code::float_to_bits;
 
-// Stand-ins for the cartridge image's constants: a Taylor set for the
-// polynomial, pi split in two, halves for the rounding offsets and marker
-// values for the out-of-range results.
-constexpr double kP[4] = {-1.0 / 6.0, 1.0 / 120.0, -1.0 / 5040.0, 1.0 / 362880.0};
-constexpr double kPiHigh = 3.1415926218032837;
-constexpr double kPiLow = 3.178650954705639e-08;
-constexpr float kSineHuge = 123.0f, kCosineHuge = 456.0f, kNanResult = 789.0f;
+constexpr const double* kP = kSinePolynomial;
+constexpr float kNanResult = kTrigNanResult;
 
 class FloatMath : public GameCodeTest {
 protected:
     void SetUp() override {
         GameCodeTest::SetUp();
-        for (int i = 0; i < 4; ++i) {
-            f64(0x8004B1D8 + 8 * i, kP[i]);
-            f64(0x8004B118 + 8 * i, kP[i]);
-        }
-        f64(0x8004B1F8, 1.0 / M_PI);
-        f64(0x8004B138, 1.0 / M_PI);
-        f64(0x8004B200, kPiHigh), f64(0x8004B208, kPiLow);
-        f64(0x8004B140, kPiHigh), f64(0x8004B148, kPiLow);
-        f64(0x8004B218, 0.5), f64(0x8004B220, 0.5), f64(0x8004B158, 0.5), f64(0x8004B160, 0.5);
-        f32(0x8004B210, kSineHuge), f32(0x8004B150, kCosineHuge), f32(0x8004B290, kNanResult);
+        seed_float_math_constants(rdram);
     }
 
     // The polynomial step as the routine's text orders it.
@@ -103,17 +90,9 @@ TEST_F(FloatMath, SquareRootIsTheIeeeOperation) {
     EXPECT_TRUE(std::isnan(call(func_80030A80, -1.0f)));
 }
 
+// The arc tangent's constants make it measure the angle from the y axis.
 class ArcTangent : public FloatMath {
 protected:
-    void SetUp() override {
-        FloatMath::SetUp();
-        // Bounds +-1, offsets +-pi/2, final offsets pi/2.
-        for (uint32_t base : {0x8004A650u, 0x8004A670u, 0x8004A698u}) {
-            f64(base, 1.0), f64(base + 8, -1.0), f64(base + 16, M_PI / 2), f64(base + 24, -M_PI / 2);
-        }
-        f64(0x8004A690, M_PI / 2);
-        f64(0x8004A6B8, M_PI / 2);
-    }
     float atan2_game(float y, float x) {
         ctx.f12.fl = y;
         ctx.f14.fl = x;
