@@ -12,7 +12,8 @@
 // - Input rows: one 56-byte row per wrestler from 0x8016C058, the current
 //   input at +0x28.
 // - seed_pool(word, skip): the real pool, seeded through func_80140808 from
-//   the main generator word 0x80048670; count_draws() counts the draws.
+//   the main generator word 0x80048670; fill_pool(v) makes the next draw v
+//   (a scripted chance outcome); count_draws() counts the draws.
 // - Routines of other work that the helpers call and that are not
 //   translated yet (moves by an offset, the motion end test, the pad
 //   diagonal code, an empty cue routine) are faked by models of their
@@ -218,6 +219,10 @@ protected:
         arg(0, uint32_t(skip));
         run(func_80140808);
         restore(saved);
+    }
+    // Every slot holds v: the next draw returns v whichever slot it takes.
+    void fill_pool(int16_t v) {
+        for (uint32_t k = 0; k < M::kPoolSlots; ++k) w16(M::kPool + 2 * k, uint16_t(v));
     }
     std::vector<int16_t> pool() const {
         std::vector<int16_t> out;
