@@ -361,10 +361,16 @@ TEST_F(Ellipses, BodyEllipseFollowsTheLongestPairOfLimbs) {
     // Centre: half-way between +0x1C8 and +0x148, then 20 along heading 512.
     EXPECT_NEAR(f32(kE + 16), 5.0f + 20.0f * std::sqrt(0.5f), 1e-3);
     EXPECT_NEAR(f32(kE + 24), 20.0f * std::sqrt(0.5f), 1e-3);
+    // Equal sums of pairs 1 and 2: pair 2 (the offsets to +0xC8) is taken.
+    w.point_at(0x1A8, 0.0f, 0.0f, 0.0f).point_at(0x1C8, 0.0f, 0.0f, 0.0f);
+    w.point_at(0x138, 20.0f, 0.0f, 0.0f).point_at(0x148, 20.0f, 0.0f, 0.0f);
+    w.point_at(0x108, 0.0f, 0.0f, 30.0f).point_at(0x0C8, 20.0f, 0.0f, 30.0f);
+    call(func_801400F8, {w.addr(), kE, 0});
+    EXPECT_NEAR(s(w32(kE + 12)), 191, 1) << "pair 1 would give -192";
     // Below the minimum the half-length is 29.7.
     f64(M::Data::kEllipseMinimum, 20.5);
     call(func_801400F8, {w.addr(), kE, 0});
-    EXPECT_EQ(f32(kE + 8), 29.7f);
+    EXPECT_EQ(f32(kE + 8), 29.7f) << "a sum of 66 gives 16.5";
 }
 
 } // namespace

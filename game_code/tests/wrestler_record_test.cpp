@@ -214,6 +214,7 @@ TEST_F(Record, MeterOperations) {
              Case{0, 40, kFull, 5, 40, kFull, 120, 0},
              Case{1, 49, 0, 1, 51, 0, 120, 0},           // drift: +2 from 31 to 49
              Case{1, 30, 0, 1, 33, 0, 120, 0},           // +3 below 31
+             Case{1, 31, 0, 1, 33, 0, 120, 0},
              Case{1, 50, 0, 1, 50, 0, 120, 0},
              Case{1, 60, 0, 1, 59, 0, 120, 0},
              Case{1, 60, 0, 5, 60, 0, 4, 0},             // between ticks

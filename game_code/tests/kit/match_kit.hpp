@@ -19,7 +19,9 @@
 //   diagonal code, an empty cue routine) are faked by models of their
 //   contracts; the moves are recorded. The work that translates one of them
 //   removes its model here.
-// - call()/call_float(): a routine run with a0-a3 and stack words.
+// - call()/call_float(): a routine run with a0-a3 and stack words;
+//   capture(vram, n) keeps the register and n stack arguments of the calls
+//   that a routine makes.
 #pragma once
 
 #include <cmath>
@@ -113,6 +115,12 @@ private:
     uint8_t* rdram_;
     int k_;
     uint32_t at_;
+};
+
+// A call seen by capture(): a0-a3, then the stack words from sp+16 on.
+struct CapturedCall {
+    uint32_t vram;
+    std::vector<uint32_t> words;
 };
 
 // A move of a wrestler by an offset, as the model of the move routines saw it.
@@ -293,6 +301,18 @@ protected:
         // The display cues' empty routine.
         fake(0x800EF3B4);
     }
+
+    // Replaces the routine at `vram` with a fake that keeps a0-a3 and
+    // `stack_words` stack arguments of each call, then runs `body` (if any).
+    void capture(uint32_t vram, int stack_words, FakeBody body = nullptr) {
+        fake(vram, [this, vram, stack_words, body](uint8_t* r, zarnet_context* c) {
+            CapturedCall call{vram, {U32(c->r4), U32(c->r5), U32(c->r6), U32(c->r7)}};
+            for (int i = 0; i < stack_words; ++i) call.words.push_back(w32(U32(c->r29) + 16 + 4 * uint32_t(i)));
+            captured.push_back(std::move(call));
+            if (body) body(r, c);
+        });
+    }
+    std::vector<CapturedCall> captured;
 
     std::vector<Move> moves_of(uint32_t record) const {
         std::vector<Move> out;
