@@ -347,7 +347,7 @@ PlanarOffset body_offset(uint8_t* rdram, zarnet_context* ctx, uint32_t r, uint32
 // The body ellipse (a1) of the wrestler a0 from its body points: the pair of
 // limb offsets with the greatest summed length gives the heading and the
 // half-length; the half-width is fixed.
-GAME_FUNC(ovl_d, 801400F8, 0x3A4) {
+GAME_FUNC(ovl_d, 801400F8, 0x710) {
     Frame frame(ctx, 200);
     const uint32_t r = U32(ctx->r4), e = U32(ctx->r5);
     struct Pair {

@@ -225,7 +225,7 @@ GAME_FUNC(ovl_d, 80130968, 0x8C) {
 
 // Meter operations 0-6 (others do nothing); v0 = 1 only when operation 5
 // turned a full meter into a boost.
-GAME_FUNC(ovl_d, 801309F4, 0x200) {
+GAME_FUNC(ovl_d, 801309F4, 0x274) {
     const uint32_t r = U32(ctx->r4);
     const uint32_t op = U32(ctx->r5);
     const uint32_t c_at = r + W::kMeterCountdown, m_at = r + W::kMeter, f_at = r + W::kMeterFlags;
@@ -304,7 +304,7 @@ GAME_FUNC(ovl_d, 801309F4, 0x200) {
 
 // Meter display of wrestler a0: the shown meter to the halfword at a1 and the
 // boost countdown (or 0) to the one at a2; v0 = byte +0x6F bit 4.
-GAME_FUNC(ovl_d, 80130C68, 0x68) {
+GAME_FUNC(ovl_d, 80130C68, 0x98) {
     const uint32_t r = record_of(int32_t(U32(ctx->r4)));
     const uint32_t shown_at = U32(ctx->r5), second_at = U32(ctx->r6);
     const uint8_t f = u8(rdram, r + W::kMeterFlags);
@@ -379,7 +379,7 @@ GAME_FUNC(ovl_d, 80130EC8, 0x144) {
 }
 
 // The ceiling rule: bit 1 of +0x73 stays only while the ceiling is above 247.
-GAME_FUNC(ovl_d, 8013100C, 0x24) {
+GAME_FUNC(ovl_d, 8013100C, 0x3C) {
     const uint32_t r = U32(ctx->r4);
     if ((u8(rdram, r + W::kControl) & 0x02) != 0 && (u8(rdram, r + W::kSwitch) & 0x02) != 0 &&
         s16(rdram, r + W::kCeiling) <= 247) {
@@ -497,7 +497,7 @@ GAME_FUNC(ovl_d, 80148838, 0x4C) {
 }
 
 // +0x74 bits 3-4: the state class of a partnered wrestler.
-GAME_FUNC(ovl_d, 80148884, 0x144) {
+GAME_FUNC(ovl_d, 80148884, 0x128) {
     const uint32_t r = U32(ctx->r4);
     if (partner_rules_off(rdram) || s32(rdram, r + W::kPartner) == s16(rdram, r + W::kIndex)) return;
     const uint16_t a = u16(rdram, r + W::kFlagsA);
@@ -532,7 +532,7 @@ GAME_FUNC(ovl_d, 8014951C, 0x74) {
     ctx->r2 = active(rdram, r) || combined_tail(rdram, ctx, r) ? 1 : 0;
 }
 
-GAME_FUNC(ovl_d, 80149590, 0xD0) { ctx->r2 = second_gate(rdram, U32(ctx->r4)) ? 1 : 0; }
+GAME_FUNC(ovl_d, 80149590, 0xEC) { ctx->r2 = second_gate(rdram, U32(ctx->r4)) ? 1 : 0; }
 
 // ---- match clock --------------------------------------------------------------------
 

@@ -71,7 +71,7 @@ void add_to_point(uint8_t* rdram, uint32_t p, float x, float z) {
 // stack +16 follow-limit block or 0, +20 three points or 0, +24 one point or
 // 0, +28 side mask (low halfword; 0 = all four), +32 point mask, +36 apply.
 // v0 = the side flags.
-GAME_FUNC(ovl_d, 8013EDB4, 0x8F0) {
+GAME_FUNC(ovl_d, 8013EDB4, 0x6EC) {
     const uint32_t r = U32(ctx->r4), second = U32(ctx->r5), third = U32(ctx->r6);
     const float divisor = game_code::bits_to_float(U32(ctx->r7));
     const uint32_t follow = stack_arg(rdram, ctx, 16);
@@ -311,7 +311,7 @@ GAME_FUNC(ovl_d, 8013EC74, 0x140) {
 // a0 record, a1 divisor (float bits), a2 side mask (low halfword; 0 = all),
 // a3 index left out or -1, stack +16 mode (0 query, 1 push, 2 push turned by
 // 512). v0 = the nearest overlapping wrestler, -1 for none.
-GAME_FUNC(ovl_d, 8013E7AC, 0x300) {
+GAME_FUNC(ovl_d, 8013E7AC, 0x2B4) {
     const uint32_t r = U32(ctx->r4);
     const float divisor = game_code::bits_to_float(U32(ctx->r5));
     const uint32_t sides = (U32(ctx->r6) & 0xFFFF) != 0 ? (U32(ctx->r6) & 0xFFFF) : 0x0F00;

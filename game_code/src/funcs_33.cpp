@@ -402,7 +402,7 @@ GAME_FUNC(ovl_d, 800F9E7C, 0x1D0) {
 
 // With a1 bit 0: the nearest other wrestler that is neither the partner nor
 // the current opponent becomes the opponent (v0 = 1); v0 = 0 otherwise.
-GAME_FUNC(ovl_d, 800FA04C, 0xF8) {
+GAME_FUNC(ovl_d, 800FA04C, 0xB8) {
     const uint32_t r = arg(ctx, 0);
     if ((arg(ctx, 1) & 1) == 0) {
         ctx->r2 = 0;
