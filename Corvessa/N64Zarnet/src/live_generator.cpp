@@ -411,9 +411,11 @@ void LiveGenerator::emit_recorded_function() const {
     compiler_->bind(entry);
     compiler_->enter(native::Args::InSaved);
     compiler_->op2(Op2::Sub, Width::W64, Reg::S0, Reg::S0, NOp::imm(kKseg0));
-    // hi, lo and the compare flag start at 0, as in the C form.
+    // hi, lo and the compare flag start at 0, as in the C form (those the function uses).
+    uint64_t used = 0;
+    for (const auto& op : c.recorded) used |= op.access.reads | op.access.writes;
     for (int v : {RegisterCache::kHi, RegisterCache::kLo, RegisterCache::kCop1cs}) {
-        compiler_->mov(Move::M64, LiveOperations::home(v), NOp::imm(0));
+        if (used >> v & 1) compiler_->mov(Move::M64, LiveOperations::home(v), NOp::imm(0));
     }
     if (auto it = inputs_.entry_func_hooks.find(c.function_index); it != inputs_.entry_func_hooks.end()) {
         run_hook(it->second);
