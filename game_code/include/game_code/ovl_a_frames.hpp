@@ -62,4 +62,58 @@ constexpr uint32_t kS0 = 0x10;
 constexpr uint32_t kRa = 0x14;
 } // namespace dispatch
 
+// The animated text func_800E95C8, its mode-0 path func_800E96E4 and its
+// common end func_800E984C. The caller's a0-a3 sit in their home slots
+// (sp+0x30 on) and its stack words (level, style, flags) after them; the
+// local cell receives the caller's write position.
+namespace animated_text {
+constexpr uint32_t kSize = 0x30;
+constexpr uint32_t kCell = 0x28;
+constexpr uint32_t kRa = 0x2C;
+constexpr uint32_t kCallerCell = kSize;     // a0: the caller's cell
+constexpr uint32_t kKey = kSize + 4;        // a1
+constexpr uint32_t kX = kSize + 8;          // a2
+constexpr uint32_t kY = kSize + 12;         // a3
+constexpr uint32_t kLevel = kSize + 16;     // first stack word
+constexpr uint32_t kStyle = kSize + 20;
+constexpr uint32_t kFlags = kSize + 24;
+} // namespace animated_text
+
+// The image load func_800F1FD8 and its resume point func_800F2034 (after the
+// cache lookup, s0 = the resource or 0); func_800F20BC is the last
+// instruction of the routine before func_800F20C0 and releases the same
+// 88 bytes. The caller's a0 (cell), a2 (cms), a3 (cmt) sit in their home
+// slots, its stack words (masks, maskt) after them.
+namespace image_load {
+constexpr uint32_t kSize = 88;
+constexpr uint32_t kCell = 0x30;           // local write position
+constexpr uint32_t kS0 = 0x50;
+constexpr uint32_t kRa = 0x54;
+constexpr uint32_t kCallerCell = kSize;    // a0
+constexpr uint32_t kCms = kSize + 8;       // a2
+constexpr uint32_t kCmt = kSize + 12;      // a3
+constexpr uint32_t kMasks = kSize + 16;    // first stack word
+constexpr uint32_t kMaskt = kSize + 20;
+} // namespace image_load
+
+// The text image loads func_800F260C and func_800F282C, and the resume
+// point func_800F2978 inside the latter: s0 = the text object record,
+// t0 = the G_LOADBLOCK command whose first word is written, the local cell
+// past it. The caller's cell (a0) sits in its home slot.
+namespace text_load {
+constexpr uint32_t kSize = 32;
+constexpr uint32_t kCell = 0x10;           // local write position
+constexpr uint32_t kS0 = 0x18;
+constexpr uint32_t kRa = 0x1C;
+constexpr uint32_t kCallerCell = kSize;
+} // namespace text_load
+
+// The text lookup's continuation func_800E9EF0: the fan edition's routine
+// enters it with this frame already reserved (a1 = the id); it keeps ra at
+// sp+0x14 while it calls the resource cache, and releases the frame.
+namespace text_lookup {
+constexpr uint32_t kSize = 24;
+constexpr uint32_t kRa = 0x14;
+} // namespace text_lookup
+
 } // namespace game_code::ovl_a_frames

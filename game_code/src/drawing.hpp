@@ -1,0 +1,140 @@
+// Display-list writing shared by the front-end overlay's 2D drawing routines
+// (tile and colour-index texture loads, strips, texts, fills).
+//
+// A display-list cell is a guest word holding the address where the next
+// 8-byte command goes. Routines that call other drawing routines keep a
+// local cell in their own guest frame (the generic layout below) and store
+// it back into the caller's cell at the end.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <initializer_list>
+
+#include "game_code/game_functions.h"
+#include "guest.hpp"
+#include "velmoor/error_handling.hpp"
+
+namespace game_code::drawing {
+
+using namespace game_code::guest;
+
+// Commands in F3DEX2 numbering.
+constexpr uint32_t kDl = 0xDE000000;
+constexpr uint32_t kEndDl = 0xDF000000;
+constexpr uint32_t kModifyVertex = 0x02000000;
+constexpr uint32_t kQuad = 0x07000000;
+constexpr uint32_t kHalf1 = 0xE1000000;
+constexpr uint32_t kHalf2 = 0xF1000000;
+constexpr uint32_t kOtherModeL = 0xE2000000;
+constexpr uint32_t kOtherModeH = 0xE3000000;
+constexpr uint32_t kTexRect = 0xE4000000;
+constexpr uint32_t kLoadSync = 0xE6000000;
+constexpr uint32_t kPipeSync = 0xE7000000;
+constexpr uint32_t kTileSync = 0xE8000000;
+constexpr uint32_t kLoadTlut = 0xF0000000;
+constexpr uint32_t kTileSize = 0xF2000000;
+constexpr uint32_t kLoadBlock = 0xF3000000;
+constexpr uint32_t kLoadTile = 0xF4000000;
+constexpr uint32_t kSetTile = 0xF5000000;
+constexpr uint32_t kPrimColor = 0xFA000000;
+constexpr uint32_t kCombine = 0xFC000000;
+constexpr uint32_t kSetTimg = 0xFD000000;
+
+// Prebuilt display lists of the overlay's data.
+constexpr uint32_t kQuadSetUp = 0x80105630;
+constexpr uint32_t kScaledSetUp = 0x80105668;
+constexpr uint32_t kScaledEnd = 0x80105698;
+constexpr uint32_t kFullScreenSetUp = 0x801055B0;
+constexpr uint32_t kFullScreenEnd = 0x80105728;
+
+constexpr int32_t kScreenWidth = 480;
+constexpr int32_t kScreenHeight = 240;
+
+// Addresses in commands are physical.
+constexpr uint32_t physical(uint32_t kseg0) { return kseg0 - 0x80000000u; }
+
+// Appends commands at `at`.
+struct Writer {
+    uint8_t* rdram;
+    uint32_t at;
+    void put(uint32_t w0, uint32_t w1) {
+        put32(rdram, at, w0);
+        put32(rdram, at + 4, w1);
+        at += 8;
+    }
+    void call(uint32_t list) { put(kDl, physical(list)); }
+};
+
+// Appends commands at the position held in the guest word `cell`, advancing
+// it command by command (so routines called in between see the position).
+struct CellWriter {
+    uint8_t* rdram;
+    uint32_t cell;
+    void put(uint32_t w0, uint32_t w1) {
+        const uint32_t at = u32(rdram, cell);
+        put32(rdram, at, w0);
+        put32(rdram, at + 4, w1);
+        put32(rdram, cell, at + 8);
+    }
+    void call(uint32_t list) { put(kDl, physical(list)); }
+};
+
+// The guest frame of a drawing routine that calls others: outgoing stack
+// words from sp+0x10, two scratch words, the local cell and ra.
+namespace frame {
+constexpr uint32_t kSize = 0x40;
+constexpr uint32_t kScratch0 = 0x30;
+constexpr uint32_t kScratch1 = 0x34;
+constexpr uint32_t kCell = 0x38;
+constexpr uint32_t kRa = 0x3C;
+} // namespace frame
+
+// Opens the generic frame with the local cell holding what `cell` holds;
+// returns the local cell's address.
+inline uint32_t open_frame(uint8_t* rdram, zarnet_context* ctx, uint32_t cell) {
+    const uint32_t position = u32(rdram, cell);
+    const uint32_t at = push_frame(ctx, frame::kSize);
+    put32(rdram, at + frame::kRa, U32(ctx->r31));
+    put32(rdram, at + frame::kCell, position);
+    return at + frame::kCell;
+}
+
+// Stores the local cell back into the caller's cell and closes the frame.
+inline void close_frame(uint8_t* rdram, zarnet_context* ctx, uint32_t cell) {
+    const uint32_t at = sp(ctx);
+    put32(rdram, cell, u32(rdram, at + frame::kCell));
+    ctx->r31 = S32(u32(rdram, at + frame::kRa));
+    pop_frame(ctx, frame::kSize);
+}
+
+// Stack words of the next call, from sp+16 of the current frame.
+inline void stack_words(uint8_t* rdram, zarnet_context* ctx, std::initializer_list<uint32_t> words) {
+    uint32_t at = sp(ctx) + 16;
+    for (uint32_t w : words) {
+        put32(rdram, at, w);
+        at += 4;
+    }
+}
+
+// The incoming stack word `i` (sp+16+4i) of a routine that has not opened a
+// frame yet.
+inline int32_t stack_arg(const uint8_t* rdram, const zarnet_context* ctx, uint32_t i) {
+    return s32(rdram, sp(ctx) + 16 + 4 * i);
+}
+
+// A 10.2 screen or texel coordinate pair as the tile and rectangle commands
+// pack it: s in bits 12-23, t in bits 0-11.
+constexpr uint32_t st_pair(int32_t s, int32_t t) {
+    return (uint32_t(s) & 0x3FF) << 14 | (uint32_t(t) & 0x3FF) << 2;
+}
+
+// The game heap could not supply a block that the routine uses without a
+// test (a null block would be written at once): the game cannot go on.
+[[noreturn]] inline void heap_exhausted(const char* routine, uint32_t bytes) {
+    std::fprintf(stderr, "[gorm64vx] %s: the game heap has no block of %u bytes; the game cannot go on\n", routine,
+                 bytes);
+    ::velmoor::error_handling::quick_exit(__FILE__, __LINE__, routine, 1);
+}
+
+} // namespace game_code::drawing
