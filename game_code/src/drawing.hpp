@@ -8,12 +8,10 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <initializer_list>
 
 #include "game_code/game_functions.h"
 #include "guest.hpp"
-#include "velmoor/error_handling.hpp"
 
 namespace game_code::drawing {
 
@@ -127,14 +125,6 @@ inline int32_t stack_arg(const uint8_t* rdram, const zarnet_context* ctx, uint32
 // pack it: s in bits 12-23, t in bits 0-11.
 constexpr uint32_t st_pair(int32_t s, int32_t t) {
     return (uint32_t(s) & 0x3FF) << 14 | (uint32_t(t) & 0x3FF) << 2;
-}
-
-// The game heap could not supply a block that the routine uses without a
-// test (a null block would be written at once): the game cannot go on.
-[[noreturn]] inline void heap_exhausted(const char* routine, uint32_t bytes) {
-    std::fprintf(stderr, "[gorm64vx] %s: the game heap has no block of %u bytes; the game cannot go on\n", routine,
-                 bytes);
-    ::velmoor::error_handling::quick_exit(__FILE__, __LINE__, routine, 1);
 }
 
 } // namespace game_code::drawing

@@ -7,6 +7,7 @@
 #include "game_code/game_functions.h"
 #include "game_code/ovl_a_frames.hpp"
 #include "guest.hpp"
+#include "heap_exhausted.hpp"
 
 using namespace game_code::guest;
 using namespace game_code::drawing;
@@ -377,12 +378,12 @@ GAME_FUNC(ovl_a, 800E9878, 0xA8) {
     args(ctx, kFadeEntries * kFadeEntrySize);
     GAME_CALL(80000898);
     const uint32_t fades = U32(ctx->r2);
-    if (fades == 0) heap_exhausted("func_800E9878", kFadeEntries * kFadeEntrySize);
+    if (fades == 0) GAME_HEAP_EXHAUSTED(kFadeEntries * kFadeEntrySize);
     put32(rdram, kFadeTable, fades);
     args(ctx, kRequestEntries * kRequestEntrySize);
     GAME_CALL(80000898);
     const uint32_t requests = U32(ctx->r2);
-    if (requests == 0) heap_exhausted("func_800E9878", kRequestEntries * kRequestEntrySize);
+    if (requests == 0) GAME_HEAP_EXHAUSTED(kRequestEntries * kRequestEntrySize);
     put32(rdram, kRequestTable, requests);
     for (uint32_t i = 0; i < kFadeEntries; ++i) put32(rdram, fades + kFadeEntrySize * i, 0);
     for (uint32_t i = 0; i < kRequestEntries; ++i) {

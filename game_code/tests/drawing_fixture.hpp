@@ -116,6 +116,12 @@ protected:
     std::vector<DlCommand> list() const { return read_display_list(rdram, kList, w32(kCell)); }
     uint32_t written() const { return w32(kCell) - kList; }
 
+    // Every cache entry free again.
+    void reset_cache() {
+        ASSERT_TRUE(run(func_800F0C40));
+        next_cache_entry = 0;
+    }
+
     // A ROM file that the loader has brought in: its cache entry is ready.
     void ready_file(uint32_t number, uint32_t data) {
         const uint32_t e = kCache + 16 * next_cache_entry++;
