@@ -1,0 +1,219 @@
+// A render device without a GPU that records what is asked of it: buffers
+// live in host memory (map works on every heap), command lists keep a log of
+// the calls that the draw path's recording code makes, and buffer creation
+// can be made to fail. For order-of-calls tests; GPU behaviour is tested on
+// the Vulkan backend.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "orvane/render_interface.h"
+
+namespace lumir_test {
+
+struct RecordedCall {
+    std::string name;
+    uint32_t stages = 0;
+    std::vector<orvane::RenderBufferBarrier> bufferBarriers;
+    const orvane::RenderBuffer *dst = nullptr;
+    const orvane::RenderBuffer *src = nullptr;
+    uint64_t dstOffset = 0, srcOffset = 0, size = 0;
+};
+
+class RecordingBuffer : public orvane::RenderBuffer {
+public:
+    explicit RecordingBuffer(const orvane::RenderBufferDesc &desc) : desc(desc), bytes(desc.size) {}
+    void *map(uint32_t, const orvane::RenderRange *) override { return bytes.data(); }
+    void unmap(uint32_t, const orvane::RenderRange *written) override {
+        if (written != nullptr) writtenRanges.push_back(*written);
+    }
+    std::unique_ptr<orvane::RenderBufferFormattedView> createBufferFormattedView(orvane::RenderFormat format) override;
+
+    orvane::RenderBufferDesc desc;
+    std::vector<uint8_t> bytes;
+    std::vector<orvane::RenderRange> writtenRanges;
+    std::vector<orvane::RenderFormat> viewFormats;
+};
+
+struct RecordingView : orvane::RenderBufferFormattedView {
+    orvane::RenderFormat format;
+    explicit RecordingView(orvane::RenderFormat format) : format(format) {}
+};
+
+inline std::unique_ptr<orvane::RenderBufferFormattedView> RecordingBuffer::createBufferFormattedView(
+    orvane::RenderFormat format) {
+    viewFormats.push_back(format);
+    return std::make_unique<RecordingView>(format);
+}
+
+class RecordingCommandList : public orvane::RenderCommandList {
+public:
+    explicit RecordingCommandList(std::vector<RecordedCall> *log) : log(log) {}
+    void begin() override { add("begin"); }
+    void end() override { add("end"); }
+    void barriers(orvane::RenderBarrierStages stages, const orvane::RenderBufferBarrier *buffers, uint32_t bufferCount,
+                  const orvane::RenderTextureBarrier *, uint32_t textureCount) override {
+        RecordedCall call{"barriers"};
+        call.stages = stages;
+        call.bufferBarriers.assign(buffers, buffers + bufferCount);
+        call.size = textureCount;
+        log->push_back(call);
+    }
+    void dispatch(uint32_t, uint32_t, uint32_t) override { add("dispatch"); }
+    void drawInstanced(uint32_t, uint32_t, uint32_t, uint32_t) override { add("drawInstanced"); }
+    void drawIndexedInstanced(uint32_t, uint32_t, uint32_t, int32_t, uint32_t) override { add("drawIndexedInstanced"); }
+    void setPipeline(const orvane::RenderPipeline *) override { add("setPipeline"); }
+    void setComputePipelineLayout(const orvane::RenderPipelineLayout *) override { add("setComputePipelineLayout"); }
+    void setComputePushConstants(uint32_t, const void *, uint32_t, uint32_t) override { add("setComputePushConstants"); }
+    void setComputeDescriptorSet(orvane::RenderDescriptorSet *, uint32_t) override { add("setComputeDescriptorSet"); }
+    void setGraphicsPipelineLayout(const orvane::RenderPipelineLayout *) override { add("setGraphicsPipelineLayout"); }
+    void setGraphicsPushConstants(uint32_t, const void *, uint32_t, uint32_t) override { add("setGraphicsPushConstants"); }
+    void setGraphicsDescriptorSet(orvane::RenderDescriptorSet *, uint32_t) override { add("setGraphicsDescriptorSet"); }
+    void setIndexBuffer(const orvane::RenderIndexBufferView *) override { add("setIndexBuffer"); }
+    void setVertexBuffers(uint32_t, const orvane::RenderVertexBufferView *, uint32_t,
+                          const orvane::RenderInputSlot *) override {
+        add("setVertexBuffers");
+    }
+    void setViewports(const orvane::RenderViewport *, uint32_t) override { add("setViewports"); }
+    void setScissors(const orvane::RenderRect *, uint32_t) override { add("setScissors"); }
+    void setFramebuffer(const orvane::RenderFramebuffer *) override { add("setFramebuffer"); }
+    void clearColor(uint32_t, orvane::RenderColor, const orvane::RenderRect *, uint32_t) override { add("clearColor"); }
+    void clearDepthStencil(bool, bool, float, uint32_t, const orvane::RenderRect *, uint32_t) override {
+        add("clearDepthStencil");
+    }
+    void copyBufferRegion(orvane::RenderBufferReference dst, orvane::RenderBufferReference src,
+                          uint64_t size) override {
+        RecordedCall call{"copyBufferRegion"};
+        call.dst = dst.ref;
+        call.src = src.ref;
+        call.dstOffset = dst.offset;
+        call.srcOffset = src.offset;
+        call.size = size;
+        log->push_back(call);
+    }
+    void copyTextureRegion(const orvane::RenderTextureCopyLocation &, const orvane::RenderTextureCopyLocation &,
+                           uint32_t, uint32_t, uint32_t, const orvane::RenderBox *) override {
+        add("copyTextureRegion");
+    }
+    void copyBuffer(const orvane::RenderBuffer *, const orvane::RenderBuffer *) override { add("copyBuffer"); }
+    void copyTexture(const orvane::RenderTexture *, const orvane::RenderTexture *) override { add("copyTexture"); }
+    void resolveTexture(const orvane::RenderTexture *, const orvane::RenderTexture *) override { add("resolveTexture"); }
+    void resolveTextureRegion(const orvane::RenderTexture *, uint32_t, uint32_t, const orvane::RenderTexture *,
+                              const orvane::RenderRect *, orvane::RenderResolveMode) override {
+        add("resolveTextureRegion");
+    }
+    void discardTexture(const orvane::RenderTexture *) override { add("discardTexture"); }
+    void resetQueryPool(const orvane::RenderQueryPool *, uint32_t, uint32_t) override { add("resetQueryPool"); }
+    void writeTimestamp(const orvane::RenderQueryPool *, uint32_t) override { add("writeTimestamp"); }
+    void buildBottomLevelAS(const orvane::RenderAccelerationStructure *, orvane::RenderBufferReference,
+                            const orvane::RenderBottomLevelASBuildInfo &) override {
+        add("buildBottomLevelAS");
+    }
+    void buildTopLevelAS(const orvane::RenderAccelerationStructure *, orvane::RenderBufferReference,
+                         orvane::RenderBufferReference, const orvane::RenderTopLevelASBuildInfo &) override {
+        add("buildTopLevelAS");
+    }
+
+private:
+    void add(const char *name) { log->push_back(RecordedCall{name}); }
+    std::vector<RecordedCall> *log;
+};
+
+struct RecordingFence : orvane::RenderCommandFence {};
+
+class RecordingQueue : public orvane::RenderCommandQueue {
+public:
+    explicit RecordingQueue(std::vector<RecordedCall> *log) : log(log) {}
+    std::unique_ptr<orvane::RenderCommandList> createCommandList() override {
+        return std::make_unique<RecordingCommandList>(log);
+    }
+    std::unique_ptr<orvane::RenderSwapChain> createSwapChain(const orvane::RenderSwapChainDesc &) override {
+        return nullptr;
+    }
+    void executeCommandLists(const orvane::RenderCommandList **, uint32_t count, orvane::RenderCommandSemaphore **,
+                             uint32_t waitCount, orvane::RenderCommandSemaphore **, uint32_t signalCount,
+                             orvane::RenderCommandFence *fence) override {
+        RecordedCall call{"execute"};
+        call.size = count;
+        call.stages = waitCount + signalCount;
+        call.dst = reinterpret_cast<const orvane::RenderBuffer *>(fence);
+        log->push_back(call);
+    }
+    void waitForCommandFence(orvane::RenderCommandFence *) override { log->push_back(RecordedCall{"wait"}); }
+
+private:
+    std::vector<RecordedCall> *log;
+};
+
+class RecordingDevice : public orvane::RenderDevice {
+public:
+    std::vector<RecordedCall> log;
+    std::vector<RecordingBuffer *> buffers; // every buffer created, in order (may be destroyed since)
+    // Buffer creations left before createBuffer starts returning null; -1: never.
+    int buffersBeforeFailure = -1;
+    orvane::RenderDeviceCapabilities capabilities;
+
+    std::unique_ptr<orvane::RenderCommandQueue> createCommandQueue(orvane::RenderCommandListType) override {
+        return std::make_unique<RecordingQueue>(&log);
+    }
+    std::unique_ptr<orvane::RenderDescriptorSet> createDescriptorSet(const orvane::RenderDescriptorSetDesc &) override {
+        return nullptr;
+    }
+    std::unique_ptr<orvane::RenderShader> createShader(const void *, uint64_t, const char *,
+                                                       orvane::RenderShaderFormat) override {
+        return nullptr;
+    }
+    std::unique_ptr<orvane::RenderSampler> createSampler(const orvane::RenderSamplerDesc &) override { return nullptr; }
+    std::unique_ptr<orvane::RenderPipeline> createComputePipeline(const orvane::RenderComputePipelineDesc &) override {
+        return nullptr;
+    }
+    std::unique_ptr<orvane::RenderPipeline> createGraphicsPipeline(const orvane::RenderGraphicsPipelineDesc &) override {
+        return nullptr;
+    }
+    std::unique_ptr<orvane::RenderPipelineLayout> createPipelineLayout(const orvane::RenderPipelineLayoutDesc &) override {
+        return nullptr;
+    }
+    std::unique_ptr<orvane::RenderCommandFence> createCommandFence() override {
+        return std::make_unique<RecordingFence>();
+    }
+    std::unique_ptr<orvane::RenderCommandSemaphore> createCommandSemaphore() override { return nullptr; }
+    std::unique_ptr<orvane::RenderFramebuffer> createFramebuffer(const orvane::RenderFramebufferDesc &) override {
+        return nullptr;
+    }
+    std::unique_ptr<orvane::RenderBuffer> createBuffer(const orvane::RenderBufferDesc &desc) override {
+        if (buffersBeforeFailure == 0) return nullptr;
+        if (buffersBeforeFailure > 0) buffersBeforeFailure--;
+        auto buffer = std::make_unique<RecordingBuffer>(desc);
+        buffers.push_back(buffer.get());
+        return buffer;
+    }
+    std::unique_ptr<orvane::RenderTexture> createTexture(const orvane::RenderTextureDesc &) override { return nullptr; }
+    std::unique_ptr<orvane::RenderPool> createPool(const orvane::RenderPoolDesc &) override { return nullptr; }
+    std::unique_ptr<orvane::RenderQueryPool> createQueryPool(uint32_t) override { return nullptr; }
+    std::unique_ptr<orvane::RenderAccelerationStructure> createAccelerationStructure(
+        const orvane::RenderAccelerationStructureDesc &) override {
+        return nullptr;
+    }
+    void setBottomLevelASBuildInfo(orvane::RenderBottomLevelASBuildInfo &, const orvane::RenderBottomLevelASMesh *,
+                                   uint32_t, bool, bool) override {}
+    void setTopLevelASBuildInfo(orvane::RenderTopLevelASBuildInfo &, const orvane::RenderTopLevelASInstance *,
+                                uint32_t, bool, bool) override {}
+    const orvane::RenderDeviceCapabilities &getCapabilities() const override { return capabilities; }
+    const orvane::RenderDeviceDescription &getDescription() const override { return description; }
+    uint32_t getSampleCountsSupported(orvane::RenderFormat) const override { return 1; }
+
+    // Names of the logged calls, in order.
+    std::vector<std::string> callNames() const {
+        std::vector<std::string> names;
+        for (const RecordedCall &call : log) names.push_back(call.name);
+        return names;
+    }
+
+private:
+    orvane::RenderDeviceDescription description;
+};
+
+} // namespace lumir_test
