@@ -30,7 +30,7 @@
 
 namespace Lumir {
 
-struct RenderWorker;
+class RenderWorker;
 
 struct BufferPair {
     std::unique_ptr<orvane::RenderBuffer> uploadBuffer; // upload heap, no usage flags

@@ -15,7 +15,8 @@
 
 namespace Lumir {
 
-struct RenderWorker {
+class RenderWorker {
+public:
     orvane::RenderDevice *device = nullptr; // creator of the queue and fence; not owned
     std::string name;                       // for identification only
     std::unique_ptr<orvane::RenderCommandQueue> commandQueue;

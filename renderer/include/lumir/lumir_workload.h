@@ -1,14 +1,24 @@
 // One frame's worth of renderer input: the CPU-side draw arrays filled while
-// the display lists are decoded, the ranges still to be sent to the GPU and
-// the framebuffer pairs. Workloads are reused ring slots: every reset keeps
-// list capacities, so after the first frames decoding allocates nothing.
-// The GPU copies of the arrays join this record with the draw path.
+// the display lists are decoded, the ranges still to be sent to the GPU, the
+// GPU copies of the arrays, the buffers the GPU vertex passes write, and the
+// framebuffer pairs. Workloads are reused ring slots: every reset keeps list
+// capacities and GPU buffers, so after the first frames decoding allocates
+// nothing and `uploadDrawData` sends only what was appended since the last
+// `nextDrawDataRanges`.
+//
+// Every operation runs on the thread that owns the workload at the time: the
+// frame state's thread while the list is decoded and closed, the render
+// thread afterwards.
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <vector>
 
+#include "lumir/lumir_buffer_uploader.h"
 #include "lumir/lumir_common.h"
+#include "lumir/lumir_debugger.h"
 #include "lumir/lumir_draw_call.h"
 #include "lumir/lumir_framebuffer_pair.h"
 #include "lumir/lumir_interop.h"
@@ -152,7 +162,91 @@ struct DrawData {
     AddressMultimap addressMap;
 };
 
+// GPU copies of the draw arrays, one pair per array, in this order. Pairs
+// the draw-data upload does not fill belong to the named owners (processors,
+// the full sync, the framebuffer renderer).
+struct DrawBuffers {
+    BufferPair posBuffer;
+    BufferPair velBuffer;
+    BufferPair tcBuffer;
+    BufferPair tcVelBuffer;
+    BufferPair colBuffer;
+    BufferPair vertexViewportIndicesBuffer;
+    BufferPair worldIndicesBuffer;
+    BufferPair fogIndicesBuffer;
+    BufferPair lightIndicesBuffer;
+    BufferPair lightCountsBuffer;
+    BufferPair lookAtIndicesBuffer;
+    BufferPair faceIndicesBuffer;
+    BufferPair modifyWordsBuffer;
+    BufferPair modifyWordsAspectBuffer;  // projection processor
+    BufferPair rdpParamsBuffer;
+    BufferPair extraParamsBuffer;        // reserved: no upload fills it
+    BufferPair renderParamsBuffer;
+    BufferPair rdpTilesBuffer;
+    BufferPair gpuTilesBuffer;           // per displayed frame
+    BufferPair viewportsBuffer;
+    BufferPair fogsBuffer;
+    BufferPair lightsBuffer;
+    BufferPair lookAtsBuffer;
+    BufferPair worldTransformsBuffer;    // full sync, then the transform processor
+    BufferPair viewProjTransformsBuffer; // full sync, then the projection processor
+    BufferPair prevWorldTransformsBuffer;
+    BufferPair invTWorldTransformsBuffer;
+    BufferPair triPosBuffer;
+    BufferPair triTcBuffer;
+    BufferPair triColorBuffer;
+};
+
+// A buffer the GPU writes, grown on demand and never shrunk.
+struct ComputedBuffer {
+    std::unique_ptr<orvane::RenderBuffer> buffer;
+    uint64_t allocatedSize = 0; // bytes of `buffer`; only ever the size of a buffer that exists
+    uint64_t fillCounter = 0;   // bytes already produced by the pass that writes it
+};
+
+// The vertex passes' outputs. With n vertices (worldIndices entries) and t
+// test-Z indices: screen positions 16n, texture coordinates 8n, colours 16n
+// (RSP pass); world positions, normals and velocities 16n each (world pass);
+// tested face indices 4t (vertex-test-Z pass).
+struct OutputBuffers {
+    static constexpr uint32_t Count = 7;
+    ComputedBuffer screenPosBuffer;
+    ComputedBuffer screenTcBuffer;
+    ComputedBuffer screenColBuffer;
+    ComputedBuffer worldPosBuffer;
+    ComputedBuffer worldNormBuffer;
+    ComputedBuffer worldVelBuffer;
+    ComputedBuffer testZIndexBuffer;
+
+    // The seven in the order above.
+    ComputedBuffer &at(uint32_t index);
+    const ComputedBuffer &at(uint32_t index) const { return const_cast<OutputBuffers *>(this)->at(index); }
+};
+
+// The growth step of one output buffer: when `buffer` is smaller than
+// `neededBytes`, a default-heap buffer of ceil(1.5 x needed / 256) x 256
+// bytes with `flags` | storage | unordered access replaces it and its fill
+// counter is zeroed. A creation that fails keeps the old buffer and size and
+// prints why; false then, true otherwise.
+bool updateOutputBuffer(RenderWorker *worker, ComputedBuffer &buffer, uint64_t neededBytes,
+                        orvane::RenderBufferFlags flags);
+
+// A sprite command whose draws landed in the workload: the pair, projection
+// and call index of its first draw call, how many calls it drew, and its
+// command word.
+struct SpriteCommand {
+    int32_t pairIndex = 0;
+    int32_t projectionIndex = 0;
+    int32_t callIndex = 0;
+    int32_t drawCount = 0;
+    uint64_t command = 0;
+};
+
 struct Workload {
+    // Draw buffers filled from a range by `uploadDrawData`.
+    static constexpr uint32_t DrawUploadCount = 23;
+
     // Per uploaded list, the element range the next upload sends, in the
     // order of DrawRange.
     enum DrawRange : uint32_t {
@@ -170,8 +264,12 @@ struct Workload {
     uint64_t submissionFrame = 0;
     DrawData drawData;
     Range drawRanges[DrawRangeCount];
+    DrawBuffers drawBuffers;
+    OutputBuffers outputBuffers;
     std::vector<FramebufferPair> fbPairs;
     std::vector<CommandWarning> commandWarnings;
+    std::vector<SpriteCommand> spriteCommands;
+    std::vector<interop::PointLight> pointLights;
     uint32_t fbPairCount = 0;          // pairs started
     uint32_t fbPairSubmittedCount = 0; // pairs closed
     uint32_t drawCallCount = 0;
@@ -179,6 +277,12 @@ struct Workload {
     uint32_t loadOperationsCounted = 0;
     uint32_t gameRate = 0;
     uint2 viFbSize{};
+    DebuggerRenderer debuggerRenderer;
+    DebuggerCamera debuggerCamera;
+    // Game-frame matching: world-transform indices by transform id (equal
+    // ids in insertion order) and the transforms without an id.
+    std::multimap<uint32_t, uint32_t> transformIdMap;
+    std::vector<uint32_t> transformsWithoutId;
     uint64_t workloadId = 0;
     uint64_t presentId = 0;
     uint64_t runSerial = 0;
@@ -188,6 +292,9 @@ struct Workload {
     float2 texcoordWrapPoint{};
 
     Workload() { reset(); }
+    Workload(const Workload &) = delete;
+    Workload &operator=(const Workload &) = delete;
+
     void begin(uint64_t frame) {
         reset();
         submissionFrame = frame;
@@ -197,6 +304,18 @@ struct Workload {
     void resetDrawDataRanges();
     void updateDrawDataRanges();
     void nextDrawDataRanges();
+    // Submits the 23 ranged uploads of the draw buffers on `uploader`, in
+    // DrawBuffers order; the caller waits and records them.
+    void uploadDrawData(RenderWorker *worker, BufferUploader *uploader);
+    // Grows the seven output buffers to this workload's vertex and test-Z
+    // index counts.
+    void updateOutputBuffers(RenderWorker *worker);
+    void resetRSPOutputBuffers();
+    void resetWorldOutputBuffers();
+    // Copies what a kept copy of `source` needs to be matched against later
+    // game frames (draw data, pairs, counters, ids, settings, the matching
+    // maps) and clears `repeat`. GPU buffers are not copied.
+    void copyForKeeping(const Workload &source);
     // Opens the pair the following draws go to; false when the last pair was
     // empty and is reused (and open again if it had been closed).
     bool addFramebufferPair(uint32_t colorAddress, uint8_t format, uint8_t pixelSize, uint16_t width,

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "orvane/render_interface.h"
@@ -15,6 +16,8 @@
 namespace lumir_test {
 
 struct RecordedCall {
+    RecordedCall() = default;
+    explicit RecordedCall(std::string name) : name(std::move(name)) {}
     std::string name;
     uint32_t stages = 0;
     std::vector<orvane::RenderBufferBarrier> bufferBarriers;
