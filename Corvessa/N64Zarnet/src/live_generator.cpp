@@ -563,9 +563,18 @@ void LiveGenerator::emit_function_end() const {
 }
 
 void LiveGenerator::emit_label(const std::string& label_name) const {
-    context_->recorded_labels.emplace(label_name, context_->recorded.size());
-    record({}, [this, label_name] {
+    const size_t position = context_->recorded.size();
+    context_->recorded_labels.emplace(label_name, position);
+    record({}, [this, label_name, position] {
         auto& c = *context_;
+        // Loop heads start on a 16-byte boundary, as a compiler places them:
+        // how a short loop body falls across lines sways its speed.
+        for (const auto& loop : c.loops) {
+            if (loop.first == position) {
+                compiler_->align_code(16);
+                break;
+            }
+        }
         auto [it, added] = c.labels.try_emplace(label_name, Label{});
         if (added) it->second = compiler_->new_label();
         // A repeated name keeps its first place.

@@ -353,6 +353,8 @@ Label Emitter::label() {
     return Label{l.id()};
 }
 
+void Emitter::align_code(unsigned bytes) { impl_->a.align(asmjit::AlignMode::kCode, bytes); }
+
 Label Emitter::new_label() { return Label{impl_->a.newLabel().id()}; }
 
 void Emitter::bind(Label label) {

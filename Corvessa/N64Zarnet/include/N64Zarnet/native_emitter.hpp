@@ -192,6 +192,8 @@ public:
 
     // ---- labels and jumps ------------------------------------------------
     Label label();
+    // Pads the code with no-operations up to a multiple of `bytes` (a power of two).
+    void align_code(unsigned bytes);
     // A label placed later with `bind`; jumps and calls may aim at it before.
     Label new_label();
     void bind(Label label);
