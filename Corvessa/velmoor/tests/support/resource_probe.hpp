@@ -5,7 +5,8 @@
 //
 // The allocation probe replaces the global operator new and delete; exactly
 // one source file of a test executable defines ZARNET_TEST_DEFINE_ALLOC_PROBE
-// before including this header.
+// before including this header. Under a sanitizer, whose runtime owns
+// operator new, the probe listens to the sanitizer's allocation hook instead.
 #pragma once
 
 #include <dirent.h>
@@ -63,7 +64,24 @@ public:
 
 } // namespace zarnet_test
 
-#ifdef ZARNET_TEST_DEFINE_ALLOC_PROBE
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define ZARNET_TEST_SANITIZER_ALLOCATOR 1
+#endif
+#endif
+
+#if defined(ZARNET_TEST_DEFINE_ALLOC_PROBE) && defined(ZARNET_TEST_SANITIZER_ALLOCATOR)
+#include <sanitizer/allocator_interface.h>
+
+namespace zarnet_test::detail {
+inline void record_alloc(const volatile void*, std::size_t size) {
+    AllocProbeState& state = alloc_probe_state();
+    if (state.active && size > state.largest) state.largest = size;
+}
+inline void ignore_free(const volatile void*) {}
+inline const int alloc_hook_installed = __sanitizer_install_malloc_and_free_hooks(record_alloc, ignore_free);
+} // namespace zarnet_test::detail
+#elif defined(ZARNET_TEST_DEFINE_ALLOC_PROBE)
 namespace zarnet_test::detail {
 inline void* probed_alloc(std::size_t size) {
     AllocProbeState& state = alloc_probe_state();

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# The sanitizer run, started by hand (CI does not run it):
+#   1. every test under AddressSanitizer (leaks included) and
+#      UndefinedBehaviorSanitizer, built in build-sanitize/address;
+#   2. the runtime's threading tests (the OS layer's and the runtime core's
+#      suites) under ThreadSanitizer, built in build-sanitize/thread.
+# Any report fails the run. Leaks inside two libraries loaded at run time,
+# the Vulkan validation layer and the D-Bus library SDL's X11 back end opens,
+# are suppressed by module (scripts/sanitize/lsan.supp), and one false report
+# of the thread checker about the standard library's timed mutex
+# (scripts/sanitize/tsan.supp); nothing of ours is.
+#
+#   bash scripts/sanitize.sh            both runs
+#   bash scripts/sanitize.sh address    only the first
+#   bash scripts/sanitize.sh thread     only the second
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+out="${ZARNET_SANITIZE_DIR:-$root/build-sanitize}"
+jobs="${ZARNET_JOBS:-$(nproc)}"
+which="${1:-all}"
+bash "$root/scripts/setup.sh"
+
+# configure <build dir> <sanitizer flags>
+configure() {
+  if [ ! -f "$1/build.ninja" ]; then
+    cmake -S "$root" -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARNET_BUILD_BENCHMARKS=OFF \
+      -DCMAKE_C_FLAGS="$2" -DCMAKE_CXX_FLAGS="$2" \
+      -DCMAKE_EXE_LINKER_FLAGS="$2" -DCMAKE_SHARED_LINKER_FLAGS="$2" -DCMAKE_MODULE_LINKER_FLAGS="$2"
+  fi
+}
+
+source "$root/scripts/test_env.sh"
+trap stop_test_display EXIT
+
+status=0
+
+if [ "$which" = all ] || [ "$which" = address ]; then
+  build="$out/address"
+  configure "$build" "-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+  cmake --build "$build" --parallel "$jobs"
+  export ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1"
+  export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+  export LSAN_OPTIONS="suppressions=$root/scripts/sanitize/lsan.supp:print_suppressions=0"
+  # Run-time libraries stay mapped, so leaks in them are named by module.
+  cc -shared -fPIC -O2 -o "$out/keep_loaded.so" "$root/scripts/sanitize/keep_loaded.c"
+  (cd "$build" && LD_PRELOAD="$out/keep_loaded.so" ctest --output-on-failure --parallel "$jobs" --timeout 1200) ||
+    status=1
+fi
+
+if [ "$which" = all ] || [ "$which" = thread ]; then
+  build="$out/thread"
+  configure "$build" "-fsanitize=thread -fno-omit-frame-pointer"
+  cmake --build "$build" --parallel "$jobs" --target velmoor_tests libzarnet_tests
+  export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/scripts/sanitize/tsan.supp"
+  for suite in Corvessa/velmoor/velmoor_tests Corvessa/libzarnet/libzarnet_tests; do
+    (cd "$build" && "./$suite") || status=1
+  done
+fi
+
+exit "$status"
