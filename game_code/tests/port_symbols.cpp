@@ -1,7 +1,13 @@
-// The port's globals that translated code reaches by name (defined by the port
-// application in the program; by the tests here).
+// The port's globals and routines that translated code reaches by name
+// (defined by the port application in the program; by the tests here).
 #include <cstdint>
+
+#include "zarnet.h"
+#include "zarnet/cartridge.hpp"
 
 extern "C" {
 uint32_t gorm64vx_took_jump = 0;
+
+// The drive handle lies above the test's RDRAM: only its address is answered.
+void osDriveRomInit(uint8_t*, zarnet_context* ctx) { ctx->r2 = zarnet_sext32(zarnet::drive_handle_addr); }
 }

@@ -1,9 +1,8 @@
 // Test kit additions for the fan edition's code, on top of game_test_kit.hpp.
 //
-// - FakeCartridge: byte ranges placed at cartridge offsets (zero elsewhere);
-//   fake_cartridge_reads() puts the game's cartridge read (func_80000660,
-//   a0 = cartridge offset, a1 = console address, a2 = length) in front of it
-//   and records each read.
+// - fake_cartridge_reads(): a FakeCartridge (cartridge.hpp) behind the game's
+//   cartridge read (func_80000660, a0 = cartridge offset, a1 = console
+//   address, a2 = length), each read recorded.
 // - script_heap(): the game heap's allocation answers the given addresses in
 //   order (0 once they run out) and records the sizes asked; frees are
 //   recorded calls of 0x80000A00.
@@ -14,10 +13,10 @@
 #pragma once
 
 #include <initializer_list>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "cartridge.hpp"
 #include "game_code/fan_edition.hpp"
 #include "game_test_kit.hpp"
 
@@ -31,26 +30,6 @@ constexpr int T0 = 8, T1 = 9, T2 = 10, T3 = 11, T4 = 12, T5 = 13, T6 = 14, T7 = 
 constexpr int S0 = 16, S1 = 17, S2 = 18, S3 = 19, S4 = 20, S5 = 21, S6 = 22, S7 = 23;
 constexpr int T8 = 24, T9 = 25, SP = 29, RA = 31;
 } // namespace regs
-
-class FakeCartridge {
-public:
-    void place(uint32_t rom, std::vector<uint8_t> bytes) { ranges_[rom] = std::move(bytes); }
-
-    uint8_t byte(uint32_t rom) const {
-        auto it = ranges_.upper_bound(rom);
-        if (it == ranges_.begin()) return 0;
-        --it;
-        const uint64_t offset = uint64_t(rom) - it->first;
-        return offset < it->second.size() ? it->second[offset] : 0;
-    }
-
-private:
-    std::map<uint32_t, std::vector<uint8_t>> ranges_;
-};
-
-struct CartridgeRead {
-    uint32_t rom, vram, size;
-};
 
 class FanEditionTest : public GameCodeTest {
 protected:

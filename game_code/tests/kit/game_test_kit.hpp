@@ -27,6 +27,8 @@
 //   front; undone afterwards.
 // - count_draws(): the real random routine behind a counting fake.
 // - set_console_time_us(): the console clock the game reads, held still.
+// - trap_pause_self(): pause_self ends the routine under test (run() returns
+//   true) instead of idling, and is counted (pauses()).
 // - read_display_list / describe_display_list: the F3DEX2 command words of a
 //   display list, for comparisons and failure messages.
 #pragma once
@@ -50,6 +52,7 @@
 #include "game_code/test_hooks.hpp"
 #include "guarded_rdram.hpp"
 #include "velmoor/error_handling.hpp"
+#include "velmoor/hooks.hpp"
 #include "velmoor/os_entry_points.hpp"
 #include "velmoor/threads.hpp"
 #include "zarnet.h"
@@ -255,6 +258,14 @@ inline std::string describe_display_list(const uint8_t* rdram, uint32_t start, u
 inline uint64_t g_console_count = 0;
 inline uint64_t held_console_count() { return g_console_count; }
 
+// ---- pause_self -------------------------------------------------------------------
+
+inline int g_pauses = 0;
+inline void pause_ends_routine(uint8_t*) {
+    ++g_pauses;
+    throw StopRoutine{};
+}
+
 // ---- the fixture --------------------------------------------------------------
 
 class GameCodeTest : public ::testing::Test {
@@ -292,6 +303,7 @@ protected:
             game_code::register_game_sections();
         }
         if (clock_held_) velmoor::set_console_count_source(nullptr);
+        if (pause_trapped_) velmoor::hooks::set_pause_self_wait(nullptr);
         if (console_os_started_) EXPECT_TRUE(velmoor::threads::park_all(2000));
         signal(SIGSEGV, SIG_DFL);
     }
@@ -445,6 +457,15 @@ protected:
         }
     }
 
+    // pause_self ends the routine under test; pauses() counts the calls. Set
+    // after start_console_os(), which installs the runtime's own wait.
+    void trap_pause_self() {
+        g_pauses = 0;
+        pause_trapped_ = true;
+        velmoor::hooks::set_pause_self_wait(pause_ends_routine);
+    }
+    int pauses() const { return g_pauses; }
+
     // Puts a counting fake in front of the game's random routine; draws()
     // tells how often it ran. The numbers are the real routine's.
     void count_draws() {
@@ -500,6 +521,7 @@ private:
 
     bool sections_registered_ = false;
     bool clock_held_ = false;
+    bool pause_trapped_ = false;
     bool console_os_started_ = false;
     int draws_ = 0;
     std::FILE* capture_ = nullptr;
