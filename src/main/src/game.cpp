@@ -1,5 +1,6 @@
 #include "qrv/game.hpp"
 
+#include <atomic>
 #include <cstdio>
 
 #include "qrv/crash_handler.hpp"
@@ -55,6 +56,22 @@ namespace {
 
 std::vector<zarnet::GameEntry> g_supported_games;
 std::atomic<ViRoutine*> g_vi_routine{nullptr};
+std::atomic<uint8_t*> g_retrace_guest{nullptr};
+
+// The word the console's retrace manager incremented on every retrace; the
+// game reads it as its frame counter, and that manager does not run here.
+constexpr uint32_t retrace_count_offset = 0x8009C198u - 0x80000000u;
+
+void count_retrace() {
+    uint8_t* rdram = g_retrace_guest.load(std::memory_order_acquire);
+    if (rdram == nullptr) {
+        return;
+    }
+    // Guest words are stored in host order; the game reads this one while the
+    // VI thread writes it, so one aligned 32-bit store.
+    std::atomic_ref<uint32_t> word(*reinterpret_cast<uint32_t*>(rdram + retrace_count_offset));
+    word.store(word.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
 std::unique_ptr<ViRoutine> g_vi_routine_owner;
 
 void enter_game(uint8_t* rdram, zarnet_context* ctx) { get_function(game_entry_address)(rdram, ctx); }
@@ -90,6 +107,7 @@ void register_supported_games(const zarnet::GameEntry& game) {
 
 void boot_hook(uint8_t* rdram) {
     set_crash_guest_base(rdram);
+    g_retrace_guest.store(rdram, std::memory_order_release);
     if (!zarnet_load_extra_boot_overlays()) {
         std::fprintf(stderr, "[gorm64vx] The fan edition's code sections are not all registered.\n");
     }
@@ -122,6 +140,7 @@ void set_vi_routine(std::unique_ptr<ViRoutine> routine) {
 }
 
 void vi_callback() {
+    count_retrace();
     zarnetinput::update_rumble();
     if (ViRoutine* routine = g_vi_routine.load()) {
         routine->on_vi();

@@ -76,6 +76,28 @@ TEST(GameEntry, DescribesTheGameAndEntersItThroughTheLookup) {
     EXPECT_EQ(registered->display_name, "Brawlcrest 64 Varelle");
 }
 
+// The console's retrace manager counted retraces at 0x8009C198, which the
+// game reads as its frame counter; here the VI callback counts them once the
+// game has started.
+TEST(ViCallback, CountsRetracesOnceTheGameHasStarted) {
+    auto result = zarnet_test::run_in_child([] {
+        velmoor::GuestMemory memory;
+        uint8_t* rdram = memory.base();
+        zarnet_mem::write_u32(rdram, zarnet_sext32(0x8009C198), 41);
+        qrv::vi_callback(); // before the game starts: nothing
+        qrv::boot_hook(rdram);
+        for (int i = 0; i < 3; ++i) qrv::vi_callback();
+        const uint32_t counted = zarnet_mem::read_u32(rdram, zarnet_sext32(0x8009C198));
+        zarnet_mem::write_u32(rdram, zarnet_sext32(0x8009C19C), 0xFFFFFFFF);
+        zarnet_mem::write_u32(rdram, zarnet_sext32(0x8009C198), 0xFFFFFFFF);
+        qrv::vi_callback();
+        std::printf("%u %u %u %X", counted, zarnet_mem::read_u32(rdram, zarnet_sext32(0x8009C198)),
+                    zarnet_mem::read_u32(rdram, zarnet_sext32(0x8009C194)),
+                    zarnet_mem::read_u32(rdram, zarnet_sext32(0x8009C19C)));
+    });
+    EXPECT_EQ(result.out, "44 0 0 FFFFFFFF") << result.err;
+}
+
 TEST(GameHooks, DriveInitFillsTheDriveHandleAndTheJumpFlagIsAWord) {
     velmoor::GuestMemory memory;
     zarnet_context ctx;

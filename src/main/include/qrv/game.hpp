@@ -35,8 +35,8 @@ void register_supported_games(const zarnet::GameEntry& entry);
 
 // The port's boot hook (zarnet::StartHooks::boot_hook): runs on the
 // game-start thread after the game code was copied into guest memory and
-// before the entry point. Loads the fan edition's sections and starts the
-// per-VI routine's tick count.
+// before the entry point. Loads the fan edition's sections, starts the
+// retrace count and the per-VI routine's tick count.
 void boot_hook(uint8_t* rdram);
 
 // What the port does on every VI tick once the game has started: the cheat
@@ -63,7 +63,9 @@ private:
 // before the runtime starts; null (the default) makes both do nothing.
 void set_vi_routine(std::unique_ptr<ViRoutine> routine);
 
-// The VI thread's callback: rumble, then the per-VI routine.
+// The VI thread's callback: once the game has started, the retrace count at
+// 0x8009C198 (which the console's retrace manager kept) goes up by one; then
+// rumble and the per-VI routine.
 void vi_callback();
 
 } // namespace qrv
