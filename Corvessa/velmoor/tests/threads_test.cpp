@@ -157,6 +157,38 @@ TEST_F(OsTest, HostThreadIsNamedByThePort) {
 // ever be inside translated code together.
 std::atomic<int> g_inside{0};
 std::atomic<int> g_max_inside{0};
+// Waits on kQueue, logs what it got, reports on the queue after it.
+void waiter_logs_message(uint8_t*, zarnet_context* ctx) {
+    const uint32_t arg = static_cast<uint32_t>(ctx->r4);
+    const int64_t msg = recv(ctx, kQueue, true);
+    log("waiter " + std::to_string(arg) + " got " + std::to_string(msg));
+    send(ctx, kQueue + 0x40, 1, true);
+}
+
+// The game gives two of its threads id 3 (the frame thread and the audio
+// thread): threads are told apart by their records, never by id. Of two
+// threads waiting on one queue the higher-priority one takes a message, even
+// when it began waiting later (the game's audio-task and graphics-task
+// threads share the SP queue this way).
+TEST_F(OsTest, ThreadsMayShareAnIdAndTheHigherWaiterTakesTheMessage) {
+    g_functions[static_cast<int32_t>(kChildEntry)] = waiter_logs_message;
+    create_queue(kQueue, kQueueArray, 4);
+    create_queue(kQueue + 0x40, kQueue + 0x60, 4);
+    {
+        velmoor::threads::GameThreadScope scope(5, 1);
+        zarnet_context ctx = make_context(0x80300000);
+        create_thread(&ctx, kChildRecord, 3, kChildEntry, 1, kChildStack, 10);
+        call(osStartThread_zarnet, &ctx, kChildRecord);
+        create_thread(&ctx, kChildRecord + 0x200, 3, kChildEntry, 2, kChildStack + 0x1000, 20);
+        call(osStartThread_zarnet, &ctx, kChildRecord + 0x200);
+        send(&ctx, kQueue, 7, true);
+        send(&ctx, kQueue, 8, true);
+        EXPECT_EQ(recv(&ctx, kQueue + 0x40, true), 1);
+        EXPECT_EQ(recv(&ctx, kQueue + 0x40, true), 1);
+    }
+    EXPECT_EQ(log_snapshot(), (std::vector<std::string>{"waiter 2 got 7", "waiter 1 got 8"}));
+}
+
 std::atomic<int> g_rounds{0};
 constexpr int kWorkers = 4;
 constexpr int kRounds = 2000;
