@@ -16,6 +16,7 @@ GAME_DECL(80004B44);
 GAME_DECL(80004B74);
 GAME_DECL(80004BB4);
 GAME_DECL(80030430);
+GAME_DECL(80034690);
 
 namespace {
 
@@ -52,12 +53,17 @@ protected:
 TEST_F(Service, StartUpReadsTheControllersProbesTheMotorsAndStartsARead) {
     g_ports.connected = {true, false, true, false};
     for (uint32_t i = 0; i < 12; ++i) w8(boot::kRumbleRequests + i, 0x5A);
+    fake(kSwitch, [](uint8_t* r, zarnet_context* c) { func_80034690(r, c); });
     start();
     for (uint32_t p = 0; p < 4; ++p) EXPECT_EQ(w32(boot::kPortRecords + 12 * p), boot::kStatusRecords + 4 * p);
     EXPECT_EQ(w8(boot::kPresentPorts), 0b0101);
     EXPECT_EQ(w16(boot::kStatusRecords), 0x0005);
     EXPECT_EQ(w8(boot::kMotorsReady), 0b0001) << "the runtime's pak on port 1 is a rumble pak";
-    EXPECT_EQ(g_ports.rumble, std::vector<bool>{false}) << "a ready motor is switched off";
+    ASSERT_EQ(calls_to(kSwitch).size(), 1u) << "a ready motor is switched off";
+    EXPECT_EQ(calls_to(kSwitch)[0].a0, boot::kRumblePaks);
+    EXPECT_EQ(calls_to(kSwitch)[0].a1, 0u);
+    ASSERT_FALSE(g_ports.rumble.empty());
+    EXPECT_FALSE(g_ports.rumble.back());
     for (uint32_t i = 0; i < 12; ++i) EXPECT_EQ(w8(boot::kRumbleRequests + i), 0) << i;
     EXPECT_EQ(w8(boot::kPaused), 0);
     EXPECT_EQ(in_flight(), 1u) << "one read in flight";
