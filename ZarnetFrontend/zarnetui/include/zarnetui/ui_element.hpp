@@ -274,6 +274,18 @@ public:
     Element* get_nav_parent() const;
     bool get_is_navigation_container() const { return is_navigation_container; }
     NavigationType get_nav_type() const { return nav_type; }
+    bool get_nav_wrapping() const { return nav_wrapping; }
+    bool get_is_primary_focus() const { return is_primary_focus; }
+    // The container's navigation list as the last arrow key built it.
+    const std::vector<Element*>& get_nav_children() const { return nav_children; }
+    // Appends to `out`'s navigation list the visible, enabled descendants
+    // with focus auto, in tree order: those with tab-index auto themselves,
+    // the subtrees of the others. Container flags are ignored.
+    void get_all_focusable_children(Element* out);
+    // Builds `container`'s navigation list from this element's subtree: the
+    // focusable elements and non-empty sub-containers down to the next
+    // container, in tree order; `keep` (the focused element) is always listed.
+    void build_navigation(Element* container, Element* keep);
 
     Rml::Element* get_rml_element() const { return base; }
     uint32_t get_events_enabled() const { return events_enabled; }
@@ -308,6 +320,8 @@ protected:
     std::vector<Element*> nav_children;
 
 private:
+    friend struct ZarnetNav;
+    friend class Document;
     // Registers this element with `new_parent` as construction does.
     void attach_to_parent_lists(Element* new_parent);
     // Appends `child` to this element's list of children.
