@@ -9,6 +9,7 @@
 #include <atomic>
 #include <filesystem>
 #include <mutex>
+#include <string>
 #include <thread>
 
 namespace Rml {
@@ -43,5 +44,13 @@ UiMutex& ui_state_mutex();
 Rml::ElementDocument* create_empty_document();
 // The document of a markup file, under the UI lock; null when it cannot be read.
 Rml::ElementDocument* load_document(const std::filesystem::path& path);
+
+// The program's primary font: its file (an asset name) and family name. The
+// port records them at start-up, before the UI is set up; the base style
+// sheet names the family.
+void register_primary_font(const std::string& font_file, const std::string& family);
+// Empty until registered.
+const std::string& get_primary_font();
+const std::string& get_primary_font_family();
 
 }  // namespace zarnetui

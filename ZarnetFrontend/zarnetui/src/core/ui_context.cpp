@@ -43,6 +43,7 @@ struct ContextState {
     std::recursive_mutex lock;
     slot_map::SlotMap<std::unique_ptr<Context>> contexts;
     std::unordered_map<Rml::ElementDocument*, ContextId> documents;
+    std::shared_ptr<Rml::StyleSheetContainer> base_style_sheet;
 };
 
 // Never destroyed: contexts must not be torn down by static destructors after
@@ -509,6 +510,16 @@ bool try_open(ContextId id) {
 ContextId current_context() { return opened_context_id; }
 
 Style* find_resource(ResourceId id) { return opened_context ? find_in(opened_context, id) : nullptr; }
+
+void set_base_style_sheet(std::shared_ptr<Rml::StyleSheetContainer> sheet) {
+    std::lock_guard lock(state().lock);
+    state().base_style_sheet = std::move(sheet);
+}
+
+std::shared_ptr<Rml::StyleSheetContainer> get_base_style_sheet() {
+    std::lock_guard lock(state().lock);
+    return state().base_style_sheet;
+}
 
 }  // namespace detail
 

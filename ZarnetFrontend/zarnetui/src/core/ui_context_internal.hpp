@@ -1,7 +1,13 @@
 // Non-fatal lookups of the context registry for the framework's own use.
 #pragma once
 
+#include <memory>
+
 #include "zarnetui/ui_context.hpp"
+
+namespace Rml {
+class StyleSheetContainer;
+}
 
 namespace zarnetui::detail {
 
@@ -13,5 +19,10 @@ ContextId current_context();
 // The live resource of `id` in the calling thread's open context; null when
 // no context is open or the id does not resolve there.
 Style* find_resource(ResourceId id);
+
+// The base style sheet that every loaded document gets after its own rules;
+// null until the styling is set up.
+void set_base_style_sheet(std::shared_ptr<Rml::StyleSheetContainer> sheet);
+std::shared_ptr<Rml::StyleSheetContainer> get_base_style_sheet();
 
 }  // namespace zarnetui::detail

@@ -58,4 +58,17 @@ Rml::ElementDocument* load_document(const std::filesystem::path& path) {
     return context ? context->LoadDocument(path.string()) : nullptr;
 }
 
+namespace {
+std::string primary_font;
+std::string primary_font_family;
+}  // namespace
+
+void register_primary_font(const std::string& font_file, const std::string& family) {
+    primary_font = font_file;
+    primary_font_family = family;
+}
+
+const std::string& get_primary_font() { return primary_font; }
+const std::string& get_primary_font_family() { return primary_font_family; }
+
 }  // namespace zarnetui
