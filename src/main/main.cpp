@@ -7,11 +7,14 @@
 #include "game_code/section_table.hpp"
 #include "qrv/game.hpp"
 #include "qrv/startup.hpp"
+#include "zarnetui/file.hpp"
 
 int main(int argc, char** argv) {
     qrv::ProgramOptions options;
     options.game = qrv::make_game_entry();
     options.register_sections = game_code::register_game_sections;
+    options.seams.init_file_dialogs = zarnetui::file::init_file_dialogs;
+    options.seams.quit_file_dialogs = zarnetui::file::quit_file_dialogs;
     int status = qrv::run_program(argc, argv, options);
     std::fflush(stdout);
     std::fflush(stderr);

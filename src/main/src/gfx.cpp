@@ -12,6 +12,7 @@
 #include "velmoor/error_handling.hpp"
 #include "velmoor/game_status.hpp"
 #include "zarnetinput/input_events.hpp"
+#include "zarnetui/file.hpp"
 
 namespace qrv {
 
@@ -64,6 +65,15 @@ velmoor::renderer::WindowHandle create_window(void*) {
 }
 
 void update_gfx(void*) {
+    // Work posted to the main thread (dialog callbacks, message boxes): its
+    // wake-up events are taken out before the input pump sees the rest.
+    const Uint32 posted = zarnetui::file::ui_thread_event_type();
+    if (posted != static_cast<Uint32>(-1)) {
+        SDL_Event events[16];
+        while (SDL_PeepEvents(events, 16, SDL_GETEVENT, posted, posted) == 16) {
+        }
+    }
+    zarnetui::file::run_ui_thread_work();
     zarnetinput::handle_events();
     if (g_quit_deadline && Clock::now() >= *g_quit_deadline) {
         g_quit_deadline.reset();

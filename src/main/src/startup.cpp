@@ -25,6 +25,9 @@
 #include "zarnetinput/input_state.hpp"
 #include "zarnetinput/players.hpp"
 #include "zarnetinput/profiles.hpp"
+#include "zarnetui/file.hpp"
+#include "zarnetui/program_config.hpp"
+#include "lumir/lumir_common.h"
 
 namespace fs = std::filesystem;
 
@@ -237,30 +240,6 @@ const char* startup_step_name(StartupStep step) {
 
 const std::vector<StartupStep>& startup_steps() { return g_steps; }
 
-ProgramConfig program_config() {
-    return ProgramConfig{
-        .name = program_name,
-        .id = game_id,
-        .interpolation_rate = 60,
-        .interpolation_flags = {false, false, true, true},
-    };
-}
-
-fs::path app_folder_path() {
-    std::error_code ec;
-    if (fs::exists("portable.txt", ec)) {
-        return fs::current_path();
-    }
-    if (const char* app = std::getenv("APP_FOLDER_PATH"); app != nullptr && *app != '\0') {
-        return fs::path(app);
-    }
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg == '/') {
-        return fs::path(xdg) / program_id;
-    }
-    const char* home = std::getenv("HOME");
-    return fs::path(home != nullptr ? home : ".") / ".local" / "share" / program_id;
-}
-
 int run_program(int argc, char** argv, const ProgramOptions& options) {
     // Log lines reach a terminal or a pipe as soon as each line ends.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -277,9 +256,11 @@ int run_program(int argc, char** argv, const ProgramOptions& options) {
     read_command_line(argc, argv);
 
     record(StartupStep::program_config);
-    if (seams.set_program_config != nullptr) {
-        seams.set_program_config(program_config());
-    }
+    zarnetui::programconfig::set_program_name(program_name);
+    zarnetui::programconfig::set_program_id(game_id);
+    zarnetui::programconfig::set_interpolation_profile_sink(Lumir::qrvSetInterpolationProfile);
+    zarnetui::programconfig::set_frame_interpolation(
+        {.target_rate = 60, .hookless = false, .prime = false, .target_draws = true, .pace = true});
 
     record(StartupStep::file_dialogs);
     if (seams.init_file_dialogs != nullptr) {
@@ -300,17 +281,24 @@ int run_program(int argc, char** argv, const ProgramOptions& options) {
     register_supported_games(options.game);
 
     record(StartupStep::config_folder);
-    fs::path data_folder = app_folder_path();
-    std::error_code ec;
-    fs::create_directories(data_folder, ec);
-    if (ec) {
-        std::fprintf(stderr, "[gorm64vx] The data folder %s could not be created: %s\n", data_folder.c_str(),
-                     ec.message().c_str());
+    fs::path data_folder = zarnetui::file::get_app_folder_path();
+    if (data_folder.empty()) {
+        std::fprintf(stderr,
+                     "[gorm64vx] No data folder: neither HOME nor APP_FOLDER_PATH names one, so settings, saves "
+                     "and mods are not kept. Set APP_FOLDER_PATH to a folder to keep them.\n");
+    } else {
+        std::error_code ec;
+        fs::create_directories(data_folder, ec);
+        if (ec) {
+            std::fprintf(stderr, "[gorm64vx] The data folder %s could not be created: %s\n", data_folder.c_str(),
+                         ec.message().c_str());
+        }
     }
     zarnet::register_config_path(data_folder);
 
     record(StartupStep::copy_mods);
-    if (seams.copy_mods != nullptr) {
+    // Without a data folder the mods would land in the working folder.
+    if (seams.copy_mods != nullptr && !data_folder.empty()) {
         seams.copy_mods(program_folder() / "assets" / "mods", data_folder / "mods");
     }
     record(StartupStep::texture_packs);

@@ -12,7 +12,9 @@
 #include "qrv/gfx.hpp"
 #include "qrv/startup.hpp"
 #include "startup_fixture.hpp"
+#include "lumir/lumir_common.h"
 #include "velmoor/game_status.hpp"
+#include "zarnetui/program_config.hpp"
 
 namespace {
 
@@ -26,16 +28,11 @@ void log_seam(const char* seam) {
     g_log.push_back(std::string(qrv::startup_step_name(qrv::startup_steps().back())) + ": " + seam);
 }
 
-qrv::ProgramConfig g_program_config;
 std::string g_cheats_id;
 fs::path g_mods_from, g_mods_to;
 
 qrv::StartupSeams recording_seams() {
     qrv::StartupSeams seams;
-    seams.set_program_config = [](const qrv::ProgramConfig& config) {
-        g_program_config = config;
-        log_seam("program config");
-    };
     seams.init_file_dialogs = [] { log_seam("file dialogs"); };
     seams.quit_file_dialogs = [] { log_seam("file dialogs closed"); };
     seams.copy_mods = [](const fs::path& from, const fs::path& to) {
@@ -91,6 +88,7 @@ zarnet_test::ChildResult run_startup(const std::vector<std::pair<const char*, st
             setenv(name, value.c_str(), 1);
         }
         unsetenv("QRV_QUIT_AFTER");
+        unsetenv("QRV_HFR_RATE");
         qrv::ProgramOptions options;
         options.seams = recording_seams();
         options.game = qrv_test::test_game_entry();
@@ -109,10 +107,14 @@ zarnet_test::ChildResult run_startup(const std::vector<std::pair<const char*, st
         for (const std::string& line : g_log) {
             std::printf("seam %s\n", line.c_str());
         }
-        std::printf("config %s|%s|%d|%d%d%d%d\n", g_program_config.name.c_str(),
-                    reinterpret_cast<const char*>(g_program_config.id.c_str()), g_program_config.interpolation_rate,
-                    g_program_config.interpolation_flags[0], g_program_config.interpolation_flags[1],
-                    g_program_config.interpolation_flags[2], g_program_config.interpolation_flags[3]);
+        const auto& interpolation = zarnetui::programconfig::get_frame_interpolation();
+        std::printf("config %s|%s|%d|%d%d%d%d\n", zarnetui::programconfig::get_program_name().c_str(),
+                    reinterpret_cast<const char*>(zarnetui::programconfig::get_program_id().c_str()),
+                    interpolation.target_rate, interpolation.hookless, interpolation.prime,
+                    interpolation.target_draws, interpolation.pace);
+        const Lumir::QrvInterpolationProfile& profile = Lumir::qrvInterpolationProfile();
+        std::printf("renderer profile %d%d%d%d\n", profile.hookless, profile.prime, profile.targetDraws,
+                    profile.pace);
         std::printf("cheats %s\nmods %s -> %s\n", g_cheats_id.c_str(), g_mods_from.filename().c_str(),
                     g_mods_to.lexically_relative(std::getenv("APP_FOLDER_PATH")).c_str());
         const char* dump = std::getenv("QRV_TEX_DUMP");
@@ -143,7 +145,6 @@ TEST(Startup, RunsItsStepsAndSeamsInTheirFixedOrder) {
     };
     EXPECT_EQ(lines_with(result.out, "step "), steps);
     const std::vector<std::string> seams = {
-        "program config: program config",
         "file dialogs: file dialogs",
         "copy mods: copy mods",
         "texture packs: texture packs",
@@ -159,6 +160,7 @@ TEST(Startup, RunsItsStepsAndSeamsInTheirFixedOrder) {
     EXPECT_EQ(lines_with(result.out, "seam "), seams);
     EXPECT_EQ(lines_with(result.out, "config "),
               std::vector<std::string>{"Brawlcrest 64 Varelle|GORM64Varelle|60|0011"});
+    EXPECT_EQ(lines_with(result.out, "renderer profile "), std::vector<std::string>{"0011"});
     EXPECT_EQ(lines_with(result.out, "cheats "), std::vector<std::string>{"game"});
     EXPECT_EQ(lines_with(result.out, "mods "), std::vector<std::string>{"mods -> mods"});
     EXPECT_EQ(lines_with(result.out, "tex dump "), std::vector<std::string>{"(unset)"});

@@ -13,13 +13,17 @@
 //                                      (returns at shutdown)
 //                                  14. file-dialog library closed
 //
+// Step 3 stores the program's name ("Brawlcrest 64 Varelle"), id
+// ("GORM64Varelle") and frame interpolation (60 fps, profile flags off, off,
+// on, on) in the UI's program configuration, which hands the flags to the
+// renderer; step 8 takes the UI's data folder (zarnetui::file).
+//
 // Each step records itself (startup_steps) before it acts. Subsystems that
 // are built later (UI framework, mods, input exports, fonts, settings,
 // launcher, renderer) join through the seams below; an empty seam leaves its
 // step as a recorded no-op.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -61,22 +65,7 @@ const char* startup_step_name(StartupStep step);
 // The steps run so far, in order.
 const std::vector<StartupStep>& startup_steps();
 
-// What the UI framework keeps about the program (set at step 3).
-struct ProgramConfig {
-    std::string name;
-    std::u8string id;
-    // Frame interpolation: target rate (0 = off) and the renderer's four
-    // profile flags, in order.
-    int32_t interpolation_rate = 0;
-    std::array<bool, 4> interpolation_flags{};
-};
-
-// The program's own values: "Brawlcrest 64 Varelle", "GORM64Varelle", 60 fps
-// with the flags off, off, on, on.
-ProgramConfig program_config();
-
 struct StartupSeams {
-    void (*set_program_config)(const ProgramConfig& config) = nullptr;
     void (*init_file_dialogs)() = nullptr;
     void (*quit_file_dialogs)() = nullptr;
     // Copies the mods shipped in the assets' "mods" folder into the data
@@ -110,11 +99,6 @@ struct ProgramOptions {
     // The runtime's start (tests replace it).
     int (*start_runtime)(const zarnet::RuntimeCallbacks& callbacks, const zarnet::StartHooks& hooks) = zarnet::start;
 };
-
-// The data folder: the working folder when "portable.txt" is there, else
-// APP_FOLDER_PATH, else the program id under the user's XDG data home
-// ($XDG_DATA_HOME, or ~/.local/share).
-std::filesystem::path app_folder_path();
 
 // Makes standard output and error line-buffered, runs steps 1-14 and
 // returns the exit status: the runtime's, or 1 when an automatic boot has no
