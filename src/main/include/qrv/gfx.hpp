@@ -4,7 +4,8 @@
 // display the program cannot run, so it prints why and ends with status 1.
 // create_window opens the 1280x960 resizable Vulkan-capable window and stores
 // it in `qrv::window` before the renderer starts. update_gfx runs on the main
-// thread about every millisecond: it pumps SDL events through the input
+// thread about every millisecond: it runs the work posted to the main thread
+// (zarnetui::file::dispatch_on_ui_thread), pumps SDL events through the input
 // subsystem and ends the program when "QRV_QUIT_AFTER" has run out.
 #pragma once
 

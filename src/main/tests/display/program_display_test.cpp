@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <thread>
 
 #include "../startup_fixture.hpp"
 #include "child_process.hpp"
@@ -16,6 +17,7 @@
 #include "qrv/startup.hpp"
 #include "velmoor/game_status.hpp"
 #include "velmoor/renderer.hpp"
+#include "zarnetui/file.hpp"
 
 namespace {
 
@@ -87,6 +89,22 @@ void resize_window() {
 
 bool resize_seen() { return g_resized_width.load() == 800; }
 
+// Work posted to the main thread from another thread runs in the port's pump.
+std::thread::id g_main_thread;
+std::atomic<int> g_posted_runs{0};
+std::atomic<bool> g_posted_on_main{false};
+
+void post_work_from_another_thread() {
+    std::thread([] {
+        zarnetui::file::dispatch_on_ui_thread([] {
+            g_posted_on_main.store(std::this_thread::get_id() == g_main_thread);
+            g_posted_runs.fetch_add(1);
+        });
+    }).join();
+}
+
+bool posted_work_ran() { return g_posted_runs.load() > 0; }
+
 void close_window() {
     SDL_Event event{};
     event.type = SDL_QUIT;
@@ -114,11 +132,16 @@ zarnet_test::ChildResult run_test_game(const char* quit_after, void (*action)(),
         options.seams.create_render_context = counting_factory;
         options.start_runtime = start_with_user;
         options.message_box = [](const char* text) { std::fprintf(stderr, "message box: %s\n", text); };
+        g_main_thread = std::this_thread::get_id();
         int status = qrv::run_program(0, nullptr, options);
         std::printf("status %d entered %d presented %d resized %u threads %zu window %d queue bounded %d\n", status,
                     qrv_test::entered.load(), g_presented.load() >= 10 ? 1 : 0, g_resized_width.load(),
                     thread_count(), qrv::window != nullptr,
                     g_queue_peak.load() <= velmoor::renderer::GraphicsThread::QueueCapacity);
+        if (action == post_work_from_another_thread) {
+            std::printf("posted work ran %d times, on the main thread %d\n", g_posted_runs.load(),
+                        g_posted_on_main.load());
+        }
     });
 }
 
@@ -143,6 +166,13 @@ TEST(Program, ClosingTheWindowWhileTheGameRunsQuitsInOrder) {
     ASSERT_TRUE(result.exited) << "signal " << result.signal << "\n" << result.err;
     EXPECT_EQ(result.out, "status 0 entered 1 presented 1 resized 0 threads 1 window 0 queue bounded 1\n")
         << result.err;
+}
+
+TEST(Program, WorkPostedToTheMainThreadRunsThereOnce) {
+    auto result = run_test_game(nullptr, post_work_from_another_thread, posted_work_ran);
+    ASSERT_TRUE(result.exited) << "signal " << result.signal << "\n" << result.err;
+    EXPECT_NE(result.out.find("posted work ran 1 times, on the main thread 1\n"), std::string::npos)
+        << result.out << result.err;
 }
 
 TEST(Program, QuitAfterEndsTheProgramInOrderWithOneTimerAndOneLine) {
