@@ -116,4 +116,50 @@ constexpr uint32_t kSize = 24;
 constexpr uint32_t kRa = 0x14;
 } // namespace text_lookup
 
+// The entry-record packer func_800F4210 and unpacker func_800F40F0. Their
+// ends are the fan edition's extension routines (0x8003C350, 0x8003C380),
+// which restore ra and s1 from this frame and continue in the epilogues
+// func_800F432C / func_800F4204; those restore s0 and release the frame.
+// Registers: s0 = the 7 packed bytes, s1 = the entry record.
+namespace entry_pack {
+constexpr uint32_t kSize = 40;
+constexpr uint32_t kPosition = 0x10; // bit position word
+constexpr uint32_t kS0 = 0x18;
+constexpr uint32_t kS1 = 0x1C;
+constexpr uint32_t kRa = 0x20;
+} // namespace entry_pack
+
+// The variant packer func_800F7648 and its field loop: func_800F76A0 writes
+// the field of the pair at s0 and goes on at func_800F76B4, the loop test
+// (and the end). Registers: s0 = the current pair of the field list,
+// s1 = the source record, s2 = the 4-byte packed buffer, s3 = the address
+// of the bit position word.
+namespace variant_pack {
+constexpr uint32_t kSize = 48;
+constexpr uint32_t kPosition = 0x10;
+constexpr uint32_t kS0 = 0x18; // s0-s3 at 0x18, 0x1C, 0x20, 0x24
+constexpr uint32_t kRa = 0x28;
+} // namespace variant_pack
+
+// The fan edition's variant routines func_800F7BF0 (pack into a set record)
+// and func_800F7CC8 (unpack from one). Both open this frame and continue
+// through a trampoline (v1 = relocated table base - 423, v0 = 148 n) into
+// func_800F7C50 / func_800F7CF0. The pack saves s0-s2 and ra before the
+// trampoline, with s0 = the field list and s1 = the variant number; the
+// unpack's continuation saves them itself.
+namespace fan_variant {
+constexpr uint32_t kSize = 40;
+constexpr uint32_t kPosition = 0x10;
+constexpr uint32_t kS0 = 0x18; // s0-s2 at 0x18, 0x1C, 0x20
+constexpr uint32_t kRa = 0x24;
+} // namespace fan_variant
+
+// func_800F8164, where ovl_a's section-2 save goes on after the fan
+// edition's replacement of func_800F8144 packed its data: that routine's
+// frame, which func_800F8164 releases.
+namespace section_write {
+constexpr uint32_t kSize = 24;
+constexpr uint32_t kRa = 0x10;
+} // namespace section_write
+
 } // namespace game_code::ovl_a_frames
