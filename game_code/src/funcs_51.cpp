@@ -134,11 +134,6 @@ void pack_variant(uint8_t* rdram, zarnet_context* ctx, uint32_t to, uint32_t fro
 
 uint32_t built_in_variant(uint32_t n) { return kBuiltInVariants + kVariantSize * n; }
 
-// An empty text, packed as `characters` at each place.
-void empty_text(uint8_t* rdram, zarnet_context* ctx, uint32_t work, uint32_t to, uint32_t characters) {
-    pack_text(rdram, ctx, to, work, characters);
-}
-
 void settings_defaults(uint8_t* rdram, zarnet_context* ctx, uint32_t work) {
     const uint32_t base = image(rdram);
     GAME_CALL(8000A8EC);
@@ -235,7 +230,8 @@ GAME_FUNC(ovl_a, 800F40F0, 0x114) {
     put32(rdram, frame + pack_frame::kPosition, 0);
     for (uint32_t k = 0; k < 10; ++k) {
         const EntryField& f = kEntryFields[k];
-        const uint32_t value = get_bits(rdram, ctx, u8(rdram, kEntryFieldWidths + k), in, frame + pack_frame::kPosition);
+        const uint32_t width = u8(rdram, kEntryFieldWidths + k);
+        const uint32_t value = get_bits(rdram, ctx, width, in, frame + pack_frame::kPosition);
         if (f.halfword) {
             put16(rdram, record + f.offset, uint16_t(value));
         } else {
@@ -288,8 +284,8 @@ GAME_FUNC(ovl_a, 800F46F0, 0x808) {
         clear_image(rdram, ctx, 0x6ED0, 0x7230);
         for (uint32_t r = 0; r < 8; ++r) {
             const uint32_t record = base + 0x6ED0 + 108 * r;
-            empty_text(rdram, ctx, work, record + 90, 16);
-            for (uint32_t s = 0; s < 6; ++s) empty_text(rdram, ctx, work, record + 15 * s, 12);
+            pack_text(rdram, ctx, record + 90, work, 16);
+            for (uint32_t s = 0; s < 6; ++s) pack_text(rdram, ctx, record + 15 * s, work, 12);
         }
         break;
     case 3: clear_image(rdram, ctx, 0x7240, 0x7380); break;
@@ -301,7 +297,7 @@ GAME_FUNC(ovl_a, 800F46F0, 0x808) {
             const uint32_t block = base + 0x7390 + 274 * r;
             put16(rdram, block, 0x8000);
             put8(rdram, block + 272, 0xFF);
-            empty_text(rdram, ctx, work, block + 2, 12);
+            pack_text(rdram, ctx, block + 2, work, 12);
         }
         break;
     case 5:
@@ -373,7 +369,9 @@ GAME_FUNC(ovl_a, 800F6B00, 0x7C) {
 // Sixteen 33-byte texts at a0 into the image (32 characters each).
 GAME_FUNC(ovl_a, 800F6CBC, 0x64) {
     const uint32_t texts = U32(ctx->r4);
-    for (uint32_t i = 0; i < 16; ++i) pack_text(rdram, ctx, image(rdram) + kTextFields + 24 * i, texts + kTextSize * i, 32);
+    for (uint32_t i = 0; i < 16; ++i) {
+        pack_text(rdram, ctx, image(rdram) + kTextFields + 24 * i, texts + kTextSize * i, 32);
+    }
 }
 
 // The list groups into the image, without the write.

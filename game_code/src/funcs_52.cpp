@@ -114,7 +114,9 @@ void write_field(uint8_t* rdram, zarnet_context* ctx, uint32_t pair, uint32_t so
 
 void write_fields(uint8_t* rdram, zarnet_context* ctx, uint32_t list, uint32_t source, uint32_t buffer,
                   uint32_t position) {
-    for (uint32_t pair = list; u8(rdram, pair + 1) != 0; pair += 2) write_field(rdram, ctx, pair, source, buffer, position);
+    for (uint32_t pair = list; u8(rdram, pair + 1) != 0; pair += 2) {
+        write_field(rdram, ctx, pair, source, buffer, position);
+    }
 }
 
 // Reads variant number and fields from `buffer` into `record`; the number.

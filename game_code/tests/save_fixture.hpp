@@ -283,8 +283,8 @@ protected:
     void install_services() {
         fake_entry(osEPiStartDma_zarnet, [this](uint8_t* r, zarnet_context* c) {
             const gpr req = zarnet_sext32(U32(c->r5));
-            transfers.push_back({U32(c->r6) == 1, zarnet_mem::read_u32(r, req + 0xC), zarnet_mem::read_u32(r, req + 0x10),
-                                 zarnet_mem::read_u32(r, req + 8)});
+            transfers.push_back({U32(c->r6) == 1, zarnet_mem::read_u32(r, req + 0xC),
+                                 zarnet_mem::read_u32(r, req + 0x10), zarnet_mem::read_u32(r, req + 8)});
             osEPiStartDma_zarnet(r, c);
         });
         fake(kPause, [](uint8_t*, zarnet_context* c) { c->r2 = zarnet_sext32(kControllerQueue); });
