@@ -127,6 +127,29 @@ private:
 
 struct RecordingFence : orvane::RenderCommandFence {};
 
+struct RecordingShader : orvane::RenderShader {
+    const void *data = nullptr;
+    uint64_t size = 0;
+    std::string entryPoint;
+    orvane::RenderShaderFormat format = orvane::RenderShaderFormat::UNKNOWN;
+};
+
+struct RecordingPipeline : orvane::RenderPipeline {
+    bool graphics = false;
+    const void *pixelProgram = nullptr; // bytes the pixel or compute shader was made from
+    orvane::RenderGraphicsPipelineDesc graphicsDesc;
+    orvane::RenderComputePipelineDesc computeDesc;
+};
+
+struct RecordingLayout : orvane::RenderPipelineLayout {
+    std::vector<orvane::RenderPushConstantRange> pushConstants;
+    uint32_t setCount = 0;
+};
+
+struct RecordingSampler : orvane::RenderSampler {
+    orvane::RenderSamplerDesc desc;
+};
+
 class RecordingQueue : public orvane::RenderCommandQueue {
 public:
     explicit RecordingQueue(std::vector<RecordedCall> *log) : log(log) {}
@@ -155,6 +178,7 @@ class RecordingDevice : public orvane::RenderDevice {
 public:
     std::vector<RecordedCall> log;
     std::vector<RecordingBuffer *> buffers; // every buffer created, in order (may be destroyed since)
+    std::vector<RecordingShader> shaders;   // copies of every shader created, in order
     // Buffer creations left before createBuffer starts returning null; -1: never.
     int buffersBeforeFailure = -1;
     orvane::RenderDeviceCapabilities capabilities;
@@ -165,19 +189,39 @@ public:
     std::unique_ptr<orvane::RenderDescriptorSet> createDescriptorSet(const orvane::RenderDescriptorSetDesc &) override {
         return nullptr;
     }
-    std::unique_ptr<orvane::RenderShader> createShader(const void *, uint64_t, const char *,
-                                                       orvane::RenderShaderFormat) override {
-        return nullptr;
+    std::unique_ptr<orvane::RenderShader> createShader(const void *data, uint64_t size, const char *entryPoint,
+                                                       orvane::RenderShaderFormat format) override {
+        auto shader = std::make_unique<RecordingShader>();
+        shader->data = data;
+        shader->size = size;
+        shader->entryPoint = entryPoint;
+        shader->format = format;
+        shaders.push_back(*shader);
+        return shader;
     }
-    std::unique_ptr<orvane::RenderSampler> createSampler(const orvane::RenderSamplerDesc &) override { return nullptr; }
-    std::unique_ptr<orvane::RenderPipeline> createComputePipeline(const orvane::RenderComputePipelineDesc &) override {
-        return nullptr;
+    std::unique_ptr<orvane::RenderSampler> createSampler(const orvane::RenderSamplerDesc &desc) override {
+        auto sampler = std::make_unique<RecordingSampler>();
+        sampler->desc = desc;
+        return sampler;
     }
-    std::unique_ptr<orvane::RenderPipeline> createGraphicsPipeline(const orvane::RenderGraphicsPipelineDesc &) override {
-        return nullptr;
+    std::unique_ptr<orvane::RenderPipeline> createComputePipeline(const orvane::RenderComputePipelineDesc &desc) override {
+        auto pipeline = std::make_unique<RecordingPipeline>();
+        pipeline->computeDesc = desc;
+        pipeline->pixelProgram = desc.computeShader ? static_cast<const RecordingShader *>(desc.computeShader)->data : nullptr;
+        return pipeline;
     }
-    std::unique_ptr<orvane::RenderPipelineLayout> createPipelineLayout(const orvane::RenderPipelineLayoutDesc &) override {
-        return nullptr;
+    std::unique_ptr<orvane::RenderPipeline> createGraphicsPipeline(const orvane::RenderGraphicsPipelineDesc &desc) override {
+        auto pipeline = std::make_unique<RecordingPipeline>();
+        pipeline->graphics = true;
+        pipeline->graphicsDesc = desc;
+        pipeline->pixelProgram = desc.pixelShader ? static_cast<const RecordingShader *>(desc.pixelShader)->data : nullptr;
+        return pipeline;
+    }
+    std::unique_ptr<orvane::RenderPipelineLayout> createPipelineLayout(const orvane::RenderPipelineLayoutDesc &desc) override {
+        auto layout = std::make_unique<RecordingLayout>();
+        layout->pushConstants.assign(desc.pushConstantRanges, desc.pushConstantRanges + desc.pushConstantRangesCount);
+        layout->setCount = desc.descriptorSetDescsCount;
+        return layout;
     }
     std::unique_ptr<orvane::RenderCommandFence> createCommandFence() override {
         return std::make_unique<RecordingFence>();
@@ -217,6 +261,17 @@ public:
 
 private:
     orvane::RenderDeviceDescription description;
+};
+
+class RecordingInterface : public orvane::RenderInterface {
+public:
+    orvane::RenderInterfaceCapabilities capabilities{orvane::RenderShaderFormat::SPIRV};
+    std::vector<std::string> names;
+    std::unique_ptr<orvane::RenderDevice> createDevice(const std::string &) override {
+        return std::make_unique<RecordingDevice>();
+    }
+    const orvane::RenderInterfaceCapabilities &getCapabilities() const override { return capabilities; }
+    const std::vector<std::string> &getDeviceNames() const override { return names; }
 };
 
 } // namespace lumir_test

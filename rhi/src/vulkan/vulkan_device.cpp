@@ -286,9 +286,11 @@ uint32_t VulkanDevice::boundlessRangeLimit(RenderDescriptorRangeType type, uint3
     // A pipeline layout may hold the same boundless set twice (the renderer
     // binds its texture array at two set indexes) next to a few other
     // descriptors of the class: each copy gets half of what remains after
-    // the set's other descriptors and a reserve for the layout's other sets.
-    constexpr uint32_t ReserveForOtherSets = 16;
-    const uint32_t limit = std::min(perStage, perSet);
+    // the set's other descriptors and a reserve for the layout's other sets
+    // (the raster passes' common and framebuffer sets hold 26 resources of
+    // every kind, which also count against the stage's total).
+    constexpr uint32_t ReserveForOtherSets = 32;
+    const uint32_t limit = std::min({perStage, perSet, limits.maxPerStageResources});
     const uint32_t taken = otherCount + ReserveForOtherSets;
     return limit > taken ? (limit - taken) / 2 : 0;
 }

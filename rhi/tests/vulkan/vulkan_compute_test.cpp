@@ -186,8 +186,9 @@ TEST_F(VulkanTest, DescriptorSetsHoldEveryRangeKindAndABoundlessLastRange) {
     const VulkanDescriptorSetLayout::Binding* boundless = vulkanSet->setLayout->find(textures);
     ASSERT_NE(boundless, nullptr);
     const auto& limits = device->physicalDeviceProperties.limits;
-    const uint32_t limit = std::min(limits.maxPerStageDescriptorSampledImages, limits.maxDescriptorSetSampledImages);
-    EXPECT_EQ(boundless->count, std::min(8192u, (limit - 3 - 16) / 2))
+    const uint32_t limit = std::min({limits.maxPerStageDescriptorSampledImages, limits.maxDescriptorSetSampledImages,
+                                     limits.maxPerStageResources});
+    EXPECT_EQ(boundless->count, std::min(8192u, (limit - 3 - 32) / 2))
         << "half the device's budget left after the other textures and a reserve, so a layout can hold two";
     EXPECT_GT(boundless->count, 0u);
 

@@ -1,0 +1,26 @@
+#version 450
+#extension GL_EXT_samplerless_texture_functions : require
+// Copies a texture region into the target.
+// Interface only: the computation arrives with the code that records this
+// program. Until then the body touches every binding so the module keeps
+// the interface that pipeline layouts are checked against.
+
+layout(set = 0, binding = 1) uniform texture2D gInput;
+
+layout(push_constant) uniform TextureCopyCB {
+    vec2 uvScroll;
+    vec2 uvScale;
+} cb;
+
+layout(location = 0) in vec2 inTexCoord; // from FullScreenVS
+layout(location = 0) out vec4 outColor;
+
+void main() {
+    vec4 acc = vec4(0.0);
+    if (gl_FragCoord.x < 0.0) {
+        acc += inTexCoord.xyxy;
+        acc += texelFetch(gInput, ivec2(0), 0);
+        acc += cb.uvScroll.xyxy;
+    }
+    outColor = acc;
+}
