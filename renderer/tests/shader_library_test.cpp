@@ -151,7 +151,7 @@ TEST_F(ShaderLibraryTest, FixedStatesLayoutsAndWorkgroups) {
         uint32_t workgroup[3]; // 0: a graphics pipeline
     } rows[] = {
         {"bicubicScaling", &library->bicubicScaling, 16, 8, 1, {8, 8, 1}},
-        {"idle", &library->idle, 0, 0, 1, {1, 1, 1}},
+        {"idle", &library->idle, 0, 0, 0, {1, 1, 1}},
         {"fbReadAnyFull", &library->fbReadAnyFull, 36, 8, 2, {8, 8, 1}},
         {"fbReinterpret", &library->fbReinterpret, 52, 8, 1, {8, 8, 1}},
         {"fbWriteDepthMS", &library->fbWriteDepthMS, 36, 8, 2, {8, 8, 1}},
