@@ -71,6 +71,19 @@ void Interpreter::loadUCodeGBI(uint32_t text, uint32_t data, bool taskStart) {
     }
 }
 
+void Interpreter::selectFamily(GBIUCode ucode) {
+    GBI &slot = gbiManager.slot(ucode);
+    if (slot.ucode == GBIUCode::None) {
+        slot.ucode = ucode;
+        GBIManager::setupFamily(&slot, ucode);
+    }
+    current = &slot;
+    state->rsp->setGBI(current);
+    if (current->resetFromTask != nullptr) {
+        current->resetFromTask(state);
+    }
+}
+
 void Interpreter::processDisplayLists(uint32_t startAddress) {
     if (current == nullptr) {
         if (!skipReported) {

@@ -36,6 +36,9 @@ public:
     // Selects the microcode's table. `taskStart` is true when a task starts,
     // false when a display list loads microcode itself.
     void loadUCodeGBI(uint32_t textAddress, uint32_t dataAddress, bool taskStart);
+    // Selects a family's command table without identifying microcode (tools
+    // and tests that know the family), as a task start would.
+    void selectFamily(GBIUCode ucode);
     // Runs the display list at guest offset `startAddress`.
     void processDisplayLists(uint32_t startAddress);
     // Runs raw rasteriser commands in [startAddress, endAddress) of guest
