@@ -57,50 +57,6 @@ uint32_t look_up(zarnet_context* ctx, uint8_t* rdram, uint32_t key, uint32_t sty
     return U32(ctx->r2);
 }
 
-// ---- the colour-index load sequence ----------------------------------------------------
-
-// Commands 1-6: the palette into texture memory from address 256 (16 or 256
-// colours).
-void palette_load(Writer& out, bool eight_bit, uint32_t palette) {
-    out.put(0xFD100000, physical(palette));
-    out.put(kTileSync, 0);
-    out.put(0xF5000100, 0x07000000);
-    out.put(kLoadSync, 0);
-    out.put(kLoadTlut, eight_bit ? 0x073FC000 : 0x0703C000);
-    out.put(kPipeSync, 0);
-}
-
-// The texel block's G_LOADBLOCK second word: last 16-bit unit (at most 2048
-// units) and the row step dxt of 2048 / words per row.
-uint32_t load_block_word(bool eight_bit, int32_t w, int32_t h) {
-    const int32_t texels = int32_t(uint32_t(w) * uint32_t(h));
-    const int32_t units = eight_bit ? (texels + 1) >> 1 : (texels + 3) >> 2;
-    const int32_t lrs = std::min(units, 2048) - 1;
-    const int32_t words = eight_bit ? w / 8 : w / 16;
-    const bool wide = eight_bit ? w >= 8 : w >= 16;
-    const uint32_t dxt = wide ? (uint32_t(words) + 2047) / uint32_t(words) : 2048;
-    return 0x07000000 | uint32_t(lrs) << 12 | dxt;
-}
-
-// The 13 commands of a colour-index image load (104 bytes).
-void colour_index_load(Writer& out, bool eight_bit, int32_t w, int32_t h, uint32_t texels, uint32_t palette,
-                       uint32_t wrap) {
-    palette_load(out, eight_bit, palette);
-    out.put(0xFD500000, physical(texels));
-    out.put(0xF5500000, 0x07000000 | wrap);
-    out.put(kLoadSync, 0);
-    out.put(kLoadBlock, load_block_word(eight_bit, w, h));
-    out.put(kPipeSync, 0);
-    const int32_t line = eight_bit ? (w + 7) >> 3 : (w / 2 + 7) >> 3;
-    out.put((eight_bit ? 0xF5480000 : 0xF5400000) | uint32_t(line) << 9, wrap);
-    out.put(kTileSize,
-            ((uint32_t(w - 1) * 4) & 0xFFF) << 12 | ((uint32_t(h - 1) * 4) & 0xFFF));
-}
-
-uint32_t wrap_bits(uint32_t cms, uint32_t cmt, uint32_t masks, uint32_t maskt) {
-    return (cmt & 3) << 18 | (maskt & 15) << 14 | (cms & 3) << 8 | ((masks << 4) & 0xFF);
-}
-
 // Calls the plain sequence (0x800F11EC) for the image at `image`, from the
 // texels at `texels` and `height` rows; the routine's frame holds the
 // outgoing stack words.

@@ -162,4 +162,23 @@ constexpr uint32_t kSize = 24;
 constexpr uint32_t kRa = 0x10;
 } // namespace section_write
 
+// The backdrop model load func_800EE63C and its mesh-loop head
+// func_800EE820. Registers: s0 = the mesh number m, s1 = the model header;
+// the vertex and mesh-list cursors are the globals 0x80114F90 / 0x80114F88.
+namespace model_load {
+constexpr uint32_t kSize = 0x30;
+constexpr uint32_t kDescription = 0x10; // 16-byte ROM file description
+constexpr uint32_t kS0 = 0x20;          // s0, s1 at 0x20, 0x24
+constexpr uint32_t kRa = 0x2C;
+} // namespace model_load
+
+// The backdrop colour fade func_800F04D8 and its last step func_800F053C,
+// which releases the 56 bytes after ra has been restored. The three target
+// words lie at sp+0x18.
+namespace colour_fade {
+constexpr uint32_t kSize = 56;
+constexpr uint32_t kRa = 0x14;
+constexpr uint32_t kTargets = 0x18;
+} // namespace colour_fade
+
 } // namespace game_code::ovl_a_frames
