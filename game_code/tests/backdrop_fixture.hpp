@@ -186,7 +186,7 @@ protected:
     // Stand-ins for the overlay's double constants.
     void seed_constants() {
         f64(0x8010C170, M_PI / 180.0); // degrees to radians
-        f64(0x8010C178, 100.0);        // quad radius
+        f64(0x8010C178, 100.5);        // quad radius (half a unit keeps truncation off the edges)
         f64(0x8010C180, 0.5);          // alpha curve: rise below, plateau, fall above 1.5
         f64(0x8010C188, 0.0);
         f64(0x8010C190, 1.5);
@@ -196,7 +196,7 @@ protected:
         f64(0x8010C1B0, 2.0);         // scale = 0.25 + 2 age / life
         f64(0x8010C1B8, 0.25);
         f64(0x8010C1C0, 1.0);
-        f64(0x8010C230, 1.0 / 255.0);
+        f64(0x8010C230, 1.0 / 256.0);
         f64(0x8010C238, M_PI / 128.0);
         f64(0x8010C240, M_PI / 128.0);
         f64(0x8010C248, 0.25); // start level per mode
