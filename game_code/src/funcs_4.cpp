@@ -5,13 +5,13 @@
 #include <cmath>
 
 #include "game_code/game_functions.h"
+#include "trig.hpp"
 
 using game_code::bits_to_float;
+using game_code::call_trig;
 using game_code::guest_f32;
 using game_code::guest_f64;
 
-GAME_DECL(80030E30); // cosine
-GAME_DECL(80032080); // sine
 GAME_DECL(80034520); // normalise
 
 namespace {
@@ -55,18 +55,6 @@ void scale_all(Mat& m, float s) {
     for (auto& row : m.m) {
         for (float& v : row) v = v * s;
     }
-}
-
-// Calls the game's sine or cosine on `x` from inside a routine that keeps a
-// guest stack frame (the callee stores its argument at sp+0 of that frame).
-float call_trig(uint8_t* rdram, zarnet_context* ctx, bool sine, float x) {
-    ctx->f12.fl = x;
-    if (sine) {
-        GAME_CALL(80032080);
-    } else {
-        GAME_CALL(80030E30);
-    }
-    return ctx->f0.fl;
 }
 
 // Inline square root; the game calls its square-root routine only when the

@@ -233,7 +233,9 @@ GAME_FUNC(ovl_a, 800ECCC8, 0x334) {
             } else {
                 note_dropped();
             }
-            out.put(kQuad | (4 * k) << 16 | (4 * k + 2) << 8 | (4 * k + 6), (4 * k) << 16 | (4 * k + 6) << 8 | (4 * k + 4));
+            // Vertices 2k, 2k+1, 2k+3, 2k+2 of the grid.
+            out.put(kQuad | (4 * k) << 16 | (4 * k + 2) << 8 | (4 * k + 6),
+                    (4 * k) << 16 | (4 * k + 6) << 8 | (4 * k + 4));
         }
     } else {
         out.put(kSetTimg | 0x500000, physical(texels));

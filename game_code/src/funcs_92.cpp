@@ -6,18 +6,18 @@
 #include "drawing.hpp"
 #include "game_code/game_functions.h"
 #include "guest.hpp"
+#include "trig.hpp"
 
 using namespace game_code::guest;
 using namespace game_code::backdrop;
 using game_code::bits_to_float;
+using game_code::call_trig;
 using game_code::float_to_bits;
 using game_code::drawing::kPrimColor;
 
 GAME_DECL(80000A00);  // heap free
 GAME_DECL(80002568);  // far-code service
-GAME_DECL(80030E30);  // cosine
 GAME_DECL(80032050);  // random number
-GAME_DECL(80032080);  // sine
 GAME_DECL(800EB030);  // flash
 GAME_DECL(800EB7E8);
 GAME_DECL(800EBA58);
@@ -56,18 +56,6 @@ constexpr uint32_t kFlashBytes = 1480; // the flash's veil, when it draws
 constexpr int kPreRunSteps = 300;
 
 double constant(const uint8_t* rdram, uint32_t a) { return f64(rdram, a); }
-
-// The game's single-precision sine or cosine (they keep their argument at
-// sp+0, so callers hold a frame).
-float trig(uint8_t* rdram, zarnet_context* ctx, bool sine, float x) {
-    ctx->f12.fl = x;
-    if (sine) {
-        GAME_CALL(80032080);
-    } else {
-        GAME_CALL(80030E30);
-    }
-    return ctx->f0.fl;
-}
 
 // Every object entry hidden and free.
 void free_objects(uint8_t* rdram) {
@@ -229,7 +217,7 @@ GAME_FUNC(ovl_a, 800EF774, 0x414) {
         const int32_t a = q + 512;
         const int32_t k = (a / 8) & 0xFF;
         const float phi = float(constant(rdram, mode == 3 ? kArcFactor3 : kArcFactor) * k);
-        const float sine = trig(rdram, ctx, true, phi), cosine = trig(rdram, ctx, false, phi);
+        const float sine = call_trig(rdram, ctx, true, phi), cosine = call_trig(rdram, ctx, false, phi);
         float dx, dz;
         if (mode == 3) {
             dz = spread * sine;
@@ -334,7 +322,7 @@ GAME_FUNC(ovl_a, 800EB7E8, 0x1DC) {
     push_frame(ctx, 0x18);
     for (uint32_t j = 0; j < 4; ++j) {
         const float a = float(double(angle + 90 * int32_t(j)) * k);
-        const float s = trig(rdram, ctx, true, a), c = trig(rdram, ctx, false, a);
+        const float s = call_trig(rdram, ctx, true, a), c = call_trig(rdram, ctx, false, a);
         const uint32_t v = vertices + 16 * kOrder[j];
         put16(rdram, v, uint16_t(zarnet_arith::trunc_w_s(float(radius * s))));
         put16(rdram, v + 2, uint16_t(zarnet_arith::trunc_w_s(float(radius * c))));
@@ -472,7 +460,8 @@ GAME_FUNC(ovl_a, 800EBF6C, 0x184) {
         }
         show(rdram, e);
         const auto p = transform(rdram, ctx, e + 0x5C, 0.0f, 0.0f, 0.0f);
-        const float scale = float(double(f32(rdram, e + obj::kScale)) * size * s16(rdram, e + obj::kSizeFactor) * level);
+        const float scale =
+            float(double(f32(rdram, e + obj::kScale)) * size * s16(rdram, e + obj::kSizeFactor) * level);
         position_matrix(rdram, ctx, e + 0x5C, a1, a2, a3, scale, p[0], p[1], p[2]);
     }
     ctx->f12.fl = a1;

@@ -123,7 +123,10 @@ TEST_F(BackdropParts, ScreenPartsCrossFadeAlongTheTrack) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        for (uint32_t e = 0; e < 3; ++e) w16(kTrackData + 4 * e, c.entries[e][0]), w16(kTrackData + 4 * e + 2, c.entries[e][1]);
+        for (uint32_t e = 0; e < 3; ++e) {
+            w16(kTrackData + 4 * e, c.entries[e][0]);
+            w16(kTrackData + 4 * e + 2, c.entries[e][1]);
+        }
         w32(kTrack, kTrackData);
         w32(kTrackPosition, c.position);
         w32(kTrackTicks, c.ticks);
