@@ -314,9 +314,11 @@ struct VulkanCommandList : RenderCommandList {
 
     // Ends the render pass the list has open, if any.
     void endActiveRenderPass();
+    // Begins the target framebuffer's render pass unless one is open or no
+    // framebuffer is set; for recorders that draw with native commands.
+    void checkActiveRenderPass();
 
 private:
-    void checkActiveRenderPass();
     void setDescriptorSet(VkPipelineBindPoint bindPoint, const VulkanPipelineLayout* layout,
                           RenderDescriptorSet* descriptorSet, uint32_t setIndex);
     void setPushConstants(const VulkanPipelineLayout* layout, uint32_t rangeIndex, const void* data,
