@@ -10,8 +10,14 @@ std::atomic<bool> FileDialog::isOpen{false};
 
 namespace {
 
+// isOpen is true for exactly as long as the dialog runs, whatever ends it.
+struct OpenFlag {
+    OpenFlag() { FileDialog::isOpen.exchange(true); }
+    ~OpenFlag() { FileDialog::isOpen.store(false); }
+};
+
 std::filesystem::path show(filedialog::Kind kind, const std::vector<FileFilter> &filters) {
-    FileDialog::isOpen.exchange(true);
+    const OpenFlag open;
     filedialog::Request request;
     request.kind = kind;
     for (const FileFilter &filter : filters) request.filters.push_back({filter.name, filter.extensions});
@@ -30,7 +36,6 @@ std::filesystem::path show(filedialog::Kind kind, const std::vector<FileFilter> 
         std::fprintf(stderr, "[lumir] No file dialog is available (%s); nothing was chosen.\n", result.detail.c_str());
         break;
     }
-    FileDialog::isOpen.store(false);
     return path;
 }
 
