@@ -108,23 +108,9 @@ void PresetDrawCallLibraryInspector::inspectSelection(PresetDrawCallLibrary &lib
         }
     }
 
-    if (ui::BeginCombo("Material preset", preset.materialPresetName.c_str())) {
-        // Clearing counts as a change: the material cache would otherwise go
-        // on applying the material to the preset's calls.
-        if (ui::Selectable("Clear", false)) {
-            preset.materialPresetName.clear();
-            changed = true;
-        }
-        for (const auto &[name, material] : materialLibrary.presets) {
-            const bool current = name == preset.materialPresetName;
-            if (ui::Selectable(name.c_str(), current)) {
-                preset.materialPresetName = name;
-                changed = true;
-            }
-            if (current) ImGui::SetItemDefaultFocus();
-        }
-        ui::EndCombo();
-    }
+    // Clearing counts as a change: the material cache would otherwise go on
+    // applying the material to the preset's calls.
+    changed |= presetNameCombo("Material preset", preset.materialPresetName, materialLibrary.presets);
 
     bool listed = false;
     const DrawCallKey key = preset.key;

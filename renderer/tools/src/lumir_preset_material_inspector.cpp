@@ -133,21 +133,7 @@ bool PresetMaterialLibraryInspector::inspectSelection(PresetMaterialLibrary &lib
     }
 
     ImGui::NewLine();
-    if (ui::BeginCombo("Light preset", preset.lightPresetName.c_str())) {
-        if (ui::Selectable("Clear", false)) {
-            preset.lightPresetName.clear();
-            changed = true;
-        }
-        for (const auto &[name, lights] : lightsLibrary.presets) {
-            const bool current = name == preset.lightPresetName;
-            if (ui::Selectable(name.c_str(), current)) {
-                preset.lightPresetName = name;
-                changed = true;
-            }
-            if (current) ImGui::SetItemDefaultFocus();
-        }
-        ui::EndCombo();
-    }
+    changed |= presetNameCombo("Light preset", preset.lightPresetName, lightsLibrary.presets);
 
     if (!preset.lightPresetName.empty()) {
         for (const LightRow &row : lightRows) {

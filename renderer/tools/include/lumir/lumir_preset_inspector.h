@@ -34,6 +34,28 @@ namespace Lumir {
 
 class TextureCache;
 
+// A combo whose items are "Clear" (empties `name`) and the names of
+// `presets`; true when an item was chosen, "Clear" included.
+template <typename Map> bool presetNameCombo(const char *label, std::string &name, const Map &presets) {
+    bool chosen = false;
+    if (ui::BeginCombo(label, name.c_str())) {
+        if (ui::Selectable("Clear", false)) {
+            name.clear();
+            chosen = true;
+        }
+        for (const auto &entry : presets) {
+            const bool current = entry.first == name;
+            if (ui::Selectable(entry.first.c_str(), current)) {
+                name = entry.first;
+                chosen = true;
+            }
+            if (current) ImGui::SetItemDefaultFocus();
+        }
+        ui::EndCombo();
+    }
+    return chosen;
+}
+
 template <typename T, typename L> class PresetLibraryInspector {
 public:
     using Row = typename std::map<std::string, T>::iterator;
