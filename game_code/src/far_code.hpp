@@ -7,6 +7,7 @@
 // the register file through r()/set() by console register name.
 #pragma once
 
+#include <cfenv>
 #include <cstdint>
 #include <initializer_list>
 
@@ -46,6 +47,40 @@ inline void load_words(const uint8_t* rdram, zarnet_context* ctx, uint32_t offse
     }
 }
 
+// W + offset, with W read from the work-area pointer word now.
+inline uint32_t w_address(const uint8_t* rdram, int32_t offset) {
+    return guest::u32(rdram, fan::kWorkAreaPointer) + uint32_t(offset);
+}
+
+// Single-precision float registers (even numbers only: the far code runs
+// with the 32-register float file folded into pairs).
+inline float fs(const zarnet_context* ctx, int n) { return (&ctx->f0)[n].fl; }
+inline void set_fs(zarnet_context* ctx, int n, float v) { (&ctx->f0)[n].fl = v; }
+
+// f0, f2, ... f(2 * (count - 1)) as single words at sp + offset on, and back.
+inline void save_floats(uint8_t* rdram, const zarnet_context* ctx, uint32_t offset, int count) {
+    for (int i = 0; i < count; ++i) guest::put32(rdram, guest::sp(ctx) + offset + 4 * i, (&ctx->f0)[2 * i].u32l);
+}
+inline void load_floats(const uint8_t* rdram, zarnet_context* ctx, uint32_t offset, int count) {
+    for (int i = 0; i < count; ++i) (&ctx->f0)[2 * i].u32l = guest::u32(rdram, guest::sp(ctx) + offset + 4 * i);
+}
+
+// The float control word as the far code saves it: only its rounding-mode
+// field (0 nearest, 1 toward zero, 2 upward, 3 downward) lives in the host.
+inline uint32_t float_control_word() {
+    switch (std::fegetround()) {
+    case FE_TOWARDZERO: return 1;
+    case FE_UPWARD: return 2;
+    case FE_DOWNWARD: return 3;
+    default: return 0;
+    }
+}
+// Puts back the rounding mode held in the low two bits of a saved word.
+inline void restore_rounding_mode(uint32_t word) {
+    static constexpr int kHostModes[4] = {FE_TONEAREST, FE_TOWARDZERO, FE_UPWARD, FE_DOWNWARD};
+    std::fesetround(kHostModes[word & 3]);
+}
+
 // The row an item record's row count n makes current: n - 1 up to 6 rows,
 // the last row beyond (callers handle n = 0).
 constexpr uint32_t current_row(uint32_t n) { return n > 6 ? 5 : n - 1; }
@@ -55,6 +90,16 @@ constexpr uint32_t current_row(uint32_t n) { return n > 6 ? 5 : n - 1; }
 // A call of, or a jump to, the far routine named by hook address table entry k.
 #define FAR_CALL_ENTRY(k) LOOKUP_FUNC(::game_code::far::hook_word(rdram, (k)))(rdram, ctx)
 #define FAR_JUMP_ENTRY(k) GAME_TAIL_LOOKUP(::game_code::far::hook_word(rdram, (k)))
+// A jump to W + offset (W read at the time of the jump), target in t9.
+#define FAR_JUMP_W(offset)                                                                                   \
+    ctx->r25 = S32(::game_code::far::w_address(rdram, (offset)));                                             \
+    GAME_TAIL_LOOKUP(U32(ctx->r25))
+// A call of W + offset.
+#define FAR_CALL_W(offset)                                                                                   \
+    do {                                                                                                     \
+        ctx->r25 = S32(::game_code::far::w_address(rdram, (offset)));                                         \
+        LOOKUP_FUNC(U32(ctx->r25))(rdram, ctx);                                                              \
+    } while (0)
 // A call of a routine that several overlays hold at one address.
 #define GAME_CALL_LOOKUP(vram) LOOKUP_FUNC(vram)(rdram, ctx)
 
