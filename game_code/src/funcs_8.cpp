@@ -949,15 +949,16 @@ GAME_FUNC(ovl_a, 800F1160, 0x10) {
     GAME_TAIL_CALL(800F10FC);
 }
 
-// The loader's exit after a failed far-code load: the entry (s1) stays as
-// the far code left it and the entries after it wait, every frame, behind
-// it. Said once per file.
+// The loader's exit after a far-code load that could not fill its block (an
+// empty file): the far code has cleared the entry's flags and freed the
+// block, so the entry keeps no data and the loads after it go on from the
+// next frame. Said once per file.
 GAME_FUNC(ovl_a, 800F1170, 0x20) {
     static uint32_t last_reported = 0;
     const uint32_t file = u16(rdram, U32(ctx->r17) + 2);
     if (file != last_reported) {
         last_reported = file;
-        std::fprintf(stderr, "[gorm64vx] ROM file %u could not be loaded; the resource loads after it wait\n", file);
+        std::fprintf(stderr, "[gorm64vx] ROM file %u is empty and could not be loaded; its resource stays without data\n", file);
     }
     loader_epilogue(rdram, ctx);
 }

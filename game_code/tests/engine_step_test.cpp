@@ -382,9 +382,9 @@ protected:
             c->r2 = next_block < blocks.size() ? guest(blocks[next_block++]) : 0;
         });
         fake(0x80000A00);
-        // As the far code: load, then on success clear the pending bit, count
-        // and resume at 0x800F1160; on failure free the block and leave
-        // through 0x800F1170.
+        // As the far code: load and clear the flags word, then on success
+        // count and resume at 0x800F1160; on failure (an empty file) free the
+        // block and leave through 0x800F1170.
         fake(kFarLoad, [this](uint8_t* r, zarnet_context* c) {
             const uint32_t s0 = U32(c->r16), s1 = U32(c->r17);
             const uint32_t file = zarnet_mem::read_u16(r, guest(s1 + 2));
@@ -395,6 +395,7 @@ protected:
                 c->r18 = S32(U32(c->r18) + 1);
                 LOOKUP_FUNC(0x800F1160)(r, c);
             } else {
+                w32(s0, 0);
                 w32(s0 - 8, 0);
                 LOOKUP_FUNC(0x800F1170)(r, c);
             }
@@ -455,7 +456,7 @@ TEST_F(ResourceLoader, AFailedAllocationKeepsTheLoadForTheNextFrame) {
     EXPECT_EQ(w32(entry(4) + 4), 0x80301000u);
 }
 
-TEST_F(ResourceLoader, AFailedFarLoadStallsLaterLoadsAndIsReportedOnce) {
+TEST_F(ResourceLoader, AFileTheFarLoadCannotFillIsDroppedAndReportedOnce) {
     failing_files = {77};
     file_entry(2, 77, true);
     file_entry(5, 18, true);
@@ -464,10 +465,11 @@ TEST_F(ResourceLoader, AFailedFarLoadStallsLaterLoadsAndIsReportedOnce) {
         ASSERT_TRUE(run(func_800F10C8));
         expect_saved_registers_back(kStackTop);
         EXPECT_EQ(w32(entry(2) + 4), 0u);
-        EXPECT_EQ(w32(entry(2) + 12), 1u);
-        EXPECT_EQ(w32(entry(5) + 12), 1u) << "waits behind file 77";
-        EXPECT_EQ(run_stderr().find("ROM file 77 could not be loaded") != std::string::npos, frame == 0);
+        EXPECT_EQ(w32(entry(2) + 12), 0u) << "no longer pending";
+        EXPECT_EQ(w32(entry(5) + 12), frame == 0 ? 1u : 0u) << "loads on the next frame";
+        EXPECT_EQ(run_stderr().find("ROM file 77 is empty") != std::string::npos, frame == 0);
     }
+    EXPECT_EQ(calls_to(kFarLoad).size(), 2u) << "file 77 is not tried again";
 }
 
 TEST_F(ResourceLoader, ResumeAndExitEntriesFromTheLoadersFrame) {
