@@ -2,6 +2,7 @@
 // and the first code area's entries and functions that nothing enters.
 #include "far_first_area_fixture.hpp"
 
+GAME_DECL(800025D8); // the main segment's update loop
 GAME_DECL(80364C30); // far node set-up
 GAME_DECL(80365330); // node scale step
 GAME_DECL(80365430); // node pre-step
@@ -166,52 +167,37 @@ TEST_F(NodeLoop, ScaleStepSetsFarNodeADepthAndTheSignByte) {
     }
 }
 
-// The node loop model for 600 nodes: func_80002628 goes on to the scale step
-// when v0 is 0 and to the next node otherwise; func_80002690 to the next
-// node, or to the slot pass after the last. Real tail calls, as the main
-// segment's jumps are.
-int g_loop_steps = 0;
-
-extern "C" void node_loop_next(uint8_t* rdram, zarnet_context* ctx) {
-    ++g_loop_steps;
-    const uint32_t cursor = U32(ctx->r19) + 4;
-    ctx->r19 = zarnet_sext32(cursor);
-    const uint32_t end = 0x80055A00 + 4 * zarnet_mem::read_u16(rdram, zarnet_sext32(0x80056362));
-    const uint32_t w = zarnet_mem::read_u32(rdram, zarnet_sext32(kWorkAreaPointer));
-    [[clang::musttail]] return LOOKUP_FUNC(cursor < end ? w - 0x36C0 : w - 0x3358)(rdram, ctx);
-}
-
-extern "C" void node_loop_after_pre_step(uint8_t* rdram, zarnet_context* ctx) {
-    if (U32(ctx->r2) == 0) {
-        const uint32_t w = zarnet_mem::read_u32(rdram, zarnet_sext32(kWorkAreaPointer));
-        [[clang::musttail]] return LOOKUP_FUNC(w - 0x37C0)(rdram, ctx);
-    }
-    [[clang::musttail]] return node_loop_next(rdram, ctx);
-}
-
-TEST_F(FarFirstArea, SixHundredNodesRunThroughTheHooksOnASmallStack) {
-    constexpr uint32_t kNodes = 600;
-    for (uint32_t i = 0; i < kNodes; ++i) {
-        const uint32_t node = 0x80200000 + 64 * i;
+// The main segment's update loop over 600 table entries: every entry goes
+// through the far loop head, half of them through the far scale step too,
+// and the loop ends at the far slot pass (a depth probe here). Main segment
+// -> far -> main for every entry, all real tail calls.
+TEST_F(FarFirstArea, SixHundredEntriesRunThroughTheHooksOnASmallStack) {
+    constexpr uint32_t kEntries = 600;
+    f64(0x8004A640, 2.0); // the depth scale
+    for (uint32_t i = 0; i < kEntries; ++i) {
+        const uint32_t entry = i == 8 ? kFarNodeA : 0x80200000 + 64 * i;
         const uint32_t object = 0x80300000 + 256 * i;
-        w32(kNodeTable + 4 * i, node);
-        w32(node + 4, object);
-        w32(object + 0x18, i % 2 == 0 ? 0 : 0x01000000); // every other node takes the scale step
+        w32(kNodeTable + 4 * i, entry);
+        w32(entry + 4, object);
+        f32(entry + 0x24, float(i));
+        w32(object + 0x18, i % 2 == 0 ? 0 : 0x00010000); // even entries take the scale step
     }
-    w16(kNodeCount, kNodes);
-    game_code::install_fake(0x80002628, node_loop_after_pre_step);
-    game_code::install_fake(0x80002690, node_loop_next);
+    f32(0x80300000 + 256 * 8 + 0x28, 0.25f);
+    w16(kNodeCount, kEntries);
     TranslatedFunc* direct = probe_depth(W(-0x3358));
-    g_loop_steps = 0;
     on_small_stack([&] {
-        reg(S3, kNodeTable);
-        EXPECT_TRUE(run(func_80365430));
+        EXPECT_TRUE(run(func_800025D8));
         reset_context();
         EXPECT_TRUE(run(direct));
     });
     ASSERT_EQ(depths.size(), 2u);
     EXPECT_EQ(depths[0], depths[1]);
-    EXPECT_EQ(g_loop_steps, int(kNodes));
+    for (uint32_t i = 0; i < kEntries; ++i) {
+        if (i == 8) continue;
+        ASSERT_EQ(f32(0x80200000 + 64 * i + 0x28), 2.0f * float(i)) << i;
+    }
+    EXPECT_EQ(f32(kFarNodeA + 0x24), 64.0f) << "far node A's depth input from its object";
+    EXPECT_EQ(f32(kFarNodeA + 0x28), 128.0f);
 }
 
 // ---- node draw test ------------------------------------------------------------------------
