@@ -54,11 +54,13 @@ GAME_DECL(8013E56C);
 GAME_DECL(8013E7AC);
 GAME_DECL(8013EDB4);
 
-// Routines of other work that these call (pending until translated).
+// Motions, movement and pad maps.
 GAME_DECL(80141490); // motion end byte in 20..47
 GAME_DECL(80142BE0); // moves a wrestler by an x/z offset
 GAME_DECL(80142C74); // moves a wrestler by an x/y/z offset
 GAME_DECL(801443C8); // diagonal code of pad bits
+
+// Routines of other work (pending until translated).
 GAME_DECL(800EF3B4); // empty routine of the display cues
 
 namespace game_code::match {

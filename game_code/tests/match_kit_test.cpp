@@ -4,9 +4,6 @@
 
 #include "match_kit.hpp"
 
-GAME_DECL(80142BE0);
-GAME_DECL(80142C74);
-
 namespace {
 
 using namespace match_test;
@@ -39,21 +36,24 @@ TEST_F(MatchKit, BlockResolvesLinksAndCopiesTheInputRow) {
     EXPECT_NEAR(int32_t(w32(b + M::Block::kHeading)), std::atan2(30.0, 40.0) * kToAngle, 1.0);
 }
 
-TEST_F(MatchKit, ModelMovesShiftTheWholeBody) {
+// The moves go through the recorder in front of the real routines, as calls
+// of translated code do.
+TEST_F(MatchKit, MovesShiftTheWholeBody) {
     Wrestler w = enter(2, 1.0f, 2.0f);
     f32(0x80200000, 10.0f), f32(0x80200004, 20.0f), f32(0x80200008, 30.0f);
     f32(w.u32(W::kJointBuffer), 5.0f);
     arg(0, w.addr()), arg(1, 0x80200000);
-    run(func_80142BE0);
+    run(get_function(int32_t(0x80142BE0)));
     EXPECT_EQ(w.x(), 11.0f);
     EXPECT_EQ(w.y(), 0.0f) << "x and z only";
     EXPECT_EQ(w.f32(W::joint(19) + 8), 32.0f);
     EXPECT_EQ(f32(w.u32(W::kJointBuffer) + 16 * 19), 11.0f);
     EXPECT_EQ(f32(w.u32(W::kJointBuffer)), 5.0f) << "entry 0 stays";
-    run(func_80142C74);
+    run(get_function(int32_t(0x80142C74)));
     EXPECT_EQ(w.y(), 20.0f);
     ASSERT_EQ(moves.size(), 2u);
     EXPECT_EQ(moves[1].routine, 0x80142C74u);
+    EXPECT_EQ(moves[1].y, 20.0f);
 }
 
 } // namespace

@@ -171,6 +171,14 @@ TranslatedFunc* find_entry_fake(TranslatedFunc* entry);
         static_##index##_##addr(rdram, ctx);                                                                 \
     } while (0)
 
+#define GAME_TAIL_CALL_STATIC(index, addr)                                                                   \
+    if (__builtin_expect(::game_code::g_fakes_installed, 0)) {                                               \
+        if (TranslatedFunc* fake_ = ::game_code::find_fake(0x##addr##u)) {                                   \
+            [[clang::musttail]] return fake_(rdram, ctx);                                                    \
+        }                                                                                                    \
+    }                                                                                                        \
+    [[clang::musttail]] return static_##index##_##addr(rdram, ctx)
+
 // ---- routines not translated yet ---------------------------------------------
 //
 // GAME_PENDING(addr), one line each in src/pending.cpp, defines func_<addr>

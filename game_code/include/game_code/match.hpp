@@ -81,6 +81,47 @@ constexpr uint32_t kEndByte = 0x2CF;       // u8 posture code at motion end
 constexpr uint32_t kLastActive = 0x2D1;    // u8 last active frame
 constexpr uint32_t kFollowLimit = 0x2D9;   // u8 (the motion block's byte +0x11)
 constexpr uint32_t kPartnerFrames = 0x308; // s32
+constexpr uint32_t kFlags4C = 0x4C;        // u32
+constexpr uint32_t kFlags50 = 0x50;        // u32 move flags of the paired states
+constexpr uint32_t kTag = 0x54;            // u32 tag value of a tag move
+constexpr uint32_t kByte6D = 0x6D;         // u8
+constexpr uint32_t kObject = 0x70;         // u8 bit 0 holds an effect slot, bit 1 its kind is below 5
+constexpr uint32_t kResult = 0x71;         // u8 resolution result (2: turned around)
+constexpr uint32_t kFlags72 = 0x72;        // u8
+constexpr uint32_t kPosture = 0x77;        // u8 copy of the posture code at motion end
+constexpr uint32_t kTimerByte = 0x78;      // u8
+constexpr uint32_t kByte7A = 0x7A;         // u8
+constexpr uint32_t kKindIndex = 0x7C;      // s8 index n of the motions of a kind
+constexpr uint32_t kHalf80 = 0x80;         // s16
+constexpr uint32_t kHoldSource = 0x8E;     // s16 source index of the hold move received
+constexpr uint32_t kWordA4 = 0xA4;         // u32
+constexpr uint32_t kLookPoint = 0x108;     // body point 4 (y at +0x10C), where look-at aims
+constexpr uint32_t kPathP0 = 0x24C;        // three control points of a curved path (x +0, z +8)
+constexpr uint32_t kPathP1 = 0x25C;
+constexpr uint32_t kPathP2 = 0x26C;
+constexpr uint32_t kPathT = 0x29C;         // f32 path parameter
+constexpr uint32_t kPathStep = 0x2A0;      // f32 path step
+constexpr uint32_t kReach = 0x290;         // f32 distance read by the glide of state 91
+// The motion block (+0x2C8 to +0x2E2), filled when a motion starts.
+constexpr uint32_t kMotionTurn = 0x2C8;    // s32 turn added to the facing at motion end
+constexpr uint32_t kFrameCount = 0x2CC;    // u8
+constexpr uint32_t kRepeat = 0x2CD;        // u8
+constexpr uint32_t kHeightClass = 0x2CE;   // u8
+constexpr uint32_t kPoseFrame = 0x2D0;     // u8 frame a measurement poses to
+constexpr uint32_t kThrowKind = 0x2D4;     // u8 object the motion throws, 0 none
+constexpr uint32_t kThrowFrame = 0x2D5;    // u8 frame it is thrown at
+constexpr uint32_t kBlock2D8 = 0x2D8;      // u8
+constexpr uint32_t kBlock2DB = 0x2DB;      // u8
+constexpr uint32_t kBlock2DC = 0x2DC;      // u8
+constexpr uint32_t kReplayMark = 0x2E2;    // u8 frame + 15 is the replay trigger's moment
+// The selected move entry.
+constexpr uint32_t kSelectedSlot = 0x2E4;  // s8 slot whose table holds it
+constexpr uint32_t kSelected = 0x2E8;      // s16 entry number
+constexpr uint32_t kSelectedSource = 0x2EA;// s16 source index (motion base index)
+constexpr uint32_t kSelectedRecord = 0x2EC;// s16 record index
+constexpr uint32_t kEntry = 0x2F0;         // u32 address of the 32-byte move entry
+constexpr uint32_t kEffectSlot = 0x2FC;    // s32 held effect slot
+constexpr uint32_t kCounter = 0x30C;       // s32
 
 // Joint j (1-19) at +0xB8 + 16 j; joint 1 is the body point.
 constexpr uint32_t joint(int j) { return 0xB8 + 16 * uint32_t(j); }
@@ -88,10 +129,33 @@ constexpr uint32_t joint(int j) { return 0xB8 + 16 * uint32_t(j); }
 
 // Fields of the 60-byte parameter row.
 namespace Param {
+constexpr uint32_t kSizeClass = 0x00;    // u8 1-3
+constexpr uint32_t kFollowRow = 0x01;    // s8 row of the follow-up offset table
 constexpr uint32_t kRecovery = 0x03;     // s8 recovery amount
 constexpr uint32_t kSlowRecovery = 0x04; // s8 recovery amount with the slow bit
+constexpr uint32_t kCarryKind = 0x08;    // u8 kind number of a carried object
+constexpr uint32_t kThrowKind = 0x09;    // u8
+constexpr uint32_t kFactor = 0x14;       // s8 index of the measurement factor
+constexpr uint32_t kEntryA = 0x1C;       // s16 entry numbers
+constexpr uint32_t kEntryB = 0x20;
+constexpr uint32_t kOptions = 0x30;      // u32 option bits
+constexpr uint32_t kPermissions = 0x34;  // u32
 constexpr uint32_t kExtraBits = 0x38;    // u16
+constexpr uint32_t kSize = 60;
 } // namespace Param
+
+// Fields of a 32-byte move entry.
+namespace Entry {
+constexpr uint32_t kValue = 0x02;     // s16
+constexpr uint32_t kCode = 0x04;      // s16 resolution code
+constexpr uint32_t kByte09 = 0x09;
+constexpr uint32_t kByte0A = 0x0A;
+constexpr uint32_t kJoint = 0x0D;     // s8 joint of the striking point
+constexpr uint32_t kSide = 0x17;      // s8
+constexpr uint32_t kFlags = 0x1C;     // u32
+constexpr uint32_t kCompanion = 0x1E; // u8 (the flag word's second byte) bits 1-4
+constexpr uint32_t kSize = 32;
+} // namespace Entry
 
 // ---- current-wrestler block -----------------------------------------------------
 constexpr uint32_t kBlock = 0x8015D970;
@@ -147,6 +211,60 @@ constexpr uint32_t kStateByte = 0x80175791;   // u8
 constexpr uint32_t kEntryBits = 0x80175848;   // u16 entry request bits
 constexpr uint32_t kFlagWord = 0x80174EF4;    // u32
 constexpr uint32_t kParamRows = 0x8009C3B0;   // 60-byte parameter row per wrestler
+
+// ---- motions, poses and the state step ---------------------------------------------
+constexpr uint32_t kMotionMirror = 0x8015DD00;  // s16 per wrestler: the motion after a start
+constexpr uint32_t kMotionModes = 0x8015DD38;   // s32 per wrestler: mode word of the last start
+constexpr uint32_t kMotionBase = 0x8016D0B0;    // s16 by source index
+constexpr uint32_t kLookAt = 0x8015DD08;        // 12 bytes per wrestler: pitch, yaw, a word
+constexpr uint32_t kJointData = 0x8009D674;     // 2480 bytes per object, 124 per joint
+constexpr uint32_t kJointDataSize = 2480;
+constexpr uint32_t kJointSize = 124;
+constexpr uint32_t kMotionSounds = 0x8009B184;  // s16: 0 while frames are posed for measuring
+constexpr uint32_t kHandlers = 0x80152130;      // handler address per state
+constexpr uint32_t kWrestlerMasks = 0x801543BC; // u32 per wrestler, ORed into the flag word
+constexpr uint32_t kCameraRequest = 0x8016C012; // u16
+constexpr uint32_t kTimerWords = 0x8015DC10;    // s32 per slot
+
+// ---- move tables (kept between matches, 548 entries per slot) -----------------------------
+constexpr int kMoveEntries = 548;
+constexpr uint32_t kMoveTables = 0x800A4AC0;    // 32-byte entries, 17536 bytes per slot
+constexpr uint32_t kMoveTableSize = 17536;
+constexpr uint32_t kCommonMoves = 0x800A24C0;   // 32-byte entries
+constexpr uint32_t kSourceIndexes = 0x800906B0; // s16, 1096 bytes per slot
+constexpr uint32_t kRecordIndexes = 0x8009C4A0; // s16, 1096 bytes per slot
+constexpr uint32_t kIndexTableSize = 1096;
+constexpr uint32_t kCompanions = 0x800A1BA0;    // u8, 548 bytes per slot
+constexpr uint32_t kFollowUps = 0x800917D0;     // rows of 720 bytes, four 2-bit values a byte
+constexpr uint32_t kTallies = 0x8009C1A8;       // three tables of four u16, 8 bytes apart
+
+// ---- effect slots and the replay --------------------------------------------------------------
+constexpr uint32_t kEffectSlots = 0x8016BF10;   // four 64-byte slots
+constexpr uint32_t kEffectSlotSize = 64;
+constexpr uint32_t kEffectTable = 0x800A4910;   // the main segment's 92-byte entries
+constexpr uint32_t kEffectEntrySize = 92;
+constexpr uint32_t kReplay = 0x8016BE50;        // replay state words (Replay::)
+constexpr uint32_t kWrestlerRings = 0x8015DD50; // 600 entries of 12 bytes, 7200 bytes per wrestler
+constexpr uint32_t kRingSize = 7200;
+constexpr uint32_t kEffectRing = 0x80164DD0;    // 600 blocks of 48 bytes
+constexpr int kReplayEntries = 600;
+constexpr int32_t kEndlessPasses = 9999;
+namespace Replay {
+constexpr uint32_t kSubject = 0x8016BE50;
+constexpr uint32_t kSecond = 0x8016BE54;
+constexpr uint32_t kRecording = 0x8016BE58;
+constexpr uint32_t kPasses = 0x8016BE5C;
+constexpr uint32_t kStartOffset = 0x8016BE60;
+constexpr uint32_t kStart = 0x8016BE64;
+constexpr uint32_t kPlayback = 0x8016BE68;
+constexpr uint32_t kEnd = 0x8016BE6C;
+constexpr uint32_t kCamera = 0x8016BE70;
+constexpr uint32_t kStepsPerEntry = 0x8016BE74;
+constexpr uint32_t kStepCounter = 0x8016BE78;
+constexpr uint32_t kAutoReplays = 0x800A4054;   // u8, non-zero: automatic replays on
+constexpr uint32_t kCameraValues = 0x801543CC;  // s16 per wrestler
+constexpr uint32_t kPlaybackMasks = 0x801543D4; // u32 per wrestler
+} // namespace Replay
 
 // ---- the match random pool --------------------------------------------------------------
 constexpr uint32_t kMainSeed = 0x80048670;    // the main segment's generator word

@@ -14,11 +14,9 @@
 // - seed_pool(word, skip): the real pool, seeded through func_80140808 from
 //   the main generator word 0x80048670; fill_pool(v) makes the next draw v
 //   (a scripted chance outcome); count_draws() counts the draws.
-// - Routines of other work that the helpers call and that are not
-//   translated yet (moves by an offset, the motion end test, the pad
-//   diagonal code, an empty cue routine) are faked by models of their
-//   contracts; the moves are recorded. The work that translates one of them
-//   removes its model here.
+// - Moves of a wrestler by an offset (0x80142BE0, 0x80142C74) are recorded
+//   (`moves`) on their way to the real routines; the display cues' empty
+//   routine, not translated yet, is a recorder.
 // - call()/call_float(): a routine run with a0-a3 and stack words;
 //   capture(vram, n) keeps the register and n stack arguments of the calls
 //   that a routine makes.
@@ -34,6 +32,8 @@
 
 GAME_DECL(80140808); // seeds the match pool
 GAME_DECL(800F9320); // distance and heading between two wrestlers
+GAME_DECL(80142BE0); // moves a wrestler by an x/z offset
+GAME_DECL(80142C74); // moves a wrestler by an x/y/z offset
 
 namespace match_test {
 
@@ -139,7 +139,7 @@ protected:
         load_section(game_code::Section::ovl_d);
         seed_float_math_constants(rdram);
         seed_angle_factors();
-        model_untranslated_routines();
+        record_moves();
         for (int k = 0; k < M::kWrestlers; ++k) leave(k);
     }
 
@@ -261,44 +261,18 @@ protected:
         return out;
     }
 
-    // Models of routines that other work translates, by their contracts.
-    void model_untranslated_routines() {
-        // Moves a wrestler by an x/z (0x80142BE0) or x/y/z (0x80142C74)
-        // offset: placement, body points 1-19 and joint-buffer entries 1-19.
+    // The moves recorded in front of the real move routines, and the display
+    // cues' empty routine.
+    void record_moves() {
         for (uint32_t routine : {0x80142BE0u, 0x80142C74u}) {
-            fake(routine, [this, routine](uint8_t*, zarnet_context* c) {
-                const uint32_t r = U32(c->r4), v = U32(c->r5);
-                const float x = f32(v), y = routine == 0x80142C74u ? f32(v + 4) : 0.0f, z = f32(v + 8);
-                moves.push_back({routine, r, x, y, z});
-                auto shift = [&](uint32_t p) {
-                    f32(p, f32(p) + x);
-                    if (routine == 0x80142C74u) f32(p + 4, f32(p + 4) + y);
-                    f32(p + 8, f32(p + 8) + z);
-                };
-                shift(r + W::kPosX);
-                const uint32_t buffer = w32(r + W::kJointBuffer);
-                for (uint32_t j = 1; j <= 19; ++j) {
-                    shift(r + W::joint(int(j)));
-                    shift(buffer + 16 * j);
-                }
-                c->r2 = 0;
+            TranslatedFunc* real = routine == 0x80142BE0u ? func_80142BE0 : func_80142C74;
+            fake(routine, [this, routine, real](uint8_t* r, zarnet_context* c) {
+                const uint32_t v = U32(c->r5);
+                const float y = routine == 0x80142C74u ? f32(v + 4) : 0.0f;
+                moves.push_back({routine, U32(c->r4), f32(v), y, f32(v + 8)});
+                real(r, c);
             });
         }
-        // The motion end byte +0x2CF in 20..47.
-        fake(0x80141490, [this](uint8_t*, zarnet_context* c) {
-            c->r2 = uint8_t(w8(U32(c->r4) + W::kEndByte) - 20) < 28 ? 1 : 0;
-        });
-        // Diagonal code of the pad direction bits.
-        fake(0x801443C8, [](uint8_t*, zarnet_context* c) {
-            switch (U32(c->r4) & 0x0F00) {
-            case 0x900: c->r2 = 0; break;
-            case 0x500: c->r2 = 1; break;
-            case 0x600: c->r2 = 2; break;
-            case 0xA00: c->r2 = 3; break;
-            default: c->r2 = S32(-1); break;
-            }
-        });
-        // The display cues' empty routine.
         fake(0x800EF3B4);
     }
 

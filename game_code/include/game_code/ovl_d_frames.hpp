@@ -1,0 +1,57 @@
+// Guest stack frames of match overlay routines that are also entered in the
+// middle: by a fan-edition hook, or at registered addresses that nothing
+// calls but that must run as their parent would from there. Offsets are from
+// sp at the entry (the parent's frame already open); the entry restores the
+// saved registers and releases the frame as the parent's return does.
+#pragma once
+
+#include <cstdint>
+
+namespace game_code::ovl_d_frames {
+
+// The replay playback step func_8014261C; func_80142684_ovl_d continues it
+// after the slow-motion hook (which jumps there instead of returning).
+// Nothing is carried in registers: the rest of the step reads globals.
+namespace playback {
+constexpr uint32_t kSize = 88;
+constexpr uint32_t kPlacement = 0x18; // x, y, z, facing handed to the pose builder
+constexpr uint32_t kEffect = 0x28;    // x, y, z and four words handed to the effect table
+constexpr uint32_t kS0 = 0x44;        // s0-s3 at 0x44, 0x48, 0x4C, 0x50
+constexpr int kSaved = 4;
+constexpr uint32_t kRa = 0x54;
+} // namespace playback
+
+// The look-at step func_80140ED8 and its entries func_80141020_ovl_d (the
+// yaw store, yaw in f0, and the rest of the step) and func_80141220_ovl_d
+// (word +0x08 of the look-at record zeroed, v0 = 0). Registers: s0 = the
+// wrestler's record, s1 = its look-at record, s2 = the opponent's record.
+namespace look_at {
+constexpr uint32_t kSize = 72;
+constexpr uint32_t kOffset = 0x18; // planar offset to the opponent; its length at +0x1C
+constexpr uint32_t kPoint = 0x28;  // the point whose elevation is taken
+constexpr uint32_t kS0 = 0x38;     // s0-s2 at 0x38, 0x3C, 0x40
+constexpr int kSaved = 3;
+constexpr uint32_t kRa = 0x44;
+} // namespace look_at
+
+// The square-boundary exit func_80143B00, its general case func_80143BD0
+// and its ending static_10_80143CE8. Registers: s0 = the point, s1 = the
+// heading, s2 = the result address (0: none).
+namespace boundary {
+constexpr uint32_t kSize = 56;
+constexpr uint32_t kExit = 0x18; // the exit point: x at +0x18, z at +0x20
+constexpr uint32_t kS0 = 0x28;   // s0-s2 at 0x28, 0x2C, 0x30
+constexpr int kSaved = 3;
+constexpr uint32_t kRa = 0x34;
+} // namespace boundary
+
+// The counter update func_800FBC98; func_800FBCD0_ovl_d is its body after
+// the flag-word test. Registers: s0 = the record, s1 = the kind.
+namespace counter {
+constexpr uint32_t kSize = 32;
+constexpr uint32_t kS0 = 0x10; // s0, s1 at 0x10, 0x14
+constexpr int kSaved = 2;
+constexpr uint32_t kRa = 0x18;
+} // namespace counter
+
+} // namespace game_code::ovl_d_frames
