@@ -75,8 +75,11 @@ void open_file_dialog_multiple(std::function<void(bool success, const std::list<
 
 // Shows an error message box on the main thread (the texts are copied).
 void show_error_message_box(const char* title, const char* message);
+// Shows an error message box on the calling thread at once and returns when
+// it was closed (fatal errors, just before the process ends).
+void present_error_message_box(const char* title, const char* message);
 // What shows message boxes (SDL's simple message box by default); tests
-// record them instead. Called on the main thread.
+// record them instead. Called on the main thread, except for fatal errors.
 using MessageBoxPresenter = void (*)(const char* title, const char* message);
 void set_message_box_presenter(MessageBoxPresenter presenter);
 

@@ -197,6 +197,8 @@ void set_message_box_presenter(MessageBoxPresenter new_presenter) {
     presenter.store(new_presenter != nullptr ? new_presenter : sdl_message_box);
 }
 
+void present_error_message_box(const char* title, const char* message) { presenter.load()(title, message); }
+
 void show_error_message_box(const char* title, const char* message) {
     dispatch_on_ui_thread([title = std::string(title), message = std::string(message)] {
         presenter.load()(title.c_str(), message.c_str());

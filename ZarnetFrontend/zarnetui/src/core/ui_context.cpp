@@ -176,9 +176,10 @@ const char* context_error_message(uint32_t error) {
 }
 
 void context_error(ContextId, ContextErrorType type) {
-    // The error box of the UI state shows the same text; until it exists the
-    // text goes to standard error.
-    std::fprintf(stderr, "Fatal error in mod - %s.\n", context_error_message(static_cast<uint32_t>(type)));
+    const std::string text = std::string("Fatal error in mod - ") + context_error_message(static_cast<uint32_t>(type)) + ".";
+    std::fprintf(stderr, "%s\n", text.c_str());
+    // The process ends next, so the box is shown here rather than queued.
+    detail::show_fatal_error(text.c_str());
     velmoor::error_handling::quick_exit("ZarnetFrontend/zarnetui/src/core/ui_context", 171, "context_error", 1);
 }
 
@@ -226,6 +227,7 @@ void destroy_context(ContextId id) {
     // Held across the close so that nobody opens the context between its
     // clearing and its removal.
     std::lock_guard ui(ui_state_mutex());
+    detail::forget_shown_context(id);
     id.open();
     clear_open_context(id, opened_context);
     destroy_remaining_resources(id, opened_context);
@@ -238,6 +240,7 @@ void destroy_all_contexts() {
     // The UI lock keeps every other thread out for the whole teardown; the
     // registry's lock is never held while a context's mutex is taken.
     std::lock_guard ui(ui_state_mutex());
+    hide_all_contexts();
     std::vector<ContextId> ids;
     {
         std::lock_guard lock(state().lock);

@@ -25,4 +25,11 @@ Style* find_resource(ResourceId id);
 void set_base_style_sheet(std::shared_ptr<Rml::StyleSheetContainer> sheet);
 std::shared_ptr<Rml::StyleSheetContainer> get_base_style_sheet();
 
+// Takes a context that is being destroyed out of the shown list (the
+// caller holds the UI lock).
+void forget_shown_context(ContextId id);
+// Shows a fatal error on the calling thread and returns when the user closed
+// it; does nothing while the UI state does not exist.
+void show_fatal_error(const char* text);
+
 }  // namespace zarnetui::detail

@@ -1,0 +1,40 @@
+// The UI's event queue and the focus rules of menu navigation.
+//
+// The input layer's event pump (main thread) copies the events the UI may
+// need into a lock-free queue; the draw hook (present thread) drains it once
+// per frame, turns controller input into menu keys (arrow keys with repeat,
+// the player's menu bindings), handles the settings and debugger shortcuts
+// and keeps a focused element under keyboard and controller use.
+#pragma once
+
+#include <SDL.h>
+
+namespace Rml {
+class Element;
+}
+
+namespace zarnetui {
+
+// Appends a copy of the event (any thread, lock-free); false only when the
+// queue cannot grow. The queue lives for the whole process, so events
+// queued before the UI exists wait for its first frame.
+bool queue_event(const SDL_Event& event);
+// Takes the oldest event (first in first out per producing thread).
+bool try_deque_event(SDL_Event& event);
+
+}  // namespace zarnetui
+
+// The focus rules of the engine's tab navigation.
+namespace ZarnetRml {
+
+enum class CanFocus { Yes, No, NoAndNoChildren };
+
+// NoAndNoChildren when the element is not visible itself or its focus is
+// none; Yes when its tab-index is auto; otherwise No.
+CanFocus CanFocusElement(Rml::Element* element);
+// The next (or previous) focusable element of the element's document in
+// tree order, wrapping around; the document itself when it is focusable;
+// null when nothing is.
+Rml::Element* FindNextTabElement(Rml::Element* from, bool forward);
+
+}  // namespace ZarnetRml

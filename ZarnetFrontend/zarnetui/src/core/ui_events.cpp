@@ -1,0 +1,376 @@
+// The UI's event queue, the event step of the draw hook, controller menu
+// keys with repeat, the settings and debugger shortcuts, and the focus step.
+
+#include "zarnetui/ui_events.hpp"
+
+#include <concurrentqueue/concurrentqueue.h>
+#include <zrml/Core.h>
+#include <zrml/RmlSDL.h>
+
+#include <cmath>
+#include <cstdio>
+
+#include "core/ui_state_internal.hpp"
+#include "velmoor/game_status.hpp"
+#include "zarnetinput/input_state.hpp"
+#include "zarnetinput/players.hpp"
+#include "zarnetinput/profiles.hpp"
+#include "zarnetui/ui_document.hpp"
+#include "zarnetui/ui_element.hpp"
+
+namespace zarnetui {
+
+using zarnetinput::GameInput;
+using zarnetinput::InputField;
+using zarnetinput::InputType;
+
+namespace {
+
+moodycamel::ConcurrentQueue<SDL_Event>& event_queue() {
+    // Never destroyed: the main thread may queue while the process ends.
+    static auto* queue = new moodycamel::ConcurrentQueue<SDL_Event>(1024);
+    return *queue;
+}
+
+constexpr int64_t first_repeat_us = 500'000;
+constexpr int64_t next_repeat_us = 50'000;
+
+// Persist across frames (present thread, under the UI lock).
+SDL_Keycode held_key = 0;
+int64_t next_repeat_time = 0;
+bool logged_config_open = false;
+
+Rml::Input::KeyIdentifier to_rml_key(SDL_Keycode key) {
+    Rml::Input::KeyIdentifier converted = RmlSDL::ConvertKey(key);
+    if (converted == Rml::Input::KI_UNKNOWN && key >= SDLK_F15 && key <= SDLK_F24) {
+        converted = Rml::Input::KeyIdentifier(Rml::Input::KI_F15 + (key - SDLK_F15));
+    }
+    return converted;
+}
+
+void press_key(UIState& state, SDL_Keycode key) { state.context->ProcessKeyDown(to_rml_key(key), 0); }
+
+void hold_key(SDL_Keycode key) {
+    held_key = key;
+    next_repeat_time = ui_clock_now() + first_repeat_us;
+}
+
+void to_rml(UIState& state, const SDL_Event& event) { RmlSDL::InputEventHandler(state.context, state.window, event); }
+
+// A button binding (either slot) of `input` in `profile` to `button`. Only
+// button bindings count: an axis binding's id can equal a button number.
+bool bound_to_button(int profile, GameInput input, int button) {
+    if (profile < 0) return false;
+    for (size_t slot = 0; slot < 2; slot++) {
+        const InputField field = zarnetinput::profiles::get_input_binding(profile, input, slot);
+        if (field.input_type == uint32_t(InputType::ControllerDigital) && field.input_id == button) return true;
+    }
+    return false;
+}
+
+// The menu key a controller button sends: player 1's menu bindings, else
+// the D-pad's arrows; 0 for none.
+SDL_Keycode controller_key(int button) {
+    const int profile = zarnetinput::profiles::get_input_profile_for_player(0, zarnetinput::InputDevice::Controller);
+    for (const auto& [rml_key, mapping] : menu_action_mapping::rml_key_to_action) {
+        if (bound_to_button(profile, mapping.input, button)) return mapping.sdl_key;
+    }
+    switch (button) {
+    case SDL_CONTROLLER_BUTTON_DPAD_UP: return SDLK_UP;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return SDLK_DOWN;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return SDLK_LEFT;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return SDLK_RIGHT;
+    default: return 0;
+    }
+}
+
+// The profile of the controller that sent a button press, for its Toggle Menu binding.
+int sending_controller_profile(SDL_JoystickID which) {
+    if (zarnetinput::players::is_single_player_mode()) return zarnetinput::profiles::get_sp_controller_profile_index();
+    return zarnetinput::profiles::get_controller_profile_index_from_sdl_controller(
+        zarnetinput::get_controller_from_joystick_id(which));
+}
+
+bool config_context_shown() {
+    const MenuHooks& hooks = get_menu_hooks();
+    if (hooks.get_config_context_id == nullptr) return false;
+    const ContextId config = hooks.get_config_context_id();
+    return !config.is_null() && is_context_shown(config);
+}
+
+void handle_event(UIState& state, const SDL_Event& event, bool all_input_disabled, FrameInput& frame) {
+    const bool captures_input = state.any_shown_captures_input();
+    const bool captures_mouse = state.any_shown_captures_mouse();
+
+    if (event.type == SDL_CONTROLLERBUTTONUP && held_key != 0 && controller_key(event.cbutton.button) == held_key) {
+        held_key = 0;
+    }
+    if (all_input_disabled) return;
+
+    switch (event.type) {
+    case SDL_KEYDOWN: {
+        const SDL_Scancode scancode = event.key.keysym.scancode;
+        if (scancode == SDL_SCANCODE_F8) {
+            frame.keyboard_interacted = true;
+            const MenuHooks& hooks = get_menu_hooks();
+            if (hooks.debug_mode_enabled != nullptr && hooks.debug_mode_enabled()) {
+                Rml::Debugger::SetVisible(!Rml::Debugger::IsVisible());
+            }
+            frame.non_mouse_interacted = true;
+        } else if (scancode != SDL_SCANCODE_ESCAPE) {
+            frame.keyboard_interacted = true;
+            frame.non_mouse_interacted = true;
+        }
+        if (captures_input) to_rml(state, event);
+        break;
+    }
+    case SDL_MOUSEMOTION: {
+        const double dx = double(event.motion.x) - state.last_mouse_x;
+        const double dy = double(event.motion.y) - state.last_mouse_y;
+        const bool accepted = state.mouse_is_active || std::sqrt(dx * dx + dy * dy) >= 100.0;
+        if (accepted) {
+            state.last_mouse_x = event.motion.x;
+            state.last_mouse_y = event.motion.y;
+        }
+        if (accepted && !state.cont_is_active) {
+            frame.mouse_moved = true;
+            frame.mouse_interacted = true;
+            if (captures_mouse) to_rml(state, event);
+        } else if (captures_input) {
+            to_rml(state, event);
+        }
+        break;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+        frame.mouse_moved = true;
+        frame.mouse_interacted = true;
+        if (captures_mouse) to_rml(state, event);
+        break;
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEWHEEL:
+        if (captures_mouse) to_rml(state, event);
+        break;
+    case SDL_CONTROLLERAXISMOTION: {
+        const int axis = event.caxis.axis;
+        if (axis != SDL_CONTROLLER_AXIS_LEFTX && axis != SDL_CONTROLLER_AXIS_LEFTY) {
+            if (captures_input) to_rml(state, event);
+            break;
+        }
+        const float v = float(event.caxis.value) / 32768.0f;
+        const bool x_axis = axis == SDL_CONTROLLER_AXIS_LEFTX;
+        bool& held = x_axis ? state.stick_x_held : state.stick_y_held;
+        const SDL_Keycode positive = x_axis ? SDLK_RIGHT : SDLK_DOWN;
+        const SDL_Keycode negative = x_axis ? SDLK_LEFT : SDLK_UP;
+        if (std::fabs(v) > 0.5f) {
+            frame.controller_interacted = true;
+            frame.non_mouse_interacted = true;
+            if (!held) {
+                held = true;
+                if (captures_input) {
+                    const SDL_Keycode key = v < 0 ? negative : positive;
+                    press_key(state, key);
+                    hold_key(key);
+                }
+            }
+        } else if (std::fabs(v) < 0.15f && held) {
+            held = false;
+            if (held_key == positive || held_key == negative) held_key = 0;
+        }
+        if (captures_input) to_rml(state, event);
+        break;
+    }
+    case SDL_CONTROLLERBUTTONDOWN: {
+        frame.controller_interacted = true;
+        frame.non_mouse_interacted = true;
+        const SDL_Keycode key = controller_key(event.cbutton.button);
+        if (key != 0 && captures_input) {
+            press_key(state, key);
+            hold_key(key);
+        }
+        if (captures_input) to_rml(state, event);
+        break;
+    }
+    case SDL_USEREVENT:
+        // The input layer captured a stick motion for a binding: the stick
+        // must come back to rest before it navigates.
+        if (event.user.code == 0) state.stick_x_held = true;
+        if (event.user.code == 1) state.stick_y_held = true;
+        if (captures_input) to_rml(state, event);
+        break;
+    default:
+        if (captures_input) to_rml(state, event);
+        break;
+    }
+}
+
+// The settings menu shortcut: Escape, or a controller's Toggle Menu button,
+// during play while the settings are not shown.
+void settings_shortcut(const SDL_Event& event, bool& config_shown) {
+    if (config_shown || !velmoor::is_game_started()) return;
+    bool open = false;
+    if (event.type == SDL_CONTROLLERBUTTONDOWN) {
+        open = bound_to_button(sending_controller_profile(event.cbutton.which), GameInput::TOGGLE_MENU,
+                               event.cbutton.button);
+    } else if (event.type == SDL_KEYDOWN) {
+        open = event.key.keysym.scancode == SDL_SCANCODE_ESCAPE;
+    }
+    const MenuHooks& hooks = get_menu_hooks();
+    if (!open || hooks.open_config == nullptr) return;
+    hooks.open_config();
+    // A second press in the same frame must not show it twice.
+    config_shown = true;
+    if (!logged_config_open) {
+        logged_config_open = true;
+        std::fprintf(stderr, "[qrv][ui] config menu opened (esc/menu button)\n");
+    }
+}
+
+}  // namespace
+
+bool queue_event(const SDL_Event& event) { return event_queue().enqueue(event); }
+
+bool try_deque_event(SDL_Event& event) { return event_queue().try_dequeue(event); }
+
+namespace detail {
+
+void reset_navigation_state() {
+    held_key = 0;
+    next_repeat_time = 0;
+    logged_config_open = false;
+}
+
+void process_frame_input(UIState& state) {
+    bool config_shown = config_context_shown();
+    const bool all_disabled = zarnetinput::all_input_disabled();
+    FrameInput frame;
+
+    SDL_Event event;
+    while (try_deque_event(event)) {
+        handle_event(state, event, all_disabled, frame);
+        settings_shortcut(event, config_shown);
+    }
+
+    if (held_key != 0 && ui_clock_now() >= next_repeat_time) {
+        press_key(state, held_key);
+        next_repeat_time += next_repeat_us;
+    }
+
+    if (frame.keyboard_interacted || frame.controller_interacted || frame.mouse_interacted) {
+        state.cont_is_active = frame.controller_interacted;
+    }
+    state.update_primary_input(frame.mouse_moved, frame.non_mouse_interacted);
+    state.update_focus(frame.mouse_moved, frame.non_mouse_interacted);
+}
+
+}  // namespace detail
+
+// ---- the focus step -----------------------------------------------------------------
+
+void UIState::update_focus(bool mouse_moved, bool non_mouse_interacted) {
+    const ContextDetails top = topmost_mouse_capturing();
+    if (top.document == nullptr) return;
+    if (!non_mouse_interacted && !cont_is_active) {
+        if (mouse_is_active && mouse_is_active_changed) {
+            Rml::Element* focus = context->GetFocusElement();
+            if (focus != nullptr && top.document->IsAncestorOrSelfOf(focus) && focus != top.document) focus->Blur();
+        }
+        return;
+    }
+    if (!non_mouse_interacted || top.context.is_null()) return;
+    top.context.open();
+    Element* focused = top.context.get_focused_element();
+    if (focused == nullptr || !focused->is_focusable()) {
+        Element* hovered = top.context.get_root_element()->get_last_hovered();
+        if (hovered != nullptr && hovered->is_focusable()) {
+            hovered->focus();
+        } else {
+            // The first element of the document with "autofocus", else the
+            // first focusable one once the search has gone all the way round.
+            Rml::Element* current = top.document;
+            Rml::Element* first = nullptr;
+            for (int steps = 0; current != nullptr && steps < 100000; steps++) {
+                if (current->HasAttribute("autofocus")) {
+                    current->Focus(false);
+                    break;
+                }
+                current = ZarnetRml::FindNextTabElement(current, true);
+                if (current == nullptr) break;
+                if (first == nullptr) {
+                    first = current;
+                } else if (current == first) {
+                    first->Focus(false);
+                    break;
+                }
+            }
+        }
+    }
+    top.context.close();
+}
+
+}  // namespace zarnetui
+
+// ---- focus rules ------------------------------------------------------------------------
+
+namespace ZarnetRml {
+
+namespace {
+
+bool focus_none(Rml::Element* element) { return element->GetComputedValues().focus == Rml::Style::Focus::None; }
+
+bool tab_index_auto(Rml::Element* element) {
+    return element->GetComputedValues().tab_index == Rml::Style::TabIndex::Auto;
+}
+
+Rml::Element* search_subtree(Rml::Element* element, bool forward) {
+    if (!element->IsVisible() || focus_none(element)) return nullptr;
+    if (tab_index_auto(element)) return element;
+    const int count = element->GetNumChildren();
+    for (int i = 0; i < count; i++) {
+        if (Rml::Element* hit = search_subtree(element->GetChild(forward ? i : count - 1 - i), forward)) return hit;
+    }
+    return nullptr;
+}
+
+int index_in_parent(Rml::Element* parent, Rml::Element* child) {
+    const int count = parent->GetNumChildren();
+    for (int i = 0; i < count; i++) {
+        if (parent->GetChild(i) == child) return i;
+    }
+    return -1;
+}
+
+}  // namespace
+
+CanFocus CanFocusElement(Rml::Element* element) {
+    if (!element->IsVisible() || focus_none(element)) return CanFocus::NoAndNoChildren;
+    return tab_index_auto(element) ? CanFocus::Yes : CanFocus::No;
+}
+
+Rml::Element* FindNextTabElement(Rml::Element* from, bool forward) {
+    Rml::Element* document = from->GetOwnerDocument();
+    if (document == nullptr) document = from;
+    if (forward) {
+        const int count = from->GetNumChildren();
+        for (int i = 0; i < count; i++) {
+            if (Rml::Element* hit = search_subtree(from->GetChild(i), true)) return hit;
+        }
+    }
+    for (Rml::Element* child = from; child != document && child->GetParentNode() != nullptr;
+         child = child->GetParentNode()) {
+        Rml::Element* parent = child->GetParentNode();
+        const int count = parent->GetNumChildren();
+        const int at = index_in_parent(parent, child);
+        if (at < 0) break;  // a part that is not a DOM child
+        for (int i = forward ? at + 1 : at - 1; forward ? i < count : i >= 0; i += forward ? 1 : -1) {
+            if (Rml::Element* hit = search_subtree(parent->GetChild(i), forward)) return hit;
+        }
+    }
+    if (from != document && CanFocusElement(document) == CanFocus::Yes) return document;
+    const int count = document->GetNumChildren();
+    for (int i = 0; i < count; i++) {
+        if (Rml::Element* hit = search_subtree(document->GetChild(forward ? i : count - 1 - i), forward)) return hit;
+    }
+    return nullptr;
+}
+
+}  // namespace ZarnetRml

@@ -1,0 +1,71 @@
+// The UI state object shared by the hooks and the event step (internal).
+#pragma once
+
+#include <zrml/RmlSDL.h>
+
+#include <memory>
+#include <vector>
+
+#include "zarnetui/ui_renderer.hpp"
+#include "zarnetui/ui_state.hpp"
+
+namespace zarnetui {
+
+struct ContextDetails {
+    ContextId context;
+    Rml::ElementDocument* document = nullptr;
+};
+
+// The flags of one frame's input.
+struct FrameInput {
+    bool keyboard_interacted = false;
+    bool controller_interacted = false;
+    bool mouse_interacted = false;
+    bool mouse_moved = false;
+    bool non_mouse_interacted = false;
+};
+
+class UIState {
+public:
+    UIState(SDL_Window* window, orvane::RenderInterface* render_interface, orvane::RenderDevice* device);
+    ~UIState();
+
+    // Under the UI lock.
+    void show_context(ContextId id);
+    void update_primary_input(bool mouse_moved, bool non_mouse_interacted);
+    void update_focus(bool mouse_moved, bool non_mouse_interacted);
+    // The topmost shown context that captures the mouse; null id when none.
+    ContextDetails topmost_mouse_capturing() const;
+    bool any_shown_captures_input() const;
+    bool any_shown_captures_mouse() const;
+
+    bool mouse_is_active_changed = false;
+    std::vector<ContextDetails> shown_contexts;
+    bool mouse_is_active_initialized = false;
+    bool mouse_is_active = false;
+    bool cont_is_active = false;
+    bool stick_x_held = false;
+    bool stick_y_held = false;
+    int32_t last_mouse_x = 0;
+    int32_t last_mouse_y = 0;
+    SDL_Window* window = nullptr;
+    std::unique_ptr<RmlSDL::SystemInterface_SDL> system_interface;
+    RmlRenderInterface_Lumir render_interface;
+    Rml::Context* context = nullptr;
+    UiEventListenerInstancer instancer;
+    int last_width = -1;
+    int last_height = -1;
+};
+
+// The one UI state; null outside the init and deinit hooks. Under the UI lock.
+UIState* current_ui_state();
+
+namespace detail {
+// Draw hook steps 4-8 (event step, key repeat, input mode and focus), under
+// the UI lock.
+void process_frame_input(UIState& state);
+// Forgets the held key and the once-only log flag (a new UI state).
+void reset_navigation_state();
+}  // namespace detail
+
+}  // namespace zarnetui
