@@ -419,8 +419,11 @@ TEST(MenuActions, KeysAndInputs) {
     EXPECT_EQ(menu_action_from_rml_key(Rml::Input::KI_A), MenuAction::None);
     EXPECT_EQ(game_input_from_menu_action(MenuAction::TabRight), GameInput::TAB_RIGHT_MENU);
     EXPECT_EQ(game_input_from_menu_action(MenuAction::None), GameInput::COUNT);
-    EXPECT_TRUE(menu_action_mapping::is_sdl_input_fake_mapped(SDLK_F16));
-    EXPECT_FALSE(menu_action_mapping::is_sdl_input_fake_mapped(SDLK_ESCAPE));
+    // Scancodes, as keyboard bindings store them.
+    for (int scancode : {106, 107, 108}) EXPECT_TRUE(menu_action_mapping::is_sdl_input_fake_mapped(scancode));
+    for (int scancode : {105, 109, 41, int(SDLK_F16)}) {
+        EXPECT_FALSE(menu_action_mapping::is_sdl_input_fake_mapped(scancode)) << scancode;
+    }
     EXPECT_EQ(menu_action_mapping::rml_key_to_action.at(Rml::Input::KI_F).sdl_key, SDLK_f);
 }
 

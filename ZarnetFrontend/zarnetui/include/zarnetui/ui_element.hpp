@@ -139,8 +139,9 @@ extern const std::unordered_map<int, MenuActionMapping> rml_key_to_action;
 MenuAction menu_action_from_rml_key(Rml::Input::KeyIdentifier key);
 // The menu game input of an action; GameInput::COUNT ("no input") for others.
 zarnetinput::GameInput game_input_from_menu_action(MenuAction action);
-// True for the substitute keys F15, F16 and F17.
-bool is_sdl_input_fake_mapped(SDL_Keycode key);
+// True for the scancodes of the substitute keys F15, F16 and F17 (106-108):
+// keyboard bindings to them are never shown as keys.
+bool is_sdl_input_fake_mapped(int scancode);
 }  // namespace menu_action_mapping
 
 inline constexpr std::string_view hover_state = "hover";

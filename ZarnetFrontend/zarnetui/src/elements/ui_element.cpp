@@ -1,5 +1,7 @@
 #include "zarnetui/ui_element.hpp"
 
+#include <SDL2/SDL_scancode.h>
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -108,7 +110,9 @@ GameInput game_input_from_menu_action(MenuAction action) {
     return GameInput::COUNT;
 }
 
-bool is_sdl_input_fake_mapped(SDL_Keycode key) { return key == SDLK_F15 || key == SDLK_F16 || key == SDLK_F17; }
+bool is_sdl_input_fake_mapped(int scancode) {
+    return scancode == SDL_SCANCODE_F15 || scancode == SDL_SCANCODE_F16 || scancode == SDL_SCANCODE_F17;
+}
 
 }  // namespace menu_action_mapping
 

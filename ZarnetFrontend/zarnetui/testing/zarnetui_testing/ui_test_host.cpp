@@ -25,6 +25,8 @@ int64_t now_us = 1'000'000;
 
 int64_t fake_clock() { return now_us; }
 
+uint8_t held_keys[SDL_NUM_SCANCODES] = {};
+
 void record_message(const char*, const char* message) {
     std::lock_guard lock(recorded_mutex);
     recorded_messages.emplace_back(message);
@@ -50,6 +52,11 @@ public:
     void queue_event(const SDL_Event& event) override { zarnetui::queue_event(event); }
     void activate_mouse() override { zarnetui::activate_mouse(); }
     bool get_cursor_visible() override { return zarnetui::get_cursor_visible(); }
+    const uint8_t* keyboard_state(int* num_keys) override {
+        if (num_keys != nullptr) *num_keys = SDL_NUM_SCANCODES;
+        return held_keys;
+    }
+    uint16_t keyboard_mods() override { return 0; }
 };
 
 }  // namespace
@@ -106,6 +113,7 @@ UiTestHost::UiTestHost(const Options& options) : state_(std::make_unique<State>(
     state_->framebuffer = state_->device->createFramebuffer(framebuffer);
 
     now_us = 1'000'000;
+    std::memset(held_keys, 0, sizeof held_keys);
     {
         std::lock_guard lock(recorded_mutex);
         recorded_messages.clear();
@@ -206,6 +214,8 @@ void UiTestHost::push(SDL_Event event) {
     event.common.timestamp = SDL_GetTicks();
     SDL_PushEvent(&event);
 }
+
+void UiTestHost::hold_scancode(SDL_Scancode scancode, bool held) { held_keys[scancode] = held ? 1 : 0; }
 
 void UiTestHost::key_down(SDL_Keycode key) {
     SDL_Event event{};

@@ -66,6 +66,9 @@ public:
     void controller_button(int button, bool down, SDL_JoystickID which = 0);
     void controller_axis(int axis, int16_t value, SDL_JoystickID which = 0);
     void push(SDL_Event event);
+    // The keyboard as the input layer reads it (SDL_PushEvent does not change
+    // SDL's key array): holds or releases a scancode.
+    void hold_scancode(SDL_Scancode scancode, bool held);
 
     // The fake clocks: the UI's key-repeat clock and the runtime's, in
     // microseconds; start at 1 s.

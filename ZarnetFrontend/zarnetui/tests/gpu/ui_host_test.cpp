@@ -1,0 +1,464 @@
+// The whole UI through its hooks on lavapipe: a document drawn over the
+// frame, the shown list, the dp ratio, launcher upkeep, and menu navigation
+// driven by SDL events through the real input pump.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <zarnetui_testing/ui_test_host.hpp>
+#include <zrml/Core.h>
+#include <zrml/RmlSDL.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "zarnetinput/input_events.hpp"
+#include "zarnetinput/input_state.hpp"
+#include "zarnetinput/players.hpp"
+#include "zarnetinput/profiles.hpp"
+#include "zarnetui/ui_document.hpp"
+#include "zarnetui/ui_element.hpp"
+#include "zarnetui/ui_state.hpp"
+
+namespace {
+
+using namespace zarnetui;
+using zarnetui_testing::UiTestHost;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+const std::filesystem::path data = ZARNETUI_TEST_DATA;
+
+// Key identifiers of the key-down events a document receives, as names.
+class KeyLog : public Rml::EventListener {
+public:
+    void ProcessEvent(Rml::Event& event) override {
+        const int key = event.GetParameter<int>("key_identifier", 0);
+        switch (key) {
+        case Rml::Input::KI_UP: keys.push_back("Up"); break;
+        case Rml::Input::KI_DOWN: keys.push_back("Down"); break;
+        case Rml::Input::KI_LEFT: keys.push_back("Left"); break;
+        case Rml::Input::KI_RIGHT: keys.push_back("Right"); break;
+        case Rml::Input::KI_RETURN: keys.push_back("Return"); break;
+        case Rml::Input::KI_ESCAPE: keys.push_back("Escape"); break;
+        case Rml::Input::KI_F15: keys.push_back("F15"); break;
+        default: keys.push_back(std::to_string(key));
+        }
+    }
+    std::vector<std::string> take() { return std::exchange(keys, {}); }
+    std::vector<std::string> keys;
+};
+
+class UiHost : public ::testing::Test {
+protected:
+    void SetUp() override { host = std::make_unique<UiTestHost>(); }
+    void TearDown() override {
+        if (host) {
+            for (const std::string& message : host->validation_messages()) ADD_FAILURE() << "Vulkan: " << message;
+        }
+        host.reset();
+        zarnetinput::players::set_single_player_mode(false);
+    }
+
+    // A context of `count` focusable 40 x 20 buttons stacked from the top;
+    // the first is the autofocus element. Keys reaching its document are logged.
+    ContextId menu(int count, std::vector<Element*>* buttons = nullptr, bool autofocus = true) {
+        ContextId id = create_context();
+        id.open();
+        Document* root = id.get_root_element();
+        for (int i = 0; i < count; i++) {
+            Element* button = id.create_element<Element>(root, Events(EventType::Focus), "button");
+            button->set_position(Position::Absolute);
+            button->set_left(10, Unit::Px);
+            button->set_top(float(10 + 30 * i), Unit::Px);
+            button->set_width(40, Unit::Px);
+            button->set_height(20, Unit::Px);
+            button->enable_focus();
+            button->set_id("b" + std::to_string(i));
+            if (i == 0 && autofocus) id.set_autofocus_element(button);
+            if (buttons != nullptr) buttons->push_back(button);
+        }
+        id.get_document()->AddEventListener("keydown", &keys, true);
+        id.close();
+        return id;
+    }
+
+    std::string focused_id() {
+        std::lock_guard lock(ui_state_mutex());
+        Rml::Element* focus = Rml::GetContext("main")->GetFocusElement();
+        return focus == nullptr ? "" : focus->GetId();
+    }
+
+    std::unique_ptr<UiTestHost> host;
+    KeyLog keys;
+};
+
+constexpr int16_t stick(float v) { return int16_t(v * 32767.0f); }
+
+TEST_F(UiHost, DocumentIsDrawnOverTheFrame) {
+    UiTestHost::Options options;
+    options.width = 320;
+    options.height = 180;
+    options.background = {0.1f, 0.45f, 0.2f, 1.0f};
+    host.reset();  // one host at a time
+    host = std::make_unique<UiTestHost>(options);
+    host->start();
+    ContextId id = create_context(data / "host" / "overlay.rml");
+    show_context(id, "");
+    host->frames(2);
+    const zrml_testing::Image image = host->read_target();
+    const zrml_testing::GoldenResult result =
+        zrml_testing::CompareWithGolden(image, (data / "goldens" / "host_overlay.png").string());
+    EXPECT_TRUE(result.ok) << result.message;
+    // The translucent overlay darkens the frame without hiding it.
+    const Rml::Colourb corner = image.At(310, 170);
+    EXPECT_GT(corner.green, 20);
+    EXPECT_LT(corner.green, 0.45 * 255 * 0.5);
+}
+
+TEST_F(UiHost, ShowingTwiceAndHidingWhatIsNotShownAreReportedAndTheListFollows) {
+    host->start();
+    ContextId a = menu(1);
+    EXPECT_FALSE(is_any_context_shown());
+    show_context(a, "");
+    show_context(a, "");
+    hide_context(a);  // removes both entries
+    EXPECT_FALSE(is_context_shown(a));
+    hide_context(a);
+    show_context(a, "");
+    hide_all_contexts();
+    EXPECT_FALSE(is_any_context_shown());
+    EXPECT_THAT(host->messages(), ElementsAre("Attemped to show the same context twice",
+                                              "Attemped to hide a context that isn't shown"));
+}
+
+TEST_F(UiHost, HidingTheTopContextGivesFocusBackToTheOneBelow) {
+    host->start();
+    std::vector<Element*> below;
+    ContextId a = menu(3, &below);
+    ContextId b = menu(2);
+    ContextId c = menu(1);
+    show_context(a, "");
+    host->frame();
+    EXPECT_EQ(focused_id(), "b0");  // autofocus
+    {
+        std::lock_guard lock(ui_state_mutex());
+        below[2]->focus();
+    }
+    host->frame();  // the document records its last focused element
+    show_context(b, "");
+    EXPECT_EQ(focused_id(), "b0");
+    hide_context(b);
+    EXPECT_EQ(focused_id(), "b2");
+
+    // A context that is not on top goes without moving focus.
+    show_context(c, "");
+    show_context(b, "");
+    hide_context(c);
+    EXPECT_EQ(focused_id(), "b0");
+    EXPECT_TRUE(is_context_shown(b));
+}
+
+TEST_F(UiHost, DpRatioFollowsTheFramebufferHeight) {
+    for (auto [height, ratio] : {std::pair{2160, 2.0f}, std::pair{720, 720.0f / 1080.0f}}) {
+        UiTestHost::Options options;
+        options.width = 32;
+        options.height = height;
+        host.reset();
+        host = std::make_unique<UiTestHost>(options);
+        host->start();
+        show_context(create_context(), "");
+        host->frame();
+        std::lock_guard lock(ui_state_mutex());
+        Rml::Context* context = Rml::GetContext("main");
+        EXPECT_FLOAT_EQ(context->GetDensityIndependentPixelRatio(), ratio) << height;
+        EXPECT_EQ(context->GetDimensions(), Rml::Vector2i(32, height));
+    }
+}
+
+ContextId launcher_id;
+int launcher_updates = 0;
+
+TEST_F(UiHost, LauncherIsShownBeforeTheGameAndHiddenOnceItRuns) {
+    launcher_id = ContextId::null();
+    launcher_updates = 0;
+    MenuHooks hooks;
+    hooks.init_launcher_menu = [] { launcher_id = create_context(); };
+    hooks.get_launcher_context_id = [] { return launcher_id; };
+    hooks.update_launcher_menu = [] { launcher_updates++; };
+    host->start(hooks);
+    EXPECT_FALSE(is_context_shown(launcher_id));
+    host->frame();
+    EXPECT_TRUE(is_context_shown(launcher_id));
+    EXPECT_EQ(launcher_updates, 1);
+
+    host->set_game_started(true);
+    testing::internal::CaptureStderr();
+    host->frame();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(is_context_shown(launcher_id));
+    EXPECT_THAT(log, HasSubstr("[qrv][ui] game started - hiding leftover launcher context\n"));
+    EXPECT_EQ(launcher_updates, 1);
+}
+
+TEST_F(UiHost, StickPressesOnceThenRepeatsAfter500AndEvery50Milliseconds) {
+    host->start();
+    show_context(menu(2), "");
+    host->frame();
+    keys.take();
+    host->controller_axis(SDL_CONTROLLER_AXIS_LEFTY, stick(0.6f));
+    host->frame();
+    EXPECT_THAT(keys.take(), ElementsAre("Down"));
+    host->advance_time_us(499'000);
+    host->frame();
+    EXPECT_TRUE(keys.take().empty());
+    host->advance_time_us(1'000);
+    host->frame();
+    EXPECT_THAT(keys.take(), ElementsAre("Down"));
+    host->advance_time_us(50'000);
+    host->controller_axis(SDL_CONTROLLER_AXIS_LEFTY, stick(0.9f));  // further: nothing new
+    host->frame();
+    EXPECT_THAT(keys.take(), ElementsAre("Down"));
+    host->advance_time_us(200'000);  // late: still one repeat per frame
+    host->frame();
+    EXPECT_THAT(keys.take(), ElementsAre("Down"));
+    // 0.3 keeps it held (release is below 0.15), 0.1 lets go.
+    host->controller_axis(SDL_CONTROLLER_AXIS_LEFTY, stick(0.3f));
+    host->advance_time_us(50'000);
+    host->frame();
+    EXPECT_THAT(keys.take(), ElementsAre("Down"));
+    host->controller_axis(SDL_CONTROLLER_AXIS_LEFTY, stick(0.1f));
+    host->advance_time_us(500'000);
+    host->frame();
+    EXPECT_TRUE(keys.take().empty());
+    host->controller_axis(SDL_CONTROLLER_AXIS_LEFTY, stick(-0.7f));
+    host->frame();
+    EXPECT_THAT(keys.take(), ElementsAre("Up"));
+}
+
+TEST_F(UiHost, AStickCapturedForABindingMustRestBeforeItNavigates) {
+    host->start();
+    show_context(menu(2), "");
+    host->frame();
+    keys.take();
+    // The controls page scans for a binding; the stick pushed right is taken.
+    zarnetinput::players::set_single_player_mode(true);
+    zarnetinput::binding::start_scanning(0, zarnetinput::GameInput::X_AXIS_POS, 0, zarnetinput::InputDevice::Controller);
+    host->controller_axis(SDL_CONTROLLER_AXIS_LEFTX, stick(0.8f));
+    host->frame();
+    EXPECT_FALSE(zarnetinput::binding::is_binding());
+    host->controller_axis(SDL_CONTROLLER_AXIS_LEFTX, stick(0.9f));
+    host->frame();
+    EXPECT_TRUE(keys.take().empty());
+    host->controller_axis(SDL_CONTROLLER_AXIS_LEFTX, stick(0.05f));
+    host->controller_axis(SDL_CONTROLLER_AXIS_LEFTX, stick(0.8f));
+    host->frame();
+    EXPECT_THAT(keys.take(), ElementsAre("Right"));
+}
+
+TEST_F(UiHost, ControllerButtonsSendTheirMenuKeys) {
+    host->start();
+    show_context(menu(2), "");
+    host->frame();
+    keys.take();
+    const int profile = zarnetinput::profiles::get_input_profile_for_player(0, zarnetinput::InputDevice::Controller);
+    using zarnetinput::GameInput;
+    // Player 1's defaults: A (0) accepts, X (2) goes back; the D-pad has no menu binding.
+    struct Case {
+        int button;
+        std::vector<std::string> keys;
+    };
+    for (const Case& c : {Case{0, {"Return"}}, Case{2, {"F15"}}, Case{SDL_CONTROLLER_BUTTON_DPAD_UP, {"Up"}},
+                          Case{SDL_CONTROLLER_BUTTON_DPAD_RIGHT, {"Right"}}, Case{SDL_CONTROLLER_BUTTON_GUIDE, {}}}) {
+        host->controller_button(c.button, true);
+        host->controller_button(c.button, false);
+        host->frame();
+        EXPECT_EQ(keys.take(), c.keys) << "button " << c.button;
+    }
+    // Only a button binding counts: an axis binding whose id is 11 leaves D-pad up alone.
+    zarnetinput::profiles::set_input_binding(profile, GameInput::ACCEPT_MENU, 1, {4, SDL_CONTROLLER_BUTTON_DPAD_UP});
+    host->controller_button(SDL_CONTROLLER_BUTTON_DPAD_UP, true);
+    host->frame();
+    EXPECT_THAT(keys.take(), ElementsAre("Up"));
+    // Held, it repeats; released, it stops.
+    host->advance_time_us(500'000);
+    host->frame();
+    EXPECT_THAT(keys.take(), ElementsAre("Up"));
+    host->controller_button(SDL_CONTROLLER_BUTTON_DPAD_UP, false);
+    host->advance_time_us(500'000);
+    host->frame();
+    EXPECT_TRUE(keys.take().empty());
+}
+
+bool config_opened = false;
+ContextId config_id;
+
+TEST_F(UiHost, EscapeOrTheToggleButtonOpensTheSettingsDuringPlay) {
+    config_opened = false;
+    config_id = ContextId::null();
+    MenuHooks hooks;
+    hooks.init_config_modal = [] { config_id = create_context(); };
+    hooks.get_config_context_id = [] { return config_id; };
+    hooks.open_config = [] {
+        config_opened = true;
+        show_context(config_id, "");
+    };
+    host->start(hooks);
+
+    host->key_down(SDLK_ESCAPE);
+    host->frame();
+    EXPECT_FALSE(config_opened) << "not before the game runs";
+
+    host->set_game_started(true);
+    testing::internal::CaptureStderr();
+    host->key_down(SDLK_ESCAPE);
+    host->key_down(SDLK_ESCAPE);  // the same frame: opened once
+    host->frame();
+    EXPECT_TRUE(config_opened);
+    hide_context(config_id);
+    config_opened = false;
+    host->key_down(SDLK_ESCAPE);
+    host->frame();
+    EXPECT_TRUE(config_opened);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log.find("[qrv][ui] config menu opened (esc/menu button)\n"),
+              log.rfind("[qrv][ui] config menu opened (esc/menu button)\n"));
+    EXPECT_NE(log.find("config menu opened"), std::string::npos);
+
+    // While it is shown, Escape is the menu's own.
+    config_opened = false;
+    host->key_down(SDLK_ESCAPE);
+    host->frame();
+    EXPECT_FALSE(config_opened);
+    hide_context(config_id);
+
+    // The toggle button (4 by default) of a controller without a profile is
+    // no binding; in single-player mode the single-player profile answers.
+    host->controller_button(SDL_CONTROLLER_BUTTON_BACK, true, 42);
+    host->frame();
+    EXPECT_FALSE(config_opened);
+    zarnetinput::players::set_single_player_mode(true);
+    host->controller_button(SDL_CONTROLLER_BUTTON_BACK, true, 42);
+    host->frame();
+    EXPECT_TRUE(config_opened);
+    EXPECT_TRUE(host->messages().empty());
+}
+
+TEST_F(UiHost, ACapturingContextZeroesThePadState) {
+    host->start();
+    host->hold_scancode(SDL_SCANCODE_SPACE, true);  // A on the default keyboard
+    auto buttons = [] {
+        zarnetinput::poll_inputs();
+        uint16_t pressed = 0;
+        float x = 0, y = 0;
+        zarnetinput::profiles::get_n64_input(0, &pressed, &x, &y);
+        return pressed;
+    };
+    EXPECT_EQ(buttons(), 0x8000);
+    ContextId id = menu(1);
+    show_context(id, "");
+    EXPECT_EQ(buttons(), 0);
+    id.set_captures_input(false);
+    EXPECT_EQ(buttons(), 0x8000);
+}
+
+TEST_F(UiHost, MouseJitterKeepsKeyboardModeAndAClickLeavesIt) {
+    host->start();
+    show_context(menu(2), "");
+    host->key_down(SDLK_DOWN);
+    host->frame();
+    EXPECT_FALSE(get_cursor_visible());
+    host->mouse_move(40, 50);  // 64 pixels from where the mouse last was
+    host->frame();
+    EXPECT_FALSE(get_cursor_visible());
+    EXPECT_NE(focused_id(), "");
+    host->mouse_button(40, 50, true);
+    host->frame();
+    EXPECT_TRUE(get_cursor_visible());
+    host->mouse_move(300, 170);  // far enough, and in mouse mode anyway
+    host->frame();
+    EXPECT_TRUE(get_cursor_visible());
+    host->controller_button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, true);
+    host->frame();
+    EXPECT_FALSE(get_cursor_visible());
+    EXPECT_TRUE(get_cont_active());
+}
+
+bool debug_mode = false;
+
+TEST_F(UiHost, F8TogglesTheDebuggerOnlyInDebugMode) {
+    debug_mode = false;
+    MenuHooks hooks;
+    hooks.debug_mode_enabled = [] { return debug_mode; };
+    host->start(hooks);
+    const bool before = Rml::Debugger::IsVisible();
+    host->key_down(SDLK_F8);
+    host->frame();
+    EXPECT_EQ(Rml::Debugger::IsVisible(), before);
+    debug_mode = true;
+    host->key_down(SDLK_F8);
+    host->frame();
+    EXPECT_NE(Rml::Debugger::IsVisible(), before);
+    Rml::Debugger::SetVisible(before);
+}
+
+// The focus step after a key: keep a focusable focus, else the last hovered
+// element, else the "autofocus" element, else the first focusable one.
+TEST_F(UiHost, AKeyPutsFocusOnSomethingFocusable) {
+    host->start();
+    struct Case {
+        const char* name;
+        const char* body;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"autofocus attribute", "<button id='x' style='tab-index: auto'/><button id='y' autofocus style='tab-index: auto'/>", "y"},
+        {"first focusable", "<div id='x'/><button id='y' style='tab-index: auto'/><button id='z' style='tab-index: auto'/>", "y"},
+        {"nothing focusable", "<div id='x'/>", ""},
+    };
+    for (const Case& c : cases) {
+        const std::filesystem::path file = std::filesystem::temp_directory_path() / "zarnetui_focus_step.rml";
+        {
+            std::ofstream out(file);
+            out << "<rml><body>" << c.body << "</body></rml>";
+        }
+        ContextId id = create_context(file);
+        show_context(id, "");
+        host->frame();
+        {
+            std::lock_guard lock(ui_state_mutex());
+            if (Rml::Element* focus = Rml::GetContext("main")->GetFocusElement()) focus->Blur();
+        }
+        host->key_down(SDLK_a);
+        host->frame();
+        const std::string focus = focused_id();
+        EXPECT_EQ(focus == "body" || focus.empty() ? std::string() : focus, c.expected) << c.name;
+        hide_context(id);
+        destroy_context(id);
+    }
+
+    // A focused focusable element keeps its focus; without one the last
+    // hovered element gets it.
+    std::vector<Element*> buttons;
+    ContextId id = menu(3, &buttons, false);
+    show_context(id, "");
+    host->mouse_move(200, 100);
+    host->mouse_move(30, 42);  // over the second button
+    host->frame();
+    {
+        std::lock_guard lock(ui_state_mutex());
+        id.get_root_element()->report_hovered_element(buttons[1]);
+        if (Rml::Element* focus = Rml::GetContext("main")->GetFocusElement()) focus->Blur();
+    }
+    host->key_down(SDLK_a);
+    host->frame();
+    EXPECT_EQ(focused_id(), "b1");
+    {
+        std::lock_guard lock(ui_state_mutex());
+        buttons[2]->focus();
+    }
+    host->key_down(SDLK_a);
+    host->frame();
+    EXPECT_EQ(focused_id(), "b2");
+}
+
+}  // namespace
