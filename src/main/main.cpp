@@ -8,6 +8,7 @@
 #include "qrv/game.hpp"
 #include "qrv/startup.hpp"
 #include "zarnetui/file.hpp"
+#include "zarnetui/ui_state.hpp"
 
 int main(int argc, char** argv) {
     qrv::ProgramOptions options;
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
     options.register_sections = game_code::register_game_sections;
     options.seams.init_file_dialogs = zarnetui::file::init_file_dialogs;
     options.seams.quit_file_dialogs = zarnetui::file::quit_file_dialogs;
+    options.seams.register_fonts = [] { zarnetui::register_primary_font("InterVariable.ttf", "Inter"); };
     int status = qrv::run_program(argc, argv, options);
     std::fflush(stdout);
     std::fflush(stderr);

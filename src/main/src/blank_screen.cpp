@@ -1,6 +1,9 @@
 #include "qrv/blank_screen.hpp"
 
 #include <cstdio>
+#include <exception>
+
+#include "lumir/lumir_render_hooks.h"
 
 namespace qrv {
 
@@ -35,6 +38,14 @@ BlankScreenContext::BlankScreenContext(velmoor::renderer::WindowHandle window,
         return;
     }
     prepare_images();
+    if (Lumir::RenderHookInit init = Lumir::GetRenderHooks().init) {
+        try {
+            init(interface_.get(), device_.get());
+            overlay_ready_ = true;
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "[gorm64vx] The UI could not start: %s\n", e.what());
+        }
+    }
 }
 
 BlankScreenContext::~BlankScreenContext() { shutdown(); }
@@ -76,6 +87,9 @@ void BlankScreenContext::update_screen() {
     list_->barriers(orvane::RenderBarrierStage::GRAPHICS, nullptr, 0, &to_target, 1);
     list_->setFramebuffer(framebuffers_[index].get());
     list_->clearColor(0, orvane::RenderColor{0.0f, 0.0f, 0.0f, 1.0f}, nullptr, 0);
+    if (Lumir::RenderHookDraw draw = Lumir::GetRenderHooks().draw; draw != nullptr && overlay_ready_) {
+        draw(list_.get(), framebuffers_[index].get());
+    }
     orvane::RenderTextureBarrier to_present{texture, orvane::RenderTextureLayout::PRESENT};
     list_->barriers(orvane::RenderBarrierStage::NONE, nullptr, 0, &to_present, 1);
     list_->end();
@@ -93,6 +107,12 @@ void BlankScreenContext::update_screen() {
 void BlankScreenContext::shutdown() {
     if (queue_ != nullptr && fence_ != nullptr) {
         queue_->waitForCommandFence(fence_.get());
+    }
+    if (overlay_ready_) {
+        overlay_ready_ = false;
+        if (Lumir::RenderHookDeinit deinit = Lumir::GetRenderHooks().deinit) {
+            deinit();
+        }
     }
     framebuffers_.clear();
     swap_chain_.reset();

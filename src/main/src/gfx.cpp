@@ -13,6 +13,8 @@
 #include "velmoor/game_status.hpp"
 #include "zarnetinput/input_events.hpp"
 #include "zarnetui/file.hpp"
+#include "zarnetui/ui_events.hpp"
+#include "zarnetui/ui_state.hpp"
 
 namespace qrv {
 
@@ -61,6 +63,7 @@ velmoor::renderer::WindowHandle create_window(void*) {
         std::fprintf(stderr, "%s could not open its window (%s).\n", program_name, SDL_GetError());
         velmoor::error_handling::terminate_process(1);
     }
+    zarnetui::set_window(window);
     return {window, nullptr};
 }
 
@@ -115,7 +118,15 @@ bool PortInputHost::is_game_started() { return velmoor::is_game_started(); }
 
 void PortInputHost::quit() { velmoor::quit(); }
 
-void PortInputHost::open_quit_game_prompt() { velmoor::quit(); }
+void PortInputHost::open_quit_game_prompt() { zarnetui::open_quit_game_prompt(); }
+
+bool PortInputHost::is_context_capturing_input() { return zarnetui::is_context_capturing_input(); }
+
+void PortInputHost::queue_event(const SDL_Event& event) { zarnetui::queue_event(event); }
+
+void PortInputHost::activate_mouse() { zarnetui::activate_mouse(); }
+
+bool PortInputHost::get_cursor_visible() { return zarnetui::get_cursor_visible(); }
 
 void PortInputHost::toggle_fullscreen() {
     if (window == nullptr) {

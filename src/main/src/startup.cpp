@@ -27,7 +27,10 @@
 #include "zarnetinput/profiles.hpp"
 #include "zarnetui/file.hpp"
 #include "zarnetui/program_config.hpp"
+#include "zarnetui/renderer_services.hpp"
+#include "zarnetui/ui_state.hpp"
 #include "lumir/lumir_common.h"
+#include "lumir/lumir_render_hooks.h"
 
 namespace fs = std::filesystem;
 
@@ -176,6 +179,8 @@ std::unique_ptr<velmoor::renderer::RendererContext> create_render_context(uint8_
                                                                           velmoor::renderer::PresentationMode mode,
                                                                           bool developer_mode) {
     try {
+        // The UI is drawn by whichever renderer is made here.
+        zarnetui::set_render_hooks();
         if (g_seams.create_render_context != nullptr) {
             return g_seams.create_render_context(rdram, handle, mode, developer_mode);
         }
@@ -261,6 +266,12 @@ int run_program(int argc, char** argv, const ProgramOptions& options) {
     zarnetui::programconfig::set_interpolation_profile_sink(Lumir::qrvSetInterpolationProfile);
     zarnetui::programconfig::set_frame_interpolation(
         {.target_rate = 60, .hookless = false, .prime = false, .target_draws = true, .pace = true});
+    {
+        // The UI and the renderer meet only through this table.
+        zarnetui::RendererServices services;
+        services.set_render_hooks = Lumir::SetRenderHooks;
+        zarnetui::set_renderer_services(services);
+    }
 
     record(StartupStep::file_dialogs);
     if (seams.init_file_dialogs != nullptr) {

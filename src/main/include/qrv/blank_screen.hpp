@@ -2,7 +2,9 @@
 // display-list renderer joins: it opens the window's Vulkan swap chain and
 // presents a black frame on every screen update, so the window is live
 // (resizable, closable) and the runtime's frame pacing is exercised.
-// Graphics tasks are accepted and not drawn.
+// Graphics tasks are accepted and not drawn. The overlay's render hooks
+// (Lumir::SetRenderHooks: the UI) run as the renderer runs them: init once
+// the device exists, draw over every presented frame, deinit at shutdown.
 #pragma once
 
 #include <atomic>
@@ -52,6 +54,7 @@ private:
     std::vector<std::unique_ptr<orvane::RenderFramebuffer>> framebuffers_;
     std::unique_ptr<orvane::RenderSwapChain> swap_chain_;
     std::atomic<uint64_t> presented_{0};
+    bool overlay_ready_ = false;
 };
 
 } // namespace qrv

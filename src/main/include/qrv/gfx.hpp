@@ -37,17 +37,22 @@ std::optional<double> parse_quit_after(std::string_view text);
 // since this call. Main thread.
 void arm_quit_timer(double seconds);
 
-// What the input subsystem asks of the runtime: its clock, the game status,
-// quitting and the full-screen toggle of the window.
+// What the input subsystem asks of the runtime (its clock, the game status,
+// quitting), of the window (the full-screen toggle) and of the UI (input
+// capture, the event queue, mouse mode and the cursor).
 class PortInputHost : public zarnetinput::InputHost {
 public:
     int64_t time_since_start() override;
     bool is_game_started() override;
     void quit() override;
     void toggle_fullscreen() override;
-    // Closing the window while the game runs: the UI asks first once it
-    // exists; until then the program quits in order.
+    // Closing the window while the game runs: the UI asks first once its
+    // prompts exist; until then the program quits in order.
     void open_quit_game_prompt() override;
+    bool is_context_capturing_input() override;
+    void queue_event(const SDL_Event& event) override;
+    void activate_mouse() override;
+    bool get_cursor_visible() override;
 };
 
 } // namespace qrv
