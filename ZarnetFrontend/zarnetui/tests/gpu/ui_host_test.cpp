@@ -115,6 +115,29 @@ TEST_F(UiHost, DocumentIsDrawnOverTheFrame) {
     EXPECT_LT(corner.green, 0.45 * 255 * 0.5);
 }
 
+TEST_F(UiHost, FontsComeFromTheAssetsAndAPrimaryFontIsRequired) {
+    register_primary_font("", "");
+    try {
+        host->start();
+        ADD_FAILURE() << "started without a primary font";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "No primary font was registered with zarnetui::register_primary_font");
+    }
+    EXPECT_FALSE(ui_state_exists());
+
+    // A missing face is logged and the UI goes on.
+    register_primary_font("InterVariable.ttf", "Inter");
+    register_extra_font("no-such-font.ttf");
+    host->start();
+    EXPECT_TRUE(ui_state_exists());
+    std::lock_guard lock(ui_state_mutex());
+    Rml::FontEngineInterface* fonts = Rml::GetFontEngineInterface();
+    for (const char* family : {"Inter", "promptfont", "Symbola"}) {
+        EXPECT_NE(fonts->GetFontFaceHandle(family, Rml::Style::FontStyle::Normal, Rml::Style::FontWeight::Normal, 16), 0u)
+            << family;
+    }
+}
+
 TEST_F(UiHost, ShowingTwiceAndHidingWhatIsNotShownAreReportedAndTheListFollows) {
     host->start();
     ContextId a = menu(1);
