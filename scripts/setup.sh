@@ -18,8 +18,11 @@ packages=(
   librsvg2-dev libasmjit-dev
   # file dialogs: the desktop portal over D-Bus; tests run a private bus
   libdbus-1-dev dbus-daemon
-  # fonts the UI engine's font tests load (sans regular/bold, a variable face)
-  fonts-dejavu-core fonts-inter-variable
+  # fonts the UI engine's font tests load (sans regular/bold, a variable face);
+  # the UI's primary face (Inter) and its monochrome emoji fallback (Symbola)
+  fonts-dejavu-core fonts-inter-variable fonts-symbola
+  # builds the UI's prompt font from its glyph drawings (cmake/build_prompt_font.py)
+  python3-fontforge
 )
 
 missing=()
