@@ -4,7 +4,7 @@
 // scaled by hdrScale; alpha kept.
 
 layout(push_constant) uniform Input {
-    layout(row_major) mat4 transform;
+    mat4 transform;  // column-major, as the UI pushes it
     vec2 translation;
     float hdrScale;
 } cb;

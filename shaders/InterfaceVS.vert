@@ -4,7 +4,7 @@
 // and texture coordinate passed on.
 
 layout(push_constant) uniform Input {
-    layout(row_major) mat4 transform;
+    mat4 transform;  // column-major, as the UI pushes it
     vec2 translation;
 } cb;
 

@@ -8,10 +8,8 @@
 #include <limits>
 #include <stdexcept>
 
-#include "InterfaceHdrPS_spirv.h"
-#include "InterfacePS_spirv.h"
-#include "InterfaceVS_spirv.h"
 #include "core/ui_renderer_impl.hpp"
+#include "lumir_shaders/embedded_programs.h"
 #include "zarnetui/renderer_services.hpp"
 
 namespace zarnetui {
@@ -31,6 +29,13 @@ struct PushConstants {
     float hdr_scale;
 };
 static_assert(sizeof(PushConstants) == 76);
+
+// One of the UI's programs from the embedded program library.
+std::unique_ptr<RenderShader> create_program(RenderDevice* device, const char* name) {
+    const lumir_shaders::EmbeddedProgram* program = lumir_shaders::findEmbeddedProgram(name);
+    if (program == nullptr) throw std::runtime_error(std::string("The GPU program ") + name + " is not in this build");
+    return device->createShader(program->spirv, program->spirvSize, program->entryPoint, RenderShaderFormat::SPIRV);
+}
 
 template <typename T>
 T require(T object, const char* what) {
@@ -106,13 +111,9 @@ RmlRenderInterface_Lumir_impl::RmlRenderInterface_Lumir_impl(orvane::RenderInter
     sampler_desc.comparisonEnabled = false;
     ui_sampler = require(device->createSampler(sampler_desc), "sampler");
 
-    vertex_shader = require(device->createShader(InterfaceVSSPIRV, sizeof(InterfaceVSSPIRV), "main", RenderShaderFormat::SPIRV),
-                            "vertex program");
-    pixel_shader = require(device->createShader(InterfacePSSPIRV, sizeof(InterfacePSSPIRV), "main", RenderShaderFormat::SPIRV),
-                           "pixel program");
-    hdr_pixel_shader = require(
-        device->createShader(InterfaceHdrPSSPIRV, sizeof(InterfaceHdrPSSPIRV), "main", RenderShaderFormat::SPIRV),
-        "HDR pixel program");
+    vertex_shader = require(create_program(device, "InterfaceVS"), "vertex program");
+    pixel_shader = require(create_program(device, "InterfacePS"), "pixel program");
+    hdr_pixel_shader = require(create_program(device, "InterfaceHdrPS"), "HDR pixel program");
 
     const RenderSampler* samplers[] = {ui_sampler.get()};
     RenderDescriptorSetBuilder sampler_set_builder;

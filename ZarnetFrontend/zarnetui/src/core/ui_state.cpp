@@ -188,6 +188,7 @@ void init_hook(orvane::RenderInterface* render_interface, orvane::RenderDevice* 
         Rml::SetThreadCheck([] { return ui_state_mutex().held_by_this_thread(); });
         ui_state.reset();
         detail::reset_navigation_state();
+        background_input_applied = -1;  // set again on the first frame
         try {
             ui_state = std::make_unique<UIState>(game_window, render_interface, device);
         } catch (...) {

@@ -406,6 +406,43 @@ TEST_F(UiHost, MouseJitterKeepsKeyboardModeAndAClickLeavesIt) {
     EXPECT_TRUE(get_cont_active());
 }
 
+bool background_input = false;
+
+TEST_F(UiHost, TheBackgroundInputSettingBecomesTheJoystickHint) {
+    background_input = false;
+    MenuHooks hooks;
+    hooks.background_input_enabled = [] { return background_input; };
+    host->start(hooks);
+    SDL_SetHint("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1");
+    host->frame();  // the first frame sets it whatever it was
+    EXPECT_STREQ(SDL_GetHint("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS"), "0");
+    background_input = true;
+    host->frame();
+    EXPECT_STREQ(SDL_GetHint("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS"), "1");
+}
+
+TEST_F(UiHost, TheWindowElementCarriesMouseActiveInMouseMode) {
+    host->start();
+    ContextId id = menu(1);
+    id.open();
+    Element* window_element = id.create_element<Element>(id.get_root_element(), 0u, "div");
+    window_element->set_id("window");
+    id.close();
+    show_context(id, "");
+    auto mouse_active = [&] {
+        std::lock_guard lock(ui_state_mutex());
+        return window_element->get_rml_element()->HasAttribute("mouse-active");
+    };
+    host->frame();
+    EXPECT_FALSE(mouse_active());
+    host->mouse_button(5, 5, true);
+    host->frame();
+    EXPECT_TRUE(mouse_active());
+    host->key_down(SDLK_DOWN);
+    host->frame();
+    EXPECT_FALSE(mouse_active());
+}
+
 bool debug_mode = false;
 
 TEST_F(UiHost, F8TogglesTheDebuggerOnlyInDebugMode) {
