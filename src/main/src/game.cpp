@@ -12,7 +12,6 @@
 extern "C" {
 
 uint32_t gorm64vx_took_jump = 0;
-jmp_buf gorm64vx_t9_exit;
 
 void osDriveRomInit(uint8_t* rdram, zarnet_context* ctx) {
     // The console build called an empty memory hook first; nothing to do here.

@@ -3,7 +3,6 @@
 // defines them.
 #pragma once
 
-#include <csetjmp>
 #include <cstdint>
 
 #include "zarnet.h"
@@ -25,11 +24,6 @@ bool zarnet_load_extra_boot_overlays();
 // Set by the hook func_8003AFA0 when it leaves by its jump into its caller's
 // body; cleared and tested by that caller (func_8014261C). Game threads only.
 extern uint32_t gorm64vx_took_jump;
-
-// The text codec's exit point: its core sets it on entry and its inner
-// routines leave through it. One codec operation at a time (one game thread
-// runs at a time).
-extern jmp_buf gorm64vx_t9_exit;
 
 // v0 = 1 while the Cheats tab's unlock switch is on, else 0.
 void gorm64vx_unlock_all_wrestlers(uint8_t* rdram, zarnet_context* ctx);
