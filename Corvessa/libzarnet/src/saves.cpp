@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <mutex>
+#include <string>
 #include <string_view>
 #include <system_error>
 
@@ -93,12 +94,43 @@ bool write_image_file(const fs::path& path, std::span<const std::uint8_t> bytes)
     return write_file_with_backup(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
+// A save file that exists but cannot be read (wrong size, unreadable, not a
+// file) would otherwise be written over as soon as the game formats its empty
+// image: move it and its backup copy aside first. False when something could
+// not be moved, in which case nothing may be written over it.
+bool set_aside_unreadable(const fs::path& file) {
+    bool all_moved = true;
+    for (const fs::path& candidate : {file, path_with_suffix(file, ".bak")}) {
+        std::error_code ec;
+        if (!fs::exists(fs::symlink_status(candidate, ec))) {
+            continue;
+        }
+        fs::path aside = path_with_suffix(candidate, ".damaged");
+        for (int n = 2; fs::exists(fs::symlink_status(aside, ec)); ++n) {
+            aside = path_with_suffix(candidate, (".damaged-" + std::to_string(n)).c_str());
+        }
+        fs::rename(candidate, aside, ec);
+        if (ec) {
+            std::fprintf(stderr, "[saves] %s cannot be read or moved aside (%s); it will not be written over\n",
+                         candidate.c_str(), ec.message().c_str());
+            all_moved = false;
+        } else {
+            std::fprintf(stderr, "[saves] %s cannot be read; it is kept as %s and the game starts from an empty save\n",
+                         candidate.c_str(), aside.c_str());
+        }
+    }
+    return all_moved;
+}
+
 // Loads both images of `path` (zeros where no file fits) and marks them clean.
 void load_images_locked(SaveState& s, const fs::path& path) {
     for (auto [image, file] : {std::pair{&s.sram, path}, std::pair{&s.pak, save_backups::pak_file_for(path)}}) {
         image->bytes.fill(0);
+        image->blocked = false;
         if (auto bytes = read_image_file(file, image->bytes.size())) {
             std::copy(bytes->begin(), bytes->end(), image->bytes.begin());
+        } else {
+            image->blocked = !set_aside_unreadable(file);
         }
         image->written = image->attempted = image->changes;
     }
@@ -112,6 +144,7 @@ bool write_pending_images(SaveState& s) {
         std::uint64_t generation;
         std::array<std::uint8_t, sram_size> bytes;
         bool needed;
+        bool blocked;
     };
     std::vector<Job> jobs;
     {
@@ -121,12 +154,17 @@ bool write_pending_images(SaveState& s) {
         }
         for (auto [image, file] : {std::pair{&s.sram, s.save_path},
                                    std::pair{&s.pak, save_backups::pak_file_for(s.save_path)}}) {
-            jobs.push_back({image, file, image->changes, image->bytes, image->dirty()});
+            jobs.push_back({image, file, image->changes, image->bytes, image->dirty(), image->blocked});
         }
     }
     bool all_ok = true;
     std::vector<bool> results;
     for (Job& job : jobs) {
+        if (job.needed && job.blocked) {
+            results.push_back(false); // reported once, when the file was loaded
+            all_ok = false;
+            continue;
+        }
         bool ok = !job.needed || write_image_file(job.file, job.bytes);
         if (!ok) {
             std::fprintf(stderr, "[saves] failed to write %s\n", job.file.c_str());

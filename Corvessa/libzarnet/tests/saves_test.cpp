@@ -163,6 +163,50 @@ TEST_F(SavesTest, ReaderFallsBackToTheBackupCopy) {
     EXPECT_FALSE(zarnet::saves::read_image_file(save, sram_size).has_value());
 }
 
+TEST_F(SavesTest, AnUnreadableSaveIsMovedAsideBeforeTheGameWritesOverIt) {
+    const fs::path pak = dir / "save" / "game.pak.bin";
+    const fs::path bak = zarnet::path_with_suffix(save, ".bak");
+    const std::vector<std::uint8_t> odd(sram_size / 2, 0x5A);
+    put(save, odd);
+    put(bak, std::vector<std::uint8_t>(7, 0x6B));
+    put(zarnet::path_with_suffix(save, ".damaged"), {1, 2, 3}); // from an earlier start: kept too
+    put(pak, filled(0x22222222));
+
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(zarnet::saves::start_saving(u8"", u8"game"));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("cannot be read"), std::string::npos) << log;
+    EXPECT_EQ(current_sram(), filled(0));
+
+    zarnet::saves::sram_written(0, filled(0x11111111));
+    ASSERT_TRUE(zarnet::saves::flush_saves());
+    EXPECT_EQ(slurp(save), filled(0x11111111));
+    EXPECT_EQ(slurp(zarnet::path_with_suffix(save, ".damaged")), (std::vector<std::uint8_t>{1, 2, 3}));
+    EXPECT_EQ(slurp(zarnet::path_with_suffix(save, ".damaged-2")), odd);
+    EXPECT_EQ(slurp(zarnet::path_with_suffix(bak, ".damaged")), std::vector<std::uint8_t>(7, 0x6B));
+    EXPECT_EQ(slurp(pak), filled(0x22222222)); // the readable pak image is left where it is
+    EXPECT_FALSE(fs::exists(zarnet::path_with_suffix(pak, ".damaged")));
+}
+
+TEST_F(SavesTest, AnUnreadableSaveThatCannotBeMovedIsNeverWritten) {
+    const std::vector<std::uint8_t> odd(100, 0x5A);
+    put(save, odd);
+    fs::permissions(save.parent_path(), fs::perms::owner_read | fs::perms::owner_exec);
+    if (::access(save.parent_path().c_str(), W_OK) == 0) { // root ignores folder permissions
+        fs::permissions(save.parent_path(), fs::perms::owner_all);
+        GTEST_SKIP() << "folder permissions are not enforced for this user";
+    }
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(zarnet::saves::start_saving(u8"", u8"game"));
+    zarnet::saves::sram_written(0, filled(0x11111111));
+    EXPECT_FALSE(zarnet::saves::flush_saves()); // the failure is reported, not hidden
+    zarnet::saves::stop_saving();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("will not be written over"), std::string::npos) << log;
+    fs::permissions(save.parent_path(), fs::perms::owner_all);
+    EXPECT_EQ(slurp(save), odd);
+}
+
 TEST_F(SavesTest, ProcessKilledBeforeTheRenameKeepsTheOldContent) {
     put(save, filled(7));
     auto child = zarnet_test::run_in_child([&] {
