@@ -101,16 +101,23 @@ void sram_transfer(uint8_t* rdram, zarnet_context* ctx, bool write, uint32_t ram
     pop_frame(ctx, 24);
 }
 
+void pause_polling(uint8_t* rdram, zarnet_context* ctx) {
+    if (u32(rdram, kPauseWord) != 0) return;
+    GAME_CALL(800049F4);
+    put32(rdram, kPauseWord, U32(ctx->r2));
+}
+
+void resume_polling(uint8_t* rdram, zarnet_context* ctx) {
+    GAME_CALL(80004A38);
+    put32(rdram, kPauseWord, 0);
+}
+
 uint32_t guarded_write(uint8_t* rdram, zarnet_context* ctx, uint32_t offset, uint32_t count) {
-    if (u32(rdram, kPauseWord) == 0) {
-        GAME_CALL(800049F4);
-        put32(rdram, kPauseWord, U32(ctx->r2));
-    }
+    pause_polling(rdram, ctx);
     args(ctx, offset, count);
     GAME_CALL(800F5AE8);
     put32(rdram, kStatusWord, U32(ctx->r2));
-    GAME_CALL(80004A38);
-    put32(rdram, kPauseWord, 0);
+    resume_polling(rdram, ctx);
     return u32(rdram, kStatusWord);
 }
 

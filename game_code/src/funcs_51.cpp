@@ -20,7 +20,6 @@ namespace pack_frame = game_code::ovl_a_frames::entry_pack;
 
 extern "C" void gorm64vx_unlock_all_wrestlers(uint8_t* rdram, zarnet_context* ctx);
 
-GAME_DECL(8000A2B0); // entry id -> entry index, 0 when none
 GAME_DECL(8000A534); // copies string a1 of the string table to a0
 GAME_DECL(8000A564); // rebuilds the 17 list groups
 GAME_DECL(8000A8EC); // loads the string table
@@ -47,13 +46,7 @@ namespace {
 
 constexpr uint32_t kEntries = 114;
 constexpr uint32_t kFirstExtended = 99;
-constexpr uint32_t kSlotSize = 215;
-constexpr uint32_t kSlotChecked = 211;
-constexpr uint32_t kSubRecords = 4;
-constexpr uint32_t kSubRecordSize = 51;
 constexpr uint32_t kExtendedSlots = 0x5FBE;
-constexpr uint32_t kExtendedSize = 184;
-constexpr uint32_t kExtendedChecked = 180;
 constexpr uint32_t kSection0Tail = 0x6B20; // the end of the extended slots and section 0's check word
 
 // Overlay data (cartridge).
@@ -90,20 +83,6 @@ uint32_t entry_record(uint8_t* rdram, zarnet_context* ctx, uint32_t index) {
 void store_check_word(uint8_t* rdram, zarnet_context* ctx, uint32_t at, uint32_t length) {
     args(ctx, at + length, at, length);
     GAME_CALL(800F5000);
-}
-
-// Sub-records 0..3 of entry `index` into the slot.
-void pack_sub_records(uint8_t* rdram, zarnet_context* ctx, uint32_t slot, uint32_t index) {
-    for (uint32_t k = 0; k < kSubRecords; ++k) {
-        args(ctx, index, k);
-        GAME_CALL(8000AC4C);
-        const uint32_t secondary = U32(ctx->r2);
-        const uint32_t sub = slot + 7 + kSubRecordSize * k;
-        pack_text(rdram, ctx, sub + 21, secondary, 24);
-        pack_text(rdram, ctx, sub + 39, secondary + 25, 14);
-        copy_bytes(rdram, ctx, secondary + 41, sub, 21);
-        put8(rdram, sub + 50, u8(rdram, secondary + 40));
-    }
 }
 
 // Slot of entry `index` from the entry-record services, sealed.
@@ -178,6 +157,45 @@ void clear_image(uint8_t* rdram, zarnet_context* ctx, uint32_t first, uint32_t e
 } // namespace
 
 namespace game_code::saves {
+
+namespace {
+
+constexpr uint32_t kSubRecords = 4;
+constexpr uint32_t kSubRecordSize = 51;
+
+uint32_t secondary_record(uint8_t* rdram, zarnet_context* ctx, uint32_t index, uint32_t k) {
+    args(ctx, index, k);
+    GAME_CALL(8000AC4C);
+    return U32(ctx->r2);
+}
+
+} // namespace
+
+void pack_sub_record(uint8_t* rdram, zarnet_context* ctx, uint32_t sub, uint32_t secondary) {
+    pack_text(rdram, ctx, sub + 21, secondary, 24);
+    pack_text(rdram, ctx, sub + 39, secondary + 25, 14);
+    copy_bytes(rdram, ctx, secondary + 41, sub, 21);
+    put8(rdram, sub + 50, u8(rdram, secondary + 40));
+}
+
+void unpack_sub_record(uint8_t* rdram, zarnet_context* ctx, uint32_t sub, uint32_t secondary) {
+    unpack_text(rdram, ctx, secondary, sub + 21, 24);
+    unpack_text(rdram, ctx, secondary + 25, sub + 39, 14);
+    copy_bytes(rdram, ctx, sub, secondary + 41, 21);
+    put8(rdram, secondary + 40, u8(rdram, sub + 50));
+}
+
+void pack_sub_records(uint8_t* rdram, zarnet_context* ctx, uint32_t slot, uint32_t index) {
+    for (uint32_t k = 0; k < kSubRecords; ++k) {
+        pack_sub_record(rdram, ctx, slot + 7 + kSubRecordSize * k, secondary_record(rdram, ctx, index, k));
+    }
+}
+
+void unpack_sub_records(uint8_t* rdram, zarnet_context* ctx, uint32_t slot, uint32_t index) {
+    for (uint32_t k = 0; k < kSubRecords; ++k) {
+        unpack_sub_record(rdram, ctx, slot + 7 + kSubRecordSize * k, secondary_record(rdram, ctx, index, k));
+    }
+}
 
 void pack_list_groups(uint8_t* rdram, zarnet_context* ctx) {
     clear_image(rdram, ctx, kGroupFields, kGroupFieldsEnd);
@@ -453,16 +471,7 @@ GAME_FUNC(ovl_a, 800F716C, 0x398) {
 GAME_FUNC(ovl_a, 800F7504, 0x144) {
     for (uint32_t index = 1; index <= kEntries; ++index) {
         const uint32_t slot = slot_of(rdram, index);
-        for (uint32_t k = 0; k < kSubRecords; ++k) {
-            args(ctx, index, k);
-            GAME_CALL(8000AC4C);
-            const uint32_t secondary = U32(ctx->r2);
-            const uint32_t sub = slot + 7 + kSubRecordSize * k;
-            unpack_text(rdram, ctx, secondary, sub + 21, 24);
-            unpack_text(rdram, ctx, secondary + 25, sub + 39, 14);
-            copy_bytes(rdram, ctx, sub, secondary + 41, 21);
-            put8(rdram, secondary + 40, u8(rdram, sub + 50));
-        }
+        unpack_sub_records(rdram, ctx, slot, index);
         const uint32_t record = entry_record(rdram, ctx, index);
         args(ctx, slot, record);
         GAME_CALL(800F40F0);

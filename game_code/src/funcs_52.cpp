@@ -18,7 +18,6 @@ using namespace game_code::saves;
 namespace variant_frame = game_code::ovl_a_frames::variant_pack;
 namespace fan_frame = game_code::ovl_a_frames::fan_variant;
 
-GAME_DECL(8000A270); // entry index -> entry id
 GAME_DECL(8009FDD0); // trampoline: v1 = relocated table base - 423, then func_800F7C50
 GAME_DECL(8009FDE4); // trampoline: v1 = relocated table base - 423, then func_800F7CF0
 GAME_DECL(800F67F0);
@@ -88,8 +87,6 @@ uint32_t matrix_pairs(int32_t members) { return members < 2 ? 0 : uint32_t(membe
 
 // ---- variant fields ---------------------------------------------------------------
 
-uint32_t field_list(const uint8_t* rdram, uint32_t variant) { return u32(rdram, kFieldLists + 4 * (variant & 3)); }
-
 // Bits of a field of `width` at the current position that stay inside the
 // 32 packed bits.
 uint32_t bits_inside(const uint8_t* rdram, uint32_t position, uint32_t width) {
@@ -102,20 +99,10 @@ void skip_bits(uint8_t* rdram, uint32_t position, uint32_t bits) {
     if (bits != 0) put32(rdram, position, u32(rdram, position) + bits);
 }
 
-// The field of pair `pair` from `source` into the packed bits.
-void write_field(uint8_t* rdram, zarnet_context* ctx, uint32_t pair, uint32_t source, uint32_t buffer,
-                 uint32_t position) {
-    const uint32_t offset = u8(rdram, pair), width = u8(rdram, pair + 1);
-    const uint32_t bits = bits_inside(rdram, position, width);
-    const uint32_t value = offset < kVariantSize ? u8(rdram, source + offset) : 0;
-    if (bits != 0) put_bits(rdram, ctx, value, bits, buffer, position);
-    skip_bits(rdram, position, width - bits);
-}
-
 void write_fields(uint8_t* rdram, zarnet_context* ctx, uint32_t list, uint32_t source, uint32_t buffer,
                   uint32_t position) {
     for (uint32_t pair = list; u8(rdram, pair + 1) != 0; pair += 2) {
-        write_field(rdram, ctx, pair, source, buffer, position);
+        write_variant_field(rdram, ctx, pair, source, buffer, position);
     }
 }
 
@@ -124,7 +111,7 @@ uint32_t read_variant(uint8_t* rdram, zarnet_context* ctx, uint32_t buffer, uint
     put32(rdram, position, 0);
     const uint32_t variant = get_bits(rdram, ctx, 2, buffer, position);
     put8(rdram, record, uint8_t(variant));
-    for (uint32_t pair = field_list(rdram, variant); u8(rdram, pair + 1) != 0; pair += 2) {
+    for (uint32_t pair = variant_field_list(rdram, variant); u8(rdram, pair + 1) != 0; pair += 2) {
         const uint32_t offset = u8(rdram, pair), width = u8(rdram, pair + 1);
         const uint32_t bits = bits_inside(rdram, position, width);
         const uint32_t value = bits != 0 ? get_bits(rdram, ctx, bits, buffer, position) : 0;
@@ -144,7 +131,7 @@ void variant_loop(uint8_t* rdram, zarnet_context* ctx) {
     uint32_t pair = U32(ctx->r16);
     const uint32_t source = U32(ctx->r17), buffer = U32(ctx->r18), position = U32(ctx->r19);
     for (; u8(rdram, pair + 1) != 0; pair += 2) {
-        write_field(rdram, ctx, pair, source, buffer, position);
+        write_variant_field(rdram, ctx, pair, source, buffer, position);
         ctx->r16 = S32(pair + 2);
     }
     const uint32_t frame = sp(ctx);
@@ -175,6 +162,23 @@ void unpack_octet(uint8_t* rdram, uint32_t to, uint32_t k) {
 uint32_t short_text(uint32_t i) { return kShortTexts + kShortTextSize * i; }
 
 } // namespace
+
+namespace game_code::saves {
+
+uint32_t variant_field_list(const uint8_t* rdram, uint32_t variant) {
+    return u32(rdram, kFieldLists + 4 * (variant & 3));
+}
+
+void write_variant_field(uint8_t* rdram, zarnet_context* ctx, uint32_t pair, uint32_t source, uint32_t buffer,
+                         uint32_t position) {
+    const uint32_t offset = u8(rdram, pair), width = u8(rdram, pair + 1);
+    const uint32_t bits = bits_inside(rdram, position, width);
+    const uint32_t value = offset < kVariantSize ? u8(rdram, source + offset) : 0;
+    if (bits != 0) put_bits(rdram, ctx, value, bits, buffer, position);
+    skip_bits(rdram, position, width - bits);
+}
+
+} // namespace game_code::saves
 
 // ---- pair records -------------------------------------------------------------------
 
@@ -381,7 +385,7 @@ GAME_FUNC(ovl_a, 800F7648, 0x58) {
     const uint32_t position = frame + variant_frame::kPosition;
     put32(rdram, position, 0);
     put_bits(rdram, ctx, variant, 2, buffer, position);
-    ctx->r16 = S32(field_list(rdram, variant));
+    ctx->r16 = S32(variant_field_list(rdram, variant));
     ctx->r17 = S32(source);
     ctx->r18 = S32(buffer);
     ctx->r19 = S32(position);
@@ -390,7 +394,7 @@ GAME_FUNC(ovl_a, 800F7648, 0x58) {
 
 // One field of the loop above (the pair at s0), then the loop goes on.
 GAME_FUNC(ovl_a, 800F76A0, 0x14) {
-    write_field(rdram, ctx, U32(ctx->r16), U32(ctx->r17), U32(ctx->r18), U32(ctx->r19));
+    write_variant_field(rdram, ctx, U32(ctx->r16), U32(ctx->r17), U32(ctx->r18), U32(ctx->r19));
     ctx->r16 = S32(U32(ctx->r16) + 2);
     variant_loop(rdram, ctx);
 }
@@ -433,7 +437,7 @@ GAME_FUNC(ovl_a, 800F7BF0, 0x60) {
     save_fan_registers(rdram, ctx, frame);
     const uint32_t variant = (u16(rdram, kGameState) & 0x20) != 0 ? 2 : u8(rdram, kCurrentVariant);
     ctx->r17 = S32(variant);
-    ctx->r16 = S32(field_list(rdram, variant));
+    ctx->r16 = S32(variant_field_list(rdram, variant));
     ctx->r2 = S32(kSetRecordSize * n);
     GAME_TAIL_CALL(8009FDD0);
 }

@@ -28,6 +28,8 @@ GAME_DECL(80006F5C); // bit writer: a0 value, a1 width, a2 buffer, a3 position w
 GAME_DECL(80007004); // bit reader: a0 width, a1 buffer, a2 position word
 GAME_DECL(8000721C); // text packer: a0 destination, a1 text, a2 characters
 GAME_DECL(80007238); // text unpacker: a0 text, a1 packed source, a2 characters
+GAME_DECL(8000A270); // entry index -> entry id, 0 when none
+GAME_DECL(8000A2B0); // entry id -> entry index, 0 when none
 GAME_DECL(80030250); // data-cache invalidate
 GAME_DECL(80030380); // data-cache write-back
 GAME_DECL(80032220); // memory copy: a0 source, a1 destination, a2 bytes
@@ -76,6 +78,13 @@ constexpr uint32_t kListGroups = 0x800A4510;   // 17 x 56 bytes
 constexpr uint32_t kCurrentVariant = 0x800A4A80;
 constexpr uint32_t kGameState = 0x800A4160;
 constexpr uint32_t kPairRecords = 0x800A3180;
+constexpr uint32_t kEntrySlots = 0x800A4184;   // 12-byte entries: +0 entry id, +2 and +3 bytes
+constexpr uint32_t kEntrySlotCount = 50;
+constexpr uint32_t kEntrySlotSize = 12;
+constexpr uint32_t kEntryCount = 0x800A4170;   // halfword
+constexpr uint32_t kListItems = 0x800B5D20;    // 58-byte list items
+constexpr uint32_t kListItemSize = 58;
+constexpr uint32_t kTallyBuffer = 0x80108CB8;  // word: 131 entry tallies of 10 bytes, or 0
 
 // ---- image offsets of the settings block (section 1) ------------------------------
 
@@ -195,6 +204,58 @@ inline void unpack_text(uint8_t* rdram, zarnet_context* ctx, uint32_t text, uint
     GAME_CALL(80007238);
 }
 
+inline uint32_t entry_index(uint8_t* rdram, zarnet_context* ctx, uint32_t id) {
+    args(ctx, id);
+    GAME_CALL(8000A2B0);
+    return U32(ctx->r2);
+}
+
+inline uint32_t entry_id(uint8_t* rdram, zarnet_context* ctx, uint32_t index) {
+    args(ctx, index);
+    GAME_CALL(8000A270);
+    return U32(ctx->r2);
+}
+
+// ---- entry slots ---------------------------------------------------------------------
+
+// An entry's slot (section 0, or the pak block for the second 16 entries):
+// bytes 0-6 the packed head of its entry record, then the four 51-byte
+// sub-records of its secondary records at 7 + 51 k, each two texts packed
+// (24 characters at +21, 14 at +39), 21 bytes copied to +0 and one byte at
+// +50 (over the second text's last packed byte).
+constexpr uint32_t kSlotSize = 215;
+constexpr uint32_t kSlotChecked = 211;
+constexpr uint32_t kExtendedSize = 184;
+constexpr uint32_t kExtendedChecked = 180;
+
+// One 62-byte secondary record into / out of the 51-byte sub-record `sub`.
+void pack_sub_record(uint8_t* rdram, zarnet_context* ctx, uint32_t sub, uint32_t secondary);
+void unpack_sub_record(uint8_t* rdram, zarnet_context* ctx, uint32_t sub, uint32_t secondary);
+
+// The secondary records of entry `index` into / out of the slot.
+void pack_sub_records(uint8_t* rdram, zarnet_context* ctx, uint32_t slot, uint32_t index);
+void unpack_sub_records(uint8_t* rdram, zarnet_context* ctx, uint32_t slot, uint32_t index);
+
+// ---- entry tallies ---------------------------------------------------------------------
+
+// An entry tally (10 bytes): three u16 counts, their total and the first
+// count's share c0 x 1000 / total (signed, 0 without a total).
+inline void store_entry_tally(uint8_t* rdram, uint32_t to, uint32_t a, uint32_t b, uint32_t c) {
+    const uint16_t total = uint16_t(a + b + c);
+    put16(rdram, to, uint16_t(a));
+    put16(rdram, to + 2, uint16_t(b));
+    put16(rdram, to + 4, uint16_t(c));
+    put16(rdram, to + 6, total);
+    put16(rdram, to + 8, uint16_t(total != 0 ? int32_t(int16_t(a)) * 1000 / int32_t(int16_t(total)) : 0));
+}
+
+// ---- controller polling ---------------------------------------------------------------
+
+// Pauses polling unless the polling-pause word already holds the queue.
+void pause_polling(uint8_t* rdram, zarnet_context* ctx);
+// Resumes polling and clears the polling-pause word.
+void resume_polling(uint8_t* rdram, zarnet_context* ctx);
+
 // ---- SRAM ------------------------------------------------------------------------------
 
 // One transfer of `size` bytes between guest `ram` and SRAM offset `sram`
@@ -211,6 +272,23 @@ inline uint32_t write_section(uint8_t* rdram, zarnet_context* ctx, uint32_t n) {
     const SectionEntry e = section_entry(rdram, n);
     return guarded_write(rdram, ctx, e.offset, e.transfer);
 }
+
+// Stores the check word of table entry `n`'s region in the image.
+inline void seal_entry(uint8_t* rdram, uint32_t n) {
+    const SectionEntry e = section_entry(rdram, n);
+    if (region_inside(e)) seal(rdram, image(rdram) + e.offset, int32_t(e.checked));
+}
+
+// ---- variant records ---------------------------------------------------------------------
+
+// Field list of variant `variant & 3`: {offset, width} byte pairs up to a
+// zero width.
+uint32_t variant_field_list(const uint8_t* rdram, uint32_t variant);
+
+// The field of the pair at `pair` from the 20-byte record `source` into the
+// 32 packed bits at `buffer`, at the bit position word `position`.
+void write_variant_field(uint8_t* rdram, zarnet_context* ctx, uint32_t pair, uint32_t source, uint32_t buffer,
+                         uint32_t position);
 
 // ---- the option word of the settings block -------------------------------------------
 

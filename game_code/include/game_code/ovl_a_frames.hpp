@@ -154,6 +154,30 @@ constexpr uint32_t kS0 = 0x18; // s0-s2 at 0x18, 0x1C, 0x20
 constexpr uint32_t kRa = 0x24;
 } // namespace fan_variant
 
+// The single-format member-list packer func_800FAB5C and its variant field
+// loop: func_800FAC04 writes the field of the pair at s0 and goes on at
+// func_800FAC18, the loop test, which then packs the list tail and the
+// members and ends the routine. Registers as in variant_pack (s0 pair,
+// s1 the current variant record, s2 the packed buffer, s3 the position
+// word).
+namespace member_pack {
+constexpr uint32_t kSize = 48;
+constexpr uint32_t kPosition = 0x10;
+constexpr uint32_t kS0 = 0x18; // s0-s3 at 0x18, 0x1C, 0x20, 0x24
+constexpr uint32_t kRa = 0x28;
+} // namespace member_pack
+
+// The pak steps for set records func_800FBBE8 (load) and func_800FBC9C
+// (save): both open this frame, keep the port in it and continue through a
+// trampoline (v0 = relocated table base - 560, a0 = 1184 (port + 1),
+// a1 = the pak block) into func_800FBC64 / func_800FBCD0, which end the
+// routine.
+namespace pak_set_records {
+constexpr uint32_t kSize = 40;
+constexpr uint32_t kPort = 0x20;
+constexpr uint32_t kRa = 0x24;
+} // namespace pak_set_records
+
 // func_800F8164, where ovl_a's section-2 save goes on after the fan
 // edition's replacement of func_800F8144 packed its data: that routine's
 // frame, which func_800F8164 releases.
