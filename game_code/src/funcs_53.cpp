@@ -212,15 +212,6 @@ uint32_t usage_code(const uint8_t* rdram, int32_t e) {
     return 0;
 }
 
-// A bit-position word in a frame of its own around `body`.
-template <typename Body> void with_position(uint8_t* rdram, zarnet_context* ctx, Body body) {
-    const uint32_t frame = push_frame(ctx, 32);
-    const uint32_t position = frame + 16;
-    put32(rdram, position, 0);
-    body(position);
-    pop_frame(ctx, 32);
-}
-
 void pack_set_record(uint8_t* rdram, zarnet_context* ctx, uint32_t s, uint32_t p) {
     pack_text(rdram, ctx, p + 90, s + 120, 16);
     put8(rdram, p + 102, uint8_t((u8(rdram, s + 141) != 0 ? 0x80 : 0) | (u16(rdram, s + 144) & 0x7F)));

@@ -32,15 +32,6 @@ GAME_DECL(80168110); // the pre-match tail: each entry's points from the pair re
 
 namespace {
 
-// A bit-position word in a frame of its own around `body`.
-template <typename Body> void with_position(uint8_t* rdram, zarnet_context* ctx, Body body) {
-    const uint32_t frame = push_frame(ctx, 32);
-    const uint32_t position = frame + 16;
-    put32(rdram, position, 0);
-    body(position);
-    pop_frame(ctx, 32);
-}
-
 uint32_t scene_entry(uint8_t* rdram, zarnet_context* ctx, uint32_t entry, uint32_t a0, uint32_t a1 = 0) {
     args(ctx, a0, a1);
     LOOKUP_FUNC(entry)(rdram, ctx);

@@ -194,6 +194,15 @@ inline uint32_t get_bits(uint8_t* rdram, zarnet_context* ctx, uint32_t width, ui
     return U32(ctx->r2);
 }
 
+// A bit-position word (0) in a guest frame of its own around `body`.
+template <typename Body> void with_position(uint8_t* rdram, zarnet_context* ctx, Body body) {
+    const uint32_t frame = push_frame(ctx, 32);
+    const uint32_t position = frame + 16;
+    put32(rdram, position, 0);
+    body(position);
+    pop_frame(ctx, 32);
+}
+
 inline void pack_text(uint8_t* rdram, zarnet_context* ctx, uint32_t to, uint32_t text, uint32_t characters) {
     args(ctx, to, text, characters);
     GAME_CALL(8000721C);
