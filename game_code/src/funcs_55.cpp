@@ -223,8 +223,9 @@ uint32_t entry_record(uint8_t* rdram, zarnet_context* ctx, uint32_t index) {
 // Entry index of slot i for the port; the port's entries past 130 have no
 // records or tallies to move (the callers pass port 0 only).
 bool pak_entry(uint32_t port, uint32_t i, uint32_t& index) {
-    index = kFirstPakEntry + kPakEntries * port + i;
-    return index <= kLastPakEntry;
+    const uint64_t n = uint64_t(kFirstPakEntry) + uint64_t(kPakEntries) * port + i; // no wrap for a wild port
+    index = uint32_t(n);
+    return n <= kLastPakEntry;
 }
 
 uint32_t entry_tally(const uint8_t* rdram, uint32_t index) {

@@ -134,8 +134,8 @@ protected:
             ++pak.inits;
             EXPECT_EQ(U32(c->r5), kPakRecord);
             const uint32_t port = U32(c->r6);
-            int32_t code = pak.present[port] ? 0 : 1;
-            if (pak.rumble[port]) code = 11;
+            int32_t code = port < 4 && pak.present[port] ? 0 : 1;
+            if (port < 4 && pak.rumble[port]) code = 11;
             if (!pak.init_codes.empty()) {
                 code = pak.init_codes.front();
                 pak.init_codes.pop_front();
@@ -653,6 +653,14 @@ TEST_F(PakSaveSteps, TalliesAndEntriesThatDoNotExistAreLeftAlone) {
     EXPECT_EQ(status_call(func_800FB458, {1}), 0);
     EXPECT_TRUE(calls_to(0x8000AD80).empty());
     EXPECT_EQ(bytes(kTallies + 1310, 200), std::vector<uint8_t>(200, 0x99));
+
+    // A wild port whose 16 c wraps to 0 in 32 bits moves nothing either.
+    scramble();
+    w32(kTallyBuffer, kTallies);
+    calls.clear();
+    EXPECT_EQ(status_call(func_800FB7F0, {0x10000000}), 1);
+    EXPECT_EQ(bytes(block(), 0x1920), slots);
+    EXPECT_TRUE(calls_to(0x8000AD80).empty());
 }
 
 TEST_F(PakSaveSteps, SetRecordsThroughTheTrampolines) {
