@@ -1,9 +1,7 @@
 #version 450
 #extension GL_EXT_samplerless_texture_functions : require
-// Draws the changed pixels of a framebuffer into its colour target.
-// Interface only: the computation arrives with the code that records this
-// program. Until then the body touches every binding so the module keeps
-// the interface that pipeline layouts are checked against.
+// Draws the changed pixels of a framebuffer into its colour target; the
+// viewport covers the change, one texel per native pixel.
 
 layout(set = 0, binding = 1) uniform texture2D gColor;
 layout(set = 0, binding = 3) uniform utexture2D gBoolean;
@@ -16,12 +14,9 @@ layout(location = 0) in vec2 inTexCoord; // from FullScreenVS
 layout(location = 0) out vec4 outColor;
 
 void main() {
-    vec4 acc = vec4(0.0);
-    if (gl_FragCoord.x < 0.0) {
-        acc += inTexCoord.xyxy;
-        acc += texelFetch(gColor, ivec2(0), 0);
-        acc += vec4(texelFetch(gBoolean, ivec2(0), 0));
-        acc += vec4(cb.Resolution.xyxy);
+    const ivec2 p = min(ivec2(inTexCoord * vec2(cb.Resolution)), ivec2(cb.Resolution) - 1);
+    if (texelFetch(gBoolean, p, 0).x == 0u) {
+        discard;
     }
-    outColor = acc;
+    outColor = texelFetch(gColor, p, 0);
 }

@@ -1,10 +1,11 @@
 #version 450
 #extension GL_EXT_samplerless_texture_functions : require
-// Encodes a depth target into colour (MS: a multisampled target with SAMPLES
-// samples).
-// Interface only: the computation arrives with the code that records this
-// program. Until then the body touches every binding so the module keeps
-// the interface that pipeline layouts are checked against.
+#extension GL_GOOGLE_include_directive : require
+// Writes each depth value of a depth target, encoded as the console's 16-bit
+// depth word, as that word's 5-5-5-1 colour (MS: a multisampled source with
+// SAMPLES samples, read at its first sample).
+
+#include "framebuffer_words.glsl"
 
 #ifdef MS
 layout(set = 0, binding = 1) uniform texture2DMS gInput;
@@ -16,10 +17,11 @@ layout(location = 0) in vec2 inTexCoord; // from FullScreenVS
 layout(location = 0) out vec4 outColor;
 
 void main() {
-    vec4 acc = vec4(0.0);
-    if (gl_FragCoord.x < 0.0) {
-        acc += inTexCoord.xyxy;
-        acc += texelFetch(gInput, ivec2(0), 0);
+    // The pixel is the fragment's own; the full-screen coordinates only
+    // bound it to the viewport (the scissor already does).
+    if (any(greaterThan(inTexCoord, vec2(1.0)))) {
+        discard;
     }
-    outColor = acc;
+    const float depth = texelFetch(gInput, ivec2(gl_FragCoord.xy), 0).r;
+    outColor = colorFrom5551(wordFromDepth(clamp(depth, 0.0, 1.0)));
 }

@@ -1,9 +1,6 @@
 #version 450
 #extension GL_EXT_samplerless_texture_functions : require
 // Resolves a multisampled target of SAMPLES samples by averaging them.
-// Interface only: the computation arrives with the code that records this
-// program. Until then the body touches every binding so the module keeps
-// the interface that pipeline layouts are checked against.
 
 layout(set = 0, binding = 1) uniform texture2DMS gInput;
 
@@ -16,11 +13,10 @@ layout(location = 0) in vec2 inTexCoord; // from FullScreenVS
 layout(location = 0) out vec4 outColor;
 
 void main() {
-    vec4 acc = vec4(0.0);
-    if (gl_FragCoord.x < 0.0) {
-        acc += inTexCoord.xyxy;
-        acc += texelFetch(gInput, ivec2(0), 0);
-        acc += cb.uvScroll.xyxy;
+    const ivec2 p = ivec2(inTexCoord * cb.uvScale + cb.uvScroll);
+    vec4 sum = vec4(0.0);
+    for (int s = 0; s < SAMPLES; s++) {
+        sum += texelFetch(gInput, p, s);
     }
-    outColor = acc;
+    outColor = sum / float(SAMPLES);
 }

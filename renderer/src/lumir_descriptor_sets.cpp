@@ -145,6 +145,31 @@ FramebufferDrawChangesDescriptorSet::FramebufferDrawChangesDescriptorSet(orvane:
     finish(device);
 }
 
+FramebufferClearChangesDescriptorSet::FramebufferClearChangesDescriptorSet(orvane::RenderDevice *device) {
+    gOutputCount = setBuilder.addReadWriteStructuredBuffer(0);
+    finish(device);
+}
+
+FramebufferWriteDescriptorBufferSet::FramebufferWriteDescriptorBufferSet(orvane::RenderDevice *device) {
+    gOutput = setBuilder.addReadWriteFormattedBuffer(1);
+    finish(device);
+}
+
+FramebufferWriteDescriptorTextureSet::FramebufferWriteDescriptorTextureSet(orvane::RenderDevice *device) {
+    gInput = setBuilder.addTexture(0);
+    finish(device);
+}
+
+RenderTargetCopyDescriptorSet::RenderTargetCopyDescriptorSet(orvane::RenderDevice *device) {
+    gInput = setBuilder.addTexture(1);
+    finish(device);
+}
+
+TextureCopyDescriptorSet::TextureCopyDescriptorSet(orvane::RenderDevice *device) {
+    gInput = setBuilder.addTexture(1);
+    finish(device);
+}
+
 ReinterpretDescriptorSet::ReinterpretDescriptorSet(orvane::RenderDevice *device) {
     gInputColor = setBuilder.addTexture(1);
     gInputTLUT = setBuilder.addTexture(2);

@@ -1,6 +1,10 @@
 #include "lumir/lumir_framebuffer_pair.h"
 
+#include <xxhash.h>
+
 namespace Lumir {
+
+uint64_t FramebufferTile::hash() const { return XXH3_64bits(this, sizeof(*this)); }
 
 void Projection::reset() {
     type = None;

@@ -77,9 +77,6 @@ public:
     InlineSet &readWriteStructured(uint32_t binding) {
         return add(orvane::RenderDescriptorRangeType::READ_WRITE_STRUCTURED_BUFFER, binding);
     }
-    InlineSet &readWriteFormatted(uint32_t binding) {
-        return add(orvane::RenderDescriptorRangeType::READ_WRITE_FORMATTED_BUFFER, binding);
-    }
     InlineSet &immutableSampler(uint32_t binding, const orvane::RenderSampler *sampler) {
         builder.addImmutableSampler(binding, &sampler, 1);
         return *this;
@@ -222,7 +219,7 @@ void ShaderLibrary::setupCommonShaders(orvane::RenderInterface *renderInterface,
                   GraphicsState{RenderFormat::R32G32B32A32_FLOAT, true, false, {}});
     buildCompute(idle, device, format, LUMIR_CS(IdleCS), single, createLayout(device, Layout{}));
     buildCompute(fbChangesClear, device, format, LUMIR_CS(FbChangesClearCS), single,
-                 createLayout(device, {{InlineSet().readWriteStructured(0).desc()}}));
+                 createLayout(device, {{FramebufferClearChangesDescriptorSet(nullptr).description()}}));
 
     {
         const FramebufferReadChangesDescriptorBufferSet buffers(nullptr);
@@ -236,8 +233,9 @@ void ShaderLibrary::setupCommonShaders(orvane::RenderInterface *renderInterface,
     buildCompute(fbReinterpret, device, format, LUMIR_CS(FbReinterpretCS), tile8,
                  createLayout(device, {{ReinterpretDescriptorSet(nullptr).description()}, 52, Stage::COMPUTE}));
     {
-        InlineSet output, input;
-        const Layout write{{output.readWriteFormatted(1).desc(), input.texture(0).desc()}, 36, Stage::COMPUTE};
+        const FramebufferWriteDescriptorBufferSet output(nullptr);
+        const FramebufferWriteDescriptorTextureSet input(nullptr);
+        const Layout write{{output.description(), input.description()}, 36, Stage::COMPUTE};
         auto colorLayout = createLayout(device, write);
         auto depthLayout = createLayout(device, write);
         auto depthMSLayout = createLayout(device, write);
@@ -265,7 +263,7 @@ void ShaderLibrary::setupCommonShaders(orvane::RenderInterface *renderInterface,
     buildCompute(rspWorld, device, format, LUMIR_CS(RSPWorldCS), line64,
                  createLayout(device, {{RSPWorldDescriptorSet(nullptr).description()}, 16, Stage::COMPUTE}));
     buildGraphics(textureCopy, device, format, fullScreen.get(), LUMIR_PS(TextureCopyPS),
-                  createLayout(device, {{InlineSet().texture(1).desc()}, 16, Stage::PIXEL}),
+                  createLayout(device, {{TextureCopyDescriptorSet(nullptr).description()}, 16, Stage::PIXEL}),
                   GraphicsState{colorBufferFormat(usesHDR), false, false, {}});
     buildCompute(textureDecode, device, format, LUMIR_CS(TextureDecodeCS), tile8,
                  createLayout(device, {{TextureDecodeDescriptorSet(nullptr).description()}, 32, Stage::COMPUTE}));
@@ -333,8 +331,8 @@ void ShaderLibrary::setupMultisamplingShaders(orvane::RenderInterface *renderInt
     }
 
     {
-        InlineSet input;
-        const Layout copy{{input.texture(1).desc()}, 4, Stage::PIXEL};
+        const RenderTargetCopyDescriptorSet input(nullptr);
+        const Layout copy{{input.description()}, 4, Stage::PIXEL};
         std::unique_ptr<orvane::RenderPipelineLayout> layouts[4];
         for (auto &layout : layouts) layout = createLayout(device, copy);
         const GraphicsState single{color, false, false, {}};
@@ -384,7 +382,8 @@ void ShaderLibrary::setupMultisamplingShaders(orvane::RenderInterface *renderInt
     if (resolve != nullptr) {
         // Resolves into a single-sample target.
         buildGraphics(textureResolve, device, format, fullScreen.get(), *resolve,
-                      createLayout(device, {{InlineSet().texture(1).desc()}, 16, Stage::PIXEL}), GraphicsState{color, false, false, {}});
+                      createLayout(device, {{TextureCopyDescriptorSet(nullptr).description()}, 16, Stage::PIXEL}),
+                      GraphicsState{color, false, false, {}});
     }
 }
 

@@ -1,9 +1,11 @@
 #include "lumir/lumir_state.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "lumir/lumir_interpreter.h"
+#include "lumir/lumir_render_worker.h"
 
 namespace Lumir {
 
@@ -11,6 +13,7 @@ State::State(uint8_t *rdram, size_t rdramSize, uint32_t *miInterruptRegister, vo
     : rdram(rdram), rdramSize(rdramSize), MI_INTR_REG(miInterruptRegister), checkInterrupts(checkInterruptsHook),
       ownWorkload(std::make_unique<Workload>()), workload(ownWorkload.get()) {
     returnAddressStack.reserve(MaxReturnDepth);
+    framebufferManager.rdramSize = rdramSize;
     rsp = std::make_unique<RSP>(this);
     rdp = std::make_unique<RDP>(this);
     resetDrawCall();
@@ -115,13 +118,93 @@ void State::submitFramebufferPair(FramebufferPair::FlushReason reason) {
     FramebufferPair &pair = currentFramebufferPair();
     pair.flushReason = reason;
     flushFramebufferOperations(pair);
-    // The framebuffers the pair wrote are registered here once the
-    // framebuffer manager tracks them.
+    registerFramebufferWrites(w, pair);
     pair.displayListAddress = displayListAddress;
     pair.displayListCounter = displayListCounter;
     rdp->colorImageChanged = true;
     rdp->depthImageChanged = true;
     w.fbPairSubmittedCount++;
+}
+
+namespace {
+
+// The framebuffer a pair wrote takes over its memory: the written bytes are
+// tracked from now on, no longer count as CPU changes, and other
+// framebuffers overlapping them are marked overwritten.
+void recordWrite(FramebufferManager &manager, Framebuffer &fb, uint32_t rowWidth, uint8_t fmt, uint64_t timestamp) {
+    const uint64_t bytes64 = uint64_t(fb.imageRowBytes(rowWidth)) * fb.height;
+    const uint32_t bytes = uint32_t(std::min<uint64_t>(bytes64, UINT32_MAX));
+    fb.RAMBytes = std::max(fb.RAMBytes, bytes);
+    fb.modifiedBytes = fb.modifiedBytes > bytes ? fb.modifiedBytes - bytes : 0;
+    fb.lastWriteFmt = fmt;
+    fb.lastWriteTimestamp = timestamp;
+    const uint32_t end = uint32_t(std::min<uint64_t>(uint64_t(fb.addressStart) + bytes64, UINT32_MAX));
+    manager.changeRAM(&fb, fb.addressStart, end);
+}
+
+uint32_t pixelEdge(int32_t edge) { return edge > 0 ? uint32_t(edge) : 0; }
+
+} // namespace
+
+void State::registerFramebufferWrites(Workload &w, FramebufferPair &pair) {
+    if (pair.drawColorRect.isEmpty()) {
+        return;
+    }
+    const uint32_t colorWidth = pair.colorImage.width;
+    const uint32_t bottom = pixelEdge(pair.drawColorRect.bottom(true));
+    const uint32_t rowWidth = bottom < 2 ? std::min(pixelEdge(pair.drawColorRect.right(true)), colorWidth) : colorWidth;
+    Framebuffer *color = framebufferManager.get(pair.colorImage.address, pair.colorImage.siz, colorWidth, bottom);
+    pair.colorImage.changed = color->widthChanged || color->sizChanged || color->rdramChanged;
+    color->clearChanged();
+    color->addDitherPatterns(pair.ditherPatterns);
+
+    Framebuffer *depth = nullptr;
+    uint32_t depthRowWidth = 0;
+    if (pair.depthRead || pair.depthWrite) {
+        if (!pair.drawDepthRect.isNull()) {
+            depthRowWidth =
+                bottom >= 2 ? colorWidth : std::min(pixelEdge(pair.drawDepthRect.right(true)), colorWidth);
+        }
+        depth = framebufferManager.get(pair.depthImage.address, 2, colorWidth, bottom);
+        pair.depthImage.changed = depth->widthChanged || depth->sizChanged || depth->rdramChanged;
+        depth->clearChanged();
+        // A fill of this depth image as a 16-bit colour image just before
+        // only prepared the depth buffer.
+        const uint32_t index = w.currentFramebufferPairIndex();
+        if (index > 0) {
+            FramebufferPair &previous = w.fbPairs[index - 1];
+            if (previous.fillOnly && previous.colorImage.siz == 2 &&
+                previous.colorImage.address == pair.depthImage.address) {
+                previous.flags |= 1;
+            }
+        }
+    }
+    if (pair.colorImage.changed || pair.depthImage.changed) {
+        pair.needsSync = true;
+    }
+    const uint64_t timestamp = framebufferManager.nextWriteTimestamp();
+    recordWrite(framebufferManager, *color, rowWidth, pair.colorImage.fmt, timestamp);
+    if (depth != nullptr && pair.depthWrite && depthRowWidth != 0) {
+        recordWrite(framebufferManager, *depth, depthRowWidth, DepthImageFormat, timestamp);
+    }
+}
+
+void State::checkRDRAM() {
+    if (!checkRDRAMPending) {
+        return;
+    }
+    Workload &w = *workload;
+    framebufferManager.storeRAM(w.fbStorage, rdram, w.currentFramebufferPairIndex());
+    framebufferManager.checkRAM(rdram, changedFramebuffers, true);
+    RenderWorker *worker = external.framebufferGraphicsWorker;
+    if (!changedFramebuffers.empty() && worker != nullptr && external.shaderLibrary != nullptr) {
+        RenderWorkerExecution execution(worker);
+        framebufferManager.uploadRAM(worker, changedFramebuffers.data(), changedFramebuffers.size(), w.fbChangePool,
+                                     rdram, true, pendingFramebufferOperations, pendingDiscards,
+                                     external.shaderLibrary);
+    }
+    framebufferManager.performDiscards(pendingDiscards);
+    checkRDRAMPending = false;
 }
 
 void State::fullSync() {

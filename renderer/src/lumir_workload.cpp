@@ -32,6 +32,8 @@ void Workload::reset() {
     pointLights.clear();
     transformIdMap.clear();
     transformsWithoutId.clear();
+    fbChangePool.reset();
+    fbStorage.reset();
     if (fbPairs.capacity() < 2) fbPairs.reserve(2);
     if (fbPairs.empty()) fbPairs.resize(1);
     fbPairs[0].reset();

@@ -124,6 +124,35 @@ struct FramebufferDrawChangesDescriptorSet : DescriptorSetClass {
     explicit FramebufferDrawChangesDescriptorSet(orvane::RenderDevice *device);
 };
 
+// The change counter the read programs add to, for the program that clears it.
+struct FramebufferClearChangesDescriptorSet : DescriptorSetClass {
+    uint32_t gOutputCount;
+    explicit FramebufferClearChangesDescriptorSet(orvane::RenderDevice *device);
+};
+
+// The write programs' output buffer (set 0) and the target they read (set 1).
+struct FramebufferWriteDescriptorBufferSet : DescriptorSetClass {
+    uint32_t gOutput;
+    explicit FramebufferWriteDescriptorBufferSet(orvane::RenderDevice *device);
+};
+
+struct FramebufferWriteDescriptorTextureSet : DescriptorSetClass {
+    uint32_t gInput;
+    explicit FramebufferWriteDescriptorTextureSet(orvane::RenderDevice *device);
+};
+
+// One texture read by a full-screen copy: between render targets, for the
+// shader resolve and for tile copies.
+struct RenderTargetCopyDescriptorSet : DescriptorSetClass {
+    uint32_t gInput;
+    explicit RenderTargetCopyDescriptorSet(orvane::RenderDevice *device);
+};
+
+struct TextureCopyDescriptorSet : DescriptorSetClass {
+    uint32_t gInput;
+    explicit TextureCopyDescriptorSet(orvane::RenderDevice *device);
+};
+
 struct ReinterpretDescriptorSet : DescriptorSetClass {
     uint32_t gInputColor, gInputTLUT, gOutput;
     explicit ReinterpretDescriptorSet(orvane::RenderDevice *device);

@@ -24,7 +24,9 @@ struct FramebufferTile {
     uint32_t lineWidth = 0;
     uint32_t ditherPattern = 0;
 
-    bool valid() const { return left != right; }
+    bool valid() const { return top < bottom && left < right; }
+    // XXH3-64 (seed 0) of the 32 bytes.
+    uint64_t hash() const;
 };
 static_assert(sizeof(FramebufferTile) == 32);
 

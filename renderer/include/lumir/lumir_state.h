@@ -112,6 +112,7 @@ struct State {
     bool lightsPresent = false;
     std::vector<FramebufferOperation> pendingFramebufferOperations;
     std::vector<uint32_t> pendingDiscards;
+    std::vector<Framebuffer *> changedFramebuffers; // scratch of checkRDRAM
     std::vector<DisplayList *> returnAddressStack;
     uint32_t displayListAddress = 0;
     uint64_t displayListCounter = 0;
@@ -192,9 +193,12 @@ struct State {
     bool hasFramebufferOperationsPending() const {
         return !pendingFramebufferOperations.empty() || !pendingDiscards.empty();
     }
-    // Before every display list: framebuffer memory written by the CPU is
-    // found here once framebuffers are tracked.
-    void checkRDRAM() {}
+    // Before the first display list after construction or `reset` (and
+    // after a frame drawn into RDRAM): snapshots framebuffer memory into the
+    // workload's storage and finds framebuffers the CPU changed; their
+    // uploads become pending operations or discards. Without a worker and
+    // shader library (no GPU) changes are found but nothing is uploaded.
+    void checkRDRAM();
     // End of the frame's drawing: the last call and pair are closed.
     void fullSync();
     void dpInterrupt() { raiseInterrupt(InterruptDP); }
@@ -202,6 +206,9 @@ struct State {
 
 private:
     void raiseInterrupt(uint32_t bit);
+    // A closed pair's framebuffers: requested with the drawn height, their
+    // written bytes recorded with one write timestamp.
+    void registerFramebufferWrites(Workload &w, FramebufferPair &pair);
     void loadTiles();
 
     std::unique_ptr<Workload> ownWorkload;

@@ -20,6 +20,7 @@
 #include "lumir/lumir_common.h"
 #include "lumir/lumir_debugger.h"
 #include "lumir/lumir_draw_call.h"
+#include "lumir/lumir_framebuffer.h"
 #include "lumir/lumir_framebuffer_pair.h"
 #include "lumir/lumir_interop.h"
 
@@ -276,6 +277,10 @@ struct Workload {
     // Load operations already counted into a draw call's load range.
     uint32_t loadOperationsCounted = 0;
     uint32_t gameRate = 0;
+    // Decoded RAM changes of framebuffers and RDRAM snapshots taken while
+    // the workload was filled; kept copies take neither.
+    FramebufferChangePool fbChangePool;
+    FramebufferStorage fbStorage;
     uint2 viFbSize{};
     DebuggerRenderer debuggerRenderer;
     DebuggerCamera debuggerCamera;
