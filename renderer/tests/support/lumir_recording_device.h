@@ -1,7 +1,8 @@
 // A render device without a GPU that records what is asked of it: buffers
-// live in host memory (map works on every heap), command lists keep a log of
-// the calls that the draw path's recording code makes, and buffer creation
-// can be made to fail. For order-of-calls tests; GPU behaviour is tested on
+// live in host memory (map works on every heap), textures keep their
+// description and name, descriptor sets what is bound at each index, command
+// lists keep a log of the calls that the draw path's recording code makes,
+// and buffer creation can be made to fail. For order-of-calls tests; GPU behaviour is tested on
 // the Vulkan backend.
 #pragma once
 
@@ -127,6 +128,52 @@ private:
 
 struct RecordingFence : orvane::RenderCommandFence {};
 
+struct RecordingTextureView : orvane::RenderTextureView {
+    orvane::RenderTextureViewDesc desc;
+};
+
+class RecordingTexture : public orvane::RenderTexture {
+public:
+    explicit RecordingTexture(const orvane::RenderTextureDesc &desc) : desc(desc) {}
+    std::unique_ptr<orvane::RenderTextureView> createTextureView(const orvane::RenderTextureViewDesc &viewDesc) override {
+        auto view = std::make_unique<RecordingTextureView>();
+        view->desc = viewDesc;
+        return view;
+    }
+    void setName(const std::string &value) override { name = value; }
+    const orvane::RenderTextureDesc &getDesc() const override { return desc; }
+
+    orvane::RenderTextureDesc desc;
+    std::string name;
+};
+
+// What was bound at each descriptor index, last binding wins.
+class RecordingDescriptorSet : public orvane::RenderDescriptorSet {
+public:
+    struct Binding {
+        const orvane::RenderBuffer *buffer = nullptr;
+        const orvane::RenderTexture *texture = nullptr;
+        orvane::RenderTextureLayout layout = orvane::RenderTextureLayout::UNKNOWN;
+    };
+    void setBuffer(uint32_t index, const orvane::RenderBuffer *buffer, uint64_t, const orvane::RenderBufferStructuredView *,
+                   const orvane::RenderBufferFormattedView *) override {
+        at(index).buffer = buffer;
+    }
+    void setTexture(uint32_t index, const orvane::RenderTexture *texture, orvane::RenderTextureLayout layout,
+                    const orvane::RenderTextureView *) override {
+        at(index).texture = texture;
+        at(index).layout = layout;
+    }
+    void setSampler(uint32_t, const orvane::RenderSampler *) override {}
+    void setAccelerationStructure(uint32_t, const orvane::RenderAccelerationStructure *) override {}
+    Binding &at(uint32_t index) {
+        if (bindings.size() <= index) bindings.resize(index + 1);
+        return bindings[index];
+    }
+
+    std::vector<Binding> bindings;
+};
+
 struct RecordingShader : orvane::RenderShader {
     const void *data = nullptr;
     uint64_t size = 0;
@@ -179,6 +226,7 @@ public:
     std::vector<RecordedCall> log;
     std::vector<RecordingBuffer *> buffers; // every buffer created, in order (may be destroyed since)
     std::vector<RecordingShader> shaders;   // copies of every shader created, in order
+    std::vector<RecordingTexture *> textures; // every texture created, in order (may be destroyed since)
     // Buffer creations left before createBuffer starts returning null; -1: never.
     int buffersBeforeFailure = -1;
     orvane::RenderDeviceCapabilities capabilities;
@@ -187,7 +235,7 @@ public:
         return std::make_unique<RecordingQueue>(&log);
     }
     std::unique_ptr<orvane::RenderDescriptorSet> createDescriptorSet(const orvane::RenderDescriptorSetDesc &) override {
-        return nullptr;
+        return std::make_unique<RecordingDescriptorSet>();
     }
     std::unique_ptr<orvane::RenderShader> createShader(const void *data, uint64_t size, const char *entryPoint,
                                                        orvane::RenderShaderFormat format) override {
@@ -237,7 +285,11 @@ public:
         buffers.push_back(buffer.get());
         return buffer;
     }
-    std::unique_ptr<orvane::RenderTexture> createTexture(const orvane::RenderTextureDesc &) override { return nullptr; }
+    std::unique_ptr<orvane::RenderTexture> createTexture(const orvane::RenderTextureDesc &desc) override {
+        auto texture = std::make_unique<RecordingTexture>(desc);
+        textures.push_back(texture.get());
+        return texture;
+    }
     std::unique_ptr<orvane::RenderPool> createPool(const orvane::RenderPoolDesc &) override { return nullptr; }
     std::unique_ptr<orvane::RenderQueryPool> createQueryPool(uint32_t) override { return nullptr; }
     std::unique_ptr<orvane::RenderAccelerationStructure> createAccelerationStructure(
