@@ -19,6 +19,11 @@ void main() {
     }
     const uint k = xy.y * cb.resolution.x + xy.x;
     const ivec2 p = ivec2(cb.offset + xy);
+    if (k >= uint(textureSize(gNewInput))) {
+        // No RAM word holds this pixel (4-bit images): nothing to compare.
+        imageStore(gOutputChangeBoolean, p, uvec4(0u));
+        return;
+    }
     const uint newWord = readWord(gNewInput, k, 0u);
     // A previous image too short to hold the pixel counts as different.
     const uint curWord = readWord(gCurInput, k, ~newWord);

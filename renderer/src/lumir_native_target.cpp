@@ -132,19 +132,20 @@ uint32_t NativeTarget::copyFromRAM(RenderWorker *worker, FramebufferChange &chan
     const orvane::RenderRange written{0, len};
     current.uploadBuffer->unmap(0, &written);
 
+    // The counter is added to atomically: every barrier on it covers reads too.
     if (!full) {
-        bufferBarrier(list, COMPUTE, changeCounter.get(), WRITE);
+        bufferBarrier(list, COMPUTE, changeCounter.get(), READ | WRITE);
         list->setPipeline(shaderLibrary->fbChangesClear.pipeline.get());
         list->setComputePipelineLayout(shaderLibrary->fbChangesClear.pipelineLayout.get());
         list->setComputeDescriptorSet(clearChangesSet->get(), 0);
         list->dispatch(1, 1, 1);
-        bufferBarrier(list, COMPUTE, changeCounter.get(), WRITE);
+        bufferBarrier(list, COMPUTE, changeCounter.get(), READ | WRITE);
     }
     bufferBarrier(list, COPY, current.buffer.get(), WRITE);
     list->copyBufferRegion(current.buffer->at(0), current.uploadBuffer->at(0), len);
     bufferBarrier(list, COMPUTE, current.buffer.get(), READ);
 
-    bufferBarrier(list, COMPUTE, changeCounter.get(), WRITE);
+    bufferBarrier(list, COMPUTE, changeCounter.get(), READ | WRITE);
     const orvane::RenderTextureBarrier toGeneral[2] = {
         {change.pixelTexture.get(), orvane::RenderTextureLayout::GENERAL},
         {change.changedTexture.get(), orvane::RenderTextureLayout::GENERAL}};
