@@ -120,6 +120,16 @@ void FramebufferManager::changeRAM(const Framebuffer *written, uint32_t start, u
     }
 }
 
+void FramebufferManager::recordWrite(Framebuffer &fb, uint32_t rowWidth, uint8_t fmt, uint64_t timestamp) {
+    const uint64_t bytes64 = uint64_t(fb.imageRowBytes(rowWidth)) * fb.height;
+    const uint32_t bytes = uint32_t(std::min<uint64_t>(bytes64, UINT32_MAX));
+    fb.RAMBytes = std::max(fb.RAMBytes, bytes);
+    fb.modifiedBytes = fb.modifiedBytes > bytes ? fb.modifiedBytes - bytes : 0;
+    fb.lastWriteFmt = fmt;
+    fb.lastWriteTimestamp = timestamp;
+    changeRAM(&fb, fb.addressStart, uint32_t(std::min<uint64_t>(uint64_t(fb.addressStart) + bytes64, UINT32_MAX)));
+}
+
 void FramebufferManager::hashTracking(const uint8_t *rdram) {
     for (auto &[address, fb] : framebuffers) {
         if (fb.maxHeight == 0 || fb.RAMBytes == 0) continue;

@@ -128,20 +128,6 @@ void State::submitFramebufferPair(FramebufferPair::FlushReason reason) {
 
 namespace {
 
-// The framebuffer a pair wrote takes over its memory: the written bytes are
-// tracked from now on, no longer count as CPU changes, and other
-// framebuffers overlapping them are marked overwritten.
-void recordWrite(FramebufferManager &manager, Framebuffer &fb, uint32_t rowWidth, uint8_t fmt, uint64_t timestamp) {
-    const uint64_t bytes64 = uint64_t(fb.imageRowBytes(rowWidth)) * fb.height;
-    const uint32_t bytes = uint32_t(std::min<uint64_t>(bytes64, UINT32_MAX));
-    fb.RAMBytes = std::max(fb.RAMBytes, bytes);
-    fb.modifiedBytes = fb.modifiedBytes > bytes ? fb.modifiedBytes - bytes : 0;
-    fb.lastWriteFmt = fmt;
-    fb.lastWriteTimestamp = timestamp;
-    const uint32_t end = uint32_t(std::min<uint64_t>(uint64_t(fb.addressStart) + bytes64, UINT32_MAX));
-    manager.changeRAM(&fb, fb.addressStart, end);
-}
-
 uint32_t pixelEdge(int32_t edge) { return edge > 0 ? uint32_t(edge) : 0; }
 
 } // namespace
@@ -183,9 +169,9 @@ void State::registerFramebufferWrites(Workload &w, FramebufferPair &pair) {
         pair.needsSync = true;
     }
     const uint64_t timestamp = framebufferManager.nextWriteTimestamp();
-    recordWrite(framebufferManager, *color, rowWidth, pair.colorImage.fmt, timestamp);
+    framebufferManager.recordWrite(*color, rowWidth, pair.colorImage.fmt, timestamp);
     if (depth != nullptr && pair.depthWrite && depthRowWidth != 0) {
-        recordWrite(framebufferManager, *depth, depthRowWidth, DepthImageFormat, timestamp);
+        framebufferManager.recordWrite(*depth, depthRowWidth, DepthImageFormat, timestamp);
     }
 }
 

@@ -1,10 +1,14 @@
 #include "lumir_headless.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "lumir/lumir_buffer_uploader.h"
+#include "lumir/lumir_framebuffer_manager.h"
 #include "lumir/lumir_interpreter.h"
+#include "lumir/lumir_render_target_manager.h"
 #include "lumir/lumir_render_worker.h"
+#include "lumir/lumir_shader_library.h"
 #include "lumir/lumir_state.h"
 #include "lumir/lumir_workload.h"
 #include "orvane/vulkan/vulkan_interface.h"
@@ -107,9 +111,12 @@ std::unique_ptr<HeadlessRenderer> HeadlessRenderer::create(std::string &error, b
 }
 
 HeadlessRenderer::~HeadlessRenderer() {
-    // GPU buffers of the workload go before the device.
+    // GPU objects of the workload, the framebuffers and the targets go
+    // before the library and the device.
     interpreter.reset();
     state.reset();
+    resetGpuSide();
+    shaderLibrary.reset();
     uploader.reset();
     renderWorker.reset();
     renderDevice.reset();
@@ -133,6 +140,7 @@ bool HeadlessRenderer::render(const HeadlessRequest &request, HeadlessFrame &fra
     }
     interpreter.reset();
     state.reset();
+    resetGpuSide();
     memory.resize(request.rdram.size());
     swapWords(request.rdram.data(), memory.data(), memory.size());
     state = std::make_unique<State>(memory.data(), memory.size());
@@ -162,6 +170,9 @@ bool HeadlessRenderer::render(const HeadlessRequest &request, HeadlessFrame &fra
         uploader->commandListAfterBarriers(renderWorker.get());
     }
     workload.nextDrawDataRanges();
+    // The end of the frame: framebuffer memory is recorded as the frame
+    // left it, so later CPU writes are found.
+    state->framebufferManager.hashTracking(memory.data());
 
     frame.width = request.width;
     frame.height = request.height;
@@ -185,6 +196,206 @@ bool HeadlessRenderer::render(const HeadlessRequest &request, HeadlessFrame &fra
             frame.words[i] = uint32_t(out[0]) << 24 | uint32_t(out[1]) << 16 | uint32_t(out[2]) << 8 | out[3];
         }
     }
+    return true;
+}
+
+void HeadlessRenderer::resetGpuSide() {
+    renderFramebuffers.reset();
+    renderTargets.reset();
+}
+
+bool HeadlessRenderer::writeRDRAM(uint32_t address, const std::vector<uint8_t> &bytes, std::string &error) {
+    if (state == nullptr) {
+        error = "nothing has been rendered yet: render a list first";
+        return false;
+    }
+    if (uint64_t(address) + bytes.size() > memory.size()) {
+        error = "the bytes must lie inside the RDRAM image";
+        return false;
+    }
+    for (size_t i = 0; i < bytes.size(); i++) memory[(address + i) ^ 3] = bytes[i];
+    return true;
+}
+
+namespace {
+
+bool checkTargetRequest(const HeadlessTargetRequest &r, uint64_t memorySize, std::string &error) {
+    if (r.siz < 1 || r.siz > 3) {
+        error = "the framebuffer pixel size code must be 1, 2 or 3 (8, 16 or 32 bits)";
+        return false;
+    }
+    if (r.fmt > DepthImageFormat || (r.fmt == DepthImageFormat && r.siz != 2)) {
+        error = "the framebuffer format must be 0 to 4, or 5 for a 16-bit depth image";
+        return false;
+    }
+    if (r.width == 0 || r.height == 0 || r.width > MaxFramebufferSide || r.height > MaxFramebufferSide) {
+        error = "the framebuffer must be 1 to " + std::to_string(MaxFramebufferSide) + " pixels on each side";
+        return false;
+    }
+    if (!(r.scale >= 1.0f && r.scale <= 8.0f)) {
+        error = "the output scale must be 1 to 8";
+        return false;
+    }
+    if (r.dither > 3) {
+        error = "the dither must be 0 to 3";
+        return false;
+    }
+    const uint64_t bytes = uint64_t((r.width << r.siz) >> 1) * r.height;
+    if (r.address % 4 != 0 || r.address + bytes > memorySize) {
+        error = "the framebuffer must start on a word and lie inside the image";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void HeadlessRenderer::loadTarget(const HeadlessTargetRequest &r, Framebuffer &framebuffer, bool depth) {
+    RenderTarget *target = renderTargets->get({r.address, r.width, r.siz, depth ? Framebuffer::Depth : Framebuffer::Color},
+                                              false);
+    if (depth) {
+        target->clearDepthTarget(renderWorker.get());
+    } else {
+        target->clearColorTarget(renderWorker.get());
+    }
+    FramebufferChange *change =
+        framebuffer.readChangeFromBytes(renderWorker.get(), renderFramebuffers->changePool,
+                                        depth ? Framebuffer::Depth : Framebuffer::Color, r.fmt, memory.data() + r.address,
+                                        0, r.height, shaderLibrary.get());
+    if (change != nullptr) {
+        target->copyFromChanges(renderWorker.get(), *change, r.width, r.height, 0, shaderLibrary.get());
+    }
+    framebuffer.loadedHeight = framebuffer.height;
+    framebuffer.lastWriteType = depth ? Framebuffer::Depth : Framebuffer::Color;
+    framebuffer.lastWriteFmt = r.fmt;
+}
+
+bool HeadlessRenderer::readFramebuffer(const HeadlessTargetRequest &r, HeadlessTarget &out, std::string &error) {
+    if (state == nullptr) {
+        error = "nothing has been rendered yet: render a list first";
+        return false;
+    }
+    if (!checkTargetRequest(r, memory.size(), error)) {
+        return false;
+    }
+    RenderWorker *worker = renderWorker.get();
+    if (shaderLibrary == nullptr) {
+        shaderLibrary = std::make_unique<ShaderLibrary>(false, false);
+        shaderLibrary->setupCommonShaders(renderInterface.get(), renderDevice.get());
+        shaderLibrary->setupMultisamplingShaders(renderInterface.get(), renderDevice.get(), {});
+    }
+    if (renderFramebuffers == nullptr) {
+        renderFramebuffers = std::make_unique<FramebufferManager>();
+        renderTargets = std::make_unique<RenderTargetManager>();
+    }
+    State::External external = state->external;
+    external.framebufferGraphicsWorker = worker;
+    external.shaderLibrary = shaderLibrary.get();
+    state->setup(external);
+    const bool depth = r.fmt == DepthImageFormat;
+    FramebufferManager &cpu = state->framebufferManager;
+    Workload &workload = state->currentWorkload();
+
+    // The interpreter side looks for CPU writes as a display list would:
+    // changed framebuffers become WriteChanges operations or discards.
+    const Framebuffer *tracked = cpu.find(r.address);
+    const uint32_t modifiedBefore = tracked != nullptr ? tracked->modifiedBytes : 0;
+    state->checkRDRAMPending = true;
+    state->checkRDRAM();
+    tracked = cpu.find(r.address);
+    out.changedPixels = tracked != nullptr ? ((tracked->modifiedBytes - modifiedBefore) << 1) >> tracked->siz : 0;
+    const std::vector<FramebufferOperation> operations = std::move(state->pendingFramebufferOperations);
+    const std::vector<uint32_t> discards = std::move(state->pendingDiscards);
+    state->pendingFramebufferOperations.clear();
+    state->pendingDiscards.clear();
+
+    // The render side repeats the discards, then draws the changes into the
+    // target, or loads the target whole when it is new, was discarded or grew.
+    renderFramebuffers->performDiscards(discards);
+    Framebuffer *framebuffer = renderFramebuffers->get(r.address, r.siz, r.width, r.height);
+    RenderTarget *target =
+        renderTargets->get({r.address, r.width, r.siz, depth ? Framebuffer::Depth : Framebuffer::Color}, false);
+    uint32_t scaledWidth = 0, scaledHeight = 0, misalignment = 0;
+    RenderTarget::computeScaledSize(r.width, r.height, {r.scale, r.scale}, scaledWidth, scaledHeight, misalignment);
+    // A target that grew, or that holds the picture at another scale, is
+    // loaded again.
+    if (target->resize(worker, scaledWidth, scaledHeight) || target->resolutionScale.x != r.scale ||
+        target->resolutionScale.y != r.scale) {
+        framebuffer->loadedHeight = 0;
+    }
+    target->resolutionScale = {r.scale, r.scale};
+    if (target->isEmpty()) {
+        error = "the render target could not be created";
+        return false;
+    }
+    out.reloaded = framebuffer->lastWriteType == Framebuffer::None || framebuffer->loadedHeight < framebuffer->height;
+    if (out.reloaded) {
+        out.changedPixels = r.width * r.height;
+    }
+
+    // The interpreter side's record of the framebuffer takes the write-back,
+    // as a frame drawn into RDRAM does.
+    Framebuffer *written = cpu.get(r.address, r.siz, r.width, r.height);
+    cpu.recordWrite(*written, r.width, r.fmt, cpu.nextWriteTimestamp());
+    RenderTarget colorOfDepth(0, Framebuffer::Color, {}, false);
+    const RenderTarget *shown = target;
+    std::unique_ptr<orvane::RenderBuffer> readback;
+    {
+        RenderWorkerExecution execution(worker);
+        if (out.reloaded) {
+            loadTarget(r, *framebuffer, depth);
+        } else {
+            renderFramebuffers->performOperations(worker, &workload.fbChangePool, &workload.fbStorage,
+                                                  shaderLibrary.get(), nullptr, operations, *renderTargets,
+                                                  {r.scale, r.scale}, 0, workload.submissionFrame, nullptr);
+        }
+        if (depth) {
+            colorOfDepth.resize(worker, scaledWidth, scaledHeight);
+            colorOfDepth.copyFromTarget(worker, target, 0, 0, scaledWidth, scaledHeight, shaderLibrary.get());
+            shown = &colorOfDepth;
+        }
+        const orvane::RenderFormat format = shown->texture->getDesc().format;
+        readback = renderDevice->createBuffer(orvane::RenderBufferDesc::ReadbackBuffer(
+            uint64_t(scaledWidth) * scaledHeight * orvane::RenderFormatSize(format)));
+        const orvane::RenderTextureBarrier barrier{shown->texture.get(), orvane::RenderTextureLayout::COPY_SOURCE};
+        worker->commandList->barriers(orvane::RenderBarrierStage::COPY, nullptr, 0, &barrier, 1);
+        const orvane::RenderBox area{0, 0, 0, int32_t(scaledWidth), int32_t(scaledHeight), 1};
+        worker->commandList->copyTextureRegion(
+            orvane::RenderTextureCopyLocation::PlacedFootprint(readback.get(), format, scaledWidth, scaledHeight, 1,
+                                                               scaledWidth),
+            orvane::RenderTextureCopyLocation::Subresource(shown->texture.get()), 0, 0, 0, &area);
+        if (r.scale == 1.0f) {
+            written->nativeTarget.copyToNative(worker, target, r.width, 0, r.height, r.siz, r.fmt, r.dither, 0,
+                                               shaderLibrary.get());
+        }
+    }
+    if (r.scale == 1.0f) {
+        written->copyNativeToRAM(memory.data() + r.address, r.width, 0, r.height);
+    }
+
+    out.width = scaledWidth;
+    out.height = scaledHeight;
+    const auto *pixels = static_cast<const uint8_t *>(readback->map());
+    out.rgba.assign(pixels, pixels + size_t(out.width) * out.height * 4);
+    readback->unmap();
+    const size_t count = size_t(r.width) * r.height;
+    const uint32_t bytesPerPixel = (1u << r.siz) >> 1;
+    out.words.resize(count);
+    for (size_t i = 0; i < count; i++) {
+        uint32_t word = 0;
+        for (uint32_t b = 0; b < bytesPerPixel; b++) {
+            word = word << 8 | memory[(r.address + i * bytesPerPixel + b) ^ 3];
+        }
+        out.words[i] = word;
+    }
+
+    // The end of the frame on both sides.
+    cpu.hashTracking(memory.data());
+    for (auto &[address, fb] : cpu.framebuffers) fb.nativeTarget.resetBufferHistory();
+    for (auto &[address, fb] : renderFramebuffers->framebuffers) fb.nativeTarget.resetBufferHistory();
+    workload.fbChangePool.reset();
+    workload.fbStorage.reset();
+    renderFramebuffers->clearUsedTileCopies();
     return true;
 }
 

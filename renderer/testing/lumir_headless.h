@@ -8,6 +8,14 @@
 // both as 16- or 32-bit words and as an RGBA image. Later drawing steps
 // fill the framebuffer on the GPU without changing this interface.
 //
+// `readFramebuffer` reads the GPU side of a framebuffer: its render target
+// at the output resolution and the native target's write-back of it as RDRAM
+// words. The target starts as the framebuffer's RDRAM image (what a pair
+// loads before it draws); memory the game CPU writes afterwards
+// (`writeRDRAM`) is found by the next read through the renderer's own
+// tracking (hash, upload, GPU comparison, WriteChanges or discard) and
+// reaches the target before it is read.
+//
 // One thread at a time; the renderer keeps its device, state and workload
 // until the next `render` so callers can inspect the uploaded buffers.
 #pragma once
@@ -30,6 +38,10 @@ namespace Lumir {
 class BufferUploader;
 class Interpreter;
 class RenderWorker;
+class ShaderLibrary;
+class FramebufferManager;
+class RenderTargetManager;
+struct Framebuffer;
 struct State;
 struct Workload;
 
@@ -61,6 +73,36 @@ struct HeadlessFrame {
     std::vector<uint8_t> rgba;
 };
 
+struct HeadlessTargetRequest {
+    uint32_t address = 0; // word aligned
+    uint32_t width = 0;   // pixels
+    uint32_t height = 0;  // rows
+    uint8_t siz = 2;      // pixel size code: 1 (8-bit), 2 (16-bit) or 3 (32-bit)
+    uint8_t fmt = 0;      // RDP format; 5 is a 16-bit depth image
+    float scale = 1.0f;   // output resolution: target pixels per framebuffer pixel, 1 to 8
+    // Dither of the write-back: 0 magic square, 1 Bayer, 2 noise, 3 none.
+    uint32_t dither = 3;
+};
+
+struct HeadlessTarget {
+    // The target's size and pixels as 8-bit RGBA; a depth target as the
+    // 5-5-5-1 colour of its 16-bit depth words.
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::vector<uint8_t> rgba;
+    // One word per pixel (8, 16 or 32 bits) as RDRAM holds the framebuffer
+    // after the read. At scale 1 the target is written back into RDRAM
+    // first, as a frame drawn into RDRAM is; at other scales RDRAM is left
+    // as it was (the write-back converts pixels one to one).
+    std::vector<uint32_t> words;
+    // Pixels the CPU changed since the last read, as the GPU comparison
+    // counted them; every pixel when the target was (re)loaded whole.
+    uint32_t changedPixels = 0;
+    // The target was loaded whole from RDRAM: first read, or the CPU
+    // rewrote a quarter or more of the framebuffer, which discards it.
+    bool reloaded = false;
+};
+
 class HeadlessRenderer {
 public:
     // Null with `error` set when no Vulkan device can be made. With
@@ -72,6 +114,12 @@ public:
 
     // False with `error` set for a request that does not fit its image.
     bool render(const HeadlessRequest &request, HeadlessFrame &frame, std::string &error);
+    // Writes console-order bytes into guest memory, as the game CPU would.
+    // False with `error` set before any render or outside the image.
+    bool writeRDRAM(uint32_t address, const std::vector<uint8_t> &bytes, std::string &error);
+    // The GPU side of the framebuffer at an address (see above). False with
+    // `error` set before any render or for a request that does not fit.
+    bool readFramebuffer(const HeadlessTargetRequest &request, HeadlessTarget &target, std::string &error);
 
     orvane::RenderDevice *device() const { return renderDevice.get(); }
     RenderWorker *worker() const { return renderWorker.get(); }
@@ -88,9 +136,17 @@ private:
     std::unique_ptr<orvane::RenderDevice> renderDevice;
     std::unique_ptr<RenderWorker> renderWorker;
     std::unique_ptr<BufferUploader> uploader;
+    void resetGpuSide();
+    // Clears the target and draws the framebuffer's whole RAM image into it.
+    void loadTarget(const HeadlessTargetRequest &request, Framebuffer &framebuffer, bool depth);
+
     std::vector<uint8_t> memory; // host word order
     std::unique_ptr<State> state;
     std::unique_ptr<Interpreter> interpreter;
+    // The render side: made on the first read, emptied by every render.
+    std::unique_ptr<ShaderLibrary> shaderLibrary;
+    std::unique_ptr<FramebufferManager> renderFramebuffers;
+    std::unique_ptr<RenderTargetManager> renderTargets;
 };
 
 } // namespace testing

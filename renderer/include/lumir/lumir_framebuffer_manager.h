@@ -91,6 +91,10 @@ public:
                    std::vector<uint32_t> &discards, const ShaderLibrary *shaderLibrary);
     // Marks every other framebuffer overlapping [start, end) as overwritten.
     void changeRAM(const Framebuffer *written, uint32_t start, uint32_t end);
+    // A GPU write of rows of `rowWidth` pixels over the framebuffer's height:
+    // its bytes are tracked from now on and no longer count as CPU changes,
+    // and other framebuffers overlapping them are marked overwritten.
+    void recordWrite(Framebuffer &fb, uint32_t rowWidth, uint8_t fmt, uint64_t timestamp);
     // Records the hashes of the framebuffers requested this frame.
     void hashTracking(const uint8_t *rdram);
     void resetTracking();

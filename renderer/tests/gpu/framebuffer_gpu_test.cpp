@@ -8,14 +8,17 @@
 
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "lumir/lumir_framebuffer.h"
 #include "lumir/lumir_render_target.h"
 #include "lumir/lumir_render_worker.h"
 #include "lumir/lumir_shader_library.h"
 #include "lumir_framebuffer_words.h"
-#include "vulkan_test_fixture.h"
+#include "orvane/vulkan/vulkan_interface.h"
 
 namespace {
 
@@ -28,20 +31,40 @@ namespace words = lumir_test::words;
 
 constexpr uint8_t Depth = Lumir::DepthImageFormat;
 
-class FramebufferGpuTest : public orvane::testing::VulkanTest {
+// One device, worker and set of shader libraries for the whole suite: the
+// libraries take most of the time. Validation messages fail the test that
+// raised them.
+class FramebufferGpuTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        VulkanTest::SetUp();
-        if (HasFatalFailure()) return;
+    static void SetUpTestSuite() {
+        orvane::VulkanInterfaceOptions options;
+        options.validation = true;
+        options.messageCallback = [](orvane::VulkanMessageSeverity, const char *message) {
+            std::lock_guard lock(messagesMutex);
+            messages.emplace_back(message);
+        };
+        renderInterface = orvane::CreateVulkanInterface(options);
+        if (renderInterface == nullptr) return;
+        device = renderInterface->createDevice();
+        if (device == nullptr) return;
         worker = std::make_unique<Lumir::RenderWorker>(device.get(), "test", orvane::RenderCommandListType::DIRECT);
     }
-    void TearDown() override {
+    static void TearDownTestSuite() {
         libraries.clear();
         worker.reset();
-        VulkanTest::TearDown();
+        device.reset();
+        renderInterface.reset();
+    }
+    void SetUp() override {
+        ASSERT_NE(worker, nullptr) << "no Vulkan device with the validation layer (run through scripts/test.sh)";
+    }
+    void TearDown() override {
+        std::lock_guard lock(messagesMutex);
+        for (const std::string &message : messages) ADD_FAILURE() << "Vulkan validation: " << message;
+        messages.clear();
     }
 
-    const ShaderLibrary *library(bool hdr, uint32_t samples = 1) {
+    static const ShaderLibrary *library(bool hdr, uint32_t samples = 1) {
         for (const auto &entry : libraries) {
             if (entry.hdr == hdr && entry.samples == samples) return entry.library.get();
         }
@@ -69,8 +92,8 @@ protected:
         return host;
     }
 
-    std::unique_ptr<RenderTarget> target(Framebuffer::Type type, uint32_t width, uint32_t height, bool hdr = false,
-                                         uint32_t samples = 1) {
+    static std::unique_ptr<RenderTarget> target(Framebuffer::Type type, uint32_t width, uint32_t height,
+                                                bool hdr = false, uint32_t samples = 1) {
         orvane::RenderMultisampling multisampling;
         multisampling.sampleCount = samples;
         auto made = std::make_unique<RenderTarget>(0, type, multisampling, hdr);
@@ -78,13 +101,36 @@ protected:
         return made;
     }
 
-    std::unique_ptr<Lumir::RenderWorker> worker;
+    // One whole texture, rows packed tightly.
+    static std::vector<uint8_t> readTexture(const orvane::RenderTexture *texture, uint32_t width, uint32_t height) {
+        const orvane::RenderFormat format = texture->getDesc().format;
+        const size_t size = size_t(width) * height * orvane::RenderFormatSize(format);
+        auto readback = device->createBuffer(orvane::RenderBufferDesc::ReadbackBuffer(size));
+        {
+            Lumir::RenderWorkerExecution execution(worker.get());
+            const orvane::RenderTextureBarrier barrier{texture, orvane::RenderTextureLayout::COPY_SOURCE};
+            worker->commandList->barriers(orvane::RenderBarrierStage::COPY, nullptr, 0, &barrier, 1);
+            worker->commandList->copyTextureRegion(
+                orvane::RenderTextureCopyLocation::PlacedFootprint(readback.get(), format, width, height, 1, width),
+                orvane::RenderTextureCopyLocation::Subresource(texture));
+        }
+        const auto *bytes = static_cast<const uint8_t *>(readback->map());
+        std::vector<uint8_t> out(bytes, bytes + size);
+        readback->unmap();
+        return out;
+    }
+
     struct Library {
         bool hdr;
         uint32_t samples;
         std::unique_ptr<ShaderLibrary> library;
     };
-    std::vector<Library> libraries;
+    static inline std::unique_ptr<orvane::RenderInterface> renderInterface;
+    static inline std::unique_ptr<orvane::RenderDevice> device;
+    static inline std::unique_ptr<Lumir::RenderWorker> worker;
+    static inline std::vector<Library> libraries;
+    static inline std::mutex messagesMutex;
+    static inline std::vector<std::string> messages;
 };
 
 TEST_F(FramebufferGpuTest, EveryPixelFormatComesBackFromItsTargetAndCountsItsChanges) {

@@ -1,6 +1,7 @@
 // The headless renderer on lavapipe: lists run through the interpreter and
 // state, the closed workload's draw data reach the GPU unchanged, the
-// framebuffer comes back as the console sees it, and bad requests and tool
+// framebuffer comes back as the console sees it, CPU-written framebuffers
+// make the round trip through their targets, and bad requests and tool
 // arguments are refused with a message.
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 
 #include "lumir/lumir_render_worker.h"
 #include "lumir/lumir_workload.h"
+#include "lumir_framebuffer_words.h"
 #include "lumir_headless.h"
 #include "lumir_test_renderer.h"
 
@@ -207,6 +209,220 @@ TEST_F(HeadlessTest, RequestsThatDoNotFitTheirImageAreRefused) {
         EXPECT_FALSE(renderer->render(request, frame, error)) << row.name;
         EXPECT_NE(error.find(row.message), std::string::npos) << row.name << ": " << error;
     }
+}
+
+// The GPU side of framebuffers: what the game CPU writes into RDRAM makes
+// the round trip RAM -> change -> target -> write-back -> RAM.
+// One renderer for the suite (its shader library is the slow part); every
+// test starts with its own render, which resets guest memory and the
+// framebuffers of both sides.
+class HeadlessTargetTest : public ::testing::Test {
+protected:
+    static constexpr uint32_t Fb = 0x8000, Width = 16, Height = 8;
+
+    static void SetUpTestSuite() {
+        std::string error;
+        renderer = HeadlessRenderer::create(error, true, [](const char *message) {
+            std::lock_guard lock(mutex);
+            messages.emplace_back(message);
+        });
+    }
+    static void TearDownTestSuite() { renderer.reset(); }
+    void SetUp() override { ASSERT_NE(renderer, nullptr) << "no Vulkan device for the headless renderer"; }
+    void TearDown() override {
+        std::lock_guard lock(mutex);
+        for (const std::string &message : messages) ADD_FAILURE() << "Vulkan validation: " << message;
+        messages.clear();
+    }
+
+    // Renders a list that only ends the frame over an image holding
+    // `pixels` (console words of `bytes` bytes each) at Fb.
+    void renderImage(const std::vector<uint32_t> &pixels, uint32_t bytes) {
+        HeadlessRequest request;
+        request.rdram.assign(1 << 16, 0);
+        for (size_t i = 0; i < pixels.size(); i++) {
+            for (uint32_t b = 0; b < bytes; b++) {
+                request.rdram[Fb + bytes * i + b] = uint8_t(pixels[i] >> (8 * (bytes - 1 - b)));
+            }
+        }
+        const uint8_t fullSync[8] = {0xE9, 0, 0, 0, 0, 0, 0, 0};
+        std::copy(fullSync, fullSync + 8, request.rdram.begin() + 0x100);
+        request.start = 0x100;
+        request.end = 0x108;
+        request.framebufferAddress = Fb;
+        request.width = 1;
+        request.height = 1;
+        HeadlessFrame frame;
+        std::string error;
+        ASSERT_TRUE(renderer->render(request, frame, error)) << error;
+    }
+    void write16(uint32_t index, uint32_t value) {
+        std::string error;
+        ASSERT_TRUE(renderer->writeRDRAM(Fb + 2 * index, {uint8_t(value >> 8), uint8_t(value)}, error)) << error;
+    }
+    Lumir::testing::HeadlessTarget read(uint8_t siz, uint8_t fmt, float scale = 1.0f, uint32_t dither = 3) {
+        Lumir::testing::HeadlessTargetRequest request;
+        request.address = Fb;
+        request.width = Width;
+        request.height = Height;
+        request.siz = siz;
+        request.fmt = fmt;
+        request.scale = scale;
+        request.dither = dither;
+        Lumir::testing::HeadlessTarget target;
+        std::string error;
+        EXPECT_TRUE(renderer->readFramebuffer(request, target, error)) << error;
+        return target;
+    }
+    // The picture of 16-bit words, each pixel `scale` times in both directions.
+    static std::vector<uint8_t> picture(const std::vector<uint32_t> &words, uint32_t scale = 1) {
+        std::vector<uint8_t> rgba(words.size() * scale * scale * 4);
+        for (uint32_t y = 0; y < Height * scale; y++) {
+            for (uint32_t x = 0; x < Width * scale; x++) {
+                lumir_test::words::rgbaFrom5551(words[(y / scale) * Width + x / scale], &rgba[4 * (y * Width * scale + x)]);
+            }
+        }
+        return rgba;
+    }
+
+    static inline std::unique_ptr<HeadlessRenderer> renderer;
+    static inline std::mutex mutex;
+    static inline std::vector<std::string> messages;
+};
+
+TEST_F(HeadlessTargetTest, CpuWritesReachTheTargetAndComeBackThroughTheWriteBack) {
+    std::vector<uint32_t> image(Width * Height);
+    for (uint32_t k = 0; k < image.size(); k++) image[k] = (k * 0x9E37u) & 0xFFFF;
+    renderImage(image, 2);
+
+    Lumir::testing::HeadlessTarget target = read(2, 0);
+    EXPECT_TRUE(target.reloaded) << "the first read loads the target whole";
+    EXPECT_EQ(target.changedPixels, Width * Height);
+    EXPECT_EQ(target.width, Width);
+    EXPECT_EQ(target.height, Height);
+    EXPECT_EQ(target.words, image);
+    EXPECT_EQ(target.rgba, picture(image));
+
+    // A few pixels: drawn over the target as changes.
+    for (uint32_t k : {3u, 40u, 127u}) {
+        image[k] ^= 0x8421;
+        write16(k, image[k]);
+    }
+    target = read(2, 0);
+    EXPECT_FALSE(target.reloaded);
+    EXPECT_EQ(target.changedPixels, 3u);
+    EXPECT_EQ(target.words, image);
+    EXPECT_EQ(target.rgba, picture(image));
+
+    // Nothing written: nothing changes.
+    target = read(2, 0);
+    EXPECT_FALSE(target.reloaded);
+    EXPECT_EQ(target.changedPixels, 0u);
+    EXPECT_EQ(target.words, image);
+
+    // Half of it rewritten: the framebuffer is discarded and loaded again.
+    for (uint32_t k = 0; k < Width * Height / 2; k++) {
+        image[k] = ~image[k] & 0xFFFF;
+        write16(k, image[k]);
+    }
+    target = read(2, 0);
+    EXPECT_TRUE(target.reloaded);
+    EXPECT_EQ(target.words, image);
+    EXPECT_EQ(target.rgba, picture(image));
+
+    // At twice the output resolution each pixel covers four.
+    target = read(2, 0, 2.0f);
+    EXPECT_TRUE(target.reloaded) << "another scale draws the picture again";
+    EXPECT_EQ(target.width, 2 * Width);
+    EXPECT_EQ(target.height, 2 * Height);
+    EXPECT_EQ(target.rgba, picture(image, 2));
+    EXPECT_EQ(target.words, image) << "RDRAM left as it was";
+}
+
+TEST_F(HeadlessTargetTest, DitheredWriteBackLandsInRdramWithoutCountingAsACpuChange) {
+    std::vector<uint32_t> image(Width * Height, 0x8C63); // channel 17 of 31 everywhere, alpha 1
+    renderImage(image, 2);
+    const Lumir::testing::HeadlessTarget dithered = read(2, 0, 1.0f, 1);
+    uint32_t differing = 0;
+    for (uint32_t y = 0; y < Height; y++) {
+        for (uint32_t x = 0; x < Width; x++) {
+            uint8_t rgba[4];
+            lumir_test::words::rgbaFrom5551(0x8C63, rgba);
+            const uint32_t k = y * Width + x;
+            const uint32_t expected = lumir_test::words::wordFrom8888(rgba, lumir_test::words::bayer[(y & 3) * 4 + (x & 3)]);
+            EXPECT_EQ(dithered.words[k], expected) << x << "," << y;
+            differing += expected != 0x8C63;
+        }
+    }
+    EXPECT_GT(differing, 0u) << "the Bayer dither rounds some channels up";
+    // The dithered RDRAM is the renderer's own write, not a CPU change: the
+    // target keeps its picture, which writes back undithered now.
+    const Lumir::testing::HeadlessTarget again = read(2, 0);
+    EXPECT_EQ(again.changedPixels, 0u);
+    EXPECT_FALSE(again.reloaded);
+    EXPECT_EQ(again.words, image);
+}
+
+TEST_F(HeadlessTargetTest, DepthAnd32BitFramebuffersComeBackInTheirOwnForm) {
+    std::vector<uint32_t> depths(Width * Height);
+    for (uint32_t k = 0; k < depths.size(); k++) depths[k] = (k * 0x1F3D + 0x7003) & 0xFFFF;
+    renderImage(depths, 2);
+    const Lumir::testing::HeadlessTarget depth = read(2, 5);
+    std::vector<uint32_t> withoutSlope = depths;
+    for (uint32_t &w : withoutSlope) w &= 0xFFFC;
+    EXPECT_EQ(depth.words, withoutSlope) << "depth words keep all but their two slope bits";
+    EXPECT_EQ(depth.rgba, picture(withoutSlope)) << "a depth target shows its words as colours";
+
+    std::vector<uint32_t> colors(Width * Height);
+    for (uint32_t k = 0; k < colors.size(); k++) colors[k] = k * 0x01020305u + 0x10203040u;
+    renderImage(colors, 4);
+    const Lumir::testing::HeadlessTarget color = read(3, 0);
+    EXPECT_EQ(color.words, colors);
+    for (uint32_t k = 0; k < colors.size(); k++) {
+        EXPECT_EQ(color.rgba[4 * k], uint8_t(colors[k] >> 24)) << k;
+        EXPECT_EQ(color.rgba[4 * k + 3], uint8_t(colors[k])) << k;
+    }
+}
+
+TEST_F(HeadlessTargetTest, BadReadsAndWritesAreRefused) {
+    Lumir::testing::HeadlessTargetRequest good;
+    good.address = Fb;
+    good.width = Width;
+    good.height = Height;
+    Lumir::testing::HeadlessTarget target;
+    std::string error;
+    {
+        std::unique_ptr<HeadlessRenderer> fresh = HeadlessRenderer::create(error);
+        ASSERT_NE(fresh, nullptr) << error;
+        EXPECT_FALSE(fresh->readFramebuffer(good, target, error));
+        EXPECT_NE(error.find("render a list first"), std::string::npos) << error;
+        EXPECT_FALSE(fresh->writeRDRAM(0, {1}, error));
+    }
+
+    renderImage({}, 2);
+    const struct {
+        const char *name;
+        void (*change)(Lumir::testing::HeadlessTargetRequest &);
+        const char *message;
+    } rows[] = {
+        {"4-bit", [](Lumir::testing::HeadlessTargetRequest &r) { r.siz = 0; }, "pixel size code"},
+        {"32-bit depth", [](Lumir::testing::HeadlessTargetRequest &r) { r.siz = 3, r.fmt = 5; }, "16-bit depth"},
+        {"format 6", [](Lumir::testing::HeadlessTargetRequest &r) { r.fmt = 6; }, "format"},
+        {"no rows", [](Lumir::testing::HeadlessTargetRequest &r) { r.height = 0; }, "pixels on each side"},
+        {"half scale", [](Lumir::testing::HeadlessTargetRequest &r) { r.scale = 0.5f; }, "scale"},
+        {"dither 4", [](Lumir::testing::HeadlessTargetRequest &r) { r.dither = 4; }, "dither"},
+        {"unaligned", [](Lumir::testing::HeadlessTargetRequest &r) { r.address = Fb + 2; }, "start on a word"},
+        {"past the end", [](Lumir::testing::HeadlessTargetRequest &r) { r.address = 0x10000 - 64; }, "inside the image"},
+    };
+    for (const auto &row : rows) {
+        Lumir::testing::HeadlessTargetRequest request = good;
+        row.change(request);
+        EXPECT_FALSE(renderer->readFramebuffer(request, target, error)) << row.name;
+        EXPECT_NE(error.find(row.message), std::string::npos) << row.name << ": " << error;
+    }
+    EXPECT_FALSE(renderer->writeRDRAM(0x10000 - 1, {1, 2}, error));
+    EXPECT_NE(error.find("inside the RDRAM image"), std::string::npos) << error;
+    EXPECT_TRUE(renderer->readFramebuffer(good, target, error)) << error;
 }
 
 // Runs the tool; returns its exit status and standard error.
