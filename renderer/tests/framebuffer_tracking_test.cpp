@@ -345,6 +345,37 @@ TEST(FramebufferRecords, StorageKeepsSnapshotsAndFindsTheLatestForAPair) {
     EXPECT_EQ(storage.get(3, 0x100), nullptr) << "a later pair's snapshot";
 }
 
+TEST(FramebufferRecords, ChangesFromSnapshotsUseThePairsAndZeroWhatTheyLack) {
+    RecordingGpu gpu;
+    Framebuffer fb;
+    fb.addressStart = 0x400;
+    fb.siz = 2;
+    fb.width = 4; // 8-byte rows
+    fb.height = 3;
+    FramebufferStorage storage;
+    const uint8_t host[12] = {0x04, 0x03, 0x02, 0x01, 0x08, 0x07, 0x06, 0x05, 0x0C, 0x0B, 0x0A, 0x09};
+    storage.store(2, 0x400, host, 12); // a row and a half
+    FramebufferChangePool pool;
+    EXPECT_EQ(fb.readChangeFromStorage(&gpu.worker, storage, pool, Framebuffer::Color, 0, 1, 0, 3, &gpu.library),
+              nullptr)
+        << "no snapshot for pair 1";
+    EXPECT_EQ(fb.readChangeFromStorage(&gpu.worker, storage, pool, Framebuffer::Color, 0, 2, 1, 2, &gpu.library),
+              nullptr)
+        << "no snapshot starts at row 1";
+    Lumir::RenderWorkerExecution execution(&gpu.worker);
+    FramebufferChange *change =
+        fb.readChangeFromStorage(&gpu.worker, storage, pool, Framebuffer::Depth, 5, 3, 0, 3, &gpu.library);
+    ASSERT_NE(change, nullptr);
+    EXPECT_EQ(change->type, FramebufferChange::Depth);
+    EXPECT_EQ(change->height, 32u);
+    std::vector<uint8_t> expected(24, 0);
+    for (int i = 0; i < 12; i++) expected[i] = uint8_t(i + 1);
+    EXPECT_EQ(std::vector<uint8_t>(fb.nativeBytes.begin(), fb.nativeBytes.begin() + 24), expected)
+        << "console order, the rows past the snapshot as zero";
+    const auto *upload = static_cast<lumir_test::RecordingBuffer *>(fb.nativeTarget.readBuffers[0].uploadBuffer.get());
+    EXPECT_EQ(std::vector<uint8_t>(upload->bytes.begin(), upload->bytes.begin() + 24), expected) << "what the GPU gets";
+}
+
 // Writes the write-back of a native area into host-order RDRAM through a
 // recording device, whose read-back buffer stands for what the GPU encoded.
 TEST(FramebufferRecords, WriteBackChangesOnlyTheAreasOwnBytes) {

@@ -64,11 +64,13 @@ protected:
         messages.clear();
     }
 
-    static const ShaderLibrary *library(bool hdr, uint32_t samples = 1) {
+    static const ShaderLibrary *library(bool hdr, uint32_t samples = 1, bool hardwareResolve = false) {
         for (const auto &entry : libraries) {
-            if (entry.hdr == hdr && entry.samples == samples) return entry.library.get();
+            if (entry.hdr == hdr && entry.samples == samples && entry.library->usesHardwareResolve == hardwareResolve) {
+                return entry.library.get();
+            }
         }
-        auto made = std::make_unique<ShaderLibrary>(hdr, false);
+        auto made = std::make_unique<ShaderLibrary>(hdr, hardwareResolve);
         made->setupCommonShaders(renderInterface.get(), device.get());
         orvane::RenderMultisampling multisampling;
         multisampling.sampleCount = samples;
@@ -385,39 +387,43 @@ TEST_F(FramebufferGpuTest, BoxFilterAveragesItsBlocks) {
               (std::vector<uint8_t>{25, 230, 0, 255, 200, 55, 0, 255}));
 }
 
-TEST_F(FramebufferGpuTest, MultisampledTargetsResolveByTheShaderProgram) {
+TEST_F(FramebufferGpuTest, MultisampledTargetsResolveByTheShaderProgramOrTheDevice) {
     if ((device->getSampleCountsSupported(Lumir::colorBufferFormat(false)) & 4) == 0) {
         GTEST_SKIP() << "no 4-sample colour targets on this device";
     }
-    const ShaderLibrary *lib = library(false, 4);
-    const uint32_t width = 8, height = 8;
-    Framebuffer fb;
-    shape(fb, 2, width, height);
-    std::vector<uint8_t> console(width * height * 2);
-    for (uint32_t k = 0; k < width * height; k++) {
-        const uint32_t w = ((k * 3) & 31) << 11 | ((k * 5) & 31) << 6 | ((k * 7) & 31) << 1 | 1;
-        console[2 * k] = uint8_t(w >> 8);
-        console[2 * k + 1] = uint8_t(w);
-    }
-    auto color = target(Framebuffer::Color, width, height, false, 4);
-    ASSERT_NE(color->resolvedTexture, nullptr);
-    FramebufferChangePool pool;
-    {
-        Lumir::RenderWorkerExecution execution(worker.get());
-        FramebufferChange &change = pool.use(worker.get(), FramebufferChange::Color, width, height, false);
-        const std::vector<uint8_t> host = hostOrder(console);
-        fb.copyRAMToNativeAndChanges(worker.get(), change, host.data(), 0, height, 0, true, lib);
-        color->copyFromChanges(worker.get(), change, width, height, 0, lib);
-        EXPECT_TRUE(color->resolvedTextureDirty);
-        color->resolveTarget(worker.get(), lib);
-        EXPECT_FALSE(color->resolvedTextureDirty);
-    }
-    const std::vector<uint8_t> rgba = readTexture(color->resolvedTexture.get(), width, height);
-    for (uint32_t k = 0; k < width * height; k++) {
-        uint8_t expected[4];
-        words::rgbaFrom5551(uint32_t(console[2 * k]) << 8 | console[2 * k + 1], expected);
-        EXPECT_EQ(std::vector<uint8_t>(&rgba[4 * k], &rgba[4 * k + 4]), std::vector<uint8_t>(expected, expected + 4))
-            << "pixel " << k;
+    for (bool hardware : {false, true}) {
+        SCOPED_TRACE(hardware ? "device resolve" : "shader resolve");
+        const ShaderLibrary *lib = library(false, 4, hardware);
+        const uint32_t width = 8, height = 8;
+        Framebuffer fb;
+        shape(fb, 2, width, height);
+        std::vector<uint8_t> console(width * height * 2);
+        for (uint32_t k = 0; k < width * height; k++) {
+            const uint32_t w = ((k * 3) & 31) << 11 | ((k * 5) & 31) << 6 | ((k * 7) & 31) << 1 | 1;
+            console[2 * k] = uint8_t(w >> 8);
+            console[2 * k + 1] = uint8_t(w);
+        }
+        auto color = target(Framebuffer::Color, width, height, false, 4);
+        ASSERT_NE(color->resolvedTexture, nullptr);
+        FramebufferChangePool pool;
+        {
+            Lumir::RenderWorkerExecution execution(worker.get());
+            FramebufferChange &change = pool.use(worker.get(), FramebufferChange::Color, width, height, false);
+            const std::vector<uint8_t> host = hostOrder(console);
+            fb.copyRAMToNativeAndChanges(worker.get(), change, host.data(), 0, height, 0, true, lib);
+            color->copyFromChanges(worker.get(), change, width, height, 0, lib);
+            EXPECT_TRUE(color->resolvedTextureDirty);
+            color->resolveTarget(worker.get(), lib);
+            EXPECT_FALSE(color->resolvedTextureDirty);
+        }
+        const std::vector<uint8_t> rgba = readTexture(color->resolvedTexture.get(), width, height);
+        for (uint32_t k = 0; k < width * height; k++) {
+            uint8_t expected[4];
+            words::rgbaFrom5551(uint32_t(console[2 * k]) << 8 | console[2 * k + 1], expected);
+            EXPECT_EQ(std::vector<uint8_t>(&rgba[4 * k], &rgba[4 * k + 4]),
+                      std::vector<uint8_t>(expected, expected + 4))
+                << "pixel " << k;
+        }
     }
 }
 
