@@ -19,7 +19,7 @@ Color lerp_color(const Color& from, const Color& to, float t);
 // The pulse at `ms` milliseconds: SecondaryL at the start of each period,
 // Secondary at its half, back at its end. A period of 0 gives SecondaryL.
 Color pulse_color_at(uint32_t period_ms, int64_t ms);
-// The pulse now, on the runtime's clock.
+// The pulse now, on the UI clock (ui_clock_now).
 Color get_pulse_color(uint32_t period_ms);
 
 }  // namespace zarnetui

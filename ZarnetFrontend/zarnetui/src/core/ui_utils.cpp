@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "velmoor/game_status.hpp"
+#include "zarnetui/ui_state.hpp"
 #include "zarnetui/ui_theme.hpp"
 
 namespace zarnetui {
@@ -30,6 +30,7 @@ Color pulse_color_at(uint32_t period_ms, int64_t ms) {
                       theme::get_theme_color(theme::color::SecondaryL), x);
 }
 
-Color get_pulse_color(uint32_t period_ms) { return pulse_color_at(period_ms, velmoor::time_since_start() / 1000000); }
+// The UI clock, so that tests step the pulse with the rest of the UI's time.
+Color get_pulse_color(uint32_t period_ms) { return pulse_color_at(period_ms, ui_clock_now() / 1000); }
 
 }  // namespace zarnetui
