@@ -180,7 +180,14 @@ void ElementDocument::ProcessDefaultAction(Event& event) {
       }
       return;
     case Input::KI_TAB:
-      if (Element* next = FindNextTabElement(leaf, !event.GetParameter<bool>("shift_key", false))) next->Focus(true);
+      if (Element* next = FindNextTabElement(leaf, !event.GetParameter<bool>("shift_key", false))) {
+        // The new focus is brought into view in every scrolling ancestor.
+        if (next->Focus(true)) {
+          ScrollIntoViewOptions nearest;
+          nearest.vertical = ScrollAlignment::Nearest;
+          next->ScrollIntoView(nearest);
+        }
+      }
       return;
     case Input::KI_UP:
     case Input::KI_DOWN:

@@ -28,8 +28,11 @@ Option::Option(ResourceId resource_id, Element* parent, const SelectOption& opti
       value(option.value) {
     set_input_text(value);
     set_position(Position::Relative);
-    Label* label = get_current_context().create_element<Label>(this, text, theme::Typography::LabelXS);
+    Label* label = get_current_context().create_element<Label>(this, theme::Typography::LabelXS);
     label->set_padding_left(8.0f, Unit::Dp);
+    // Set at once rather than at the next frame: the select copies the chosen
+    // entry's text when it is chosen, which may happen before that frame.
+    label->get_rml_element()->SetInnerRML(escape_rml(text));
     set_border_left_width(4.0f, Unit::Dp);
     set_border_left_color(theme::color::Transparent);
     set_color(theme::color::TextDim);
@@ -107,6 +110,8 @@ Select::Select(ResourceId resource_id, Element* parent, std::vector<SelectOption
     set_border_color(theme::color::ElevatedBorder);
     set_typography(theme::Typography::Body);
     set_focusable(true);
+    // A tab stop, so that Return (and the controller's Accept) opens it.
+    set_tab_index_auto();
     set_color(theme::color::Text);
     set_background_color(theme::color::Transparent);
     set_cursor(Cursor::Pointer);
@@ -219,6 +224,9 @@ void Select::process_event(const Event& e) {
         if (now_open != open) {
             open = now_open;
             caret->set_rotation(open ? 180.0f : 0.0f);
+            // While the list is open its entries hold the keyboard focus, so
+            // they must count as focusable; closed, navigation skips them.
+            for (Option* option : option_elements) option->set_tab_index(open ? TabIndex::Auto : TabIndex::None);
         }
         queue_update();
         break;

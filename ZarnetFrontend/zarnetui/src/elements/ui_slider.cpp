@@ -97,9 +97,9 @@ void Slider::set_value_internal(double v, bool force, bool notify) {
     if (!force && v == value) return;
     value = v;
 
-    // An empty range (max = min) would divide 0 by 0: the handle stays at the start.
+    // An empty range (max = min) divides 0 by 0 at its one value: the handle stays at the start.
     double t = (v - min_value) / (max_value - min_value);
-    if (!std::isfinite(t)) t = 0.0;
+    if (std::isnan(t)) t = 0.0;
     handle->set_left(static_cast<float>(std::clamp(t, 0.0, 1.0) * 100.0), Unit::Percent);
 
     char text[32];
