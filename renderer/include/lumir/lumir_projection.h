@@ -8,6 +8,7 @@
 #include "lumir/lumir_common.h"
 #include "lumir/lumir_draw_call.h"
 #include "lumir/lumir_interop.h"
+#include "lumir/lumir_shader_description.h"
 
 namespace Lumir {
 
@@ -26,14 +27,6 @@ template <typename T> void appendCounted(std::vector<T> &storage, uint32_t &coun
 struct LightManager {
     void reset() {}
 };
-
-// Pipeline description of a call: combiner, other mode and render flags.
-struct ShaderDescription {
-    interop::ColorCombiner colorCombiner;
-    interop::OtherMode otherMode;
-    uint32_t flags = 0;
-};
-static_assert(sizeof(ShaderDescription) == sizeof(interop::RenderParams));
 
 struct GameCall {
     DrawCall callDesc;

@@ -339,6 +339,10 @@ bool evaluate(uint32_t index, OptimizerContext &context) {
 
 bool Optimizer::run(const Shader &shader, const SpecConstant *specConstants, uint32_t specConstantCount,
                     std::vector<uint8_t> &optimizedData, Options options) {
+    if (shader.spirvWords == nullptr || shader.spirvWordCount < 5) {
+        std::fprintf(stderr, "Optimization error. The shader holds no parsed module.\n");
+        return false;
+    }
     ThreadStorage &storage = threadStorage();
     storage.resolutions.assign(shader.results.size(), Resolution{});
     storage.instructionInDegrees.assign(shader.instructionInDegrees.begin(), shader.instructionInDegrees.end());

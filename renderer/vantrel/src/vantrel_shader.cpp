@@ -228,6 +228,12 @@ bool Shader::process() {
                 return false;
             }
             if (specializations.size() <= id) specializations.resize(size_t(id) + 1);
+            // Only one decoration could be removed and one constant patched:
+            // the other would be left behind, making the output invalid.
+            if (specializations[id].decorationInstructionIndex != None) {
+                std::fprintf(stderr, "SPIR-V Parsing error. SpecId %u is declared twice.\n", id);
+                return false;
+            }
             specializations[id] = {target, i};
         }
     }

@@ -374,6 +374,12 @@ TEST(VantrelOptimizer, RefusedRunsNameTheirFault) {
         EXPECT_FALSE(output.ok);
         EXPECT_EQ(output.errors, c.expected);
     }
+    // A Shader that holds no module (never parsed, or cleared after a
+    // failed parse) is refused instead of giving a headerless output.
+    Shader empty;
+    const Output none = run(empty, specConstants({1}));
+    EXPECT_FALSE(none.ok);
+    EXPECT_EQ(none.errors, "Optimization error. The shader holds no parsed module.\n");
 }
 
 TEST(VantrelOptimizer, RemovalsKeepTheModuleValid) {

@@ -80,6 +80,9 @@ OpBranch %header
 %exit = OpLabel
 OpReturn)");
 
+    const Module twice = fragment("OpDecorate %sa SpecId 3\nOpDecorate %sb SpecId 3\n",
+                                  "%sa = OpSpecConstant %uint 0\n%sb = OpSpecConstant %uint 1\n", "OpReturn");
+
     struct Case {
         const char *name;
         std::vector<uint32_t> words;
@@ -113,6 +116,7 @@ OpReturn)");
          text("SPIR-V Parsing error. Invalid Parent ID: %u.\n", phiOfConstant.id("c1"))},
         {"instruction too short", with([&](auto &w) { w[last] = (1u << 16) | 249; }), 0,
          text("SPIR-V Parsing error. Instruction %u (OpBranch) has too few words.\n", lastIndex)},
+        {"duplicate SpecId", twice.words, 0, "SPIR-V Parsing error. SpecId 3 is declared twice.\n"},
         {"switch without an integer constant", noIntConstant.words, 0,
          "Unable to find an OpConstantInt to use as replacement for switches. Adding this instruction automatically "
          "is not supported yet.\n"},
