@@ -54,4 +54,47 @@ constexpr int kSaved = 2;
 constexpr uint32_t kRa = 0x18;
 } // namespace counter
 
+// The participant set-up func_801275C0. func_801275DC_ovl_d opens this frame
+// itself; func_80127644_ovl_d runs on it (v0 = the time-limit byte, a1 = the
+// rating, v1 = the last rating's address, a0 = ratings - 1). The ROM file
+// loader writes each file's description into it.
+namespace setup {
+constexpr uint32_t kSize = 152;
+constexpr uint32_t kDescription = 0x18; // 16 bytes
+constexpr uint32_t kS0 = 0x90;
+constexpr int kSaved = 1;
+constexpr uint32_t kRa = 0x94;
+} // namespace setup
+
+// The match start line-up func_80129F5C and its closing loop entries
+// func_8012A798, func_8012A7C0_ovl_d, func_8012A818_ovl_d (registers: a0 =
+// 788 x slot, v1 = the slot's tally row, a1 = 1, s0 = the slot) and
+// func_8012A840_ovl_d (s0-s8 back; ra was restored before it).
+namespace lineup {
+constexpr uint32_t kSize = 72;
+constexpr uint32_t kVector = 0x10; // planar vector of the heading step
+constexpr uint32_t kS0 = 0x20;     // s0-s7 at 0x20..0x3C
+constexpr int kSaved = 8;
+constexpr uint32_t kS8 = 0x40;
+constexpr uint32_t kRa = 0x44;
+} // namespace lineup
+
+// The result recorder func_8012B1F8; func_8012B278_ovl_d continues it from
+// the store of the round halfword (v0) with s0 = winning list, s1 = losing
+// list, s2 = result code.
+namespace result {
+constexpr uint32_t kSize = 48;
+constexpr uint32_t kS0 = 0x18; // s0-s3 at 0x18..0x24
+constexpr int kSaved = 4;
+constexpr uint32_t kRa = 0x28;
+} // namespace result
+
+// The bucket pick func_8012CB50, whose return func_8012CC14 hands back a1.
+namespace bucket_pick {
+constexpr uint32_t kSize = 32;
+constexpr uint32_t kS0 = 0x10; // s0, s1
+constexpr int kSaved = 2;
+constexpr uint32_t kRa = 0x18;
+} // namespace bucket_pick
+
 } // namespace game_code::ovl_d_frames
