@@ -328,7 +328,7 @@ void setup_from_rules(uint8_t* rdram, zarnet_context* ctx) {
         put8(rdram, r + W::kControl, 0);
         put8(rdram, r + W::kSwitch, 0);
         if ((option_word(rdram) & 0x100) && i >= 2) {
-            const uint32_t row = kProfileRows + 60 * uint32_t(i - 2);
+            const uint32_t row = kParamRows + 60 * uint32_t(i - 2);
             if (u16(rdram, row + 0x2E) == uint16_t(participant(rdram, i))) {
                 put8(rdram, r + W::kControl, 1);
             } else {
@@ -409,7 +409,7 @@ GAME_FUNC(ovl_d, 801278FC, 0x1A4) {
             }
             args(ctx, uint32_t(i), kDataRecords + kDataRecordSize * n + kPackedPart);
             GAME_CALL(8014CFC0);
-            args(ctx, uint32_t(i), kDataRecords + kDataRecordSize * n, kProfileRows + 60 * uint32_t(i));
+            args(ctx, uint32_t(i), kDataRecords + kDataRecordSize * n, kParamRows + 60 * uint32_t(i));
             GAME_CALL(8014D03C);
         }
         run_start += run;

@@ -257,7 +257,7 @@ GAME_FUNC(ovl_d, 80129C74, 0x2E8) {
             for (uint32_t k = 0; k < 5; ++k) putf(rdram, r + W::kFactors + 4 * k, 50.0f);
             and8(rdram, r + W::kControl, 0x1C);
         }
-        put32(rdram, r + W::kParamRow, kProfileRows + 60 * uint32_t(i));
+        put32(rdram, r + W::kParamRow, kParamRows + 60 * uint32_t(i));
         put32(rdram, r + W::kJointBuffer, kJointBuffers + 400 * uint32_t(i));
         put16(rdram, r + 0x96, u16(rdram, r + W::kValue));
         args(ctx, uint32_t(i), uint32_t(int32_t(s16(rdram, r + W::kValue))));

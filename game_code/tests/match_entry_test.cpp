@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "game_code/match_flow.hpp"
 #include "match_kit.hpp"
 
 GAME_DECL_IN(800E6AF0, ovl_d);
@@ -15,17 +16,9 @@ namespace {
 
 using namespace match_test;
 
-constexpr uint32_t kRestart = 0x80158740;
-constexpr uint32_t kResultWord = 0x8009D5DC;
-constexpr uint32_t kDefaultTrack = 0x8009D5E8;
-constexpr uint32_t kOpening = 0x8016C014;
-constexpr uint32_t kDisplayLock = 0x8016C010;
-constexpr uint32_t kFadeLevel = 0x8015D802;
-constexpr uint32_t kCoverSlotWord = 0x8015D81C;
-constexpr uint32_t kCoverSlot = 0x80310000; // the cover rectangle's draw slot
-constexpr uint32_t kEndByte = 0x80175791;
-constexpr uint32_t kSceneTrack = 0x8015D960;
-constexpr uint32_t kPads = 0x8009B150;
+using namespace game_code::match::flow;
+
+constexpr uint32_t kCoverDrawSlot = 0x80310000; // the cover rectangle's draw slot
 
 constexpr uint16_t kStart = 0x1000, kA = 0x8000, kB = 0x4000, kDpadUp = 0x0800;
 
@@ -50,8 +43,8 @@ protected:
 
     void SetUp() override {
         MatchTest::SetUp();
-        w32(kCoverSlotWord, kCoverSlot);
-        w32(kCoverSlot, 0x80);
+        w32(kCoverSlot, kCoverDrawSlot);
+        w32(kCoverDrawSlot, 0x80);
         auto step = [this](uint32_t vram, const char* name) {
             fake(vram, [this, name](uint8_t*, zarnet_context*) { log.push_back(name); });
         };
@@ -74,7 +67,7 @@ protected:
         fake(0x800EFC10, [this](uint8_t*, zarnet_context*) {
             log.push_back("scene");
             w16(kFadeLevel, 255);
-            w32(kCoverSlot, 0);
+            w32(kCoverDrawSlot, 0);
             w8(kEndByte, 0);
         });
         step(0x800E7D20, "pause set-up");
@@ -112,7 +105,7 @@ protected:
         reset_context();
         ASSERT_TRUE(run(func_800E6AF0_ovl_d));
     }
-    bool cover_hidden() const { return (w32(kCoverSlot) & 0x80) != 0; }
+    bool cover_hidden() const { return (w32(kCoverDrawSlot) & 0x80) != 0; }
     int count(const std::string& step) const { return int(std::count(log.begin(), log.end(), step)); }
     // The steps from the last pause release back to the frame loop's end.
     std::vector<std::string> tear_down() const {
@@ -286,7 +279,7 @@ TEST_F(MatchEntry, SceneTrackFromAnId) {
     for (auto [id, track, result] : cases) {
         EXPECT_EQ(call(func_800F04B0, {uint32_t(int32_t(id))}), result);
         EXPECT_EQ(int16_t(w16(kSceneTrack)), track);
-        EXPECT_EQ(int16_t(w16(0x8015D962)), id);
+        EXPECT_EQ(int16_t(w16(kSceneId)), id);
     }
 }
 
