@@ -336,6 +336,17 @@ TEST_F(Widgets, ASelectIsOpenedAndChosenByKeysAndByClicks) {
     host->frame();
     EXPECT_TRUE(control->IsSelectBoxVisible());
     EXPECT_TRUE(select->is_open());
+    // The caret points up while the list is open, down again once it closes.
+    auto caret_angle = [&] {
+        return in([&] {
+            const auto transform = select->get_caret()->get_existing_transform();
+            for (const Rml::TransformPrimitive& p : transform ? transform->GetPrimitives() : Rml::Transform::PrimitiveList{}) {
+                if (const auto* r = std::get_if<Rml::Transforms::Rotate2D>(&p.primitive)) return r->angle.number;
+            }
+            return -1.0f;
+        });
+    };
+    EXPECT_EQ(caret_angle(), 180.0f);
     key(SDLK_DOWN);
     EXPECT_EQ(focused(), select->get_option_elements()[2]);
     key(SDLK_RETURN);
@@ -344,6 +355,7 @@ TEST_F(Widgets, ASelectIsOpenedAndChosenByKeysAndByClicks) {
     EXPECT_THAT(changes, ElementsAre("borderless 2"));
     EXPECT_EQ(select->get_selected_index(), 2);
     EXPECT_EQ(focused(), select);
+    EXPECT_EQ(caret_angle(), 0.0f);
     EXPECT_EQ(in([&] { return control->GetValueElement()->GetInnerRML(); }), "Borderless");
     in([&] {
         EXPECT_FALSE(select->get_option_elements()[1]->is_active());
