@@ -1,13 +1,22 @@
 // The audio manager: frame sizes and the band control, the sample DMA pool
 // over a fake cartridge, the audio heap and byte routines, the set-up, the
 // scheduler-client routines, and the audio thread stepped by hand on a fake
-// console OS.
+// console OS and run on the runtime with the frame scheduler.
 #include <gtest/gtest-spi.h>
 
 #include <cstring>
 #include <deque>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
 
 #include "sound_fixture.hpp"
+#include "velmoor/audio.hpp"
+#include "velmoor/sp_tasks.hpp"
+#include "velmoor/threads.hpp"
+
+GAME_DECL(80000BF0); // the frame scheduler's creation
+GAME_DECL(80027A00);
 
 namespace {
 
@@ -541,6 +550,179 @@ TEST_F(AudioThreadByHand, OneTaskPerRetraceAndEachFrameHandedOverAtTheNext) {
         EXPECT_GE(at, kStackTop - 0x40) << "the count word lies in the thread's frame";
     }
     EXPECT_EQ(w32(au::kPendingBuffer), kRecords + 8);
+}
+
+
+// ---- the audio thread on the runtime -------------------------------------------------------
+
+// The frame scheduler, the audio thread and the test are game threads of the
+// runtime; audio tasks reach velmoor's SP-task thread, whose microcode here
+// runs one task per permit the test gives and fills the frame's buffer with
+// the frame's number, and the handed-over buffers reach a fake audio sink.
+// The audio thread tells the test each time it comes back to its retrace
+// wait, so every step is checked where it stands.
+class AudioOnTheRuntime : public SoundTest {
+protected:
+    static constexpr uint32_t kRoutines = 0x80101000; // the audio manager's routine table
+    static constexpr uint32_t kRounds = 0x80102000;   // the test's queue: one message per round
+
+    struct Ran {
+        uint32_t type, list, bytes, frame;
+        bool operator==(const Ran&) const = default;
+    };
+    struct Played {
+        uint32_t frame;
+        size_t frames;
+        bool operator==(const Played&) const = default;
+    };
+    static inline std::mutex mutex;
+    static inline std::vector<Ran> ran;
+    static inline std::vector<Played> played;
+    static inline std::condition_variable permitted;
+    static inline int permits = 0;
+    std::optional<velmoor::sp::SpTaskThread> sp;
+    uint32_t built = 0;
+
+    static uint32_t read(const uint8_t* r, uint32_t a) { return zarnet_mem::read_u32(r, zarnet_sext32(a)); }
+
+    // Writes the frame number the frame builder left in the list into every
+    // sample frame of the buffer the list names.
+    static bool microcode(uint8_t* r, const velmoor::OSTask* task) {
+        {
+            std::unique_lock lock(mutex);
+            permitted.wait(lock, [] { return permits > 0; });
+            --permits;
+        }
+        const uint32_t list = task->data_ptr;
+        const uint32_t frame = read(r, list), out = read(r, list + 4), samples = read(r, list + 8);
+        for (uint32_t i = 0; i < samples; ++i) zarnet_mem::write_u32(r, zarnet_sext32(out + 4 * i), frame);
+        std::lock_guard lock(mutex);
+        ran.push_back({task->type, list, task->data_size, frame});
+        return true;
+    }
+
+    // A buffer whose frames are not all of one frame's number is recorded
+    // as frame 0.
+    static void queue_samples(const int16_t* samples, size_t count) {
+        const auto* words = reinterpret_cast<const uint32_t*>(samples);
+        uint32_t frame = count >= 2 ? words[0] : 0;
+        for (size_t i = 0; i < count / 2; ++i) {
+            if (words[i] != frame) frame = 0;
+        }
+        std::lock_guard lock(mutex);
+        played.push_back({frame, count / 2});
+    }
+
+    void SetUp() override {
+        SoundTest::SetUp();
+        ran.clear();
+        played.clear();
+        permits = 0;
+        start_console_os();
+        velmoor::threads::set_function_lookup(get_function);
+        velmoor::set_audio_callbacks({.queue_samples = queue_samples,
+                                      .get_frames_remaining = [] { return size_t(0); },
+                                      .set_frequency = [](uint32_t) {}});
+        sp.emplace(rdram, zarnet::rsp::callbacks_t{
+                              .get_rsp_microcode = [](const velmoor::OSTask* task) -> zarnet::rsp::ucode_func_t* {
+                                  return task->type == velmoor::M_AUDTASK ? microcode : nullptr;
+                              }});
+        for (TranslatedFunc* quiet : {&osCreateViManager_zarnet, &osViSetMode_zarnet, &osViSetEvent_zarnet,
+                                      &osViBlack_zarnet, &osViSwapBuffer_zarnet, &osViSetYScale_zarnet}) {
+            fake_entry(quiet, [](uint8_t*, zarnet_context*) {});
+        }
+        for (TranslatedFunc* none : {&osViGetCurrentFramebuffer_zarnet, &osViGetNextFramebuffer_zarnet}) {
+            fake_entry(none, [](uint8_t*, zarnet_context* c) { c->r2 = 0; });
+        }
+        fake(0x80026D50); // the synthesizer's construction
+        // The frame builder: three commands naming the frame, its buffer and
+        // its length.
+        fake(0x8002AC10, [this](uint8_t*, zarnet_context* c) {
+            const uint32_t list = U32(c->r4);
+            w32(list, ++built);
+            w32(list + 4, U32(c->r6) | 0x80000000u);
+            w32(list + 8, U32(c->r7));
+            w32(U32(c->r5), 3);
+            c->r2 = guest(list + 24);
+        });
+        fake(0x80027A70, [](uint8_t* r, zarnet_context* c) {
+            zarnet_context note = *c;
+            note.r4 = guest(kRounds);
+            note.r5 = 0;
+            note.r6 = 0;
+            osSendMesg_zarnet(r, &note);
+            func_80027A70(r, c);
+        });
+    }
+    void TearDown() override {
+        velmoor::threads::request_stop();
+        let_tasks_run(1000); // none may stay waiting in the SP-task thread
+        sp.reset();
+        velmoor::set_audio_callbacks({});
+        SoundTest::TearDown();
+    }
+
+    void wait_round() { ASSERT_EQ(call(osRecvMesg_zarnet, {kRounds, 0, 1}), 0); }
+    bool round_ended() { return call(osRecvMesg_zarnet, {kRounds, 0, 0}) == 0; }
+    static void let_tasks_run(int n) {
+        std::lock_guard lock(mutex);
+        permits += n;
+        permitted.notify_all();
+    }
+    void retrace() {
+        ASSERT_EQ(call(osSendMesg_zarnet, {game_code::boot::kScheduler + game_code::boot::kInterruptQueue,
+                                           game_code::boot::kRetraceMessage, 1}),
+                  0);
+    }
+    std::vector<Ran> tasks_run() {
+        std::lock_guard lock(mutex);
+        return ran;
+    }
+    std::vector<Played> frames_played() {
+        std::lock_guard lock(mutex);
+        return played;
+    }
+};
+
+TEST_F(AudioOnTheRuntime, TasksReachTheSpTaskThreadAndFramesTheAudioInterfaceInOrder) {
+    namespace boot = game_code::boot;
+    velmoor::threads::GameThreadScope scope(1, 99);
+    w32(boot::kTvType, 1);
+    call(func_80000BF0, {boot::kScheduler, boot::kSchedulerStack, 120, 2}, {1});
+    call(osCreateMesgQueue_zarnet, {kRounds, kRounds + 0x18, 8});
+    audio_heap();
+    w32(kRoutines + 0, 0x80027A0C);
+    w32(kRoutines + 4, 0x80027A70);
+    w32(kRoutines + 8, 0x80027AD0);
+    w32(au::kRoutineTable, kRoutines);
+    call(func_80027A00, {boot::kScheduler});
+    for (uint32_t o = 0; o < 0x44; o += 4) w32(kConfig + o, 0);
+    w32(kConfig + au::Config::kVoices, 8);
+    w32(kConfig + au::Config::kPriority, 80);
+    w32(kConfig + au::Config::kRate, 32000);
+    w32(kConfig + au::Config::kListCommands, 0x100);
+    w32(kConfig + au::Config::kFrameFactor, 1);
+    w32(kConfig + au::Config::kBufferCount, 4);
+    w32(kConfig + au::Config::kBufferBytes, 0x200);
+    call(func_80027BB0, {kConfig, 60, 0});
+    wait_round(); // the audio thread is a client and waits for its first retrace
+    EXPECT_TRUE(tasks_run().empty());
+
+    const uint32_t list = w32(au::kCommandList);
+    std::vector<Ran> expected_tasks;
+    std::vector<Played> expected_frames;
+    for (uint32_t k = 1; k <= 4; ++k) {
+        SCOPED_TRACE(k);
+        retrace();
+        EXPECT_FALSE(round_ended()) << "the audio thread waits for its task";
+        EXPECT_EQ(tasks_run(), expected_tasks);
+        let_tasks_run(1);
+        wait_round();
+        expected_tasks.push_back({velmoor::M_AUDTASK, list, 24, k});
+        if (k > 1) expected_frames.push_back({k - 1, 552});
+        EXPECT_EQ(tasks_run(), expected_tasks) << "the frame's task ran before the round ended";
+        EXPECT_EQ(frames_played(), expected_frames) << "the previous frame, filled by its task";
+    }
 }
 
 } // namespace
