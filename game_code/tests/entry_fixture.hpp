@@ -11,6 +11,7 @@
 // String n of the string table is "Sn".
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@
 #include "game_code/game_heap.hpp"
 #include "game_code/fan_edition.hpp"
 #include "rom_files.hpp"
+
+GAME_DECL(80000898);
 
 namespace game_test {
 
@@ -127,6 +130,30 @@ protected:
         return out;
     }
     uint32_t heap_in_use() const { return w32(game_code::heap::kInUseCount); }
+
+    // The game heap, with requests of chosen sizes failing.
+    std::map<uint32_t, bool> failing_sizes;
+    void serve_heap() {
+        fake(0x80000898, [this](uint8_t* r, zarnet_context* c) {
+            if (failing_sizes.count(U32(c->r4)) != 0 && failing_sizes[U32(c->r4)]) {
+                c->r2 = 0;
+                return;
+            }
+            func_80000898(r, c);
+        });
+    }
+    // Entry files and packed files on the cartridge, the heap and the
+    // group sources (17 empty groups named by strings 250-266).
+    void serve_entry_data() {
+        add_entry_files();
+        load_rom_files(files);
+        serve_heap();
+        for (uint32_t g = 0; g < kGroups; ++g) {
+            w32(kGroupSources + 8 * g, kScratch + 0xF00);
+            w32(kGroupSources + 8 * g + 4, 250 + g);
+        }
+        w8(kScratch + 0xF00, 0);
+    }
 
     // Doubles of the front end's packers that record what they were given.
     struct PackerCall {
