@@ -255,8 +255,4 @@ void FramebufferManager::clearUsedTileCopies() {
     usedTimestamp++;
 }
 
-TileCopyMatch FramebufferManager::checkTileCopyTMEM(uint32_t, uint32_t, uint8_t, uint8_t, uint16_t) const {
-    return TileCopyMatch{};
-}
-
 } // namespace Lumir

@@ -24,8 +24,6 @@ bool pushOrEnd(State *state, DisplayList **cursor) {
     }
     return true;
 }
-
-GBIFunction extendedTable[GBI_EXTENDED::CommandCount] = {};
 } // namespace
 
 void GBI_RDP::noOp(State *, DisplayList **) {}
@@ -44,11 +42,6 @@ void GBI_F3D::endDl(State *state, DisplayList **cursor) { *cursor = state->popRe
 void GBI_F3D::rdpHalf1(State *state, DisplayList **cursor) { state->rdpHalf1 = (*cursor)->w1; }
 
 void GBI_F3D::rdpHalf2(State *state, DisplayList **cursor) { state->rdpHalf2 = (*cursor)->w1; }
-
-void GBI_EXTENDED::initialize() {
-    extendedTable[0] = noOp;
-    extendedTable[1] = print;
-}
 
 void GBI_EXTENDED::noOpHook(State *state, DisplayList **cursor) {
     const DisplayList &command = **cursor;
@@ -83,16 +76,5 @@ void GBI_EXTENDED::noOpHook(State *state, DisplayList **cursor) {
         break;
     }
 }
-
-void GBI_EXTENDED::extendedOp(State *state, DisplayList **cursor) {
-    const uint32_t index = (*cursor)->p0(0, 24);
-    if (index < CommandCount && extendedTable[index] != nullptr) {
-        extendedTable[index](state, cursor);
-    }
-}
-
-void GBI_EXTENDED::noOp(State *, DisplayList **) {}
-
-void GBI_EXTENDED::print(State *, DisplayList **) {}
 
 } // namespace Lumir

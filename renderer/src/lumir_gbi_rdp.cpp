@@ -212,6 +212,24 @@ void GBI_RDP::setTileSize(State *state, DisplayList **cursor) {
                             uint16_t(c.p1(12, 12)), uint16_t(c.p1(0, 12)));
 }
 
+void GBI_RDP::loadTile(State *state, DisplayList **cursor) {
+    const DisplayList &c = cmd(cursor);
+    state->rdp->loadTile(uint8_t(c.p1(24, 3)), uint16_t(c.p0(12, 12)), uint16_t(c.p0(0, 12)), uint16_t(c.p1(12, 12)),
+                         uint16_t(c.p1(0, 12)));
+}
+
+void GBI_RDP::loadBlock(State *state, DisplayList **cursor) {
+    const DisplayList &c = cmd(cursor);
+    state->rdp->loadBlock(uint8_t(c.p1(24, 3)), uint16_t(c.p0(12, 12)), uint16_t(c.p0(0, 12)), uint16_t(c.p1(12, 12)),
+                          uint16_t(c.p1(0, 12)));
+}
+
+void GBI_RDP::loadTLUT(State *state, DisplayList **cursor) {
+    const DisplayList &c = cmd(cursor);
+    state->rdp->loadTLUT(uint8_t(c.p1(24, 3)), uint16_t(c.p0(12, 12)), uint16_t(c.p0(0, 12)), uint16_t(c.p1(12, 12)),
+                         uint16_t(c.p1(0, 12)));
+}
+
 void GBI_RDP::setTile(State *state, DisplayList **cursor) {
     const DisplayList &c = cmd(cursor);
     state->rdp->setTile(uint8_t(c.p1(24, 3)), uint8_t(c.p0(21, 3)), uint8_t(c.p0(19, 2)), uint16_t(c.p0(9, 9)),

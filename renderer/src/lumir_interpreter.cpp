@@ -106,6 +106,7 @@ void Interpreter::runDisplayList(DisplayList *list) {
     const uintptr_t high = low + state->rdramSize;
     const uint32_t listAddress = state->displayListAddress;
 
+    state->commandListEnd = state->rdram + state->rdramSize;
     DisplayList *cursor = list;
     uint64_t commands = 0;
     while (cursor != nullptr) {
@@ -180,6 +181,7 @@ void Interpreter::processRDPLists(uint32_t startAddress, uint32_t endAddress) {
         pending.missing = 0;
     }
 
+    state->commandListEnd = end;
     DisplayList *cursor = reinterpret_cast<DisplayList *>(list);
     while (cursor != nullptr && reinterpret_cast<uint8_t *>(cursor) < end) {
         const uint8_t opcode6 = cursor->opcode() & 0x3F;
@@ -205,6 +207,7 @@ void Interpreter::processRDPLists(uint32_t startAddress, uint32_t endAddress) {
         }
         cursor += words;
     }
+    state->commandListEnd = nullptr;
     state->displayListTimer.end();
 }
 

@@ -81,6 +81,48 @@ void State::disableExtendedGBI() {
     if (interpreter != nullptr) interpreter->extendedOpcode = 0;
 }
 
+void State::setTexcoordWrapPoint(int16_t x, int16_t y) {
+    texcoordWrapPoint = float2{float(x) * 0.25f, float(y) * 0.25f};
+    extendedPad[0] = extendedPad[1] = 0;
+}
+
+void State::clearExtended() {
+    texcoordWrapPoint = float2{8092.0f, 8092.0f};
+    extendedPad[0] = extendedPad[1] = 0;
+    refreshRate = 0xFFFF;
+    renderToRAM = 0xFF;
+    ditherNoiseStrength = 1.0f;
+    extendedRDRAM = false;
+    rsp->clearExtended();
+    rdp->clearExtended();
+}
+
+void State::startSpriteCommand(uint64_t hash) {
+    if (hash == spriteCommand) {
+        return;
+    }
+    flush();
+    spriteDrawCount = 0;
+    spriteCommand = hash;
+}
+
+void State::endSpriteCommand() {
+    if (spriteCommand == 0) {
+        return;
+    }
+    flush();
+    if (spriteDrawCount > 0) {
+        SpriteCommand record;
+        record.pairIndex = spriteStartPairIndex;
+        record.projectionIndex = spriteStartProjectionIndex;
+        record.callIndex = spriteStartCallIndex;
+        record.drawCount = spriteDrawCount;
+        record.command = spriteCommand;
+        workload->spriteCommands.push_back(record);
+    }
+    spriteCommand = 0;
+}
+
 FramebufferPair &State::currentFramebufferPair() {
     return workload->fbPairs[workload->currentFramebufferPairIndex()];
 }

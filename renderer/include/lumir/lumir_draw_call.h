@@ -157,10 +157,11 @@ struct DrawCallTile {
 static_assert(sizeof(DrawCallTile) == 72);
 
 struct CommandWarning {
-    enum Type : uint32_t { Tile = 1, Call = 2 };
+    enum Type : uint32_t { Tile = 1, Call = 2, Load = 3 };
     uint32_t type = 0;
     std::string message;
-    // Tile: the tile index. Call: framebuffer pair, projection, call.
+    // Tile: the tile index. Call: framebuffer pair, projection, call. Load:
+    // the index of the load operation.
     uint32_t indices[3] = {};
 
     // The complete printf-style text; type and indices are the caller's.

@@ -19,6 +19,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -33,6 +35,7 @@ class ShaderLibrary;
 class TextureCache;
 class RenderTargetManager;
 struct RenderTarget;
+struct ReinterpretDescriptorSet;
 
 // What TMEM at a tile's address holds: a framebuffer tile copy to sample
 // (tileCopyId 0: none) and whether the bytes came from framebuffer memory.
@@ -49,6 +52,71 @@ struct TileCopyMatch {
 
 class FramebufferManager {
 public:
+    // A framebuffer area copied into a texture of its own, so that loads
+    // from framebuffer memory sample the GPU's pixels; pooled by id.
+    struct TileCopy {
+        uint64_t id = 0;
+        std::unique_ptr<orvane::RenderTexture> texture;
+        uint32_t textureWidth = 0; // multiples of 32
+        uint32_t textureHeight = 0;
+        uint32_t address = 0;
+        uint32_t left = 0; // scaled pixels in the source target
+        uint32_t top = 0;
+        uint32_t usedWidth = 0;
+        uint32_t usedHeight = 0;
+        uint64_t usedTimestamp = 0;
+        bool ulScaleS = true;
+        bool ulScaleT = true;
+        uint32_t texelShift[2] = {0, 0};
+        uint32_t texelMask[2] = {0xFFFFFFFFu, 0xFFFFFFFFu};
+        uint32_t origin[2] = {0, 0};
+        uint32_t ditherPattern = 0;
+        float horizontalScale = 1.0f;
+        bool colorTargetResized = false;
+        bool depthTargetResized = false;
+        bool newTexture = false;
+        bool ignore = false;
+        std::unique_ptr<orvane::RenderFramebuffer> framebuffer;
+    };
+    // TMEM words [tmemStart, tmemEnd) loaded from a framebuffer's memory.
+    struct RegionTMEM {
+        uint32_t tmemStart = 0;
+        uint32_t tmemEnd = 0;
+        FramebufferTile tile; // only the address until a tile copy is known
+        uint64_t tileCopyId = 0;
+        bool framebufferOverlap = false;
+    };
+    struct CommandListCopyRegion {
+        orvane::RenderTexture *sourceTexture = nullptr;
+        orvane::RenderTexture *destinationTexture = nullptr;
+        orvane::RenderFramebuffer *framebuffer = nullptr;
+        orvane::RenderDescriptorSet *descriptorSet = nullptr;
+        float offset[2] = {};
+        float size[2] = {};
+    };
+    struct CommandListCopies {
+        std::vector<CommandListCopyRegion> regions;
+        std::vector<RenderTarget *> targets; // in first-use order, each once
+    };
+    struct CommandListReinterpretDispatch {
+        orvane::RenderTexture *sourceTexture = nullptr;
+        orvane::RenderTexture *destinationTexture = nullptr;
+        // The program's constants.
+        uint32_t width = 0;
+        uint32_t height = 0;
+        float horizontalScale = 1.0f;
+        uint32_t srcSiz = 0;
+        uint32_t srcFmt = 0;
+        uint32_t dstSiz = 0;
+        uint32_t dstFmt = 0;
+        uint32_t tlutFormat = 0;
+        uint32_t ditherPattern = 0;
+        uint32_t ditherRandomSeed = 0;
+        uint32_t origin[2] = {};
+        uint32_t usesHDR = 0;
+        orvane::RenderDescriptorSet *descriptorSet = nullptr;
+    };
+
     // Bytes readable from the RDRAM pointers the tracking calls receive; the
     // interpreter-side owner sets its guest memory size so that areas near
     // its end are read only as far as memory goes.
@@ -60,6 +128,8 @@ public:
     FramebufferChangePool changePool; // for tile copies that reload targets from RDRAM
     uint64_t usedTimestamp = 0;       // advanced at the end of every frame
     uint64_t writeTimestamp = 0;      // advanced per framebuffer write; the first write is 1
+    std::map<uint64_t, TileCopy> tileCopies; // by id, ascending
+    std::vector<RegionTMEM> regionsTMEM;     // handles are indices, valid until the next discard
 
     FramebufferManager();
 
@@ -130,17 +200,55 @@ public:
     // released and the used timestamp advances.
     void clearUsedTileCopies();
     uint64_t getUsedTimestamp() const { return usedTimestamp; }
-    // The tile copy a draw samples at TMEM word address `tmemAddress`; no
-    // TMEM region holds one until tile copies exist. The last argument is
-    // not read.
+    // Records TMEM words [tmemStart, +tmemWords) as loaded from the
+    // framebuffer at `framebufferAddress` (and the same 256 words higher for
+    // 32-bit RGBA); `out`, when given, receives the new regions' handles.
+    void insertRegionsTMEM(uint32_t framebufferAddress, uint32_t tmemStart, uint32_t tmemWords, uint32_t tmemMask,
+                           bool rgba32, bool framebufferOverlap, std::vector<uint32_t> *out);
+    // Forgets what a load of these words overwrites; a region only partly
+    // overwritten stays without a valid tile.
+    void discardRegionsTMEM(uint32_t tmemStart, uint32_t tmemWords, uint32_t tmemMask);
+    // The tile copy a draw samples at TMEM word address `tmemAddress` and
+    // whether it must be reinterpreted. The last argument is not read.
     TileCopyMatch checkTileCopyTMEM(uint32_t tmemAddress, uint32_t lineWidth, uint8_t siz, uint8_t fmt,
                                     uint16_t) const;
+    // An id for a copy of this size: an existing copy of the same rounded
+    // size not handed out this frame, else a new id.
+    uint64_t findTileCopyId(uint32_t width, uint32_t height);
+    static FramebufferOperation makeTileCopyTMEM(uint64_t id, const FramebufferTile &tile);
+    static FramebufferOperation makeTileReintepretation(uint64_t srcTileId, uint8_t srcSiz, uint8_t srcFmt,
+                                                        uint64_t dstTileId, uint8_t dstSiz, uint8_t dstFmt,
+                                                        bool ulScaleS, bool ulScaleT, const uint32_t texelShift[2],
+                                                        const uint32_t texelMask[2], uint64_t tlutHash,
+                                                        uint32_t tlutFormat);
+
+    // Tile copies, render side: the setup pass sizes textures and targets,
+    // the record pass collects copies and reinterpretations, recorded in one
+    // pass each.
+    void createTileCopySetup(RenderWorker *worker, const FramebufferOperation &operation, float2 resolutionScale,
+                             RenderTargetManager &targetManager, std::unordered_set<RenderTarget *> *resizedTargets);
+    void createTileCopyRecord(RenderWorker *worker, const FramebufferOperation &operation,
+                              const FramebufferStorage *storage, RenderTargetManager &targetManager,
+                              float2 resolutionScale, uint32_t fbPairIndex, CommandListCopies &copies,
+                              std::vector<orvane::RenderTexture *> &discards, const ShaderLibrary *shaderLibrary);
+    void reinterpretTileSetup(RenderWorker *worker, const FramebufferOperation &operation, float2 resolutionScale,
+                              bool usesHDR);
+    void reinterpretTileRecord(RenderWorker *worker, const FramebufferOperation &operation, TextureCache *textureCache,
+                               float2 resolutionScale, uint64_t submissionFrame, bool usesHDR,
+                               std::vector<CommandListReinterpretDispatch> &reinterpretations,
+                               std::vector<orvane::RenderTexture *> &discards);
+    void destroyAllTileCopies();
 
 private:
     // Bytes of `bytes` at `address` that lie inside guest memory.
     uint32_t readableBytes(uint32_t address, uint64_t bytes) const;
 
+    // Binds the placeholder palette, made on first need.
+    orvane::RenderTexture *dummyTLUT(RenderWorker *worker);
+
     uint32_t reinterpretSetsUsed = 0;
+    std::vector<std::unique_ptr<ReinterpretDescriptorSet>> reinterpretSets;
+    std::unique_ptr<orvane::RenderTexture> dummyTLUTTexture;
 };
 
 } // namespace Lumir

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "lumir/lumir_common.h"
 #include "lumir/lumir_draw_call.h"
@@ -107,6 +108,10 @@ struct RDP {
     int traceScissors = 0;
     int traceFillRects = 0;
     int traceTexRects = 0;
+    int traceTLUTs = 0;
+    int traceReplays[6] = {}; // tile, tile RGBA32, block, block RGBA32, TLUT, TLUT RGBA32
+    // Handles of the TMEM regions the last framebuffer check inserted.
+    std::vector<uint32_t> regionIterators;
 
     explicit RDP(State *state);
     void setGBI(GBI *table) { gbi = table; }
@@ -166,6 +171,33 @@ struct RDP {
     // open pair drew, the pair is closed so the load sees finished pixels.
     void checkImageOverlap(uint64_t start, uint64_t end);
 
+    // Texture-memory loads (lumir_rdp_load.cpp). At command time a load is
+    // recorded in the workload and checked against framebuffers; the frame's
+    // replay writes TMEM byte-exactly from the recorded operations. Loads
+    // whose lower-right corner lies before the upper-left one record nothing.
+    void loadTile(uint8_t tile, uint16_t uls, uint16_t ult, uint16_t lrs, uint16_t lrt);
+    void loadBlock(uint8_t tile, uint16_t uls, uint16_t ult, uint16_t lrs, uint16_t dxt);
+    void loadTLUT(uint8_t tile, uint16_t uls, uint16_t ult, uint16_t lrs, uint16_t lrt);
+    // With `checkOnly` the command-time framebuffer checks; otherwise the
+    // replay into TMEM. `tile` carries the command's operands as its sizes
+    // (for a block: uls, ult, lrs, dxt).
+    void loadTileOperation(const LoadTile &tile, const LoadTexture &texture, bool checkOnly);
+    void loadBlockOperation(const LoadTile &tile, const LoadTexture &texture, bool checkOnly);
+    void loadTLUTOperation(const LoadTile &tile, const LoadTexture &texture, bool checkOnly);
+    // Replays one recorded operation into TMEM.
+    void replayLoadOperation(const LoadOperation &operation);
+    // The framebuffer-region bookkeeping of a load of guest bytes [start,
+    // end) into TMEM words [tmemStart, tmemStart + tmemWords).
+    void checkFramebufferOverlap(uint32_t tmemStart, uint32_t tmemWords, uint32_t tmemMask, uint32_t start,
+                                 uint32_t end, uint32_t lineTexels, uint32_t rows, bool rgba32, bool makeTileCopy);
+    // Whether a tile load through descriptor `tile` could be served by a
+    // framebuffer tile copy; the descriptor is left as it is.
+    bool loadTileCopyCheck(uint8_t tile, uint16_t uls, uint16_t ult, uint16_t lrs, uint16_t lrt);
+    // Hashes the bytes such a load reads with the four values and asks the
+    // texture cache whether a replacement exists; `hash` receives the hash.
+    bool loadTileReplacementCheck(uint8_t tile, uint16_t uls, uint16_t ult, uint16_t lrs, uint16_t lrt, uint8_t a,
+                                  uint8_t b, uint16_t c, uint16_t d, uint64_t &hash);
+
     // Draw commands. Coordinates are quarter pixels; s and t 10.5, dsdx and
     // dtdy 5.10 fixed point.
     void fillRect(int32_t ulx, int32_t uly, int32_t lrx, int32_t lry);
@@ -200,6 +232,11 @@ struct RDP {
 
 private:
     void markAttribute(DrawAttribute attribute);
+    void storeLoadSizes(uint8_t tile, uint16_t uls, uint16_t ult, uint16_t lrs, uint16_t lrt);
+    bool loadWarningsOn() const;
+    // Appends a load warning naming the operation about to be recorded.
+    void warnLoad(CommandWarning warning);
+    void appendLoadOperation(uint32_t type, uint8_t tile, uint16_t uls, uint16_t ult, uint16_t lrs, uint16_t lrt);
 };
 
 } // namespace Lumir

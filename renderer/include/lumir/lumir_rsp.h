@@ -133,6 +133,11 @@ struct RSP {
     uint16_t textureScaleS = 0; // 0.16
     uint16_t textureScaleT = 0;
     uint32_t objRenderMode = 0;
+    // The 2D-object microcode's memory: the last object texture record (as
+    // guest words), its four load-status words and its marker byte.
+    uint8_t objRecord[256] = {};
+    uint32_t objStatus[4] = {};
+    uint8_t objMarker = 0;
 
     // Modes.
     uint32_t geometryModeStack[StackDepth] = {};

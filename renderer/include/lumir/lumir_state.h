@@ -115,6 +115,9 @@ struct State {
     std::vector<Framebuffer *> changedFramebuffers; // scratch of checkRDRAM
     std::vector<DisplayList *> returnAddressStack;
     uint32_t displayListAddress = 0;
+    // End of the list being walked (a raw list's end, or the end of guest
+    // memory); commands that read following commands stop there.
+    const uint8_t *commandListEnd = nullptr;
     uint64_t displayListCounter = 0;
     bool checkRDRAMPending = true;
     ProfilingTimer displayListTimer{120};
@@ -165,6 +168,21 @@ struct State {
     void enableExtendedGBI(uint8_t opcode);
     void disableExtendedGBI();
     void setExtendedRDRAM(bool enabled) { extendedRDRAM = enabled; }
+    // Requests of the extended commands, read by the end of the frame.
+    void setRefreshRate(uint16_t rate) { refreshRate = rate; }
+    void setRenderToRAM(uint8_t mode) { renderToRAM = mode; }
+    void setDitherNoiseStrength(float strength) { ditherNoiseStrength = strength; }
+    // 10.2 fixed-point coordinates, stored as pixels.
+    void setTexcoordWrapPoint(int16_t x, int16_t y);
+    // Restores every extended-command default, the RSP's and RDP's included.
+    void clearExtended();
+    // Brackets the draws of one sprite command (a background) so the
+    // texture pack can replace them as one; `hash` identifies it.
+    void startSpriteCommand(uint64_t hash);
+    void endSpriteCommand();
+    // Whether the texture cache knows a replacement for this hash; false
+    // while no texture cache is attached.
+    bool hasReplacement(uint64_t) const { return false; }
 
     // The workload every RSP and RDP record is appended to: the workload
     // queue's current one once a queue drives the state, until then the

@@ -106,6 +106,18 @@ inline Words tileSize(uint32_t tile, uint32_t uls, uint32_t ult, uint32_t lrs, u
     return {0xF2000000u | uls << 12 | ult, tile << 24 | lrs << 12 | lrt};
 }
 inline Words fullSync() { return {0xE9000000u, 0}; }
+inline Words textureImage(uint32_t fmt, uint32_t siz, uint32_t width, uint32_t address) {
+    return {0xFD000000u | fmt << 21 | siz << 19 | (width - 1), address};
+}
+inline Words loadTile(uint32_t tile, uint32_t uls, uint32_t ult, uint32_t lrs, uint32_t lrt) {
+    return {0xF4000000u | uls << 12 | ult, tile << 24 | lrs << 12 | lrt};
+}
+inline Words loadBlock(uint32_t tile, uint32_t uls, uint32_t ult, uint32_t lrs, uint32_t dxt) {
+    return {0xF3000000u | uls << 12 | ult, tile << 24 | lrs << 12 | dxt};
+}
+inline Words loadTLUT(uint32_t tile, uint32_t uls, uint32_t ult, uint32_t lrs, uint32_t lrt) {
+    return {0xF0000000u | uls << 12 | ult, tile << 24 | lrs << 12 | lrt};
+}
 // Raw 16-byte texture rectangle.
 inline Words texRectRaw(bool flip, uint32_t tile, uint32_t ulx, uint32_t uly, uint32_t lrx, uint32_t lry,
                         int16_t s, int16_t t, int16_t dsdx, int16_t dtdy) {

@@ -1,0 +1,51 @@
+// TMEM costs: replaying one load that fills the whole TMEM (what the end of
+// a frame pays per load), and the tile-copy check every textured draw makes
+// against a TMEM holding framebuffer regions.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "lumir/lumir_state.h"
+
+namespace {
+
+void BM_ReplayFullTmemLoad(benchmark::State &state) {
+    std::vector<uint8_t> rdram(1u << 20, 0x5A);
+    Lumir::State renderer(rdram.data(), rdram.size());
+    // 64 rows of 32 16-bit texels: 4 KiB, every row of it written.
+    Lumir::LoadOperation operation;
+    operation.type = Lumir::LoadOperation::Tile;
+    operation.texture = Lumir::LoadTexture{0x10000, 0, 2, 32};
+    operation.tile.siz = 2;
+    operation.tile.line = 8;
+    operation.tile.lrs = 31 << 2;
+    operation.tile.lrt = 63 << 2;
+    for (auto _ : state) {
+        renderer.rdp->replayLoadOperation(operation);
+        benchmark::DoNotOptimize(renderer.rdp->tmem);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * 4096);
+}
+BENCHMARK(BM_ReplayFullTmemLoad)->Unit(benchmark::kNanosecond);
+
+void BM_CheckTileCopyTmem(benchmark::State &state) {
+    Lumir::FramebufferManager manager;
+    // Sixteen regions of 32 words, as a frame of small framebuffer loads leaves them.
+    for (uint32_t i = 0; i < 16; i++) {
+        manager.insertRegionsTMEM(0x100000, i * 32, 32, 511, false, true, nullptr);
+        Lumir::FramebufferTile &tile = manager.regionsTMEM.back().tile;
+        tile.siz = 2;
+        tile.right = 64;
+        tile.bottom = 4;
+        tile.lineWidth = 64;
+        manager.regionsTMEM.back().tileCopyId = i + 1;
+    }
+    uint32_t address = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(manager.checkTileCopyTMEM(address, 64, 2, 0, 0));
+        address = (address + 37) & 511;
+    }
+}
+BENCHMARK(BM_CheckTileCopyTmem)->Unit(benchmark::kNanosecond);
+
+} // namespace

@@ -1,0 +1,427 @@
+// Texture-memory loads: recording at command time, the framebuffer checks
+// that decide whether a load is served by a GPU tile copy, and the replay
+// that writes TMEM exactly as the console's rasteriser would have.
+#define XXH_STATIC_LINKING_ONLY
+#include <xxhash.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "lumir/lumir_rdp.h"
+#include "lumir/lumir_state.h"
+
+namespace Lumir {
+
+namespace {
+
+bool isRGBA32(const LoadTile &t) { return t.fmt == 0 && t.siz == 3; }
+
+// What a load reads from guest memory and which TMEM words it covers.
+struct LoadExtent {
+    uint32_t src = 0;
+    uint64_t bytes = 0; // bytes read, for the framebuffer checks
+    uint32_t tmemWords = 0;
+    uint32_t units = 0; // 64-bit words (tile, block) or entries (TLUT) per row
+    uint32_t rows = 0;
+    uint32_t rowBytes = 0;
+};
+
+LoadExtent tileExtent(const LoadTile &t, const LoadTexture &texture) {
+    LoadExtent e;
+    const uint32_t s0 = t.uls >> 2, t0 = t.ult >> 2, s1 = t.lrs >> 2, t1 = t.lrt >> 2;
+    e.rowBytes = (uint32_t(texture.width) << texture.siz) >> 1;
+    e.units = ((s1 - s0) >> (4 - t.siz)) + 1;
+    e.rows = t1 - t0 + 1;
+    e.src = texture.address + ((s0 << texture.siz) >> 1) + e.rowBytes * t0;
+    e.bytes = uint64_t(e.rowBytes) * (e.rows - 1) + uint64_t(e.units) * 8;
+    e.tmemWords = uint32_t((uint64_t(t.line) * 8 * (e.rows - 1) + uint64_t(e.units) * (isRGBA32(t) ? 4 : 8)) >> 3);
+    return e;
+}
+
+LoadExtent blockExtent(const LoadTile &t, const LoadTexture &texture) {
+    LoadExtent e;
+    const uint32_t s0 = t.uls, t0 = t.ult, s1 = t.lrs;
+    e.rowBytes = (uint32_t(texture.width) << texture.siz) >> 1;
+    e.units = ((s1 - s0) >> (4 - t.siz)) + 1;
+    e.rows = 1;
+    e.src = texture.address + ((s0 << texture.siz) >> 1) + e.rowBytes * t0;
+    e.bytes = uint64_t(e.units) * 8;
+    e.tmemWords = (e.units * (isRGBA32(t) ? 4 : 8)) >> 3;
+    return e;
+}
+
+LoadExtent tlutExtent(const LoadTile &t, const LoadTexture &texture) {
+    LoadExtent e;
+    const uint32_t s0 = t.uls >> 2, t0 = t.ult >> 2, s1 = t.lrs >> 2, t1 = t.lrt >> 2;
+    e.rowBytes = (uint32_t(texture.width) << texture.siz) >> 1;
+    e.units = s1 - s0 + 1;
+    e.rows = t1 - t0 + 1;
+    e.src = texture.address + ((s0 << texture.siz) >> 1) + e.rowBytes * t0;
+    e.bytes = uint64_t(e.rowBytes) * (e.rows - 1) + uint64_t(e.units) * 8;
+    e.tmemWords = uint32_t((uint64_t(t.line) * 32 * (e.rows - 1) + uint64_t(e.units) * (isRGBA32(t) ? 1 : 2)) >> 3);
+    return e;
+}
+
+// Whole-texel corners in order: anything else would count rows or entries
+// down through zero into a huge unsigned loop.
+bool tileCornersOrdered(uint16_t uls, uint16_t ult, uint16_t lrs, uint16_t lrt) {
+    return lrs >= uls && (lrt >> 2) >= (ult >> 2);
+}
+
+uint32_t endOf(const LoadExtent &e) { return uint32_t(std::min<uint64_t>(uint64_t(e.src) + e.bytes, UINT32_MAX)); }
+
+// Console bytes of guest memory; bytes past its end read as zero.
+struct GuestBytes {
+    const uint8_t *rdram;
+    uint64_t size;
+    uint8_t operator()(uint64_t address) const { return address < size ? rdram[address ^ 3] : 0; }
+};
+
+enum ReplayVariant { ReplayTile, ReplayTileRGBA32, ReplayBlock, ReplayBlockRGBA32, ReplayTLUT, ReplayTLUTRGBA32 };
+
+} // namespace
+
+// Command-time phase.
+
+void RDP::storeLoadSizes(uint8_t tile, uint16_t uls, uint16_t ult, uint16_t lrs, uint16_t lrt) {
+    LoadTile &t = tiles[tile & 7];
+    t.uls = uls;
+    t.ult = ult;
+    t.lrs = lrs;
+    t.lrt = lrt;
+}
+
+bool RDP::loadWarningsOn() const {
+    return state->external.userConfig != nullptr && state->external.userConfig->developerMode;
+}
+
+void RDP::warnLoad(CommandWarning warning) {
+    Workload &w = state->currentWorkload();
+    warning.type = CommandWarning::Load;
+    warning.indices[0] = uint32_t(w.drawData.loadOperations.size());
+    w.commandWarnings.push_back(std::move(warning));
+}
+
+void RDP::appendLoadOperation(uint32_t type, uint8_t tile, uint16_t uls, uint16_t ult, uint16_t lrs, uint16_t lrt) {
+    LoadOperation operation;
+    operation.type = type;
+    operation.tile = tiles[tile & 7];
+    operation.texture = texture;
+    operation.tileIndex = tile & 7;
+    operation.uls = uls;
+    operation.ult = ult;
+    operation.lrs = lrs;
+    operation.lrt = lrt;
+    state->currentWorkload().drawData.loadOperations.push_back(operation);
+    markAttribute(DrawAttribute::Texture);
+}
+
+void RDP::loadTile(uint8_t tile, uint16_t uls, uint16_t ult, uint16_t lrs, uint16_t lrt) {
+    storeLoadSizes(tile, uls, ult, lrs, lrt);
+    if (!tileCornersOrdered(uls, ult, lrs, lrt)) {
+        return;
+    }
+    const LoadTile &t = tiles[tile & 7];
+    if (loadWarningsOn() && t.siz != texture.siz) {
+        warnLoad(CommandWarning::format(
+            "Load Operation #%u: RDP::loadTile called with texture image siz %u and tile descriptor #%u with siz %u. "
+            "Pixel size mismatch might not work correctly.",
+            uint32_t(state->currentWorkload().drawData.loadOperations.size()), uint32_t(texture.siz),
+            uint32_t(tile & 7), uint32_t(t.siz)));
+    }
+    loadTileOperation(t, texture, true);
+    appendLoadOperation(LoadOperation::Tile, tile, uls, ult, lrs, lrt);
+}
+
+void RDP::loadBlock(uint8_t tile, uint16_t uls, uint16_t ult, uint16_t lrs, uint16_t dxt) {
+    storeLoadSizes(tile, uls, ult, lrs, dxt);
+    if (lrs < uls || lrs >= 2048) {
+        return;
+    }
+    const LoadTile &t = tiles[tile & 7];
+    if (loadWarningsOn() && t.siz != texture.siz) {
+        warnLoad(CommandWarning::format(
+            "Load Operation #%u: RDP::loadBlock called with texture image siz %u and tile descriptor #%u with siz %u. "
+            "Pixel size mismatch might not work correctly.",
+            uint32_t(state->currentWorkload().drawData.loadOperations.size()), uint32_t(texture.siz),
+            uint32_t(tile & 7), uint32_t(t.siz)));
+    }
+    loadBlockOperation(t, texture, true);
+    appendLoadOperation(LoadOperation::Block, tile, uls, ult, lrs, dxt);
+}
+
+void RDP::loadTLUT(uint8_t tile, uint16_t uls, uint16_t ult, uint16_t lrs, uint16_t lrt) {
+    storeLoadSizes(tile, uls, ult, lrs, lrt);
+    const LoadTile &t = tiles[tile & 7];
+    if (trace && (traceTLUTs++ % 200) == 0) {
+        fprintf(stderr, "[qrv][loadtlut#%d] tile=%d uls=%d lrs=%d (tmem=0x%X)\n", traceTLUTs, int(tile & 7),
+                int(uls >> 2), int(lrs >> 2), uint32_t(t.tmem) * 8);
+    }
+    // Entry and row counts of zero or less would loop over huge counts.
+    if ((lrs >> 2) < (uls >> 2) || (lrt >> 2) < (ult >> 2)) {
+        return;
+    }
+    if (loadWarningsOn()) {
+        const uint32_t index = uint32_t(state->currentWorkload().drawData.loadOperations.size());
+        if (texture.siz != 2) {
+            warnLoad(CommandWarning::format(
+                "Load Operation #%u: RDP::loadTLUT called with incorrect texture image siz %u. Loading TLUTs that "
+                "don't use 16-bit formats might not work correctly.",
+                index, uint32_t(texture.siz)));
+        }
+        if (t.siz != 0) {
+            warnLoad(CommandWarning::format(
+                "Load Operation #%u: RDP::loadTLUT called with incorrect tile descriptor #%u with siz %u. Loading "
+                "TLUTs that don't use 4-bit formats as their tile size might not work correctly.",
+                index, uint32_t(tile & 7), uint32_t(t.siz)));
+        }
+    }
+    loadTLUTOperation(t, texture, true);
+    appendLoadOperation(LoadOperation::TLUT, tile, uls, ult, lrs, lrt);
+}
+
+// Framebuffer checks.
+
+void RDP::checkFramebufferOverlap(uint32_t tmemStart, uint32_t tmemWords, uint32_t tmemMask, uint32_t start,
+                                  uint32_t end, uint32_t lineTexels, uint32_t rows, bool rgba32, bool makeTileCopy) {
+    FramebufferManager &manager = state->framebufferManager;
+    Framebuffer *fb = manager.findMostRecentContaining(start, end);
+    if (fb == nullptr || !state->emulatorConfig().framebuffer.copyWithGPU) {
+        return;
+    }
+    FramebufferTile tile;
+    const bool tiled = makeTileCopy && manager.makeFramebufferTile(*fb, start, end, lineTexels, rows, tile, rgba32);
+    const uint64_t fbEnd = uint64_t(fb->addressStart) + uint64_t(fb->imageRowBytes(fb->width)) * fb->height;
+    const bool overlap = fb->addressStart < end && fbEnd > start;
+    const uint32_t words = std::min(tmemWords, 512u);
+    if (!tiled) {
+        manager.insertRegionsTMEM(fb->addressStart, tmemStart, words, tmemMask, rgba32, overlap, nullptr);
+        return;
+    }
+    manager.insertRegionsTMEM(fb->addressStart, tmemStart, words, tmemMask, rgba32, overlap, &regionIterators);
+    // A framebuffer's cache of tile copies lasts one frame and one write.
+    if (fb->tileCopyIdsUsedTimestamp != manager.usedTimestamp ||
+        fb->tileCopyIdsWriteTimestamp != fb->lastWriteTimestamp) {
+        fb->tileCopyIds.clear();
+        fb->tileCopyIdsUsedTimestamp = manager.usedTimestamp;
+        fb->tileCopyIdsWriteTimestamp = fb->lastWriteTimestamp;
+    }
+    const uint64_t hash = tile.hash();
+    uint64_t id;
+    if (const auto it = fb->tileCopyIds.find(hash); it != fb->tileCopyIds.end()) {
+        id = it->second;
+    } else {
+        id = manager.findTileCopyId(tile.right - tile.left, tile.bottom - tile.top);
+        state->pendingFramebufferOperations.push_back(FramebufferManager::makeTileCopyTMEM(id, tile));
+        fb->tileCopyIds.emplace(hash, id);
+    }
+    for (uint32_t handle : regionIterators) {
+        FramebufferManager::RegionTMEM &region = manager.regionsTMEM[handle];
+        region.tile = tile;
+        region.tileCopyId = id;
+    }
+}
+
+void RDP::loadTileOperation(const LoadTile &t, const LoadTexture &texture, bool checkOnly) {
+    if (!checkOnly) {
+        replayLoadOperation(LoadOperation{LoadOperation::Tile, t, 0, texture, 0, 0, t.uls, t.ult, t.lrs, t.lrt, 0});
+        return;
+    }
+    const LoadExtent e = tileExtent(t, texture);
+    const bool rgba32 = isRGBA32(t);
+    const uint32_t mask = rgba32 ? 255 : 511;
+    const uint32_t end = endOf(e);
+    checkImageOverlap(e.src, uint64_t(e.src) + e.bytes);
+    state->framebufferManager.discardRegionsTMEM(t.tmem, e.tmemWords, mask);
+    checkFramebufferOverlap(t.tmem, e.tmemWords, mask, e.src, end, uint32_t(t.line) << (4 + (rgba32 ? 1 : 0) - t.siz),
+                            e.rows, rgba32, true);
+}
+
+void RDP::loadBlockOperation(const LoadTile &t, const LoadTexture &texture, bool checkOnly) {
+    if (!checkOnly) {
+        replayLoadOperation(LoadOperation{LoadOperation::Block, t, 0, texture, 0, 0, t.uls, t.ult, t.lrs, t.lrt, 0});
+        return;
+    }
+    const LoadExtent e = blockExtent(t, texture);
+    const bool rgba32 = isRGBA32(t);
+    const uint32_t mask = rgba32 ? 255 : 511;
+    checkImageOverlap(e.src, uint64_t(e.src) + e.bytes);
+    state->framebufferManager.discardRegionsTMEM(t.tmem, e.tmemWords, mask);
+    checkFramebufferOverlap(t.tmem, e.tmemWords, mask, e.src, endOf(e), 0, 0, rgba32, true);
+}
+
+void RDP::loadTLUTOperation(const LoadTile &t, const LoadTexture &texture, bool checkOnly) {
+    if (!checkOnly) {
+        replayLoadOperation(LoadOperation{LoadOperation::TLUT, t, 0, texture, 0, 0, t.uls, t.ult, t.lrs, t.lrt, 0});
+        return;
+    }
+    const LoadExtent e = tlutExtent(t, texture);
+    const bool rgba32 = isRGBA32(t);
+    const uint32_t mask = rgba32 ? 255 : 511;
+    const uint32_t end = endOf(e);
+    FramebufferManager &manager = state->framebufferManager;
+    checkImageOverlap(e.src, uint64_t(e.src) + e.bytes);
+    manager.discardRegionsTMEM(t.tmem, e.tmemWords, mask);
+    Framebuffer *fb = manager.findMostRecentContaining(e.src, end);
+    if (fb != nullptr && state->emulatorConfig().framebuffer.copyWithGPU) {
+        const uint64_t fbEnd = uint64_t(fb->addressStart) + uint64_t(fb->imageRowBytes(fb->width)) * fb->height;
+        const bool overlap = fb->addressStart < end && fbEnd > e.src;
+        manager.insertRegionsTMEM(fb->addressStart, t.tmem, std::min(e.tmemWords, 512u), mask, rgba32, overlap,
+                                  nullptr);
+    }
+}
+
+// Replay.
+
+void RDP::replayLoadOperation(const LoadOperation &operation) {
+    const LoadTile &t = operation.tile;
+    const LoadTexture &texture = operation.texture;
+    // Operands that would count through zero were never recorded; an
+    // operation built by hand with them is refused here as well.
+    if (operation.type == LoadOperation::Block ? (t.lrs < t.uls || t.lrs >= 2048)
+                                               : (t.lrs >> 2) < (t.uls >> 2) || (t.lrt >> 2) < (t.ult >> 2)) {
+        return;
+    }
+    const GuestBytes guest{state->rdram, state->rdramSize};
+    const bool rgba32 = isRGBA32(t);
+    const bool block = operation.type == LoadOperation::Block;
+    const bool tlut = operation.type == LoadOperation::TLUT;
+    const LoadExtent e = block ? blockExtent(t, texture) : tlut ? tlutExtent(t, texture) : tileExtent(t, texture);
+    const uint32_t step = rgba32 ? 4 : 8;
+    const uint32_t mask = rgba32 ? 0x7FF : 0xFFF;
+    const uint32_t stride = uint32_t(t.line) * (tlut ? 32 : 8);
+    uint32_t rowStart = (uint32_t(t.tmem) * 8) & (mask & ~7u);
+    uint32_t rows = e.rows;
+    uint32_t parity = 0;
+    uint64_t src = e.src;
+
+    if (trace) {
+        const int variant = (block ? ReplayBlock : tlut ? ReplayTLUT : ReplayTile) + (rgba32 ? 1 : 0);
+        if ((traceReplays[variant]++ % 500) == 0) {
+            uint32_t sum = 0;
+            for (uint32_t i = 0; i < 256; i++) sum += guest(src + i);
+            fprintf(stderr, "[qrv][tmemload#%d] src=0x%X words=%u rows=%u first256sum=0x%X\n", traceReplays[variant],
+                    e.src, e.units, rows, sum);
+        }
+    }
+
+    // Writes one source unit at TMEM byte address d.
+    const auto writeUnit = [&](uint32_t d, uint64_t from) {
+        const uint32_t x = parity ? 4 : 0;
+        if (tlut) {
+            const uint8_t e0 = guest(from), e1 = guest(from + 1);
+            for (uint32_t k = 0; k < step; k += 2) {
+                tmem[(d + k) ^ x] = e0;
+                tmem[(d + k + 1) ^ x] = e1;
+                if (rgba32) {
+                    tmem[((d + k) | 0x800) ^ x] = e0;
+                    tmem[((d + k + 1) | 0x800) ^ x] = e1;
+                }
+            }
+        } else if (rgba32) {
+            // R0 G0 B0 A0 R1 G1 B1 A1: red and green low, blue and alpha high.
+            tmem[d ^ x] = guest(from);
+            tmem[(d + 1) ^ x] = guest(from + 1);
+            tmem[(d + 2) ^ x] = guest(from + 4);
+            tmem[(d + 3) ^ x] = guest(from + 5);
+            tmem[(d | 0x800) ^ x] = guest(from + 2);
+            tmem[((d + 1) | 0x800) ^ x] = guest(from + 3);
+            tmem[((d + 2) | 0x800) ^ x] = guest(from + 6);
+            tmem[((d + 3) | 0x800) ^ x] = guest(from + 7);
+        } else {
+            for (uint32_t k = 0; k < 8; k++) tmem[(d + k) ^ x] = guest(from + k);
+        }
+    };
+    const uint32_t sourceUnit = tlut ? 2 : 8;
+
+    if (block) {
+        uint32_t d = rowStart;
+        uint32_t counter = 0;
+        const uint32_t dxt = operation.lrt;
+        for (uint32_t i = 0; i < e.units; i++) {
+            writeUnit(d, src + uint64_t(i) * 8);
+            counter += dxt;
+            while (counter >= 2048) {
+                counter -= 2048;
+                d = (d + uint32_t(t.line) * 8) & mask;
+                parity ^= 1;
+            }
+            d = (d + step) & mask;
+        }
+        return;
+    }
+
+    // Rows the wrap-around would overwrite are never written.
+    if (t.line != 0 && uint64_t(e.units) * step <= stride) {
+        const uint32_t bank = rgba32 ? 2048 : 4096;
+        const uint32_t maxRows = (stride + bank - 1) / stride;
+        if (rows > maxRows) {
+            const uint32_t skip = rows - maxRows;
+            src += uint64_t(skip) * e.rowBytes;
+            parity = skip & 1;
+            rows = maxRows;
+            rowStart = uint32_t((uint64_t(t.tmem) * 8 + uint64_t(skip) * stride) & (mask & ~7u));
+        }
+    }
+    for (uint32_t r = 0; r < rows; r++) {
+        uint32_t d = rowStart;
+        for (uint32_t i = 0; i < e.units; i++) {
+            writeUnit(d, src + uint64_t(i) * sourceUnit);
+            d = (d + step) & mask;
+        }
+        rowStart = (rowStart + stride) & (mask & ~7u);
+        parity ^= 1;
+        src += e.rowBytes;
+    }
+}
+
+// Checks before background loads.
+
+bool RDP::loadTileCopyCheck(uint8_t tile, uint16_t uls, uint16_t ult, uint16_t lrs, uint16_t lrt) {
+    if (!tileCornersOrdered(uls, ult, lrs, lrt) || !state->emulatorConfig().framebuffer.copyWithGPU) {
+        return false;
+    }
+    LoadTile t = tiles[tile & 7];
+    t.uls = uls;
+    t.ult = ult;
+    t.lrs = lrs;
+    t.lrt = lrt;
+    const LoadExtent e = tileExtent(t, texture);
+    const uint32_t end = endOf(e);
+    checkImageOverlap(e.src, uint64_t(e.src) + e.bytes);
+    FramebufferManager &manager = state->framebufferManager;
+    const Framebuffer *fb = manager.findMostRecentContaining(e.src, end);
+    if (fb == nullptr) {
+        return false;
+    }
+    const bool rgba32 = isRGBA32(t);
+    FramebufferTile scratch;
+    return manager.makeFramebufferTile(*fb, e.src, end, uint32_t(t.line) << (4 + (rgba32 ? 1 : 0) - t.siz), e.rows,
+                                       scratch, rgba32);
+}
+
+bool RDP::loadTileReplacementCheck(uint8_t tile, uint16_t uls, uint16_t ult, uint16_t lrs, uint16_t lrt, uint8_t a,
+                                   uint8_t b, uint16_t c, uint16_t d, uint64_t &hash) {
+    if (!tileCornersOrdered(uls, ult, lrs, lrt)) {
+        return false;
+    }
+    LoadTile t = tiles[tile & 7];
+    t.uls = uls;
+    t.ult = ult;
+    t.lrs = lrs;
+    t.lrt = lrt;
+    const LoadExtent e = tileExtent(t, texture);
+    // The bytes as they lie in guest memory, as far as guest memory goes.
+    const uint64_t available = e.src < state->rdramSize ? state->rdramSize - e.src : 0;
+    const size_t bytes = size_t(std::min<uint64_t>(e.bytes, available));
+    XXH3_state_t hasher;
+    XXH3_INITSTATE(&hasher);
+    XXH3_64bits_reset_withSeed(&hasher, 0);
+    XXH3_64bits_update(&hasher, bytes > 0 ? state->rdram + e.src : nullptr, bytes);
+    const uint8_t tail[6] = {a, b, uint8_t(c), uint8_t(c >> 8), uint8_t(d), uint8_t(d >> 8)};
+    XXH3_64bits_update(&hasher, tail, sizeof(tail));
+    hash = XXH3_64bits_digest(&hasher);
+    return state->hasReplacement(hash);
+}
+
+} // namespace Lumir

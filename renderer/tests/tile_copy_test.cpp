@@ -1,0 +1,261 @@
+// Framebuffer tile copies on the interpreter side: TMEM regions, the copy a
+// draw samples, the pool of copy ids, and loads from framebuffer memory.
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+#include "lumir/lumir_state.h"
+#include "lumir_test_renderer.h"
+
+using namespace lumir_test;
+using namespace Lumir;
+using lumir_test::rdp::operator+;
+
+namespace {
+
+using Region = std::pair<uint32_t, uint32_t>;
+
+std::vector<Region> ranges(const FramebufferManager &m) {
+    std::vector<Region> out;
+    for (const FramebufferManager::RegionTMEM &r : m.regionsTMEM) out.emplace_back(r.tmemStart, r.tmemEnd);
+    return out;
+}
+
+FramebufferTile validTile(uint8_t siz, uint8_t fmt, uint32_t lineWidth, uint32_t width = 64, uint32_t height = 8) {
+    FramebufferTile t;
+    t.address = 0x100000;
+    t.siz = siz;
+    t.fmt = fmt;
+    t.right = width;
+    t.bottom = height;
+    t.lineWidth = lineWidth;
+    return t;
+}
+
+// A region [start, end) holding `tile` under copy id `id`.
+void addRegion(FramebufferManager &m, uint32_t start, uint32_t end, const FramebufferTile &tile, uint64_t id,
+               bool overlap = false) {
+    m.insertRegionsTMEM(tile.address, start, end - start, 511, false, overlap, nullptr);
+    m.regionsTMEM.back().tile = tile;
+    m.regionsTMEM.back().tileCopyId = id;
+}
+
+TEST(TileCopyRegions, InsertKeepsRangesAndNamesTheNewOnes) {
+    FramebufferManager m;
+    std::vector<uint32_t> out{99};
+    m.insertRegionsTMEM(0x100000, 100, 50, 511, true, true, &out);
+    EXPECT_EQ(ranges(m), (std::vector<Region>{{100, 150}, {356, 406}}));
+    EXPECT_EQ(out, (std::vector<uint32_t>{0, 1}));
+    EXPECT_TRUE(m.regionsTMEM[1].framebufferOverlap);
+    EXPECT_EQ(m.regionsTMEM[1].tile.address, 0x100000u);
+    EXPECT_FALSE(m.regionsTMEM[1].tile.valid());
+    // Not split at the end of TMEM; the mask applies to the start only.
+    m.insertRegionsTMEM(0x100000, 400 + 512, 300, 511, false, false, &out);
+    EXPECT_EQ(ranges(m).back(), Region(400, 700));
+    m.insertRegionsTMEM(0x100000, 0, 0, 511, false, false, &out);
+    EXPECT_TRUE(out.empty());
+    EXPECT_EQ(m.regionsTMEM.size(), 3u);
+}
+
+TEST(TileCopyRegions, DiscardRemovesTrimsSplitsAndWraps) {
+    struct Case {
+        const char *name;
+        std::vector<Region> before;
+        uint32_t start, words;
+        std::vector<Region> after;
+        std::vector<bool> validAfter; // a partly overwritten region keeps no tile
+    } cases[] = {
+        {"inside is removed", {{16, 32}}, 0, 64, {}, {}},
+        {"sticking out at the end keeps its tail", {{16, 48}}, 0, 32, {{32, 48}}, {false}},
+        {"sticking out at the start keeps its head", {{0, 24}}, 16, 32, {{0, 16}}, {false}},
+        {"covering the range splits", {{0, 64}}, 16, 16, {{0, 16}, {32, 64}}, {false, false}},
+        {"covering to the end keeps the head", {{0, 32}}, 16, 16, {{0, 16}}, {false}},
+        {"no overlap is kept", {{0, 16}, {32, 48}}, 16, 16, {{0, 16}, {32, 48}}, {true, true}},
+        {"wraps past the end of TMEM",
+         {{505, 510}, {10, 20}, {20, 30}, {490, 502}},
+         500,
+         30,
+         {{18, 20}, {20, 30}, {490, 500}},
+         {false, true, false}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FramebufferManager m;
+        for (const Region &r : c.before) addRegion(m, r.first, r.second, validTile(2, 0, 64), 7);
+        m.discardRegionsTMEM(c.start, c.words, 511);
+        EXPECT_EQ(ranges(m), c.after);
+        for (size_t i = 0; i < m.regionsTMEM.size() && i < c.validAfter.size(); i++) {
+            EXPECT_EQ(m.regionsTMEM[i].tile.valid(), c.validAfter[i]) << i;
+            EXPECT_EQ(m.regionsTMEM[i].tileCopyId, 7u);
+        }
+    }
+}
+
+TEST(TileCopyRegions, ChecksMatchReinterpretOrRefuse) {
+    struct Case {
+        const char *name;
+        FramebufferTile tile;
+        uint32_t lineWidth;
+        uint8_t siz, fmt;
+        uint64_t id;
+        uint32_t width;
+        bool reinterpret;
+    } cases[] = {
+        {"read as written", validTile(2, 0, 32, 32), 32, 2, 0, 5, 32, false},
+        {"16-bit RGBA as 8-bit CI at twice the line", validTile(2, 0, 32, 32), 64, 1, 2, 5, 64, true},
+        {"8-bit at a line that does not scale", validTile(2, 0, 32, 32), 48, 1, 2, 0, 0, false},
+        {"16-bit as 32-bit at half the line", validTile(2, 0, 32, 32), 16, 3, 3, 5, 16, true},
+        {"depth as 16-bit RGBA", validTile(2, DepthImageFormat, 32, 32), 32, 2, 0, 5, 32, false},
+        {"16-bit IA as 16-bit RGBA", validTile(2, 3, 32, 32), 32, 2, 0, 5, 32, true},
+        {"an 8-bit framebuffer is always reinterpreted", validTile(1, 2, 32, 32), 32, 1, 2, 5, 32, true},
+        {"wider line at a larger size", validTile(1, 0, 64, 32), 64, 2, 0, 0, 0, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FramebufferManager m;
+        addRegion(m, 0, 64, c.tile, 5);
+        const TileCopyMatch match = m.checkTileCopyTMEM(10, c.lineWidth, c.siz, c.fmt, 0);
+        EXPECT_EQ(match.tileCopyId, c.id);
+        EXPECT_EQ(match.width, c.width);
+        if (c.id != 0) {
+            EXPECT_EQ(match.reinterpret, c.reinterpret);
+            EXPECT_EQ(match.height, 8u);
+            EXPECT_EQ(match.siz, c.tile.siz);
+            EXPECT_EQ(match.fmt, c.tile.fmt);
+            EXPECT_EQ(match.lineWidth, c.lineWidth);
+        }
+    }
+}
+
+TEST(TileCopyRegions, RGBA32NeedsBothHalvesAndOverlapSurvivesLostTiles) {
+    FramebufferManager m;
+    std::vector<uint32_t> out;
+    m.insertRegionsTMEM(0x100000, 100, 50, 255, true, false, &out);
+    for (uint32_t handle : out) {
+        m.regionsTMEM[handle].tile = validTile(3, 0, 16);
+        m.regionsTMEM[handle].tileCopyId = 9;
+    }
+    EXPECT_EQ(m.checkTileCopyTMEM(120 + 256, 16, 3, 0, 0).tileCopyId, 9u);
+    m.regionsTMEM[1].tileCopyId = 10;
+    EXPECT_EQ(m.checkTileCopyTMEM(120, 16, 3, 0, 0).tileCopyId, 0u);
+
+    FramebufferManager overlap;
+    overlap.insertRegionsTMEM(0x100000, 0, 64, 511, false, true, nullptr);
+    const TileCopyMatch match = overlap.checkTileCopyTMEM(3, 16, 2, 0, 0);
+    EXPECT_EQ(match.tileCopyId, 0u);
+    EXPECT_TRUE(match.framebufferOverlap);
+    EXPECT_FALSE(overlap.checkTileCopyTMEM(64, 16, 2, 0, 0).framebufferOverlap);
+}
+
+TEST(TileCopyIds, HandedOutOncePerFrameAndReusedAtTheirSize) {
+    FramebufferManager m;
+    EXPECT_EQ(m.findTileCopyId(100, 40), 1u);
+    EXPECT_EQ(m.findTileCopyId(100, 40), 2u);
+    m.clearUsedTileCopies();
+    // No texture exists yet at that size: new ids.
+    EXPECT_EQ(m.findTileCopyId(100, 40), 3u);
+    for (uint64_t id : {1u, 2u}) {
+        m.tileCopies[id].textureWidth = 128;
+        m.tileCopies[id].textureHeight = 64;
+    }
+    m.clearUsedTileCopies();
+    EXPECT_EQ(m.findTileCopyId(100, 40), 1u);
+    EXPECT_EQ(m.findTileCopyId(97, 33), 2u);
+    EXPECT_EQ(m.tileCopies[2].usedWidth, 97u);
+    EXPECT_EQ(m.findTileCopyId(100, 40), 4u);
+    EXPECT_EQ(m.tileCopies[4].usedTimestamp, m.getUsedTimestamp());
+
+    const uint32_t shift[2] = {1, 0}, mask[2] = {0xFFFFFFFE, 0xFFFFFFFF};
+    const FramebufferOperation op = FramebufferManager::makeTileReintepretation(1, 2, 0, 4, 1, 2, false, true, shift,
+                                                                                mask, 0xABC, 2);
+    EXPECT_EQ(op.type, FramebufferOperation::ReinterpretTile);
+    EXPECT_EQ(op.reinterpretTile.dstTileId, 4u);
+    EXPECT_EQ(op.reinterpretTile.texelMask[0], 0xFFFFFFFEu);
+    EXPECT_EQ(op.reinterpretTile.tlutHash, 0xABCu);
+}
+
+struct FramebufferLoads : TestRenderer {
+    static constexpr uint32_t Fb = 0x100000 - 640 * 240 - 0x10000;
+    Framebuffer *fb = nullptr;
+
+    FramebufferLoads() : TestRenderer(TestF3DEX2, 2 << 20) {
+        FramebufferManager &m = state.framebufferManager;
+        fb = m.get(Fb, 2, 320, 240);
+        m.recordWrite(*fb, 320, 0, m.nextWriteTimestamp());
+    }
+    // One row of 64 16-bit texels from row 10, column 32 into TMEM word 0.
+    void loadRow() {
+        runRaw(0x1000, rdp::textureImage(0, 2, 320, Fb + 640 * 10 + 64) + rdp::tile(7, 0, 2, 16, 0) +
+                           rdp::loadTile(7, 0, 0, 63 << 2, 0));
+    }
+};
+
+TEST(TileCopyLoads, ALoadFromAFramebufferBecomesOneCopyPerFrame) {
+    FramebufferLoads f;
+    f.loadRow();
+    ASSERT_EQ(f.state.pendingFramebufferOperations.size(), 1u);
+    const FramebufferOperation &op = f.state.pendingFramebufferOperations[0];
+    EXPECT_EQ(op.type, FramebufferOperation::CreateTileCopy);
+    EXPECT_EQ(op.createTileCopy.address, FramebufferLoads::Fb);
+    const FramebufferTile &tile = op.createTileCopy.tile;
+    EXPECT_EQ(tile.left, 32u);
+    EXPECT_EQ(tile.top, 10u);
+    EXPECT_EQ(tile.right, 96u);
+    EXPECT_EQ(tile.bottom, 11u);
+    EXPECT_EQ(ranges(f.state.framebufferManager), (std::vector<Region>{{0, 16}}));
+
+    const TileCopyMatch match = f.state.framebufferManager.checkTileCopyTMEM(0, 64, 2, 0, 0);
+    EXPECT_EQ(match.tileCopyId, op.createTileCopy.id);
+    EXPECT_EQ(match.width, 64u);
+    EXPECT_EQ(match.height, 1u);
+    EXPECT_TRUE(match.framebufferOverlap);
+
+    // The same load again in the same frame reuses the copy.
+    f.loadRow();
+    EXPECT_EQ(f.state.pendingFramebufferOperations.size(), 1u);
+    EXPECT_EQ(ranges(f.state.framebufferManager), (std::vector<Region>{{0, 16}}));
+    EXPECT_EQ(f.state.framebufferManager.regionsTMEM[0].tileCopyId, op.createTileCopy.id);
+
+    // A new frame asks for a new copy.
+    f.state.framebufferManager.clearUsedTileCopies();
+    f.loadRow();
+    EXPECT_EQ(f.state.pendingFramebufferOperations.size(), 2u);
+}
+
+TEST(TileCopyLoads, PalettesAndDisabledCopiesKeepAddressOnlyRegions) {
+    {
+        FramebufferLoads f;
+        f.runRaw(0x1000, rdp::textureImage(0, 2, 320, FramebufferLoads::Fb) + rdp::tile(7, 0, 0, 0, 256) +
+                             rdp::loadTLUT(7, 0, 0, 255 << 2, 0));
+        EXPECT_TRUE(f.state.pendingFramebufferOperations.empty());
+        ASSERT_EQ(f.state.framebufferManager.regionsTMEM.size(), 1u);
+        EXPECT_EQ(ranges(f.state.framebufferManager)[0], Region(256, 320));
+        EXPECT_TRUE(f.state.framebufferManager.checkTileCopyTMEM(256, 16, 2, 0, 0).framebufferOverlap);
+    }
+    {
+        FramebufferLoads f;
+        EmulatorConfiguration config;
+        config.framebuffer.copyWithGPU = false;
+        State::External external;
+        external.emulatorConfig = &config;
+        f.state.setup(external);
+        f.loadRow();
+        EXPECT_TRUE(f.state.pendingFramebufferOperations.empty());
+        EXPECT_TRUE(f.state.framebufferManager.regionsTMEM.empty());
+        EXPECT_FALSE(f.state.rdp->loadTileCopyCheck(7, 0, 0, 63 << 2, 0));
+    }
+    {
+        FramebufferLoads f;
+        f.runRaw(0x1000, rdp::textureImage(0, 2, 320, FramebufferLoads::Fb + 640 * 10 + 64) +
+                             rdp::tile(7, 0, 2, 16, 0));
+        EXPECT_TRUE(f.state.rdp->loadTileCopyCheck(7, 0, 0, 63 << 2, 0));
+        EXPECT_TRUE(f.state.rdp->loadTileCopyCheck(7, 0, 0, 63 << 2, 3 << 2)) << "4 rows of 64 texels";
+        f.state.rdp->setTextureImage(0, 2, 320, FramebufferLoads::Fb + 640 * 240 + 64);
+        EXPECT_FALSE(f.state.rdp->loadTileCopyCheck(7, 0, 0, 63 << 2, 0)) << "past the framebuffer";
+        EXPECT_TRUE(f.state.pendingFramebufferOperations.empty());
+        EXPECT_EQ(f.state.rdp->tiles[7].lrs, 0);
+    }
+}
+
+} // namespace

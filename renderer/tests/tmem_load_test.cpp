@@ -1,0 +1,197 @@
+// TMEM loads: recording at command time, the byte-exact replay of every
+// load variant, the refused loads and the checks before background loads.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "lumir/lumir_state.h"
+#include "lumir_test_renderer.h"
+
+using namespace lumir_test;
+using namespace Lumir;
+using lumir_test::rdp::operator+;
+
+namespace {
+
+constexpr uint32_t Source = 0x10000;
+
+// A console byte pattern with no short period.
+uint8_t sourceByte(uint32_t address) { return uint8_t(address * 7 + (address >> 8) * 13 + 1); }
+
+struct LoadFixture : TestRenderer {
+    LoadFixture() {
+        for (uint32_t a = Source; a < Source + 0x8000; a++) image.write8(a, sourceByte(a));
+    }
+    // Replays the workload's recorded loads into a cleared TMEM.
+    void replay() {
+        std::memset(state.rdp->tmem, 0, sizeof(state.rdp->tmem));
+        for (const LoadOperation &operation : data().loadOperations) state.rdp->replayLoadOperation(operation);
+    }
+};
+
+struct GoldenCase {
+    std::string name;
+    rdp::Words commands;
+    // TMEM byte address -> the byte expected there, or -1 for zero.
+    std::function<void(const uint8_t *tmem)> check;
+};
+
+TEST(TmemLoad, ReplayWritesGoldenBytesForEveryVariant) {
+    const GoldenCase cases[] = {
+        {"16-bit tile 32x32, line 8: odd rows swap their halves",
+         rdp::textureImage(0, 2, 32, Source) + rdp::tile(7, 0, 2, 8, 0) + rdp::loadTile(7, 0, 0, 31 << 2, 31 << 2),
+         [](const uint8_t *tmem) {
+             for (uint32_t r = 0; r < 32; r++)
+                 for (uint32_t k = 0; k < 64; k++)
+                     ASSERT_EQ(tmem[(r * 64 + k) ^ ((r & 1) * 4)], sourceByte(Source + r * 64 + k)) << r << " " << k;
+         }},
+        {"RGBA32 tile 8x2, line 2: red and green low, blue and alpha at 0x800",
+         rdp::textureImage(0, 3, 8, Source) + rdp::tile(7, 0, 3, 2, 0) + rdp::loadTile(7, 0, 0, 7 << 2, 1 << 2),
+         [](const uint8_t *tmem) {
+             for (uint32_t r = 0; r < 2; r++)
+                 for (uint32_t u = 0; u < 4; u++) {
+                     const uint32_t from = Source + r * 32 + u * 8, d = r * 16 + u * 4, x = (r & 1) * 4;
+                     const uint32_t low[4] = {0, 1, 4, 5}, high[4] = {2, 3, 6, 7};
+                     for (uint32_t k = 0; k < 4; k++) {
+                         ASSERT_EQ(tmem[(d + k) ^ x], sourceByte(from + low[k]));
+                         ASSERT_EQ(tmem[((d + k) | 0x800) ^ x], sourceByte(from + high[k]));
+                     }
+                 }
+             EXPECT_EQ(tmem[0x20], 0);
+             EXPECT_EQ(tmem[0x820], 0);
+         }},
+        {"block, dxt 0: one run, never swapped",
+         rdp::textureImage(0, 2, 1024, Source) + rdp::tile(7, 0, 2, 0, 0) + rdp::loadBlock(7, 0, 0, 63, 0),
+         [](const uint8_t *tmem) {
+             for (uint32_t k = 0; k < 128; k++) ASSERT_EQ(tmem[k], sourceByte(Source + k));
+             EXPECT_EQ(tmem[128], 0);
+         }},
+        {"block, dxt 2048: every other word swapped",
+         rdp::textureImage(0, 2, 1024, Source) + rdp::tile(7, 0, 2, 0, 0) + rdp::loadBlock(7, 0, 0, 63, 2048),
+         [](const uint8_t *tmem) {
+             for (uint32_t k = 0; k < 128; k++) ASSERT_EQ(tmem[k ^ (((k / 8) & 1) * 4)], sourceByte(Source + k));
+         }},
+        {"16-entry TLUT at word 256: each entry four times",
+         rdp::textureImage(0, 2, 16, Source) + rdp::tile(7, 0, 0, 0, 256) + rdp::loadTLUT(7, 0, 0, 15 << 2, 0),
+         [](const uint8_t *tmem) {
+             for (uint32_t e = 0; e < 16; e++)
+                 for (uint32_t j = 0; j < 4; j++) {
+                     ASSERT_EQ(tmem[2048 + 8 * e + 2 * j], sourceByte(Source + 2 * e));
+                     ASSERT_EQ(tmem[2048 + 8 * e + 2 * j + 1], sourceByte(Source + 2 * e + 1));
+                 }
+             EXPECT_EQ(tmem[2048 + 128], 0);
+             EXPECT_EQ(tmem[2047], 0);
+         }},
+    };
+    for (const GoldenCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        LoadFixture f;
+        f.runRaw(0x1000, c.commands);
+        ASSERT_EQ(f.data().loadOperations.size(), 1u);
+        f.replay();
+        c.check(f.state.rdp->tmem);
+    }
+}
+
+TEST(TmemLoad, RowsPastOneTmemAreSkippedAsAFullWrapWouldLeaveThem) {
+    // 40 rows of 128 bytes from word 100: the first 8 rows would be
+    // overwritten by the wrap, so only the last 32 are written.
+    LoadFixture f;
+    f.runRaw(0x1000, rdp::textureImage(0, 2, 64, Source) + rdp::tile(7, 0, 2, 16, 100) +
+                         rdp::loadTile(7, 0, 0, 63 << 2, 39 << 2));
+    f.replay();
+    uint8_t naive[4096] = {};
+    for (uint32_t r = 0; r < 40; r++)
+        for (uint32_t k = 0; k < 128; k++)
+            naive[((800 + r * 128 + k) & 0xFFF) ^ ((r & 1) * 4)] = sourceByte(Source + r * 128 + k);
+    EXPECT_EQ(std::memcmp(naive, f.state.rdp->tmem, 4096), 0);
+}
+
+TEST(TmemLoad, InvertedCornersRecordNothingButKeepTheSizes) {
+    struct Case {
+        const char *name;
+        rdp::Words load;
+    } cases[] = {
+        {"tile, lrs < uls", rdp::loadTile(7, 8, 0, 4, 8)},
+        {"tile, lrt < ult", rdp::loadTile(7, 0, 8, 8, 4)},
+        {"block, lrs < uls", rdp::loadBlock(7, 8, 0, 4, 0)},
+        {"block, lrs >= 2048", rdp::loadBlock(7, 0, 0, 2048, 0)},
+        {"TLUT, no entries", rdp::loadTLUT(7, 8, 0, 4, 0)},
+        {"TLUT, no rows", rdp::loadTLUT(7, 0, 8, 8, 4)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LoadFixture f;
+        f.runRaw(0x1000, rdp::textureImage(0, 2, 16, Source) + rdp::tile(7, 0, 2, 4, 0) + c.load);
+        EXPECT_TRUE(f.data().loadOperations.empty());
+        const LoadTile &t = f.state.rdp->tiles[7];
+        EXPECT_EQ(t.uls, (c.load[0] >> 12) & 0xFFF);
+        EXPECT_EQ(t.lrs, (c.load[1] >> 12) & 0xFFF);
+    }
+}
+
+TEST(TmemLoad, SourceReadsStopAtTheEndOfGuestMemory) {
+    // A tile whose rows run past the end of guest memory: the bytes inside
+    // are loaded, the rest read as zero.
+    LoadFixture f;
+    const uint32_t start = uint32_t(f.image.size()) - 64;
+    for (uint32_t a = start; a < f.image.size(); a++) f.image.write8(a, 0xAB);
+    f.runRaw(0x1000, rdp::textureImage(0, 2, 32, start) + rdp::tile(7, 0, 2, 8, 0) +
+                         rdp::loadTile(7, 0, 0, 31 << 2, 3 << 2));
+    ASSERT_EQ(f.data().loadOperations.size(), 1u);
+    f.replay();
+    for (uint32_t k = 0; k < 64; k++) EXPECT_EQ(f.state.rdp->tmem[k], 0xAB);
+    for (uint32_t k = 64; k < 256; k++) EXPECT_EQ(f.state.rdp->tmem[k], 0);
+}
+
+TEST(TmemLoad, RecordsTheOperationAndWarnsAboutSizesInDeveloperMode) {
+    LoadFixture f;
+    UserConfiguration config;
+    config.developerMode = true;
+    State::External external;
+    external.userConfig = &config;
+    f.state.setup(external);
+    f.runRaw(0x1000, rdp::textureImage(0, 1, 32, Source) + rdp::tile(7, 0, 2, 8, 3) +
+                         rdp::loadTile(7, 4, 8, 31 << 2, 9 << 2) + rdp::loadTLUT(7, 0, 0, 15 << 2, 0));
+    ASSERT_EQ(f.data().loadOperations.size(), 2u);
+    const LoadOperation &op = f.data().loadOperations[0];
+    EXPECT_EQ(op.type, LoadOperation::Tile);
+    EXPECT_EQ(op.tileIndex, 7);
+    EXPECT_EQ(op.tile.tmem, 3);
+    EXPECT_EQ(op.tile.uls, 4);
+    EXPECT_EQ(op.texture.siz, 1);
+    EXPECT_EQ(op.ult, 8);
+    EXPECT_EQ(op.lrt, 9 << 2);
+    const std::vector<CommandWarning> &warnings = f.workload().commandWarnings;
+    ASSERT_EQ(warnings.size(), 3u);
+    EXPECT_EQ(warnings[0].message, "Load Operation #0: RDP::loadTile called with texture image siz 1 and tile "
+                                   "descriptor #7 with siz 2. Pixel size mismatch might not work correctly.");
+    EXPECT_EQ(warnings[1].indices[0], 1u);
+    EXPECT_NE(warnings[1].message.find("incorrect texture image siz 1"), std::string::npos);
+    EXPECT_NE(warnings[2].message.find("tile descriptor #7 with siz 2"), std::string::npos);
+}
+
+TEST(TmemLoad, ReplacementHashCoversTheTexelsAndTheFourValues) {
+    LoadFixture f;
+    RDP &rdp = *f.state.rdp;
+    rdp.setTextureImage(0, 2, 32, Source);
+    rdp.setTile(7, 0, 2, 8, 0, 0, 0, 0, 0, 0, 0, 0);
+    uint64_t a = 0, b = 0, c = 0, untouched = 77;
+    EXPECT_FALSE(rdp.loadTileReplacementCheck(7, 0, 0, 31 << 2, 7 << 2, 2, 0, 5, 9, a));
+    EXPECT_FALSE(rdp.loadTileReplacementCheck(7, 0, 0, 31 << 2, 7 << 2, 2, 0, 5, 9, b));
+    EXPECT_FALSE(rdp.loadTileReplacementCheck(7, 0, 0, 31 << 2, 7 << 2, 2, 0, 6, 9, c));
+    EXPECT_NE(a, 0u);
+    EXPECT_EQ(a, b);
+    EXPECT_NE(a, c);
+    f.image.write8(Source + 3, 0x55);
+    EXPECT_FALSE(rdp.loadTileReplacementCheck(7, 0, 0, 31 << 2, 7 << 2, 2, 0, 5, 9, b));
+    EXPECT_NE(a, b);
+    EXPECT_FALSE(rdp.loadTileReplacementCheck(7, 8, 0, 4, 7 << 2, 2, 0, 5, 9, untouched));
+    EXPECT_EQ(untouched, 77u);
+    // Neither check changes the descriptor.
+    EXPECT_EQ(rdp.tiles[7].lrs, 0);
+}
+
+} // namespace
