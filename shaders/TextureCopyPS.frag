@@ -1,26 +1,22 @@
 #version 450
 #extension GL_EXT_samplerless_texture_functions : require
-// Copies a texture region into the target.
-// Interface only: the computation arrives with the code that records this
-// program. Until then the body touches every binding so the module keeps
-// the interface that pipeline layouts are checked against.
+// Copies a rectangle of a texture into the target, pixel for pixel: target
+// pixel p takes source texel uvScroll + p, for p inside uvScale.
 
 layout(set = 0, binding = 1) uniform texture2D gInput;
 
 layout(push_constant) uniform TextureCopyCB {
-    vec2 uvScroll;
-    vec2 uvScale;
+    vec2 uvScroll; // the rectangle's top-left texel in the source
+    vec2 uvScale;  // its size in texels
 } cb;
 
 layout(location = 0) in vec2 inTexCoord; // from FullScreenVS
 layout(location = 0) out vec4 outColor;
 
 void main() {
-    vec4 acc = vec4(0.0);
-    if (gl_FragCoord.x < 0.0) {
-        acc += inTexCoord.xyxy;
-        acc += texelFetch(gInput, ivec2(0), 0);
-        acc += cb.uvScroll.xyxy;
+    const vec2 pixel = floor(gl_FragCoord.xy);
+    if (any(greaterThan(inTexCoord, vec2(1.0))) || any(greaterThanEqual(pixel, cb.uvScale))) {
+        discard;
     }
-    outColor = acc;
+    outColor = texelFetch(gInput, ivec2(cb.uvScroll + pixel), 0);
 }

@@ -147,25 +147,6 @@ void FramebufferManager::resetTracking() {
 
 // Operations.
 
-void FramebufferManager::setupOperations(RenderWorker *, const std::vector<FramebufferOperation> &, float2,
-                                         RenderTargetManager &, std::unordered_set<RenderTarget *> *) {
-    // Only tile copies and reinterpretations need a setup pass, and neither
-    // is recorded before tile copies exist; WriteChanges needs none.
-}
-
-void FramebufferManager::recordOperations(RenderWorker *worker, const FramebufferChangePool *changePool,
-                                          const FramebufferStorage *, const ShaderLibrary *shaderLibrary,
-                                          TextureCache *, const std::vector<FramebufferOperation> &operations,
-                                          RenderTargetManager &targetManager, float2, uint32_t, uint64_t) {
-    for (const FramebufferOperation &operation : operations) {
-        if (operation.type == FramebufferOperation::WriteChanges) {
-            writeChanges(worker, changePool, operation, targetManager, shaderLibrary);
-        }
-        // Tile copies and reinterpretations are skipped until they exist;
-        // operations of unknown type are skipped by every pass.
-    }
-}
-
 void FramebufferManager::performOperations(RenderWorker *worker, const FramebufferChangePool *changePool,
                                            const FramebufferStorage *storage, const ShaderLibrary *shaderLibrary,
                                            TextureCache *textureCache,

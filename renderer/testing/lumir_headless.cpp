@@ -399,4 +399,75 @@ bool HeadlessRenderer::readFramebuffer(const HeadlessTargetRequest &r, HeadlessT
     return true;
 }
 
+bool HeadlessRenderer::reinterpretFramebuffer(const HeadlessReinterpretRequest &r, HeadlessTarget &out,
+                                              std::string &error) {
+    if (r.dstSiz > 3 || r.dstFmt > 4) {
+        error = "the destination pixel size code must be 0 to 3 and its format 0 to 4";
+        return false;
+    }
+    HeadlessTarget source;
+    if (!readFramebuffer(r.source, source, error)) {
+        return false;
+    }
+    Framebuffer *fb = renderFramebuffers->find(r.source.address);
+    if (fb == nullptr) {
+        error = "the framebuffer was not read";
+        return false;
+    }
+    // The copy re-encodes pixels with the framebuffer's most used dither.
+    for (uint32_t &count : fb->ditherPatterns) count = 0;
+    fb->ditherPatterns[r.source.dither] = 1;
+    FramebufferTile tile;
+    const uint32_t bytes = fb->imageRowBytes(fb->width) * fb->height;
+    if (!renderFramebuffers->makeFramebufferTile(*fb, fb->addressStart, fb->addressStart + bytes, fb->width,
+                                                 fb->height, tile, false)) {
+        error = "the framebuffer yields no tile";
+        return false;
+    }
+    const uint64_t copyId = renderFramebuffers->findTileCopyId(tile.right - tile.left, tile.bottom - tile.top);
+    const uint64_t reinterpretedId = renderFramebuffers->findTileCopyId(tile.right - tile.left, tile.bottom - tile.top);
+    const uint32_t shift[2] = {0, 0}, mask[2] = {0xFFFFFFFFu, 0xFFFFFFFFu};
+    const std::vector<FramebufferOperation> operations = {
+        FramebufferManager::makeTileCopyTMEM(copyId, tile),
+        FramebufferManager::makeTileReintepretation(copyId, tile.siz, tile.fmt, reinterpretedId, r.dstSiz, r.dstFmt,
+                                                    true, true, shift, mask, r.tlutHash, r.tlutFormat)};
+    RenderWorker *worker = renderWorker.get();
+    Workload &workload = state->currentWorkload();
+    const float scale = r.source.scale;
+    std::unique_ptr<orvane::RenderBuffer> readback;
+    uint32_t width = 0, height = 0;
+    {
+        RenderWorkerExecution execution(worker);
+        renderFramebuffers->performOperations(worker, &workload.fbChangePool, &workload.fbStorage,
+                                              shaderLibrary.get(), nullptr, operations, *renderTargets,
+                                              {scale, scale}, 0, workload.submissionFrame, nullptr);
+        const FramebufferManager::TileCopy &copy = renderFramebuffers->tileCopies.at(reinterpretedId);
+        if (copy.texture == nullptr) {
+            error = "the reinterpreted tile has no texture";
+            return false;
+        }
+        width = copy.usedWidth;
+        height = copy.usedHeight;
+        const orvane::RenderFormat format = copy.texture->getDesc().format;
+        readback = renderDevice->createBuffer(
+            orvane::RenderBufferDesc::ReadbackBuffer(uint64_t(width) * height * orvane::RenderFormatSize(format)));
+        const orvane::RenderTextureBarrier barrier{copy.texture.get(), orvane::RenderTextureLayout::COPY_SOURCE};
+        worker->commandList->barriers(orvane::RenderBarrierStage::COPY, nullptr, 0, &barrier, 1);
+        const orvane::RenderBox area{0, 0, 0, int32_t(width), int32_t(height), 1};
+        worker->commandList->copyTextureRegion(
+            orvane::RenderTextureCopyLocation::PlacedFootprint(readback.get(), format, width, height, 1, width),
+            orvane::RenderTextureCopyLocation::Subresource(copy.texture.get()), 0, 0, 0, &area);
+        const orvane::RenderTextureBarrier back{copy.texture.get(), orvane::RenderTextureLayout::SHADER_READ};
+        worker->commandList->barriers(orvane::RenderBarrierStage::COPY, nullptr, 0, &back, 1);
+    }
+    out = HeadlessTarget{};
+    out.width = width;
+    out.height = height;
+    const auto *pixels = static_cast<const uint8_t *>(readback->map());
+    out.rgba.assign(pixels, pixels + size_t(width) * height * 4);
+    readback->unmap();
+    renderFramebuffers->clearUsedTileCopies();
+    return true;
+}
+
 } // namespace Lumir::testing

@@ -103,6 +103,18 @@ struct HeadlessTarget {
     bool reloaded = false;
 };
 
+struct HeadlessReinterpretRequest {
+    // The framebuffer, read first as `readFramebuffer` reads it; its dither
+    // is the one the tile copy re-encodes pixels with.
+    HeadlessTargetRequest source;
+    // How the tile is read: pixel size code 0-3 and texture format 0-4.
+    uint8_t dstSiz = 1;
+    uint8_t dstFmt = 2;
+    // A palette the texture cache would supply (0: none) and its mode.
+    uint64_t tlutHash = 0;
+    uint32_t tlutFormat = 0;
+};
+
 class HeadlessRenderer {
 public:
     // Null with `error` set when no Vulkan device can be made. With
@@ -120,6 +132,11 @@ public:
     // The GPU side of the framebuffer at an address (see above). False with
     // `error` set before any render or for a request that does not fit.
     bool readFramebuffer(const HeadlessTargetRequest &request, HeadlessTarget &target, std::string &error);
+
+    // The framebuffer's whole area copied into a tile copy and read as
+    // another pixel size and format on the GPU: `out.rgba` is the
+    // reinterpreted copy (`out.width` x `out.height`); `words` stays empty.
+    bool reinterpretFramebuffer(const HeadlessReinterpretRequest &request, HeadlessTarget &out, std::string &error);
 
     orvane::RenderDevice *device() const { return renderDevice.get(); }
     RenderWorker *worker() const { return renderWorker.get(); }

@@ -5,7 +5,10 @@
 #include <utility>
 #include <vector>
 
+#include "lumir/lumir_render_target_manager.h"
+#include "lumir/lumir_render_worker.h"
 #include "lumir/lumir_state.h"
+#include "lumir_recording_device.h"
 #include "lumir_test_renderer.h"
 
 using namespace lumir_test;
@@ -173,6 +176,73 @@ TEST(TileCopyIds, HandedOutOncePerFrameAndReusedAtTheirSize) {
     EXPECT_EQ(op.reinterpretTile.dstTileId, 4u);
     EXPECT_EQ(op.reinterpretTile.texelMask[0], 0xFFFFFFFEu);
     EXPECT_EQ(op.reinterpretTile.tlutHash, 0xABCu);
+}
+
+TEST(TileCopyRender, SetupSizesCopiesAndReinterpretations) {
+    RecordingDevice device;
+    RenderWorker worker{&device, "test", orvane::RenderCommandListType::DIRECT};
+    RenderTargetManager targets;
+    FramebufferManager m;
+    m.get(0x100000, 2, 320, 240);
+    FramebufferTile tile = validTile(2, 0, 64);
+    tile.left = 32;
+    tile.top = 10;
+    tile.right = 96;
+    tile.bottom = 11;
+    const uint64_t id = m.findTileCopyId(64, 1);
+    std::unordered_set<RenderTarget *> resized;
+    m.createTileCopySetup(&worker, FramebufferManager::makeTileCopyTMEM(id, tile), {2.0f, 2.0f}, targets, &resized);
+    const FramebufferManager::TileCopy &copy = m.tileCopies.at(id);
+    EXPECT_EQ(copy.usedWidth, 128u);
+    EXPECT_EQ(copy.usedHeight, 2u);
+    EXPECT_EQ(copy.left, 64u);
+    EXPECT_EQ(copy.top, 20u);
+    EXPECT_EQ(copy.textureWidth, 128u);
+    EXPECT_EQ(copy.textureHeight, 32u);
+    EXPECT_TRUE(copy.newTexture);
+    ASSERT_NE(copy.texture, nullptr);
+    EXPECT_EQ(copy.texture->getDesc().flags, 13u) << "render target, storage and compute writes";
+    EXPECT_TRUE(copy.colorTargetResized);
+    EXPECT_EQ(resized.size(), 1u);
+    // The same copy again: nothing is re-created.
+    const orvane::RenderTexture *texture = copy.texture.get();
+    m.createTileCopySetup(&worker, FramebufferManager::makeTileCopyTMEM(id, tile), {2.0f, 2.0f}, targets, &resized);
+    EXPECT_EQ(copy.texture.get(), texture);
+    EXPECT_FALSE(copy.colorTargetResized);
+    // A copy of a framebuffer that is gone is ignored.
+    tile.address = 0x200000;
+    FramebufferOperation gone = FramebufferManager::makeTileCopyTMEM(9, tile);
+    m.createTileCopySetup(&worker, gone, {1.0f, 1.0f}, targets, &resized);
+    EXPECT_TRUE(m.tileCopies.at(9).ignore);
+
+    const uint32_t shift[2] = {0, 0}, mask[2] = {0xFFFFFFFF, 0xFFFFFFFF};
+    m.tileCopies.at(id).usedWidth = 200;
+    struct Case {
+        uint8_t dstSiz;
+        uint32_t width;
+        float scale;
+    } cases[] = {{1, 400, 0.5f}, {3, 100, 2.0f}, {2, 200, 1.0f}};
+    for (const Case &c : cases) {
+        const uint64_t dst = 20 + c.dstSiz;
+        m.reinterpretTileSetup(&worker,
+                               FramebufferManager::makeTileReintepretation(id, 2, 0, dst, c.dstSiz, 2, false, true,
+                                                                           shift, mask, 0, 0),
+                               {2.0f, 2.0f}, false);
+        const FramebufferManager::TileCopy &r = m.tileCopies.at(dst);
+        EXPECT_EQ(r.usedWidth, c.width);
+        EXPECT_EQ(r.usedHeight, 2u);
+        EXPECT_FLOAT_EQ(r.horizontalScale, c.scale);
+        EXPECT_FALSE(r.ulScaleS);
+        EXPECT_EQ(r.origin[0], 64u);
+        EXPECT_NE(r.texture, nullptr);
+    }
+    // A source without a texture is ignored.
+    m.reinterpretTileSetup(&worker,
+                           FramebufferManager::makeTileReintepretation(9, 2, 0, 30, 1, 2, true, true, shift, mask, 0, 0),
+                           {1.0f, 1.0f}, false);
+    EXPECT_TRUE(m.tileCopies.at(9).ignore);
+    m.destroyAllTileCopies();
+    EXPECT_TRUE(m.tileCopies.empty());
 }
 
 struct FramebufferLoads : TestRenderer {

@@ -7,9 +7,11 @@
 
 #include <sys/wait.h>
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <mutex>
 
 #include "lumir/lumir_render_worker.h"
@@ -381,6 +383,79 @@ TEST_F(HeadlessTargetTest, DepthAnd32BitFramebuffersComeBackInTheirOwnForm) {
     for (uint32_t k = 0; k < colors.size(); k++) {
         EXPECT_EQ(color.rgba[4 * k], uint8_t(colors[k] >> 24)) << k;
         EXPECT_EQ(color.rgba[4 * k + 3], uint8_t(colors[k])) << k;
+    }
+}
+
+// A 16-bit framebuffer tile read as other sizes and formats on the GPU, as a
+// CPU reinterpretation of the same words reads it.
+TEST_F(HeadlessTargetTest, ReinterpretedTilesMatchACpuReinterpretation) {
+    std::vector<uint32_t> image(Width * Height);
+    for (uint32_t k = 0; k < image.size(); k++) image[k] = (k * 0x2F41 + 0x1235) & 0xFFFF;
+    renderImage(image, 2);
+    // The texel a destination of `siz` reads at (x, y): its bytes taken in
+    // order from the row's 16-bit words.
+    const auto bytesAt = [&](uint32_t x, uint32_t y, uint32_t count) {
+        uint32_t v = 0;
+        for (uint32_t b = 0; b < count; b++) {
+            const uint32_t byte = x * count + b;
+            const uint32_t word = image[y * Width + byte / 2];
+            v = v << 8 | ((byte & 1) ? word & 0xFF : word >> 8);
+        }
+        return v;
+    };
+    struct Case {
+        const char *name;
+        uint8_t siz, fmt;
+        uint64_t tlutHash;
+        uint32_t width;
+        std::function<std::array<uint8_t, 4>(uint32_t x, uint32_t y)> expected;
+    } cases[] = {
+        {"8-bit intensity", 1, 4, 0, Width * 2,
+         [&](uint32_t x, uint32_t y) {
+             const uint8_t v = uint8_t(bytesAt(x, y, 1));
+             return std::array<uint8_t, 4>{v, v, v, v};
+         }},
+        {"8-bit colour index without a palette", 1, 2, 0, Width * 2,
+         [&](uint32_t x, uint32_t y) {
+             const uint8_t v = uint8_t(bytesAt(x, y, 1));
+             return std::array<uint8_t, 4>{v, v, v, v};
+         }},
+        {"8-bit colour index, palette not resident", 1, 2, 0xABCDEF, Width * 2,
+         [](uint32_t, uint32_t) { return std::array<uint8_t, 4>{0, 0, 0, 0}; }},
+        {"16-bit intensity-alpha", 2, 3, 0, Width,
+         [&](uint32_t x, uint32_t y) {
+             const uint32_t v = bytesAt(x, y, 2);
+             const uint8_t i = uint8_t(v >> 8);
+             return std::array<uint8_t, 4>{i, i, i, uint8_t(v)};
+         }},
+        {"32-bit RGBA", 3, 0, 0, Width / 2,
+         [&](uint32_t x, uint32_t y) {
+             const uint32_t v = bytesAt(x, y, 4);
+             return std::array<uint8_t, 4>{uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Lumir::testing::HeadlessReinterpretRequest request;
+        request.source.address = Fb;
+        request.source.width = Width;
+        request.source.height = Height;
+        request.dstSiz = c.siz;
+        request.dstFmt = c.fmt;
+        request.tlutHash = c.tlutHash;
+        request.tlutFormat = c.tlutHash != 0 ? 2 : 0;
+        Lumir::testing::HeadlessTarget tile;
+        std::string error;
+        ASSERT_TRUE(renderer->reinterpretFramebuffer(request, tile, error)) << error;
+        ASSERT_EQ(tile.width, c.width);
+        ASSERT_EQ(tile.height, Height);
+        for (uint32_t y = 0; y < Height; y++)
+            for (uint32_t x = 0; x < c.width; x++) {
+                const std::array<uint8_t, 4> want = c.expected(x, y);
+                const uint8_t *got = &tile.rgba[4 * (y * c.width + x)];
+                ASSERT_EQ(std::vector<uint8_t>(got, got + 4), std::vector<uint8_t>(want.begin(), want.end()))
+                    << x << "," << y;
+            }
     }
 }
 
