@@ -1,0 +1,63 @@
+// Guest stack frames of pre-match overlay routines that other code enters in
+// the middle (the fan edition's trampolines and far code) or that the
+// routines' own loop entries continue. Offsets are from sp at the entry;
+// registers not named are free.
+#pragma once
+
+#include <cstdint>
+
+namespace game_code::ovl_c_frames {
+
+// The numbered label writer func_8012676C and its kind-switch entry
+// func_80126800. Registers at the entry: v0 = the label kind (code & 15),
+// s1 = the destination, s2 = the derived number n, s3 = the value v,
+// s4 = the form bits below.
+namespace numbered_label {
+constexpr uint32_t kSize = 40;
+constexpr uint32_t kS0 = 0x10; // s0-s4 at 0x10, 0x14, 0x18, 0x1C, 0x20
+constexpr uint32_t kRa = 0x24;
+constexpr uint32_t kHalving = 1;  // "n/2" form: the half digit follows
+constexpr uint32_t kFraction = 2; // "m/d" form, no label word
+constexpr uint32_t kNoNumber = 4; // a name label: no number
+} // namespace numbered_label
+
+// The record line writer func_80126C20, its loop test func_80126D58 and its
+// loop body func_80126C64 (entered with v0 = 2). Registers: s0 = the
+// record, s2 = the write position, s3 = the field index, s5 = the end index.
+namespace record_line {
+constexpr uint32_t kSize = 64;
+constexpr uint32_t kNumber = 0x10; // 16-byte number buffer
+constexpr uint32_t kS0 = 0x20;     // s0-s5 at 0x20 ... 0x34
+constexpr uint32_t kRa = 0x38;
+} // namespace record_line
+
+// The code text writer func_801273C0 and the resume points
+// func_80127580, func_801275DC and func_80127644 that the trampolines enter
+// with a0 = the destination, a1 = 148 * record index, v0 = the names of the
+// record table and s0 = the code.
+namespace code_text {
+constexpr uint32_t kSize = 24;
+constexpr uint32_t kS0 = 0x10;
+constexpr uint32_t kRa = 0x14;
+} // namespace code_text
+
+// The frame of the scene logic's func_80125880 as its epilogue
+// func_80126590 reads it.
+namespace scene_step_epilogue {
+constexpr uint32_t kSize = 0x50;
+constexpr uint32_t kS0 = 0x38; // s0-s4 at 0x38 ... 0x48
+constexpr uint32_t kRa = 0x4C;
+} // namespace scene_step_epilogue
+
+// The frame object routine func_8012E500, which the fan edition's stage
+// 0x80104D40 continues at func_8012E768. Registers: s0 = the object,
+// s1 = the caller's display-list cell, v0 = the page's current object.
+namespace frame_object {
+constexpr uint32_t kSize = 0x40;
+constexpr uint32_t kRect = 0x20; // four words: top, bottom, left, right
+constexpr uint32_t kS0 = 0x30;   // s0, s1 at 0x30, 0x34
+constexpr uint32_t kCell = 0x38; // the local cell
+constexpr uint32_t kRa = 0x3C;
+} // namespace frame_object
+
+} // namespace game_code::ovl_c_frames
