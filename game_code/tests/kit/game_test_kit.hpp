@@ -385,10 +385,11 @@ protected:
     }
 
     // Runs `func` from a fresh register file with a0-a3 from `args` and the
-    // stack words from sp+16 on from `stack`; v0.
+    // stack words from sp+16 on from `stack` (sp = `stack_top`); v0.
     int32_t call(TranslatedFunc* func, std::initializer_list<uint32_t> args,
-                 std::initializer_list<uint32_t> stack = {}) {
+                 std::initializer_list<uint32_t> stack = {}, uint32_t stack_top = kStackTop) {
         reset_context();
+        ctx.r29 = guest(stack_top);
         int i = 0;
         for (uint32_t a : args) arg(i++, a);
         int offset = 16;
