@@ -40,7 +40,7 @@ void narrow_texture(Out& out, zarnet_context* ctx, uint32_t texels, int32_t w, i
     uint8_t* rdram = out.rdram;
     const int32_t k = w / 16;
     const uint32_t dxt = k > 0 ? uint32_t(uint16_t(2047 + k) / uint16_t(k)) : 2048;
-    const int32_t texel_words = std::min(mul(w, h) + 3 >> 2, 2048);
+    const int32_t texel_words = std::min((mul(w, h) + 3) >> 2, 2048);
     out.put(0xFD500000, texels ^ 0x80000000u);
     out.put(0xF5500000, 0x07000000);
     out.put(kLoadSync, 0);

@@ -23,7 +23,7 @@ void PrintTo(const Handed& h, std::ostream* os) {
         << h.descriptor_or_direction << std::dec << " slot " << h.slot << " min " << h.min_width;
 }
 
-class Kinds : public PrematchTest {
+class PrematchKinds : public PrematchTest {
 protected:
     std::vector<Handed> textures, grids;
 
@@ -66,7 +66,7 @@ struct PlateCase {
     uint32_t caption; // 0: none
 };
 
-TEST_F(Kinds, NamePlateContentCodes) {
+TEST_F(PrematchKinds, NamePlateContentCodes) {
     const std::map<uint32_t, int16_t> layout = {{0x00, 10}, {0x02, 20}, {0x08, 210}, {0x0A, 40}, {0x0C, 0},
                                                 {0x10, 5},  {0x12, 15}, {0x18, 215}, {0x1A, 45}};
     const uint32_t bar_caption = id_text(0xF33F, "always"), other = id_text(0xF100, "other");
@@ -132,7 +132,7 @@ TEST_F(Kinds, NamePlateContentCodes) {
     }
 }
 
-TEST_F(Kinds, NamePlateCaptionKeepsItsTexelScale) {
+TEST_F(PrematchKinds, NamePlateCaptionKeepsItsTexelScale) {
     const uint32_t caption = id_text(0xF33F, "always");
     descriptor(caption, 64, 8, 50);
     struct Case {
@@ -156,7 +156,7 @@ TEST_F(Kinds, NamePlateCaptionKeepsItsTexelScale) {
     }
 }
 
-TEST_F(Kinds, NamePlateWithoutImageOrCaption) {
+TEST_F(PrematchKinds, NamePlateWithoutImageOrCaption) {
     const uint32_t record = text("Entry");
     entries[{0x0C05, 0}] = record;
     // No plate image: the G_VTX stays, no quad; the caption is still drawn.
@@ -178,7 +178,7 @@ TEST_F(Kinds, NamePlateWithoutImageOrCaption) {
 
 // ---- gauges and the title panel ----------------------------------------------------------
 
-TEST_F(Kinds, GaugeHandsOverStartAmountAndScale) {
+TEST_F(PrematchKinds, GaugeHandsOverStartAmountAndScale) {
     const std::vector<DlCommand> state = {kPipeSync, kCombineTexture, {0xE3001001, 0x00008000}, prim(77)};
     spy(0x8012DE64, 2, [this](const Spied& s, zarnet_context*) {
         EXPECT_EQ(std::vector<int32_t>({int32_t(w32(s.stack[0])), int32_t(w32(s.stack[0] + 4)),
@@ -197,7 +197,7 @@ TEST_F(Kinds, GaugeHandsOverStartAmountAndScale) {
               (std::vector<uint32_t>{5, 3, 10})) << "fills 5 to 8 of 10";
 }
 
-TEST_F(Kinds, GaugeWithoutAmountIsOnlyItsState) {
+TEST_F(PrematchKinds, GaugeWithoutAmountIsOnlyItsState) {
     image(0x5D, 64, 16);
     const uint32_t o = object(0x0C05, {{0x00, 3}, {0x02, 30}, {0x08, 13}, {0x0A, 130}});
     w8(o + pm::object::kAlpha, 77);
@@ -206,7 +206,7 @@ TEST_F(Kinds, GaugeWithoutAmountIsOnlyItsState) {
     EXPECT_EQ(list(), (std::vector<DlCommand>{kPipeSync, kCombineTexture, {0xE3001001, 0x00008000}, prim(77)}));
 }
 
-TEST_F(Kinds, TitlePanelPictureFades) {
+TEST_F(PrematchKinds, TitlePanelPictureFades) {
     spy(0x80128FF8, 0);
     w32(0x80170048 + 4 * 6, 4);
     struct Case {
@@ -231,11 +231,11 @@ TEST_F(Kinds, TitlePanelPictureFades) {
 
 // ---- frames (0x81) ---------------------------------------------------------------------------
 
-class Frames : public Kinds {
+class PrematchFrames : public PrematchKinds {
 protected:
     uint32_t current = 0;
     void SetUp() override {
-        Kinds::SetUp();
+        PrematchKinds::SetUp();
         w16(0x8016A5C2, 90);
         image(90, 32, 32);
         const int16_t rect[4] = {100, 140, 50, 250};
@@ -251,7 +251,7 @@ protected:
     }
 };
 
-TEST_F(Frames, PulseOfTheFramesAlpha) {
+TEST_F(PrematchFrames, PulseOfTheFramesAlpha) {
     struct Case {
         uint8_t alpha;
         std::vector<DlCommand> colour;
@@ -284,7 +284,7 @@ TEST_F(Frames, PulseOfTheFramesAlpha) {
     EXPECT_EQ(grids, (std::vector<Handed>{{50, 250, 100, 140, 7, 0, 0}}));
 }
 
-TEST_F(Frames, EndsTheListWithoutFrame) {
+TEST_F(PrematchFrames, EndsTheListWithoutFrame) {
     for (const uint16_t kind : {uint16_t(0x8109), uint16_t(0x8103)}) {
         SCOPED_TRACE(kind);
         fresh();
@@ -296,7 +296,7 @@ TEST_F(Frames, EndsTheListWithoutFrame) {
     }
 }
 
-TEST_F(Frames, MovingFrameTowardItsTarget) {
+TEST_F(PrematchFrames, MovingFrameTowardItsTarget) {
     const double targets[4] = {10.0, 200.0, 20.0, 400.0};
     for (uint32_t k = 0; k < 4; ++k) f64(0x80175020 + 8 * k, targets[k]);
     f64(0x80175040, 1.0 / 128);
@@ -319,7 +319,7 @@ TEST_F(Frames, MovingFrameTowardItsTarget) {
     }
 }
 
-TEST_F(Frames, BarWidthCutsTheRightSide) {
+TEST_F(PrematchFrames, BarWidthCutsTheRightSide) {
     const int16_t rect[4] = {100, 140, 50, 250};
     for (uint32_t k = 0; k < 4; ++k) w16(0x8016E1E4 + 8 * 0x0E + 2 * k, uint16_t(rect[k]));
     f64(0x80175048, 10.0);
@@ -347,7 +347,7 @@ struct CardCase {
     int32_t front, back;
 };
 
-TEST_F(Kinds, NumberCardFaces) {
+TEST_F(PrematchKinds, NumberCardFaces) {
     image(89, 32, 480);
     w16(pm::kHighlightPhase, 9);
     const CardCase cases[] = {
@@ -404,7 +404,7 @@ TEST_F(Kinds, NumberCardFaces) {
 
 // ---- caption pairs (0x09) -------------------------------------------------------------------
 
-TEST_F(Kinds, CaptionPairTextsAndFit) {
+TEST_F(PrematchKinds, CaptionPairTextsAndFit) {
     w16(0x8016A5C2, 90);
     image(90, 32, 32);
     const int16_t entry10[4] = {60, 90, 20, 300};
@@ -429,7 +429,7 @@ TEST_F(Kinds, CaptionPairTextsAndFit) {
     EXPECT_EQ(styles, (std::vector<uint32_t>{0x8030, 0x8020}));
 }
 
-TEST_F(Kinds, CaptionPairWithoutHighlightOrTexts) {
+TEST_F(PrematchKinds, CaptionPairWithoutHighlightOrTexts) {
     const uint32_t first = id_text(0xF0F9, "first");
     id_text(0xF0F4, "second");
     descriptor(first, 40, 10, 32);
@@ -444,7 +444,7 @@ TEST_F(Kinds, CaptionPairWithoutHighlightOrTexts) {
 
 // ---- group name plates (0x32) ----------------------------------------------------------------
 
-class Plates : public Kinds {
+class PrematchPlates : public PrematchKinds {
 protected:
     struct Plate {
         int32_t direction;
@@ -458,7 +458,7 @@ protected:
         return out;
     }
     void SetUp() override {
-        Kinds::SetUp();
+        PrematchKinds::SetUp();
         image(70, 128, 16);
         for (uint32_t n = 0; n < 8; ++n) w16(0x80178FD8 + 2 * n, uint16_t(10 + n));
         const double constants[6] = {1.0, 2.0, 0.5, 3.0, 0.25, 1.0}; // C0 ... C5
@@ -479,7 +479,7 @@ protected:
     }
 };
 
-TEST_F(Plates, SinglePlateWithCaps) {
+TEST_F(PrematchPlates, SinglePlateWithCaps) {
     spy(0x8012F264, 2);
     w16(pm::kHighlightPhase, 5);
     for (const uint16_t kind : {uint16_t(0x3205), uint16_t(0x3225)}) {
@@ -508,7 +508,7 @@ TEST_F(Plates, SinglePlateWithCaps) {
     }
 }
 
-TEST_F(Plates, GridDrawsTheSelectedPlateLast) {
+TEST_F(PrematchPlates, GridDrawsTheSelectedPlateLast) {
     spy(0x8012F264, 2);
     dispatch(grid(0x80, 3, 2, 4, 27));
     // F = 27: columns 2 * 27 apart, rows 0.5 * 27; the selected plate (column
@@ -522,7 +522,7 @@ TEST_F(Plates, GridDrawsTheSelectedPlateLast) {
     EXPECT_TRUE(grids.empty()) << "no frame while the phase runs";
 }
 
-TEST_F(Plates, SettledGridFramesTheSelectedPlate) {
+TEST_F(PrematchPlates, SettledGridFramesTheSelectedPlate) {
     spy(0x8012F264, 2);
     dispatch(grid(0x81, 3, 2, 4, 0));
     // F = 127: selected at trunc(3 * 127) = 381 and trunc(0.25 * 127) = 31.
@@ -534,7 +534,7 @@ TEST_F(Plates, SettledGridFramesTheSelectedPlate) {
               (std::vector<DlCommand>{image_load(90), dl(0x8016B460), prim(0x20202060), image_load(70)}));
 }
 
-TEST_F(Plates, GridEdgeCases) {
+TEST_F(PrematchPlates, GridEdgeCases) {
     spy(0x8012F264, 2);
     // Phase -127: everything at the origin.
     dispatch(grid(0x80, 2, 1, 2, -127));
@@ -547,7 +547,7 @@ TEST_F(Plates, GridEdgeCases) {
     EXPECT_TRUE(grids.empty());
 }
 
-TEST_F(Plates, PlateBodyWithItsGroupName) {
+TEST_F(PrematchPlates, PlateBodyWithItsGroupName) {
     const uint32_t group = 6, name = 0x800A4532 + 56 * group;
     put_string(name, "Group six");
     struct Case {

@@ -40,7 +40,7 @@ constexpr uint32_t kBuffer = 0x80310000;
 
 std::string id(uint32_t n) { return id_name(n); }
 
-class Labels : public PrematchTest {
+class PrematchLabels : public PrematchTest {
 protected:
     void SetUp() override {
         PrematchTest::SetUp();
@@ -94,7 +94,7 @@ struct LabelCase {
     std::pair<uint32_t, uint32_t> key; // {0, 0}: not kept in a slot
 };
 
-TEST_F(Labels, CachedLabelsAreBuiltByteForByte) {
+TEST_F(PrematchLabels, CachedLabelsAreBuiltByteForByte) {
     const uint32_t ann = text("Ann"), bo = text("Bo");
     w32(0x80105A80 + 4 * 3, 0x30);
     const LabelCase cases[] = {
@@ -136,7 +136,7 @@ TEST_F(Labels, CachedLabelsAreBuiltByteForByte) {
     }
 }
 
-TEST_F(Labels, FallbacksTakeNoSlot) {
+TEST_F(PrematchLabels, FallbacksTakeNoSlot) {
     const uint32_t ann = text("Ann"), empty = text("");
     struct Case {
         const char* name;
@@ -166,7 +166,7 @@ TEST_F(Labels, FallbacksTakeNoSlot) {
     EXPECT_EQ(uint32_t(call(func_80126BE4, {0x20})), 0x80290020u);
 }
 
-TEST_F(Labels, SeriesNameByTheSeriesWord) {
+TEST_F(PrematchLabels, SeriesNameByTheSeriesWord) {
     image(12, 8, 8);
     w16(0x8016B108 + 2 * 2, 0xF640);
     w16(0x8016B128 + 2 * 1, 0xF641);
@@ -192,7 +192,7 @@ TEST_F(Labels, SeriesNameByTheSeriesWord) {
     }
 }
 
-TEST_F(Labels, CharacterAndEntryNames) {
+TEST_F(PrematchLabels, CharacterAndEntryNames) {
     const uint32_t p = text("\x83\x41");
     const uint32_t label = uint32_t(call(func_801278A8, {p}));
     EXPECT_EQ(string_at(label), "\x83\x41");
@@ -212,7 +212,7 @@ TEST_F(Labels, CharacterAndEntryNames) {
     EXPECT_EQ(U32(ctx.r29), kStackTop);
 }
 
-TEST_F(Labels, HeaderLabelOfTheSidesNames) {
+TEST_F(PrematchLabels, HeaderLabelOfTheSidesNames) {
     w32(0x8003EFB4, 1);
     w32(0x800A0734, 0x40), w32(0x800A35BC, 1);
     w32(0x800A0738, 0x41), w32(0x800A35C0, 2);
@@ -229,7 +229,7 @@ TEST_F(Labels, HeaderLabelOfTheSidesNames) {
     EXPECT_EQ(string_at(uint32_t(call(func_80129ED4, {kBuffer}))), "Ann" + id(0xF0FC));
 }
 
-TEST_F(Labels, ALabelIsBuiltOnceWhateverTheStateReadsLater) {
+TEST_F(PrematchLabels, ALabelIsBuiltOnceWhateverTheStateReadsLater) {
     const uint32_t first = uint32_t(call(func_801270A0, {4}));
     EXPECT_EQ(string_at(first), "5 singles");
     w16(pm::kGameState, 0x20);
@@ -238,7 +238,7 @@ TEST_F(Labels, ALabelIsBuiltOnceWhateverTheStateReadsLater) {
     EXPECT_EQ(slots_taken(), 1);
 }
 
-TEST_F(Labels, AFullCacheGivesTheFallbackText) {
+TEST_F(PrematchLabels, AFullCacheGivesTheFallbackText) {
     for (uint32_t i = 0; i < 40; ++i) w32(kSlots + 88 * i + 0x50, 0x7000 + i), w32(kSlots + 88 * i + 0x54, 99);
     EXPECT_EQ(uint32_t(call(func_80126E68, {7})), kFallback);
     EXPECT_EQ(uint32_t(call(func_80126B3C, {3})), 0x8016B1DCu);
@@ -247,7 +247,7 @@ TEST_F(Labels, AFullCacheGivesTheFallbackText) {
 
 // A label longer than a slot's 80 text bytes stops at its 79th byte, on a
 // character boundary, leaving the slot's keys and the next slot alone.
-TEST_F(Labels, ALongLabelStaysInItsSlot) {
+TEST_F(PrematchLabels, ALongLabelStaysInItsSlot) {
     std::string long_a(60, 'a');
     std::string long_b(17, 'b');
     long_b += "\x88\x9F"; // a two-byte character over the 79th byte
@@ -276,7 +276,7 @@ struct NumberedCase {
     std::string expected;
 };
 
-TEST_F(Labels, NumberedLabels) {
+TEST_F(PrematchLabels, NumberedLabels) {
     put_string(0x800A342A + 24 * 6, "Seat six");
     put_string(0x800A342A + 24 * 9, "Seat nine");
     w16(0x800A4170, 4);
@@ -313,7 +313,7 @@ TEST_F(Labels, NumberedLabels) {
     EXPECT_EQ(string_at(kBuffer), "Seat two");
 }
 
-TEST_F(Labels, NumberedLabelEntryAtTheKindSwitch) {
+TEST_F(PrematchLabels, NumberedLabelEntryAtTheKindSwitch) {
     call(func_8012676C, {kBuffer, 0x11, 5});
     const std::string whole = string_at(kBuffer);
     put_string(kBuffer, "");
@@ -329,7 +329,7 @@ TEST_F(Labels, NumberedLabelEntryAtTheKindSwitch) {
     for (uint32_t i = 0; i < 5; ++i) EXPECT_EQ(reg(16 + int(i)), 0x5000 + i);
 }
 
-TEST_F(Labels, CachedNumberedLabels) {
+TEST_F(PrematchLabels, CachedNumberedLabels) {
     EXPECT_EQ(string_at(uint32_t(call(func_80126A90, {0, 0}))), id(0xF17E));
     EXPECT_EQ(string_at(uint32_t(call(func_80126A90, {0, 3}))), id(0xF17F));
     EXPECT_EQ(slots_taken(), 0);
@@ -341,7 +341,7 @@ TEST_F(Labels, CachedNumberedLabels) {
     EXPECT_EQ(w8(none), 0xFF);
 }
 
-TEST_F(Labels, RecordLines) {
+TEST_F(PrematchLabels, RecordLines) {
     const uint32_t record = 0x80320000;
     const int16_t values[5] = {5, 12, 7, 100, 3}; // +0 +2 +4 +6 +8
     for (uint32_t i = 0; i < 5; ++i) w16(record + 2 * i, uint16_t(values[i]));
@@ -361,7 +361,7 @@ TEST_F(Labels, RecordLines) {
     EXPECT_EQ(U32(ctx.r29), kStackTop);
 }
 
-TEST_F(Labels, RecordLineLoopBodyEntryContinuesTheLine) {
+TEST_F(PrematchLabels, RecordLineLoopBodyEntryContinuesTheLine) {
     const uint32_t record = 0x80320000;
     const int16_t values[5] = {5, 12, 7, 100, 3};
     for (uint32_t i = 0; i < 5; ++i) w16(record + 2 * i, uint16_t(values[i]));
@@ -381,7 +381,7 @@ TEST_F(Labels, RecordLineLoopBodyEntryContinuesTheLine) {
     EXPECT_EQ(reg(31), 0x80111111u);
 }
 
-TEST_F(Labels, CachedRecordLineKeyIgnoresTheLastTwoFields) {
+TEST_F(PrematchLabels, CachedRecordLineKeyIgnoresTheLastTwoFields) {
     const uint32_t r1 = 0x80320000, r2 = 0x80320020;
     const int16_t a[5] = {5, 12, 7, 100, 3}, b[5] = {5, 12, 7, 44, 9};
     for (uint32_t i = 0; i < 5; ++i) w16(r1 + 2 * i, uint16_t(a[i])), w16(r2 + 2 * i, uint16_t(b[i]));
@@ -393,7 +393,7 @@ TEST_F(Labels, CachedRecordLineKeyIgnoresTheLastTwoFields) {
 
 // A record line written into a slot stops at the slot's end, and nothing
 // after the cut is appended (the loop carries the cut across fields).
-TEST_F(Labels, RecordLineInASlotStopsAtTheSlotsEnd) {
+TEST_F(PrematchLabels, RecordLineInASlotStopsAtTheSlotsEnd) {
     const uint32_t record = 0x80320000;
     const int16_t values[5] = {5, 12, 7, 100, 3};
     for (uint32_t i = 0; i < 5; ++i) w16(record + 2 * i, uint16_t(values[i]));
@@ -416,7 +416,7 @@ struct CodeCase {
     uint32_t trampoline; // 0: none
 };
 
-TEST_F(Labels, CodeTexts) {
+TEST_F(PrematchLabels, CodeTexts) {
     const CodeCase cases[] = {
         {0x0000, "", 0},
         {0x0004, "", 0},
@@ -464,7 +464,7 @@ TEST_F(Labels, CodeTexts) {
     }
 }
 
-TEST_F(Labels, CachedCodeTexts) {
+TEST_F(PrematchLabels, CachedCodeTexts) {
     w16(0x8016AF84 + 2 * 3, 0xF1D8);
     id_text(0xF1D8, "short");
     EXPECT_EQ(string_at(uint32_t(call(func_80127678, {0x83}))), "short");

@@ -22,7 +22,7 @@ namespace frames = game_code::ovl_c_frames;
 constexpr uint32_t kText = 0x80290000; // key of the placed text
 constexpr uint32_t kTexels = 0x80600000;
 
-class Panel : public PrematchTest {
+class PrematchPanel : public PrematchTest {
 protected:
     void SetUp() override {
         PrematchTest::SetUp();
@@ -62,7 +62,7 @@ struct PlaceCase {
     int32_t x0, y0, w, h;     // where and how large it is drawn
 };
 
-TEST_F(Panel, TextPlacerAlignsScalesAndSqueezes) {
+TEST_F(PrematchPanel, TextPlacerAlignsScalesAndSqueezes) {
     descriptor(kText, 112, 30, 90);
     const PlaceCase cases[] = {
         {"centred at its own size", 200, 0, 0x30, false, 155, 85, 90, 30},
@@ -100,7 +100,7 @@ TEST_F(Panel, TextPlacerAlignsScalesAndSqueezes) {
     }
 }
 
-TEST_F(Panel, TextPlacerDrawsNothingWithoutATextOrRows) {
+TEST_F(PrematchPanel, TextPlacerDrawsNothingWithoutATextOrRows) {
     descriptor(kText, 112, 0, 90);
     struct Case {
         const char* name;
@@ -116,7 +116,7 @@ TEST_F(Panel, TextPlacerDrawsNothingWithoutATextOrRows) {
     }
 }
 
-TEST_F(Panel, MarksBesideAPoint) {
+TEST_F(PrematchPanel, MarksBesideAPoint) {
     call(func_801291EC, {kCell, 320, 120});
     const std::vector<DlCommand> expected = {
         {0xE3000C00, 0},
@@ -129,7 +129,7 @@ TEST_F(Panel, MarksBesideAPoint) {
     EXPECT_EQ(list(), expected);
 }
 
-TEST_F(Panel, LayoutWordsOfACode) {
+TEST_F(PrematchPanel, LayoutWordsOfACode) {
     struct Case {
         uint32_t code, mode;
         std::vector<uint32_t> words;
@@ -153,7 +153,7 @@ TEST_F(Panel, LayoutWordsOfACode) {
     }
 }
 
-TEST_F(Panel, ParticipantCard) {
+TEST_F(PrematchPanel, ParticipantCard) {
     const uint32_t entry = 0x0C12;
     w8(0x8016B0AC + 6, 0x11), w8(0x8016B0AD + 6, 0x22), w8(0x8016B0AE + 6, 0x33);
     entries[{entry, 0}] = text("0123456789012345678901234Name");
@@ -189,7 +189,7 @@ struct TitleCase {
     bool cached;
 };
 
-TEST_F(Panel, TitleLineByGameState) {
+TEST_F(PrematchPanel, TitleLineByGameState) {
     spy(0x80128620, 2);
     spy(0x80127144, 0, [this](const Spied& s, zarnet_context* c) { c->r2 = guest(text("series " + std::to_string(s.a[0]))); });
     w8(0x800A1B90, 2);
@@ -237,7 +237,7 @@ TEST_F(Panel, TitleLineByGameState) {
     }
 }
 
-TEST_F(Panel, TitleLineFallsBackWhenNoSlotIsFree) {
+TEST_F(PrematchPanel, TitleLineFallsBackWhenNoSlotIsFree) {
     spy(0x80128620, 2);
     put_string(kFallback, "fallback");
     for (uint32_t i = 0; i < 40; ++i) w32(kSlots + 88 * i + 0x50, 1 + i), w32(kSlots + 88 * i + 0x54, 1);
@@ -246,7 +246,7 @@ TEST_F(Panel, TitleLineFallsBackWhenNoSlotIsFree) {
     EXPECT_EQ(placed(), (std::vector<Placed>{{"fallback", 240, 54, 344, 3}}));
 }
 
-TEST_F(Panel, NamesOfScreenSeven) {
+TEST_F(PrematchPanel, NamesOfScreenSeven) {
     spy(0x80128620, 2);
     put_string(0x800A342A + 24 * 6, "Seat six");
     put_string(0x800A342A + 24 * 9, "Seat nine");
@@ -276,7 +276,7 @@ TEST_F(Panel, NamesOfScreenSeven) {
     EXPECT_EQ(names[3], (Placed{"N2&N3.", 300, 138, 172, 0x20}));
 }
 
-TEST_F(Panel, NamesOfTheOtherScreensByLayoutList) {
+TEST_F(PrematchPanel, NamesOfTheOtherScreensByLayoutList) {
     spy(0x80128620, 2);
     for (uint32_t i = 0; i < 4; ++i) participant_texts[i] = text("P" + std::to_string(i));
     struct Case {
@@ -304,7 +304,7 @@ TEST_F(Panel, NamesOfTheOtherScreensByLayoutList) {
     }
 }
 
-TEST_F(Panel, WholePanel) {
+TEST_F(PrematchPanel, WholePanel) {
     spy(0x80128620, 2);
     spy(0x801288B4, 0);
     spy(0x80128C00, 0);
@@ -331,7 +331,7 @@ TEST_F(Panel, WholePanel) {
 
 // ---- scene nodes and the scene step's epilogue ---------------------------------------------
 
-TEST_F(Panel, NodeChainIsSetUpAgainOnEveryCall) {
+TEST_F(PrematchPanel, NodeChainIsSetUpAgainOnEveryCall) {
     std::vector<std::string> order;
     fake(0x80001800, [this, &order](uint8_t*, zarnet_context* c) {
         order.push_back("init " + std::to_string(U32(c->r5)));
@@ -366,7 +366,7 @@ TEST_F(Panel, NodeChainIsSetUpAgainOnEveryCall) {
     }
 }
 
-TEST_F(Panel, EpilogueRestoresTheScenesStepRegisters) {
+TEST_F(PrematchPanel, EpilogueRestoresTheScenesStepRegisters) {
     const uint32_t frame = push_frame(frames::scene_step_epilogue::kSize);
     for (uint32_t i = 0; i < 5; ++i) frame_word(int(frames::scene_step_epilogue::kS0 + 4 * i), 0x1000 + i);
     frame_word(frames::scene_step_epilogue::kRa, 0x80222222);

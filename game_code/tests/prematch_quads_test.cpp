@@ -23,7 +23,7 @@ using namespace prematch_test;
 constexpr uint32_t kPairs = 0x80300000; // x pair, then y pair
 constexpr uint32_t kTexels = 0x80600000;
 
-class QuadBuilders : public PrematchTest {
+class PrematchQuadBuilders : public PrematchTest {
 protected:
     void pairs(int32_t left, int32_t right, int32_t top, int32_t bottom, uint32_t at = kPairs) {
         w32(at, uint32_t(left));
@@ -50,7 +50,7 @@ protected:
 
 // ---- layout quads and the default path ------------------------------------------
 
-TEST_F(QuadBuilders, LayoutQuadTakesTheWholeImageOrTheLayoutsWholeTexels) {
+TEST_F(PrematchQuadBuilders, LayoutQuadTakesTheWholeImageOrTheLayoutsWholeTexels) {
     const uint32_t o = object(0x0000, {{0x10, 10}, {0x12, 20}, {0x14, 0x1234}, {0x16, 0x0041}, {0x18, 74},
                                        {0x1A, 52}, {0x1C, 0x07FF}, {0x1E, int16_t(0x8020)}});
     pairs(-1, 2, -3, 4);
@@ -74,7 +74,7 @@ TEST_F(QuadBuilders, LayoutQuadTakesTheWholeImageOrTheLayoutsWholeTexels) {
     }
 }
 
-TEST_F(QuadBuilders, DefaultPathDrawsTheKindsImageTurnedByTheObjectsDirection) {
+TEST_F(PrematchQuadBuilders, DefaultPathDrawsTheKindsImageTurnedByTheObjectsDirection) {
     const uint32_t o = object(0x2205, {{0x10, 100}, {0x12, 50}, {0x18, 140}, {0x1A, 70}}, 0x8016C000);
     w16(o + pm::object::kDirection, 3);
     w16(0x8016A5A0 + 2 * 0x2205, 300);
@@ -88,7 +88,7 @@ TEST_F(QuadBuilders, DefaultPathDrawsTheKindsImageTurnedByTheObjectsDirection) {
 
 // ---- text bars --------------------------------------------------------------------
 
-TEST_F(QuadBuilders, TextBarExtentsAndMirroringByMode) {
+TEST_F(PrematchQuadBuilders, TextBarExtentsAndMirroringByMode) {
     const uint32_t d = descriptor(0xC0000001, 80, 12, 64);
     struct Case {
         int32_t mode;
@@ -112,7 +112,7 @@ TEST_F(QuadBuilders, TextBarExtentsAndMirroringByMode) {
 
 // The bar of a text id that has no image appends nothing (its descriptor
 // would be read at address 0).
-TEST_F(QuadBuilders, TextBarOfATextWithoutImageDrawsNothing) {
+TEST_F(PrematchQuadBuilders, TextBarOfATextWithoutImageDrawsNothing) {
     id_text(0xF200, "bar");
     call(func_8012CE4C, {kCell, 0xF200, 100, 0x8000}, {0});
     EXPECT_TRUE(list().empty());
@@ -128,7 +128,7 @@ TEST_F(QuadBuilders, TextBarOfATextWithoutImageDrawsNothing) {
 
 // ---- 4-bit textures ------------------------------------------------------------------
 
-TEST_F(QuadBuilders, NarrowTextureIsOneBlockLoadAndOneQuad) {
+TEST_F(PrematchQuadBuilders, NarrowTextureIsOneBlockLoadAndOneQuad) {
     const uint32_t d = descriptor(0xC0000002, 100, 30, 100);
     pairs(10, 110, 20, 50);
     EXPECT_EQ(call(func_8012CEB4, {kCell, d, kPairs, kPairs + 8}, {7, 0}), 4);
@@ -156,7 +156,7 @@ struct WideCase {
     std::vector<std::pair<int32_t, int32_t>> loads; // columns of each strip
 };
 
-TEST_F(QuadBuilders, WideTextureIsCutIntoStrips) {
+TEST_F(PrematchQuadBuilders, WideTextureIsCutIntoStrips) {
     const WideCase cases[] = {
         {"120 wide, 100 drawn: no split", 120, 30, 100, 0, 0, 0, 20, 220, {20, 220}, {0, 99 * 32}, {{0, 100}}},
         {"120 drawn: one split at column 112", 120, 30, 120, 0, 0, 0, 0, 120,
@@ -198,7 +198,7 @@ TEST_F(QuadBuilders, WideTextureIsCutIntoStrips) {
     }
 }
 
-TEST_F(QuadBuilders, TextureThatDrawsNothingLeavesCellAndPool) {
+TEST_F(PrematchQuadBuilders, TextureThatDrawsNothingLeavesCellAndPool) {
     struct Case {
         const char* name;
         bool descriptor;
@@ -228,7 +228,7 @@ TEST_F(QuadBuilders, TextureThatDrawsNothingLeavesCellAndPool) {
 
 // ---- shaded bars and gauges --------------------------------------------------------------
 
-TEST_F(QuadBuilders, ShadedBarUnderThreeEighthsOfTheAlpha) {
+TEST_F(PrematchQuadBuilders, ShadedBarUnderThreeEighthsOfTheAlpha) {
     const uint32_t o = object(0x1000);
     w8(o + pm::object::kAlpha, 255);
     pairs(5, 95, 10, 30);
@@ -254,7 +254,7 @@ struct GaugeCase {
     int32_t a, e, fill0, fill1;
 };
 
-TEST_F(QuadBuilders, GaugeTrackFillAndCaps) {
+TEST_F(PrematchQuadBuilders, GaugeTrackFillAndCaps) {
     image(0x5D, 64, 16);
     w16(pm::kHighlightPhase, 5);
     const GaugeCase cases[] = {
@@ -290,7 +290,7 @@ TEST_F(QuadBuilders, GaugeTrackFillAndCaps) {
     }
 }
 
-TEST_F(QuadBuilders, GaugeWithoutAmountScaleOrImageDrawsNothing) {
+TEST_F(PrematchQuadBuilders, GaugeWithoutAmountScaleOrImageDrawsNothing) {
     struct Case {
         const char* name;
         int32_t amount, full;
@@ -312,7 +312,7 @@ TEST_F(QuadBuilders, GaugeWithoutAmountScaleOrImageDrawsNothing) {
 
 // ---- frame grids and images -------------------------------------------------------------
 
-TEST_F(QuadBuilders, FrameGridGrowsTheCallersRectangleAndLoadsSixteenVertices) {
+TEST_F(PrematchQuadBuilders, FrameGridGrowsTheCallersRectangleAndLoadsSixteenVertices) {
     const uint8_t grid[4] = {0, 12, 20, 32};
     for (uint32_t i = 0; i < 4; ++i) w8(0x801700C8 + i, grid[i]);
     const uint32_t rect = kPairs;
@@ -334,7 +334,7 @@ TEST_F(QuadBuilders, FrameGridGrowsTheCallersRectangleAndLoadsSixteenVertices) {
     EXPECT_EQ(vertices(), expected);
 }
 
-TEST_F(QuadBuilders, WholeImageReturnsTheListPosition) {
+TEST_F(PrematchQuadBuilders, WholeImageReturnsTheListPosition) {
     image(40, 16, 8);
     pairs(1, 17, 2, 10);
     EXPECT_EQ(uint32_t(call(func_8013509C, {kCell, 40, kPairs, kPairs + 8})), list_start() + 24);
@@ -349,14 +349,14 @@ TEST_F(QuadBuilders, WholeImageReturnsTheListPosition) {
 
 // ---- room of the frame ----------------------------------------------------------------------
 
-class FrameRoom : public QuadBuilders {
+class PrematchFrameRoom : public PrematchQuadBuilders {
 protected:
     // List half 1 ends where RDRAM ends: a write past it faults.
     static constexpr uint32_t kTopBuffer = 0x80800000 - 2 * pm::kListHalf;
     static constexpr uint32_t kLimit = 0x80800000 - pm::kClosingReserve;
 
     void SetUp() override {
-        QuadBuilders::SetUp();
+        PrematchQuadBuilders::SetUp();
         w32(pm::kListBase, kTopBuffer);
         w32(pm::kParity, 0);
         begin_frame(); // half 1
@@ -366,7 +366,7 @@ protected:
     int32_t whole_image() { return call_low(func_8013509C, {kCell, 40, kPairs, kPairs + 8}); }
 };
 
-TEST_F(FrameRoom, AnObjectThatFitsExactlyBeforeTheReserveIsDrawn) {
+TEST_F(PrematchFrameRoom, AnObjectThatFitsExactlyBeforeTheReserveIsDrawn) {
     // The image load may take up to 112 bytes; the quad 16 more.
     w32(kCell, kLimit - 112);
     whole_image();
@@ -375,7 +375,7 @@ TEST_F(FrameRoom, AnObjectThatFitsExactlyBeforeTheReserveIsDrawn) {
     EXPECT_EQ(run_stderr(), "");
 }
 
-TEST_F(FrameRoom, AFullFrameLeavesTheRestOutUntilTheNextFrame) {
+TEST_F(PrematchFrameRoom, AFullFrameLeavesTheRestOutUntilTheNextFrame) {
     w32(kCell, kLimit - 104);
     whole_image();
     EXPECT_EQ(w32(kCell), kLimit - 104);
@@ -394,14 +394,14 @@ TEST_F(FrameRoom, AFullFrameLeavesTheRestOutUntilTheNextFrame) {
     EXPECT_EQ(list().size(), 3u);
 }
 
-TEST_F(FrameRoom, AFullVertexAreaLeavesTheQuadOut) {
+TEST_F(PrematchFrameRoom, AFullVertexAreaLeavesTheQuadOut) {
     w32(pm::kPool, pool_start() + pm::kPoolHalf - 48);
     call_low(func_8012E384, {kCell, kPairs, 0});
     EXPECT_TRUE(list().empty());
     EXPECT_EQ(w32(pm::kPool), pool_start() + pm::kPoolHalf - 48);
 }
 
-TEST_F(FrameRoom, ListsOutsideTheFramesBuffersAreNotLimited) {
+TEST_F(PrematchFrameRoom, ListsOutsideTheFramesBuffersAreNotLimited) {
     constexpr uint32_t kOther = 0x80500000;
     w32(kCell, kOther);
     whole_image();
@@ -413,7 +413,7 @@ TEST_F(FrameRoom, ListsOutsideTheFramesBuffersAreNotLimited) {
 // Every kind of the table reaches its routine with the dispatcher's
 // arguments; the routines of later work are reached through their
 // forwarders.
-TEST_F(QuadBuilders, DispatcherArgumentsOfEveryKind) {
+TEST_F(PrematchQuadBuilders, DispatcherArgumentsOfEveryKind) {
     spy_on_every_routine(2);
     w16(0x8016A8C0 + 4 * 0xBE, 0xF1AB); // text table entry 0xF0BE
     w16(0x8016A8C2 + 4 * 0xBE, 0x0031);
@@ -448,7 +448,7 @@ TEST_F(QuadBuilders, DispatcherArgumentsOfEveryKind) {
     }
 }
 
-TEST_F(QuadBuilders, DispatcherEndsAndPrebuiltListsByKind) {
+TEST_F(PrematchQuadBuilders, DispatcherEndsAndPrebuiltListsByKind) {
     struct Case {
         uint16_t kind;
         std::vector<DlCommand> expected;
@@ -477,7 +477,7 @@ TEST_F(QuadBuilders, DispatcherEndsAndPrebuiltListsByKind) {
     EXPECT_TRUE(list().empty());
 }
 
-TEST_F(QuadBuilders, DrawRoutinesOfThisOverlayAreFoundAtTheirAddresses) {
+TEST_F(PrematchQuadBuilders, DrawRoutinesOfThisOverlayAreFoundAtTheirAddresses) {
     for (const auto& k : kind_table()) {
         TranslatedFunc* found = zarnet::overlays::find_function(int32_t(k.vram));
         if (found != nullptr) EXPECT_EQ(found, k.func) << std::hex << k.vram;
