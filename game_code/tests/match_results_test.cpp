@@ -465,6 +465,8 @@ TEST_F(DrawnResult, ClockRules) {
         {"round ends at 0:00", 0x10008, 0x1000, 0, 1, 1, 1, 30, false, 0, 1, 2, 0x20001000},
         {"kind 0x8000 early in a round", 0x10008, 0x8000, 0, 1, 1, 1, 35, false, 0, 15, 2, 0x20008000},
         {"round time only", 0x10000, 0x2000, 0, 1, 0, 1, 30, false, 2, 59, 1, 0x2000},
+        // A round of 0 minutes passes no rounds (the count-down would never end).
+        {"rounds of 0 minutes", 0x10000, 0x2000, 0, 2, 1, 3, 0, false, 0, -1, 1, 0x2000},
     };
     const uint32_t code_at = 0x80340020;
     for (const Case& c : cases) {
@@ -481,6 +483,20 @@ TEST_F(DrawnResult, ClockRules) {
         EXPECT_EQ(int32_t(w32(kRound)), c.round_after);
         EXPECT_EQ(w32(code_at), c.code_after);
     }
+}
+
+TEST_F(DrawnResult, CandidatesStayWithinTheirHeapBlock) {
+    w32(M::kRuleWord, 0x10); // kind 0x1000
+    uint32_t row = 0;
+    for (uint16_t key = 200; key < 548; ++key) move(row++, key, key, 0x80);
+    ASSERT_GT(row, 292u);
+    w32(0x80330000 + 1168, 0xA5A5A5A5);
+    draws = {0, 0, 1000};
+    draw_result();
+    EXPECT_EQ(w32(0x80330000 + 1168), 0xA5A5A5A5u);
+    EXPECT_EQ(w32(0x80330000 + 1164), 0x10000000u | (200 + 291 + 3)) << "the 292nd candidate (three keys left out)";
+    EXPECT_GE(finisher(), 200);
+    EXPECT_LT(finisher(), 548);
 }
 
 TEST_F(DrawnResult, BucketsClampRatingsAndFallBackToSlotsZeroAndOne) {
