@@ -29,6 +29,9 @@ TEST_F(DriverTest, StartUpBuildsVoicesQueueAndPlayerAndGivesEveryOrdinaryVoiceAS
     fake(kSynthVoiceOps, [&](uint8_t*, zarnet_context* c) {
         setups.push_back({U32(c->r4), int16_t(w16(U32(c->r5))), int16_t(w16(U32(c->r5) + 2)), w8(U32(c->r5) + 4)});
     });
+    for (uint32_t word : {sd::kStartTable, sd::kCurrentTable, sd::kOneShotBank, sd::kDefaultBank, sd::kMarkerCallback}) {
+        w32(word, 0x80119000); // left from an earlier start
+    }
     start(4, 100);
     const uint32_t used = v0();
     EXPECT_EQ(w32(au::kAltCartHandle), kAltHandle);
@@ -42,7 +45,9 @@ TEST_F(DriverTest, StartUpBuildsVoicesQueueAndPlayerAndGivesEveryOrdinaryVoiceAS
     EXPECT_EQ(w32(sd::kOrdinaryVoices), kHeapBase + 112 + 1264);
     EXPECT_EQ(w32(sd::kQueueSize), 100u);
     EXPECT_EQ(w32(sd::kQueueBuffer), kHeapBase + 112 + 8 * 316);
-    EXPECT_EQ(w32(sd::kCurrentTable) | w32(sd::kDefaultBank) | w32(sd::kMarkerCallback), 0u);
+    for (uint32_t word : {sd::kStartTable, sd::kCurrentTable, sd::kOneShotBank, sd::kDefaultBank, sd::kMarkerCallback}) {
+        EXPECT_EQ(w32(word), 0u) << std::hex << word;
+    }
     EXPECT_EQ(w32(sd::kLastPreset), 2u);
     const auto manager = calls_to(0x80027BB0);
     ASSERT_EQ(manager.size(), 1u);
@@ -247,6 +252,12 @@ TEST_F(DriverTest, TheRestartFlagStartsAPlayingSoundAgainOnItsVoiceUnderANewId) 
     EXPECT_EQ(w32(v + V::kPriority), 4u) << "-1 takes the bank's priority";
     EXPECT_EQ(call(func_80023C44, {1, 70, 40, 0}, {0xFFFFFFFF}), 5) << "without the flag: another voice";
     EXPECT_EQ(voices_of(5), std::vector<int>{6});
+
+    // Sound 1 of another bank on voice 4: only the start bank's own counts.
+    for (int k : {4, 6}) w32(voice(k) + V::kBank, kOtherBank);
+    EXPECT_EQ(call(func_80023C44, {1, 70, 40, 1}, {0xFFFFFFFF}), 6);
+    EXPECT_EQ(voices_of(6), std::vector<int>{7});
+    EXPECT_EQ(voices_of(4), std::vector<int>{4}) << "the other bank's voice plays on";
 }
 
 // ---- sequences ----------------------------------------------------------------------------
