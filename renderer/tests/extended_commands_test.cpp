@@ -82,8 +82,8 @@ TEST(ExtendedCommands, CommandsSetTheirState) {
                           ext(47, 0) + ext(6, 100 | 200 << 12) + rdp::Words{uint32_t(uint16_t(-4)) << 16 | 8, 12} +
                           ext(8) + rdp::Words{0, 0} + rdp::Words{uint32_t(uint16_t(-16)) << 16 | 4, 640 << 16 | 480} +
                           ext(7, 1024) + rdp::Words{uint32_t(uint16_t(-2)) << 16 | 6, 0} + ext(12, 0x1234) +
-                          rdp::Words{group, 0} + ext(49, 1 | 3 << 1) + rdp::Words{0x9800, 0x9800} +
-                          ext(49, 1 | 1 << 1) + rdp::Words{0x9800, 0x9804});
+                          rdp::Words{group, 0} + ext(49, 1 | 1 << 1) + rdp::Words{0x9800, 0x9804} +
+                          ext(49, 0 | 3 << 1) + rdp::Words{0x9900, 0x9900});
     const State &s = r.state;
     EXPECT_EQ(s.refreshRate, 30);
     EXPECT_EQ(s.renderToRAM, 1);
@@ -129,6 +129,8 @@ TEST(ExtendedCommands, CommandsSetTheirState) {
 
     // Only the two slots the RSP has are written; slot 3 is ignored.
     EXPECT_TRUE(s.rsp->vertexSegmentEnabled[1]);
+    EXPECT_EQ(s.rsp->vertexSegmentAddress[1], 0x9800u);
+    EXPECT_EQ(s.rsp->vertexSegmentBase[1], 0x9804u);
     EXPECT_FALSE(s.rsp->vertexSegmentEnabled[0]);
 }
 

@@ -264,6 +264,25 @@ TEST(S2DEXBackgrounds, FastPathDrawsAFramebufferBackgroundAsOneRectangle) {
     EXPECT_EQ(r.workload().fbPairs[0].startOperations.size(), 1u);
 }
 
+TEST(S2DEXCommands, HalfWordRectanglesAndMoveWords) {
+    S2DEXRenderer r;
+    r.state.rdp->setTile(0, 0, 2, 8, 0, 0, 0, 0, 0, 0, 0, 0);
+    // A half word followed by the rectangle's two halves draws; followed by
+    // anything else it does nothing.
+    r.runList(0x8000, {0xE4000000u | 64 << 12 | 32, 0u << 24 | 0 << 12 | 0, 0xE1000000u, 0, 0xF1000000u,
+                       1024u << 16 | 1024, 0xE4000000u | 64 << 12 | 32, 0, 0xE7000000u, 0});
+    r.state.fullSync();
+    ASSERT_EQ(r.rects().size(), 1u);
+    EXPECT_EQ(r.rects()[0].lrx, 64);
+
+    // Move-word index 8 is the object microcode's own; others are the family's.
+    r.runList(0x8000, {0xDB060000u | 5 * 4, 0x123000, 0xDB080000u, 0x456000});
+    EXPECT_EQ(r.state.rsp->segments[5], 0x123000u);
+    for (uint32_t i = 0; i < 16; i++) {
+        if (i != 5) EXPECT_EQ(r.state.rsp->segments[i], 0u) << i;
+    }
+}
+
 // An object texture record at `address`.
 void writeObjectTexture(GuestImage &image, uint32_t address, uint32_t type, uint32_t imageAddress, uint16_t tmem,
                         uint16_t tsize, uint16_t tline, uint16_t sid, uint32_t flag, uint32_t mask) {
