@@ -3,7 +3,10 @@
 
 #include <gmock/gmock.h>
 
+#include <cmath>
+#include <limits>
 #include <set>
+#include <utility>
 
 #include "core/ui_context_internal.hpp"
 #include "ui_fixture.hpp"
@@ -394,8 +397,24 @@ TEST_F(Elements, ValuesAndGeometry) {
     Valued* element = nullptr;
     in(id, [&] { element = place<Valued>(id, id.get_root_element(), 30, 40, 100, 50); });
     EXPECT_EQ(element->get_input_value_u32(), 0u);
+    // Fractions truncate; NaN and values outside 0..2^32-1 read as no value.
+    const std::pair<ElementValue, uint32_t> u32_cases[] = {
+        {7.9f, 7u},
+        {-0.5, 0u},
+        {4294967295.0, 4294967295u},
+        {4294967295.5, 4294967295u},
+        {4294967296.0, 0u},
+        {-1.0, 0u},
+        {std::nan(""), 0u},
+        {std::numeric_limits<float>::infinity(), 0u},
+        {-std::numeric_limits<double>::infinity(), 0u},
+        {1e30f, 0u},
+    };
+    for (const auto& [value, expected] : u32_cases) {
+        element->value = value;
+        EXPECT_EQ(element->get_input_value_u32(), expected) << value.index();
+    }
     element->value = 7.9f;
-    EXPECT_EQ(element->get_input_value_u32(), 7u);
     EXPECT_DOUBLE_EQ(element->get_input_value_double(), 7.9f);
     element->value = 2.5;
     EXPECT_EQ(element->get_input_value_float(), 2.5f);

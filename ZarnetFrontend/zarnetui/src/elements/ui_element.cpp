@@ -3,6 +3,7 @@
 #include <SDL2/SDL_scancode.h>
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 #include <zrml/Core.h>
@@ -497,9 +498,15 @@ void Element::ProcessEvent(Rml::Event& event) {
 uint32_t Element::get_input_value_u32() {
     const ElementValue value = get_element_value();
     if (const auto* u = std::get_if<uint32_t>(&value)) return *u;
-    if (const auto* f = std::get_if<float>(&value)) return static_cast<uint32_t>(*f);
-    if (const auto* d = std::get_if<double>(&value)) return static_cast<uint32_t>(*d);
-    return 0;
+    double v = 0.0;
+    if (const auto* f = std::get_if<float>(&value)) v = *f;
+    else if (const auto* d = std::get_if<double>(&value)) v = *d;
+    else return 0;
+    // Converting NaN or a value past the 32-bit range would be undefined:
+    // such a value reads as no value.
+    const double truncated = std::trunc(v);
+    if (!(truncated >= 0.0 && truncated <= 4294967295.0)) return 0;
+    return static_cast<uint32_t>(truncated);
 }
 
 float Element::get_input_value_float() {
