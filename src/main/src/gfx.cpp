@@ -13,6 +13,7 @@
 #include "velmoor/game_status.hpp"
 #include "zarnetinput/input_events.hpp"
 #include "zarnetui/file.hpp"
+#include "zarnetui/ui_assign_players_modal.hpp"
 #include "zarnetui/ui_events.hpp"
 #include "zarnetui/ui_state.hpp"
 
@@ -119,6 +120,8 @@ bool PortInputHost::is_game_started() { return velmoor::is_game_started(); }
 void PortInputHost::quit() { velmoor::quit(); }
 
 void PortInputHost::open_quit_game_prompt() { zarnetui::open_quit_game_prompt(); }
+
+void PortInputHost::close_assign_players_modal() { zarnetui::AssignPlayersModal::close(); }
 
 bool PortInputHost::is_context_capturing_input() { return zarnetui::is_context_capturing_input(); }
 

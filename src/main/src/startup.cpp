@@ -28,6 +28,8 @@
 #include "zarnetui/file.hpp"
 #include "zarnetui/program_config.hpp"
 #include "zarnetui/renderer_services.hpp"
+#include "zarnetui/ui_assign_players_modal.hpp"
+#include "zarnetui/ui_prompt.hpp"
 #include "zarnetui/ui_state.hpp"
 #include "lumir/lumir_common.h"
 #include "lumir/lumir_render_hooks.h"
@@ -179,6 +181,11 @@ std::unique_ptr<velmoor::renderer::RendererContext> create_render_context(uint8_
                                                                           velmoor::renderer::PresentationMode mode,
                                                                           bool developer_mode) {
     try {
+        // The menus the UI builds once it starts.
+        zarnetui::MenuHooks hooks = zarnetui::get_menu_hooks();
+        hooks.init_prompt_context = zarnetui::init_prompt_context;
+        hooks.init_assign_players_modal = zarnetui::AssignPlayersModal::init;
+        zarnetui::set_menu_hooks(hooks);
         // The UI is drawn by whichever renderer is made here.
         zarnetui::set_render_hooks();
         if (g_seams.create_render_context != nullptr) {

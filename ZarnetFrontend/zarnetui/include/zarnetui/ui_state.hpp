@@ -168,8 +168,8 @@ bool queue_image_from_bytes_rgba32(const std::string& src, const std::vector<cha
 void release_image(const std::string& src);
 // The window's size in pixels (0, 0 without a window).
 void get_window_size(int& width, int& height);
-// Asks whether to quit the running game. Until the prompts exist it quits
-// in order at once.
+// Asks whether to quit the running game (a choice prompt: "Quit" quits in
+// order, "Cancel" does nothing). Without the prompt it quits at once.
 void open_quit_game_prompt();
 
 // ---- event attributes in documents ------------------------------------------------

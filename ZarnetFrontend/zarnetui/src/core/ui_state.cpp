@@ -15,9 +15,11 @@
 #include "zarnetui/base_rcss.hpp"
 #include "zarnetui/file.hpp"
 #include "zarnetui/program_config.hpp"
+#include "zarnetui/ui_assign_players_modal.hpp"
 #include "zarnetui/ui_color_hack.hpp"
 #include "zarnetui/ui_document.hpp"
 #include "zarnetui/ui_element.hpp"
+#include "zarnetui/ui_prompt.hpp"
 #include "zarnetui/ui_rml_elements.hpp"
 
 namespace zarnetui {
@@ -209,6 +211,8 @@ void init_hook(orvane::RenderInterface* render_interface, orvane::RenderDevice* 
 
 void deinit_hook() {
     destroy_all_contexts();
+    forget_prompt_context();
+    AssignPlayersModal::forget();
     std::lock_guard lock(ui_state_mutex());
     if (ui_state == nullptr) return;
     Rml::Debugger::Shutdown();
@@ -504,7 +508,15 @@ void get_window_size(int& width, int& height) {
     if (game_window != nullptr) SDL_GetWindowSizeInPixels(game_window, &width, &height);
 }
 
-void open_quit_game_prompt() { velmoor::quit(); }
+void open_quit_game_prompt() {
+    // Without the prompt (no menus) quitting is what the user asked for.
+    if (!prompt_exists()) {
+        velmoor::quit();
+        return;
+    }
+    open_choice_prompt("Are you sure you want to quit?", "Any progress since your last save will be lost.", "Quit",
+                       "Cancel", [] { velmoor::quit(); }, [] {}, ButtonStyle::Danger, ButtonStyle::Tertiary, true);
+}
 
 // ---- event attributes ------------------------------------------------------------------
 

@@ -11,6 +11,7 @@
 #include "zarnetinput/profiles.hpp"
 #include "zarnetui/file.hpp"
 #include "zarnetui/renderer_services.hpp"
+#include "zarnetui/ui_assign_players_modal.hpp"
 #include "zarnetui/ui_events.hpp"
 
 namespace zarnetui_testing {
@@ -52,6 +53,8 @@ public:
     void queue_event(const SDL_Event& event) override { zarnetui::queue_event(event); }
     void activate_mouse() override { zarnetui::activate_mouse(); }
     bool get_cursor_visible() override { return zarnetui::get_cursor_visible(); }
+    void open_quit_game_prompt() override { zarnetui::open_quit_game_prompt(); }
+    void close_assign_players_modal() override { zarnetui::AssignPlayersModal::close(); }
     const uint8_t* keyboard_state(int* num_keys) override {
         if (num_keys != nullptr) *num_keys = SDL_NUM_SCANCODES;
         return held_keys;

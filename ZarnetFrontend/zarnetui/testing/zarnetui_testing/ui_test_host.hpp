@@ -8,7 +8,8 @@
 //
 // One host at a time. The host owns the process-wide seams while it lives:
 // renderer services (its own hook store), the input host (fake clock and
-// game status), the UI's clock, the window and the message-box presenter
+// game status; the quit prompt and the assign-players modal's close go to
+// the UI as in the port), the UI's clock, the window and the message-box presenter
 // (messages are recorded), and restores them when it goes.
 #pragma once
 

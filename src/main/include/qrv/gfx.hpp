@@ -46,9 +46,10 @@ public:
     bool is_game_started() override;
     void quit() override;
     void toggle_fullscreen() override;
-    // Closing the window while the game runs: the UI asks first once its
-    // prompts exist; until then the program quits in order.
+    // Closing the window while the game runs: the UI's quit prompt asks first.
     void open_quit_game_prompt() override;
+    // Player assignment ended (committed or kept): the modal goes.
+    void close_assign_players_modal() override;
     bool is_context_capturing_input() override;
     void queue_event(const SDL_Event& event) override;
     void activate_mouse() override;
