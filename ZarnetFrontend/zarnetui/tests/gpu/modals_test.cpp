@@ -27,6 +27,7 @@
 #include "zarnetui/ui_label.hpp"
 #include "zarnetui/ui_modal.hpp"
 #include "zarnetui/ui_prompt.hpp"
+#include "zarnetui/ui_select.hpp"
 #include "zarnetui/ui_state.hpp"
 #include "zarnetui/ui_svg.hpp"
 #include "zarnetui/ui_tab_set.hpp"
@@ -774,6 +775,52 @@ TEST_F(AssignPlayers, TheAddKeyboardPillAddsAKeyboardPlayerAndLeavesWhenTheSlotI
     EXPECT_EQ(cards()[1]->get_add_multiplayer_pill(), nullptr);
     EXPECT_NE(cards()[2]->get_add_multiplayer_pill(), nullptr);
     EXPECT_EQ(players::get_player_input_device(1, true), InputDevice::Keyboard);
+}
+
+}  // namespace
+
+namespace {
+
+// The large card of the controls page.
+TEST_F(Menus, AControlsPageCardOffersTheDeviceProfilesOnlyForAnAssignedPlayer) {
+    players::set_player_count_range(1, 4);
+    playerassignment::start();
+    playerassignment::add_keyboard_player();
+    playerassignment::commit_player_assignment();
+    const int custom = profiles::add_input_profile("custom_kb", "My Keys", InputDevice::Keyboard, true);
+    const ContextId id = create_context();
+    std::vector<std::string> log;
+    PlayerCard* cards[2] = {};
+    in(id, [&] {
+        for (int i = 0; i < 2; i++) {
+            cards[i] = id.create_element<PlayerCard>(id.get_root_element(), i, false);
+            cards[i]->edit_profile_callback = [&](int player) { log.push_back("edit " + std::to_string(player)); };
+        }
+    });
+    show_context(id, "");
+    host->frames(2);
+
+    in(id, [&] {
+        EXPECT_EQ(cards[0]->get_icon_kind(), PlayerCard::Keyboard);
+        EXPECT_TRUE(cards[0]->get_profile_select()->is_enabled());
+        EXPECT_TRUE(cards[0]->get_edit_profile_button()->is_enabled());
+        std::vector<std::string> options;
+        for (Element* option : cards[0]->get_profile_select()->get_option_elements()) {
+            options.push_back(option->get_children().at(0)->get_rml_element()->GetInnerRML());
+        }
+        EXPECT_THAT(options, ::testing::ElementsAre("Keyboard (Player 1)", profiles::keyboard_sp_profile_name, "My Keys"));
+        EXPECT_EQ(profiles::get_input_profile_name(custom), "My Keys");
+
+        EXPECT_EQ(cards[1]->get_icon_kind(), PlayerCard::None);
+        EXPECT_FALSE(cards[1]->get_profile_select()->is_enabled());
+        EXPECT_FALSE(cards[1]->get_edit_profile_button()->is_enabled());
+        cards[0]->focus_edit_on_update = true;
+        cards[0]->queue_update();
+    });
+    host->frame();
+    EXPECT_EQ(focused(id), cards[0]->get_edit_profile_button());
+    key(SDLK_RETURN);
+    EXPECT_THAT(log, ::testing::ElementsAre("edit 0"));
 }
 
 }  // namespace
