@@ -3,14 +3,16 @@
 #   1. every test under AddressSanitizer (leaks included) and
 #      UndefinedBehaviorSanitizer, built in build-sanitize/address;
 #   2. the runtime's threading tests (the OS layer's and the runtime core's
-#      suites), the developer overlay's three-thread test and the SPIR-V
-#      respecialiser's eight-thread test under ThreadSanitizer, built in
-#      build-sanitize/thread.
+#      suites), the developer overlay's three-thread test, the SPIR-V
+#      respecialiser's eight-thread test and the UI's modal and prompt tests
+#      (prompt opens racing presses from another thread) under
+#      ThreadSanitizer, built in build-sanitize/thread.
 # Any report fails the run. Leaks inside two libraries loaded at run time,
 # the Vulkan validation layer and the D-Bus library SDL's X11 back end opens,
 # are suppressed by module (scripts/sanitize/lsan.supp), and one false report
 # of the thread checker about the standard library's timed mutex
-# (scripts/sanitize/tsan.supp); nothing of ours is.
+# (scripts/sanitize/tsan.supp), where races inside the Vulkan validation
+# layer and the software driver are suppressed by module; nothing of ours is.
 #
 #   bash scripts/sanitize.sh            both runs
 #   bash scripts/sanitize.sh address    only the first
@@ -52,13 +54,15 @@ fi
 if [ "$which" = all ] || [ "$which" = thread ]; then
   build="$out/thread"
   configure "$build" "-fsanitize=thread -fno-omit-frame-pointer"
-  cmake --build "$build" --parallel "$jobs" --target velmoor_tests libzarnet_tests lumir_tools_tests vantrel_tests
+  cmake --build "$build" --parallel "$jobs" --target velmoor_tests libzarnet_tests lumir_tools_tests vantrel_tests \
+    zarnetui_gpu_tests
   export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/scripts/sanitize/tsan.supp"
   for suite in Corvessa/velmoor/velmoor_tests Corvessa/libzarnet/libzarnet_tests; do
     (cd "$build" && "./$suite") || status=1
   done
   (cd "$build" && ./renderer/tools/lumir_tools_tests --gtest_filter='InspectorThreads.*') || status=1
   (cd "$build" && ./renderer/vantrel/vantrel_tests --gtest_filter='VantrelRasterModules.EightThreads*') || status=1
+  (cd "$build" && ./ZarnetFrontend/zarnetui/zarnetui_gpu_tests --gtest_filter='Menus.*:AssignPlayers.*') || status=1
 fi
 
 exit "$status"

@@ -24,7 +24,7 @@ struct PromptState {
     // prompt leaves that one shown.
     uint64_t generation = 0;
     // Guards the two actions and the generation; a leaf lock, taken after
-    // the UI lock and never held while taking it.
+    // the UI lock and a context's mutex and never held while taking either.
     std::mutex lock;
 };
 
@@ -115,8 +115,9 @@ void settle(bool confirm) {
 
 void init_prompt_context() {
     const ContextId context = create_context();
+    // The parts are written under the UI lock, under which they are read;
+    // the prompt lock must not be held while a context opens.
     std::lock_guard ui_lock(ui_state_mutex());
-    std::lock_guard lock(prompt_state.lock);
     context.open();
     PromptParts& p = prompt_state.parts;
     p.context = context;
