@@ -60,4 +60,30 @@ constexpr uint32_t kCell = 0x38; // the local cell
 constexpr uint32_t kRa = 0x3C;
 } // namespace frame_object
 
+// The background routine func_8012B1E4, which the fan edition's stage
+// 0x80030CA8 continues at func_8012B278_ovl_c for state 17 (v0 = 9).
+namespace background {
+constexpr uint32_t kSize = 0x28;
+constexpr uint32_t kState = 0x18;  // the scene state n
+constexpr uint32_t kCaller = 0x1C; // the caller's display-list cell
+constexpr uint32_t kCell = 0x20;   // the local cell
+constexpr uint32_t kRa = 0x24;
+} // namespace background
+
+// The item list drawer func_8012A734 and its entries func_8012A7C0 (next
+// item), func_8012A818 (text id) and func_8012A840_ovl_c (special item),
+// which the fan edition's far decision resumes. Registers: s0 = the item
+// word with bit 28 cleared, s2 = the item + 8, s6 = the alpha, s7 = the
+// item, s8 = the low half of the flags word.
+namespace item_list {
+constexpr uint32_t kSize = 0x80;
+constexpr uint32_t kCell = 0x20;    // the local cell
+constexpr uint32_t kCaller = 0x34;  // the caller's display-list cell
+constexpr uint32_t kList = 0x3C;    // {first item, count}
+constexpr uint32_t kFlags = 0x44;   // the flags word
+constexpr uint32_t kCounter = 0x4C; // items done
+constexpr uint32_t kS0 = 0x58;      // s0-s7 at 0x58 ... 0x74, s8 at 0x78
+constexpr uint32_t kRa = 0x7C;
+} // namespace item_list
+
 } // namespace game_code::ovl_c_frames
