@@ -86,4 +86,51 @@ constexpr uint32_t kS0 = 0x58;      // s0-s7 at 0x58 ... 0x74, s8 at 0x78
 constexpr uint32_t kRa = 0x7C;
 } // namespace item_list
 
+// The record list of kind 0x7900, func_80131030, which the fan edition's
+// trampoline 0x8009FE70 continues at func_8013108C with v0 = 148 * record,
+// v1 = the record table, a0 = the list position, s5 = the object and s8 =
+// the caller's cell.
+namespace record_list {
+constexpr uint32_t kSize = 0x50;
+constexpr uint32_t kCell = 0x20; // the local cell
+constexpr uint32_t kS0 = 0x24;   // s0-s7 at 0x24 ... 0x40, s8 at 0x44
+constexpr uint32_t kRa = 0x48;
+} // namespace record_list
+
+// The image strip func_801311B8 and its body entries func_80131238 (v1 =
+// the half width) and func_80131234 (half width 64). Registers: s3 = the
+// image count, s4 = the x pair, s5 = the first strip entry, s8 = the y pair.
+namespace strip {
+constexpr uint32_t kSize = 0x60;
+constexpr uint32_t kCell = 0x28;   // the local cell
+constexpr uint32_t kCaller = 0x2C; // the caller's display-list cell
+constexpr uint32_t kS0 = 0x30;     // s0-s7 at 0x30 ... 0x4C, s8 at 0x50
+constexpr uint32_t kRa = 0x54;
+} // namespace strip
+
+// Kind 0x8300, func_8013242C, which the fan edition's trampoline 0x8009FEE8
+// continues at func_801324AC with v1 = the record table, a1 = the record
+// number, s1 = the local cell, s2 = the y pair, s3 = the caller's cell.
+namespace record_strip {
+constexpr uint32_t kSize = 0x40;
+constexpr uint32_t kX = 0x18;   // the x pair
+constexpr uint32_t kY = 0x20;   // the y pair
+constexpr uint32_t kCell = 0x28; // the local cell
+constexpr uint32_t kS1 = 0x2C;  // s1-s3 at 0x2C ... 0x34
+constexpr uint32_t kRa = 0x38;
+} // namespace record_strip
+
+// The record header func_80131448 (kind 0x7800), which the fan edition's
+// trampoline 0x8009FE84 continues at func_801314BC with v0 = 148 * record
+// and v1 = the record table. Registers: s1 = the object, s3 = the layout
+// record, s4 = the y offset, s6 = the caller's cell.
+namespace record_header {
+constexpr uint32_t kSize = 0x68;
+constexpr uint32_t kX = 0x20;    // the x pair
+constexpr uint32_t kY = 0x30;    // the y pair
+constexpr uint32_t kCell = 0x38; // the local cell
+constexpr uint32_t kS0 = 0x40;   // s0-s7 at 0x40 ... 0x5C
+constexpr uint32_t kRa = 0x64;
+} // namespace record_header
+
 } // namespace game_code::ovl_c_frames
