@@ -51,7 +51,6 @@ constexpr uint32_t kEstablished = 0x8016B1D0;
 constexpr uint32_t kWipe = 0x8016B1D4;
 constexpr uint32_t kWipeStep = 0x8016B1D8;
 constexpr uint32_t kTileKeys = 0x8016B14C;  // halfword by background number
-constexpr uint32_t kFanBackground = 9;      // its keys are the fan edition's table
 constexpr int32_t kFanState = 17;
 
 // Background numbers by 21 - direct state and by wipe state + 21.

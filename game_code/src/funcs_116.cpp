@@ -35,7 +35,7 @@ constexpr uint32_t kResultPlaces = 0x8016AF98;  // {x, dy} by place
 constexpr uint32_t kResultShown = 0x8016B290;   // byte
 constexpr uint32_t kPicture = 0x8016A5C8;       // halfword: the centre picture
 constexpr uint32_t kBarImage = 53, kTileImage = 96;
-constexpr uint32_t kTexRect = 0xE4000000, kHalf1 = 0xE1000000, kHalf2 = 0xF1000000;
+constexpr uint32_t kHalf1 = 0xE1000000, kHalf2 = 0xF1000000;
 
 // The frame's four layout words.
 constexpr uint32_t kCardFrame = 0xB0, kLayout = 0x28;

@@ -3,7 +3,10 @@
 // fields of its latest item and an optional extra row; without a filled
 // record a plain panel with a fixed text. Then three small kinds: a cell
 // of a strip image (0x2400), ten shaded bars with their labels (0x7400) and
-// an image band over vertices an earlier object loaded (0x7500).
+// an image band over vertices an earlier object loaded (0x7500); and the
+// slot panel of kind 0x7300 with its ten rows.
+#include <algorithm>
+
 #include "game_code/ovl_c_frames.hpp"
 #include "prematch_drawing.hpp"
 
@@ -13,6 +16,11 @@ namespace header_frame = game_code::ovl_c_frames::record_header;
 
 GAME_DECL(800E9E64);
 GAME_DECL(800E9EB8);
+GAME_DECL(800F260C);
+GAME_DECL(80009B10);
+GAME_DECL(80126B3C);
+GAME_DECL(8012FDA8);
+GAME_DECL(8011DC50);
 GAME_DECL(800F79D0);
 GAME_DECL(8013509C);
 GAME_DECL(80130CD0);
@@ -251,6 +259,130 @@ GAME_FUNC(ovl_c, 80130BF4, 0x98) {
         out.put(0x07000206, 0x00000604);
     } else {
         out.put(0x07080A0E, 0x00080E0C);
+    }
+    close_frame(rdram, ctx, f, cell);
+}
+
+// ==== Slot panel (kind 0x7300) ===========================================================
+
+namespace {
+
+constexpr uint32_t kSlots = 0x8009FCE0;     // 28 bytes by slot
+constexpr uint32_t kSlotImages = 0x8016A5AC; // halfword by slot
+constexpr uint32_t kRowValues = 0x80179068;  // 11 words by slot
+constexpr uint32_t kEntryIds = 0x800B5CC0, kEntryVariants = 0x800A3FA0;
+constexpr uint32_t kIconName = 0x80175088, kNegativeLabel = 0x8017508C;
+
+// func_800F260C: the 4-bit texture of a key (text address or number).
+uint32_t load_text(uint8_t* rdram, zarnet_context* ctx, uint32_t cell, uint32_t key, uint32_t flags) {
+    if (!Out{rdram, cell}.room(kImageLoadBytes + kTextBlockBytes)) return 0;
+    args(ctx, cell, key, flags);
+    GAME_CALL(800F260C);
+    return U32(ctx->r2);
+}
+
+Box layout_box(const uint8_t* rdram, uint32_t layout, uint32_t l, uint32_t r, uint32_t t, uint32_t b) {
+    return {s16(rdram, layout + l), s16(rdram, layout + r), s16(rdram, layout + t), s16(rdram, layout + b)};
+}
+
+} // namespace
+
+// a0 cell, a1 row value v, a2 row r, a3 layout: an icon row (v > 0 with bit
+// 24: the icon and labels v & 0x3FFFF and (v >> 6) & 0x3FFFF by their low
+// six bits) or a one-label row (v itself; the fixed text when negative);
+// row 9 names its labels through the code text. Labels run right to left.
+GAME_FUNC(ovl_c, 8012FDA8, 0x380) {
+    const uint32_t cell = U32(ctx->r4), v = U32(ctx->r5), r = U32(ctx->r6), layout = U32(ctx->r7);
+    const Frame f = open_frame(rdram, ctx, cell, 0x48);
+    Out out{rdram, f.cell()};
+    const int32_t top = s16(rdram, layout + 0x0A) + 12 * int32_t(r), bottom = s16(rdram, layout + 0x12) + 12 * int32_t(r);
+    const bool icon = int32_t(v) > 0 && (v & 0x01000000) != 0;
+    const auto label = [&](uint32_t left, uint32_t right, uint32_t p, int32_t m, bool single) {
+        uint32_t key;
+        const bool fixed = single && int32_t(p) < 0;
+        if (fixed) {
+            key = kNegativeLabel;
+        } else if (r == 9) {
+            args(ctx, p);
+            GAME_CALL(80126B3C);
+            key = U32(ctx->r2);
+        } else {
+            key = (single ? p : p & 0x3F) | 0xC0000000;
+        }
+        const uint32_t image = load_text(rdram, ctx, f.cell(), key, 0x80000032);
+        if (image == 0) return;
+        const int32_t shown = s16(rdram, image + 0x10);
+        const int32_t w = fixed ? shown : std::max(m, shown);
+        texel_quad(out, ctx, {s16(rdram, layout + left), s16(rdram, layout + right), top, bottom}, w * 32, 0, 0, 448);
+    };
+    if (icon) {
+        if (load_text(rdram, ctx, f.cell(), kIconName, 0x80000030) != 0) {
+            texel_quad(out, ctx, {s16(rdram, layout + 0x30), s16(rdram, layout + 0x38), top, bottom}, 0, 448, 0, 448);
+        }
+        label(0x00, 0x30, v & 0x3FFFF, 35, false);
+        label(0x38, 0x08, (v >> 6) & 0x3FFFF, 35, false);
+    } else {
+        label(0x00, 0x08, v, 80, true);
+    }
+    close_frame(rdram, ctx, f, cell);
+}
+
+// Kind 0x7300, a0 cell, a1 object: the panel of slot h = kind & 3:
+// background and slot images, the result text turned a quarter (codes 1
+// and 2), the status text, the slot entry's image and the ten rows.
+GAME_FUNC(ovl_c, 80130128, 0x554) {
+    const uint32_t cell = U32(ctx->r4), object = U32(ctx->r5);
+    const uint32_t alpha = u8(rdram, object + object::kAlpha), h = u16(rdram, object + object::kKind) & 3;
+    const uint32_t layout = layout_of(rdram, object), slot = kSlots + 28 * h;
+    const Frame f = open_frame(rdram, ctx, cell, 0x58);
+    Out out{rdram, f.cell()};
+    const auto box = [&](uint32_t l, uint32_t r, uint32_t t, uint32_t b) { return layout_box(rdram, layout, l, r, t, b); };
+    const auto place_image = [&](uint32_t image, uint32_t l, uint32_t r, uint32_t t, uint32_t b) {
+        write_pairs(rdram, f.x(), f.y(), box(l, r, t, b));
+        texture_quad(rdram, ctx, f.cell(), image, f.x(), f.y(), 4, s16(rdram, image + 0x10));
+    };
+    out.put(kCombineTexture0, kCombineTexture1);
+    out.put(kPrimColor, (alpha * 160) >> 8);
+    load_image(rdram, ctx, f.cell(), u16(rdram, kSlotImages + 2 * h));
+    texel_quad(out, ctx, box(0x00, 0x28, 0x02, 0x2A), 0, 2016, 0, 2016);
+    out.put(kPrimColor, (alpha * 80) >> 8);
+    load_image(rdram, ctx, f.cell(), 78 + h);
+    texel_quad(out, ctx, box(0x40, 0x58, 0x42, 0x5A), 0, 1024, 0, 512);
+    text_block(rdram, ctx, f.cell());
+    args(ctx, h);
+    GAME_CALL(8011DC50);
+    const uint32_t code = U32(ctx->r2);
+    if (code == 1 || code == 2) {
+        out.put(kPrimColor, code == 2 ? alpha >> 1 : (alpha * 224) >> 8);
+        const uint32_t text = text_of(rdram, ctx, code == 2 ? 0xF5E6 : 0xF5E5);
+        if (const uint32_t image = load_text(rdram, ctx, f.cell(), text, 0x80008000); image != 0 && out.room(24, 4)) {
+            const int32_t w = s16(rdram, image + 0x10), ht = s16(rdram, image + 0x0E);
+            out.put(kPrimColor, (alpha * 80) >> 8);
+            const uint32_t v = pool(rdram);
+            load_vertices(out, ctx, 4, 0, v);
+            corners(rdram, v, box(0x00, 0x08, 0x0A, 0x1A));
+            texel(rdram, v, 0, (ht - 1) * 32);
+            texel(rdram, v + 16, 0, 0);
+            texel(rdram, v + 32, (w - 1) * 32, (ht - 1) * 32);
+            texel(rdram, v + 48, (w - 1) * 32, 0);
+            advance_pool(rdram, 4);
+            out.put(slot_quad(0));
+        }
+    }
+    out.put(kPrimColor, alpha);
+    const uint32_t status = u8(rdram, slot) == 0 ? 0xF5E3 : u8(rdram, slot + 1) != 0 ? 0xF5E4 : 0xF5E2;
+    args(ctx, status, 48);
+    GAME_CALL(800E9EB8);
+    if (const uint32_t image = U32(ctx->r2); image != 0) place_image(image, 0x50, 0x58, 0x52, 0x5A);
+    const uint32_t e = u32(rdram, slot + 0x18);
+    args(ctx, u16(rdram, kEntryIds + 2 * e), u8(rdram, kEntryVariants + e));
+    GAME_CALL(80009B10);
+    if (const uint32_t image = cached_record(rdram, ctx, U32(ctx->r2), 48); image != 0) {
+        place_image(image, 0x40, 0x48, 0x42, 0x4A);
+    }
+    for (uint32_t r = 0; r < 10; ++r) {
+        args(ctx, f.cell(), u32(rdram, kRowValues + 44 * h + 4 * r), r, layout);
+        GAME_CALL(8012FDA8);
     }
     close_frame(rdram, ctx, f, cell);
 }

@@ -166,6 +166,18 @@ inline void corner_texels(uint8_t* rdram, uint32_t at, int32_t s0, int32_t s1, i
     texel(rdram, at + 48, s1, t1);
 }
 
+// G_VTX of four new pool vertices over the box with texels s0..s1 across
+// and t0..t1 down, and their quad.
+inline void texel_quad(Out& out, zarnet_context* ctx, const Box& b, int32_t s0, int32_t s1, int32_t t0, int32_t t1) {
+    if (!out.room(16, 4)) return;
+    const uint32_t v = pool(out.rdram);
+    load_vertices(out, ctx, 4, 0, v);
+    corners(out.rdram, v, b);
+    corner_texels(out.rdram, v, s0, s1, t0, t1);
+    advance_pool(out.rdram, 4);
+    out.put(slot_quad(0));
+}
+
 // ---- the guest frame --------------------------------------------------------------
 
 // A drawing routine's guest frame: outgoing stack words from sp+0x10, an

@@ -15,6 +15,8 @@ GAME_DECL(801318C0);
 GAME_DECL(80131448);
 GAME_DECL(801314BC);
 GAME_DECL(80129440);
+GAME_DECL(8012FDA8);
+GAME_DECL(80130128);
 
 namespace {
 
@@ -208,7 +210,8 @@ TEST_F(PrematchRecords, RoutinesAreFoundAtTheirAddresses) {
         {0x80131238, func_80131238}, {0x80132308, func_80132308}, {0x8013242C, func_8013242C},
         {0x801324AC, func_801324AC}, {0x801318C0, func_801318C0}, {0x80131448, func_80131448},
         {0x801314BC, func_801314BC}, {0x8012FBE4, func_8012FBE4}, {0x801308E8, func_801308E8},
-        {0x80130BF4, func_80130BF4}, {0x80129440, func_80129440},
+        {0x80130BF4, func_80130BF4}, {0x80129440, func_80129440}, {0x8012FDA8, func_8012FDA8},
+        {0x80130128, func_80130128},
     };
     for (const auto& [vram, func] : table) {
         EXPECT_EQ(zarnet::overlays::find_function(int32_t(vram)), func) << std::hex << vram;
@@ -534,6 +537,127 @@ TEST_F(PrematchSmallKinds, BandOverEarlierVertices) {
         dispatch(obj);
         EXPECT_EQ(list(), c.want) << std::hex << c.kind << " " << c.q;
         EXPECT_EQ(vertices_taken(), 0u);
+    }
+}
+
+class PrematchSlotPanel : public PrematchTest {
+protected:
+    std::vector<std::pair<uint32_t, uint32_t>> loads; // key, flags of each text texture
+    std::map<uint32_t, int16_t> shown;                 // visible width by key
+
+    void SetUp() override {
+        PrematchTest::SetUp();
+        fake(0x800F260C, [this](uint8_t*, zarnet_context* c) {
+            const uint32_t key = U32(c->r5);
+            loads.push_back({key, U32(c->r6)});
+            const auto it = shown.find(key);
+            if (it == shown.end()) {
+                c->r2 = 0;
+                return;
+            }
+            marker(c, {0xF260C000, key});
+            c->r2 = S32(descriptor(key, 64, 14, it->second));
+        });
+    }
+    static constexpr uint32_t kLayout = 0x802E0000;
+    void layout(const std::map<uint32_t, int16_t>& l) {
+        for (const auto& [o, v] : l) w16(kLayout + o, uint16_t(v));
+    }
+};
+
+// One label or an icon with two; keys by row; labels run right to left,
+// at least 80 (one label) or 35 (two) texels wide, a negative value's
+// fixed text at its own width.
+TEST_F(PrematchSlotPanel, RowValues) {
+    layout({{0x00, 10}, {0x08, 200}, {0x30, 90}, {0x38, 110}, {0x0A, 30}, {0x12, 40}});
+    fake(0x80126B3C, [](uint8_t*, zarnet_context* c) { c->r2 = S32(0x80290100 + U32(c->r4)); });
+    struct Case {
+        uint32_t v, row;
+        std::vector<std::pair<uint32_t, uint32_t>> loads;
+        std::vector<std::vector<Vertex>> quads;
+    };
+    const auto q = [](int16_t l, int16_t r, int16_t top, int16_t s0, int16_t s1, int16_t t1) {
+        return std::vector<Vertex>{textured(l, top, s0, 0), textured(r, top, s1, 0),
+                                   textured(l, int16_t(top + 10), s0, t1), textured(r, int16_t(top + 10), s1, t1)};
+    };
+    shown = {{0xC0000000, 50}, {0x80290100, 120}, {0x8017508C, 30}, {0xC0000005, 20}, {0xC0000007, 60}};
+    const uint32_t icon_value = 0x01000000 | (7 << 6) | 5;
+    const Case cases[] = {
+        {0, 3, {{0xC0000000, 0x80000032}}, {q(10, 200, 66, 80 * 32, 0, 448)}},
+        {0, 9, {{0x80290100, 0x80000032}}, {q(10, 200, 138, 120 * 32, 0, 448)}},
+        {uint32_t(-5), 2, {{0x8017508C, 0x80000032}}, {q(10, 200, 54, 30 * 32, 0, 448)}},
+        {icon_value, 1,
+         {{0x80175088, 0x80000030}, {0xC0000005, 0x80000032}, {0xC0000007, 0x80000032}},
+         {q(10, 90, 42, 35 * 32, 0, 448), q(110, 200, 42, 60 * 32, 0, 448)}}, // no icon image
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.v << " row " << std::dec << c.row);
+        loads.clear();
+        begin_frame();
+        call_low(func_8012FDA8, {kCell, c.v, c.row, kLayout});
+        EXPECT_EQ(loads, c.loads);
+        std::vector<Vertex> want;
+        for (const auto& quad_ : c.quads) want.insert(want.end(), quad_.begin(), quad_.end());
+        EXPECT_EQ(vertices(), want);
+    }
+    // With the icon's image: its quad first.
+    shown[0x80175088] = 14;
+    begin_frame();
+    call_low(func_8012FDA8, {kCell, icon_value, 0, kLayout});
+    ASSERT_EQ(vertices_taken(), 12u);
+    EXPECT_EQ(vertex(0), textured(90, 30, 0, 0));
+    EXPECT_EQ(vertex(3), textured(110, 40, 448, 448));
+}
+
+// The panel: both images' quads even when missing, the turned result text
+// for codes 1 and 2 only, the status text and entry image at slot 4, ten rows.
+TEST_F(PrematchSlotPanel, SlotPanelByResultCode) {
+    uint32_t code = 0;
+    fake(0x8011DC50, [&](uint8_t*, zarnet_context* c) { c->r2 = U32(c->r4) == 2 ? S32(code) : 0; });
+    fake(0x800E9EB8, [](uint8_t*, zarnet_context* c) { c->r2 = 0; });
+    std::vector<std::pair<uint32_t, uint32_t>> rows;
+    fake(0x8012FDA8, [&](uint8_t*, zarnet_context* c) { rows.push_back({U32(c->r5), U32(c->r6)}); });
+    name_texts({0xF5E5, 0xF5E6});
+    shown[texts[0xF5E6]] = 40;
+    w16(0x8016A5AC + 4, 300);
+    for (uint32_t r = 0; r < 10; ++r) w32(0x80179068 + 88 + 4 * r, 0x100 + r);
+    const std::map<uint32_t, int16_t> box = {{0x00, 0}, {0x28, 64}, {0x02, 0}, {0x2A, 64}, {0x40, 100},
+                                             {0x58, 132}, {0x42, 10}, {0x5A, 26}, {0x08, 20}, {0x0A, 5}, {0x1A, 70}};
+    for (const uint32_t c : {3u, 2u}) {
+        SCOPED_TRACE(c);
+        code = c;
+        rows.clear();
+        begin_frame();
+        const uint32_t obj = object(0x7302, box);
+        w8(obj + pm::object::kAlpha, 200);
+        dispatch(obj);
+        std::vector<DlCommand> want = {kCombineTexture,
+                                       prim(125),
+                                       vtx(4, 0, vertex_at(0)),
+                                       slot_quad(0),
+                                       prim(62),
+                                       vtx(4, 0, vertex_at(4)),
+                                       slot_quad(0)};
+        for (const auto& cmd : fixed_block()) want.push_back(cmd);
+        if (c == 2) {
+            want.push_back(prim(100));
+            want.push_back({0xF260C000, texts[0xF5E6]});
+            want.push_back(prim(62));
+            want.push_back(vtx(4, 0, vertex_at(8)));
+            want.push_back(slot_quad(0));
+        }
+        want.push_back(prim(200));
+        EXPECT_EQ(list(), want);
+        EXPECT_EQ(vertex(0), textured(0, 0, 0, 0));
+        EXPECT_EQ(vertex(7), textured(132, 26, 1024, 512));
+        if (c == 2) {
+            EXPECT_EQ(vertex(8), textured(0, 5, 0, 13 * 32));
+            EXPECT_EQ(vertex(9), textured(20, 5, 0, 0));
+            EXPECT_EQ(vertex(10), textured(0, 70, 39 * 32, 13 * 32));
+            EXPECT_EQ(vertex(11), textured(20, 70, 39 * 32, 0));
+        }
+        ASSERT_EQ(rows.size(), 10u);
+        for (uint32_t r = 0; r < 10; ++r) EXPECT_EQ(rows[r], (std::pair<uint32_t, uint32_t>{0x100 + r, r}));
     }
 }
 
