@@ -17,6 +17,7 @@ GAME_DECL(801314BC);
 GAME_DECL(80129440);
 GAME_DECL(8012FDA8);
 GAME_DECL(80130128);
+GAME_DECL(801327F0);
 
 namespace {
 
@@ -211,7 +212,8 @@ TEST_F(PrematchRecords, RoutinesAreFoundAtTheirAddresses) {
         {0x801324AC, func_801324AC}, {0x801318C0, func_801318C0}, {0x80131448, func_80131448},
         {0x801314BC, func_801314BC}, {0x8012FBE4, func_8012FBE4}, {0x801308E8, func_801308E8},
         {0x80130BF4, func_80130BF4}, {0x80129440, func_80129440}, {0x8012FDA8, func_8012FDA8},
-        {0x80130128, func_80130128},
+        {0x80130128, func_80130128}, {0x801327F0, func_801327F0}, {0x80132B24, func_80132B24},
+        {0x80132B68, func_80132B68}, {0x80132C78, func_80132C78}, {0x801325C0, func_801325C0},
     };
     for (const auto& [vram, func] : table) {
         EXPECT_EQ(zarnet::overlays::find_function(int32_t(vram)), func) << std::hex << vram;
@@ -658,6 +660,131 @@ TEST_F(PrematchSlotPanel, SlotPanelByResultCode) {
         }
         ASSERT_EQ(rows.size(), 10u);
         for (uint32_t r = 0; r < 10; ++r) EXPECT_EQ(rows[r], (std::pair<uint32_t, uint32_t>{0x100 + r, r}));
+    }
+}
+
+class PrematchEntryRows : public PrematchSlotPanel {
+protected:
+    std::vector<std::pair<Box4, int32_t>> fitted; // pairs and width of each image
+    std::vector<Box4> gauges;
+
+    void SetUp() override {
+        PrematchSlotPanel::SetUp();
+        fake(0x8012CEB4, [this](uint8_t*, zarnet_context* c) {
+            const uint32_t x = U32(c->r6), y = U32(c->r7);
+            fitted.push_back({{int32_t(w32(x)), int32_t(w32(x + 4)), int32_t(w32(y)), int32_t(w32(y + 4))},
+                              int32_t(w32(U32(c->r29) + 20))});
+            marker(c, {0xCEB40000, U32(c->r5)});
+        });
+        spy(0x8012DE64, 2, [this](const Spied& s, zarnet_context*) {
+            const uint32_t x = uint32_t(s.stack[0]), y = uint32_t(s.stack[1]);
+            gauges.push_back({int32_t(w32(x)), int32_t(w32(x + 4)), int32_t(w32(y)), int32_t(w32(y + 4))});
+        });
+    }
+};
+
+// Cards at fixed places whatever is missing; a gauge past four cards.
+TEST_F(PrematchEntryRows, CardListPositionsAndGauge) {
+    spy(0x80140E94, 1);
+    for (uint32_t n = 0; n < 10; ++n) w16(0x800B5D20 + 58 * n + 0x12, n == 3 ? 0 : 1);
+    const std::map<uint32_t, int16_t> box = {{0x60, 400}, {0x68, 416}, {0x62, 100}};
+    for (const uint16_t total : {4, 5}) {
+        spied[0x80140E94].clear();
+        gauges.clear();
+        const uint32_t obj = object(0x3402, box);
+        w16(obj + pm::object::kValue, total);
+        dispatch(obj);
+        std::vector<std::pair<uint32_t, int32_t>> cards;
+        for (const auto& c : spied_calls(0x80140E94)) {
+            EXPECT_EQ(c.stack[0], 129);
+            cards.push_back({c.a[2], int32_t(c.a[3])});
+        }
+        EXPECT_EQ(cards, (std::vector<std::pair<uint32_t, int32_t>>{{2, -38}, {4, 38}, {5, 76}}));
+        EXPECT_EQ(gauges.size(), total >= 5 ? 1u : 0u);
+    }
+    EXPECT_EQ(gauges, (std::vector<Box4>{{400, 416, 62, 214}}));
+    EXPECT_EQ(spied_calls(0x8012DE64)[0].a[1], 2u);
+    EXPECT_EQ(spied_calls(0x8012DE64)[0].a[2], 4u);
+}
+
+TEST_F(PrematchEntryRows, EightRowListAlwaysAsksForItsGauge) {
+    spy(0x801327F0, 1);
+    const uint32_t list = 0x80250800;
+    w32(0x80108CBC, list);
+    for (uint32_t i = 0; i < 16; ++i) w8(list + i, uint8_t(40 + i));
+    const uint32_t obj = object(0x3303, {{0x80, 300}, {0x48, 316}, {0x82, 50}, {0x4A, 60}});
+    dispatch(obj);
+    const auto& rows = spied_calls(0x801327F0);
+    ASSERT_EQ(rows.size(), 8u);
+    for (uint32_t j = 0; j < 8; ++j) {
+        EXPECT_EQ(rows[j].a[2], 43 + j);
+        EXPECT_EQ(int32_t(rows[j].a[3]), -16 + 16 * int32_t(j));
+        EXPECT_EQ(rows[j].stack[0], 1);
+    }
+    EXPECT_EQ(gauges, (std::vector<Box4>{{300, 316, 34, 156}}));
+}
+
+// Style 0 shows the group name only for entries of a group, and none for
+// classes 0xD00 and above.
+TEST_F(PrematchEntryRows, EntryRowGroupNames) {
+    const uint32_t rows = 0x80250900;
+    w32(0x80108CB8, rows);
+    uint32_t id = 0, group = 0;
+    fake(0x8000A270, [&](uint8_t*, zarnet_context* c) { c->r2 = S32(U32(c->r4) == 6 ? id : 0); });
+    fake(0x8000A178, [&](uint8_t*, zarnet_context* c) { c->r2 = S32(group); });
+    const uint32_t line = text("line");
+    fake(0x80126D8C, [&](uint8_t*, zarnet_context* c) {
+        EXPECT_EQ(U32(c->r4), rows + 60);
+        c->r2 = S32(line + U32(c->r5));
+    });
+    entries[{0x305, 0}] = 0x802A2000;
+    entries[{0xD05, 0}] = 0x802A2000;
+    shown = {{line, 40}, {0x800A4532 + 56 * 3, 30}, {0x802A2000, 50}};
+    struct Case {
+        uint32_t id, group;
+        bool name;
+    };
+    for (const Case c : {Case{0x305, 3, true}, Case{0x305, 255, false}, Case{0xD05, 3, false}}) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.id << " group " << std::dec << c.group);
+        id = c.id, group = c.group;
+        loads.clear();
+        begin_frame();
+        const uint32_t obj = object(0x3106, {{0x00, 0}, {0x78, 400}, {0x02, 10}, {0x4A, 26}, {0x60, 100},
+                                             {0x30, 200}, {0x68, 250}, {0x48, 300}, {0x18, 90}});
+        dispatch(obj);
+        std::vector<std::pair<uint32_t, uint32_t>> want = {{line, 48}};
+        if (c.name) want.push_back({0x800A4532 + 56 * 3, 48});
+        want.push_back({0x802A2000, 48});
+        EXPECT_EQ(loads, want);
+    }
+}
+
+// Bit 2 drops the slot text and widens the image area; a narrow image is
+// centred; class 0xC00 takes plate 50.
+TEST_F(PrematchEntryRows, EntryPlate) {
+    spy(0x8013509C, 0, [this](const Spied& s, zarnet_context* c) { marker(c, image_load(s.a[1])); });
+    fake(0x800E9EB8, [this](uint8_t*, zarnet_context* c) { c->r2 = S32(U32(c->r4) == 0xF162 ? record_of(0xF162) : 0); });
+    descriptor(0xF162, 8, 8, 20);
+    entries[{0xC07, 1}] = 0x802A3000;
+    descriptor(0x802A3000, 8, 8, 42);
+    const std::map<uint32_t, int16_t> box = {{0x10, 0}, {0x18, 300}, {0x12, 10}, {0x1A, 30},
+                                             {0x00, 5}, {0x08, 60}, {0x20, 100}, {0x28, 200}};
+    struct Case {
+        uint16_t kind;
+        std::vector<std::pair<Box4, int32_t>> drawn;
+    };
+    const Case cases[] = {
+        {0x8411, {{{5, 60, 10, 30}, 8}, {{125, 175, 10, 30}, 42}}}, // 42 of 84 over 100..200
+        {0x8415, {{{54, 151, 10, 30}, 42}}},                         // 42 of 84 over 5..200
+    };
+    for (const Case& c : cases) {
+        fitted.clear();
+        begin_frame();
+        const uint32_t obj = object(c.kind, box);
+        w16(obj + pm::object::kValue, 0xC07);
+        dispatch(obj);
+        EXPECT_EQ(list()[1], image_load(50));
+        EXPECT_EQ(fitted, c.drawn) << std::hex << c.kind;
     }
 }
 
