@@ -18,6 +18,13 @@ GAME_DECL(80129440);
 GAME_DECL(8012FDA8);
 GAME_DECL(80130128);
 GAME_DECL(801327F0);
+GAME_DECL(80140E94);
+GAME_DECL(80141020);
+GAME_DECL(80141220);
+GAME_DECL(80140BF8);
+GAME_DECL(80140968);
+GAME_DECL(801403F0);
+GAME_DECL(80140250);
 
 namespace {
 
@@ -214,6 +221,9 @@ TEST_F(PrematchRecords, RoutinesAreFoundAtTheirAddresses) {
         {0x80130BF4, func_80130BF4}, {0x80129440, func_80129440}, {0x8012FDA8, func_8012FDA8},
         {0x80130128, func_80130128}, {0x801327F0, func_801327F0}, {0x80132B24, func_80132B24},
         {0x80132B68, func_80132B68}, {0x80132C78, func_80132C78}, {0x801325C0, func_801325C0},
+        {0x80140E94, func_80140E94}, {0x80141020, func_80141020}, {0x80141220, func_80141220},
+        {0x80140BF8, func_80140BF8}, {0x80140968, func_80140968}, {0x801403F0, func_801403F0},
+        {0x80140250, func_80140250}, {0x801414E4, func_801414E4},
     };
     for (const auto& [vram, func] : table) {
         EXPECT_EQ(zarnet::overlays::find_function(int32_t(vram)), func) << std::hex << vram;

@@ -133,4 +133,21 @@ constexpr uint32_t kS0 = 0x40;   // s0-s7 at 0x40 ... 0x5C
 constexpr uint32_t kRa = 0x64;
 } // namespace record_header
 
+// The card routine func_80140E94 and its continuations func_80141020 (from
+// the trampoline 0x8009FEFC, a1 = the record table + 560 + 148 * record)
+// and func_80141220 (from 0x8009FF10, v0 = the record names, v1 = 148 *
+// record). Registers: s0 = the local cell, s1 = the layout, s2 = the
+// object, s3 = the card record, s4 = the y offset, s5 = the card number,
+// s6 = the y pair, s7 = the caller's cell, s8 = 0xFA000000; the flags are
+// the caller's stack word at sp + 0x70.
+namespace card {
+constexpr uint32_t kSize = 0x60;
+constexpr uint32_t kX = 0x18;    // the x pair
+constexpr uint32_t kY = 0x20;    // the y pair
+constexpr uint32_t kCell = 0x28; // the local cell
+constexpr uint32_t kS0 = 0x2C;   // s0-s7 at 0x2C ... 0x48, s8 at 0x4C
+constexpr uint32_t kRa = 0x5C;
+constexpr uint32_t kFlags = 0x70;
+} // namespace card
+
 } // namespace game_code::ovl_c_frames
