@@ -25,6 +25,12 @@ GAME_DECL(80140BF8);
 GAME_DECL(80140968);
 GAME_DECL(801403F0);
 GAME_DECL(80140250);
+GAME_DECL(80131BCC);
+GAME_DECL(80131C78);
+GAME_DECL(80131E74);
+GAME_DECL(80131E88);
+GAME_DECL(801321C8);
+GAME_DECL(801321DC);
 
 namespace {
 
@@ -223,7 +229,9 @@ TEST_F(PrematchRecords, RoutinesAreFoundAtTheirAddresses) {
         {0x80132B68, func_80132B68}, {0x80132C78, func_80132C78}, {0x801325C0, func_801325C0},
         {0x80140E94, func_80140E94}, {0x80141020, func_80141020}, {0x80141220, func_80141220},
         {0x80140BF8, func_80140BF8}, {0x80140968, func_80140968}, {0x801403F0, func_801403F0},
-        {0x80140250, func_80140250}, {0x801414E4, func_801414E4},
+        {0x80140250, func_80140250}, {0x801414E4, func_801414E4}, {0x801318FC, func_801318FC},
+        {0x80131BCC, func_80131BCC}, {0x80131C78, func_80131C78}, {0x80131E74, func_80131E74},
+        {0x80131E88, func_80131E88}, {0x801321C8, func_801321C8}, {0x801321DC, func_801321DC},
     };
     for (const auto& [vram, func] : table) {
         EXPECT_EQ(zarnet::overlays::find_function(int32_t(vram)), func) << std::hex << vram;
@@ -796,6 +804,110 @@ TEST_F(PrematchEntryRows, EntryPlate) {
         EXPECT_EQ(list()[1], image_load(50));
         EXPECT_EQ(fitted, c.drawn) << std::hex << c.kind;
     }
+}
+
+class PrematchPages : public PrematchRecords {
+protected:
+    struct Shown {
+        uint32_t image;
+        int32_t left, right, top, m;
+        bool operator==(const Shown&) const = default;
+        friend void PrintTo(const Shown& s, std::ostream* os) {
+            *os << std::hex << "{0x" << s.image << std::dec << " (" << s.left << ", " << s.right << ") top " << s.top
+                << " m " << s.m << "}";
+        }
+    };
+    std::vector<Shown> shown;
+    std::vector<Box4> panels;
+
+    void SetUp() override {
+        PrematchRecords::SetUp();
+        fake(0x8012CEB4, [this](uint8_t*, zarnet_context* c) {
+            const uint32_t x = U32(c->r6), y = U32(c->r7);
+            shown.push_back({U32(c->r5), int32_t(w32(x)), int32_t(w32(x + 4)), int32_t(w32(y)),
+                             int32_t(w32(U32(c->r29) + 20))});
+            marker(c, {0xCEB40000, U32(c->r5)});
+        });
+        spy(0x8013509C, 0, [this](const Spied& s, zarnet_context* c) {
+            panels.push_back({int32_t(w32(s.a[2])), int32_t(w32(s.a[2] + 4)), int32_t(w32(s.a[3])),
+                              int32_t(w32(s.a[3] + 4))});
+            marker(c, {0x3509C000, s.a[1]});
+        });
+        fake(0x800E9EB8, [](uint8_t*, zarnet_context* c) { c->r2 = 0; });
+        name_texts({0xF1A6});
+        descriptor(texts[0xF1A6], 8, 8, 40);
+        w16(0x8016A5C2, 0); // no cursor frame image
+    }
+    uint32_t page_object(uint16_t kind, uint8_t mark_off) {
+        const uint32_t o = object(kind, {{0x00, -200}, {0x18, 200}, {0x02, 10}, {0x1A, 22}});
+        w8(o + pm::object::kAlpha, 0xC0);
+        w8(o + pm::object::kGrey, mark_off);
+        return o;
+    }
+    std::vector<uint32_t> colours() const {
+        std::vector<uint32_t> out;
+        for (const auto& c : list()) {
+            if (c.w0 == 0xFA000000) out.push_back(c.w1);
+        }
+        return out;
+    }
+};
+
+// One column, page 1: entries 8-15 with their record names (an empty one
+// shows text 0xF1A6) read through the trampolines; the selected entry 9 at
+// half alpha, the marked entry 10 at full alpha, each restored after its
+// row; the cursor over row 10 shows entry 18.
+TEST_F(PrematchPages, OneColumnPageThroughTheTrampolines) {
+    for (uint32_t f = 0; f < 32; ++f) {
+        const uint32_t name = record(f) + 0x78;
+        put_string(name, f == 12 ? "" : "R" + std::to_string(f));
+        if (f != 12) descriptor(name, 8, 8, int16_t(60 + f));
+    }
+    w32(0x80176574, 9);
+    w32(0x8017656C, 10);
+    const uint32_t o = page_object(0x7A01, 0);
+    dispatch(o);
+    std::vector<Shown> want;
+    for (uint32_t i = 0; i < 8; ++i) {
+        const uint32_t f = 8 + i;
+        const int32_t top = 10 + 14 * int32_t(i + 1);
+        // 392 wide between the insets; names 68 to 75 wide of at most 128.
+        const int32_t w = f == 12 ? 40 : int32_t(60 + f);
+        const int32_t e = (392 - 392 * w / 128) / 2;
+        want.push_back({f == 12 ? record_of(texts[0xF1A6]) : record_of(record(f) + 0x78), -196 + e, 196 - e, top, w});
+    }
+    // The cursor's row pairs are shifted by the direction before the insets.
+    const Offsets off = offsets(0);
+    const int32_t a = -200 + off.left + 4, b = 200 + off.right - 4, e18 = ((b - a) - (b - a) * 78 / 128) / 2;
+    want.push_back({record_of(record(18) + 0x78), a + e18, b - e18, 10 + 14 * 11 + off.top, 78});
+    EXPECT_EQ(shown, want);
+    const uint32_t grey = 0x808080C0;
+    // Bars on grey, texts on black at the object's alpha.
+    EXPECT_EQ(colours(), (std::vector<uint32_t>{0xC0, grey, 0x60, grey, 0xC0, grey, 0xC0, 0x60, 0xC0, 0xC0, 0xC0}));
+    EXPECT_EQ(panels.size(), 1u);
+    EXPECT_EQ(vertices_taken(), 6u + 32u);
+    EXPECT_EQ(vertex(1), (Vertex{0, 0, 0, kUnwritten16, 0, 0, 0x000000FF}));
+}
+
+// Two columns: entry images by id, the left column up to x = 0 and the
+// right one from it; no mark, no cursor; the header quads without the page
+// image.
+TEST_F(PrematchPages, TwoColumnPageWithoutMark) {
+    for (uint32_t f = 0; f < 16; ++f) {
+        entries[{f + 0xC01, 0}] = 0x802B0000 + 0x100 * f;
+        descriptor(0x802B0000 + 0x100 * f + 25, 8, 8, 64);
+    }
+    w32(0x80176574, 99);
+    const uint32_t o = page_object(0x7A80, 1);
+    dispatch(o);
+    ASSERT_EQ(shown.size(), 16u);
+    EXPECT_EQ(shown[0], (Shown{record_of(0x802B0019), -196, -4, 24, 64}));
+    EXPECT_EQ(shown[15], (Shown{record_of(0x802B0F19), 4, 196, 10 + 14 * 8, 64}));
+    EXPECT_TRUE(panels.empty());
+    const auto l = list();
+    ASSERT_GE(l.size(), 5u);
+    EXPECT_EQ(std::vector<DlCommand>(l.begin() + 3, l.begin() + 5),
+              (std::vector<DlCommand>{{0x0700020A, 0x00000A08}, {0x07000206, 0x00000604}}));
 }
 
 } // namespace

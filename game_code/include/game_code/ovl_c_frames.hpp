@@ -150,4 +150,29 @@ constexpr uint32_t kRa = 0x5C;
 constexpr uint32_t kFlags = 0x70;
 } // namespace card
 
+// The paged record list of kind 0x7A00, func_801318FC, and its entries: the
+// pass head func_80131BCC, the row head func_80131C78, and the resume
+// points func_80131E74/func_80131E88 (a row's record name, after the
+// trampolines 0x8009FE98/0x8009FEAC) and func_801321C8/func_801321DC (the
+// cursor's, after 0x8009FEC0/0x8009FED4). Registers: s2 = the entry F, s3
+// = the row i, s4 = the object, s5 = the layout, s6 = 14 (i + 1), s7 = 148
+// times the entry whose name is read, s8 = the text width limit.
+namespace record_pages {
+constexpr uint32_t kSize = 0xB0;
+constexpr uint32_t kX = 0x18;      // the row's x pair
+constexpr uint32_t kY = 0x20;      // the row's y pair
+constexpr uint32_t kCell = 0x28;   // the local cell
+constexpr uint32_t kText = 0x30;   // cell copy for text calls
+constexpr uint32_t kRect = 0x38;   // the cursor rectangle
+constexpr uint32_t kCursor = 0x48; // cell copy for the cursor frame
+constexpr uint32_t kCaller = 0x54; // the caller's display-list cell
+constexpr uint32_t kPage = 0x5C;
+constexpr uint32_t kPass = 0x64;
+constexpr uint32_t kMark = 0x6C;
+constexpr uint32_t kRows = 0x74;
+constexpr uint32_t kBase = 0x7C;   // the rows' colour
+constexpr uint32_t kS0 = 0x80;     // s0-s7 at 0x80 ... 0x9C, s8 at 0xA0
+constexpr uint32_t kRa = 0xA4;
+} // namespace record_pages
+
 } // namespace game_code::ovl_c_frames
