@@ -133,6 +133,7 @@ constexpr uint32_t kSendFloor = 0xCB;    // byte
 constexpr uint32_t kSentSend = 0xCC;     // byte
 constexpr uint32_t kCarriesVelocity = 0xD2; // byte
 constexpr uint32_t kStoredVelocity = 0xD3;  // byte
+constexpr uint32_t kLegato = 0xD7;         // byte
 constexpr uint32_t kSize = 316;
 } // namespace V
 
@@ -185,5 +186,19 @@ constexpr uint32_t kInstruments = 0x20;
 constexpr uint32_t kMasterStream = 0x24;
 constexpr uint32_t kPrepared = 0x28;
 } // namespace Seq
+
+// The sound front end the rest of the game calls: its five sound data blocks
+// (addresses of heap blocks read from the cartridge at start-up), the music
+// it remembers and the class-2 volume last set.
+namespace front {
+constexpr uint32_t kDriverData = 0x80056FC0;   // 0x2190 bytes, the configuration's table
+constexpr uint32_t kDriverBank = 0x80056FC4;   // 0x1C90 bytes, linked to the first table
+constexpr uint32_t kFirstTable = 0x80056FC8;   // 0x4EF0 bytes
+constexpr uint32_t kMusicBank = 0x80056FCC;    // 0xC00 bytes, linked to the second table
+constexpr uint32_t kSecondTable = 0x80056FD0;  // 0x4930 bytes
+constexpr uint32_t kClassTwoVolume = 0x80056FD4; // u16; its high byte the level last given
+constexpr uint32_t kMusicHandle = 0x8003C8C0;
+constexpr uint32_t kMusicVolume = 0x8003C8C4;
+} // namespace front
 
 } // namespace game_code::sound
