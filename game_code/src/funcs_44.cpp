@@ -42,7 +42,7 @@ GAME_FUNC(main_1050, 80037134, 0x50) {
 // s6 its result and the routine's frame open: below 2 it returns s6 through
 // the routine's return path, else it continues with v0 = 0 and t0 = the
 // frame word at sp+0x84.
-GAME_FUNC(main_1050, 80037184, 0x30) {
+GAME_FUNC(main_1050, 80037184, 0x1C) {
     if (U32(ctx->r2) < 2) {
         ctx->r2 = ctx->r22;
         GAME_TAIL_LOOKUP(kSceneReturn);

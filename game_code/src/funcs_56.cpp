@@ -299,7 +299,7 @@ GAME_FUNC(main_1050, 800255A4, 0x64) {
 
 // e^x for the pitch ratio: a polynomial for x > 0, the reciprocal form for
 // x < 0; powers in single precision, products and sums in double.
-GAME_FUNC(main_1050, 800257E0, 0x1D4) {
+GAME_FUNC(main_1050, 800257E0, 0x194) {
     const float x = ctx->f12.fl;
     if (x == 0.0f) {
         ctx->f0.fl = 1.0f;
