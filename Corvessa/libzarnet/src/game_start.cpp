@@ -11,6 +11,7 @@
 #include "velmoor/guest_memory.hpp"
 #include "velmoor/host_thread.hpp"
 #include "zarnet/heap.hpp"
+#include "zarnet/mod_facade.hpp"
 #include "zarnet/overlays.hpp"
 #include "zarnet/saves.hpp"
 #include "zarnet/start.hpp"
@@ -30,7 +31,6 @@ void forget_current_game() {
 }
 
 std::atomic<void (*)()> g_thread_create_callback{nullptr};
-std::atomic<void (*)(const std::string&)> g_set_latest_game_mode{nullptr};
 
 void on_game_thread_start(uint8_t*, uint32_t) {
     if (auto cb = g_thread_create_callback.load()) {
@@ -149,7 +149,7 @@ void game_start_thread(Runtime& rt) {
         return;
     }
     GameEntry& game = prepared->first;
-    std::u8string subfolder = rt.hooks.rom_patch_save_subfolder != nullptr ? rt.hooks.rom_patch_save_subfolder() : u8"";
+    std::u8string subfolder = mods::get_rom_patch_save_subfolder();
     if (game.save_type != SaveType::None) {
         rt.saving = saves::start_saving(subfolder, game.game_id);
         if (!rt.saving) {
@@ -196,10 +196,8 @@ bool start_game(const std::u8string& game_id, const std::string& game_mode_id) {
         g_current_game = std::move(game);
         g_game_mode = game_mode_id;
     }
+    mods::set_latest_game_mode_id(game_mode_id);
     velmoor::request_game_start();
-    if (auto set_latest = g_set_latest_game_mode.load()) {
-        set_latest(game_mode_id);
-    }
     return true;
 }
 
@@ -211,7 +209,6 @@ int start(const RuntimeCallbacks& callbacks, const StartHooks& hooks) {
     velmoor::set_audio_callbacks(callbacks.audio);
     velmoor::input::set_callbacks(callbacks.input);
     velmoor::set_quit_hook(forget_current_game);
-    g_set_latest_game_mode.store(hooks.set_latest_game_mode);
 
     Runtime rt;
     rt.callbacks = callbacks;
@@ -220,9 +217,8 @@ int start(const RuntimeCallbacks& callbacks, const StartHooks& hooks) {
     if (callbacks.gfx.create_window != nullptr) {
         rt.window = callbacks.gfx.create_window(gfx_data);
     }
-    if (hooks.initialize_mods != nullptr) {
-        hooks.initialize_mods();
-    }
+    mods::initialize_mods();
+    mods::scan_mods();
     auto memory = std::make_unique<velmoor::GuestMemory>();
     if (!memory->valid()) {
         std::fprintf(stderr, "[zarnet] %s\n", memory->error());
@@ -261,6 +257,8 @@ int start(const RuntimeCallbacks& callbacks, const StartHooks& hooks) {
     if (rt.saving) {
         saves::stop_saving();
     }
+    // The mod choices and settings of the last second are not lost.
+    mods::stop_mod_saver();
     if (!parked) {
         std::fprintf(stderr, "[zarnet] game threads still run; guest memory stays mapped\n");
         memory->release();

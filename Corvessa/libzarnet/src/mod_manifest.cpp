@@ -46,20 +46,6 @@ ModOpenError try_get(T& out, const json& object, const char* key, bool required,
     return ModOpenError::Good;
 }
 
-// False when `value` is not an array of strings; `out` is then empty (or
-// untouched when `value` is not an array at all).
-bool get_to_vec(const json& value, std::vector<std::string>& out) {
-    if (!value.is_array()) return false;
-    out.clear();
-    for (const json& element : value) {
-        if (!element.is_string()) {
-            out.clear();
-            return false;
-        }
-        out.push_back(element.get<std::string>());
-    }
-    return true;
-}
 
 ModOpenError try_get_vec(std::vector<std::string>& out, const json& object, const char* key, bool required,
                          std::string& error_param) {
@@ -221,6 +207,19 @@ ModOpenError parse_number_details(const json& option, config::ConfigOptionNumber
 }
 
 } // namespace
+
+bool get_to_vec(const json& value, std::vector<std::string>& out) {
+    if (!value.is_array()) return false;
+    out.clear();
+    for (const json& element : value) {
+        if (!element.is_string()) {
+            out.clear();
+            return false;
+        }
+        out.push_back(element.get<std::string>());
+    }
+    return true;
+}
 
 ModOpenError parse_manifest_config_schema_option(const json& option, config::Config* config,
                                                  std::string& error_param) {

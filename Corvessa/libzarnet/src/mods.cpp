@@ -1,5 +1,7 @@
 #include "zarnet/mods.hpp"
 
+#include <dlfcn.h>
+
 #include <system_error>
 #include <utility>
 
@@ -9,11 +11,18 @@ namespace zarnet::mods {
 
 namespace fs = std::filesystem;
 
+DynamicLibrary::~DynamicLibrary() {
+    if (handle != nullptr) {
+        dlclose(handle);
+    }
+}
+
 ModHandle::ModHandle(const ModContext& context, ModManifest&& manifest, config::Config&& config,
                      std::vector<std::size_t>&& game_indices, std::vector<ModContentTypeId>&& content_types,
                      std::vector<char>&& thumbnail)
     : manifest(std::move(manifest)),
       config(std::move(config)),
+      recompiler_context(std::make_unique<N64Zarnet::Context>()),
       mod_content_types(std::move(content_types)),
       thumbnail(std::move(thumbnail)),
       game_indices(std::move(game_indices)) {
@@ -25,22 +34,119 @@ ModHandle::ModHandle(const ModContext& context, ModManifest&& manifest, config::
     }
 }
 
-ModContext::ModContext() {
-    code_content_type_id = register_content_type({"mod_syms.bin", false, nullptr, nullptr, nullptr});
-    rom_patch_content_type_id = register_content_type({"patch.bps", false, nullptr, nullptr, nullptr});
+ModHandle::~ModHandle() {
+    // Libraries close in reverse order of opening: a later one may use an earlier one.
+    while (!native_library_handles.empty()) {
+        native_library_handles.pop_back();
+    }
 }
+
+std::size_t ModHandle::num_exports() const {
+    return recompiler_context ? recompiler_context->exported_functions.size() : 0;
+}
+
+std::size_t ModHandle::num_events() const { return recompiler_context ? recompiler_context->event_symbols.size() : 0; }
+
+void ModHandle::populate_exports() {
+    if (!recompiler_context) return;
+    for (std::uint64_t function_index : recompiler_context->exported_functions) {
+        if (function_index < recompiler_context->functions.size()) {
+            exports_by_name.emplace(recompiler_context->functions[function_index].name,
+                                    static_cast<std::size_t>(function_index));
+        }
+    }
+}
+
+void ModHandle::populate_events() {
+    if (!recompiler_context) return;
+    for (std::size_t i = 0; i < recompiler_context->event_symbols.size(); ++i) {
+        events_by_name.emplace(recompiler_context->event_symbols[i].name, i);
+    }
+}
+
+bool ModHandle::get_export_function(const std::string& name, GuestFunction& out) const {
+    if (auto it = exports_by_name.find(name); it != exports_by_name.end() && code_handle) {
+        out = code_handle->get_function_handle(it->second);
+        return true;
+    }
+    if (auto it = native_library_exports.find(name); it != native_library_exports.end()) {
+        out = it->second;
+        return true;
+    }
+    return false;
+}
+
+bool ModHandle::get_global_event_index(const std::string& name, std::size_t& out) const {
+    auto it = events_by_name.find(name);
+    if (it == events_by_name.end() || !code_handle) {
+        return false;
+    }
+    out = it->second + code_handle->get_base_event_index();
+    return true;
+}
+
+ModDetails ModHandle::get_details() const {
+    ModDetails details;
+    details.mod_id = manifest.mod_id;
+    details.display_name = manifest.display_name;
+    details.description = manifest.description;
+    details.short_description = manifest.short_description;
+    details.version = manifest.version;
+    details.authors = manifest.authors;
+    details.dependencies = manifest.dependencies;
+    details.runtime_toggleable = runtime_toggleable;
+    details.enabled_by_default = manifest.enabled_by_default;
+    details.custom_gamemode = manifest.custom_gamemode;
+    return details;
+}
+
+ModContext::ModContext(ModSaverOptions options) : saver_options(std::move(options)) {
+    code_content_type_id = register_content_type({"mod_syms.bin", false, on_code_mod_enabled, nullptr, nullptr});
+    rom_patch_content_type_id = register_content_type({"patch.bps", false, nullptr, nullptr, nullptr});
+    register_container_type("nzm", {}, true);
+    start_saver();
+}
+
+ModContext::~ModContext() { stop_saver(); }
 
 ModContentTypeId ModContext::register_content_type(const ModContentType& type) {
     content_types.push_back(type);
     return {content_types.size() - 1};
 }
 
+bool ModContext::register_container_type(const std::string& extension,
+                                         const std::vector<ModContentTypeId>& supported_content_types,
+                                         bool requires_manifest) {
+    for (ModContentTypeId id : supported_content_types) {
+        if (id.value >= content_types.size()) return false;
+    }
+    if (extension.find('.') != std::string::npos) return false;
+    return container_types.emplace("." + extension, ModContainerType{supported_content_types, requires_manifest})
+        .second;
+}
+
 bool ModContext::is_content_runtime_toggleable(ModContentTypeId id) const {
     return content_types[id.value].allow_runtime_toggle;
 }
 
+std::size_t ModContext::num_content_types() const { return content_types.size(); }
+
+const ModContentType& ModContext::get_content_type(ModContentTypeId id) const { return content_types[id.value]; }
+
+const ModContainerType* ModContext::find_container_type(const std::string& dotted_extension) const {
+    auto it = container_types.find(dotted_extension);
+    return it == container_types.end() ? nullptr : &it->second;
+}
+
 void ModContext::register_game(const std::string& mod_game_id) {
     registered_mod_games.emplace(mod_game_id, registered_mod_games.size());
+}
+
+void ModContext::on_code_mod_enabled(ModContext& context, const ModHandle& mod) {
+    auto it = context.loaded_mods_by_id.find(mod.manifest.mod_id);
+    if (it != context.loaded_mods_by_id.end()) {
+        context.loaded_code_mods.push_back(it->second);
+    }
 }
 
 // --- Opening ---------------------------------------------------------------------
@@ -195,20 +301,6 @@ void ModContext::add_opened_mod(ModManifest&& manifest, config::Config&& config,
     opened_mods.emplace_back(*this, std::move(manifest), std::move(config), std::move(game_indices),
                              std::move(content_types), std::move(thumbnail));
     mod_order.push_back(index);
-}
-
-std::size_t ModContext::num_opened_mods() const { return opened_mods.size(); }
-
-const ModHandle& ModContext::get_opened_mod(std::size_t mod_index) const { return opened_mods[mod_index]; }
-
-config::Config* ModContext::get_mod_config(const std::string& mod_id) {
-    auto it = mod_ids.find(mod_id);
-    return it == mod_ids.end() ? nullptr : &opened_mods[it->second].config;
-}
-
-const std::vector<char>& ModContext::get_mod_thumbnail(const std::string& mod_id) const {
-    auto it = mod_ids.find(mod_id);
-    return it == mod_ids.end() ? empty_bytes : opened_mods[it->second].thumbnail;
 }
 
 } // namespace zarnet::mods

@@ -10,6 +10,7 @@
 
 #include "zarnet/files.hpp"
 #include "zarnet/game.hpp"
+#include "zarnet/mod_facade.hpp"
 #include "zarnet/paths.hpp"
 
 namespace zarnet {
@@ -134,14 +135,19 @@ const char* rom_check_result_name(RomCheckResult result) {
 }
 
 void register_game(const GameEntry& entry) {
-    std::lock_guard lock(g_games_mutex);
-    auto it = std::find_if(g_games.begin(), g_games.end(),
-                           [&](const GameEntry& g) { return g.game_id == entry.game_id; });
-    if (it != g_games.end()) {
-        *it = entry;
-        g_valid_games.erase(entry.game_id);
-    } else {
-        g_games.push_back(entry);
+    {
+        std::lock_guard lock(g_games_mutex);
+        auto it = std::find_if(g_games.begin(), g_games.end(),
+                               [&](const GameEntry& g) { return g.game_id == entry.game_id; });
+        if (it != g_games.end()) {
+            *it = entry;
+            g_valid_games.erase(entry.game_id);
+        } else {
+            g_games.push_back(entry);
+        }
+    }
+    if (!entry.mod_game_id.empty()) {
+        mods::register_game(entry.mod_game_id);
     }
 }
 

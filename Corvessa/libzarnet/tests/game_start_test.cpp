@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -20,6 +21,11 @@
 #include "zarnet/start.hpp"
 
 namespace {
+
+std::string read_file_text(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
 
 namespace fs = std::filesystem;
 
@@ -230,12 +236,17 @@ protected:
 TEST_F(GameStart, ToyGameBootsRunsAndShutsDown) {
     std::thread launcher([] {
         // The launcher starts the game once the runtime is up.
-        EXPECT_TRUE(zarnet::start_game(u8"toygame"));
+        EXPECT_TRUE(zarnet::start_game(u8"toygame", "versus"));
     });
     int result = zarnet::start(callbacks);
     launcher.join();
 
     EXPECT_EQ(result, 0);
+    // The mod folders were made, and the game mode reached the mod list by
+    // the shutdown at the latest.
+    EXPECT_TRUE(fs::is_directory(dir / "mods"));
+    EXPECT_TRUE(fs::is_directory(dir / "mod_config"));
+    EXPECT_NE(read_file_text(dir / "mods.json").find("\"latest_game_mode\": \"versus\""), std::string::npos);
     EXPECT_EQ(g_log, (std::vector<std::string>{
                          "on_init", "entry tv 1 rom " + std::to_string(0xB0000000u) + " mem " + std::to_string(0x800000) + " code 1",
                          "A start", "ovl 1", "B start", "A after B", "B retrace 666", "B sram"}));

@@ -61,6 +61,10 @@ struct ModManifest {
     ModManifest& operator=(const ModManifest&) = delete;
 };
 
+// An array of strings into `out` (true); an array holding anything else
+// empties `out` (false); not an array: false, `out` untouched.
+bool get_to_vec(const nlohmann::json& value, std::vector<std::string>& out);
+
 // "Enum", "Number", "String", "Bool" (letter case counts) → option type.
 extern const std::unordered_map<std::string, config::ConfigOptionType> config_option_map;
 

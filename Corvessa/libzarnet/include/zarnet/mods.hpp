@@ -1,32 +1,57 @@
-// The mod system's state: the kinds of content a mod may carry, the mod games
-// registered by the runtime, and every opened mod with its manifest,
-// configuration and thumbnail.
+// The mod system's state: the kinds of content a mod may carry, the file
+// kinds that count as mods, the mod games registered by the runtime, every
+// opened mod with its manifest, configuration and thumbnail, the enabled set
+// and load order, the deprecation list, the persisted files and the thread
+// that writes them.
 //
 // Opening a mod (open_mod_from_path, open_mod_from_memory) reads its
 // manifest, checks its id against the mods opened before and its games
 // against the registered ones, finds its contents, builds its configuration
 // with the values stored for it and reads its thumbnail. A mod that fails is
-// left out and reported as a ModOpenError with an error parameter.
+// left out and reported as a ModOpenError with an error parameter. A scan
+// (scan_mod_folder) closes every mod and opens what the mods folder and the
+// built-in mods hold; reading the mod list (load_mods_config) then restores
+// the user's enabled set and order.
 //
-// Threads: the runtime's mod facade holds its mutex around every call;
-// `mod_ops_mutex` also guards the list of opened mods against the
-// configuration saver thread.
+// Persistence: "mods.json" (enabled ids, load order, latest game mode) and
+// "mod_config/<id>.json" are written by the context's saver thread, which
+// gathers requests until a quiet period (one second) passes and then writes
+// each affected file once. Stopping the saver writes what it gathered.
+//
+// Threads and locks, always taken in this order: the facade's
+// `mod_context_mutex` (zarnet/mod_facade.hpp) around every public call, then
+// `mod_ops_mutex` around changes of the opened mods, enabled sets and order
+// that the saver observes, then `mod_config_storage_mutex` around the
+// configuration values of the opened mods.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
+#include <variant>
 #include <vector>
 
+#include <concurrentqueue/blockingconcurrentqueue.h>
+
+#include "N64Zarnet/context.hpp"
+#include "zarnet.h"
 #include "zarnet/config.hpp"
 #include "zarnet/mod_errors.hpp"
 #include "zarnet/mod_files.hpp"
 #include "zarnet/mod_manifest.hpp"
+#include "zarnet/version.hpp"
 
 namespace zarnet::mods {
 
@@ -40,14 +65,105 @@ struct ModContentTypeId {
 };
 
 // A kind of content a mod may carry, marked by the presence of one file.
-// The callbacks run under the facade's lock (and, while enabling or
-// reordering, under mod_ops_mutex): they must not call the facade.
+// The callbacks run under the facade's lock and, while enabling or
+// reordering, under mod_ops_mutex: they must not call the facade nor any
+// context operation that takes mod_ops_mutex (debug builds assert this).
+// Reading configuration values (get_mod_config_value on the context) is fine.
 struct ModContentType {
     std::string content_filename;
     bool allow_runtime_toggle = false;
     void (*on_enabled)(ModContext&, const ModHandle&) = nullptr;
     void (*on_disabled)(ModContext&, const ModHandle&) = nullptr;
     void (*on_reordered)(ModContext&) = nullptr;
+};
+
+// A file extension whose files open as mods. An empty list stands for every
+// registered content type; without `requires_manifest` a file lacking
+// "mod.json" opens with a default identity.
+struct ModContainerType {
+    std::vector<ModContentTypeId> supported_content_types;
+    bool requires_manifest = true;
+};
+
+enum class DeprecationStatus : std::int32_t {
+    None = 0,
+    Integrated = 1,       // the mod's change is part of the game now
+    UpdateAdvised = 2,    // this version is known to cause issues; a newer one exists
+    UninstallAdvised = 3, // the mod is known to cause issues
+};
+
+// A version of -1.-1.-1 with no suffix stands for every version.
+struct DeprecatedMod {
+    DeprecationStatus status = DeprecationStatus::None;
+    Version version;
+};
+
+// One mod that failed to open: its path (the mod id for a built-in mod), the
+// error and the offending key, value or id.
+struct ModOpenErrorDetails {
+    std::filesystem::path mod_path;
+    ModOpenError error = ModOpenError::Good;
+    std::string error_param;
+};
+
+// Summary of one mod for the menus.
+struct ModDetails {
+    std::string mod_id;
+    std::string display_name;
+    std::string description;
+    std::string short_description;
+    Version version;
+    std::vector<std::string> authors;
+    std::vector<Dependency> dependencies; // required and optional, in manifest order
+    bool runtime_toggleable = false;
+    bool enabled_by_default = false;
+    bool custom_gamemode = false;
+};
+
+enum class DependencyStatus : std::int32_t {
+    Met = 0,         // loaded with at least the required version
+    NotDeclared = 1, // the asking mod does not list it
+    NotLoaded = 2,   // not among the mods loaded for the running game
+    TooOld = 3,      // loaded, older than required
+};
+
+// Messages to the saver thread.
+struct ModConfigQueueSaveMod {
+    std::string mod_id; // write that mod's configuration file
+};
+struct ModConfigQueueSave {};        // write "mods.json"
+struct ModConfigQueueEnd {};         // write what is gathered, then stop
+struct ModConfigSetLatestGamemode {}; // the latest game mode changed: write "mods.json"
+using ModConfigQueueVariant =
+    std::variant<ModConfigQueueSaveMod, ModConfigQueueSave, ModConfigQueueEnd, ModConfigSetLatestGamemode>;
+
+// How code handles hand out functions.
+using GuestFunction = std::variant<TranslatedFunc*>;
+
+// A mod's loaded code, live-recompiled or from a native library. The
+// implementations come with the code loader.
+class ModCodeHandle {
+public:
+    virtual ~ModCodeHandle() = default;
+    virtual bool good() = 0;
+    virtual std::uint32_t get_api_version() = 0;
+    virtual void set_imported_function(std::size_t import_index, GuestFunction function) = 0;
+    virtual CodeModLoadError populate_reference_symbols(const N64Zarnet::Context& context,
+                                                        std::string& error_param) = 0;
+    // Global index of the mod's event 0.
+    virtual std::uint32_t get_base_event_index() = 0;
+    virtual void set_local_section_address(std::size_t section_index, std::int32_t address) = 0;
+    virtual GuestFunction get_function_handle(std::size_t function_index) = 0;
+};
+
+// An opened native library; destroying it closes the library.
+struct DynamicLibrary {
+    void* handle = nullptr;        // null when opening failed
+    std::int32_t api_version = -1; // the library's "zarnet_api_version", -1 when absent
+    DynamicLibrary() = default;
+    DynamicLibrary(const DynamicLibrary&) = delete;
+    DynamicLibrary& operator=(const DynamicLibrary&) = delete;
+    ~DynamicLibrary();
 };
 
 // One opened mod. Move-only; built only when a mod is opened.
@@ -60,32 +176,97 @@ public:
     ModHandle& operator=(ModHandle&&) noexcept = default;
     ModHandle(const ModHandle&) = delete;
     ModHandle& operator=(const ModHandle&) = delete;
+    ~ModHandle();
+
+    // Counts of the exports and events listed in recompiler_context.
+    std::size_t num_exports() const;
+    std::size_t num_events() const;
+    // Name → function index / local event index; a repeated name keeps its first.
+    void populate_exports();
+    void populate_events();
+    // An export of the mod's translated code, else of its native libraries.
+    // False (`out` untouched) when neither has the name. Needs loaded code
+    // when the name is one of the translated exports.
+    bool get_export_function(const std::string& name, GuestFunction& out) const;
+    // The event's local index plus the code's base event index.
+    bool get_global_event_index(const std::string& name, std::size_t& out) const;
+    ModDetails get_details() const;
 
     ModManifest manifest;
     config::Config config;
-    std::vector<ModContentTypeId> mod_content_types; // found in the mod, in test order
-    std::vector<char> thumbnail;                     // may be empty
-    std::vector<std::size_t> game_indices;           // of the games the mod is for
+    std::unique_ptr<ModCodeHandle> code_handle;               // none until the code is loaded
+    std::unique_ptr<N64Zarnet::Context> recompiler_context;   // created empty, filled when the code loads
+    std::vector<std::uint32_t> section_load_addresses;        // guest address of each code section
+    std::vector<ModContentTypeId> mod_content_types;          // found in the mod, in test order
+    std::vector<char> thumbnail;                              // may be empty
+    std::unordered_map<std::string, std::size_t> exports_by_name;
+    std::unordered_map<std::string, TranslatedFunc*> native_library_exports;
+    std::unordered_map<std::string, std::size_t> events_by_name;
+    std::vector<std::unique_ptr<DynamicLibrary>> native_library_handles;
+    std::vector<std::size_t> game_indices; // of the games the mod is for
     // True when every content type of the mod may be toggled while mods are loaded.
     bool runtime_toggleable = true;
 };
 
+// What the saver needs from outside; tests shorten the quiet period and
+// replace the writer to make writes fail.
+struct ModSaverOptions {
+    std::chrono::milliseconds quiet_period{1000};
+    // Writes a whole file safely; null: zarnet::write_file_with_backup.
+    std::function<bool(const std::filesystem::path&, std::string_view)> write_file;
+};
+
+constexpr std::size_t NO_INDEX = static_cast<std::size_t>(-1);
+
 class ModContext {
 public:
-    // Registers the built-in content types: 0 code ("mod_syms.bin"), 1 ROM
-    // patch ("patch.bps"), neither toggleable while mods are loaded.
-    ModContext();
+    // Registers the built-in content types, 0 code ("mod_syms.bin") and 1 ROM
+    // patch ("patch.bps"), neither toggleable while mods are loaded, and the
+    // container ".nzm"; starts the saver thread.
+    explicit ModContext(ModSaverOptions saver_options = {});
+    // Stops the saver (writing what it gathered) and releases every mod.
+    ~ModContext();
     ModContext(const ModContext&) = delete;
     ModContext& operator=(const ModContext&) = delete;
 
+    // --- Content and container types ---
     // Appends a content type; its id is its position. Never fails.
     ModContentTypeId register_content_type(const ModContentType& type);
+    // False for an unknown content type id, an extension holding a "." or
+    // one already registered. `extension` is given without its dot.
+    bool register_container_type(const std::string& extension, const std::vector<ModContentTypeId>& content_types,
+                                 bool requires_manifest);
     // `id` must be a registered content type.
     bool is_content_runtime_toggleable(ModContentTypeId id) const;
+    std::size_t num_content_types() const;
+    const ModContentType& get_content_type(ModContentTypeId id) const;
+    // The registered container of ".<extension>", or null.
+    const ModContainerType* find_container_type(const std::string& dotted_extension) const;
+    ModContentTypeId get_code_content_type_id() const { return code_content_type_id; }
+    ModContentTypeId get_rom_patch_content_type_id() const { return rom_patch_content_type_id; }
 
+    // --- Registries ---
     // Registers a mod game id; the first gets game index 0, then 1, …; an id
     // registered again keeps its index.
     void register_game(const std::string& mod_game_id);
+    // A mod package held in the program's memory; the bytes must outlive the
+    // context. An id recorded again keeps its first bytes.
+    void register_embedded_mod(const std::string& mod_id, std::span<const std::uint8_t> bytes);
+    // Creates or replaces the entry of that id.
+    void register_deprecated_mod(const std::string& mod_id, DeprecationStatus status, const Version& version);
+    bool is_mod_deprecated(const std::string& mod_id, const Version& version) const;
+    DeprecationStatus get_mod_deprecation_status(const std::string& mod_id) const;
+    // -1.-1.-1 without suffix when there is no entry.
+    Version get_mod_deprecation_version(const std::string& mod_id) const;
+
+    // --- Discovery and the list of opened mods ---
+    // Closes every mod, opens each entry of `folder` (sorted by name, so that
+    // which of two mods of one id wins repeats), then each built-in mod whose
+    // id the folder did not supply. Prints "Opening mod <stem>" and
+    // "Skipping non-mod <stem><ext>" on standard output. A folder that cannot
+    // be read gives no entries and no error.
+    std::vector<ModOpenErrorDetails> scan_mod_folder(const std::filesystem::path& folder);
+    void close_mods();
 
     // Opens the package file or mod folder at `mod_path`. Packages are read as
     // zip archives whatever their extension. `supported_content_types` empty
@@ -113,22 +294,151 @@ public:
     std::size_t num_opened_mods() const;
     // The opened mod at `mod_index` (below num_opened_mods()).
     const ModHandle& get_opened_mod(std::size_t mod_index) const;
-    // Null / an empty list for an id that is not opened.
+
+    // --- Accessors by mod index (a valid index) ---
+    std::string get_mod_id(std::size_t mod_index) const;
+    Version get_mod_version(std::size_t mod_index) const;
+    std::string get_mod_display_name(std::size_t mod_index) const;
+    // Empty for a mod opened from memory.
+    std::filesystem::path get_mod_path(std::size_t mod_index) const;
+    // (dependency id, symbol name) of one import of the mod's code.
+    std::pair<std::string, std::string> get_mod_import_info(std::size_t mod_index, std::size_t import_index) const;
+    DependencyStatus is_dependency_met(std::size_t mod_index, const std::string& dependency_id) const;
+
+    // --- Accessors by mod id (an id that is not opened: the empty result) ---
+    std::filesystem::path get_mod_filename(const std::string& mod_id) const;
+    // Takes the last path component of a mod's file or folder.
+    std::string get_mod_id_from_filename(const std::filesystem::path& file_name) const;
+    // A copy: descriptions may change while the menu shows them.
+    config::ConfigSchema get_mod_config_schema(const std::string& mod_id) const;
     config::Config* get_mod_config(const std::string& mod_id);
     const std::vector<char>& get_mod_thumbnail(const std::string& mod_id) const;
+    std::optional<ModDetails> get_details_for_mod(const std::string& mod_id) const;
+    // In load order; only the game's mods unless `mod_game_id` is empty (an
+    // unregistered id gives none).
+    std::vector<ModDetails> get_all_mod_details(const std::string& mod_game_id) const;
+    // Mods of the game (all for an empty id) with a custom game mode; only
+    // enabled or auto-enabled ones unless `count_disabled`.
+    std::size_t game_mode_count(const std::string& mod_game_id, bool count_disabled) const;
+
+    // Game start's first step for one mod: RequiresNewerVersion (with the
+    // minimum version's text) when the program is older than the mod needs;
+    // otherwise runs on_enabled of each of its content types.
+    ModLoadError load_mod(ModHandle& mod, std::string& error_param);
+
+    // --- Enabled set and load order ---
+    // Enabling also auto-enables, transitively, every required dependency that
+    // is not deprecated for the version required of it; disabling computes
+    // the auto-enabled set anew. While mods are loaded only runtime-toggleable
+    // mods of the loaded game change, and the content types hear of it.
+    void enable_mod(const std::string& mod_id, bool enabled, bool trigger_save);
+    bool is_mod_enabled(const std::string& mod_id) const;
+    bool is_mod_auto_enabled(const std::string& mod_id) const;
+    // Moves the mod to `index` among the game's mods (all mods for an empty
+    // id); last when `index` is past them. A mod that is not opened, or not
+    // one of the named game's mods, is left where it is.
+    void set_mod_index(const std::string& mod_game_id, const std::string& mod_id, std::size_t index);
+    // NO_INDEX when the id is not opened.
+    std::size_t get_mod_order_index(const std::string& mod_id) const;
+    // The lookup must be built (it is after the mod list is read).
+    std::size_t get_mod_order_index(std::size_t mod_index) const;
+    void rebuild_mod_order_lookup();
+
+    // --- Persistence ---
+    void set_mods_config_path(const std::filesystem::path& path);
+    void set_mod_config_directory(const std::filesystem::path& path);
+    // Reads "mods.json" (or its ".bak") and applies it to the opened mods:
+    // listed mods after the unlisted ones, in the file's order; enabled as
+    // the file says, unlisted mods as their manifest's enabled_by_default.
+    void load_mods_config();
+    void set_latest_game_mode_id(const std::string& game_mode_id);
+    std::string get_latest_game_mode_id() const;
+    // Unknown index or id: setting does nothing, reading gives none. A value
+    // the option does not take (unknown option, other kind) changes nothing.
+    // The option's change callback runs under mod_config_storage_mutex: it
+    // must not call the facade or set configuration values.
+    void set_mod_config_value(std::size_t mod_index, const std::string& option_id,
+                              const config::ConfigValueVariant& value);
+    void set_mod_config_value(const std::string& mod_id, const std::string& option_id,
+                              const config::ConfigValueVariant& value);
+    config::ConfigValueVariant get_mod_config_value(std::size_t mod_index, const std::string& option_id) const;
+    config::ConfigValueVariant get_mod_config_value(const std::string& mod_id, const std::string& option_id) const;
+    // Writes what the saver gathered and ends it; requests made after are
+    // written only once the saver is started again. Called by the destructor
+    // and by the runtime's shutdown.
+    void stop_saver();
+    // Starts the saver when it is not running (the constructor starts it).
+    void start_saver();
+
+    // The code content type's callback: records a loaded mod carrying code.
+    static void on_code_mod_enabled(ModContext& context, const ModHandle& mod);
 
 private:
+    friend struct ModContextTestAccess;
+
+    void enqueue(ModConfigQueueVariant message);
+    void dirty_mod_configuration_thread_process();
+    // Follows required dependencies from `start`, filling `set`; with
+    // `callbacks` (while loaded) newly added opened mods hear on_enabled.
+    void auto_enable_walk(const std::string& start, std::unordered_set<std::string>& set, bool callbacks);
+    void call_on_enabled(const ModHandle& mod);
+    void call_on_disabled(const ModHandle& mod);
+    bool mods_loaded() const { return loaded_game_index != NO_INDEX; }
+    std::size_t find_mod(const std::string& mod_id) const; // NO_INDEX when not opened
+    std::size_t game_index_of(const std::string& mod_game_id) const; // NO_INDEX when not registered
+
     std::vector<ModContentType> content_types;
+    std::unordered_map<std::string, ModContainerType> container_types; // ".ext" → container
     std::unordered_map<std::string, std::size_t> registered_mod_games;
+    std::unordered_map<std::string, std::span<const std::uint8_t>> embedded_mod_bytes;
     std::vector<ModHandle> opened_mods;
     std::unordered_map<std::string, std::size_t> mod_ids;       // mod id → mod index
     std::unordered_map<std::string, std::size_t> mod_filenames; // last path component → mod index
     std::vector<std::size_t> mod_order;
+    std::vector<std::size_t> mod_order_lookup; // mod index → position in mod_order
     mutable std::mutex mod_ops_mutex;
     std::unordered_set<std::string> seen_mod_ids; // every id whose manifest was read since the last close
+    std::unordered_set<std::string> enabled_mods;
+    std::unordered_set<std::string> auto_enabled_mods;
+    std::unordered_map<std::string, DeprecatedMod> deprecated_mods;
+    std::unordered_map<std::string, std::size_t> loaded_mods_by_id; // filled while mods are loaded
+    ModSaverOptions saver_options;
+    moodycamel::BlockingConcurrentQueue<ModConfigQueueVariant> mod_configuration_queue;
+    std::thread mod_configuration_thread;
+    std::mutex saver_state_mutex; // guards the thread object while it starts or stops
+    std::filesystem::path mods_config_path;
+    std::filesystem::path mod_config_directory;
+    mutable std::mutex mod_config_storage_mutex;
+    std::vector<std::size_t> loaded_code_mods;
     std::vector<char> empty_bytes;
     ModContentTypeId code_content_type_id;
     ModContentTypeId rom_patch_content_type_id;
+    std::size_t loaded_game_index = NO_INDEX;
+    std::string latest_game_mode_id;
 };
+
+// The mod list file. parse: false (nothing assigned) when neither the file
+// nor its ".bak" reads as JSON; a wrongly typed member reads as described in
+// load_mods_config. save: through the safe-write helpers, sorted keys and
+// four-space indentation.
+bool parse_mods_config(const std::filesystem::path& path, std::string& latest_game_mode,
+                       std::unordered_set<std::string>& enabled, std::vector<std::string>& order);
+bool save_mods_config(const std::filesystem::path& path, const std::string& latest_game_mode,
+                      const std::unordered_set<std::string>& enabled, const std::vector<std::string>& order);
+// The text save_mods_config writes (enabled ids sorted, so the file repeats).
+std::string mods_config_text(const std::string& latest_game_mode, const std::unordered_set<std::string>& enabled,
+                             const std::vector<std::string>& order);
+
+namespace detail {
+// Set while a content-type or configuration callback runs on this thread;
+// the facade asserts it is clear (a callback calling it would deadlock).
+extern thread_local int callbacks_running;
+struct CallbackScope {
+    CallbackScope() { ++callbacks_running; }
+    ~CallbackScope() { --callbacks_running; }
+    CallbackScope(const CallbackScope&) = delete;
+    CallbackScope& operator=(const CallbackScope&) = delete;
+};
+} // namespace detail
 
 } // namespace zarnet::mods

@@ -2,7 +2,8 @@
 //
 // zarnet::start (main thread, returns at shutdown): re-checks the stored
 // cartridge images, hands the callback tables to the OS layer, creates the
-// window through the port, runs the mod start-up seams, reserves guest
+// window through the port, sets up the mod folders, scans the mods and reads
+// the mod list (zarnet/mod_facade.hpp), reserves guest
 // memory, registers the base exports and starts the game-start thread; then
 // it calls the port's update_gfx every millisecond until velmoor::quit().
 //
@@ -18,7 +19,7 @@
 // Shutdown after quit: game threads are told to stop, the game-start thread
 // is joined, game threads are parked (at most 2000 ms), the graphics, VI and
 // SP-task threads are joined, saves are flushed and the saving thread joined,
-// and guest memory is unmapped when every game thread parked.
+// the mod saver writes what it gathered and stops, and guest memory is unmapped when every game thread parked.
 #pragma once
 
 #include <cstdint>
@@ -48,21 +49,15 @@ struct RuntimeCallbacks {
     velmoor::threads::callbacks_t threads;
 };
 
-// Seams for the subsystems built later (mods, the port's boot hook). Every
-// member may be null: then that step does nothing.
+// Seams for the subsystems built later (mod loading, the port's boot hook).
+// Every member may be null: then that step does nothing.
 struct StartHooks {
-    // Mod start-up on the main thread: live recompiler, folders, scan.
-    void (*initialize_mods)() = nullptr;
     // Registers the exports mods bind to (beyond the guest heap's).
     void (*register_mod_exports)() = nullptr;
     // Loads the enabled mods at `load_address`; sets `ram_used` and returns
     // one line per mod that failed (empty on success).
     std::vector<std::string> (*load_mods)(const GameEntry& game, const std::string& game_mode_id, uint8_t* rdram,
                                           uint32_t load_address, uint32_t& ram_used) = nullptr;
-    // Sub-folder of the save file chosen by a ROM-patch mod ("" for none).
-    std::u8string (*rom_patch_save_subfolder)() = nullptr;
-    // Records the game mode the user started (the mod system's latest mode).
-    void (*set_latest_game_mode)(const std::string& game_mode_id) = nullptr;
     // The port's boot hook, before the entry point (maps the fan edition's
     // fixed sections).
     void (*boot_hook)(uint8_t* rdram) = nullptr;
@@ -72,8 +67,8 @@ struct StartHooks {
 // 1 when guest memory could not be reserved.
 int start(const RuntimeCallbacks& callbacks, const StartHooks& hooks = {});
 
-// Records the game and game mode and wakes the game-start thread; does not
-// block. False (nothing changes) for an unregistered game id or when a game
+// Records the game and game mode, makes the mode the mod system's latest
+// game mode and wakes the game-start thread; does not block. False (nothing changes) for an unregistered game id or when a game
 // was started already.
 bool start_game(const std::u8string& game_id, const std::string& game_mode_id = {});
 

@@ -1,0 +1,96 @@
+// The runtime's one mod context and the functions the rest of the program
+// reaches it through. Every function takes `mod_context_mutex` around its call
+// into the context (the first of the mod system's locks, zarnet/mods.hpp);
+// game start holds it while it loads the mods. Content-type and configuration
+// callbacks run under the context's inner locks and must not call these
+// functions (debug builds assert it).
+//
+// The context lives for the whole process; the runtime's ordered shutdown
+// calls stop_mod_saver, which writes what the saver gathered.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "zarnet/mods.hpp"
+
+namespace zarnet::mods {
+
+// The process-wide context and its lock. Created on first use.
+ModContext& mod_context();
+std::mutex& mod_context_mutex();
+
+// Creates "mods" and "mod_config" in the data folder and points the context's
+// files there. Nothing without a data folder.
+void initialize_mods();
+// "<data folder>/mods"; empty without a data folder.
+std::filesystem::path get_mods_directory();
+// Rescans the mods folder (and the built-in mods), prints
+// "Error opening mod <path>: <text> (<param>)" for each failure, then reads
+// the mod list.
+void scan_mods();
+// Shutdown: the saver writes its pending files and ends; a fresh saver then
+// waits for later requests.
+void stop_mod_saver();
+
+void register_game(const std::string& mod_game_id);
+ModContentTypeId register_mod_content_type(const ModContentType& type);
+bool register_mod_container_type(const std::string& extension, const std::vector<ModContentTypeId>& content_types,
+                                 bool requires_manifest);
+void register_embedded_mod(const std::string& mod_id, std::span<const std::uint8_t> bytes);
+void register_deprecated_mod(const std::string& mod_id, DeprecationStatus status, const Version& version);
+void close_mods();
+
+void enable_mod(const std::string& mod_id, bool enabled);
+bool is_mod_enabled(const std::string& mod_id);
+bool is_mod_auto_enabled(const std::string& mod_id);
+void set_mod_index(const std::string& mod_game_id, const std::string& mod_id, std::size_t index);
+std::size_t get_mod_order_index(const std::string& mod_id);
+std::size_t get_mod_order_index(std::size_t mod_index);
+
+void set_latest_game_mode_id(const std::string& game_mode_id);
+std::string get_latest_game_mode_id();
+
+bool is_mod_deprecated(const std::string& mod_id, const Version& version);
+DeprecationStatus get_mod_deprecation_status(const std::string& mod_id);
+Version get_mod_deprecation_version(const std::string& mod_id);
+// 1, 2, 3 → the user's explanation; anything else "Reason is unknown".
+std::string deprecation_status_to_message(DeprecationStatus status);
+
+// By mod index (a valid one).
+std::string get_mod_display_name(std::size_t mod_index);
+std::string get_mod_id(std::size_t mod_index);
+std::filesystem::path get_mod_path(std::size_t mod_index);
+Version get_mod_version(std::size_t mod_index);
+std::pair<std::string, std::string> get_mod_import_info(std::size_t mod_index, std::size_t import_index);
+DependencyStatus is_dependency_met(std::size_t mod_index, const std::string& dependency_id);
+
+// By mod id.
+config::ConfigSchema get_mod_config_schema(const std::string& mod_id);
+config::Config* get_mod_config(const std::string& mod_id);
+std::vector<char> get_mod_thumbnail(const std::string& mod_id);
+std::string get_mod_id_from_filename(const std::filesystem::path& file_name);
+std::filesystem::path get_mod_filename(const std::string& mod_id);
+std::optional<ModDetails> get_details_for_mod(const std::string& mod_id);
+std::vector<ModDetails> get_all_mod_details(const std::string& mod_game_id);
+std::size_t game_mode_count(const std::string& mod_game_id, bool count_disabled);
+
+void set_mod_config_value(std::size_t mod_index, const std::string& option_id, const config::ConfigValueVariant& value);
+void set_mod_config_value(const std::string& mod_id, const std::string& option_id,
+                          const config::ConfigValueVariant& value);
+config::ConfigValueVariant get_mod_config_value(std::size_t mod_index, const std::string& option_id);
+config::ConfigValueVariant get_mod_config_value(const std::string& mod_id, const std::string& option_id);
+
+// The save sub-folder of the active ROM-patch mod ("" when none); set by the
+// mod loader at game start.
+std::u8string get_rom_patch_save_subfolder();
+void set_rom_patch_save_subfolder(const std::u8string& subfolder);
+
+} // namespace zarnet::mods
