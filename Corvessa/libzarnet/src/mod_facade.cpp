@@ -47,6 +47,9 @@ fs::path get_mods_directory() {
 }
 
 void initialize_mods() {
+    // The context outlives the runtime: one started again in this process
+    // (tests do) gets its saver back.
+    with_context([](ModContext& c) { c.start_saver(); });
     const fs::path data = get_config_path();
     if (data.empty()) return;
     std::error_code ec;
@@ -74,12 +77,7 @@ void scan_mods() {
 }
 
 void stop_mod_saver() {
-    with_context([](ModContext& c) {
-        c.stop_saver();
-        // The context outlives the runtime; a runtime started again in this
-        // process (tests do) finds its saver running.
-        c.start_saver();
-    });
+    with_context([](ModContext& c) { c.stop_saver(); });
 }
 
 void register_game(const std::string& mod_game_id) {

@@ -27,8 +27,9 @@ namespace zarnet::mods {
 ModContext& mod_context();
 std::mutex& mod_context_mutex();
 
-// Creates "mods" and "mod_config" in the data folder and points the context's
-// files there. Nothing without a data folder.
+// Starts the saver when a shutdown stopped it, creates "mods" and
+// "mod_config" in the data folder and points the context's files there (no
+// files without a data folder).
 void initialize_mods();
 // "<data folder>/mods"; empty without a data folder.
 std::filesystem::path get_mods_directory();
@@ -36,8 +37,8 @@ std::filesystem::path get_mods_directory();
 // "Error opening mod <path>: <text> (<param>)" for each failure, then reads
 // the mod list.
 void scan_mods();
-// Shutdown: the saver writes its pending files and ends; a fresh saver then
-// waits for later requests.
+// Shutdown: the saver writes its pending files and ends (initialize_mods
+// starts it again).
 void stop_mod_saver();
 
 void register_game(const std::string& mod_game_id);
