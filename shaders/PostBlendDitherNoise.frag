@@ -1,8 +1,11 @@
 #version 450
+#extension GL_GOOGLE_include_directive : require
 // Dither noise drawn after blending (ADD, SUB or SUB_NEGATIVE selects the
-// program); alpha is always 0.
-// Interface only: the noise arrives with the ubershader's post-blend passes.
-// Until then the body touches every binding so the module keeps its interface.
+// program): per pixel a TEA hash of the frame and the pixel seeds three
+// draws of a linear congruential generator, one per channel, scaled to
+// seven steps of 1/255 times the noise strength. Alpha is always 0.
+
+#include "framebuffer_words.glsl"
 
 layout(push_constant) uniform RasterParams {
     uint renderIndex;
@@ -20,11 +23,32 @@ layout(set = 0, binding = 1, std140) uniform FrameParams {
     uint qrvSmooth2DEdges;
 } FrParams;
 
+// The raster vertex program's outputs: read only so that the pipeline's
+// interface matches (no real value reaches the test below).
+layout(location = 0) in vec4 inColor;
+layout(location = 1) in vec2 inTexCoord;
+
 layout(location = 0) out vec4 outColor;
 
+float nextUniform(inout uint h) {
+    h = h * 1664525u + 1013904223u;
+    return float(h & 0xFFFFFFu) / 16777216.0;
+}
+
 void main() {
-    outColor = vec4(0.0);
-    if (gl_FragCoord.x < 0.0) {
-        outColor.rgb = vec3(float(FrParams.frameCount + cb.renderIndex) * FrParams.ditherNoiseStrength);
-    }
+    if (inColor.a + inTexCoord.x < -1.0e30) discard;
+    const uvec2 pixel = uvec2(gl_FragCoord.xy);
+    const float s = FrParams.ditherNoiseStrength;
+    uint h = teaHash(FrParams.frameCount, cb.renderIndex * (pixel.y * 65536u + pixel.x));
+    const float u1 = nextUniform(h);
+    const float u2 = nextUniform(h);
+    const float u3 = nextUniform(h);
+    const vec3 n = vec3(u1, u2, u3) * s * 7.0 / 255.0;
+#if defined(ADD)
+    outColor = vec4(max(n - s * 3.5 / 255.0, vec3(0.0)), 0.0);
+#elif defined(SUB)
+    outColor = vec4(max(s * 3.5 / 255.0 - n, vec3(0.0)), 0.0);
+#else
+    outColor = vec4(max(s * 7.0 / 255.0 - n, vec3(0.0)), 0.0);
+#endif
 }

@@ -1,5 +1,7 @@
 #include "lumir/lumir_descriptor_sets.h"
 
+#include <algorithm>
+
 #include "lumir/lumir_shader_library.h"
 
 namespace Lumir {
@@ -203,6 +205,11 @@ FramebufferRendererDescriptorCommonSet::FramebufferRendererDescriptorCommonSet(c
                   {&gDepth, 60}, {&gFilteredDirectLight, 65}, {&gFilteredIndirectLight, 66}};
     for (const auto &image : images) *image.index = setBuilder.addReadWriteTexture(image.binding);
     finish(device);
+}
+
+uint32_t FramebufferRendererDescriptorTextureSet::capacity(const orvane::RenderDevice *device) {
+    const uint32_t limit = device != nullptr ? device->getCapabilities().boundlessTextureCount : 0;
+    return limit == 0 ? MaxTextures : std::min(limit, MaxTextures);
 }
 
 FramebufferRendererDescriptorTextureSet::FramebufferRendererDescriptorTextureSet(orvane::RenderDevice *device) {

@@ -6,6 +6,7 @@
 
 #include <xxhash.h>
 
+#include "lumir/lumir_descriptor_sets.h"
 #include "lumir/lumir_shader_library.h"
 #include "lumir_shaders/embedded_programs.h"
 #include "vantrel/vantrel_optimizer.h"
@@ -153,7 +154,12 @@ RasterShader::RasterShader(orvane::RenderDevice *device, const ShaderDescription
     creation.vertexShader = vertexShader.get();
     creation.pixelShader = pixelShader.get();
     creation.multisampling = multisampling;
+    creation.specConstants = {textureArraySpecConstant(device)};
     pipeline = createPipeline(creation);
+}
+
+orvane::RenderSpecConstant RasterShader::textureArraySpecConstant(const orvane::RenderDevice *device) {
+    return {TextureArraySpecId, FramebufferRendererDescriptorTextureSet::capacity(device)};
 }
 
 PipelineCreation RasterShader::pipelineState(const ShaderDescription &description) {
@@ -172,7 +178,7 @@ PipelineCreation RasterShader::pipelineState(const ShaderDescription &descriptio
     return creation;
 }
 
-std::unique_ptr<orvane::RenderPipeline> RasterShader::createPipeline(const PipelineCreation &creation) {
+void RasterShader::describeRasterInputs(orvane::RenderGraphicsPipelineDesc &desc) {
     using orvane::RenderFormat;
     static const orvane::RenderInputSlot slots[] = {{0, 16}, {1, 8}, {2, 16}};
     static const orvane::RenderInputElement elements[] = {
@@ -180,17 +186,20 @@ std::unique_ptr<orvane::RenderPipeline> RasterShader::createPipeline(const Pipel
         {"TEXCOORD", 0, 1, RenderFormat::R32G32_FLOAT, 1, 0},
         {"COLOR", 0, 2, RenderFormat::R32G32B32A32_FLOAT, 2, 0},
     };
+    desc.inputSlots = slots;
+    desc.inputSlotsCount = uint32_t(std::size(slots));
+    desc.inputElements = elements;
+    desc.inputElementsCount = uint32_t(std::size(elements));
+}
 
+std::unique_ptr<orvane::RenderPipeline> RasterShader::createPipeline(const PipelineCreation &creation) {
     orvane::RenderGraphicsPipelineDesc desc;
+    describeRasterInputs(desc);
     desc.pipelineLayout = creation.pipelineLayout;
     desc.vertexShader = creation.vertexShader;
     desc.pixelShader = creation.pixelShader;
     desc.specConstants = creation.specConstants.empty() ? nullptr : creation.specConstants.data();
     desc.specConstantsCount = uint32_t(creation.specConstants.size());
-    desc.inputSlots = slots;
-    desc.inputSlotsCount = uint32_t(std::size(slots));
-    desc.inputElements = elements;
-    desc.inputElementsCount = uint32_t(std::size(elements));
     desc.primitiveTopology = orvane::RenderPrimitiveTopology::TRIANGLE_LIST;
     desc.cullMode = creation.culling ? orvane::RenderCullMode::FRONT : orvane::RenderCullMode::NONE;
     desc.frontCounterClockwise = false;

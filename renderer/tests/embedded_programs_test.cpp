@@ -41,15 +41,17 @@ struct Row {
 const uint32_t VS = 0, PS = 4, CS = 5;
 
 std::vector<Row> catalogue() {
+    // The raster programs use the subset of the raster interface they need;
+    // the texture arrays' length is specialised to the device.
     const std::string rasterPS =
-        join({"0.1 cbuf", run("sbuf", 0, 2, 5), run("sampler", 0, 7, 24), "1.0 tex[8192]", "2.0 tex 1d u32[8192]",
-              "3.0 cbuf"});
+        join({"0.1 cbuf", run("sbuf", 0, 2, 5), "1.0 tex[spec 5]", "2.0 tex 1d u32[spec 5]"});
     const std::string rasterDynamicPS =
-        join({"0.1 cbuf", run("sbuf", 0, 2, 6), run("sampler", 0, 7, 24), "1.0 tex[8192]", "2.0 tex 1d u32[8192]",
-              "3.0 cbuf"});
+        join({"0.1 cbuf", run("sbuf", 0, 2, 6), "1.0 tex[spec 5]", "2.0 tex 1d u32[spec 5]"});
     const std::string fbRead = "1.0 rwtex; 1.1 rwtex; 1.2 rwtex u32";
     const std::string vi = "0.1 tex; 0.2 sampler";
-    const std::set<uint32_t> all5{0, 1, 2, 3, 4}, vs3{0, 1, 4};
+    // The pixel programs read no render flag, so their flags constant is gone;
+    // id 5 sizes their texture arrays.
+    const std::set<uint32_t> vs3{0, 1, 4}, ps5{0, 1, 2, 3, 5};
     std::vector<Row> rows = {
         {"FullScreenVS", VS, {}, "", 0, {}},
         {"BicubicScalingCS", CS, {8, 8, 1}, "0.1 tex; 0.2 rwtex; 0.3 sampler", 16, {}},
@@ -105,15 +107,15 @@ std::vector<Row> catalogue() {
         {"InterfaceVS", VS, {}, "", 72, {}},
         {"InterfacePS", PS, {}, "0.1 sampler; 1.2 tex", 0, {}},
         {"InterfaceHdrPS", PS, {}, "0.1 sampler; 1.2 tex", 76, {}},
-        {"RasterVSSpecConstant", VS, {}, "", 32, vs3},
-        {"RasterVSSpecConstantFlat", VS, {}, "", 32, vs3},
-        {"RasterPSSpecConstant", PS, {}, rasterPS + "; 3.2 tex", 32, all5},
-        {"RasterPSSpecConstantMS", PS, {}, rasterPS + "; 3.2 tex ms", 32, all5},
-        {"RasterPSSpecConstantFlat", PS, {}, rasterPS + "; 3.2 tex", 32, all5},
-        {"RasterPSSpecConstantFlatMS", PS, {}, rasterPS + "; 3.2 tex ms", 32, all5},
-        {"RasterVSDynamic", VS, {}, "0.5 sbuf; 0.6 sbuf", 32, {}},
-        {"RasterPSDynamic", PS, {}, rasterDynamicPS + "; 3.2 tex", 32, {}},
-        {"RasterPSDynamicMS", PS, {}, rasterDynamicPS + "; 3.2 tex ms", 32, {}},
+        {"RasterVSSpecConstant", VS, {}, "0.2 sbuf; 0.5 sbuf; 3.0 cbuf", 32, vs3},
+        {"RasterVSSpecConstantFlat", VS, {}, "0.2 sbuf; 0.5 sbuf; 3.0 cbuf", 32, vs3},
+        {"RasterPSSpecConstant", PS, {}, rasterPS + "; 3.2 tex", 32, ps5},
+        {"RasterPSSpecConstantMS", PS, {}, rasterPS + "; 3.2 tex ms", 32, ps5},
+        {"RasterPSSpecConstantFlat", PS, {}, rasterPS + "; 3.2 tex", 32, ps5},
+        {"RasterPSSpecConstantFlatMS", PS, {}, rasterPS + "; 3.2 tex ms", 32, ps5},
+        {"RasterVSDynamic", VS, {}, "0.2 sbuf; 0.5 sbuf; 0.6 sbuf; 3.0 cbuf", 32, {}},
+        {"RasterPSDynamic", PS, {}, rasterDynamicPS + "; 3.2 tex", 32, {5}},
+        {"RasterPSDynamicMS", PS, {}, rasterDynamicPS + "; 3.2 tex ms", 32, {5}},
         {"PostBlendDitherNoiseAddPS", PS, {}, "0.1 cbuf", 32, {}},
         {"PostBlendDitherNoiseSubPS", PS, {}, "0.1 cbuf", 32, {}},
         {"PostBlendDitherNoiseSubNegativePS", PS, {}, "0.1 cbuf", 32, {}},

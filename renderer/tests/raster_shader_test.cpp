@@ -72,8 +72,10 @@ ModuleFacts factsOf(const std::vector<uint32_t> &words) {
         const uint32_t op = words[i] & 0xFFFF, count = words[i] >> 16;
         if (count == 0) break;
         if (op == 71 && count >= 3 && words[i + 2] == 14) facts.flat = true;          // OpDecorate Flat
-        if (op == 71 && count >= 3 && words[i + 2] == 1) facts.specConstants = true;   // OpDecorate SpecId
-        if (op >= 48 && op <= 52) facts.specConstants = true;                          // OpSpecConstant*
+        // The texture arrays' length (SpecId 5) is the one constant left for
+        // pipeline creation.
+        if (op == 71 && count >= 4 && words[i + 2] == 1 && words[i + 3] != 5) facts.specConstants = true;
+        if (op >= 48 && op <= 52 && op != 50) facts.specConstants = true; // OpSpecConstantTrue/Op/...
         i += count;
     }
     return facts;
@@ -192,7 +194,10 @@ TEST_F(RasterShaderTest, EveryPipelineSharesTheRasterInterface) {
         static_cast<const RecordingPipeline &>(*built.pipeline).graphicsDesc;
     EXPECT_EQ(desc.pipelineLayout, &layout);
     EXPECT_EQ(desc.geometryShader, nullptr);
-    EXPECT_EQ(desc.specConstantsCount, 0u) << "the SPIR-V form folds the constants into the programs";
+    const auto &specConstants = static_cast<const RecordingPipeline &>(*built.pipeline).specConstants;
+    ASSERT_EQ(specConstants.size(), 1u) << "the SPIR-V form folds the five words into the programs";
+    EXPECT_EQ(specConstants[0].id, RasterShader::TextureArraySpecId);
+    EXPECT_EQ(specConstants[0].value, 8192u) << "a device without a texture limit gets every slot";
     EXPECT_EQ(desc.primitiveTopology, orvane::RenderPrimitiveTopology::TRIANGLE_LIST);
     EXPECT_FALSE(desc.frontCounterClockwise);
     EXPECT_EQ(desc.depthBias, 0);

@@ -180,6 +180,9 @@ struct FramebufferRendererDescriptorCommonSet : DescriptorSetClass {
 struct FramebufferRendererDescriptorTextureSet : DescriptorSetClass {
     static constexpr uint32_t MaxTextures = 8192;
     uint32_t gTextures;
+    // Slots the set holds on `device`: 8192 or fewer where the device's
+    // limits allow fewer. The raster programs' arrays are specialised to it.
+    static uint32_t capacity(const orvane::RenderDevice *device);
     explicit FramebufferRendererDescriptorTextureSet(orvane::RenderDevice *device);
 };
 

@@ -22,7 +22,20 @@ struct OtherMode {
     bool operator==(const OtherMode &) const = default;
 };
 
-// Colour combiner: the combine command's first word (L) then its second (H).
+// Inputs of the colour combiner's (A - B) * C + D, as the raster programs
+// number them.
+enum ColorInput : uint32_t {
+    C_COMBINED, C_TEXEL0, C_TEXEL1, C_PRIMITIVE, C_SHADE, C_ENVIRONMENT, C_KEY_CENTER, C_KEY_SCALE,
+    C_COMBINED_ALPHA, C_TEXEL0_ALPHA, C_TEXEL1_ALPHA, C_PRIMITIVE_ALPHA, C_SHADE_ALPHA, C_ENV_ALPHA,
+    C_LOD_FRACTION, C_PRIM_LOD_FRAC, C_NOISE, C_K4, C_K5, C_ONE, C_ZERO
+};
+enum AlphaInput : uint32_t {
+    A_COMBINED, A_TEXEL0, A_TEXEL1, A_PRIMITIVE, A_SHADE, A_ENVIRONMENT, A_LOD_FRACTION, A_PRIM_LOD_FRAC, A_ONE,
+    A_ZERO
+};
+
+// Colour combiner: the combine command's first word (L, bits 32-55 of the
+// command) then its second (H).
 struct ColorCombiner {
     uint32_t L = 0;
     uint32_t H = 0;
@@ -32,6 +45,10 @@ struct ColorCombiner {
     // type. `forceCycleWalk` walks the one-cycle mode's fields as the
     // two-cycle walk does instead of taking any texel input as texture 0.
     bool usesTexture(const OtherMode &otherMode, uint32_t cycle, bool forceCycleWalk) const;
+    // Input `input` (0 A, 1 B, 2 C, 3 D) of cycle `cycle` (0 or 1); an
+    // input above 3 reads zero.
+    ColorInput decodeColorInput(uint32_t input, uint32_t cycle) const;
+    AlphaInput decodeAlphaInput(uint32_t input, uint32_t cycle) const;
 };
 
 // Per-call pipeline description: combiner, other mode, render flags.

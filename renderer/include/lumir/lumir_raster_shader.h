@@ -75,6 +75,14 @@ public:
     // The pipeline factory shared with the ubershader. Touches nothing but
     // its argument.
     static std::unique_ptr<orvane::RenderPipeline> createPipeline(const PipelineCreation &creation);
+    // Specialisation id of the texture arrays' length in the raster pixel
+    // programs, and its value on `device`: the pixel programs are built with
+    // it by every raster pipeline (the respecialiser leaves it alone).
+    static constexpr uint32_t TextureArraySpecId = 5;
+    static orvane::RenderSpecConstant textureArraySpecConstant(const orvane::RenderDevice *device);
+    // The vertex slots and elements of every raster pipeline: POSITION
+    // float4, TEXCOORD float2 and COLOR float4, one slot each.
+    static void describeRasterInputs(orvane::RenderGraphicsPipelineDesc &desc);
     // The description's fixed-function state: blending, culling, depth and
     // formats. Device, layout, programs and multisampling are left empty.
     static PipelineCreation pipelineState(const ShaderDescription &description);

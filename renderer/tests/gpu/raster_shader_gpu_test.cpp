@@ -4,8 +4,11 @@
 // the driver raises no message about them.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "lumir/lumir_descriptor_sets.h"
 #include "lumir/lumir_raster_shader.h"
+#include "lumir/lumir_raster_shader_cache.h"
 #include "lumir/lumir_shader_library.h"
 #include "vulkan_test_fixture.h"
 
@@ -63,6 +66,30 @@ TEST_F(RasterShaderGpuTest, DescriptionsBecomePipelinesWithoutValidationMessages
                                   multisampling, &cache);
         EXPECT_NE(shader.pipeline, nullptr);
     }
+}
+
+TEST_F(RasterShaderGpuTest, CacheBuildsTheUbershaderAndCompilesInTheBackground) {
+    Lumir::ShaderLibrary library(false, false);
+    library.setupCommonShaders(renderInterface.get(), device.get());
+    Lumir::RasterShaderCache cache(2, 3);
+    cache.setup(device.get(), orvane::RenderShaderFormat::SPIRV, &library,
+                RasterShader::generateMultisamplingPattern(1, false));
+    Lumir::RasterShaderUber *uber = cache.getGPUShaderUber();
+    uber->waitForPipelineCreation();
+    for (const auto &pipeline : uber->pipelines) EXPECT_NE(pipeline, nullptr);
+    EXPECT_NE(uber->postBlendAdd, nullptr);
+    EXPECT_NE(uber->postBlendSub, nullptr);
+    EXPECT_NE(uber->postBlendSubNegative, nullptr);
+
+    ShaderDescription description;
+    description.colorCombiner = {0xFC121824u, 0xFF33FFFFu};
+    description.otherMode = {(1u << 30) | (1u << 4), 0};
+    description.flags = 1u << 3;
+    cache.submit(description);
+    while (cache.shaderCount() == 0) std::this_thread::yield();
+    const RasterShader *shader = cache.getGPUShader(description);
+    ASSERT_NE(shader, nullptr);
+    EXPECT_NE(shader->pipeline, nullptr);
 }
 
 } // namespace

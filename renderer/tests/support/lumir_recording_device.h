@@ -186,6 +186,7 @@ struct RecordingPipeline : orvane::RenderPipeline {
     const void *pixelProgram = nullptr; // bytes the pixel or compute shader was made from
     orvane::RenderGraphicsPipelineDesc graphicsDesc;
     orvane::RenderComputePipelineDesc computeDesc;
+    std::vector<orvane::RenderSpecConstant> specConstants; // copied: the description's list is the caller's
 };
 
 struct RecordingLayout : orvane::RenderPipelineLayout {
@@ -262,6 +263,7 @@ public:
         auto pipeline = std::make_unique<RecordingPipeline>();
         pipeline->graphics = true;
         pipeline->graphicsDesc = desc;
+        pipeline->specConstants.assign(desc.specConstants, desc.specConstants + desc.specConstantsCount);
         pipeline->pixelProgram = desc.pixelShader ? static_cast<const RecordingShader *>(desc.pixelShader)->data : nullptr;
         return pipeline;
     }

@@ -42,7 +42,7 @@ inline SpirvInterface reflectSpirv(const uint8_t *bytes, size_t size) {
     };
     std::map<uint32_t, Type> types;
     std::map<uint32_t, uint32_t> constants;
-    std::map<uint32_t, uint32_t> setOf, bindingOf, arrayStride;
+    std::map<uint32_t, uint32_t> setOf, bindingOf, arrayStride, specIdOf;
     std::set<uint32_t> blocks, bufferBlocks, nonWritable;
     std::map<uint32_t, std::map<uint32_t, uint32_t>> memberOffsets, matrixStrides;
     std::map<uint32_t, std::set<uint32_t>> memberNonWritable;
@@ -69,7 +69,10 @@ inline SpirvInterface reflectSpirv(const uint8_t *bytes, size_t size) {
         case 71: // OpDecorate
             if (a[1] == 34) setOf[a[0]] = a[2];
             if (a[1] == 33) bindingOf[a[0]] = a[2];
-            if (a[1] == 1) out.specIds.insert(a[2]);
+            if (a[1] == 1) {
+                out.specIds.insert(a[2]);
+                specIdOf[a[0]] = a[2];
+            }
             if (a[1] == 2) blocks.insert(a[0]);
             if (a[1] == 3) bufferBlocks.insert(a[0]);
             if (a[1] == 24) nonWritable.insert(a[0]);
@@ -122,7 +125,10 @@ inline SpirvInterface reflectSpirv(const uint8_t *bytes, size_t size) {
         if (!setOf.count(v.id)) continue;
         std::string count;
         if (types[pointee].op == 28) {
-            count = "[" + std::to_string(constants[types[pointee].operands[1]]) + "]";
+            // A length set at pipeline creation shows as its specialisation id.
+            const uint32_t length = types[pointee].operands[1];
+            count = specIdOf.count(length) ? "[spec " + std::to_string(specIdOf[length]) + "]"
+                                           : "[" + std::to_string(constants[length]) + "]";
             pointee = types[pointee].operands[0];
         } else if (types[pointee].op == 29) {
             count = "[]";

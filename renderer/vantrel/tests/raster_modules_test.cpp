@@ -1,5 +1,6 @@
 // The six embedded raster modules through the respecialiser: they parse, any
-// description gives a valid module with no specialisation constant left, and
+// description gives a valid module with no specialisation constant left but
+// the texture arrays' length, and
 // threads sharing one parsed module get the outputs a single thread gets.
 #include <gtest/gtest.h>
 
@@ -52,10 +53,20 @@ TEST(VantrelRasterModules, RandomDescriptionsGiveValidModulesWithoutSpecConstant
             const std::string invalid = validate(words.data(), words.size());
             ASSERT_EQ(invalid, "") << RasterModules[m] << ", description " << i << "\n"
                                    << disassemble(words.data(), words.size());
-            for (const Inst &inst : decode(words)) {
-                ASSERT_NE(inst.opcode, uint32_t(SpvOpSpecConstant)) << RasterModules[m] << ", description " << i;
-                ASSERT_FALSE(inst.opcode == SpvOpDecorate && inst.operands[1] == SpvDecorationSpecId)
-                    << RasterModules[m] << ", description " << i;
+            // Only the texture arrays' length (SpecId 5) is left for pipeline
+            // creation.
+            const std::vector<Inst> instructions = decode(words);
+            uint32_t arrayLength = 0;
+            for (const Inst &inst : instructions) {
+                if (inst.opcode == SpvOpDecorate && inst.operands[1] == SpvDecorationSpecId) {
+                    ASSERT_EQ(inst.operands[2], 5u) << RasterModules[m] << ", description " << i;
+                    arrayLength = inst.operands[0];
+                }
+            }
+            for (const Inst &inst : instructions) {
+                if (inst.opcode == SpvOpSpecConstant) {
+                    ASSERT_EQ(inst.operands[1], arrayLength) << RasterModules[m] << ", description " << i;
+                }
             }
         }
     }

@@ -601,6 +601,9 @@ struct RenderDeviceCapabilities {
     bool timestamps = false;
     uint32_t maxTextureSize = 0;
     uint32_t maxPushConstantsSize = 0;
+    // Textures a boundless texture range (with no other descriptors in its
+    // set) holds on this device; 0 when the backend sets no such limit.
+    uint32_t boundlessTextureCount = 0;
 };
 
 struct RenderDeviceDescription {

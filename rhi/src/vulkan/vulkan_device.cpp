@@ -202,6 +202,7 @@ VulkanDevice::VulkanDevice(VulkanInterface* renderInterface, VkPhysicalDevice ph
                               physicalDeviceProperties.limits.timestampPeriod > 0.0f;
     capabilities.maxTextureSize = physicalDeviceProperties.limits.maxImageDimension2D;
     capabilities.maxPushConstantsSize = physicalDeviceProperties.limits.maxPushConstantsSize;
+    capabilities.boundlessTextureCount = boundlessRangeLimit(RenderDescriptorRangeType::TEXTURE, 0);
     // Acceleration structures are not driven by this backend; raytracing,
     // raytracingStateUpdate and preferHDR stay false.
 
