@@ -8,6 +8,13 @@ namespace game_code {
 bool g_fakes_installed = false;
 
 namespace {
+uint32_t g_table_walk_cap = 0;
+} // namespace
+
+void set_table_walk_cap(uint32_t steps) { g_table_walk_cap = steps; }
+uint32_t table_walk_cap() { return g_table_walk_cap; }
+
+namespace {
 std::unordered_map<uint32_t, TranslatedFunc*>& fakes() {
     static std::unordered_map<uint32_t, TranslatedFunc*> map;
     return map;

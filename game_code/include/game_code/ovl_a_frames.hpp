@@ -24,6 +24,31 @@ constexpr uint32_t kRa = 0x44;
 // func_800FC3C4, where the object-slot block set-up resumes after the fan
 // edition's allocation: v0 = the 3,152-byte block, a2 = 0 (first record),
 // and the 24-byte frame that the far routine opened, which it releases.
+// The object slot asset build func_800FEC2C and its continuations
+// func_800FED04 (class flag 0x1), func_800FED0C (flags of entry field 1),
+// func_800FED8C (flag 0x8) and func_800FED94 (the rest and the return).
+// Registers: s0 = the object slot record, s1 = the 344-byte work block,
+// s2 = the 688-byte copy of the selection entry table, s3 = the flags word
+// being built.
+namespace slot_assets {
+constexpr uint32_t kSize = 48;
+constexpr uint32_t kClass = 0x10; // the entry's class (entry field 0)
+constexpr uint32_t kEntry = 0x14; // its entry record
+constexpr uint32_t kS0 = 0x18;    // s0-s3 at 0x18, 0x1C, 0x20, 0x24
+constexpr uint32_t kRa = 0x28;
+} // namespace slot_assets
+
+// The slot owner body func_800FCCC0, entered from the fan edition's
+// prologue (hook word 0x80089030) that opened this frame, saved the
+// caller's s1 and s2 and set s1 = kind, s2 = owner.
+namespace slot_owners {
+constexpr uint32_t kSize = 64;
+constexpr uint32_t kS0 = 0x18;
+constexpr uint32_t kS1 = 0x1C;
+constexpr uint32_t kS2 = 0x20;
+constexpr uint32_t kRa = 0x24;
+} // namespace slot_owners
+
 namespace slot_init {
 constexpr uint32_t kSize = 24;
 constexpr uint32_t kRa = 0x10;
