@@ -36,7 +36,7 @@ constexpr uint32_t kPhase = 0x80119264;
 constexpr uint32_t kRows = 0x80118180;
 constexpr uint32_t kRowCount = 0x800A4170;
 constexpr uint32_t kPressed = 0x80119286, kHeld = 0x80119284, kRepeat = 0x80119288;
-constexpr uint16_t kA = 0x8000, kB = 0x4000, kZ = 0x2000, kUp = 0x0800, kDown = 0x0400;
+constexpr uint16_t kA = 0x8000, kB = 0x4000, kZ = 0x2000, kStartButton = 0x1000, kUp = 0x0800, kDown = 0x0400;
 
 struct Draw {
     char kind; // 't' text, 'c' copy, 'n' number
@@ -75,7 +75,8 @@ protected:
                               0x80167FBCu, 0x801645B8u, 0x8015FA48u, 0x80160560u, 0x800164FCu, 0x80166C34u,
                               0x8014BE08u, 0x8014AFBCu, 0x80166498u, 0x8014D5E8u, 0x80150400u, 0x801597F0u,
                               0x8015AD00u, 0x8000B628u, 0x800F716Cu, 0x80157EECu, 0x8012B1D8u, 0x80123680u,
-                              0x8011BB50u, 0x8011DF8Cu, 0x8011DE94u, 0x800FC054u, 0x800F5C2Cu, 0x800F5CF4u}) {
+                              0x8011BB50u, 0x8011DF8Cu, 0x8011DE94u, 0x8011DAA8u, 0x80158FBCu, 0x801534FCu,
+                              0x80157A34u, 0x80158318u, 0x800FC054u, 0x800F5C2Cu, 0x800F5CF4u}) {
             fake(vram, [this, vram](uint8_t*, zarnet_context* c) {
                 char text[64];
                 std::snprintf(text, sizeof text, "%08X %d %d", vram, int32_t(U32(c->r4)), int32_t(U32(c->r5)));
@@ -585,6 +586,181 @@ TEST_F(FlowTest, PreviewViewWords) {
     call(func_80101C84, {37});
     EXPECT_EQ(w32(0x80118A70), id_of(37)) << "37 is no multiple of ten";
     EXPECT_EQ(w32(0x80118A74), id_of(38));
+}
+
+// ---- more sequences ---------------------------------------------------------------------------
+
+TEST_F(ResultList, QuestionDeclinedAndTheTwoFollowUps) {
+    rows({{1, 2}, {2, 0}, {3, 1}});
+    fake(0x80158318, [this](uint8_t*, zarnet_context* c) {
+        trace.push_back("80158318 " + std::to_string(U32(c->r4)));
+        c->r2 = zarnet_sext32(0xFFFFFFFF);
+    });
+    fake(0x80146584, [this](uint8_t*, zarnet_context* c) {
+        trace.push_back("80146584 " + std::to_string(int32_t(U32(c->r4))) + " " + std::to_string(U32(c->r5)));
+        c->r2 = 7;
+    });
+    fake(0x80165EE0, [](uint8_t*, zarnet_context* c) { c->r2 = 32; });
+    // A shared first rank: 38 -> 39 -> 40 -> 44.
+    w32(kArgument, 0xFFFFFFFF);
+    w32(kMode, 0);
+    enter(38);
+    w32(kPhase, 1);
+    frame(kA);
+    EXPECT_EQ(state(), 39);
+    EXPECT_EQ(w16(kScreen), 32);
+    w32(kLevel, uint32_t(-255));
+    frame();
+    EXPECT_EQ(draws[0], (Draw{'t', 0xF68E, 240, 32, 0x8030, 0xC22})) << "title of a shared first rank";
+    EXPECT_EQ(state(), 39);
+    frame(kStartButton);
+    EXPECT_EQ(state(), 40);
+    for (int i = 0; i < 31; ++i) frame();
+    EXPECT_EQ(state(), 40);
+    frame();
+    EXPECT_TRUE(traced("80146584 -1 " + std::to_string(0x80118180)));
+    EXPECT_EQ(w16(kScreen), 7);
+    EXPECT_EQ(state(), 44);
+    // Mode bit 1: 38 -> 41 -> 42 -> 40, whose screen routine then is the other one.
+    w32(kArgument, 0);
+    w32(kMode, 2);
+    enter(38);
+    frame(kA);
+    EXPECT_EQ(state(), 41);
+    EXPECT_TRUE(traced("80158FBC"));
+    w32(kLevel, uint32_t(-255));
+    frame();
+    EXPECT_EQ(state(), 42);
+    EXPECT_EQ(w32(kMode), 10u);
+    EXPECT_TRUE(traced("801534FC"));
+    frame();
+    EXPECT_EQ(draws.size(), 4u);
+    EXPECT_EQ(draws[1].kind, 'c');
+    frame(kB);
+    EXPECT_EQ(state(), 40);
+    w32(kCounter, 31);
+    frame();
+    EXPECT_TRUE(traced("80158318 1554"));
+    EXPECT_EQ(w16(kScreen), 12) << "a negative screen becomes 12";
+}
+
+TEST_F(FlowTest, StaticScreens) {
+    enter(52);
+    frame();
+    EXPECT_EQ(state(), 53);
+    for (int i = 1; i <= 5; ++i) frame();
+    EXPECT_EQ(sounds, std::vector<int32_t>{0x41C});
+    EXPECT_EQ(draws, (std::vector<Draw>{{'t', 0xA00, 240, 120, 0, 4}}));
+    frame(kA);
+    EXPECT_EQ(state(), 59);
+    EXPECT_TRUE(traced("80165F30 4"));
+    frame();
+    EXPECT_EQ(state(), 0);
+    EXPECT_EQ(w16(kScreen), 17);
+
+    w32(0x8010C0F8, 0x80498800);
+    w32(0x8010C0FC, 0x80498900);
+    w16(0x80498900, 0xF222);
+    w16(0x80498902, 10);
+    w16(0x80498904, 20);
+    w16(0x80498906, 0x30);
+    w16(0x80498908, 0x101);
+    w16(0x8049890A, 0);
+    w32(kCursor, 1);
+    enter(87);
+    frame();
+    EXPECT_EQ(state(), 88);
+    EXPECT_EQ(level(), -256);
+    frame();
+    EXPECT_EQ(draws, (std::vector<Draw>{{'t', 0xF222, 10, 20, 0x30, 0x101}}));
+    EXPECT_EQ(w32(0x801190A0), 0xFFFFFFFFu);
+    frame(kA);
+    EXPECT_EQ(state(), 88) << "the static page stays";
+}
+
+TEST_F(FlowTest, PreviewEntryAndLeaving) {
+    set_groups({{}});
+    w32(0x80176630, 0x80493000);
+    w16(0x80493000, 0);
+    w32(0x801095E4, 0x80493100);
+    w16(0x8010953C, 0xFFFF);
+    w16(kChoiceItems + 2 * 2, 55);
+    w32(kArgument, 4);
+    w32(kCursor, 2);
+    enter(79);
+    frame();
+    EXPECT_EQ(state(), 80);
+    EXPECT_EQ(w32(0x80118A70), id_of(55));
+    EXPECT_EQ(int32_t(w32(0x80119118)), -12);
+    EXPECT_EQ(sounds, std::vector<int32_t>{0x401});
+    for (int i = 0; i < 7; ++i) frame();
+    EXPECT_EQ(state(), 80);
+    trace.clear();
+    frame();
+    EXPECT_EQ(state(), 81);
+    EXPECT_TRUE(traced("8011DF8C 0"));
+    EXPECT_TRUE(traced("80165F30 16"));
+    w16(kCountdown, 2);
+    w16(0x800A4022, 9);
+    frame(0x0002);
+    EXPECT_EQ(state(), 82);
+    for (int i = 0; i < 8; ++i) frame();
+    EXPECT_EQ(state(), 0);
+    EXPECT_EQ(w16(kScreen), 9);
+    EXPECT_EQ(w16(kCountdown), 1);
+    EXPECT_EQ(int32_t(w32(0x80119118)), -1);
+    EXPECT_TRUE(traced("801645B8 1"));
+    // 85 -> 86: waits while the scene is busy.
+    int busy = 2;
+    fake(0x8012B1D8, [&busy](uint8_t*, zarnet_context* c) { c->r2 = busy > 0 ? busy-- : 0; });
+    w16(kScreen, 3);
+    w8(0x8016DFC5 + 24, 0xFE);
+    w32(kArgument, 5);
+    enter(85);
+    frame();
+    EXPECT_TRUE(traced("80165F30 12"));
+    frame();
+    frame();
+    EXPECT_EQ(state(), 86);
+    frame();
+    EXPECT_EQ(state(), 0);
+    EXPECT_EQ(w16(kScreen), 5);
+    EXPECT_EQ(w32(kArgument), 0u);
+}
+
+TEST_F(NoteManager, OverwriteAndRetryMessages) {
+    // 0x105 in state 61: yes, the file cannot be made (3): message 0x103.
+    fake(0x800F5808, [](uint8_t*, zarnet_context* c) { c->r2 = 3; });
+    fake(0x800F61BC, [](uint8_t*, zarnet_context* c) { c->r2 = 0; });
+    call(func_8010128C, {0x105, 0});
+    w32(kState, 61);
+    w32(kChoice, 0);
+    frame(kA);
+    EXPECT_EQ(w32(kArgument), 0x103u);
+    EXPECT_EQ(state(), 61);
+    // The retry prompt: yes and the repair works: 62, whose acknowledgement leaves.
+    w32(kChoice, 0);
+    frame(kA);
+    EXPECT_EQ(state(), 62);
+    frame();
+    EXPECT_EQ(state(), 62);
+    frame(kB);
+    EXPECT_EQ(state(), 69);
+    // 0x40A declined: mode -1 and the countdown stays; an unknown code leaves at once.
+    w16(kCountdown, 4);
+    call(func_8010128C, {0x40A, 0});
+    w32(kState, 61);
+    w32(kChoice, 1);
+    frame(kA);
+    EXPECT_EQ(int32_t(w32(kMode)), -1);
+    w32(kCounter, 16);
+    frame();
+    EXPECT_EQ(w16(kCountdown), 4);
+    call(func_8010128C, {0x109, 0});
+    w32(kState, 61);
+    frame();
+    EXPECT_EQ(state(), 69);
+    EXPECT_TRUE(draws.empty());
 }
 
 } // namespace
