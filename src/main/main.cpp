@@ -6,8 +6,10 @@
 
 #include "game_code/section_table.hpp"
 #include "qrv/game.hpp"
+#include "qrv/settings_tabs.hpp"
 #include "qrv/startup.hpp"
 #include "zarnetui/file.hpp"
+#include "zarnetui/ui_config_tabs.hpp"
 #include "zarnetui/ui_state.hpp"
 
 int main(int argc, char** argv) {
@@ -17,6 +19,8 @@ int main(int argc, char** argv) {
     options.seams.init_file_dialogs = zarnetui::file::init_file_dialogs;
     options.seams.quit_file_dialogs = zarnetui::file::quit_file_dialogs;
     options.seams.register_fonts = [] { zarnetui::register_primary_font("InterVariable.ttf", "Inter"); };
+    options.seams.create_settings_tabs = qrv::create_settings_tabs;
+    options.seams.main_volume = zarnetui::config::sound::get_main_volume;
     int status = qrv::run_program(argc, argv, options);
     std::fflush(stdout);
     std::fflush(stderr);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 
 #include "qrv/game.hpp"
@@ -14,6 +15,7 @@
 #include "zarnetinput/input_events.hpp"
 #include "zarnetui/file.hpp"
 #include "zarnetui/ui_assign_players_modal.hpp"
+#include "zarnetui/ui_config_tabs.hpp"
 #include "zarnetui/ui_events.hpp"
 #include "zarnetui/ui_state.hpp"
 
@@ -130,6 +132,51 @@ void PortInputHost::queue_event(const SDL_Event& event) { zarnetui::queue_event(
 void PortInputHost::activate_mouse() { zarnetui::activate_mouse(); }
 
 bool PortInputHost::get_cursor_visible() { return zarnetui::get_cursor_visible(); }
+
+namespace {
+
+// The input layer asks before the settings exist in tests and tools that run
+// without the tabs: their absence reads as the base default.
+template <typename T, typename F>
+T general_or(T fallback, F getter) {
+    try {
+        return getter();
+    } catch (const std::runtime_error&) {
+        return fallback;
+    }
+}
+
+} // namespace
+
+double PortInputHost::get_joystick_deadzone() {
+    return general_or(InputHost::get_joystick_deadzone(), zarnetui::config::general::get_joystick_deadzone);
+}
+
+bool PortInputHost::has_rumble_strength_option() {
+    return general_or(false, zarnetui::config::general::has_rumble_strength_option);
+}
+
+double PortInputHost::get_rumble_strength() {
+    return general_or(InputHost::get_rumble_strength(), zarnetui::config::general::get_rumble_strength);
+}
+
+double PortInputHost::get_gyro_sensitivity() {
+    return general_or(InputHost::get_gyro_sensitivity(), [] {
+        namespace general = zarnetui::config::general;
+        return general::has_gyro_sensitivity_option() ? general::get_gyro_sensitivity() : 0.0;
+    });
+}
+
+bool PortInputHost::has_mouse_sensitivity_option() {
+    return general_or(false, zarnetui::config::general::has_mouse_sensitivity_option);
+}
+
+double PortInputHost::get_mouse_sensitivity() {
+    return general_or(InputHost::get_mouse_sensitivity(), [] {
+        namespace general = zarnetui::config::general;
+        return general::has_mouse_sensitivity_option() ? general::get_mouse_sensitivity() : 0.0;
+    });
+}
 
 void PortInputHost::toggle_fullscreen() {
     if (window == nullptr) {

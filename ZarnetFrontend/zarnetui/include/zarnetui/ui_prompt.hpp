@@ -35,6 +35,9 @@ void open_notification(const std::string& header, const std::string& content);
 // Runs the cancel action of a shown prompt and hides it; nothing when none is shown.
 void close_prompt();
 bool is_prompt_open();
+// True inside a cancel action that runs because another prompt replaced its
+// prompt (not because a button or close_prompt cancelled it).
+bool is_prompt_being_replaced();
 // False before init_prompt_context.
 bool prompt_exists();
 // Forgets the prompt and its actions (the UI's contexts were destroyed).

@@ -14,6 +14,9 @@ namespace zarnetui {
 
 namespace {
 
+// Set on the thread running a replaced prompt's cancel action.
+thread_local bool replacing_prompt = false;
+
 enum class PromptKind { Choice, Info, Notification };
 
 struct PromptState {
@@ -85,7 +88,11 @@ void open_prompt(OpenRequest request) {
         if (!replaced_shown) show_context(p.context, "");
     }
     // Replacing a prompt on screen cancels it; run outside every lock.
-    if (replaced_shown && previous_cancel) previous_cancel();
+    if (replaced_shown && previous_cancel) {
+        replacing_prompt = true;
+        previous_cancel();
+        replacing_prompt = false;
+    }
 }
 
 // Settles the opening (a button's press, or close_prompt as the cancel
@@ -228,6 +235,8 @@ void forget_prompt_context() {
         cancel = std::move(prompt_state.cancel_action);
     }
 }
+
+bool is_prompt_being_replaced() { return replacing_prompt; }
 
 PromptParts get_prompt_parts() {
     std::lock_guard ui_lock(ui_state_mutex());

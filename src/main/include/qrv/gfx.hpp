@@ -54,6 +54,13 @@ public:
     void queue_event(const SDL_Event& event) override;
     void activate_mouse() override;
     bool get_cursor_visible() override;
+    // The General settings tab's values (the base defaults before it exists).
+    double get_joystick_deadzone() override;
+    bool has_rumble_strength_option() override;
+    double get_rumble_strength() override;
+    double get_gyro_sensitivity() override;
+    bool has_mouse_sensitivity_option() override;
+    double get_mouse_sensitivity() override;
 };
 
 } // namespace qrv

@@ -1,0 +1,64 @@
+// The settings menu: one tabbed modal whose tabs are registered at start-up.
+// Option-set tabs own a `zarnet::config::Config` each (looked up by id for the
+// rest of the run); custom tabs build their own contents. Registration and
+// `finalize` run on the main thread before the UI exists; `init_modal` runs
+// once on the UI thread; afterwards the registry is only read, so it has no
+// lock of its own. Misuse throws std::runtime_error with a fixed message.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "zarnet/config.hpp"
+#include "zarnetui/ui_context.hpp"
+#include "zarnetui/ui_modal.hpp"
+
+namespace zarnetui {
+
+class Element;
+
+namespace config {
+
+// An action button below a tab's options.
+struct ConfigTabAction {
+    std::string name;
+    std::string description;
+    std::string button_text;
+    std::function<void()> callback;
+};
+
+using TabCreate = std::function<void(ContextId, Element*)>;
+using TabCanClose = std::function<bool(TabCloseContext)>;
+using TabOnClose = std::function<void(TabCloseContext)>;
+
+void create_tab(const std::string& name, const std::string& id, TabCreate create, TabCanClose can_close,
+                TabOnClose on_close);
+// The returned Config is the registry's own and keeps its address for the
+// rest of the run.
+zarnet::config::Config& create_config_tab(const std::string& name, const std::string& id,
+                                          bool requires_confirmation);
+void add_config_tab_action(const std::string& id, ConfigTabAction action);
+// The first Config registered under `id`. Any thread.
+zarnet::config::Config& get_config(const std::string& id);
+// Loads every registered Config, then "controls.json"; once only.
+void finalize();
+void set_tab_visible(const std::string& id, bool visible);
+void init_modal();
+ContextId get_config_context_id();
+TabbedModal* get_config_modal();
+void open();
+void close();
+void set_tab(const std::string& id);
+
+// Builds an option-set tab's page under `parent` (the option page sets
+// this); without one an option-set tab shows an empty body.
+using OptionPageBuilder = std::function<void(ContextId, Element* parent, zarnet::config::Config&, bool allow_markup,
+                                             std::vector<ConfigTabAction> actions)>;
+void set_option_page_builder(OptionPageBuilder builder);
+
+// Tests only: forgets every tab, Config and action and the modal pointer
+// (the modal's context is the UI's to destroy).
+void reset_registry_for_tests();
+
+}  // namespace config
+}  // namespace zarnetui

@@ -1,0 +1,202 @@
+#include "zarnetui/ui_config.hpp"
+
+#include <deque>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include "zarnet/paths.hpp"
+#include "zarnetinput/controls_file.hpp"
+#include "zarnetui/ui_config_page.hpp"
+#include "zarnetui/ui_container.hpp"
+#include "zarnetui/ui_icon_button.hpp"
+#include "zarnetui/ui_prompt.hpp"
+#include "zarnetui/ui_state.hpp"
+
+namespace zarnetui {
+
+TabbedModal* config_modal = nullptr;
+
+namespace config {
+namespace {
+
+struct PendingTab {
+    std::string name;
+    std::string id;
+    TabCreate create;
+    TabCanClose can_close;
+    TabOnClose on_close;
+    bool hidden = false;
+};
+
+// A deque keeps every Config at its address while later tabs register, so
+// references handed out by create_config_tab stay valid.
+std::deque<std::pair<std::string, zarnet::config::Config>> configs;
+std::vector<PendingTab> pending_tabs;
+std::vector<std::pair<std::string, ConfigTabAction>> tab_actions;
+bool loaded_configs = false;
+OptionPageBuilder option_page_builder;
+
+zarnet::config::Config* find_config(const std::string& id) {
+    for (auto& [config_id, config] : configs) {
+        if (config_id == id) return &config;
+    }
+    return nullptr;
+}
+
+std::runtime_error no_tab(const std::string& id) {
+    return std::runtime_error("No tab with ID '" + id + "' has been added to the config modal.");
+}
+
+void require_modal() {
+    if (config_modal == nullptr) throw std::runtime_error("Config modal has not been initialized.");
+}
+
+}  // namespace
+
+void create_tab(const std::string& name, const std::string& id, TabCreate create, TabCanClose can_close,
+                TabOnClose on_close) {
+    pending_tabs.push_back(PendingTab{name, id, std::move(create), std::move(can_close), std::move(on_close), false});
+}
+
+zarnet::config::Config& create_config_tab(const std::string& name, const std::string& id,
+                                          bool requires_confirmation) {
+    configs.emplace_back(id, zarnet::config::Config(name, id, requires_confirmation));
+    zarnet::config::Config& created = configs.back().second;
+
+    TabCreate create = [id](ContextId context, Element* parent) {
+        std::vector<ConfigTabAction> actions;
+        for (const auto& [action_id, action] : tab_actions) {
+            if (action_id == id) actions.push_back(action);
+        }
+        zarnet::config::Config* config = find_config(id);
+        if (config == nullptr) {
+            throw std::runtime_error("No config with ID '" + id + "' has been added to the config modal.");
+        }
+        if (option_page_builder) option_page_builder(context, parent, *config, true, std::move(actions));
+    };
+    TabCanClose can_close = [id, name](TabCloseContext close_context) {
+        zarnet::config::Config& config = get_config(id);
+        if (!config.requires_confirmation() || !config.is_dirty()) return true;
+        const std::string header = name + " options have unapplied changes.";
+        open_choice_prompt(
+            header, "Would you like to apply or discard the changes?", "Apply",
+            "Discard",
+            [id, close_context] {
+                get_config(id).save_config();
+                if (close_context == TabCloseContext::ModalClose && config_modal != nullptr) config_modal->close();
+            },
+            [id, close_context] {
+                // The prompt also runs this when another prompt replaces it;
+                // only a press on Discard drops the edits.
+                if (is_prompt_being_replaced()) return;
+                get_config(id).revert_temp_config();
+                if (close_context == TabCloseContext::ModalClose && config_modal != nullptr) config_modal->close();
+            },
+            ButtonStyle::Success, ButtonStyle::Danger, true);
+        return false;
+    };
+    TabOnClose on_close = [id](TabCloseContext) {
+        zarnet::config::Config& config = get_config(id);
+        if (!config.requires_confirmation()) config.save_config();
+    };
+    create_tab(name, id, std::move(create), std::move(can_close), std::move(on_close));
+    return created;
+}
+
+void add_config_tab_action(const std::string& id, ConfigTabAction action) {
+    tab_actions.emplace_back(id, std::move(action));
+}
+
+zarnet::config::Config& get_config(const std::string& id) {
+    zarnet::config::Config* config = find_config(id);
+    if (config == nullptr) throw std::runtime_error("Could not find config with ID '" + id + "'.");
+    return *config;
+}
+
+void finalize() {
+    if (loaded_configs) throw std::runtime_error("Configurations have already been loaded.");
+    for (auto& [id, config] : configs) config.load_config({});
+    zarnetinput::profiles::load_controls_config(zarnet::get_config_path() / "controls.json");
+    loaded_configs = true;
+}
+
+void set_tab_visible(const std::string& id, bool visible) {
+    if (config_modal != nullptr) {
+        TabbedModal* modal = config_modal;
+        run_in_context(modal->get_context(), [modal, &id, visible] { modal->set_tab_visible(id, visible); });
+        return;
+    }
+    for (PendingTab& tab : pending_tabs) {
+        if (tab.id == id) {
+            tab.hidden = !visible;
+            return;
+        }
+    }
+    throw no_tab(id);
+}
+
+void init_modal() {
+    if (!loaded_configs) {
+        throw std::runtime_error("Configurations have not been loaded. Call zarnetui::config::finalize() first.");
+    }
+    if (config_modal != nullptr) throw std::runtime_error("Config modal has already been initialized.");
+
+    TabbedModal* modal = TabbedModal::create_modal(ModalType::Fullscreen);
+    config_modal = modal;
+    run_in_context(modal->get_context(), [modal] {
+        for (const PendingTab& tab : pending_tabs) {
+            modal->add_tab(tab.name, tab.id, tab.create, tab.can_close, tab.on_close);
+            if (tab.hidden) modal->set_tab_visible(tab.id, false);
+        }
+        modal->set_selected_tab(0);
+
+        Container* right = modal->get_header()->get_right();
+        ContextId context = get_current_context();
+        auto* quit = context.create_element<IconButton>(right, "icons/Quit.svg", ButtonStyle::Basic,
+                                                                     IconButtonSize::Medium);
+        quit->add_pressed_callback([] { open_quit_game_prompt(); });
+        auto* x = context.create_element<IconButton>(right, "icons/X.svg", ButtonStyle::Basic,
+                                                                  IconButtonSize::Medium);
+        x->add_pressed_callback([] { config_modal->close(); });
+    });
+}
+
+ContextId get_config_context_id() {
+    require_modal();
+    return config_modal->get_context();
+}
+
+TabbedModal* get_config_modal() {
+    require_modal();
+    return config_modal;
+}
+
+void open() {
+    require_modal();
+    config_modal->open();
+}
+
+void close() {
+    require_modal();
+    config_modal->close();
+}
+
+void set_tab(const std::string& id) {
+    if (config_modal == nullptr) throw no_tab(id);
+    TabbedModal* modal = config_modal;
+    run_in_context(modal->get_context(), [modal, &id] { modal->set_selected_tab(id); });
+}
+
+void set_option_page_builder(OptionPageBuilder builder) { option_page_builder = std::move(builder); }
+
+void reset_registry_for_tests() {
+    configs.clear();
+    pending_tabs.clear();
+    tab_actions.clear();
+    loaded_configs = false;
+    config_modal = nullptr;
+}
+
+}  // namespace config
+}  // namespace zarnetui
