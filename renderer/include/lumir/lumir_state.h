@@ -23,6 +23,7 @@
 #include "lumir/lumir_gbi.h"
 #include "lumir/lumir_rdp.h"
 #include "lumir/lumir_rsp.h"
+#include "lumir/lumir_texture_manager.h"
 #include "lumir/lumir_user_configuration.h"
 #include "lumir/lumir_workload.h"
 
@@ -101,6 +102,9 @@ struct State {
     std::unique_ptr<RSP> rsp;
     std::unique_ptr<RDP> rdp;
     FramebufferManager framebufferManager;
+    // Hash-once front of the texture cache; its dump folder comes from the
+    // command line's texture-dump option.
+    TextureManager textureManager;
     uint64_t submissionFrame = 0;
     DrawCall drawCall;
     DrawStatus drawStatus;

@@ -1,0 +1,175 @@
+// The renderer's texture store: a slot table of cached textures (slot
+// indices are what draws carry to the GPU) with least-recently-used eviction
+// whose idle threshold adapts to how long a texture has been in use, and the
+// "Lumir Texture" thread that turns queued TMEM uploads into GPU textures,
+// decoding them with TextureDecodeCS, and enters each batch in one step.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "lumir/lumir_common.h"
+#include "lumir/lumir_descriptor_sets.h"
+#include "lumir/lumir_draw_call.h"
+#include "lumir/lumir_texture_manager.h"
+#include "orvane/render_interface.h"
+
+namespace Lumir {
+
+class RenderWorker;
+class ShaderLibrary;
+
+struct Texture {
+    uint64_t creationFrame = 0;
+    std::unique_ptr<orvane::RenderTexture> texture; // decoded RGBA8 or replacement image; null for raw TMEM
+    std::unique_ptr<orvane::RenderTexture> tmem;    // raw TMEM bytes, one R8_UINT texel per byte
+    orvane::RenderFormat format = orvane::RenderFormat::UNKNOWN;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t tlut = 0;
+    LoadTile loadTile;
+    uint32_t mipmaps = 0;
+    uint64_t memorySize = 0;
+    std::vector<uint8_t> bytesTMEM;
+    bool decodeTMEM = false;
+};
+
+// Reference counts of loaded replacement images held by slots. The pack
+// loader's own bookkeeping (idle list, pool budget) builds on these counts.
+struct ReplacementMap {
+    std::unordered_map<const Texture *, uint32_t> references;
+    void incrementReference(const Texture *texture) { references[texture]++; }
+    void decrementReference(const Texture *texture);
+    uint32_t referenceCount(const Texture *texture) const;
+};
+
+// No lock of its own: the texture cache calls it under textureMapMutex.
+class TextureMap {
+public:
+    std::unordered_map<uint64_t, uint32_t> hashMap;
+    std::vector<std::unique_ptr<Texture>> textures;
+    std::vector<float3> cachedTextureDimensions;
+    std::vector<Texture *> replacementTextures;
+    std::vector<float3> cachedReplacementDimensions;
+    std::vector<bool> replacementShiftHalf;
+    std::vector<bool> replacementEvictable;
+    std::vector<float2> textureScales;
+    std::vector<uint64_t> hashes;
+    std::vector<uint32_t> freeSpaces;
+    std::vector<uint32_t> versions;
+    std::vector<uint64_t> creationFrames;
+    uint32_t globalVersion = 0;
+    struct Access {
+        uint32_t slot;
+        uint64_t lastUse;
+    };
+    std::list<Access> accessList;
+    std::vector<std::list<Access>::iterator> accessIterators;
+    std::vector<std::unique_ptr<Texture>> evictedTextures;
+    ReplacementMap replacementMap;
+
+    // The hash must not be in the map.
+    void add(uint64_t hash, uint64_t creationFrame, std::unique_ptr<Texture> texture);
+    void replace(uint64_t hash, Texture *texture, bool shiftHalf, bool evictable);
+    // A miss gives slot 0, scale (1, 1) and both flags false; `replaced` and
+    // `dimensions` are then left as they were.
+    bool use(uint64_t hash, uint64_t frame, uint32_t &index, float2 &scale, float3 &dimensions, bool &replaced,
+             bool &hasMipmaps, bool &shiftHalf);
+    // `frame` must count on the same monotonic counter as `use`'s frames.
+    bool evict(uint64_t frame, std::vector<uint64_t> &evictedHashes);
+    void clearReplacements();
+    Texture *get(uint32_t index) const { return textures[index].get(); }
+    uint32_t getMaxIndex() const { return uint32_t(textures.size()); }
+
+    // Idle frames a texture used over `span` frames may stay cached.
+    static uint64_t idleThreshold(uint64_t span);
+};
+
+struct TextureUpload {
+    uint64_t hash = 0;
+    uint64_t creationFrame = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    uint32_t tlut = 0;
+    LoadTile loadTile;
+    std::vector<uint8_t> bytesTMEM;
+    bool decodeTMEM = false;
+};
+
+// Push constants of TextureDecodeCS.
+struct TextureDecodeCB {
+    uint32_t Resolution[2];
+    uint32_t fmt;
+    uint32_t siz;
+    uint32_t address;
+    uint32_t stride;
+    uint32_t tlut;
+    uint32_t palette;
+};
+static_assert(sizeof(TextureDecodeCB) == 32);
+
+// What the decode program computes for texel (x, y), on the CPU: the
+// reference the GPU program is checked against.
+std::array<uint8_t, 4> decodeTexelReference(const uint8_t *tmem, const TextureDecodeCB &cb, uint32_t x, uint32_t y);
+TextureDecodeCB textureDecodeConstants(const TextureUpload &upload);
+
+class TextureCache : public TextureUploadQueue {
+public:
+    // Without workers (null) uploads are entered into the map with no GPU
+    // objects; the CPU-side behaviour is otherwise the same.
+    TextureCache(RenderWorker *directWorker, RenderWorker *copyWorker, ShaderLibrary *shaderLibrary);
+    ~TextureCache() override;
+    TextureCache(const TextureCache &) = delete;
+    TextureCache &operator=(const TextureCache &) = delete;
+
+    void queueGPUUploadTMEM(uint64_t hash, uint64_t creationFrame, const uint8_t *bytes, uint32_t byteCount,
+                            int32_t width, int32_t height, uint32_t tlut, const LoadTile &loadTile,
+                            bool decodeTMEM) override;
+    // Returns once every upload queued before the call is in the map.
+    void waitForGPUUploads();
+    void incrementLock();
+    // Deletes the evicted textures when the count returns to zero.
+    void decrementLock();
+    bool useTexture(uint64_t hash, uint64_t frame, uint32_t &index, float2 &scale, float3 &dimensions,
+                    bool &replaced, bool &hasMipmaps, bool &shiftHalf);
+    bool useTexture(uint64_t hash, uint64_t frame, uint32_t &index);
+    Texture *getTexture(uint32_t index);
+    bool evict(uint64_t frame, std::vector<uint64_t> &evictedHashes);
+    bool hasReplacement(uint64_t hash);
+
+    // Batches processed so far; for tests that wait on a batch boundary.
+    uint64_t batchCount();
+    // Workgroups a decode of width x height dispatches.
+    static std::array<uint32_t, 3> decodeGroupCount(uint32_t width, uint32_t height);
+
+    TextureMap textureMap;
+    std::mutex textureMapMutex;
+    int32_t lockCounter = 0;
+
+private:
+    struct GPUObjects;
+    void uploadThreadLoop();
+    void processBatch(std::vector<TextureUpload> &batch);
+
+    RenderWorker *directWorker = nullptr;
+    RenderWorker *copyWorker = nullptr;
+    ShaderLibrary *shaderLibrary = nullptr;
+    std::unique_ptr<GPUObjects> gpu;
+    std::vector<TextureUpload> uploadQueue;
+    std::mutex uploadQueueMutex;
+    std::condition_variable uploadQueueChanged;
+    std::condition_variable uploadQueueFinished;
+    uint64_t batchesDone = 0;
+    std::atomic<bool> uploadThreadRunning{false};
+    std::thread uploadThread;
+};
+
+} // namespace Lumir
