@@ -1,7 +1,8 @@
 // GPU start-up and upload costs on the machine's Vulkan device (lavapipe in
 // CI): building the shader library's fixed pipelines, and moving a 4 MiB
 // frame of draw data through the buffer uploader (staging copy on the
-// uploader's thread, then the recorded GPU copy), reported as bytes/s.
+// uploader's thread, then the recorded GPU copy), reported as bytes/s, and
+// one batch of texture uploads copied and decoded on the GPU.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "lumir/lumir_buffer_uploader.h"
 #include "lumir/lumir_render_worker.h"
 #include "lumir/lumir_shader_library.h"
+#include "lumir/lumir_texture_cache.h"
 #include "orvane/render_interface.h"
 
 namespace {
@@ -63,5 +65,39 @@ void BM_UploaderFrame4MiB(benchmark::State &state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(Each * Arrays));
 }
 BENCHMARK(BM_UploaderFrame4MiB)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One texture upload batch as the end of a frame waits for it: 16 tiles of
+// 32x32 queued, copied to the GPU and decoded, then entered into the map.
+void BM_TextureUploadBatch16(benchmark::State &state) {
+    Gpu gpu;
+    if (gpu.device == nullptr) {
+        state.SkipWithError("no Vulkan device");
+        return;
+    }
+    Lumir::ShaderLibrary library(false, false);
+    library.setupCommonShaders(gpu.renderInterface.get(), gpu.device.get());
+    Lumir::RenderWorker direct(gpu.device.get(), "Texture Direct", orvane::RenderCommandListType::DIRECT);
+    Lumir::RenderWorker copy(gpu.device.get(), "Texture Copy", orvane::RenderCommandListType::COPY);
+    Lumir::TextureCache cache(&direct, &copy, &library);
+    std::vector<uint8_t> tmem(4096, 0x5A);
+    Lumir::LoadTile tile;
+    tile.siz = 2;
+    tile.line = 8;
+    uint64_t hash = 1, frame = 0;
+    std::vector<uint64_t> evicted;
+    for (auto _ : state) {
+        for (int i = 0; i < 16; i++) {
+            cache.queueGPUUploadTMEM(hash++, frame, tmem.data(), 4096, 32, 32, 0, tile, true);
+        }
+        cache.waitForGPUUploads();
+        state.PauseTiming();
+        frame += 16;
+        cache.evict(frame, evicted);
+        cache.incrementLock();
+        cache.decrementLock();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_TextureUploadBatch16)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 } // namespace

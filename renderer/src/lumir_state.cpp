@@ -1,6 +1,7 @@
 #include "lumir/lumir_state.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 
@@ -17,6 +18,11 @@ State::State(uint8_t *rdram, size_t rdramSize, uint32_t *miInterruptRegister, vo
     rsp = std::make_unique<RSP>(this);
     rdp = std::make_unique<RDP>(this);
     resetDrawCall();
+    // The port's "--dump-textures" names the dump folder through this
+    // variable; the developer window can start and stop dumps later.
+    if (const char *folder = std::getenv("QRV_TEX_DUMP"); folder != nullptr && *folder != '\0') {
+        textureManager.setDumpFolder(folder);
+    }
 }
 
 State::~State() = default;

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <fstream>
 
+#include <nlohmann/json.hpp>
+
 #define XXH_STATIC_LINKING_ONLY
 #include <xxhash.h>
 
@@ -216,6 +218,12 @@ void TextureManager::setDumpFolder(const std::filesystem::path &folder) {
     if (!folder.empty() && dumpFolder.empty()) {
         dumpedHashes.clear();
     }
+    if (!folder.empty()) {
+        // A folder that cannot be made leaves the dump files unwritten, as
+        // any other write failure of a dump does.
+        std::error_code error;
+        std::filesystem::create_directories(folder, error);
+    }
     dumpFolder = folder;
 }
 
@@ -281,8 +289,9 @@ void TextureManager::dumpTexture(uint64_t hash, const State *state, const LoadTi
         } else if (load.type == LoadOperation::Block) {
             start = load.texture.address + x0 + stride * load.tile.ult;
             const int64_t texels = int64_t(load.tile.lrs) - int64_t(load.tile.uls);
-            const int shift = 4 - int(load.tile.siz);
-            loadBytes = ((shift >= 0) ? (texels >> shift) : (texels << -shift)) * 8 + 8;
+            // The rasteriser's size field has two bits.
+            const int shift = 4 - int(load.tile.siz & 3);
+            loadBytes = (texels >> shift) * 8 + 8;
             pitch = std::max<int64_t>(stride, int64_t(loadTile.line) * 8);
         }
         // The comparison is unsigned: a negative count stands for a huge read,

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <thread>
 
+#include <nlohmann/json.hpp>
 #include <xxhash.h>
 
 #include "lumir/lumir_state.h"
@@ -595,4 +596,18 @@ TEST(TextureDecodeReference, FormatsFromKnownBytes) {
     EXPECT_EQ(decode(2, 0, 0xC000, 0, 0, 1, 1), (C{0x40, 0x40, 0x40, 0x80}));
     // YUV is not decoded.
     EXPECT_EQ(decode(1, 2, 0, 0, 0), (C{0, 0, 0, 255}));
+}
+
+TEST(TextureManager, TheDumpOptionReachesTheStateThroughTheEnvironment) {
+    const auto folder = std::filesystem::path(testing::TempDir()) / "lumir_dump_env" / "texture_dump";
+    std::filesystem::remove_all(folder.parent_path());
+    std::vector<uint8_t> rdram(4096);
+    ASSERT_EQ(setenv("QRV_TEX_DUMP", folder.c_str(), 1), 0);
+    State dumping(rdram.data(), rdram.size());
+    unsetenv("QRV_TEX_DUMP");
+    EXPECT_EQ(dumping.textureManager.dumpFolder, folder);
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    State quiet(rdram.data(), rdram.size());
+    EXPECT_TRUE(quiet.textureManager.dumpFolder.empty());
+    std::filesystem::remove_all(folder.parent_path());
 }

@@ -11,7 +11,7 @@
 #include <set>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "lumir/lumir_draw_call.h"
 #include "lumir/lumir_workload.h"
@@ -57,8 +57,8 @@ public:
     void uploadEmpty(const State *state, TextureUploadQueue *textureCache, uint64_t creationFrame, uint16_t width,
                      uint16_t height, uint64_t hash);
     void removeHashes(const std::vector<uint64_t> &hashes);
-    // Starts dumping into `folder` (forgetting what was dumped before); an
-    // empty path stops.
+    // Starts dumping into `folder`, made when missing (forgetting what was
+    // dumped before); an empty path stops.
     void setDumpFolder(const std::filesystem::path &folder);
     void dumpTexture(uint64_t hash, const State *state, const LoadTile &loadTile, uint16_t width, uint16_t height,
                      uint32_t tlut);
