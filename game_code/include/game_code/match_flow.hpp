@@ -133,6 +133,35 @@ constexpr uint32_t kFallCount = 0x310;
 constexpr uint32_t kWindowFirst = 0x2D6, kWindowLast = 0x2D7, kLastFrame = 0x2DC;
 constexpr int32_t kRingSlots = 30;
 
+// ---- shared wrestler routines: overlay tables and constants -----------------------------
+// Threshold tables are rows {s16 threshold, s16 value} (4 bytes) or
+// {s16 threshold, 2 unread bytes, f32 value} (8 bytes).
+namespace Shared {
+constexpr uint32_t kMeterBonus = 0x801535C0;     // s8 by profile byte +0x05
+constexpr uint32_t kTypeDamage = 0x801535C4;     // f32 [giver type][receiver type], 12-byte rows
+constexpr uint32_t kHoldByChange = 0x801535E8;   // 4-byte rows, ascending (duration kind 1)
+constexpr uint32_t kChance0 = 0x801535F8;        // 4-byte rows, descending
+constexpr uint32_t kChance1 = 0x80153610;
+constexpr uint32_t kChance3 = 0x80153650;
+constexpr uint32_t kChance13 = 0x80153714;
+constexpr uint32_t kChance15 = 0x80153728;
+constexpr uint32_t kChance2 = 0x80153628;        // 8-byte rows, descending
+constexpr uint32_t kChance8 = 0x80153668;
+constexpr uint32_t kChance9 = 0x80153688;
+constexpr uint32_t kChance6 = 0x80153694;        // f32 by move byte +0x0A
+constexpr uint32_t kChance7 = 0x801536AC;        // s8 by profile byte +0x07
+constexpr uint32_t kChance12 = 0x801536B0;       // groups of five 4-byte rows
+constexpr uint32_t kHitAdd = 0x80156EE0;         // f64 damage formula
+constexpr uint32_t kHitScale = 0x80156EE8;
+constexpr uint32_t kHitModeScale = 0x80156EF0;
+constexpr uint32_t kHoldRuleScale = 0x80156F20;  // f64 factors of duration kind 0
+constexpr uint32_t kHoldFlagScale = 0x80156F28;
+constexpr uint32_t kChanceD88 = 0x80156F88, kChanceD90 = 0x80156F90, kChanceD98 = 0x80156F98,
+                   kChanceDA0 = 0x80156FA0, kChanceDA8 = 0x80156FA8, kChanceDB0 = 0x80156FB0,
+                   kChanceDB8 = 0x80156FB8;
+constexpr int kRowLimit = 64; // a threshold walk stops here, at the last row read
+} // namespace Shared
+
 constexpr uint32_t carry_over(int32_t i) { return kCarryOver + kCarryOverSize * uint32_t(i); }
 constexpr uint32_t tally(int32_t i) { return kTallies + kTallySize * uint32_t(i); }
 constexpr uint32_t count_clock(int32_t i) { return kCountClocks + 12 * uint32_t(i); }

@@ -97,4 +97,16 @@ constexpr int kSaved = 2;
 constexpr uint32_t kRa = 0x18;
 } // namespace bucket_pick
 
+// The hit routine func_801256C4; func_80125880_ovl_d is its tail after the
+// change of the receiver's value. Registers: s0 = the move owner, s1 = the
+// giver, s2 = the receiver, s3 = the mode, s4 = the damage total, s5 = the
+// move's power, s6 = the receiving part, s7 = the move entry.
+namespace hit {
+constexpr uint32_t kSize = 80;
+constexpr uint32_t kF20 = 0x18; // f20 (a double)
+constexpr uint32_t kS0 = 0x20;  // s0-s7 at 0x20..0x3C
+constexpr int kSaved = 8;
+constexpr uint32_t kRa = 0x40;
+} // namespace hit
+
 } // namespace game_code::ovl_d_frames
