@@ -109,4 +109,14 @@ constexpr int kSaved = 8;
 constexpr uint32_t kRa = 0x40;
 } // namespace hit
 
+// The short handler func_80121070; func_801210B0_ovl_d is its motion start
+// (a0 = the record, a1 bit 0 picks the second motion, s0 = the block) and
+// runs the rest of the handler on this frame.
+namespace short_handler {
+constexpr uint32_t kSize = 24;
+constexpr uint32_t kS0 = 0x10;
+constexpr int kSaved = 1;
+constexpr uint32_t kRa = 0x14;
+} // namespace short_handler
+
 } // namespace game_code::ovl_d_frames
