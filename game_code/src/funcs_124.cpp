@@ -2,19 +2,17 @@
 // waits for its end and hands the wrestler over (mostly through the
 // end-of-motion routine), with the quarter placement they share.
 #include "game_code/ovl_d_frames.hpp"
-#include "match_flow.hpp"
+#include "handler_access.hpp"
 
 using namespace game_code::match;
 using namespace game_code::match::flow;
 namespace short_frame = game_code::ovl_d_frames::short_handler;
 
-GAME_DECL(801409B0);
 GAME_DECL(80144214);
 GAME_DECL(80145840);
 GAME_DECL(80146C28);
 GAME_DECL(8013F500);
 GAME_DECL(8013F67C);
-GAME_DECL(800F8F34);
 GAME_DECL(800F92F8);
 GAME_DECL(80121C50);
 GAME_DECL_IN(801210B0, ovl_d);
@@ -28,25 +26,12 @@ constexpr uint32_t kHeadingsSideSet = 0x80153C30;
 constexpr uint32_t kHeadingsSideClear = 0x80153C40;
 constexpr int32_t kTurnLimit = 341;
 
-struct Handler {
-    uint8_t* rdram;
-    zarnet_context* ctx;
-    uint32_t block, r, p;
+struct Handler : StateHandler {
+    uint32_t p;
 
-    Handler(uint8_t* rd, zarnet_context* c)
-        : rdram(rd), ctx(c), block(U32(c->r4)), r(u32(rd, block + Block::kRecord)), p(u32(rd, block + Block::kOpponent)) {}
+    Handler(uint8_t* rd, zarnet_context* c) : StateHandler(rd, c), p(u32(rd, block + Block::kOpponent)) {}
 
-    int16_t sub() const { return s16(rdram, r + W::kSubState); }
-    void set_sub(int32_t s) const { put16(rdram, r + W::kSubState, uint16_t(s)); }
-    void next() const { set_sub(sub() + 1); }
     int32_t side() const { return u16(rdram, r + W::kFlagsC) & 1; }
-    int16_t countdown() const { return s16(rdram, r + W::kFramesLeft); }
-    void motion(int32_t m, int32_t parameter) const { start_motion(rdram, ctx, r, m, parameter); }
-    bool ended(uint32_t flags) const {
-        args(ctx, block, flags);
-        GAME_CALL(801409B0);
-        return U32(ctx->r2) == 1;
-    }
     int32_t duration(int32_t kind) const {
         args(ctx, r, 0, uint32_t(kind));
         GAME_CALL(80125B08);
@@ -208,8 +193,7 @@ GAME_FUNC(ovl_d, 8012132C, 0x130) {
     case 1:
         if (h.countdown() == 1) {
             end_motion(rdram, ctx, h.r);
-            args(ctx, h.r, 55);
-            GAME_CALL(800F8F34);
+            h.state(55);
         }
         break;
     case 2:

@@ -1,10 +1,8 @@
-// The short wrestler state handlers, stepped frame by frame on a built block
-// with the motion start and the end-of-motion routine as models: a started
-// motion runs three frames, the end comes when one frame is left.
+// The short wrestler state handlers, stepped frame by frame on a built block.
 #include <functional>
 
 #include "game_code/ovl_d_frames.hpp"
-#include "match_flow_fixture.hpp"
+#include "match_handler_fixture.hpp"
 
 GAME_DECL(80121070);
 GAME_DECL_IN(801210B0, ovl_d);
@@ -24,61 +22,10 @@ GAME_DECL(80121C50);
 namespace {
 
 using namespace match_flow_test;
+using namespace match_handler_test;
 namespace short_frame = game_code::ovl_d_frames::short_handler;
 
-struct Started {
-    int32_t motion, parameter;
-    bool operator==(const Started&) const = default;
-};
-
-class ShortHandlers : public FlowTest {
-protected:
-    Wrestler me{rdram, 0}, other{rdram, 1};
-    std::vector<Started> started;
-    std::vector<uint32_t> end_flags, calls;
-    int32_t presses_result = 0, chance_result = 0;
-    int16_t motion_frames = 3;
-
-    void SetUp() override {
-        FlowTest::SetUp();
-        fake(0x80140BC0, [this](uint8_t*, zarnet_context* c) {
-            const Wrestler w(rdram, U32(c->r4) == me.addr() ? 0 : 1);
-            if (w.index() != 0) return;
-            if (me.s16(W::kMotion) == int16_t(U32(c->r5))) return; // already running
-            started.push_back({int32_t(U32(c->r5)), int32_t(U32(c->r6))});
-            me.set16(W::kMotion, uint16_t(U32(c->r5))).set16(W::kFramesLeft, uint16_t(motion_frames));
-        });
-        fake(0x801409B0, [this](uint8_t*, zarnet_context* c) {
-            end_flags.push_back(U32(c->r5));
-            const bool ends = me.s16(W::kFramesLeft) <= 1;
-            if (ends && !(U32(c->r5) & 0x200)) me.state(51);
-            c->r2 = ends ? 1 : 0;
-        });
-        for (uint32_t vram : {0x8014DF78u, 0x80145840u, 0x80146C28u, 0x8014133Cu, 0x8013EAF8u, 0x8013E40Cu, 0x800FA2D8u,
-                              0x801256C4u, 0x80144020u}) {
-            fake(vram, [this, vram](uint8_t*, zarnet_context*) { calls.push_back(vram); });
-        }
-        fake(0x80125B08, [this](uint8_t*, zarnet_context* c) { calls.push_back(0x80125B08); c->r2 = at(40 + U32(c->r6)); });
-        fake(0x80144214, [this](uint8_t*, zarnet_context* c) { calls.push_back(0x80144214); c->r2 = at(uint32_t(presses_result)); });
-        fake(0x80126050, [this](uint8_t*, zarnet_context* c) { calls.push_back(0x80126050); c->r2 = at(uint32_t(chance_result)); });
-        reset();
-    }
-    void reset() {
-        me = enter(0);
-        other = enter(1, 1.0f);
-        started.clear(), end_flags.clear(), calls.clear();
-        presses_result = chance_result = 0;
-        motion_frames = 3;
-        w8(kEndByte, 0);
-    }
-    // One frame: the block built, the handler run, the motion advanced.
-    void frame(TranslatedFunc* handler) {
-        const uint32_t block = build_block(0);
-        call(handler, {block});
-        me.set16(W::kFramesLeft, uint16_t(me.s16(W::kFramesLeft) - 1));
-    }
-    int count(uint32_t vram) const { return int(std::count(calls.begin(), calls.end(), vram)); }
-};
+using ShortHandlers = HandlerTest;
 
 TEST_F(ShortHandlers, SimpleHandlersStartWaitAndHandOver) {
     struct Case {
