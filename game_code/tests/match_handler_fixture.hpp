@@ -24,7 +24,7 @@ struct Started {
 class HandlerTest : public FlowTest {
 protected:
     Wrestler me{rdram, 0}, other{rdram, 1};
-    std::vector<Started> started;
+    std::vector<Started> started, started_other; // motions started by wrestler 0, 1
     std::vector<uint32_t> end_flags, calls;
     int32_t presses_result = 0, chance_result = 0, contact_result = 0, boundary_quarter = 0;
     std::vector<int32_t> chances_asked;  // per-mille values of the chance tests
@@ -35,16 +35,19 @@ protected:
     void SetUp() override {
         FlowTest::SetUp();
         fake(0x80140BC0, [this](uint8_t*, zarnet_context* c) {
-            const Wrestler w(rdram, U32(c->r4) == me.addr() ? 0 : 1);
-            if (w.index() != 0) return;
-            if (me.s16(W::kMotion) == int16_t(U32(c->r5))) return; // already running
-            started.push_back({int32_t(U32(c->r5)), int32_t(U32(c->r6))});
-            me.set16(W::kMotion, uint16_t(U32(c->r5))).set16(W::kFramesLeft, uint16_t(motion_frames));
+            const uint32_t r = U32(c->r4);
+            if (r != me.addr() && r != other.addr()) return;
+            Wrestler w(rdram, r == me.addr() ? 0 : 1);
+            if (w.s16(W::kMotion) == int16_t(U32(c->r5))) return; // already running
+            (w.index() == 0 ? started : started_other).push_back({int32_t(U32(c->r5)), int32_t(U32(c->r6))});
+            w.set16(W::kMotion, uint16_t(U32(c->r5))).set16(W::kFramesLeft, uint16_t(motion_frames));
         });
         fake(0x801409B0, [this](uint8_t*, zarnet_context* c) {
-            end_flags.push_back(U32(c->r5));
-            const bool ends = me.s16(W::kFramesLeft) <= 1;
-            if (ends && !(U32(c->r5) & 0x200)) me.state(51);
+            const uint32_t r = w32(U32(c->r4) + M::Block::kRecord);
+            Wrestler w(rdram, r == me.addr() ? 0 : 1);
+            if (w.index() == 0) end_flags.push_back(U32(c->r5));
+            const bool ends = w.s16(W::kFramesLeft) <= 1;
+            if (ends && !(U32(c->r5) & 0x200)) w.state(51);
             c->r2 = ends ? 1 : 0;
         });
         for (uint32_t vram : {0x8014DF78u, 0x80145840u, 0x80146C28u, 0x8014133Cu, 0x8013E40Cu, 0x800FA2D8u,
@@ -70,7 +73,7 @@ protected:
     void reset() {
         me = enter(0);
         other = enter(1, 1.0f);
-        started.clear(), end_flags.clear(), calls.clear();
+        started.clear(), started_other.clear(), end_flags.clear(), calls.clear();
         presses_result = chance_result = contact_result = boundary_quarter = 0;
         chances_asked.clear(), chance_outcomes.clear(), captured.clear(), moves.clear();
         step_length = 2.0f;
@@ -83,6 +86,13 @@ protected:
         const uint32_t block = build_block(0);
         call(handler, {block});
         me.set16(W::kFramesLeft, uint16_t(me.s16(W::kFramesLeft) - 1));
+    }
+    // One frame of a pair: wrestler 0 stepped by `first`, then wrestler 1 by
+    // `second`, then both motions advanced.
+    void pair_frame(TranslatedFunc* first, TranslatedFunc* second) {
+        call(first, {build_block(0)});
+        call(second, {build_block(1)});
+        for (Wrestler* w : {&me, &other}) w->set16(W::kFramesLeft, uint16_t(w->s16(W::kFramesLeft) - 1));
     }
     int count(uint32_t vram) const { return int(std::count(calls.begin(), calls.end(), vram)); }
 };
