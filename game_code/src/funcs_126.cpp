@@ -263,3 +263,231 @@ GAME_FUNC(ovl_d, 80126B30, 0x160) {
     default: break;
     }
 }
+
+// ---- the paired struggle ----------------------------------------------------------------
+
+GAME_DECL(8013F6AC);
+GAME_DECL(800F9074);
+GAME_DECL(800FB3D4);
+GAME_DECL(800FB8A8);
+GAME_DECL(800EF834);
+
+namespace {
+
+constexpr uint32_t kOpeningEntries = 0x800A1BA0; // u8, 548-byte rows by move group
+constexpr uint32_t kMoveValues = 0x800906B0;     // s16, 1096-byte rows by move group
+constexpr uint32_t kState78Frames = 0x8015DB80;  // s32 per wrestler
+constexpr uint16_t kDecided = 0x1F;              // any decision bit of the holder's +0x2BA
+
+} // namespace
+
+// The holder: waits for a decision (its own R or the input lock, or the held
+// wrestler's signals), then plays the follow-up of the decision.
+GAME_FUNC(ovl_d, 80126C90, 0x3CC) {
+    const Pair h(rdram, ctx);
+    const uint32_t r = h.r, p = h.p;
+    const bool in71 = s16(rdram, r + W::kState) == 71;
+    h.hold_against();
+    switch (h.sub()) {
+    case 0:
+        if (!in71) {
+            const int32_t g = s8(rdram, r + W::kSelectedSlot);
+            const int32_t e = u8(rdram, kOpeningEntries + 548 * uint32_t(g) + uint32_t(s16(rdram, r + W::kSelected)));
+            select_entry(rdram, ctx, r, g, e + 292);
+            h.motion(move_motion(rdram, ctx, r, 0), 1);
+        } else {
+            h.motion(s16(rdram, r + W::kMotion) + 2, 0);
+        }
+        h.next();
+        [[fallthrough]];
+    case 1: {
+        or8(rdram, r + W::kFlags72, 0x05);
+        uint16_t v = h.signals(r);
+        if (v & 0x80) {
+            if ((u16(rdram, p + W::kFlags68) & 3) == 1) {
+                put16(rdram, r + W::kProgress, 8);
+                put16(rdram, p + W::kProgress, 0);
+                v = 8;
+            }
+            if ((v & kDecided) == 0) {
+                bool decide = (u16(rdram, h.block + Block::kPressed) & 0x10) != 0;
+                if (!decide) {
+                    GAME_CALL(800FB8A8);
+                    decide = U32(ctx->r2) == 1;
+                }
+                if (decide) {
+                    h.signal(r, 0x01);
+                    h.signal(p, 0x40);
+                }
+            }
+        }
+        v = h.signals(r);
+        put16(rdram, r + W::kProgress, uint16_t(v | 0x80));
+        if ((h.countdown() <= 0 || (v & 0x13)) && (v & kDecided)) {
+            put16(rdram, r + W::kProgress, uint16_t(v | 0xA0));
+            const int32_t n = (v & 0x10) ? 6 : (v & 0x08) ? 4 : 2;
+            h.motion(in71 ? s16(rdram, r + W::kMotion) + n : move_motion(rdram, ctx, r, n), 6);
+            h.next();
+        }
+        break;
+    }
+    case 2:
+        if (h.running()) break;
+        end_motion(rdram, ctx, r);
+        args(ctx, r);
+        GAME_CALL(800F9074);
+        if (h.signals(r) & 0x10) {
+            args(ctx, r);
+            GAME_CALL(800FB3D4);
+        } else {
+            h.state(51);
+        }
+        break;
+    case 3: {
+        Frame frame(ctx, 32);
+        const uint32_t d = frame.at(16);
+        args(ctx, r + 0xD8, p + 0xD8, d);
+        GAME_CALL(8013F6AC);
+        move_xz(rdram, ctx, r, d);
+        if (h.running()) break;
+        put16(rdram, p + W::kHoldSource,
+              u16(rdram, kMoveValues + 1096 * uint32_t(int32_t(s8(rdram, r + W::kSelectedSlot))) +
+                             2 * uint32_t(s16(rdram, r + W::kSelected))));
+        end_motion(rdram, ctx, r);
+        if (entry_flags(rdram, r) & 0x100000) put32(rdram, r + W::kFacing, uint32_t(h.angle_sum(s32(rdram, r + W::kFacing), 0x800)));
+        args(ctx, u32(rdram, p + W::kFacing), u32(rdram, r + W::kFacing));
+        GAME_CALL(8013F67C);
+        if (int32_t(U32(ctx->r2)) >= 0) {
+            put16(rdram, r + W::kSavedSector, 3);
+            h.motion(7697, 1);
+        } else {
+            put16(rdram, r + W::kSavedSector, 1);
+            h.motion(7667, 1);
+        }
+        h.set_sub(1);
+        break;
+    }
+    default: break;
+    }
+}
+
+// The held wrestler: a hold counter worked down by the frame and by presses;
+// at its end the wrestler breaks free and hurts the holder.
+GAME_FUNC(ovl_d, 8012705C, 0x4B8) {
+    const Pair h(rdram, ctx);
+    const uint32_t r = h.r, p = h.p;
+    const int32_t state = s16(rdram, r + W::kState);
+    const uint32_t rules = u32(rdram, kRuleWord);
+    const uint32_t frames78 = kState78Frames + 4 * u32(rdram, h.block + Block::kIndex);
+    args(ctx, r, p, 0, 0);
+    GAME_CALL(8013EC74);
+    const bool contact = U32(ctx->r2) != 0;
+    auto both_bit3 = [&] { return (u8(rdram, r + W::kControl) & 0x8) && (u8(rdram, p + W::kControl) & 0x8); };
+    switch (h.sub()) {
+    case 0: {
+        or8(rdram, r + W::kFlags72, 0x06);
+        int32_t m;
+        if (state == 72) {
+            m = s16(rdram, p + W::kMotion) + 1;
+            if (!(u16(rdram, r + W::kStateFlags) & 1)) put16(rdram, r + W::kHoldSource, 0xFFFF);
+        } else {
+            m = move_motion(rdram, ctx, p, 1);
+        }
+        h.motion(m, 1);
+        put32(rdram, frames78, 0);
+        put16(rdram, r + W::kPress, 15);
+        if ((rules & 0x20) && ((rules & 0x100) || (u16(rdram, r + W::kFlagsA) & 0x8)) && both_bit3()) {
+            put16(rdram, r + 0x36, uint16_t(s16(rdram, r + 0x36) + 1));
+            args(ctx, r, p, 1);
+            GAME_CALL(80125B08);
+            int32_t count = int32_t(U32(ctx->r2));
+            or16(rdram, r + W::kFlagsC, 0x400);
+            if ((rules & 0x8) && rule_applies(rdram, ctx, r, 0, 8)) count += 1000;
+            put16(rdram, r + W::kPress, uint16_t(std::max<int32_t>(int16_t(count), 15)));
+        }
+        args(ctx, r, 0, 0);
+        GAME_CALL_IN(80144020, ovl_d);
+        h.next();
+        break;
+    }
+    case 1: {
+        or8(rdram, r + W::kFlags72, 0x06);
+        args(ctx, r, u16(rdram, h.block + Block::kPressed), 1);
+        GAME_CALL_IN(80144020, ovl_d);
+        const uint32_t pressed = U32(ctx->r2);
+        int32_t count = s16(rdram, r + W::kPress);
+        count -= pressed == 1 ? 1 : pressed == 3 ? 2 : pressed == 4 ? 3 : 0;
+        count -= 1;
+        put16(rdram, r + W::kPress, uint16_t(count));
+        if (int16_t(count) < 0) {
+            if (s32(rdram, h.block + Block::kInput) != 0) {
+                put16(rdram, r + W::kPress, 0);
+            } else if (!(h.signals(p) & kDecided)) {
+                h.signal(p, 0x02);
+                args(ctx, r, 19);
+                GAME_CALL(800FA2D8);
+                move_effect(rdram, ctx, r, r, p);
+            }
+        }
+        if (state == 78) {
+            const int32_t n = s32(rdram, frames78) + 1;
+            put32(rdram, frames78, uint32_t(n));
+            if (n > ((rules & 0x80000) ? 60 : 30)) {
+                move_effect(rdram, ctx, p, p, r);
+                put32(rdram, frames78, 0);
+            }
+        }
+        if (contact && !(h.signals(p) & kDecided) && (rules & 0x2) && !(u16(rdram, r + W::kFlagsA) & 0x60)) {
+            h.signal(p, 0x04);
+            if (both_bit3() && !(rules & 0x10000)) GAME_CALL(800EF834);
+        }
+        const uint16_t v = h.signals(p);
+        if (v & kDecided) and16(rdram, r + W::kFlagsC, uint16_t(~0x400));
+        if (v & 0x20) {
+            const int32_t n = (v & 0x10) ? 7 : (v & 0x08) ? 5 : 3;
+            h.motion(state == 72 ? s16(rdram, p + W::kMotion) + 1 : move_motion(rdram, ctx, p, n), 6);
+            h.next();
+        }
+        break;
+    }
+    case 2: {
+        if (h.running()) break;
+        end_motion(rdram, ctx, r);
+        const bool follow = state != 72 && ((u16(rdram, r + W::kFlagsA) & 0x20) || (entry_flags(rdram, p) & 0x4) ||
+                                            (h.signals(r) & 0x40));
+        if (!follow && !(u16(rdram, r + W::kFlags68) & 1)) {
+            or16(rdram, r + W::kFlagsC, 0x10);
+            h.state(51);
+            break;
+        }
+        args(ctx, r);
+        GAME_CALL(800FB3D4);
+        break;
+    }
+    case 3:
+        or16(rdram, r + W::kFlagsA, 0x0201);
+        h.motion(8163, 1);
+        {
+            const uint32_t holder = u32(rdram, h.block + Block::kHolder);
+            move_effect(rdram, ctx, holder, holder, r);
+        }
+        h.next();
+        break;
+    case 4: {
+        or16(rdram, r + W::kFlagsA, 0x0201);
+        const int32_t heading = s32(rdram, r + W::kFacing), partner_heading = s32(rdram, p + W::kFacing);
+        args(ctx, uint32_t(heading), uint32_t(partner_heading));
+        GAME_CALL(8013F67C);
+        const int32_t target = h.angle_sum(partner_heading, int32_t(U32(ctx->r2)) >= 0 ? 0x400 : -0x400);
+        args(ctx, r, uint32_t(target), 22, 0);
+        GAME_CALL(800F9494);
+        if (h.running()) break;
+        if (s16(rdram, p + W::kSubState) != 3) {
+            h.set_sub(0);
+            or16(rdram, r + W::kStateFlags, 1);
+        }
+        break;
+    }
+    default: break;
+    }
+}

@@ -30,6 +30,8 @@ protected:
     std::vector<int32_t> chances_asked;  // per-mille values of the chance tests
     std::vector<bool> chance_outcomes;   // their scripted outcomes, in order
     int16_t motion_frames = 3;
+    int32_t duration_base = 40;       // durations are this plus the kind
+    int32_t press_counter_result = 0; // the press counter's answer
     float step_length = 2.0f;
 
     void SetUp() override {
@@ -51,15 +53,16 @@ protected:
             c->r2 = ends ? 1 : 0;
         });
         for (uint32_t vram : {0x8014DF78u, 0x80145840u, 0x80146C28u, 0x8014133Cu, 0x8013E40Cu, 0x800FA2D8u,
-                              0x801256C4u, 0x80144020u, 0x801509CCu, 0x80134AA0u, 0x800F9E7Cu}) {
+                              0x801256C4u, 0x801509CCu, 0x80134AA0u, 0x800F9E7Cu}) {
             fake(vram, [this, vram](uint8_t*, zarnet_context*) { calls.push_back(vram); });
         }
-        fake(0x80125B08, [this](uint8_t*, zarnet_context* c) { calls.push_back(0x80125B08); c->r2 = at(40 + U32(c->r6)); });
+        fake(0x80125B08, [this](uint8_t*, zarnet_context* c) { calls.push_back(0x80125B08); c->r2 = at(uint32_t(duration_base) + U32(c->r6)); });
+        fake(0x80144020, [this](uint8_t*, zarnet_context* c) { calls.push_back(0x80144020); c->r2 = at(uint32_t(press_counter_result)); });
         fake(0x80144214, [this](uint8_t*, zarnet_context* c) { calls.push_back(0x80144214); c->r2 = at(uint32_t(presses_result)); });
         fake(0x80126050, [this](uint8_t*, zarnet_context* c) { calls.push_back(0x80126050); c->r2 = at(uint32_t(chance_result)); });
         capture(0x8013EAF8, 0, [this](uint8_t*, zarnet_context* c) { c->r2 = at(uint32_t(contact_result)); });
         capture(0x800FA104, 0);
-        fake(0x80141E0C, [](uint8_t*, zarnet_context* c) { c->r2 = at(5555); });
+        fake(0x80141E0C, [](uint8_t*, zarnet_context* c) { c->r2 = at(5000 + U32(c->r5)); });
         fake(0x80138504, [](uint8_t*, zarnet_context* c) { c->r2 = at(7777); });
         fake(0x80142D40, [this](uint8_t*, zarnet_context* c) { c->f0.fl = step_length; });
         fake(0x80143B00, [this](uint8_t*, zarnet_context* c) { c->r2 = at(uint32_t(boundary_quarter)); });
@@ -77,8 +80,10 @@ protected:
         presses_result = chance_result = contact_result = boundary_quarter = 0;
         chances_asked.clear(), chance_outcomes.clear(), captured.clear(), moves.clear();
         step_length = 2.0f;
+        duration_base = 40, press_counter_result = 0;
         motion_frames = 3;
         w8(kEndByte, 0);
+        for (int k = 0; k < 2; ++k) set_input(k, 0), w8(input_row(k) + M::Row::kInput, 0);
         for (uint32_t k = 0; k < 2; ++k) w32(M::kParamRows + M::Param::kSize * k + M::Param::kOptions, 0);
     }
     // One frame: the block built, the handler run, the motion advanced.

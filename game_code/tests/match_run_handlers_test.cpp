@@ -227,7 +227,7 @@ TEST_F(RunHandlers, SelectedMovePlayedOut) {
     EXPECT_EQ(captured[0].vram, 0x800FA104u);
     EXPECT_EQ(captured[0].words[1], 0u) << "the wrestler's own group";
     EXPECT_EQ(captured[0].words[2], 208u);
-    EXPECT_EQ(started, (std::vector<Started>{{5555, 1}}));
+    EXPECT_EQ(started, (std::vector<Started>{{5000, 1}}));
     for (int f = 0; f < 2; ++f) frame(func_801229B0);
     EXPECT_EQ(end_flags, (std::vector<uint32_t>{0, 0}));
     EXPECT_EQ(captured.size(), 3u) << "a placement in each waiting frame";
