@@ -13,6 +13,8 @@ GAME_DECL(8013EC30);
 GAME_DECL(8013EC74);
 GAME_DECL(8013EB40);
 GAME_DECL(8014158C);
+GAME_DECL(80145840);
+GAME_DECL(80146C28);
 GAME_DECL(8013F500);
 
 namespace {
@@ -87,6 +89,14 @@ struct Pair : StateHandler {
         put32(rdram, frame.at(16), 0xFFFFE);
         args(ctx, r, p, 0, game_code::float_to_bits(margin));
         GAME_CALL(8013EB40);
+    }
+    void align() const {
+        args(ctx, r, p, 0);
+        GAME_CALL(80145840);
+    }
+    void hold_aligned() const {
+        args(ctx, r, 0);
+        GAME_CALL(80146C28);
     }
     void follow_up() const {
         args(ctx, r);
@@ -488,6 +498,274 @@ GAME_FUNC(ovl_d, 8012705C, 0x4B8) {
         }
         break;
     }
+    default: break;
+    }
+}
+
+// ---- joint movement ----------------------------------------------------------------------
+
+GAME_DECL(8013F880);
+GAME_DECL(80144214);
+GAME_DECL(80144340);
+GAME_DECL(8013E434);
+GAME_DECL(8013E490);
+GAME_DECL(8013EB78);
+GAME_DECL(8013F4B4);
+GAME_DECL(8012D9E0);
+
+namespace {
+
+constexpr uint32_t kCarryDistances = 0x8015DBD0; // f32 per mover index
+constexpr uint32_t kAxisMasks = 0x801538E0;      // two rows of two u16 by quarter parity
+constexpr uint32_t kDiagonalFactor = 0x80157090; // f64
+constexpr uint32_t kXLimit = 0x80157098;         // f64
+constexpr int32_t kMover = 136, kCarried = 137;
+constexpr uint16_t kUp = 0x0800, kDown = 0x0400, kLeft = 0x0200, kRight = 0x0100, kPad = 0x0F00;
+
+bool alt_set(const uint8_t* rdram, uint32_t r) { return (u32(rdram, r + W::kFlags50) & 0x20) != 0; }
+bool aligned(const uint8_t* rdram, uint32_t r) { return (u16(rdram, r + W::kStateFlags) & 0x18) != 0; }
+
+void place_pair_at(uint8_t* rdram, zarnet_context* ctx, uint32_t r, uint32_t p, bool with_sides) {
+    Frame frame(ctx, 32);
+    put32(rdram, frame.at(16), with_sides ? 0x300u : 2u);
+    put32(rdram, frame.at(20), 2);
+    args(ctx, r, p, 0, game_code::float_to_bits(2.0f));
+    if (with_sides) {
+        GAME_CALL(8013EB78);
+    } else {
+        GAME_CALL(8013EB40);
+    }
+}
+
+} // namespace
+
+// The mover: opening motions, the carry steered each frame, the release.
+GAME_FUNC(ovl_d, 8012D470, 0x284) {
+    const Pair h(rdram, ctx);
+    const uint32_t r = h.r, p = h.p;
+    const bool al = aligned(rdram, r), alt = alt_set(rdram, r);
+    switch (h.sub()) {
+    case 0: {
+        or16(rdram, r + W::kFlagsA, 0x1);
+        int32_t m = alt ? 7929 : 7935;
+        if (al) {
+            h.align();
+            m = 8272;
+        }
+        h.motion(m, 2);
+        h.next();
+        [[fallthrough]];
+    }
+    case 1:
+        if (al) h.hold_aligned();
+        if (h.running()) break;
+        args(ctx, r + W::kPosX, p + W::kPosX, 0);
+        GAME_CALL(8013F880);
+        putf(rdram, kCarryDistances + 4 * uint32_t(s16(rdram, r + W::kIndex)), ctx->f0.fl);
+        h.motion(al ? 8274 : alt ? 7931 : 7937, 0);
+        h.next();
+        break;
+    case 2:
+        if (!alt && !al) or8(rdram, r + W::kFlags72, 0x11);
+        if (s16(rdram, p + W::kState) == kCarried) {
+            args(ctx, r, p, u16(rdram, h.block + Block::kHeld),
+                 u32(rdram, kCarryDistances + 4 * uint32_t(s16(rdram, r + W::kIndex))));
+            GAME_CALL(8012D9E0);
+            bool end = (u16(rdram, h.block + Block::kPressed) & 0x10) != 0;
+            if (!end) {
+                GAME_CALL(800FB8A8);
+                end = U32(ctx->r2) == 1;
+            }
+            if (end) h.signal(r, 0x1);
+            if (h.signals(r) & 0x3) {
+                h.signal(r, 0x4);
+                h.next();
+            }
+        } else {
+            args(ctx, r);
+            GAME_CALL(800F9074);
+            h.next();
+        }
+        break;
+    case 3: {
+        int32_t m;
+        if (al) m = 8276;
+        else if (alt) m = 7933;
+        else if (s16(rdram, p + W::kState) == kCarried && (h.signals(r) & 0x1)) m = 7939;
+        else m = 7941;
+        h.motion(m, 0);
+        h.next();
+        [[fallthrough]];
+    }
+    case 4:
+        or16(rdram, r + W::kFlagsA, 0x1);
+        args(ctx, r, game_code::float_to_bits(2.0f), 0, 2);
+        GAME_CALL(8013EAF8);
+        h.ended(0);
+        break;
+    default: break;
+    }
+}
+
+// One carry step: a0 = the mover, a1 = the carried partner, a2 = held
+// buttons, a3 = the stored distance (float bits).
+GAME_FUNC(ovl_d, 8012D9E0, 0x590) {
+    const uint32_t r = arg_of(ctx, 0), p = arg_of(ctx, 1);
+    const uint16_t held = uint16_t(arg_of(ctx, 2));
+    const float distance = game_code::bits_to_float(arg_of(ctx, 3));
+    Frame frame(ctx, 80);
+    const uint32_t offset = frame.at(0x18), moved = frame.at(0x28), turned = frame.at(0x38);
+    const float old_x = f32(rdram, r + W::kPosX), old_z = f32(rdram, r + W::kPosZ);
+    const int32_t old_heading = s32(rdram, r + W::kFacing);
+    float x = 0.0f, z = 0.0f;
+    auto step_length = [&] {
+        args(ctx, r, 0, 4);
+        GAME_CALL(80142D40);
+        return ctx->f0.fl;
+    };
+    const bool al = aligned(rdram, r);
+    if (!alt_set(rdram, r) && !al) {
+        if (held & kPad) {
+            const float s = step_length();
+            if (held & kUp) z = s;
+            if (held & kRight) x = s;
+            if (held & kDown) z = -s;
+            if (held & kLeft) x = -s;
+            args(ctx, held);
+            GAME_CALL(80144340);
+            if ((U32(ctx->r2) & 1) == 0) {
+                const double factor = f64(rdram, kDiagonalFactor);
+                x = float(x * factor), z = float(z * factor);
+            }
+        }
+    } else if (al) {
+        if (held & (kLeft | kRight)) {
+            const float s = step_length();
+            x = (held & kRight) ? s : -s;
+        }
+    } else if (!(u8(rdram, kSetupByte) == 4 && s16(rdram, r + W::kSector) == 0)) {
+        const uint32_t b = uint32_t(s16(rdram, r + W::kSector) & 1);
+        const uint32_t row = kAxisMasks + 4 * b;
+        if (held & (u16(rdram, row) | u16(rdram, row + 2))) {
+            const float s = step_length();
+            if (b == 0) x = (held & kRight) ? s : -s;
+            else z = (held & kUp) ? s : -s;
+        }
+    }
+    putf(rdram, offset, x), putf(rdram, offset + 4, 0.0f), putf(rdram, offset + 8, z);
+    move_xyz(rdram, ctx, r, offset);
+    const uint32_t partner_index = uint32_t(int32_t(s16(rdram, p + W::kIndex)));
+    if (!al) {
+        args(ctx, r, partner_index, game_code::float_to_bits(4.0f));
+        GAME_CALL(8013E434);
+    } else {
+        args(ctx, r, 0x300, partner_index, game_code::float_to_bits(4.0f));
+        GAME_CALL(8013E490);
+    }
+    putf(rdram, moved, f32(rdram, r + W::kPosX) - old_x);
+    putf(rdram, moved + 4, 0.0f);
+    putf(rdram, moved + 8, f32(rdram, r + W::kPosZ) - old_z);
+    move_xyz(rdram, ctx, p, moved);
+    place_pair_at(rdram, ctx, r, p, al);
+
+    if (!alt_set(rdram, r) && !al) {
+        const int32_t t = (held & 0x4000) ? -34 : (held & 0x8000) ? 34 : 0;
+        args(ctx, uint32_t(old_heading), uint32_t(t));
+        GAME_CALL(8013F500);
+        const int32_t heading = int32_t(U32(ctx->r2));
+        put32(rdram, r + W::kFacing, uint32_t(heading));
+        put32(rdram, p + W::kFacing, uint32_t(heading));
+        args(ctx, uint32_t(heading), 0x800);
+        GAME_CALL(8013F500);
+        const int32_t back = int32_t(U32(ctx->r2));
+        putf(rdram, offset, 0.0f), putf(rdram, offset + 4, 0.0f), putf(rdram, offset + 8, distance);
+        rotate_point(rdram, ctx, p + W::kPosX, offset, back, turned);
+        putf(rdram, r + W::kPosX, f32(rdram, turned));
+        putf(rdram, r + W::kPosZ, f32(rdram, turned + 8));
+    }
+    if (alt_set(rdram, r) && u8(rdram, kSetupByte) == 4 && s16(rdram, r + W::kSector) == 0) {
+        ctx->f12.fl = f32(rdram, r + W::kPosX);
+        GAME_CALL(8013F4B4);
+        if (double(ctx->f0.fl) < f64(rdram, kXLimit)) {
+            put32(rdram, r + W::kFlags50, u32(rdram, r + W::kFlags50) & ~0x20u);
+            put16(rdram, r + W::kFlagsA, uint16_t((u16(rdram, r + W::kFlagsA) & 0xFF87) | 0x40));
+            or16(rdram, r + W::kStateFlags, 0x10);
+        }
+    }
+}
+
+// The carried partner: aligned or not, its hold counter, the struggle and
+// the release.
+GAME_FUNC(ovl_d, 8012D6F4, 0x2EC) {
+    const Pair h(rdram, ctx);
+    const uint32_t r = h.r, p = h.p;
+    const bool plain = !alt_set(rdram, p) && !aligned(rdram, p);
+    const bool mover_on = s16(rdram, p + W::kState) == kMover;
+    switch (h.sub()) {
+    case 0:
+        if (plain) {
+            h.motion(7936, 0);
+            h.set_sub(2);
+            break;
+        }
+        h.align();
+        h.motion(h.partner_motion() + 1, 2);
+        h.next();
+        [[fallthrough]];
+    case 1:
+        args(ctx, r, 0);
+        GAME_CALL(80146C28);
+        if (U32(ctx->r2) == 1) h.next();
+        break;
+    case 2: {
+        if (h.running()) break;
+        h.motion(h.partner_motion() + 1, 0);
+        args(ctx, r, p, 5);
+        GAME_CALL(80125B08);
+        int32_t v = int32_t(U32(ctx->r2));
+        if (u32(rdram, p + W::kFlags50) & 0x4) v = v + v / 2;
+        put16(rdram, r + W::kPress, uint16_t(v));
+        args(ctx, r, 0, 0);
+        GAME_CALL_IN(80144020, ovl_d);
+        h.next();
+        break;
+    }
+    case 3:
+        if (plain) or8(rdram, r + W::kFlags72, 0x12);
+        if (!mover_on) {
+            h.next();
+            break;
+        }
+        if (!(h.signals(p) & 0x4)) {
+            args(ctx, r, u16(rdram, h.block + Block::kPressed));
+            GAME_CALL(80144214);
+            if (U32(ctx->r2) != 0) {
+                if (s32(rdram, h.block + Block::kInput) == 0) h.signal(p, 0x2);
+                else put16(rdram, r + W::kPress, 0);
+            }
+        } else {
+            h.next();
+        }
+        if (!alt_set(rdram, p) && !(u16(rdram, p + W::kStateFlags) & 0x10)) {
+            place_pair_at(rdram, ctx, r, p, (u16(rdram, p + W::kStateFlags) & 0x8) != 0);
+        }
+        break;
+    case 4: {
+        int32_t m;
+        if (aligned(rdram, p)) m = 8277;
+        else if (alt_set(rdram, p)) m = 7934;
+        else if (mover_on && (h.signals(p) & 0x1)) m = 7940;
+        else m = 7942;
+        h.motion(m, 0);
+        h.next();
+        [[fallthrough]];
+    }
+    case 5:
+        or16(rdram, r + W::kFlagsA, 0x1);
+        args(ctx, r, game_code::float_to_bits(2.0f), 0, 2);
+        GAME_CALL(8013EAF8);
+        h.ended(0);
+        break;
     default: break;
     }
 }
