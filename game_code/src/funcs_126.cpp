@@ -2,6 +2,7 @@
 // against its partner and both play matching motions, the attacker's
 // progress signalled through the pairing flags +0x2BA; the second pair ends
 // in the paired struggle states.
+#include "game_code/ovl_d_frames.hpp"
 #include "handler_access.hpp"
 
 using namespace game_code::match;
@@ -768,4 +769,114 @@ GAME_FUNC(ovl_d, 8012D6F4, 0x2EC) {
         break;
     default: break;
     }
+}
+
+// ---- the sent wrestler -------------------------------------------------------------------
+
+GAME_DECL(8013EBB4);
+GAME_DECL(8013F7B8);
+GAME_DECL_IN(8012E768, ovl_d);
+
+namespace {
+
+namespace sent_frame = game_code::ovl_d_frames::sent;
+
+// Places the record against its sender: 8013EBB4 with the two stack words.
+void place_against(uint8_t* rdram, zarnet_context* ctx, uint32_t r, uint32_t p, float margin, uint32_t sides,
+                   uint32_t mask) {
+    Frame frame(ctx, 24);
+    put32(rdram, frame.at(16), sides);
+    put32(rdram, frame.at(20), mask);
+    args(ctx, r, p, 0, game_code::float_to_bits(margin));
+    GAME_CALL(8013EBB4);
+}
+
+void carried(uint8_t* rdram, zarnet_context* ctx, uint32_t r, uint32_t p, float margin, uint32_t mask) {
+    Frame frame(ctx, 24);
+    put32(rdram, frame.at(16), mask);
+    args(ctx, r, p, 0, game_code::float_to_bits(margin));
+    GAME_CALL(8013EB40);
+}
+
+bool carry_off(const uint8_t* rdram, uint32_t r) { return (u32(rdram, r + W::kFlags50) & 0x100) != 0; }
+
+void leave_sent(uint8_t* rdram, zarnet_context* ctx) {
+    close_saved_frame(rdram, ctx, sent_frame::kSize, sent_frame::kS0, sent_frame::kSaved, sent_frame::kRa);
+}
+
+} // namespace
+
+// The sent wrestler: paired motions of its sender's, carried along, and the
+// reversal at the end of its first paired motion.
+GAME_FUNC(ovl_d, 8012E694, 0x32C) {
+    const Pair h(rdram, ctx);
+    const uint32_t r = h.r, p = h.p;
+    open_saved_frame(rdram, ctx, sent_frame::kSize, sent_frame::kS0, sent_frame::kSaved, sent_frame::kRa);
+    ctx->r16 = S32(h.block);
+    switch (h.sub()) {
+    case 0:
+        h.motion(h.partner_motion() + 1, 2);
+        if (h.signals(r) & 0xC) h.set_sub(4);
+        else if (u32(rdram, p + W::kFlags50) & 0x02000000) h.set_sub(6);
+        else h.set_sub(1);
+        break;
+    case 1:
+        if (!carry_off(rdram, p)) carried(rdram, ctx, r, p, 1.0f, 2);
+        if (h.running()) break;
+        ctx->r4 = S32(r);
+        GAME_TAIL_CALL_IN(8012E768, ovl_d);
+    case 2:
+        if (s16(rdram, r + W::kMotion) == 7200) {
+            carried(rdram, ctx, r, p, 4.0f, 0xFFFFE);
+            h.ended(0x252);
+            break;
+        }
+        if (!carry_off(rdram, p)) carried(rdram, ctx, r, p, 1.0f, 2);
+        if (h.running()) break;
+        put16(rdram, r + 0x32, 0);
+        args(ctx, r, 0, 2);
+        GAME_CALL(80142D40);
+        args(ctx, u32(rdram, r + W::kFacing), game_code::float_to_bits(ctx->f0.fl), r + W::kStepX);
+        GAME_CALL(8013F7B8);
+        h.state(3);
+        h.set_sub(2);
+        break;
+    case 3:
+        if (!carry_off(rdram, r)) carried(rdram, ctx, r, p, 1.0f, 2);
+        if (h.running()) break;
+        h.motion(h.partner_motion() + 1, 0);
+        h.set_sub(2);
+        break;
+    case 4:
+        if (h.signals(r) & 0x8) place_against(rdram, ctx, r, p, 2.0f, (u16(rdram, r + W::kSavedSector) & 1) ? 0xC00 : 0x300, 0xFFFFE);
+        h.ended(0xA55);
+        break;
+    case 6:
+        place_against(rdram, ctx, r, p, 1.0f, 0, 2);
+        h.ended(0);
+        break;
+    default: break;
+    }
+    leave_sent(rdram, ctx);
+}
+
+// The end of the first paired motion on the parent's frame: a0 = the record,
+// s0 = the block. A reversal links both anew at sub-state 3.
+GAME_FUNC_IN(ovl_d, 8012E768, 0x258) {
+    const uint32_t r = U32(ctx->r4), block = U32(ctx->r16);
+    const uint32_t p = u32(rdram, block + Block::kOpponent);
+    const int32_t paired = s16(rdram, p + W::kMotion) + 1;
+    if (u8(rdram, r + W::kResult) & 0x4) {
+        start_motion(rdram, ctx, r, 7197, 0);
+        pair_set(rdram, ctx, r, 11, p, 12);
+        put16(rdram, r + W::kSubState, 3);
+        put16(rdram, p + W::kSubState, 3);
+        put32(rdram, r + W::kFlags50, u32(rdram, p + W::kFlags50) & 0x100);
+        put16(rdram, p + W::kFlags5A, u16(rdram, r + W::kFlags5A));
+        put16(rdram, p + W::kSavedSector, u16(rdram, r + W::kSavedSector));
+    } else {
+        start_motion(rdram, ctx, r, paired, 0);
+        put16(rdram, r + W::kSubState, 2);
+    }
+    leave_sent(rdram, ctx);
 }

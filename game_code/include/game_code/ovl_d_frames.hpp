@@ -119,4 +119,14 @@ constexpr int kSaved = 1;
 constexpr uint32_t kRa = 0x14;
 } // namespace short_handler
 
+// The sent wrestler's handler func_8012E694; func_8012E768_ovl_d is the end
+// of its first paired motion (a0 = the record, s0 = the block) and leaves
+// through the parent's return.
+namespace sent {
+constexpr uint32_t kSize = 32;
+constexpr uint32_t kS0 = 0x18;
+constexpr int kSaved = 1;
+constexpr uint32_t kRa = 0x1C;
+} // namespace sent
+
 } // namespace game_code::ovl_d_frames
