@@ -1,6 +1,6 @@
 // Reads the interface of a SPIR-V module: entry point, workgroup size,
 // resource bindings, push-constant block size and specialisation ids. Written
-// for tests from the SPIR-V specification's instruction layouts, apart from
+// for tests from SPIR-V's published instruction layouts, apart from
 // the code under test, so a program that drifts from the layouts its
 // pipelines are built with is caught at its source.
 #pragma once
