@@ -129,4 +129,49 @@ constexpr int kSaved = 1;
 constexpr uint32_t kRa = 0x1C;
 } // namespace sent
 
+// The match camera update: func_800F0528 opens the frame, the fan edition's
+// hook fills the single-port flag and saves s5 (then s5 = the screen code),
+// and func_800F053C_ovl_d, func_800F0774_ovl_d, func_800F07B4_ovl_d and
+// func_800F07C8_ovl_d run on it and close it.
+namespace camera_update {
+constexpr uint32_t kSize = 72;
+constexpr uint32_t kList = 0x10;  // four halfword wrestler indexes
+constexpr uint32_t kCount = 0x18; // s32 entries of the list
+constexpr uint32_t kFlag = 0x1C;  // single-port flag
+constexpr uint32_t kS5 = 0x34;
+constexpr uint32_t kRa = 0x44;
+} // namespace camera_update
+
+// The group camera func_800F08E8; its output entries func_800F10FC_ovl_d,
+// func_800F1160_ovl_d and func_800F1170_ovl_d take the current camera in
+// f0, f2, f4, f6, f8, f10 and close this frame.
+namespace group_camera {
+constexpr uint32_t kSize = 80;
+constexpr uint32_t kRa = 0x4C;
+} // namespace group_camera
+
+// The pair camera func_800F11A4 and its pieces static_10_800F2034 (f2 the
+// current angle, f4 its period; func_800F2030 narrows f0 into f2) and
+// static_10_800F20BC (f12 the shot's direction, f2 its period;
+// func_800F20B8 narrows f0 into f12), which closes the frame.
+namespace pair_camera {
+constexpr uint32_t kSize = 112;
+constexpr uint32_t kRequest = 0x16; // u16
+constexpr uint32_t kCentre = 0x20;  // cx, cy, cz, then the eye ex, ey, ez
+constexpr uint32_t kHeading = 0x38; // the current angle, wrapped
+constexpr uint32_t kRa = 0x6C;
+} // namespace pair_camera
+
+// The focus camera func_800F270C and its piece static_10_800F2978 (f12 the
+// current angle, f2 its period; func_800F2974 narrows f0 into f12); its
+// entries func_800F3594_ovl_d (easing toward the desired camera) and
+// func_800F37D0 (the cut) close the frame.
+namespace focus_camera {
+constexpr uint32_t kSize = 96;
+constexpr uint32_t kRequest = 0x16; // u16
+constexpr uint32_t kList = 0x18;    // address of the selection list
+constexpr uint32_t kFocus = 0x20;   // x, y, z
+constexpr uint32_t kRa = 0x5C;
+} // namespace focus_camera
+
 } // namespace game_code::ovl_d_frames
