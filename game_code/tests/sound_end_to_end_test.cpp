@@ -18,7 +18,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <optional>
 
 #include "audio_list.hpp"
 #include "cartridge.hpp"
@@ -419,5 +423,134 @@ TEST_P(SoundLevelOneRows, ABankSoundPlaysFromTheFrontEndToPcm) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Notes, SoundLevelOneRows, testing::ValuesIn(kPlayed));
+
+// ---- level 2: the runtime's threads ----------------------------------------------------------
+
+// The port's output device for the test: records every buffer it is given
+// and reports the queue level the test scripts.
+struct Sunk {
+    std::mutex mutex;
+    std::vector<std::vector<int16_t>> buffers;
+    size_t level = 0;
+};
+
+class RecordingSink final : public qrv::audio::AudioSink {
+public:
+    explicit RecordingSink(Sunk& sunk) : sunk_(sunk) {}
+    bool open(uint32_t) override { return true; }
+    void queue(const int16_t* samples, size_t count) override {
+        std::lock_guard lock(sunk_.mutex);
+        sunk_.buffers.emplace_back(samples, samples + count);
+    }
+    size_t frames_queued() override {
+        std::lock_guard lock(sunk_.mutex);
+        return sunk_.level;
+    }
+
+private:
+    Sunk& sunk_;
+};
+
+// The frame scheduler, the audio thread the start-up creates and the test are
+// game threads; audio tasks run the real microcode on the SP-task thread; the
+// handed-over buffers go through the port's audio output. The audio thread
+// tells the test each time it comes back to its retrace wait.
+class SoundLevelTwo : public SoundEndToEnd {
+protected:
+    static constexpr uint32_t kRounds = 0x80102000; // the test's queue: one message per round
+
+    Sunk sunk;
+    std::optional<qrv::audio::AudioOutput> output;
+    std::optional<velmoor::sp::SpTaskThread> sp;
+
+    static bool microcode(uint8_t* r, const velmoor::OSTask* task) {
+        return gorm2_audio_ucode(r, task->data_ptr, task->data_size);
+    }
+
+    void SetUp() override {
+        SoundEndToEnd::SetUp();
+        start_console_os();
+        velmoor::threads::set_function_lookup(get_function);
+        output.emplace(std::make_unique<RecordingSink>(sunk), qrv::audio::OutputSwitches{});
+        ASSERT_TRUE(output->open());
+        qrv::audio::set_audio_output(&*output);
+        velmoor::set_audio_callbacks(qrv::audio::audio_callbacks());
+        sp.emplace(rdram, zarnet::rsp::callbacks_t{
+                              .get_rsp_microcode = [](const velmoor::OSTask* task) -> zarnet::rsp::ucode_func_t* {
+                                  return task->type == velmoor::M_AUDTASK ? microcode : nullptr;
+                              }});
+        for (TranslatedFunc* quiet : {&osCreateViManager_zarnet, &osViSetMode_zarnet, &osViSetEvent_zarnet,
+                                      &osViBlack_zarnet, &osViSwapBuffer_zarnet, &osViSetYScale_zarnet}) {
+            fake_entry(quiet, [](uint8_t*, zarnet_context*) {});
+        }
+        for (TranslatedFunc* none : {&osViGetCurrentFramebuffer_zarnet, &osViGetNextFramebuffer_zarnet}) {
+            fake_entry(none, [](uint8_t*, zarnet_context* c) { c->r2 = 0; });
+        }
+        fake(0x80027A70, [](uint8_t* r, zarnet_context* c) {
+            zarnet_context note = *c;
+            note.r4 = guest(kRounds);
+            note.r5 = 0;
+            note.r6 = 0;
+            osSendMesg_zarnet(r, &note);
+            func_80027A70(r, c);
+        });
+    }
+    void TearDown() override {
+        velmoor::threads::request_stop();
+        sp.reset();
+        velmoor::set_audio_callbacks({});
+        qrv::audio::set_audio_output(nullptr);
+        SoundEndToEnd::TearDown();
+    }
+
+    void wait_round() { ASSERT_EQ(call(osRecvMesg_zarnet, {kRounds, 0, 1}), 0); }
+    // A retrace with the output holding `level` frames; returns once the
+    // audio thread has done its round.
+    void retrace(size_t level) {
+        {
+            std::lock_guard lock(sunk.mutex);
+            sunk.level = level;
+        }
+        ASSERT_EQ(call(osSendMesg_zarnet, {game_code::boot::kScheduler + game_code::boot::kInterruptQueue,
+                                           game_code::boot::kRetraceMessage, 1}),
+                  0);
+        wait_round();
+    }
+    std::vector<std::vector<int16_t>> buffers() {
+        std::lock_guard lock(sunk.mutex);
+        return sunk.buffers;
+    }
+};
+
+TEST_F(SoundLevelTwo, TheAudioThreadHandsEachFrameToTheOutputOneRetraceLaterAsLevelOneHasIt) {
+    namespace boot = game_code::boot;
+    velmoor::threads::GameThreadScope scope(1, 99);
+    call(func_80000BF0, {boot::kScheduler, boot::kSchedulerStack, 120, 2}, {1});
+    call(osCreateMesgQueue_zarnet, {kRounds, kRounds + 0x18, 8});
+    start_up();
+    wait_round(); // the audio thread has joined the scheduler and waits for a retrace
+
+    // The queue levels of the retraces and the frame sizes the band rule
+    // gives for them (F = 552, band 110 ... 294).
+    const std::vector<std::pair<size_t, size_t>> script = {
+        {200, 552}, {200, 552}, {300, 368}, {300, 552}, {200, 552}, {50, 736}, {0, 552}, {200, 552}, {200, 552}};
+    retrace(script[0].first);
+    EXPECT_TRUE(buffers().empty()) << "the first frame is not handed over before the next retrace";
+    EXPECT_EQ(play(0), 1u);
+    for (size_t k = 1; k < script.size(); ++k) {
+        SCOPED_TRACE(k);
+        retrace(script[k].first);
+        ASSERT_EQ(buffers().size(), k) << "one buffer per retrace, the frame before";
+    }
+
+    std::vector<std::array<int16_t, 2>> pcm;
+    const auto handed = buffers();
+    for (size_t k = 0; k < handed.size(); ++k) {
+        EXPECT_EQ(handed[k].size(), 2 * script[k].second) << "frame " << k;
+        for (size_t i = 0; i + 1 < handed[k].size(); i += 2) pcm.push_back({handed[k][i], handed[k][i + 1]});
+    }
+    for (size_t t = 0; t < 552; ++t) ASSERT_EQ(pcm[t], (std::array<int16_t, 2>{0, 0})) << "sample " << t;
+    expect_model(pcm, model_pcm(wave.samples, 0x8000, pcm.size()));
+}
 
 } // namespace
