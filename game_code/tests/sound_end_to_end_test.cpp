@@ -160,9 +160,9 @@ constexpr int64_t kVoiceStart = ((958 & ~15) + 92) / 184 * 184;
 
 int16_t sat(int64_t v) { return int16_t(std::clamp<int64_t>(v, INT16_MIN, INT16_MAX)); }
 
-// Output sample frames (left, right) from sample time 0, the voice started
-// while frame 0 (552 samples) was being played.
-// Without `echo` the delay line's tap is left out.
+// Output sample frames (left, right) from sample time 0 when the sound starts
+// after the first frame (552 samples) was built. Without `echo` the delay
+// line's tap is left out.
 std::vector<std::array<int16_t, 2>> model_pcm(const std::vector<int16_t>& wave, uint32_t pitch_word, size_t n,
                                               bool echo = true) {
     // The input the loader feeds the resampler: the wave, then its loop.
@@ -174,8 +174,10 @@ std::vector<std::array<int16_t, 2>> model_pcm(const std::vector<int16_t>& wave, 
     const int64_t first = kVoiceStart;
     // The first update's volume: sound volume 128, velocity, envelope and
     // stream volume 127 (>> 13), times the bank class's master 0x63FF (>> 15),
-    // squared (>> 15) by the synthesizer; ramped from 1 over 464 samples'
-    // worth of 16666 us, rounded to three chunks, one step per 8 samples.
+    // squared (>> 15) by the synthesizer and split by the pan (64). It ramps
+    // from 1 over one update, 16666 us = 464 samples (down to a multiple of
+    // 16), which the synthesizer takes to the nearest whole chunks, 552; the
+    // gain steps once per 8 samples.
     const int32_t v = std::min<int32_t>((128 * 127 * 127 * 127) >> 13, 0x7FFF);
     const int32_t volume = (v * 0x63FF) >> 15;
     const int32_t squared = (volume * volume) >> 15;
