@@ -3,6 +3,7 @@
 // left, and the unapplied-changes prompt of a confirming tab.
 
 #include <gtest/gtest.h>
+#include <zarnetui_testing/ui_driver.hpp>
 #include <zarnetui_testing/ui_test_host.hpp>
 #include <zrml/Core.h>
 
@@ -28,15 +29,12 @@
 namespace {
 
 using namespace zarnetui;
+using zarnetui_testing::centre;
+using zarnetui_testing::in;
 using zarnetui_testing::UiTestHost;
 namespace cfg = zarnetui::config;
 
-struct Point {
-    int x;
-    int y;
-};
-
-class SettingsModal : public ::testing::Test {
+class SettingsModal : public ::testing::Test, protected zarnetui_testing::HostDriver {
 protected:
     void SetUp() override {
         zarnetinput::players::reset_player_state();
@@ -75,32 +73,6 @@ protected:
         std::filesystem::remove_all(folder);
     }
 
-    template <typename F>
-    auto in(ContextId context, F&& f) {
-        struct Close {
-            ContextId id;
-            ~Close() { id.close(); }
-        };
-        context.open();
-        Close close{context};
-        return f();
-    }
-
-    Point centre(ContextId context, Element* element) {
-        return in(context, [&] {
-            Rml::Element* e = element->get_rml_element();
-            return Point{int(e->GetAbsoluteLeft() + e->GetOffsetWidth() / 2),
-                         int(e->GetAbsoluteTop() + e->GetOffsetHeight() / 2)};
-        });
-    }
-
-    void click(Point p) {
-        host->mouse_move(p.x, p.y);
-        host->mouse_button(p.x, p.y, true);
-        host->mouse_button(p.x, p.y, false);
-        host->frame();
-    }
-
     void click_tab(int index) {
         const ContextId context = cfg::get_config_context_id();
         Tab* tab = in(context, [&] { return cfg::get_config_modal()->get_tab_set()->get_tabs()[index]; });
@@ -121,7 +93,6 @@ protected:
     }
 
     std::filesystem::path folder;
-    std::unique_ptr<UiTestHost> host;
 };
 
 std::string thrown(const std::function<void()>& f) {

@@ -5,6 +5,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <zarnetui_testing/ui_driver.hpp>
 #include <zarnetui_testing/ui_test_host.hpp>
 #include <zrml/Core.h>
 
@@ -35,6 +36,9 @@
 namespace {
 
 using namespace zarnetui;
+using zarnetui_testing::centre;
+using zarnetui_testing::in;
+using zarnetui_testing::Point;
 using zarnetui_testing::UiTestHost;
 namespace players = zarnetinput::players;
 namespace playerassignment = zarnetinput::playerassignment;
@@ -44,13 +48,8 @@ using zarnetinput::InputDevice;
 
 const std::filesystem::path data = ZARNETUI_TEST_DATA;
 
-struct Point {
-    int x;
-    int y;
-};
-
 // 960 x 540 (one dp is half a pixel), with the menus the UI builds at start.
-class Menus : public ::testing::Test {
+class Menus : public ::testing::Test, protected zarnetui_testing::HostDriver {
 protected:
     void SetUp() override {
         players::reset_player_state();
@@ -72,38 +71,6 @@ protected:
         for (const std::string& message : host->validation_messages()) ADD_FAILURE() << "Vulkan: " << message;
         host.reset();
         players::reset_player_state();
-    }
-
-    // Runs `f` with `context` open.
-    template <typename F>
-    auto in(ContextId context, F&& f) {
-        struct Close {
-            ContextId id;
-            ~Close() { id.close(); }
-        };
-        context.open();
-        Close close{context};
-        return f();
-    }
-
-    Point centre(ContextId context, Element* element) {
-        return in(context, [&] {
-            Rml::Element* e = element->get_rml_element();
-            return Point{int(e->GetAbsoluteLeft() + e->GetOffsetWidth() / 2),
-                         int(e->GetAbsoluteTop() + e->GetOffsetHeight() / 2)};
-        });
-    }
-
-    void click(Point p) {
-        host->mouse_move(p.x, p.y);
-        host->mouse_button(p.x, p.y, true);
-        host->mouse_button(p.x, p.y, false);
-        host->frame();
-    }
-
-    void key(SDL_Keycode k) {
-        host->key_down(k);
-        host->frame();
     }
 
     // The controller button bound to a menu input in the single-player
@@ -142,7 +109,6 @@ protected:
         });
     }
 
-    std::unique_ptr<UiTestHost> host;
 };
 
 // ---- modals ------------------------------------------------------------------------

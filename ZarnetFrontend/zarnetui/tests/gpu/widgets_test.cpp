@@ -5,6 +5,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <zarnetui_testing/ui_driver.hpp>
 #include <zarnetui_testing/ui_test_host.hpp>
 #include <zrml/Core.h>
 #include <zrml/ElementFormControls.h>
@@ -32,18 +33,14 @@
 namespace {
 
 using namespace zarnetui;
+using zarnetui_testing::Point;
 using zarnetui_testing::UiTestHost;
 using ::testing::ElementsAre;
 
 const std::filesystem::path data = ZARNETUI_TEST_DATA;
 
-struct Point {
-    int x;
-    int y;
-};
-
 // 960 x 540: one dp is half a pixel.
-class Widgets : public ::testing::Test {
+class Widgets : public ::testing::Test, protected zarnetui_testing::HostDriver {
 protected:
     void SetUp() override {
         UiTestHost::Options options;
@@ -63,13 +60,7 @@ protected:
     // Runs `f` with the context open.
     template <typename F>
     auto in(F&& f) {
-        struct Close {
-            ContextId id;
-            ~Close() { id.close(); }
-        };
-        id.open();
-        Close close{id};
-        return f();
+        return zarnetui_testing::in(id, std::forward<F>(f));
     }
 
     Document* root() { return id.get_root_element(); }
@@ -87,25 +78,7 @@ protected:
     }
 
     // The middle of the element's border box, in window pixels.
-    Point centre(Element* element) {
-        return in([&] {
-            Rml::Element* e = element->get_rml_element();
-            return Point{int(e->GetAbsoluteLeft() + e->GetOffsetWidth() / 2),
-                         int(e->GetAbsoluteTop() + e->GetOffsetHeight() / 2)};
-        });
-    }
-
-    void click(Point p) {
-        host->mouse_move(p.x, p.y);
-        host->mouse_button(p.x, p.y, true);
-        host->mouse_button(p.x, p.y, false);
-        host->frame();
-    }
-
-    void key(SDL_Keycode k) {
-        host->key_down(k);
-        host->frame();
-    }
+    Point centre(Element* element) { return zarnetui_testing::centre(id, element); }
 
     void accept_button() {
         host->controller_button(SDL_CONTROLLER_BUTTON_A, true);
@@ -126,7 +99,6 @@ protected:
         return in([&] { return element->is_style_enabled(name); });
     }
 
-    std::unique_ptr<UiTestHost> host;
     ContextId id;
 };
 
