@@ -50,11 +50,11 @@ void open();
 void close();
 void set_tab(const std::string& id);
 
-// Builds an option-set tab's page under `parent` (the option page sets
-// this); without one an option-set tab shows an empty body.
-using OptionPageBuilder = std::function<void(ContextId, Element* parent, zarnet::config::Config&, bool allow_markup,
-                                             std::vector<ConfigTabAction> actions)>;
-void set_option_page_builder(OptionPageBuilder builder);
+// Saves the Config (committing its unapplied edits) and writes its file.
+// When the file cannot be written the user is told in an information
+// prompt naming the file, and a confirming Config keeps the edits unapplied
+// (its stored values go back to what they were). True when written.
+bool save_config_or_report(zarnet::config::Config& config);
 
 // Tests only: forgets every tab, Config and action and the modal pointer
 // (the modal's context is the UI's to destroy).

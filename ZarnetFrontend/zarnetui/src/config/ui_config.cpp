@@ -1,13 +1,14 @@
 #include "zarnetui/ui_config.hpp"
 
 #include <deque>
+#include <filesystem>
 #include <stdexcept>
 #include <utility>
 #include <vector>
 
 #include "zarnet/paths.hpp"
 #include "zarnetinput/controls_file.hpp"
-#include "zarnetui/ui_config_page.hpp"
+#include "zarnetui/ui_config_page_options_menu.hpp"
 #include "zarnetui/ui_container.hpp"
 #include "zarnetui/ui_icon_button.hpp"
 #include "zarnetui/ui_prompt.hpp"
@@ -35,7 +36,6 @@ std::deque<std::pair<std::string, zarnet::config::Config>> configs;
 std::vector<PendingTab> pending_tabs;
 std::vector<std::pair<std::string, ConfigTabAction>> tab_actions;
 bool loaded_configs = false;
-OptionPageBuilder option_page_builder;
 
 zarnet::config::Config* find_config(const std::string& id) {
     for (auto& [config_id, config] : configs) {
@@ -73,7 +73,7 @@ zarnet::config::Config& create_config_tab(const std::string& name, const std::st
         if (config == nullptr) {
             throw std::runtime_error("No config with ID '" + id + "' has been added to the config modal.");
         }
-        if (option_page_builder) option_page_builder(context, parent, *config, true, std::move(actions));
+        context.create_element<ConfigPageOptionsMenu>(parent, config, true, std::move(actions));
     };
     TabCanClose can_close = [id, name](TabCloseContext close_context) {
         zarnet::config::Config& config = get_config(id);
@@ -83,7 +83,7 @@ zarnet::config::Config& create_config_tab(const std::string& name, const std::st
             header, "Would you like to apply or discard the changes?", "Apply",
             "Discard",
             [id, close_context] {
-                get_config(id).save_config();
+                if (!save_config_or_report(get_config(id))) return;
                 if (close_context == TabCloseContext::ModalClose && config_modal != nullptr) config_modal->close();
             },
             [id, close_context] {
@@ -98,7 +98,7 @@ zarnet::config::Config& create_config_tab(const std::string& name, const std::st
     };
     TabOnClose on_close = [id](TabCloseContext) {
         zarnet::config::Config& config = get_config(id);
-        if (!config.requires_confirmation()) config.save_config();
+        if (!config.requires_confirmation()) save_config_or_report(config);
     };
     create_tab(name, id, std::move(create), std::move(can_close), std::move(on_close));
     return created;
@@ -188,7 +188,40 @@ void set_tab(const std::string& id) {
     run_in_context(modal->get_context(), [modal, &id] { modal->set_selected_tab(id); });
 }
 
-void set_option_page_builder(OptionPageBuilder builder) { option_page_builder = std::move(builder); }
+bool save_config_or_report(zarnet::config::Config& config) {
+    struct Edit {
+        std::string id;
+        zarnet::config::ConfigValueVariant stored;
+        zarnet::config::ConfigValueVariant edited;
+    };
+    std::vector<Edit> edits;
+    if (config.requires_confirmation()) {
+        for (const zarnet::config::ConfigOption& option : config.get_config_schema().options) {
+            zarnet::config::ConfigValueVariant stored = config.get_option_value(option.id);
+            zarnet::config::ConfigValueVariant edited = config.get_temp_option_value(option.id);
+            if (stored != edited) edits.push_back({option.id, std::move(stored), std::move(edited)});
+        }
+    }
+    if (config.save_config()) return true;
+    // Without a data folder nothing is ever written (the port said so at
+    // start-up); asking on every save would only nag.
+    const std::filesystem::path path = config.get_file_path();
+    if (path.empty()) return true;
+
+    // Put the old values back as the stored ones and the edits on top, so
+    // the tab stays dirty and the user can apply again.
+    for (const Edit& edit : edits) {
+        config.set_option_value(edit.id, edit.stored);
+        config.apply_option_value(edit.id);
+        config.set_option_value(edit.id, edit.edited);
+    }
+    const std::string consequence = config.requires_confirmation()
+                                        ? "The changes stay unapplied."
+                                        : "The changes are used until the game closes but will not be remembered.";
+    open_info_prompt("Settings Not Saved", "Couldn't write \"" + path.string() + "\". " + consequence, "OK", {},
+                     ButtonStyle::Primary);
+    return false;
+}
 
 void reset_registry_for_tests() {
     configs.clear();

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "zarnetui/ui_config.hpp"
+#include "zarnetui/ui_save_backups_modal.hpp"
 #include "zarnetui/ui_utils.hpp"
 
 namespace zarnetui {
@@ -52,6 +53,10 @@ zarnet::config::Config* create_general_tab(const GeneralTabOptions& options, con
                            "Allows the game to read controller input when out of focus.<br/><b>This setting does not "
                            "affect keyboard input.</b>",
                            background_input_options, static_cast<uint32_t>(BackgroundInputMode::On));
+    add_config_tab_action(general::id, {"Restore Save Backup",
+                                        "Your saves are backed up automatically when the game starts and while you "
+                                        "play. Pick a backup by its date to restore it the next time the game starts.",
+                                        "Restore a backup...", open_save_backups_modal});
     return &config;
 }
 

@@ -1,0 +1,39 @@
+// The texts of the save-backup restore dialog: pure functions of their
+// arguments, so the dialog's wording can be checked without a UI.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "zarnet/save_backups.hpp"
+
+namespace zarnetui::config::save_backup_menu {
+
+// One listed backup as the texts see it.
+struct Entry {
+    zarnet::save_backups::Timestamp timestamp;
+    bool controller_pak = false;
+    bool restore_pending = false;  // the backup scheduled for the next start
+};
+
+struct Row {
+    std::string time_text;
+    std::string kind_text;    // "Game save" / "Controller Pak", only when the list holds both kinds
+    std::string status_text;  // "Restores at next start" for the scheduled backup
+};
+
+// "Jan" … "Dec"; "???" outside 1-12.
+std::string month_name(int month);
+// "Mar 4, 3:05 PM"; the year is added when it is not `now`'s
+// ("Dec 31, 2025, 11:59 PM"); seconds only when asked ("3:05:10 PM").
+std::string display_time(const zarnet::save_backups::Timestamp& when, const zarnet::save_backups::Timestamp& now,
+                         bool with_seconds);
+// One row per entry, same order. An entry shows seconds only when another
+// entry of its kind would show the same minute.
+std::vector<Row> rows(const std::vector<Entry>& entries, const zarnet::save_backups::Timestamp& now);
+// "Controller Pak" or "game save" (as the confirmation sentence says it).
+std::string file_name_in_text(bool controller_pak);
+// The confirmation question; its time never shows seconds.
+std::string confirm_text(const Entry& entry, const zarnet::save_backups::Timestamp& now);
+
+}  // namespace zarnetui::config::save_backup_menu

@@ -1,0 +1,73 @@
+#include "zarnetui/ui_save_backup_menu.hpp"
+
+#include <array>
+#include <cstdio>
+
+namespace zarnetui::config::save_backup_menu {
+
+std::string month_name(int month) {
+    static constexpr std::array<const char*, 12> names = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    if (month < 1 || month > 12) return "???";
+    return names[static_cast<size_t>(month - 1)];
+}
+
+std::string display_time(const zarnet::save_backups::Timestamp& when, const zarnet::save_backups::Timestamp& now,
+                         bool with_seconds) {
+    // Each half is cut to 31 characters, whatever the numbers hold.
+    char date[32];
+    const std::string month = month_name(when.month);
+    if (when.year == now.year) {
+        std::snprintf(date, sizeof(date), "%s %d", month.c_str(), when.day);
+    } else {
+        std::snprintf(date, sizeof(date), "%s %d, %d", month.c_str(), when.day, when.year);
+    }
+    int hour = when.hour % 12;
+    if (hour == 0) hour = 12;
+    const char* suffix = when.hour < 12 ? "AM" : "PM";
+    char time[32];
+    if (with_seconds) {
+        std::snprintf(time, sizeof(time), "%d:%02d:%02d %s", hour, when.minute, when.second, suffix);
+    } else {
+        std::snprintf(time, sizeof(time), "%d:%02d %s", hour, when.minute, suffix);
+    }
+    return std::string(date) + ", " + time;
+}
+
+std::vector<Row> rows(const std::vector<Entry>& entries, const zarnet::save_backups::Timestamp& now) {
+    bool any_pak = false;
+    bool any_save = false;
+    std::vector<std::string> minute_texts;
+    minute_texts.reserve(entries.size());
+    for (const Entry& entry : entries) {
+        (entry.controller_pak ? any_pak : any_save) = true;
+        minute_texts.push_back(display_time(entry.timestamp, now, false));
+    }
+    const bool mixed = any_pak && any_save;
+
+    std::vector<Row> result;
+    result.reserve(entries.size());
+    for (size_t i = 0; i < entries.size(); i++) {
+        bool needs_seconds = false;
+        for (size_t k = 0; k < entries.size() && !needs_seconds; k++) {
+            if (k == i || minute_texts[k] != minute_texts[i]) continue;
+            needs_seconds = !mixed || entries[k].controller_pak == entries[i].controller_pak;
+        }
+        Row row;
+        row.time_text = needs_seconds ? display_time(entries[i].timestamp, now, true) : minute_texts[i];
+        if (mixed) row.kind_text = entries[i].controller_pak ? "Controller Pak" : "Game save";
+        if (entries[i].restore_pending) row.status_text = "Restores at next start";
+        result.push_back(std::move(row));
+    }
+    return result;
+}
+
+std::string file_name_in_text(bool controller_pak) { return controller_pak ? "Controller Pak" : "game save"; }
+
+std::string confirm_text(const Entry& entry, const zarnet::save_backups::Timestamp& now) {
+    return "Restore the " + file_name_in_text(entry.controller_pak) + " backup from " +
+           display_time(entry.timestamp, now, false) +
+           "? It's restored the next time the game starts, and your current save is backed up first.";
+}
+
+}  // namespace zarnetui::config::save_backup_menu
