@@ -1,0 +1,90 @@
+// The save-backup dialog's texts: times on the 12-hour clock with the year
+// only when it is not the current one, seconds only where a row would
+// otherwise repeat a minute of its own kind, kinds only in mixed lists.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "zarnetui/ui_save_backup_menu.hpp"
+
+namespace {
+
+using zarnet::save_backups::Timestamp;
+namespace menu = zarnetui::config::save_backup_menu;
+
+const Timestamp now{2026, 6, 1, 12, 0, 0};
+
+TEST(SaveBackupMenu, DisplayTime) {
+    struct Case {
+        Timestamp when;
+        bool with_seconds;
+        const char* text;
+    };
+    const Case cases[] = {
+        {{2026, 3, 4, 15, 5, 10}, false, "Mar 4, 3:05 PM"},
+        {{2026, 3, 4, 15, 5, 10}, true, "Mar 4, 3:05:10 PM"},
+        {{2026, 1, 9, 0, 0, 0}, false, "Jan 9, 12:00 AM"},
+        {{2026, 1, 9, 12, 0, 0}, false, "Jan 9, 12:00 PM"},
+        {{2026, 1, 9, 13, 7, 0}, false, "Jan 9, 1:07 PM"},
+        {{2026, 1, 9, 11, 59, 59}, true, "Jan 9, 11:59:59 AM"},
+        {{2025, 12, 31, 23, 59, 0}, false, "Dec 31, 2025, 11:59 PM"},
+        {{2027, 2, 1, 8, 0, 0}, false, "Feb 1, 2027, 8:00 AM"},
+        {{2026, 0, 1, 8, 0, 0}, false, "??? 1, 8:00 AM"},
+        {{2026, 13, 1, 8, 0, 0}, false, "??? 1, 8:00 AM"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(menu::display_time(c.when, now, c.with_seconds), c.text);
+    }
+    // Numbers far outside their ranges still give bounded texts.
+    const Timestamp wild{-2147483647 - 1, 5, -2147483647 - 1, 2147483647, -2147483647 - 1, 2147483647};
+    const std::string text = menu::display_time(wild, now, true);
+    EXPECT_LE(text.size(), 31u + 2u + 31u);
+    EXPECT_EQ(text.rfind("May -2147483648, -2147483648, ", 0), 0u) << text;
+}
+
+TEST(SaveBackupMenu, RowsShowSecondsKindsAndThePendingRestore) {
+    struct Case {
+        const char* what;
+        std::vector<menu::Entry> entries;
+        std::vector<menu::Row> rows;
+    };
+    const Timestamp a{2026, 3, 4, 15, 5, 10};
+    const Timestamp b{2026, 3, 4, 15, 5, 40};
+    const Timestamp c{2026, 3, 4, 15, 6, 0};
+    const Case cases[] = {
+        {"two saves in one minute show seconds, a third in the next minute does not",
+         {{b, false, false}, {a, false, false}, {c, false, false}},
+         {{"Mar 4, 3:05:40 PM", "", ""}, {"Mar 4, 3:05:10 PM", "", ""}, {"Mar 4, 3:06 PM", "", ""}}},
+        {"a save and a pak backup of one minute are of different kinds",
+         {{b, false, false}, {a, true, false}},
+         {{"Mar 4, 3:05 PM", "Game save", ""}, {"Mar 4, 3:05 PM", "Controller Pak", ""}}},
+        {"the pending one says so; in a mixed list after its kind",
+         {{c, false, true}, {a, true, false}},
+         {{"Mar 4, 3:06 PM", "Game save", "Restores at next start"}, {"Mar 4, 3:05 PM", "Controller Pak", ""}}},
+        {"only saves: no kind", {{c, false, true}}, {{"Mar 4, 3:06 PM", "", "Restores at next start"}}},
+        {"no entries", {}, {}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        const std::vector<menu::Row> rows = menu::rows(test.entries, now);
+        ASSERT_EQ(rows.size(), test.rows.size());
+        for (size_t i = 0; i < rows.size(); i++) {
+            EXPECT_EQ(rows[i].time_text, test.rows[i].time_text) << i;
+            EXPECT_EQ(rows[i].kind_text, test.rows[i].kind_text) << i;
+            EXPECT_EQ(rows[i].status_text, test.rows[i].status_text) << i;
+        }
+    }
+}
+
+TEST(SaveBackupMenu, ConfirmTextNamesTheFileAndTheMinute) {
+    EXPECT_EQ(menu::confirm_text({{2026, 3, 4, 15, 5, 40}, false, false}, now),
+              "Restore the game save backup from Mar 4, 3:05 PM? It's restored the next time the game starts, and "
+              "your current save is backed up first.");
+    EXPECT_EQ(menu::confirm_text({{2024, 7, 1, 9, 30, 0}, true, true}, now),
+              "Restore the Controller Pak backup from Jul 1, 2024, 9:30 AM? It's restored the next time the game "
+              "starts, and your current save is backed up first.");
+}
+
+}  // namespace
