@@ -1,0 +1,376 @@
+// The option page over a test Config, in a shown context of the test host:
+// one row per option kind with the Config's hidden and disabled states,
+// descriptions on hover and focus, edits through mouse and keys, the Apply
+// footer of a confirming Config and the Config's reported changes applied on
+// the next update pass.
+
+#include <gtest/gtest.h>
+#include <zarnetui_testing/ui_driver.hpp>
+#include <zarnetui_testing/ui_test_host.hpp>
+#include <zrml/Core.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "zarnet/paths.hpp"
+#include "zarnetui/ui_config_option.hpp"
+#include "zarnetui/ui_config_page_options_menu.hpp"
+#include "zarnetui/ui_document.hpp"
+#include "zarnetui/ui_label.hpp"
+#include "zarnetui/ui_prompt.hpp"
+#include "zarnetui/ui_radio.hpp"
+#include "zarnetui/ui_slider.hpp"
+#include "zarnetui/ui_state.hpp"
+#include "zarnetui/ui_text_input.hpp"
+#include "zarnetui/ui_toggle.hpp"
+
+namespace {
+
+using namespace zarnetui;
+using zarnet::config::Config;
+using zarnet::config::ConfigValueVariant;
+using zarnetui_testing::centre;
+using zarnetui_testing::in;
+using zarnetui_testing::UiTestHost;
+
+const std::string mode_description = "Picks <b>one</b> mode.<br />Really.";
+const std::string action_description = "Runs the <b>action</b>.";
+
+// A Config of every kind: "extra" is hidden while "loud" is off, "secret"
+// is hidden by its own flag and the mode "Gamma" cannot be chosen.
+std::unique_ptr<Config> make_config(bool requires_confirmation) {
+    auto config = std::make_unique<Config>("Test", "test", requires_confirmation);
+    config->add_enum_option("mode", "Mode", mode_description, {{0, "a", "Alpha"}, {1, "b", "Beta"}, {2, "c", "Gamma"}},
+                            0);
+    config->add_number_option("level", "Level", "How much.", 0.0, 100.0, 0.5, 1, true, 37.0);
+    config->add_number_option("scale", "Scale", "How big.", 0.0, 4.0, 0.25, 2, false, 1.5);
+    config->add_string_option("name", "Name", "Who.", "Zed");
+    config->add_bool_option("loud", "Loud", "Whether <i>loud</i>.", true);
+    config->add_bool_option("extra", "", "Only when loud.", false);
+    config->add_bool_option("secret", "Secret", "Never shown.", false, true);
+    config->add_option_hidden_dependency("extra", "loud", {ConfigValueVariant(false)});
+    config->update_enum_option_disabled("mode", 2, true);
+    return config;
+}
+
+// 960 x 540; the page sits in a 720 x 400 px frame so the pointer can leave it.
+class OptionPage : public ::testing::Test, protected zarnetui_testing::HostDriver {
+protected:
+    void SetUp() override {
+        folder = std::filesystem::temp_directory_path() / ("zarnet_option_page_" + std::to_string(::getpid()));
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        zarnet::register_config_path(folder);
+        UiTestHost::Options options;
+        options.width = 960;
+        options.height = 540;
+        host = std::make_unique<UiTestHost>(options);
+        MenuHooks hooks;
+        hooks.init_prompt_context = init_prompt_context;
+        host->start(hooks);
+        id = create_context();
+    }
+
+    void TearDown() override {
+        for (const std::string& message : host->validation_messages()) ADD_FAILURE() << "Vulkan: " << message;
+        host.reset();
+        std::filesystem::remove_all(folder);
+    }
+
+    void build(bool requires_confirmation, bool allow_markup = true, std::vector<config::ConfigTabAction> actions = {}) {
+        config = make_config(requires_confirmation);
+        page = in(id, [&] {
+            Element* frame = id.create_element<Element>(id.get_root_element(), 0u, "div");
+            frame->set_position(Position::Absolute);
+            frame->set_left(0.0f, Unit::Px);
+            frame->set_top(0.0f, Unit::Px);
+            frame->set_width(720.0f, Unit::Px);
+            frame->set_height(400.0f, Unit::Px);
+            frame->set_display(Display::Flex);
+            return id.create_element<ConfigPageOptionsMenu>(frame, config.get(), allow_markup, std::move(actions));
+        });
+        if (!is_context_shown(id)) show_context(id, "");
+        host->frames(2);
+    }
+
+    template <typename T = ConfigOptionElement>
+    T* row(const std::string& option_id) {
+        return dynamic_cast<T*>(page->get_element_from_option_id(option_id));
+    }
+
+    std::string inner(Element* element) {
+        return in(id, [&] { return element->get_rml_element()->GetInnerRML(); });
+    }
+    std::string description() { return inner(page->get_description_element()); }
+
+    void hover(Element* element) {
+        const zarnetui_testing::Point p = centre(id, element);
+        host->mouse_move(p.x, p.y);
+        host->frame();
+    }
+
+    void focus(Element* element) {
+        in(id, [&] { element->focus(); });
+        host->frame();
+    }
+
+    bool displayed(Element* element) {
+        return in(id, [&] { return element->get_rml_element()->IsVisible(); });
+    }
+
+    bool enabled(Element* element) {
+        return in(id, [&] { return element->is_enabled(); });
+    }
+
+    nlohmann::json file() {
+        std::ifstream in(folder / "test.json");
+        if (!in) return nullptr;
+        return nlohmann::json::parse(in, nullptr, false);
+    }
+
+    std::filesystem::path folder;
+    ContextId id;
+    std::unique_ptr<Config> config;
+    ConfigPageOptionsMenu* page = nullptr;
+};
+
+TEST_F(OptionPage, ARowPerOptionInSchemaOrderStartingInTheConfigsState) {
+    bool pressed = false;
+    build(false, true, {{"Do It", action_description, "Go...", [&] { pressed = true; }}, {"Nothing", "", "No-op", {}}});
+
+    std::vector<std::string> kinds;
+    for (ConfigOptionElement* element : page->get_option_elements()) {
+        kinds.push_back(std::string(element->get_option_id()) + ":" + std::string(element->get_type_name()));
+    }
+    EXPECT_EQ(kinds, (std::vector<std::string>{"mode:ConfigOptionEnum", "level:ConfigOptionNumber",
+                                               "scale:ConfigOptionNumber", "name:ConfigOptionString",
+                                               "loud:ConfigOptionBool", "extra:ConfigOptionBool",
+                                               "secret:ConfigOptionBool"}));
+
+    // Enum: one radio option per value, the current one selected, "Gamma" locked.
+    Radio* radio = row<ConfigOptionEnum>("mode")->get_radio();
+    ASSERT_EQ(radio->get_options().size(), 3u);
+    EXPECT_EQ(radio->get_index(), 0u);
+    EXPECT_EQ(inner(radio->get_options()[1]), "Beta");
+    EXPECT_FALSE(in(id, [&] { return radio->get_options()[2]->is_focusable(); }));
+    EXPECT_TRUE(in(id, [&] { return radio->get_options()[1]->is_focusable(); }));
+    // Numbers: a whole percentage for a fractional step, the precision otherwise.
+    Slider* level = row<ConfigOptionNumber>("level")->get_slider();
+    EXPECT_EQ(inner(level->get_value_label()), "37%");
+    EXPECT_EQ(inner(row<ConfigOptionNumber>("scale")->get_slider()->get_value_label()), "1.50");
+    EXPECT_EQ(row<ConfigOptionString>("name")->get_text_input()->get_text(), "Zed");
+    EXPECT_TRUE(row<ConfigOptionBool>("loud")->get_toggle()->is_checked());
+    // A row without a name has no top padding; one hidden by its own flag
+    // is built but neither shown nor enabled.
+    EXPECT_EQ(inner(row("extra")->get_name_label()), "");
+    EXPECT_TRUE(displayed(row("extra")));
+    EXPECT_FALSE(displayed(row("secret")));
+    EXPECT_FALSE(enabled(row("secret")));
+    // Without confirmation there is no Apply footer.
+    EXPECT_EQ(page->get_apply_button(), nullptr);
+
+    // The actions follow the options; only one with a callback does anything.
+    ASSERT_EQ(page->get_action_elements().size(), 2u);
+    EXPECT_GT(in(id, [&] { return page->get_action_elements()[0]->get_rml_element()->GetAbsoluteTop(); }),
+              in(id, [&] { return row("extra")->get_rml_element()->GetAbsoluteTop(); }));
+    click(centre(id, page->get_action_elements()[1]->get_button()));
+    EXPECT_FALSE(pressed);
+    click(centre(id, page->get_action_elements()[0]->get_button()));
+    EXPECT_TRUE(pressed);
+}
+
+TEST_F(OptionPage, HoverAndFocusShowTheDescriptionAsMarkupOrAsText) {
+    struct Case {
+        bool allow_markup;
+        const char* mode;
+        const char* action;
+    };
+    const Case cases[] = {
+        // The engine writes the line break back in its own form.
+        {true, "Picks <b>one</b> mode.<br/>Really.", "Runs the <b>action</b>."},
+        {false, "Picks &lt;b&gt;one&lt;/b&gt; mode.&lt;br /&gt;Really.", "Runs the &lt;b&gt;action&lt;/b&gt;."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.allow_markup);
+        if (page != nullptr) in(id, [&] { id.destroy_resource(page->get_parent()); });
+        build(false, c.allow_markup, {{"Do It", action_description, "Go...", {}}});
+        EXPECT_EQ(description(), "");
+
+        hover(row("mode")->get_name_label());
+        EXPECT_EQ(description(), c.mode);
+        EXPECT_EQ(page->get_description_option_id(), "mode");
+        hover(row("scale")->get_name_label());
+        EXPECT_EQ(description(), "How big.");
+
+        // Focusing an input shows its option, whatever the pointer does.
+        focus(row<ConfigOptionEnum>("mode")->get_radio()->get_options()[1]);
+        EXPECT_EQ(description(), c.mode);
+        focus(row<ConfigOptionNumber>("level")->get_slider());
+        EXPECT_EQ(description(), "How much.");
+        focus(row<ConfigOptionString>("name")->get_text_input());
+        EXPECT_EQ(description(), "Who.");
+
+        // An action's description replaces it, and a later description
+        // change of the option shown before leaves the panel alone.
+        hover(page->get_action_elements()[0]);
+        EXPECT_EQ(description(), c.action);
+        EXPECT_EQ(page->get_description_option_id(), "");
+        config->update_option_description("name", "Someone else.");
+        host->frame();
+        EXPECT_EQ(description(), c.action);
+
+        // While an option is shown its new description replaces the old.
+        hover(row("loud")->get_name_label());
+        config->update_option_description("loud", "Now quiet.");
+        host->frame();
+        EXPECT_EQ(description(), "Now quiet.");
+
+        // Leaving the page empties the panel.
+        host->mouse_move(900, 500);
+        host->frame();
+        EXPECT_EQ(description(), "");
+    }
+}
+
+TEST_F(OptionPage, EditsReachTheConfigAndApplyFollowsItsUnappliedState) {
+    build(true);
+    Button* apply = page->get_apply_button();
+    ASSERT_NE(apply, nullptr);
+    EXPECT_FALSE(enabled(apply));
+
+    // Off: a temporary value, Apply enabled, and the dependent row hidden.
+    Toggle* loud = row<ConfigOptionBool>("loud")->get_toggle();
+    click(centre(id, loud));
+    EXPECT_FALSE(std::get<bool>(config->get_temp_option_value("loud")));
+    EXPECT_TRUE(std::get<bool>(config->get_option_value("loud")));
+    EXPECT_TRUE(enabled(apply));
+    host->frame();
+    EXPECT_FALSE(displayed(row("extra")));
+
+    // Back to the stored value: nothing left to apply.
+    click(centre(id, loud));
+    EXPECT_FALSE(config->is_dirty());
+    EXPECT_FALSE(enabled(apply));
+    host->frame();
+    EXPECT_TRUE(displayed(row("extra")));
+
+    // The slider by keys: 37 and one step is 37.5, shown as 37%.
+    focus(row<ConfigOptionNumber>("level")->get_slider());
+    key(SDLK_RIGHT);
+    EXPECT_EQ(std::get<double>(config->get_temp_option_value("level")), 37.5);
+    EXPECT_EQ(inner(row<ConfigOptionNumber>("level")->get_slider()->get_value_label()), "37%");
+    EXPECT_TRUE(enabled(apply));
+
+    // The Apply key saves; the button follows at the next pass.
+    key(SDLK_f);
+    host->frame();
+    EXPECT_FALSE(config->is_dirty());
+    EXPECT_EQ(std::get<double>(config->get_option_value("level")), 37.5);
+    EXPECT_EQ(file().value("level", 0.0), 37.5);
+    EXPECT_FALSE(enabled(apply));
+
+    // A radio choice, then the button itself.
+    click(centre(id, row<ConfigOptionEnum>("mode")->get_radio()->get_options()[1]));
+    EXPECT_EQ(std::get<uint32_t>(config->get_temp_option_value("mode")), 1u);
+    // The locked value cannot be chosen.
+    click(centre(id, row<ConfigOptionEnum>("mode")->get_radio()->get_options()[2]));
+    EXPECT_EQ(std::get<uint32_t>(config->get_temp_option_value("mode")), 1u);
+    click(centre(id, apply));
+    EXPECT_FALSE(config->is_dirty());
+    EXPECT_EQ(file().value("mode", ""), "b");
+    EXPECT_FALSE(enabled(apply));
+}
+
+TEST_F(OptionPage, TheApplyKeyDoesNothingWithoutConfirmation) {
+    build(false);
+    click(centre(id, row<ConfigOptionBool>("loud")->get_toggle()));
+    EXPECT_FALSE(std::get<bool>(config->get_option_value("loud")));
+    key(SDLK_f);
+    EXPECT_EQ(file(), nullptr);
+}
+
+TEST_F(OptionPage, ReportedChangesReachTheirRowsAtTheNextPass) {
+    build(false);
+    int changes = 0;
+    config->add_option_change_callback("mode", [&](const ConfigValueVariant&, const ConfigValueVariant&,
+                                                   zarnet::config::OptionChangeContext) { changes++; });
+    auto* mode = row<ConfigOptionEnum>("mode");
+
+    config->update_option_disabled("scale", true);
+    config->update_option_disabled("name", true);
+    config->update_option_disabled("loud", true);
+    config->update_option_hidden("level", true);
+    config->update_option_enum_details("mode", "Needs a restart");
+    config->update_option_value("mode", uint32_t{1});
+    config->update_enum_option_disabled("mode", 1, true);
+    config->update_option_value("scale", 3.25);
+    config->update_option_value("name", std::string("Ann"));
+    config->update_option_value("loud", false);
+    changes = 0;
+    host->frame();
+
+    // A disabled number disables its whole row; a string or bool only its input.
+    EXPECT_FALSE(enabled(row("scale")));
+    EXPECT_FALSE(enabled(row("scale")->get_name_label()));
+    EXPECT_TRUE(enabled(row("name")));
+    EXPECT_FALSE(enabled(row<ConfigOptionString>("name")->get_text_input()));
+    EXPECT_TRUE(enabled(row("loud")));
+    EXPECT_FALSE(enabled(row<ConfigOptionBool>("loud")->get_toggle()));
+    EXPECT_FALSE(displayed(row("level")));
+    EXPECT_EQ(inner(mode->get_details_label()), "Needs a restart");
+    // The selected value, now disabled, stays selected (locked) and nothing is sent.
+    EXPECT_EQ(mode->get_radio()->get_index(), 1u);
+    EXPECT_TRUE(mode->get_radio()->get_options()[1]->is_selected());
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(inner(row<ConfigOptionNumber>("scale")->get_slider()->get_value_label()), "3.25");
+    EXPECT_EQ(row<ConfigOptionString>("name")->get_text_input()->get_text(), "Ann");
+    EXPECT_FALSE(row<ConfigOptionBool>("loud")->get_toggle()->is_checked());
+    // The dependency followed the value.
+    EXPECT_FALSE(displayed(row("extra")));
+
+    // The whole enum disabled: every value disabled.
+    config->update_option_disabled("mode", true);
+    host->frame();
+    for (RadioOption* option : mode->get_radio()->get_options()) EXPECT_FALSE(enabled(option));
+
+    // A value that is not in the list selects none.
+    config->update_option_value("mode", uint32_t{7});
+    host->frame();
+    EXPECT_EQ(mode->get_radio()->get_index(), 3u);
+    for (RadioOption* option : mode->get_radio()->get_options()) EXPECT_FALSE(option->is_selected());
+
+    // An option added after the page was built has no row.
+    config->add_bool_option("late", "Late", "", false);
+    config->update_option_disabled("late", true);
+    config->update_option_disabled("name", false);
+    ::testing::internal::CaptureStdout();
+    host->frame();
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Failed to update conf option: 'late'\n");
+    EXPECT_TRUE(enabled(row<ConfigOptionString>("name")->get_text_input()));
+    EXPECT_TRUE(config->take_option_updates().empty());
+}
+
+TEST_F(OptionPage, ChangesMadeWhileNoPageShowedTheConfigAppearWhenItIsBuilt) {
+    config = make_config(false);
+    auto* kept = config.release();
+    kept->update_option_value("scale", 2.0);
+    kept->update_option_hidden("name", true);
+    // Build over the same Config (make_config in build would replace it).
+    page = in(id, [&] {
+        return id.create_element<ConfigPageOptionsMenu>(id.get_root_element(), kept, true,
+                                                        std::vector<config::ConfigTabAction>{});
+    });
+    config.reset(kept);
+    show_context(id, "");
+    host->frames(2);
+    EXPECT_EQ(inner(row<ConfigOptionNumber>("scale")->get_slider()->get_value_label()), "2.00");
+    EXPECT_FALSE(displayed(row("name")));
+}
+
+}  // namespace
