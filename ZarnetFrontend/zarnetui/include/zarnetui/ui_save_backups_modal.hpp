@@ -12,6 +12,10 @@ namespace zarnetui {
 // focus goes back to that context's focused element when the dialog closes.
 void open_save_backups_modal();
 
+class Modal;
+// The dialog, null until it is first opened.
+Modal* get_save_backups_modal();
+
 // Tests only: forgets the dialog (its context is the UI's to destroy).
 void forget_save_backups_modal_for_tests();
 

@@ -195,6 +195,8 @@ void open_save_backups_modal() {
     run_in_context(context, [focus_target] { focus_target->focus(); });
 }
 
+Modal* get_save_backups_modal() { return backups_modal; }
+
 void forget_save_backups_modal_for_tests() {
     backups_modal = nullptr;
     outcome_relay = nullptr;

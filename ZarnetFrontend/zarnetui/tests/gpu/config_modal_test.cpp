@@ -6,6 +6,7 @@
 #include <zarnetui_testing/ui_driver.hpp>
 #include <zarnetui_testing/ui_test_host.hpp>
 #include <zrml/Core.h>
+#include <zrml_testing/SoftwareRenderInterface.h>
 
 #include <filesystem>
 #include <fstream>
@@ -14,17 +15,26 @@
 #include <stdexcept>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "zarnet/game.hpp"
 #include "zarnet/paths.hpp"
+#include "zarnet/save_backups.hpp"
 #include "zarnetinput/players.hpp"
 #include "zarnetui/ui_config.hpp"
+#include "zarnetui/ui_config_option.hpp"
+#include "zarnetui/ui_config_page_options_menu.hpp"
+#include "zarnetui/ui_config_tabs.hpp"
 #include "zarnetui/ui_context.hpp"
+#include "zarnetui/ui_document.hpp"
 #include "zarnetui/ui_label.hpp"
 #include "zarnetui/ui_prompt.hpp"
+#include "zarnetui/ui_save_backups_modal.hpp"
 #include "zarnetui/ui_state.hpp"
 #include "zarnetui/ui_tab_set.hpp"
+#include "zarnetui/ui_toggle.hpp"
 
 namespace {
 
@@ -44,12 +54,7 @@ protected:
         std::filesystem::create_directories(folder);
         zarnet::register_config_path(folder);
 
-        cfg::create_config_tab("System", "general", false).add_bool_option("rumble", "Rumble", "", true);
-        cfg::create_config_tab("Graphics", "graphics", true).add_bool_option("vsync", "Vsync", "", false);
-        cfg::create_tab(
-            "Mods", "mods",
-            [](ContextId c, Element* parent) { c.create_element<Label>(parent, "mods", LabelStyle::Normal); }, {}, {});
-        cfg::set_tab_visible("mods", false);
+        register_tabs();
         cfg::finalize();
 
         UiTestHost::Options options;
@@ -65,10 +70,21 @@ protected:
         host->start(hooks);
     }
 
+    virtual void register_tabs() {
+        cfg::create_config_tab("System", "general", false).add_bool_option("rumble", "Rumble", "", true);
+        cfg::create_config_tab("Graphics", "graphics", true).add_bool_option("vsync", "Vsync", "", false);
+        cfg::create_tab(
+            "Mods", "mods",
+            [](ContextId c, Element* parent) { c.create_element<Label>(parent, "mods", LabelStyle::Normal); }, {}, {});
+        cfg::set_tab_visible("mods", false);
+    }
+
     void TearDown() override {
         for (const std::string& message : host->validation_messages()) ADD_FAILURE() << "Vulkan: " << message;
         host.reset();
+        forget_save_backups_modal_for_tests();
         cfg::reset_registry_for_tests();
+        cfg::reset_tab_flags_for_tests();
         zarnetinput::players::reset_player_state();
         std::filesystem::remove_all(folder);
     }
@@ -84,6 +100,41 @@ protected:
         cfg::set_tab(id);
         cfg::open();
         host->frames(2);
+    }
+
+    // The option page of the tab shown now.
+    ConfigPageOptionsMenu* page() {
+        const ContextId context = cfg::get_config_context_id();
+        return in(context, [&] { return find<ConfigPageOptionsMenu>(context.get_root_element()); });
+    }
+
+    template <typename T>
+    static T* find(Element* element) {
+        if (auto* found = dynamic_cast<T*>(element)) return found;
+        for (Element* child : element->get_children()) {
+            if (T* found = find<T>(child)) return found;
+        }
+        return nullptr;
+    }
+
+    Toggle* toggle(const std::string& option_id) {
+        auto* row = dynamic_cast<ConfigOptionBool*>(page()->get_element_from_option_id(option_id));
+        return row == nullptr ? nullptr : row->get_toggle();
+    }
+
+    // Clicks the option's toggle on the page shown now.
+    void flip(const std::string& option_id) {
+        Toggle* t = toggle(option_id);
+        ASSERT_NE(t, nullptr);
+        click(centre(cfg::get_config_context_id(), t));
+    }
+
+    std::string text(ContextId context, Element* element) {
+        return in(context, [&] { return element->get_rml_element()->GetInnerRML(); });
+    }
+
+    Element* focused(ContextId context) {
+        return in(context, [&] { return context.get_focused_element(); });
     }
 
     nlohmann::json file(const std::string& name) {
@@ -121,13 +172,14 @@ TEST_F(SettingsModal, OnceBuiltItRefusesRebuildingAndIgnoresUnknownTabs) {
 
 TEST_F(SettingsModal, LeavingANoConfirmTabOrClosingOnItWritesItsFile) {
     open_on("general");
-    cfg::get_config("general").set_option_value("rumble", false);
+    flip("rumble");
+    EXPECT_FALSE(std::get<bool>(cfg::get_config("general").get_option_value("rumble")));
     click_tab(1);
     EXPECT_EQ(file("general.json"), nlohmann::json({{"rumble", false}}));
     EXPECT_FALSE(is_prompt_open());
 
     click_tab(0);
-    cfg::get_config("general").set_option_value("rumble", true);
+    flip("rumble");
     cfg::close();
     host->frame();
     EXPECT_FALSE(cfg::get_config_modal()->get_is_open());
@@ -153,7 +205,7 @@ TEST_F(SettingsModal, UnappliedChangesAskBeforeTheTabIsLeftOrTheModalCloses) {
         std::filesystem::remove(folder / "graphics.json");
         open_on("graphics");
         ASSERT_EQ(cfg::get_config_modal()->get_current_tab(), 1);
-        graphics.set_option_value("vsync", !std::get<bool>(graphics.get_option_value("vsync")));
+        flip("vsync");
         const bool edited = std::get<bool>(graphics.get_temp_option_value("vsync"));
         ASSERT_TRUE(graphics.is_dirty());
 
@@ -177,8 +229,10 @@ TEST_F(SettingsModal, UnappliedChangesAskBeforeTheTabIsLeftOrTheModalCloses) {
         EXPECT_EQ(file("graphics.json") == nullptr, !c.apply);
         EXPECT_EQ(cfg::get_config_modal()->get_is_open(), !c.closing);
         if (!c.closing) {
-            // Still on the graphics tab; the next switch goes through.
+            // Still on the graphics tab, whose page shows what is stored;
+            // the next switch goes through.
             EXPECT_EQ(cfg::get_config_modal()->get_current_tab(), 1);
+            EXPECT_EQ(toggle("vsync")->is_checked(), std::get<bool>(graphics.get_option_value("vsync")));
             click_tab(0);
             EXPECT_EQ(cfg::get_config_modal()->get_current_tab(), 0);
             cfg::close();
@@ -206,6 +260,196 @@ TEST_F(SettingsModal, APromptReplacingTheQuestionKeepsTheEdits) {
     click_tab(0);
     EXPECT_TRUE(is_prompt_open());
     EXPECT_EQ(cfg::get_config_modal()->get_current_tab(), 1);
+}
+
+// A file that cannot be written (its path is a folder) is reported with its
+// name; a confirming tab keeps the edits unapplied and the modal open.
+TEST_F(SettingsModal, ASaveThatCannotBeWrittenIsReportedAndTheEditsStayUnapplied) {
+    const PromptParts p = get_prompt_parts();
+    zarnet::config::Config& graphics = cfg::get_config("graphics");
+    // finalize wrote both with their defaults.
+    for (const char* name : {"graphics.json", "general.json"}) {
+        std::filesystem::remove(folder / name);
+        std::filesystem::create_directories(folder / name);
+    }
+    const std::string graphics_text = "Couldn't write &quot;" + (folder / "graphics.json").string() +
+                                      "&quot;. The changes stay unapplied.";
+
+    // The page's Apply button.
+    open_on("graphics");
+    flip("vsync");
+    click(centre(cfg::get_config_context_id(), page()->get_apply_button()));
+    ASSERT_TRUE(is_prompt_open());
+    EXPECT_EQ(text(p.context, p.header), "Settings Not Saved");
+    EXPECT_EQ(text(p.context, p.content), graphics_text);
+    EXPECT_TRUE(graphics.is_dirty());
+    EXPECT_TRUE(std::get<bool>(graphics.get_temp_option_value("vsync")));
+    EXPECT_FALSE(std::get<bool>(graphics.get_option_value("vsync")));
+    host->frame();
+    Button* apply = page()->get_apply_button();
+    EXPECT_TRUE(in(cfg::get_config_context_id(), [&] { return apply->is_enabled(); }));
+    click(centre(p.context, p.cancel_button));
+    EXPECT_FALSE(is_prompt_open());
+
+    // "Apply" in the question asked when the modal closes: the modal stays.
+    cfg::close();
+    host->frame();
+    ASSERT_TRUE(is_prompt_open());
+    click(centre(p.context, p.confirm_button));
+    ASSERT_TRUE(is_prompt_open());
+    EXPECT_EQ(text(p.context, p.content), graphics_text);
+    EXPECT_TRUE(cfg::get_config_modal()->get_is_open());
+    EXPECT_TRUE(graphics.is_dirty());
+    click(centre(p.context, p.cancel_button));
+
+    // Once the file can be written, Apply goes through.
+    std::filesystem::remove(folder / "graphics.json");
+    click(centre(cfg::get_config_context_id(), page()->get_apply_button()));
+    EXPECT_FALSE(is_prompt_open());
+    EXPECT_FALSE(graphics.is_dirty());
+    EXPECT_EQ(file("graphics.json"), nlohmann::json({{"vsync", true}}));
+
+    // A no-confirm tab keeps its value in use and says it was not written.
+    click_tab(0);
+    flip("rumble");
+    click_tab(1);
+    ASSERT_TRUE(is_prompt_open());
+    EXPECT_EQ(text(p.context, p.content), "Couldn't write &quot;" + (folder / "general.json").string() +
+                                              "&quot;. The changes are used until the game closes but will not "
+                                              "be remembered.");
+    EXPECT_FALSE(std::get<bool>(cfg::get_config("general").get_option_value("rumble")));
+}
+
+// The program's System and Audio tabs.
+class SystemTab : public SettingsModal {
+protected:
+    void register_tabs() override {
+        cfg::create_general_tab({.has_rumble_strength = true}, "System");
+        cfg::create_sound_tab("Audio");
+    }
+
+    // Writes an empty backup of `file` made at `when`.
+    static void make_backup(const std::filesystem::path& file, const char* stamp) {
+        const std::filesystem::path backups = file.parent_path() / "backups";
+        std::filesystem::create_directories(backups);
+        std::ofstream(backups / (file.stem().string() + stamp + file.extension().string())) << "backup";
+    }
+
+    // Opens the dialog through the General tab's action, by keys.
+    Modal* open_backups() {
+        if (!cfg::get_config_modal()->get_is_open()) open_on("general");
+        EXPECT_EQ(page()->get_action_elements().size(), 1u);
+        Element* action = page()->get_action_elements()[0]->get_button();
+        in(cfg::get_config_context_id(), [&] { action->focus(); });
+        key(SDLK_RETURN);
+        host->frame();
+        Modal* dialog = get_save_backups_modal();
+        EXPECT_NE(dialog, nullptr);
+        return dialog;
+    }
+
+    std::vector<ReportingButton*> rows(Modal* dialog) {
+        std::vector<ReportingButton*> found;
+        in(dialog->get_context(), [&] { collect(dialog->get_body(), found); });
+        return found;
+    }
+
+    static void collect(Element* element, std::vector<ReportingButton*>& out) {
+        if (auto* button = dynamic_cast<ReportingButton*>(element)) out.push_back(button);
+        for (Element* child : element->get_children()) collect(child, out);
+    }
+};
+
+// With the pointer on Background Input Mode, whose description has markup.
+TEST_F(SystemTab, LooksAsDesigned) {
+    open_on("general");
+    const zarnetui_testing::Point p = centre(
+        cfg::get_config_context_id(),
+        page()->get_element_from_option_id(cfg::general::options::background_input_mode)->get_name_label());
+    host->mouse_move(p.x, p.y);
+    host->frames(2);
+    const auto golden = zrml_testing::CompareWithGolden(
+        host->read_target(), (std::filesystem::path(ZARNETUI_TEST_DATA) / "goldens" / "config_modal_general.png").string());
+    EXPECT_TRUE(golden.ok) << golden.message;
+}
+
+TEST_F(SystemTab, ARestoreChosenInTheDialogIsScheduledAndReported) {
+    zarnet::GameEntry game;
+    game.game_id = u8"settingstest";
+    zarnet::register_game(game);
+    const std::filesystem::path save = zarnet::save_backups::main_save_file();
+    ASSERT_FALSE(save.empty());
+    std::filesystem::create_directories(save.parent_path());
+    std::ofstream(save) << "save";
+    make_backup(save, "-2026-03-04-150510");
+    make_backup(save, "-2026-03-04-150540");
+    make_backup(zarnet::save_backups::pak_file_for(save), "-2026-03-04-150600");
+    const PromptParts p = get_prompt_parts();
+
+    Modal* dialog = open_backups();
+    ASSERT_TRUE(dialog->get_is_open());
+    std::vector<ReportingButton*> buttons = rows(dialog);
+    // The newest first; the dialog's own Close button is in its header.
+    ASSERT_EQ(buttons.size(), 3u);
+    EXPECT_EQ(focused(dialog->get_context()), buttons[0]);
+
+    // Cancel is focused in the question, and leaves everything as it was.
+    key(SDLK_RETURN);
+    ASSERT_TRUE(is_prompt_open());
+    EXPECT_EQ(text(p.context, p.header), "Restore a Backup");
+    EXPECT_EQ(text(p.context, p.content), "Restore the Controller Pak backup from Mar 4, 3:06 PM? It's restored the "
+                                          "next time the game starts, and your current save is backed up first.");
+    EXPECT_EQ(focused(p.context), p.cancel_button);
+    key(SDLK_RETURN);
+    EXPECT_FALSE(is_prompt_open());
+    EXPECT_TRUE(dialog->get_is_open());
+    EXPECT_FALSE(std::filesystem::exists(save.parent_path() / "backups" / "restore.txt"));
+
+    click(centre(dialog->get_context(), buttons[2]));
+    click(centre(p.context, p.confirm_button));
+    host->frame();
+    EXPECT_TRUE(std::filesystem::exists(save.parent_path() / "backups" / "restore.txt"));
+    EXPECT_FALSE(dialog->get_is_open());
+    ASSERT_TRUE(is_prompt_open());
+    EXPECT_EQ(text(p.context, p.content), "Done: the backup is restored the next time the game starts.");
+    click(centre(p.context, p.cancel_button));
+    EXPECT_FALSE(is_prompt_open());
+
+    // Opened again, the chosen row (the oldest) carries the mark.
+    EXPECT_EQ(open_backups(), dialog);
+    buttons = rows(dialog);
+    ASSERT_EQ(buttons.size(), 3u);
+    for (size_t i = 0; i < buttons.size(); i++) {
+        const std::string row = text(dialog->get_context(), buttons[i]);
+        EXPECT_EQ(row.find("Restores at next start") != std::string::npos, i == 2) << row;
+    }
+
+    // The backups folder turned into a file: the request cannot be written.
+    click(centre(dialog->get_context(), buttons[0]));
+    const std::filesystem::path backups = save.parent_path() / "backups";
+    std::filesystem::remove_all(backups);
+    std::ofstream(backups) << "not a folder";
+    click(centre(p.context, p.confirm_button));
+    host->frame();
+    ASSERT_TRUE(is_prompt_open());
+    EXPECT_EQ(text(p.context, p.content), "Couldn't schedule the restore (check the save folder's permissions).");
+    EXPECT_FALSE(dialog->get_is_open());
+    std::filesystem::remove_all(save.parent_path());
+}
+
+TEST_F(SystemTab, WithoutBackupsTheDialogSaysSoAndFocusesClose) {
+    Modal* dialog = open_backups();
+    EXPECT_TRUE(rows(dialog).empty());
+    const std::string body = text(dialog->get_context(), dialog->get_body());
+    EXPECT_NE(body.find("No backups yet"), std::string::npos);
+    Element* close = focused(dialog->get_context());
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(text(dialog->get_context(), close).find("Close") != std::string::npos, true);
+    // Back closes it and the action button has the focus again.
+    key(SDLK_F15);
+    host->frame();
+    EXPECT_FALSE(dialog->get_is_open());
+    EXPECT_EQ(focused(cfg::get_config_context_id()), page()->get_action_elements()[0]->get_button());
 }
 
 }  // namespace
