@@ -100,7 +100,12 @@ GAME_FUNC(ovl_d, 800E7D20, 0x2DC) {
     }
     const uint32_t option = u32(rdram, kOptionWord);
     for (uint32_t i = 0; i < 6; ++i) put8(rdram, kDisabled + i, 0);
-    if (option & 0x1000) put8(rdram, kDisabled + 1, 0xFF);
+    // Item 1 ends the match with a result; it stays open while no wrestler is
+    // marked for one.
+    if (option & 0x1000) {
+        GAME_CALL(80128660);
+        if ((U32(ctx->r2) & 0xF) != 0) put8(rdram, kDisabled + 1, 0xFF);
+    }
     if (option & 0x2000) put8(rdram, kDisabled + 2, 0xFF);
     if ((option & 0x20100) != 0x100) put8(rdram, kDisabled + 4, 0xFF);
     if (option & 0x200) put8(rdram, kDisabled + 5, 0xFF);
