@@ -224,7 +224,7 @@ GAME_FUNC(ovl_d, 800ED020, 0xC38) {
             put8(rdram, kStateShown + uint32_t(i), uint8_t(number));
             // A number whose entry lies outside the twenty loaded pictures is none.
             const uint32_t table = (u8(rdram, panel) & 2) ? kStatePictures1 : kStatePictures0;
-            const int32_t entry = int32_t((table - kStateEntries) / 8) + number;
+            const int32_t entry = (int32_t(table) - int32_t(kStateEntries)) / 8 + number;
             if (number < 1 || entry < 0 || entry >= kStatePictures) {
                 hide(rdram, state_node);
             } else {
