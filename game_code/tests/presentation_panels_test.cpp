@@ -6,6 +6,7 @@
 #include "presentation_fixture.hpp"
 
 GAME_DECL(800ED020);
+GAME_DECL(800ECC58);
 
 namespace presentation_test {
 namespace {
@@ -152,6 +153,26 @@ TEST_F(PanelTest, PortraitAndStatePictureNumbersOutsideTheirEntriesShowNothing) 
     state_picture = 20;
     call(func_800ED020, {0});
     EXPECT_FALSE(hidden(0x8015CDC8));
+}
+
+TEST_F(PanelTest, PanelBaseCopyStopsAtItsBlocksEnd) {
+    // A heap block of 32 bytes (two units and the header) at 0x80200000.
+    const uint32_t target = 0x80200000;
+    w32(target - 16 + 4, 3);
+    w32(target - 16 + 8, 0);
+    w32(target - 16 + 12, 0xCAFE4ABE);
+    for (uint32_t k = 0; k < 16; ++k) w32(target + 4 * k, 0xEEEEEEEE);
+    const uint32_t source = alloc(512);
+    for (uint32_t k = 0; k < 128; ++k) w32(source + 4 * k, k);
+    fake(0x80003DC4, [](uint8_t* r, zarnet_context* c) {
+        zarnet_mem::write_u32(r, zarnet_sext32(U32(c->r4) + 8), 8 + 4 * 100); // file 970: 100 words
+    });
+    w8(kPanels + 12 * 2, 2); // flags 2: entry 1 of the two
+    w32(0x8015BB98 + 8, source);
+    w32(0x8015BB78 + 8 * 2, target);
+    call(func_800ECC58, {2});
+    for (uint32_t k = 2; k < 8; ++k) EXPECT_EQ(w32(target + 4 * k), k) << k;
+    EXPECT_EQ(w32(target + 4 * 8), 0xEEEEEEEEu) << "nothing past the block";
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "presentation_fixture.hpp"
 
 GAME_DECL(800E9A18);
+GAME_DECL(800E9A6C);
 GAME_DECL(800EF698);
 GAME_DECL(800EF3BC);
 GAME_DECL(800EFBAC);
@@ -141,6 +142,30 @@ TEST_F(ScriptTest, AScriptThatNeverWaitsIsEndedAfter256WordsWithOneLine) {
     EXPECT_EQ(w32(kScript), 0u);
     EXPECT_EQ(sounds.size(), 256u);
     EXPECT_NE(run_stderr().find("element script"), std::string::npos);
+}
+
+TEST_F(ScriptTest, SlotLoopEntryContinuesFromItsSlot) {
+    // Slots 0 and 2 move; entered at slot 2 the loop leaves slot 0 alone and
+    // does for slot 2 what a whole frame does.
+    for (int k : {0, 2}) {
+        const uint32_t s = kSlots + 36 * uint32_t(k);
+        w8(s + 6, 2);
+        w8(s + 7, 200);
+        w16(s + 8, 100);
+    }
+    script({sound(1, 3, false)});
+    reset_context();
+    reg(16, 2);
+    reg(17, 1);
+    ASSERT_TRUE(run(func_800E9A6C));
+    EXPECT_EQ(frames_left(0), 2);
+    EXPECT_EQ(frames_left(2), 1);
+    EXPECT_EQ(slot_f(2, 0x10), 170.0f);
+    EXPECT_EQ(sounds, std::vector<int32_t>{3});
+    EXPECT_EQ(w32(kScript), kWords + 4) << "s1 counted a moving slot: the script is not ended";
+    frame();
+    EXPECT_EQ(slot_f(0, 0x10), 170.0f) << "the whole frame steps slot 0 the same way";
+    EXPECT_EQ(slot_f(2, 0x10), 100.0f);
 }
 
 // ---- cues -------------------------------------------------------------------------
