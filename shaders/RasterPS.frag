@@ -149,7 +149,10 @@ vec4 wrappedTexel(uint tile, ivec2 texel, uint tlutType) {
 vec4 sampleTile(uint tile, vec2 uv, bool bilinear, uint tlutType) {
     const vec2 st = uv * vec2(tileFloat(tile, T_SHIFTS), tileFloat(tile, T_SHIFTT)) -
                     vec2(tileFloat(tile, T_ULS), tileFloat(tile, T_ULT)) / 4.0;
-    if (!bilinear) return wrappedTexel(tile, ivec2(floor(st)), tlutType);
+    // Rectangles place texel starts exactly on pixel centres; the small bias
+    // keeps interpolation error from flooring into the texel before, as the
+    // console's fixed-point coordinates never do.
+    if (!bilinear) return wrappedTexel(tile, ivec2(floor(st + 1.0 / 256.0)), tlutType);
     const vec2 at = st - 0.5;
     const ivec2 i = ivec2(floor(at));
     const vec2 f = at - floor(at);

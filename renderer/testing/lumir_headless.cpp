@@ -5,11 +5,15 @@
 
 #include "lumir/lumir_buffer_uploader.h"
 #include "lumir/lumir_framebuffer_manager.h"
+#include "lumir/lumir_framebuffer_renderer.h"
 #include "lumir/lumir_interpreter.h"
+#include "lumir/lumir_raster_shader_cache.h"
+#include "lumir/lumir_render_framebuffer_manager.h"
 #include "lumir/lumir_render_target_manager.h"
 #include "lumir/lumir_render_worker.h"
 #include "lumir/lumir_shader_library.h"
 #include "lumir/lumir_state.h"
+#include "lumir/lumir_texture_cache.h"
 #include "lumir/lumir_workload.h"
 #include "orvane/vulkan/vulkan_interface.h"
 
@@ -116,6 +120,11 @@ HeadlessRenderer::~HeadlessRenderer() {
     interpreter.reset();
     state.reset();
     resetGpuSide();
+    pairRenderer.reset();
+    tileUploader.reset();
+    textureCache.reset();
+    shaderCache.reset();
+    copyWorker.reset();
     shaderLibrary.reset();
     uploader.reset();
     renderWorker.reset();
@@ -200,6 +209,8 @@ bool HeadlessRenderer::render(const HeadlessRequest &request, HeadlessFrame &fra
 }
 
 void HeadlessRenderer::resetGpuSide() {
+    pairFramebuffers.reset();
+    pairTargets.reset();
     renderFramebuffers.reset();
     renderTargets.reset();
 }
@@ -467,6 +478,236 @@ bool HeadlessRenderer::reinterpretFramebuffer(const HeadlessReinterpretRequest &
     out.rgba.assign(pixels, pixels + size_t(width) * height * 4);
     readback->unmap();
     renderFramebuffers->clearUsedTileCopies();
+    return true;
+}
+
+} // namespace Lumir::testing
+
+namespace Lumir::testing {
+
+void HeadlessRenderer::prepareDrawCalls(Workload &workload) {
+    DrawData &data = workload.drawData;
+    if (data.renderParams.size() >= workload.drawCallCount) {
+        return;
+    }
+    // What the end of a frame computes per call: where its vertices start,
+    // its pipeline description and its parameter records.
+    uint32_t faceCursor = 0, rawCursor = 0;
+    for (uint32_t p = 0; p < workload.fbPairCount; p++) {
+        FramebufferPair &pair = workload.fbPairs[p];
+        for (uint32_t j = 0; j < pair.projectionCount; j++) {
+            Projection &projection = pair.projections[j];
+            for (uint32_t k = 0; k < projection.gameCallCount; k++) {
+                GameCall &call = projection.gameCalls[k];
+                const DrawCall &d = call.callDesc;
+                if (projection.usesViewport()) {
+                    call.faceIndicesStart = faceCursor;
+                    faceCursor += 3 * d.triangleCount;
+                } else {
+                    call.rectIndexStart = rawCursor;
+                    rawCursor += 3 * d.triangleCount;
+                }
+                uint32_t flags = 0;
+                if (projection.type == Projection::Rectangle) flags |= 1u;
+                if (!projection.usesViewport() || d.NoN) flags |= 1u << 1;
+                if (projection.usesViewport() && (d.geometryMode & d.cullBothMask) != 0) flags |= 1u << 2;
+                if (!projection.usesViewport() || (d.geometryMode & d.shadingSmoothMask) != 0) flags |= 1u << 3;
+                flags |= 1u << 4; // bilinear, not three-point
+                flags |= 1u << 27;
+                call.shaderDesc.colorCombiner = d.colorCombiner;
+                call.shaderDesc.otherMode = d.otherMode;
+                call.shaderDesc.flags = flags;
+                interop::RDPParams params;
+                std::memcpy(&params, &d.primColor, sizeof(params));
+                data.rdpParams.push_back(params);
+                data.renderParams.push_back({d.colorCombiner, d.otherMode, flags});
+                if (((d.otherMode.H >> 20) & 3) != 3) shaderCache->submit(call.shaderDesc);
+                // The call's TMEM loads, replayed in order, give the bytes
+                // its tiles read.
+                for (uint32_t l = d.loadIndex; l < d.loadIndex + d.loadCount && l < data.loadOperations.size(); l++) {
+                    state->rdp->replayLoadOperation(data.loadOperations[l]);
+                }
+                for (uint32_t t = d.tileIndex; t < d.tileIndex + d.tileCount && t < data.callTiles.size(); t++) {
+                    DrawCallTile &tile = data.callTiles[t];
+                    if (!tile.valid || tile.tileCopyUsed) continue;
+                    tile.tmemHashOrID =
+                        tile.exceedsTMEM
+                            ? state->textureManager.uploadTMEM(state.get(), tile.loadTile, textureCache.get(),
+                                                               workload.submissionFrame, 0, 4096, 0, 0, 0)
+                            : state->textureManager.uploadTexture(state.get(), tile.loadTile, textureCache.get(),
+                                                                  workload.submissionFrame, tile.sampleWidth,
+                                                                  tile.sampleHeight, tile.tlut);
+                }
+            }
+        }
+    }
+    data.gpuTiles.resize(data.callTiles.size(), interop::GPUTile{});
+    textureCache->waitForGPUUploads();
+}
+
+void HeadlessRenderer::readTarget(const RenderTarget *target, uint32_t width, uint32_t height, HeadlessTarget &out) {
+    const orvane::RenderFormat format = target->texture->getDesc().format;
+    auto readback = renderDevice->createBuffer(
+        orvane::RenderBufferDesc::ReadbackBuffer(uint64_t(width) * height * orvane::RenderFormatSize(format)));
+    {
+        RenderWorkerExecution execution(renderWorker.get());
+        orvane::RenderCommandList *list = renderWorker->commandList.get();
+        const orvane::RenderTextureBarrier barrier{target->texture.get(), orvane::RenderTextureLayout::COPY_SOURCE};
+        list->barriers(orvane::RenderBarrierStage::COPY, nullptr, 0, &barrier, 1);
+        const orvane::RenderBox area{0, 0, 0, int32_t(width), int32_t(height), 1};
+        list->copyTextureRegion(
+            orvane::RenderTextureCopyLocation::PlacedFootprint(readback.get(), format, width, height, 1, width),
+            orvane::RenderTextureCopyLocation::Subresource(target->texture.get()), 0, 0, 0, &area);
+    }
+    out.width = width;
+    out.height = height;
+    const auto *pixels = static_cast<const uint8_t *>(readback->map());
+    out.rgba.assign(pixels, pixels + size_t(width) * height * 4);
+    readback->unmap();
+}
+
+bool HeadlessRenderer::drawPairs(const HeadlessDrawRequest &request, std::vector<HeadlessPairTargets> &out,
+                                 std::string &error) {
+    if (state == nullptr) {
+        error = "nothing has been rendered yet: render a list first";
+        return false;
+    }
+    if (!(request.scale >= 1.0f && request.scale <= 8.0f) || request.height == 0 ||
+        request.height > MaxFramebufferSide) {
+        error = "the scale must be 1 to 8 and the height 1 to " + std::to_string(MaxFramebufferSide);
+        return false;
+    }
+    RenderWorker *worker = renderWorker.get();
+    if (shaderLibrary == nullptr) {
+        shaderLibrary = std::make_unique<ShaderLibrary>(false, false);
+        shaderLibrary->setupCommonShaders(renderInterface.get(), renderDevice.get());
+        shaderLibrary->setupMultisamplingShaders(renderInterface.get(), renderDevice.get(), {});
+    }
+    if (shaderCache == nullptr) {
+        copyWorker = std::make_unique<RenderWorker>(renderDevice.get(), "Texture Copy", orvane::RenderCommandListType::COPY);
+        shaderCache = std::make_unique<RasterShaderCache>(1, 2);
+        shaderCache->setup(renderDevice.get(), orvane::RenderShaderFormat::SPIRV, shaderLibrary.get(), {});
+        shaderCache->getGPUShaderUber()->waitForPipelineCreation();
+        textureCache = std::make_unique<TextureCache>(worker, copyWorker.get(), shaderLibrary.get());
+        tileUploader = std::make_unique<BufferUploader>(renderDevice.get());
+        pairRenderer = std::make_unique<FramebufferRenderer>(worker, false, UserConfiguration::GraphicsAPI::Vulkan,
+                                                             shaderLibrary.get());
+    }
+    if (pairTargets == nullptr) {
+        pairTargets = std::make_unique<RenderTargetManager>();
+        pairFramebuffers = std::make_unique<RenderFramebufferManager>(renderDevice.get());
+    }
+
+    Workload &workload = state->currentWorkload();
+    prepareDrawCalls(workload);
+    if (!request.ubershadersOnly) {
+        // Specialised pipelines only where they exist: wait for every one.
+        while (shaderCache->queuedCount() > 0) std::this_thread::yield();
+        shaderCache->waitForAll();
+    }
+
+    FramebufferRenderer &renderer = *pairRenderer;
+    textureCache->incrementLock();
+    renderer.updateTextureCache(textureCache.get());
+    renderer.resetFramebuffers(worker, false, workload.ditherNoiseStrength, {});
+    renderer.createGPUTiles(workload.drawData.callTiles.data(), uint32_t(workload.drawData.callTiles.size()),
+                            workload.drawData.gpuTiles.data(), renderFramebuffers.get(), textureCache.get(),
+                            workload.submissionFrame);
+    workload.updateDrawDataRanges();
+    workload.uploadDrawData(worker, uploader.get());
+    workload.updateOutputBuffers(worker);
+    // GPU tiles are made per displayed frame and go up on their own.
+    BufferUploader::Upload tiles;
+    tiles.data = workload.drawData.gpuTiles.data();
+    tiles.end = workload.drawData.gpuTiles.size();
+    tiles.stride = sizeof(interop::GPUTile);
+    tiles.bufferFlags = orvane::RenderBufferFlag::STORAGE;
+    tiles.bufferPair = &workload.drawBuffers.gpuTilesBuffer;
+    tileUploader->submit(worker, &tiles, 1);
+    uploader->wait();
+    tileUploader->wait();
+
+    // One colour and one depth target per pair, fresh for this draw.
+    const float2 scale{request.scale, request.scale};
+    struct PairTargets {
+        RenderTarget *color = nullptr;
+        RenderTarget *depth = nullptr;
+        uint32_t width = 0, height = 0;
+    };
+    std::vector<PairTargets> targets(workload.fbPairCount);
+    {
+        RenderWorkerExecution execution(worker);
+        for (uint32_t p = 0; p < workload.fbPairCount; p++) {
+            const FramebufferPair &pair = workload.fbPairs[p];
+            PairTargets &t = targets[p];
+            uint32_t misalignment = 0;
+            RenderTarget::computeScaledSize(pair.colorImage.width, request.height, scale, t.width, t.height,
+                                            misalignment);
+            // A pair that only fills the next pair's depth image draws into
+            // that depth target.
+            const bool depthOnly = (pair.flags & 1) != 0;
+            const uint32_t depthAddress = depthOnly ? pair.colorImage.address : pair.depthImage.address;
+            t.depth = pairTargets->get({depthAddress, pair.colorImage.width, 2, Framebuffer::Depth}, false);
+            t.depth->resize(worker, t.width, t.height);
+            t.depth->resolutionScale = scale;
+            t.depth->clearDepthTarget(worker);
+            if (!depthOnly) {
+                t.color = pairTargets->get(
+                    {pair.colorImage.address, pair.colorImage.width, pair.colorImage.siz, Framebuffer::Color}, false);
+                t.color->resize(worker, t.width, t.height);
+                t.color->resolutionScale = scale;
+                t.color->clearColorTarget(worker);
+            }
+        }
+    }
+
+    for (uint32_t p = 0; p < workload.fbPairCount; p++) {
+        const FramebufferPair &pair = workload.fbPairs[p];
+        PairTargets &t = targets[p];
+        RenderFramebufferKey key;
+        if (t.color != nullptr) {
+            key.colorTargetKey = {pair.colorImage.address, pair.colorImage.width, pair.colorImage.siz,
+                                  Framebuffer::Color};
+        }
+        key.depthTargetKey = {t.depth->address, pair.colorImage.width, 2, Framebuffer::Depth};
+        FramebufferRenderer::DrawParams params;
+        params.worker = worker;
+        params.storage = pairFramebuffers->get(key, t.color, t.depth);
+        params.workload = &workload;
+        params.framebufferPairIndex = p;
+        params.fbWidth = pair.colorImage.width;
+        params.fbHeight = request.height;
+        params.targetWidth = t.width;
+        params.targetHeight = t.height;
+        params.rasterShaderCache = shaderCache.get();
+        params.resolutionScale = scale;
+        params.ubershadersOnly = request.ubershadersOnly;
+        renderer.addFramebuffer(params);
+    }
+    renderer.endFramebuffers(worker, &workload.drawBuffers, &workload.outputBuffers, false);
+    {
+        RenderWorkerExecution execution(worker);
+        renderer.recordSetup(worker, {uploader.get(), tileUploader.get()}, {}, &workload.outputBuffers, false);
+        for (uint32_t p = 0; p < renderer.framebufferCount(); p++) renderer.recordFramebuffer(worker, p);
+        renderer.waitForUploaders();
+    }
+    renderer.advanceFrame(false);
+    textureCache->decrementLock();
+    workload.nextDrawDataRanges();
+
+    out.assign(workload.fbPairCount, HeadlessPairTargets{});
+    for (uint32_t p = 0; p < workload.fbPairCount; p++) {
+        const PairTargets &t = targets[p];
+        out[p].hasColor = t.color != nullptr;
+        if (t.color != nullptr) readTarget(t.color, t.width, t.height, out[p].color);
+        RenderTarget colorOfDepth(0, Framebuffer::Color, {}, false);
+        {
+            RenderWorkerExecution execution(worker);
+            colorOfDepth.resize(worker, t.width, t.height);
+            colorOfDepth.copyFromTarget(worker, t.depth, 0, 0, t.width, t.height, shaderLibrary.get());
+        }
+        readTarget(&colorOfDepth, t.width, t.height, out[p].depth);
+    }
     return true;
 }
 

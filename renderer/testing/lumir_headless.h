@@ -40,8 +40,13 @@ class Interpreter;
 class RenderWorker;
 class ShaderLibrary;
 class FramebufferManager;
+class FramebufferRenderer;
+class RasterShaderCache;
+class RenderFramebufferManager;
 class RenderTargetManager;
+class TextureCache;
 struct Framebuffer;
+struct RenderTarget;
 struct State;
 struct Workload;
 
@@ -115,6 +120,25 @@ struct HeadlessReinterpretRequest {
     uint32_t tlutFormat = 0;
 };
 
+struct HeadlessDrawRequest {
+    // Output resolution: target pixels per framebuffer pixel, 1 to 8.
+    float scale = 1.0f;
+    // Rows of every pair's colour image (the workload does not know them).
+    uint32_t height = 0;
+    // Draw with the ubershader only, or with specialised pipelines where
+    // they are compiled (the shader cache compiles every description first).
+    bool ubershadersOnly = true;
+};
+
+// One framebuffer pair after drawing: its colour target (absent for a pair
+// that only fills the next pair's depth image) and its depth target.
+struct HeadlessPairTargets {
+    bool hasColor = false;
+    HeadlessTarget color; // rgba only
+    // The depth target as the 5-5-5-1 colour of its 16-bit depth words.
+    HeadlessTarget depth;
+};
+
 class HeadlessRenderer {
 public:
     // Null with `error` set when no Vulkan device can be made. With
@@ -138,6 +162,16 @@ public:
     // reinterpreted copy (`out.width` x `out.height`); `words` stays empty.
     bool reinterpretFramebuffer(const HeadlessReinterpretRequest &request, HeadlessTarget &out, std::string &error);
 
+    // Draws the pairs of the last render's workload with the framebuffer
+    // renderer into fresh targets (colour cleared to opaque black, depth to
+    // 1) and reads every pair's targets back. What the end of the frame
+    // computes per draw call (pipeline descriptions, parameters, textures)
+    // is filled in first when the workload lacks it. False with `error` set
+    // before any render or for a bad request.
+    bool drawPairs(const HeadlessDrawRequest &request, std::vector<HeadlessPairTargets> &out, std::string &error);
+    // The framebuffer renderer of the last `drawPairs`, or null.
+    const FramebufferRenderer *framebufferRenderer() const { return pairRenderer.get(); }
+
     orvane::RenderDevice *device() const { return renderDevice.get(); }
     RenderWorker *worker() const { return renderWorker.get(); }
     // The workload of the last render, its draw data uploaded.
@@ -154,6 +188,8 @@ private:
     std::unique_ptr<RenderWorker> renderWorker;
     std::unique_ptr<BufferUploader> uploader;
     void resetGpuSide();
+    void prepareDrawCalls(Workload &workload);
+    void readTarget(const RenderTarget *target, uint32_t width, uint32_t height, HeadlessTarget &out);
     // Clears the target and draws the framebuffer's whole RAM image into it.
     void loadTarget(const HeadlessTargetRequest &request, Framebuffer &framebuffer, bool depth);
 
@@ -164,6 +200,14 @@ private:
     std::unique_ptr<ShaderLibrary> shaderLibrary;
     std::unique_ptr<FramebufferManager> renderFramebuffers;
     std::unique_ptr<RenderTargetManager> renderTargets;
+    // Drawing pairs: made on the first drawPairs, emptied by every render.
+    std::unique_ptr<RenderWorker> copyWorker;
+    std::unique_ptr<BufferUploader> tileUploader;
+    std::unique_ptr<RasterShaderCache> shaderCache;
+    std::unique_ptr<TextureCache> textureCache;
+    std::unique_ptr<RenderTargetManager> pairTargets;
+    std::unique_ptr<RenderFramebufferManager> pairFramebuffers;
+    std::unique_ptr<FramebufferRenderer> pairRenderer;
 };
 
 } // namespace testing
