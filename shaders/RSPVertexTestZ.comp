@@ -2,9 +2,9 @@
 #extension GL_EXT_samplerless_texture_functions : require
 // Keeps the faces whose test vertex passes the depth test against the
 // background (MS: a multisampled background).
-// Interface only: the computation arrives with the code that records this
-// program. Until then the body touches every binding so the module keeps
-// the interface that pipeline layouts are checked against.
+// One thread per draw: the draw's triangles survive when their test vertex
+// lies in front of the depth already drawn, else they collapse onto that
+// vertex and draw nothing.
 layout(local_size_x = 1, local_size_y = 1, local_size_z = 1) in;
 
 layout(set = 0, binding = 1, std430) readonly buffer ScreenPosBuffer { vec4 screenPos[]; };
@@ -25,12 +25,14 @@ layout(push_constant) uniform RSPVertexTestZCB {
 } cb;
 
 void main() {
-    vec4 acc = vec4(0.0);
-    if (gl_GlobalInvocationID.x == 0xFFFFFFFFu) {
-        acc += screenPos[0];
-        acc += vec4(srcFaceIndices[0]);
-        acc += texelFetch(gBackgroundDepth, ivec2(0), 0);
-        acc += cb.resolutionScale.xyxy;
-        dstFaceIndices[0] = uint(acc.x);
+    const vec4 position = screenPos[cb.vertexIndex];
+    const ivec2 pixel = ivec2(position.xy * cb.resolutionScale);
+    const float background = texelFetch(gBackgroundDepth, pixel, 0).r;
+    if (background <= position.z) {
+        for (uint i = 0u; i < cb.indexCount; i++) dstFaceIndices[cb.dstIndexStart + i] = cb.vertexIndex;
+    } else {
+        for (uint i = 0u; i < cb.indexCount; i++) {
+            dstFaceIndices[cb.dstIndexStart + i] = srcFaceIndices[cb.srcIndexStart + i];
+        }
     }
 }

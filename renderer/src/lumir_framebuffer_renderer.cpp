@@ -498,6 +498,11 @@ void FramebufferRenderer::submitRasterScene(RenderWorker *frameWorker, Framebuff
             continue;
         }
         lastInstanceType = instance.type;
+        // Without the vertex buffers of its kind (no vertex pass ran) a draw
+        // has nothing to read.
+        const orvane::RenderVertexBufferView &vertices =
+            instance.type == InstanceDrawCall::RSPTriangles ? rspVertexViews[0] : triVertexViews[0];
+        if (vertices.buffer.ref == nullptr) continue;
 
         const orvane::RenderRect &scissor = instance.scissor;
         if (scissor.left >= scissor.right || scissor.top >= scissor.bottom) {

@@ -445,6 +445,10 @@ void FramebufferRenderer::addFramebuffer(const DrawParams &params) {
                 counts.uberFallbacks++;
             }
             if (pipeline == nullptr) counts.nullPipelines++;
+            if (trace && drawCallTraces++ % 500 == 0) {
+                std::fprintf(stderr, "[qrv][drawcall#%d] nullPipelines=%d uberFallbacks=%d\n", int(drawCallTraces),
+                             int(counts.nullPipelines), int(counts.uberFallbacks));
+            }
             instance.pipeline = pipeline;
             instance.shaderDescription = gameCall.shaderDesc;
             instance.triangleCount = call.triangleCount;

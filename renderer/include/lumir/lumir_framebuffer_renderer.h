@@ -324,6 +324,7 @@ private:
     const orvane::RenderPipeline *lastPipeline = nullptr;
     orvane::RenderRect lastScissor{INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN};
     uint32_t rasterStateBinds = 0;
+    uint32_t drawCallTraces = 0;
     // Output indices of the vertex-test-Z groups so far in the frame.
     uint32_t testZOutputStart = 0;
 };

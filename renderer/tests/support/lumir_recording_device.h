@@ -174,6 +174,14 @@ public:
     std::vector<Binding> bindings;
 };
 
+struct RecordingFramebuffer : orvane::RenderFramebuffer {
+    std::vector<const orvane::RenderTexture *> colors;
+    const orvane::RenderTexture *depth = nullptr;
+    bool depthReadOnly = false;
+    uint32_t getWidth() const override { return 0; }
+    uint32_t getHeight() const override { return 0; }
+};
+
 struct RecordingShader : orvane::RenderShader {
     const void *data = nullptr;
     uint64_t size = 0;
@@ -230,6 +238,7 @@ public:
     std::vector<RecordingTexture *> textures; // every texture created, in order (may be destroyed since)
     // Buffer creations left before createBuffer starts returning null; -1: never.
     int buffersBeforeFailure = -1;
+    uint32_t framebuffersCreated = 0;
     orvane::RenderDeviceCapabilities capabilities;
 
     std::unique_ptr<orvane::RenderCommandQueue> createCommandQueue(orvane::RenderCommandListType) override {
@@ -277,8 +286,13 @@ public:
         return std::make_unique<RecordingFence>();
     }
     std::unique_ptr<orvane::RenderCommandSemaphore> createCommandSemaphore() override { return nullptr; }
-    std::unique_ptr<orvane::RenderFramebuffer> createFramebuffer(const orvane::RenderFramebufferDesc &) override {
-        return nullptr;
+    std::unique_ptr<orvane::RenderFramebuffer> createFramebuffer(const orvane::RenderFramebufferDesc &desc) override {
+        auto framebuffer = std::make_unique<RecordingFramebuffer>();
+        framebuffer->colors.assign(desc.colorAttachments, desc.colorAttachments + desc.colorAttachmentsCount);
+        framebuffer->depth = desc.depthAttachment;
+        framebuffer->depthReadOnly = desc.depthAttachmentReadOnly;
+        framebuffersCreated++;
+        return framebuffer;
     }
     std::unique_ptr<orvane::RenderBuffer> createBuffer(const orvane::RenderBufferDesc &desc) override {
         if (buffersBeforeFailure == 0) return nullptr;
