@@ -364,12 +364,6 @@ void fitted_caption(uint8_t* rdram, zarnet_context* ctx, const Frame& f, uint32_
     caption(rdram, ctx, f, d, slot, min_width);
 }
 
-uint32_t text_image(uint8_t* rdram, zarnet_context* ctx, uint32_t id, uint32_t style) {
-    args(ctx, id, style);
-    GAME_CALL(800E9EB8);
-    return U32(ctx->r2);
-}
-
 } // namespace
 
 // Two captions: text 0xF0FA (kind bit 7) or 0xF0F9 in the +0x10 box and

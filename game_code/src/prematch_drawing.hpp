@@ -21,6 +21,7 @@
 GAME_DECL(80009628);
 GAME_DECL(800E7650);
 GAME_DECL(800E76D0);
+GAME_DECL(800E9EB8);
 GAME_DECL(800E9EE8);
 GAME_DECL(800F0C80);
 GAME_DECL(800F1F30);
@@ -238,6 +239,13 @@ inline uint32_t load_band(uint8_t* rdram, zarnet_context* ctx, uint32_t cell, in
 inline uint32_t cached_record(uint8_t* rdram, zarnet_context* ctx, uint32_t key, uint32_t style) {
     args(ctx, key, style);
     GAME_CALL(800F0C80);
+    return U32(ctx->r2);
+}
+
+// The texture descriptor of text `id` in `style`, or 0.
+inline uint32_t text_image(uint8_t* rdram, zarnet_context* ctx, uint32_t id, uint32_t style) {
+    args(ctx, id, style);
+    GAME_CALL(800E9EB8);
     return U32(ctx->r2);
 }
 
