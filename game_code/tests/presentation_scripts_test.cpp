@@ -1,5 +1,7 @@
 // Element slot scripts frame by frame, the cue box and cue 9, the count
 // digits and the event flags, the clock display and the on-screen update.
+#include <map>
+
 #include <gtest/gtest.h>
 
 #include "presentation_fixture.hpp"
@@ -15,6 +17,7 @@ GAME_DECL(800EF294);
 GAME_DECL(800EE954);
 GAME_DECL(800EE37C);
 GAME_DECL(800EC684);
+GAME_DECL(800EC85C);
 
 namespace presentation_test {
 namespace {
@@ -447,6 +450,29 @@ TEST_F(PresentationTest, BlinkingElementShows12Of16FramesWithPlainScreen) {
     }
     EXPECT_EQ(shown, "....############");
     EXPECT_TRUE(hidden(0x80159CA0)) << "the clock hides with the plain screen";
+}
+
+TEST_F(PresentationTest, ReleaseFreesEachPictureRecordAndBufferOnce) {
+    std::map<uint32_t, int> nodes, entries, images;
+    fake(0x8000FE60, [&](uint8_t*, zarnet_context* c) { ++nodes[U32(c->r4)]; });
+    fake(0x8000FF9C, [&](uint8_t*, zarnet_context* c) { ++entries[U32(c->r4)]; });
+    fake(0x8000FEB0, [&](uint8_t*, zarnet_context* c) { ++images[U32(c->r4)]; });
+    w32(0x80159BEC, 0x80470000);
+    w32(0x80159BF4, 0x80470800); // the middle buffer was never given
+    w32(0x8015D780, 0x80471000);
+    for (uint32_t k = 0; k < 4; ++k) attach(0x8015D2B0 + 220 * k, false);
+    w32(0x800A44D8, 0x10000);
+    call(func_800EC85C, {});
+    EXPECT_EQ(nodes.size(), 6u) << "five clock nodes and the cue box";
+    EXPECT_EQ(entries.size(), 11u + 18 + 20 + 4 + 2 + 20 + 3 + 2 + 32);
+    EXPECT_EQ(images.size(), 6u + 40 + 30 + 4 + 24 + 1 + 4);
+    for (const auto& [at, n] : nodes) EXPECT_EQ(n, 1) << std::hex << at;
+    for (const auto& [at, n] : entries) EXPECT_EQ(n, 1) << std::hex << at;
+    for (const auto& [at, n] : images) EXPECT_EQ(n, at == 0x8015C950 ? 4 : 1) << std::hex << at;
+    EXPECT_EQ(frees, (std::vector<uint32_t>{0x80470000, 0x80470800}));
+    EXPECT_EQ(w32(0x80159BEC), 0u);
+    EXPECT_EQ(w32(0x8015D780), 0u);
+    EXPECT_TRUE(hidden(0x8015D2B0 + 220 * 3));
 }
 
 } // namespace
