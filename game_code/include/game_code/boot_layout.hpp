@@ -54,6 +54,28 @@ constexpr uint32_t kBootFrameSize = 48;
 constexpr uint32_t kBootFrameS0 = 0x1C;
 constexpr uint32_t kBootFrameRa = 0x2C;
 
+// ---- game flow thread -------------------------------------------------------------
+
+constexpr uint32_t kFlowThread = 0x80089C80;
+constexpr uint32_t kFlowThreadStack = 0x8008DE30;
+constexpr uint32_t kFlowThreadEntry = 0x800230A8;
+constexpr int32_t kFlowThreadId = 6;
+constexpr int32_t kFlowThreadPriority = 8;
+// Overlay segment descriptors (nine words: rom start and end, ram start,
+// text, data and bss ranges): front-end framework, first front-end scene,
+// pre-match scene, match.
+constexpr uint32_t kDescriptors[4] = {0x80047CC0, 0x80047CE4, 0x80047D08, 0x80047D2C};
+constexpr uint32_t kDescriptorWords = 9;
+// The flow keeps each descriptor's address + 16 in s3, s2, s1, s0.
+constexpr uint32_t kDescriptorBias = 16;
+constexpr uint32_t kFlowFlags = 0x8003ED3C; // bit 0: framework only; bit 1: back to the front end
+constexpr uint32_t kFlowAfterMatch = 0x80089020;    // hook address table words the flow jumps through
+constexpr uint32_t kFlowAfterFrontEnd = 0x80089024;
+// The flow's 64-byte frame, kept for the life of the thread.
+constexpr uint32_t kFlowFrameSize = 64;
+constexpr uint32_t kFlowFrameS0 = 0x28; // s0-s3, then ra at 0x38
+constexpr uint32_t kFlowFrameRa = 0x38;
+
 // ---- frame scheduler ----------------------------------------------------------
 
 constexpr uint32_t kScheduler = 0x8004BE00;
