@@ -10,20 +10,19 @@
 // the loads of ovl_a and ovl_b. Doubles stand only where the game's other
 // subsystems would be: the fan edition's far code at 0x80364B30 (it fills the
 // hook word and returns through func_8000172C), the front-end framework's
-// entry at 0x800E6AF0 (it asks the frame thread for frames until the audio
-// microcode has run) and the fan edition's code behind the hook word (it
+// entry at 0x800E6AF0 (it leaves one slot in the scene and asks the frame
+// thread for frames until the audio microcode has run and a frame chunk has
+// reached the renderer) and the fan edition's code behind the hook word (it
 // quits the program).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <thread>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -33,6 +32,7 @@
 #include "game_code/audio_manager.hpp"
 #include "game_code/boot_layout.hpp"
 #include "game_code/game_functions.h"
+#include "game_code/scene_layout.hpp"
 #include "game_code/section_table.hpp"
 #include "game_code/sound_driver.hpp"
 #include "game_code/synth.hpp"
@@ -188,7 +188,6 @@ std::vector<uint8_t> build_image() {
 
 std::mutex g_mutex;
 std::vector<std::string> g_log;
-uint8_t* g_rdram = nullptr;
 std::atomic<int> g_audio_tasks{0};
 std::atomic<int> g_frames{0};
 std::atomic<int> g_graphics_tasks{0};
@@ -198,7 +197,6 @@ bool g_far_bytes_read = false;
 bool g_directory_read = false;
 
 void note(std::string line) {
-    if (std::getenv("BOOT_PATH_TRACE")) std::fprintf(stderr, "trace %ld: %s\n", long(std::chrono::steady_clock::now().time_since_epoch().count() / 1000000), line.c_str());
     std::lock_guard lock(g_mutex);
     g_log.push_back(std::move(line));
 }
@@ -243,9 +241,9 @@ void far_code(uint8_t* rdram, zarnet_context* ctx) {
 }
 
 // The front-end framework's entry: checks what the loads left, then asks
-// for frames until the audio microcode has run (each frame waits for the
-// retraces the frame thread counts), and returns as the framework does when
-// its scene has ended.
+// for frames until the audio microcode has run and a frame chunk has reached
+// the renderer (each frame waits for the retraces the frame thread counts),
+// and returns as the framework does when its scene has ended.
 void front_end_entry(uint8_t* rdram, zarnet_context* ctx) {
     note("enter 0x800E6AF0");
     // ovl_a's functions are registered at their addresses, ovl_b is loaded
@@ -264,9 +262,23 @@ void front_end_entry(uint8_t* rdram, zarnet_context* ctx) {
     g_overlay_bytes_read = zarnet_mem::read_u32(rdram, zarnet_sext32(kOvlARam + 0x100)) == kMarker &&
                            zarnet_mem::read_u32(rdram, zarnet_sext32(kOvlBRam + 0x100)) == kMarker + 1;
 
-    constexpr uint32_t kView = 0x8012F000; // in the scene overlay's free space
+    // One slot in the scene, as the framework's backdrop would leave it: a
+    // node of group 0 whose slot (kind 0) calls an empty display list. In the
+    // scene overlay's free space.
+    constexpr uint32_t kView = 0x8012F000, kSlot = 0x8012E000, kNode = 0x8012E400, kList = 0x8012E800;
+    auto put = [rdram](uint32_t a, uint32_t v) { zarnet_mem::write_u32(rdram, zarnet_sext32(a), v); };
+    put(kSlot + boot::kSlotKind, 0);
+    put(kSlot + boot::kSlotNode, kNode);
+    put(kSlot + boot::kSlotNext, 0);
+    put(kSlot + boot::kSlotVertices, 0);
+    put(kSlot + boot::kSlotDisplayList, kList);
+    put(kList, 0xDF000000);
+    put(kList + 4, 0);
+    put(game_code::scene::kSlotTable, kSlot);
+    zarnet_mem::write_u16(rdram, zarnet_sext32(boot::kSlotTableCount), 1);
+
     const uint32_t sp = U32(ctx->r29);
-    for (int i = 0; i < 600 && (i < 3 || g_audio_tasks.load() == 0); ++i) {
+    for (int i = 0; i < 600 && (i < 3 || g_audio_tasks.load() == 0 || g_graphics_tasks.load() == 0); ++i) {
         zarnet_mem::write_u32(rdram, zarnet_sext32(kView + 4), 0);
         ctx->r4 = zarnet_sext32(kView);
         func_800032EC(rdram, ctx);
@@ -364,7 +376,6 @@ protected:
         entry.save_type = zarnet::SaveType::Sram;
         entry.entrypoint_address = int32_t(zarnet::ENTRY_ADDRESS);
         entry.entrypoint = [](uint8_t* rdram, zarnet_context* ctx) { get_function(int32_t(0x80000400))(rdram, ctx); };
-        entry.on_init_callback = [](uint8_t* rdram, zarnet_context*) { g_rdram = rdram; };
         zarnet::register_game(entry);
         const fs::path file = dir / "image.z64";
         std::ofstream(file, std::ios::binary)
@@ -426,7 +437,8 @@ TEST_F(BootPath, TheBootPathRunsInOrderToTheFirstFrontEndPassAndQuitsCleanly) {
     // counted two retraces from its scheduler client; audio tasks come from
     // the audio thread's retrace messages.
     EXPECT_GE(g_frames.load(), 3);
-    EXPECT_GE(g_audio_tasks.load(), 1);
+    EXPECT_GE(g_audio_tasks.load(), 1) << "the audio microcode ran";
+    EXPECT_GE(g_graphics_tasks.load(), 1) << "a frame chunk of the slot reached the renderer";
 }
 
 } // namespace
