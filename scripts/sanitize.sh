@@ -4,8 +4,9 @@
 #      UndefinedBehaviorSanitizer, built in build-sanitize/address;
 #   2. the runtime's threading tests (the OS layer's and the runtime core's
 #      suites), the developer overlay's three-thread test, the SPIR-V
-#      respecialiser's eight-thread test and the UI's modal and prompt tests
-#      (prompt opens racing presses from another thread) under
+#      respecialiser's eight-thread test, the UI's modal and prompt tests
+#      (prompt opens racing presses from another thread) and the settings
+#      readers on other threads while the settings page stores values, under
 #      ThreadSanitizer, built in build-sanitize/thread.
 # Any report fails the run. Leaks inside two libraries loaded at run time,
 # the Vulkan validation layer and the D-Bus library SDL's X11 back end opens,
@@ -62,7 +63,7 @@ if [ "$which" = all ] || [ "$which" = thread ]; then
   done
   (cd "$build" && ./renderer/tools/lumir_tools_tests --gtest_filter='InspectorThreads.*') || status=1
   (cd "$build" && ./renderer/vantrel/vantrel_tests --gtest_filter='VantrelRasterModules.EightThreads*') || status=1
-  (cd "$build" && ./ZarnetFrontend/zarnetui/zarnetui_gpu_tests --gtest_filter='Menus.*:AssignPlayers.*') || status=1
+  (cd "$build" && ./ZarnetFrontend/zarnetui/zarnetui_gpu_tests --gtest_filter='Menus.*:AssignPlayers.*:SystemTab.Readers*') || status=1
 fi
 
 exit "$status"

@@ -8,12 +8,14 @@
 #include <zrml/Core.h>
 #include <zrml_testing/SoftwareRenderInterface.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -32,6 +34,7 @@
 #include "zarnetui/ui_label.hpp"
 #include "zarnetui/ui_prompt.hpp"
 #include "zarnetui/ui_save_backups_modal.hpp"
+#include "zarnetui/ui_slider.hpp"
 #include "zarnetui/ui_state.hpp"
 #include "zarnetui/ui_tab_set.hpp"
 #include "zarnetui/ui_toggle.hpp"
@@ -450,6 +453,43 @@ TEST_F(SystemTab, WithoutBackupsTheDialogSaysSoAndFocusesClose) {
     host->frame();
     EXPECT_FALSE(dialog->get_is_open());
     EXPECT_EQ(focused(cfg::get_config_context_id()), page()->get_action_elements()[0]->get_button());
+}
+
+// The audio and VI threads read the stored volume and rumble while the user
+// moves the sliders on the UI thread (the thread checker runs this too).
+TEST_F(SystemTab, ReadersOnOtherThreadsSeeOnlyStoredValuesWhileThePageSetsThem) {
+    std::atomic<bool> stop{false};
+    std::atomic<int> bad{0};
+    auto reader = [&](double (*read)(), double low, double high) {
+        return std::thread([&, read, low, high] {
+            while (!stop.load()) {
+                const double v = read();
+                if (v < low || v > high) bad++;
+            }
+        });
+    };
+    std::thread volume = reader(cfg::sound::get_main_volume, 95.0, 100.0);
+    std::thread rumble = reader(cfg::general::get_rumble_strength, 25.0, 30.0);
+
+    auto step = [&](const std::string& option_id, SDL_Keycode k) {
+        auto* row = dynamic_cast<ConfigOptionNumber*>(page()->get_element_from_option_id(option_id));
+        ASSERT_NE(row, nullptr);
+        Slider* slider = row->get_slider();
+        in(cfg::get_config_context_id(), [&] { slider->focus(); });
+        for (int i = 0; i < 5; i++) key(k);
+    };
+    open_on("general");
+    step(cfg::general::options::rumble_strength, SDLK_RIGHT);
+    click_tab(1);
+    step(cfg::sound::options::main_volume, SDLK_LEFT);
+    stop = true;
+    volume.join();
+    rumble.join();
+
+    EXPECT_EQ(bad.load(), 0);
+    EXPECT_EQ(cfg::general::get_rumble_strength(), 30.0);
+    EXPECT_EQ(cfg::sound::get_main_volume(), 95.0);
+    EXPECT_EQ(file("general.json").value("rumble_strength", 0), 30);
 }
 
 }  // namespace
