@@ -53,7 +53,8 @@ void set_tab(const std::string& id);
 // Saves the Config (committing its unapplied edits) and writes its file.
 // When the file cannot be written the user is told in an information
 // prompt naming the file, and a confirming Config keeps the edits unapplied
-// (its stored values go back to what they were). True when written.
+// (its stored values go back to what they were); false then. Without a data
+// folder nothing is written and nothing is said (true).
 bool save_config_or_report(zarnet::config::Config& config);
 
 // Tests only: forgets every tab, Config and action and the modal pointer

@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -83,8 +84,11 @@ protected:
         std::filesystem::remove_all(folder);
     }
 
-    void build(bool requires_confirmation, bool allow_markup = true, std::vector<config::ConfigTabAction> actions = {}) {
+    // `before` runs on the new Config before the page is built over it.
+    void build(bool requires_confirmation, bool allow_markup = true, std::vector<config::ConfigTabAction> actions = {},
+               const std::function<void(Config&)>& before = {}) {
         config = make_config(requires_confirmation);
+        if (before) before(*config);
         page = in(id, [&] {
             Element* frame = id.create_element<Element>(id.get_root_element(), 0u, "div");
             frame->set_position(Position::Absolute);
@@ -357,18 +361,10 @@ TEST_F(OptionPage, ReportedChangesReachTheirRowsAtTheNextPass) {
 }
 
 TEST_F(OptionPage, ChangesMadeWhileNoPageShowedTheConfigAppearWhenItIsBuilt) {
-    config = make_config(false);
-    auto* kept = config.release();
-    kept->update_option_value("scale", 2.0);
-    kept->update_option_hidden("name", true);
-    // Build over the same Config (make_config in build would replace it).
-    page = in(id, [&] {
-        return id.create_element<ConfigPageOptionsMenu>(id.get_root_element(), kept, true,
-                                                        std::vector<config::ConfigTabAction>{});
+    build(false, true, {}, [](Config& c) {
+        c.update_option_value("scale", 2.0);
+        c.update_option_hidden("name", true);
     });
-    config.reset(kept);
-    show_context(id, "");
-    host->frames(2);
     EXPECT_EQ(inner(row<ConfigOptionNumber>("scale")->get_slider()->get_value_label()), "2.00");
     EXPECT_FALSE(displayed(row("name")));
 }
