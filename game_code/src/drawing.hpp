@@ -13,6 +13,9 @@
 #include "game_code/game_functions.h"
 #include "guest.hpp"
 
+GAME_DECL(800E9950); // the fall per frame of a fade entry's rate bits
+GAME_DECL(800E9B10); // releases a fade entry
+
 namespace game_code::drawing {
 
 using namespace game_code::guest;
@@ -175,6 +178,43 @@ inline int32_t stack_arg(const uint8_t* rdram, const zarnet_context* ctx, uint32
 // pack it: s in bits 12-23, t in bits 0-11.
 constexpr uint32_t st_pair(int32_t s, int32_t t) {
     return (uint32_t(s) & 0x3FF) << 14 | (uint32_t(t) & 0x3FF) << 2;
+}
+
+// ---- the sprite table ----------------------------------------------------------------
+
+// One pass over the 96 entries of 12 bytes of the sprite table at `table`
+// (item list word, level, flags, refresh word), as the scenes' last node
+// lists make it: an entry above level 0 is drawn by `draw(items, level,
+// flags)` (at level 0 when its flags ask for a refresh that did not come)
+// and falls by its rate; a spent entry counts down through -1 .. -5 and is
+// released on the sixth pass. Every pass clears the refresh words.
+template <typename Draw>
+void sprite_table_pass(uint8_t* rdram, zarnet_context* ctx, uint32_t table, Draw&& draw) {
+    for (uint32_t i = 0; i < 96; ++i) {
+        const uint32_t e = table + 12 * i;
+        const uint32_t items = u32(rdram, e);
+        if (items == 0) continue;
+        int32_t level = s16(rdram, e + 4);
+        const uint32_t flags = u16(rdram, e + 6);
+        if (level >= 1) {
+            if (u32(rdram, e + 8) == 0 && (flags & 8) != 0) {
+                put16(rdram, e + 4, 0);
+                level = 0;
+            }
+            draw(items, level, flags);
+            args(ctx, flags, 16);
+            GAME_CALL(800E9950);
+            const int32_t left = s16(rdram, e + 4) - int32_t(U32(ctx->r2));
+            put16(rdram, e + 4, uint16_t(left < 0 ? 0 : left));
+        } else {
+            if (level < -4) {
+                args(ctx, e);
+                GAME_CALL(800E9B10);
+            }
+            put16(rdram, e + 4, uint16_t(s16(rdram, e + 4) - 1));
+        }
+        put32(rdram, e + 8, 0);
+    }
 }
 
 } // namespace game_code::drawing

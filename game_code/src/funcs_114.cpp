@@ -12,8 +12,6 @@
 using namespace game_code::prematch;
 namespace bg_frame = game_code::ovl_c_frames::background;
 
-GAME_DECL(800E9950);
-GAME_DECL(800E9B10);
 GAME_DECL(800EAB34);
 GAME_DECL(800EAD58);
 GAME_DECL(800EADEC);
@@ -38,7 +36,6 @@ constexpr uint32_t kNodeBList = 0x80118AF0, kNodeBMatrix = 0x80118AFC;
 constexpr uint32_t kNodeAList = 0x80118CF0, kNodeAMatrix = 0x80118CFC;
 
 constexpr uint32_t kSpriteTable = 0x80118AD8; // word: 96 entries of 12 bytes
-constexpr uint32_t kSpriteCount = 96;
 constexpr uint32_t kBandOverlay = 0x80119268;
 constexpr uint32_t kTitleShown = 0x80118EC0;
 constexpr uint32_t kFlashLevel = 0x801041B4;
@@ -149,36 +146,10 @@ GAME_FUNC(ovl_c, 8012AB68, 0x6D8) {
         args(ctx, local, band);
         GAME_CALL(800EAB34);
     }
-    const uint32_t table = u32(rdram, kSpriteTable);
-    for (uint32_t i = 0; i < kSpriteCount; ++i) {
-        const uint32_t e = table + 12 * i;
-        const uint32_t items = u32(rdram, e);
-        if (items == 0) continue;
-        int32_t a = s16(rdram, e + 4);
-        const uint32_t flags = u16(rdram, e + 6);
-        if (a <= 0) {
-            // Spent slots count down through -1 .. -5 and are released on
-            // the sixth frame.
-            if (a < -4) {
-                args(ctx, e);
-                GAME_CALL(800E9B10);
-                a = s16(rdram, e + 4);
-            }
-            put16(rdram, e + 4, uint16_t(a - 1));
-        } else {
-            if (u32(rdram, e + 8) == 0 && (flags & 8) != 0) {
-                put16(rdram, e + 4, 0);
-                a = 0;
-            }
-            args(ctx, local, items, uint32_t(a), flags);
-            GAME_CALL(8012A734);
-            args(ctx, flags, 16);
-            GAME_CALL(800E9950);
-            const int32_t left = s16(rdram, e + 4) - int32_t(U32(ctx->r2));
-            put16(rdram, e + 4, uint16_t(std::max(left, 0)));
-        }
-        put32(rdram, e + 8, 0);
-    }
+    game_code::drawing::sprite_table_pass(rdram, ctx, u32(rdram, kSpriteTable), [&](uint32_t items, int32_t a, uint32_t flags) {
+        args(ctx, local, items, uint32_t(a), flags);
+        GAME_CALL(8012A734);
+    });
     if (f > 0) {
         fade(rdram, ctx, local, f);
     } else if (f < -255) {

@@ -31,7 +31,9 @@ constexpr SectionInfo kSections[kNumSections] = {
     {"hack_ovl_a", 0x000695E0, 0x80104190, 0x80119450 - 0x80104190},
     {"hack_match", 0x02F1A9D4, 0x801BB3A0, 0x1100},
     {"ovl_a", 0x0004BF40, 0x800E6AF0, 0x80104190 - 0x800E6AF0},
-    {"ovl_b", 0, 0x80119450, 0},
+    // The first front-end scene's code ends where its data begins (the panel
+    // sets); its globals follow the data from 0x8012C0D0.
+    {"ovl_b", 0, 0x80119450, 0x80125928 - 0x80119450},
     // The pre-match overlay's code ends below the first table its drawing
     // reads (0x8016A5A0); its data and buffers follow.
     {"ovl_c", 0, 0x80119450, 0x8016A5A0 - 0x80119450},
