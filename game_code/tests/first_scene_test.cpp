@@ -571,3 +571,52 @@ TEST_F(Sequencer, CaptionRowsWriteTheirTexts) {
 }
 
 } // namespace
+
+// ---- the section's functions ---------------------------------------------------------
+
+GAME_DECL(80119B28);
+GAME_DECL(8011A370);
+GAME_DECL(8011A794);
+GAME_DECL(8011A904);
+GAME_DECL(8011A914);
+GAME_DECL(8011AD88);
+GAME_DECL(8011AFD4);
+GAME_DECL(8011B5D0);
+GAME_DECL(801194A4);
+GAME_DECL(80123ED8);
+GAME_DECL(8011CAE4);
+GAME_DECL(8011CAE8);
+GAME_DECL(8011B880);
+GAME_DECL(8011BB50);
+GAME_DECL(8011BF6C);
+
+namespace {
+
+class FirstSceneSection : public game_test::GameCodeTest {};
+
+TEST_F(FirstSceneSection, EveryEntryResolvesWhileTheSectionIsResident) {
+    const std::pair<uint32_t, TranslatedFunc*> entries[] = {
+        {0x80119450, func_80119450}, {0x8011946C, func_8011946C}, {0x80119488, func_80119488},
+        {0x8011AD88, func_8011AD88}, {0x8011B1F8, func_8011B1F8}, {0x8011AFD4, func_8011AFD4},
+        {0x8011AFF8, func_8011AFF8}, {0x8011B5D0, func_8011B5D0}, {0x8011AB64, func_8011AB64},
+        {0x8011A794, func_8011A794}, {0x8011A904, func_8011A904}, {0x8011A914, func_8011A914},
+        {0x8011A098, func_8011A098}, {0x80119C80, func_80119C80}, {0x80119B28, func_80119B28},
+        {0x80119F14, func_80119F14}, {0x8011A508, func_8011A508}, {0x8011A370, func_8011A370},
+        {0x8011B4D0, func_8011B4D0}, {0x8011A5AC, func_8011A5AC}, {0x801197A8, func_801197A8},
+        {0x801194A4, func_801194A4}, {0x80123ED8, func_80123ED8}, {0x80123FA4, func_80123FA4},
+        {0x8011CE98, func_8011CE98}, {0x8011CC24, func_8011CC24}, {0x8011C8AC, func_8011C8AC},
+        {0x8011CA58, func_8011CA58}, {0x8011CAE4, func_8011CAE4}, {0x8011CAE8, func_8011CAE8},
+        {0x8011D080, func_8011D080}, {0x8011C3DC, func_8011C3DC}, {0x8011B880, func_8011B880},
+        {0x8011BB50, func_8011BB50}, {0x8011BF6C, func_8011BF6C}, {0x8011B78C, func_8011B78C},
+    };
+    load_section(game_code::Section::ovl_b);
+    for (const auto& [vram, func] : entries) {
+        EXPECT_EQ(zarnet::overlays::find_function(int32_t(vram)), func) << std::hex << vram;
+    }
+    // The pre-match overlay at the same base replaces them.
+    load_section(game_code::Section::ovl_c);
+    EXPECT_NE(zarnet::overlays::find_function(int32_t(0x8011BB50)), &func_8011BB50);
+    EXPECT_NE(zarnet::overlays::find_function(int32_t(0x80119450)), &func_80119450);
+}
+
+} // namespace
