@@ -73,17 +73,15 @@ int wrapAxis(int i, uint mask, uint cm, float extent) {
     return i;
 }
 
-// One byte of the tile's TMEM copy (words hold four bytes, the first in the
-// most significant bits).
-uint tmemByte(uint slot, uint address) {
-    const uint word = texelFetch(gTMEM[slot], int((address & 0xFFFu) >> 2u), 0).r;
-    return (word >> (8u * (3u - (address & 3u)))) & 0xFFu;
-}
+// One byte of the tile's TMEM copy, which holds one byte per texel in
+// TMEM's own order (as the texture cache uploads it).
+uint tmemByte(uint slot, uint address) { return texelFetch(gTMEM[slot], int(address & 0xFFFu), 0).r & 0xFFu; }
 uint tmemHalf(uint slot, uint address) { return (tmemByte(slot, address) << 8u) | tmemByte(slot, address + 1u); }
 
+// 5-bit channels widen as the decoder widens them: (c << 3) | (c >> 2).
+float widen5(uint c) { return float((c << 3u) | (c >> 2u)) / 255.0; }
 vec4 rgba16(uint v) {
-    return vec4(float((v >> 11u) & 31u) / 31.0, float((v >> 6u) & 31u) / 31.0, float((v >> 1u) & 31u) / 31.0,
-                float(v & 1u));
+    return vec4(widen5((v >> 11u) & 31u), widen5((v >> 6u) & 31u), widen5((v >> 1u) & 31u), float(v & 1u));
 }
 vec4 ia16(uint v) { return vec4(vec3(float(v >> 8u) / 255.0), float(v & 0xFFu) / 255.0); }
 

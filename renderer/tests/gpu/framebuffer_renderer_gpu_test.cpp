@@ -5,6 +5,7 @@
 // triangles land on the pixels the console would draw.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <mutex>
@@ -201,25 +202,35 @@ std::vector<uint8_t> texture16(uint32_t width, uint32_t height, std::vector<uint
     return bytes;
 }
 
-rdp::Words loadTexture16(uint32_t width, uint32_t height) {
+// Loads the texture and sets tile 0 to it. `drawnRows` above the height
+// makes the tile able to sample more than TMEM holds, so it is drawn from
+// the raw TMEM copy.
+rdp::Words loadTexture16(uint32_t width, uint32_t height, uint32_t drawnRows = 0) {
     const uint32_t line = (width * 2 + 7) / 8;
     return rdp::textureImage(0, 2, width, TextureAddress) + rdp::tile(7, 0, 2, line, 0) +
            rdp::loadTile(7, 0, 0, (width - 1) << 2, (height - 1) << 2) + rdp::tile(0, 0, 2, line, 0) +
-           rdp::tileSize(0, 0, 0, (width - 1) << 2, (height - 1) << 2);
+           rdp::tileSize(0, 0, 0, (width - 1) << 2, (std::max(drawnRows, height) - 1) << 2);
 }
 
 TEST_F(FramebufferRendererGpuTest, ACopyModeTextureRectangleReproducesItsTexels) {
     std::vector<uint32_t> texels;
     const std::vector<uint8_t> bytes = texture16(8, 4, texels);
-    for (float scale : {1.0f, 2.0f}) {
-        SCOPED_TRACE(scale);
+    const struct {
+        const char *name;
+        float scale;
+        uint32_t drawnRows;
+    } rows[] = {{"decoded", 1.0f, 0}, {"decoded at scale 2", 2.0f, 0}, {"raw TMEM", 1.0f, 1024}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const float scale = row.scale;
         // Copy mode steps four texels per pixel in dsdx (4.0 in s5.10).
         const rdp::Words list = rdp::colorImage(0, 2, Width, ColorAddress) + rdp::depthImage(DepthAddress) +
-                                rdp::scissor(0, 0, 0, Width << 2, Height << 2) + loadTexture16(8, 4) +
+                                rdp::scissor(0, 0, 0, Width << 2, Height << 2) + loadTexture16(8, 4, row.drawnRows) +
                                 rdp::otherMode(CycleCopy, 0) + rdp::texRectRaw(false, 0, 6 << 2, 3 << 2, 13 << 2, 6 << 2,
                                                                                0, 0, 4 << 10, 1 << 10);
         const std::vector<HeadlessPairTargets> pairs = draw(list, scale, bytes);
         ASSERT_EQ(pairs.size(), 1u);
+        ASSERT_EQ(renderer->workload().drawData.callTiles.at(0).exceedsTMEM, row.drawnRows != 0);
         const uint32_t s = uint32_t(scale);
         uint32_t wrong = 0;
         for (uint32_t y = 0; y < Height * s; y++) {

@@ -127,11 +127,11 @@ protected:
         writeTexture(patternTexture.get(), pattern, 4, 4, 1, 4);
         orvane::RenderTextureDesc tmemDesc;
         tmemDesc.dimension = orvane::RenderTextureDimension::TEXTURE_1D;
-        tmemDesc.width = 1024;
+        tmemDesc.width = 4096;
         tmemDesc.height = tmemDesc.depth = tmemDesc.mipLevels = tmemDesc.arraySize = 1;
-        tmemDesc.format = RenderFormat::R32_UINT;
+        tmemDesc.format = RenderFormat::R8_UINT;
         tmemTexture = device->createTexture(tmemDesc);
-        writeTexture(tmemTexture.get(), std::vector<uint8_t>(4096, 0), 1024, 1, 1, 1024);
+        writeTexture(tmemTexture.get(), std::vector<uint8_t>(4096, 0), 4096, 1, 1, 4096);
         background = device->createTexture(orvane::RenderTextureDesc::Texture2D(Size, Size, 1, RenderFormat::R32_FLOAT));
         writeTexture(background.get(), std::vector<uint8_t>(Size * Size * 4, 0), Size, Size, 1, Size);
         commandList->begin();
@@ -554,7 +554,7 @@ TEST_F(RasterProgramsTest, PostBlendNoiseMatchesTheCpuModel) {
 
 TEST_F(RasterProgramsTest, RawTMEMTilesDecodeTheirTexels) {
     // A 4x4 RGBA16 tile at TMEM address 0, rows of 8 bytes, odd rows with
-    // their 32-bit halves exchanged; words hold their first byte high.
+    // their 32-bit halves exchanged; one byte per texel of the TMEM copy.
     auto texelValue = [](uint32_t x, uint32_t y) {
         return uint16_t(((x * 8) << 11) | ((y * 8) << 6) | (((x + y) * 4) << 1) | ((x ^ y) & 1));
     };
@@ -566,13 +566,7 @@ TEST_F(RasterProgramsTest, RawTMEMTilesDecodeTheirTexels) {
             bytes[at + 1] = uint8_t(texelValue(x, y));
         }
     }
-    std::vector<uint8_t> words(4096);
-    for (size_t w = 0; w < 1024; w++) {
-        const uint32_t word = (uint32_t(bytes[4 * w]) << 24) | (uint32_t(bytes[4 * w + 1]) << 16) |
-                              (uint32_t(bytes[4 * w + 2]) << 8) | bytes[4 * w + 3];
-        std::memcpy(&words[4 * w], &word, 4);
-    }
-    writeTexture(tmemTexture.get(), words, 1024, 1, 1, 1024);
+    writeTexture(tmemTexture.get(), bytes, 4096, 1, 1, 4096);
     commandList->begin();
     textureBarrier(tmemTexture.get(), RenderTextureLayout::SHADER_READ, orvane::RenderBarrierStage::GRAPHICS);
     executeAndWait();
