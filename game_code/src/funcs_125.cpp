@@ -74,7 +74,7 @@ bool pressed_any(const uint8_t* rdram, uint32_t block, uint16_t mask) {
 
 // The run: start, button window, rebound, slow-down, the six-frame turn
 // toward the boundary and the rebound off it.
-GAME_FUNC(ovl_d, 80122328, 0x390) {
+GAME_FUNC(ovl_d, 80122328, 0x4D8) {
     const Runner w(rdram, ctx);
     const uint32_t r = w.r;
     put32(rdram, r + W::kActsOn, 0xFFFFFFFFu);

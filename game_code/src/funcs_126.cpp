@@ -384,7 +384,7 @@ GAME_FUNC(ovl_d, 80126C90, 0x3CC) {
 
 // The held wrestler: a hold counter worked down by the frame and by presses;
 // at its end the wrestler breaks free and hurts the holder.
-GAME_FUNC(ovl_d, 8012705C, 0x4B8) {
+GAME_FUNC(ovl_d, 8012705C, 0x564) {
     const Pair h(rdram, ctx);
     const uint32_t r = h.r, p = h.p;
     const int32_t state = s16(rdram, r + W::kState);

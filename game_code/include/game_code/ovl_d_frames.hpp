@@ -173,5 +173,95 @@ constexpr uint32_t kList = 0x18;    // address of the selection list
 constexpr uint32_t kFocus = 0x20;   // x, y, z
 constexpr uint32_t kRa = 0x5C;
 } // namespace focus_camera
+// The edge test func_80123004; func_801230A4_ovl_d runs its quarter-3 test
+// onward (s0 = the record, a0 non-zero when an earlier quarter test held)
+// and func_80123134_ovl_d is its return (v0 as it stands).
+namespace edge {
+constexpr uint32_t kSize = 24;
+constexpr uint32_t kS0 = 0x10;
+constexpr int kSaved = 1;
+constexpr uint32_t kRa = 0x14;
+} // namespace edge
+
+// The button dispatcher func_80123174 (s0 = the record, s1 = the block, s2
+// = the partner) with its entries and the return static_10_80123724, which
+// also reloads f20.
+namespace buttons {
+constexpr uint32_t kSize = 96;
+constexpr uint32_t kPoint = 0x18;   // boundary exit point, x at +0, z at +8
+constexpr uint32_t kVector = 0x28;  // offset record of the reach test
+constexpr uint32_t kHeading = 0x38; // heading to the partner from the contact test
+constexpr uint32_t kF20 = 0x40;     // f20 (a double)
+constexpr uint32_t kS0 = 0x48;      // s0-s3 at 0x48..0x54
+constexpr int kSaved = 4;
+constexpr uint32_t kRa = 0x58;
+} // namespace buttons
+
+// The request bits func_80123744 and its entries (s0 = the record, s1 = the
+// partner, s2 = the buttons; f2 = the distance at func_80123824_ovl_d).
+namespace requests {
+constexpr uint32_t kSize = 48;
+constexpr uint32_t kPoint = 0x10; // the quarter's target point
+constexpr uint32_t kS0 = 0x20;    // s0-s2 at 0x20..0x28
+constexpr int kSaved = 3;
+constexpr uint32_t kRa = 0x2C;
+} // namespace requests
+
+// The reach test func_801238A8 and func_801238F8_ovl_d (a0 = the record, s0
+// = the block).
+namespace reach {
+constexpr uint32_t kSize = 40;
+constexpr uint32_t kHeading = 0x18; // heading to the partner from the contact test
+constexpr uint32_t kS0 = 0x20;
+constexpr int kSaved = 1;
+constexpr uint32_t kRa = 0x24;
+} // namespace reach
+
+// The C-button checks func_8012396C and their branch-A entries (s0 = the
+// partner, s1 = the record, s2 = the block, s3 = the direction).
+namespace c_buttons {
+constexpr uint32_t kSize = 64;
+constexpr uint32_t kPoint = 0x18; // boundary exit point
+constexpr uint32_t kS0 = 0x28;    // s0-s3 at 0x28..0x34
+constexpr int kSaved = 4;
+constexpr uint32_t kRa = 0x38;
+} // namespace c_buttons
+
+// The movement step func_801242A4 (s0 = the record, s1 = the block) and
+// func_80124A3C_ovl_d (a0 = the record: state 23).
+namespace step {
+constexpr uint32_t kSize = 72;
+constexpr uint32_t kPoint = 0x18; // the reference point being tried
+constexpr uint32_t kS0 = 0x28;    // s0-s3 at 0x28..0x34
+constexpr int kSaved = 4;
+constexpr uint32_t kRa = 0x40;
+} // namespace step
+
+// The run handler func_80122328; func_801224C4_ovl_d ends its sub-state 1
+// (s0 = the record, v0 = its quarter).
+namespace run {
+constexpr uint32_t kSize = 32;
+constexpr uint32_t kS0 = 0x18;
+constexpr int kSaved = 1;
+constexpr uint32_t kRa = 0x1C;
+} // namespace run
+
+// The chance test func_80126050; func_80126590_ovl_d is its end (s0 = the
+// per-mille value).
+namespace chance {
+constexpr uint32_t kSize = 40;
+constexpr uint32_t kS0 = 0x18; // s0, s1
+constexpr int kSaved = 2;
+constexpr uint32_t kRa = 0x20;
+} // namespace chance
+
+// The held wrestler func_8012705C; func_80127580_ovl_d is its wait for the
+// holder (v0 = the sub-state waited for, s0 = the record, s1 = the holder).
+namespace struggle {
+constexpr uint32_t kSize = 40;
+constexpr uint32_t kS0 = 0x18; // s0, s1
+constexpr int kSaved = 2;
+constexpr uint32_t kRa = 0x20;
+} // namespace struggle
 
 } // namespace game_code::ovl_d_frames
