@@ -666,17 +666,18 @@ TEST_F(MovementHandler, WalksStopsAndHandsOver) {
     EXPECT_EQ(me.u16(0x38), 0xFFFF);
     set_input(0, kRight, 0);
     std::vector<int16_t> subs;
-    for (int f = 1; f < 40; ++f) {
-        if (f == 20) me.set_bits8(W::kResult, 0x2);
+    constexpr int kStop = 40; // the frame the stop flag comes
+    for (int f = 1; f < 60; ++f) {
+        if (f == kStop) me.set_bits8(W::kResult, 0x2);
         step_frame();
         subs.push_back(me.sub_state());
         if (me.state() != 2) break;
     }
     EXPECT_EQ(me.facing(), 1024);
-    // Start motion (3 frames), loop until the stop flag at frame 20, stop motion, state 51.
+    // Start motion (3 frames), loop until the stop flag, stop motion, state 51.
     std::vector<int16_t> expected;
     for (int f = 1; f <= 2; ++f) expected.push_back(1);
-    for (int f = 3; f <= 19; ++f) expected.push_back(2);
+    for (int f = 3; f < kStop; ++f) expected.push_back(2);
     expected.push_back(3);
     expected.push_back(3), expected.push_back(3), expected.push_back(0);
     EXPECT_EQ(subs, expected);
@@ -685,7 +686,7 @@ TEST_F(MovementHandler, WalksStopsAndHandsOver) {
     EXPECT_EQ(started[1], (Started{6905, 1}));
     EXPECT_EQ(started.back(), (Started{6906, 1}));
     EXPECT_TRUE(me.u16(W::kFlagsB) & 0x1) << "the loop ended away from 0x10";
-    EXPECT_GE(moves_of(me.addr()).size(), 17u);
+    EXPECT_EQ(moves_of(me.addr()).size(), size_t(3 + (kStop - 3)));
 }
 
 TEST_F(MovementHandler, AStartMotionWithNoFramesLeftTurnsInOneStep) {
