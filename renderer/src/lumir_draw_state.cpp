@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "lumir/lumir_interpreter.h"
 #include "lumir/lumir_state.h"
 
 namespace Lumir {
@@ -102,8 +103,14 @@ void State::flush() {
             }
             spriteDrawCount++;
         }
-        // With lights present the projection's light manager collects the
-        // call's lights once it gathers them.
+        if (lightsPresent) {
+            const GBI *gbi = interpreter != nullptr ? interpreter->currentGBI() : nullptr;
+            const bool pointLighting = gbi != nullptr && gbi->pointLighting && (rsp->geometryMode() & 0x400000) != 0;
+            LightManager &lights = pair.projections[pair.projectionCount - 1].lightManager;
+            const uint8_t count = uint8_t(std::min<uint32_t>(rsp->lightCount, RSP::LightRecordCount - 1));
+            for (uint8_t i = 0; i < count; i++) lights.processLight(this, i, pointLighting);
+            lights.processAmbientLight(this, count);
+        }
 
         if (call.vertexTestZMode == 2) {
             vertexTestZActive = 0;

@@ -8,6 +8,7 @@
 #include "lumir/lumir_common.h"
 #include "lumir/lumir_draw_call.h"
 #include "lumir/lumir_interop.h"
+#include "lumir/lumir_light_manager.h"
 #include "lumir/lumir_shader_description.h"
 
 namespace Lumir {
@@ -21,12 +22,6 @@ template <typename T> void appendCounted(std::vector<T> &storage, uint32_t &coun
     storage[n - 1] = value;
     count = uint32_t(n);
 }
-
-// Directional and ambient lights collected from a projection's calls. The
-// collection itself lands with the vertex lighting.
-struct LightManager {
-    void reset() {}
-};
 
 struct GameCall {
     DrawCall callDesc;
