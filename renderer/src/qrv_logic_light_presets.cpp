@@ -19,18 +19,28 @@ const char *const FileHeader =
     "// Venues inherit every field they don't set from \"default\". Earlier comments are in the .bak copy.\n";
 
 // The file is user-edited: every read checks its JSON type, and booleans are
-// not numbers.
+// not numbers. A number beyond the float range is refused: read as infinity
+// it would be saved as null, and the saved file could not be read again.
 float number(const json &value) {
+    double d = 0.0;
     switch (value.type()) {
     case json::value_t::number_float:
-        return float(value.get<double>());
+        d = value.get<double>();
+        break;
     case json::value_t::number_integer:
-        return float(value.get<int64_t>());
+        d = double(value.get<int64_t>());
+        break;
     case json::value_t::number_unsigned:
-        return float(value.get<uint64_t>());
+        d = double(value.get<uint64_t>());
+        break;
     default:
         throw json::type_error::create(302, std::string("type must be number, but is ") + value.type_name(), &value);
     }
+    const float f = float(d);
+    if (!std::isfinite(f)) {
+        throw json::out_of_range::create(406, "number out of range of a 32-bit float: " + value.dump(), &value);
+    }
+    return f;
 }
 
 // Negative integers wrap as unsigned conversions do; floats are truncated
