@@ -407,11 +407,7 @@ ZipResult ZipArchive::extract(const ZipEntry& entry, std::uint8_t* dst) const {
     return {};
 }
 
-template <class Byte>
-ZipResult ZipArchive::read_into(std::size_t index, std::uint64_t max_size, std::vector<Byte>& out) const {
-    out.clear();
-    out.shrink_to_fit();
-    const ZipEntry& entry = entries_[index];
+ZipResult ZipArchive::check_readable(const ZipEntry& entry, std::uint64_t max_size) const {
     if (entry.uncompressed_size > max_size) {
         return fail(ZipError::TooLarge, in_quotes(entry.name) + ": declared size " +
                                             std::to_string(entry.uncompressed_size) + " is above the limit of " +
@@ -422,6 +418,30 @@ ZipResult ZipArchive::read_into(std::size_t index, std::uint64_t max_size, std::
     }
     if (entry.method != kMethodStored && entry.method != kMethodDeflate && entry.method != kMethodZstd) {
         return fail(ZipError::Unsupported, in_quotes(entry.name) + ": compression method " + std::to_string(entry.method));
+    }
+    return {};
+}
+
+ZipResult ZipArchive::read_to(std::size_t index, std::uint64_t max_size, std::uint8_t* dst,
+                              std::uint64_t capacity) const {
+    const ZipEntry& entry = entries_[index];
+    if (ZipResult result = check_readable(entry, max_size); !result) {
+        return result;
+    }
+    if (entry.uncompressed_size > capacity) {
+        return fail(ZipError::TooLarge, in_quotes(entry.name) + ": " + std::to_string(entry.uncompressed_size) +
+                                            " bytes do not fit in " + std::to_string(capacity));
+    }
+    return extract(entry, dst);
+}
+
+template <class Byte>
+ZipResult ZipArchive::read_into(std::size_t index, std::uint64_t max_size, std::vector<Byte>& out) const {
+    out.clear();
+    out.shrink_to_fit();
+    const ZipEntry& entry = entries_[index];
+    if (ZipResult result = check_readable(entry, max_size); !result) {
+        return result;
     }
     std::vector<Byte> data(static_cast<std::size_t>(entry.uncompressed_size));
     ZipResult result = extract(entry, reinterpret_cast<std::uint8_t*>(data.data()));

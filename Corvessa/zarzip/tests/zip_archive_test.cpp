@@ -135,6 +135,31 @@ TEST(ZipLookup, ExactNamesCountCaseAndFoldersWhileTheFoldedLookupTakesTheFirst) 
     EXPECT_TRUE(out.empty());
 }
 
+TEST(ZipReadTo, FillsTheCallersBufferAndNothingPastTheEntry) {
+    ZipWriter writer;
+    writer.add("a.bin", "deflated bytes", ZipMethod::Deflate).add("b.bin", "zstd bytes", ZipMethod::Zstd);
+    writer.add("big.bin", std::string(5000, 'b'), ZipMethod::Deflate);
+    const auto bytes = writer.bytes();
+    ZipResult result;
+    auto archive = open(bytes, result);
+    ASSERT_TRUE(archive) << result.detail;
+
+    for (std::size_t i : {0u, 1u}) {
+        const std::string expected = i == 0 ? "deflated bytes" : "zstd bytes";
+        std::vector<std::uint8_t> buffer(expected.size() + 4, 0xEE);
+        ASSERT_TRUE(archive->read_to(i, kMiB, buffer.data(), buffer.size())) << i;
+        EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + expected.size()), expected);
+        EXPECT_EQ(buffer[expected.size()], 0xEE);
+        EXPECT_EQ(buffer.back(), 0xEE);
+    }
+    std::vector<std::uint8_t> small(4999, 0xEE);
+    const ZipResult tooSmall = archive->read_to(2, kMiB, small.data(), small.size());
+    EXPECT_EQ(tooSmall.error, ZipError::TooLarge);
+    EXPECT_NE(tooSmall.detail.find("do not fit in 4999"), std::string::npos) << tooSmall.detail;
+    EXPECT_EQ(small[0], 0xEE); // refused before anything was written
+    EXPECT_EQ(archive->read_to(2, 4000, small.data(), small.size()).error, ZipError::TooLarge);
+}
+
 // --- Archives refused at open --------------------------------------------
 
 struct OpenCase {

@@ -63,6 +63,8 @@ struct ZipWriterEntry {
     std::optional<std::uint32_t> declared_crc;
     std::optional<std::uint64_t> directory_local_offset; // in the directory record only
     std::optional<std::string> payload;                  // written in place of the compressed data
+    std::optional<std::uint32_t> local_signature;        // in the local header only
+    std::optional<std::uint16_t> local_extra_length;     // in the local header only (no extra bytes follow)
     bool zip64 = false; // sizes and offset go to a zip64 extra field (directory fields 0xFFFFFFFF)
 };
 
@@ -110,7 +112,7 @@ public:
                 return e.zip64 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(v);
             };
 
-            put32(out, 0x04034b50);
+            put32(out, e.local_signature.value_or(0x04034b50));
             put16(out, 45);
             put16(out, 0);
             put16(out, static_cast<std::uint16_t>(e.method));
@@ -119,7 +121,7 @@ public:
             put32(out, narrow(csize));
             put32(out, narrow(size));
             put16(out, static_cast<std::uint16_t>(e.name.size()));
-            put16(out, static_cast<std::uint16_t>(e.zip64 ? 20 : 0));
+            put16(out, e.local_extra_length.value_or(static_cast<std::uint16_t>(e.zip64 ? 20 : 0)));
             out += e.name;
             if (e.zip64) { // local zip64 extra: sizes only
                 put16(out, 0x0001);

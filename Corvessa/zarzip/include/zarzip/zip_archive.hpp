@@ -104,6 +104,12 @@ public:
     // The same by exact name; NotFound when there is no such entry.
     ZipResult read(std::string_view name, std::uint64_t max_size, std::vector<char>& out) const;
     ZipResult read(std::string_view name, std::uint64_t max_size, std::vector<std::uint8_t>& out) const;
+    // Decompresses entry `index` straight into the caller's buffer of
+    // `capacity` bytes, without an intermediate copy. A declared size above
+    // `max_size` gives TooLarge and one above `capacity` gives TooLarge as
+    // well, both before anything is written; bytes past the entry's size are
+    // left untouched. On failure the first bytes of `dst` are unspecified.
+    ZipResult read_to(std::size_t index, std::uint64_t max_size, std::uint8_t* dst, std::uint64_t capacity) const;
 
 private:
     ZipArchive() = default;
@@ -111,6 +117,7 @@ private:
     ZipResult parse_directory();
     // Writes exactly the entry's declared size into `dst`, checking its CRC.
     ZipResult extract(const ZipEntry& entry, std::uint8_t* dst) const;
+    ZipResult check_readable(const ZipEntry& entry, std::uint64_t max_size) const;
     template <class Byte>
     ZipResult read_into(std::size_t index, std::uint64_t max_size, std::vector<Byte>& out) const;
 

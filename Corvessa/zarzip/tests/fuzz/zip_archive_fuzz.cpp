@@ -18,6 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (void)archive->find(archive->entry(i).name);
         (void)archive->find_ignore_case(archive->entry(i).name);
         (void)archive->read(i, 1u << 20, out);
+        // Straight into a fixed buffer, as texture packs read: nothing may be
+        // written past its capacity.
+        std::vector<std::uint8_t> buffer(4096);
+        (void)archive->read_to(i, 1u << 20, buffer.data(), buffer.size());
     }
     return 0;
 }
