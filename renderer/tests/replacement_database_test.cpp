@@ -1,0 +1,373 @@
+// The texture-pack database: the exact file format, wildcards, operation and
+// shift resolution, path probing and automatic naming.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "lumir/lumir_replacement_database.h"
+#include "lumir/lumir_replacement_map.h"
+#include "lumir/lumir_texture_pack.h"
+#include "lumir_temp_folder.h"
+
+namespace fs = std::filesystem;
+using namespace Lumir;
+using json = nlohmann::json;
+
+namespace {
+
+ReplacementDatabase read(const std::string &text) { return json::parse(text).get<ReplacementDatabase>(); }
+
+std::string written(const ReplacementDatabase &database) {
+    ReplacementMap map;
+    map.database = database;
+    std::ostringstream out;
+    EXPECT_TRUE(map.saveDatabase(out));
+    return out.str();
+}
+
+TEST(ReplacementDatabase, WritesTheDocumentByteExactAndReadsItBack) {
+    const std::string document = R"({
+    "configuration": {
+        "autoPath": "rice",
+        "configurationVersion": 3,
+        "defaultOperation": "stall",
+        "defaultShift": "none",
+        "hashVersion": 4
+    },
+    "extraFiles": [
+        "notes.txt"
+    ],
+    "operationFilters": [
+        {
+            "operation": "preload",
+            "wildcard": "ui/*"
+        }
+    ],
+    "shiftFilters": [
+        {
+            "shift": "half",
+            "wildcard": "tex/a*.png"
+        }
+    ],
+    "textures": [
+        {
+            "hashes": {
+                "lumir": "00000000000000ff",
+                "rice": "name#1#2"
+            },
+            "operation": "stream",
+            "path": "ui/button",
+            "shift": "none"
+        },
+        {
+            "hashes": {
+                "lumir": "0000000000000100",
+                "rice": ""
+            },
+            "path": ""
+        }
+    ]
+}
+)";
+    const ReplacementDatabase database = read(document);
+    EXPECT_EQ(written(database), document);
+    EXPECT_EQ(database.textures[1].operation, ReplacementOperation::Auto);
+    EXPECT_EQ(database.getReplacement(uint64_t(0x100)).hashes.lumir, "0000000000000100");
+
+    // A default database holds every key.
+    EXPECT_EQ(written(ReplacementDatabase()), R"({
+    "configuration": {
+        "autoPath": "lumir",
+        "configurationVersion": 3,
+        "defaultOperation": "stream",
+        "defaultShift": "half",
+        "hashVersion": 5
+    },
+    "extraFiles": [],
+    "operationFilters": [],
+    "shiftFilters": [],
+    "textures": []
+}
+)");
+}
+
+TEST(ReplacementDatabase, ReadingFillsDefaultsAsTheVersionSays) {
+    struct Case {
+        const char *document;
+        ReplacementShift defaultShift;
+        uint32_t hashVersion;
+    };
+    const Case cases[] = {
+        {R"({})", ReplacementShift::Half, 5},
+        {R"({"configuration": {}})", ReplacementShift::None, 1},
+        {R"({"configuration": {"configurationVersion": 3}})", ReplacementShift::Half, 1},
+        {R"({"configuration": {"configurationVersion": 2, "hashVersion": 2}})", ReplacementShift::None, 2},
+        {R"({"configuration": {"configurationVersion": 2.9, "hashVersion": 4.0}})", ReplacementShift::None, 4},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.document);
+        const ReplacementDatabase database = read(c.document);
+        EXPECT_EQ(database.configuration.defaultShift, c.defaultShift);
+        EXPECT_EQ(database.configuration.hashVersion, c.hashVersion);
+        EXPECT_EQ(database.configuration.configurationVersion, 3u);
+        EXPECT_EQ(database.configuration.defaultOperation, ReplacementOperation::Stream);
+        EXPECT_NE(written(database).find("\"configurationVersion\": 3"), std::string::npos);
+    }
+}
+
+TEST(ReplacementDatabase, EntriesReadTheirOwnDefaultsAndOldKeys) {
+    const ReplacementDatabase database = read(R"({
+        "textures": [
+            {"hashes": {"lumirv1": "abc"}},
+            {"hashes": {"lumirv1": "abc", "lumir": "def"}, "operation": "fast", "shift": 7},
+            {"path": "p", "operation": "stall", "shift": "half"}
+        ],
+        "operationFilters": [{"wildcard": "a"}],
+        "shiftFilters": [{"wildcard": "tex\\a*.png"}]
+    })");
+    ASSERT_EQ(database.textures.size(), 3u);
+    EXPECT_EQ(database.textures[0].hashes.lumir, "abc");
+    EXPECT_EQ(database.textures[0].operation, ReplacementOperation::Auto);
+    EXPECT_EQ(database.textures[0].shift, ReplacementShift::Auto);
+    EXPECT_EQ(database.textures[1].hashes.lumir, "def");
+    EXPECT_EQ(database.textures[1].operation, ReplacementOperation::Preload);
+    EXPECT_EQ(database.textures[1].shift, ReplacementShift::None);
+    EXPECT_EQ(database.textures[2].operation, ReplacementOperation::Stall);
+    EXPECT_EQ(database.operationFilters[0].operation, ReplacementOperation::Stream);
+    EXPECT_EQ(database.shiftFilters[0].shift, ReplacementShift::Half);
+    EXPECT_EQ(database.shiftFilters[0].wildcard, "tex/a*.png");
+
+    const std::string text = written(database);
+    EXPECT_EQ(text.find("lumirv1"), std::string::npos);
+    const ReplacementDatabase again = read(text);
+    EXPECT_EQ(again.textures[0].hashes.lumir, "abc");
+    EXPECT_EQ(again.textures[0].operation, ReplacementOperation::Auto);
+    EXPECT_EQ(written(again), text);
+}
+
+TEST(ReplacementDatabase, AValueOfTheWrongTypeRaisesAndChangesNothing) {
+    const char *documents[] = {
+        R"([])",
+        R"({"textures": {}})",
+        R"({"textures": [1]})",
+        R"({"textures": [{"path": 3}]})",
+        R"({"textures": [{"hashes": []}]})",
+        R"({"configuration": {"hashVersion": "5"}})",
+        R"({"configuration": []})",
+        R"({"extraFiles": [1]})",
+        R"({"shiftFilters": [{"wildcard": null}]})",
+    };
+    for (const char *document : documents) {
+        SCOPED_TRACE(document);
+        ReplacementDatabase database;
+        database.textures.push_back({"kept", {"1", ""}});
+        database.buildHashMaps();
+        EXPECT_THROW(from_json(json::parse(document), database), json::type_error);
+        ASSERT_EQ(database.textures.size(), 1u);
+        EXPECT_EQ(database.getReplacement(uint64_t(1)).path, "kept");
+    }
+}
+
+TEST(ReplacementDatabase, AnInvalidTextIsAWritingError) {
+    ReplacementMap map;
+    map.database.textures.push_back({"bad\xff", {}});
+    std::ostringstream out;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(map.saveDatabase(out));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("JSON writing error: "), std::string::npos);
+    EXPECT_TRUE(out.str().empty());
+}
+
+TEST(ReplacementDatabase, WildcardsMatchBytesGreedily) {
+    struct Case {
+        const char *text;
+        const char *wildcard;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"textures/a.png", "*.png", true}, {"a.png", "*.PNG", false},     {"abc", "a?c", true},
+        {"a/b/c.dds", "a*c.dds", true},    {"", "", true},                {"", "**", true},
+        {"a", "", false},                  {"ab", "a", false},            {"a*b", "a*b", true},
+        {"abcbcd", "a*bcd", true},         {"abcbce", "a*bcd", false},    {"x", "?*", true},
+        {"", "?", false},                  {"tex/foo.png", "tex/*", true}, {"tex/foo.png", "*/f*o.p?g", true},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(checkWildcard(c.text, c.wildcard), c.matches) << c.text << " ~ " << c.wildcard;
+    }
+}
+
+TEST(ReplacementDatabase, TheLastMatchingFilterDecidesAutoValues) {
+    ReplacementDatabase database;
+    database.configuration.defaultOperation = ReplacementOperation::Stall;
+    database.configuration.defaultShift = ReplacementShift::None;
+    database.operationFilters = {{"*.png", ReplacementOperation::Stream}, {"ui/*", ReplacementOperation::Preload}};
+    database.shiftFilters = {{"ui/*", ReplacementShift::Half}, {"ui/font*", ReplacementShift::Auto}};
+    struct Case {
+        const char *path;
+        ReplacementOperation entryOperation, operation;
+        ReplacementShift entryShift, shift;
+    };
+    const Case cases[] = {
+        {"x.dds", ReplacementOperation::Auto, ReplacementOperation::Stall, ReplacementShift::Auto,
+         ReplacementShift::None},
+        {"x.png", ReplacementOperation::Auto, ReplacementOperation::Stream, ReplacementShift::Auto,
+         ReplacementShift::None},
+        {"ui/a.png", ReplacementOperation::Auto, ReplacementOperation::Preload, ReplacementShift::Auto,
+         ReplacementShift::Half},
+        {"ui/font.png", ReplacementOperation::Stall, ReplacementOperation::Stall, ReplacementShift::Auto,
+         ReplacementShift::Auto},
+        {"ui/font.png", ReplacementOperation::Auto, ReplacementOperation::Preload, ReplacementShift::None,
+         ReplacementShift::None},
+    };
+    ReplacementResolvedPathMap map;
+    uint64_t hash = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(database.resolveOperation(c.path, c.entryOperation), c.operation);
+        EXPECT_EQ(database.resolveShift(c.path, c.entryShift), c.shift);
+        ReplacementResolvedPath record;
+        record.relativePath = c.path;
+        record.entryOperation = c.entryOperation;
+        record.entryShift = c.entryShift;
+        map[hash++] = record;
+    }
+    database.resolveOperations(map);
+    database.resolveShifts(map);
+    for (uint64_t i = 0; i < hash; i++) {
+        EXPECT_EQ(map[i].operation, cases[i].operation) << i;
+        EXPECT_EQ(map[i].shift, cases[i].shift) << i;
+    }
+}
+
+TEST(ReplacementDatabase, HashTextsAndExtensions) {
+    struct HashCase {
+        const char *text;
+        uint64_t value;
+    };
+    const HashCase hashes[] = {
+        {"0x1F", 31}, {"", 0}, {"zz", 0}, {"  ff", 255}, {"12g4", 0x12}, {"FFFFFFFFFFFFFFFFFF", UINT64_MAX},
+    };
+    for (const HashCase &c : hashes) {
+        EXPECT_EQ(ReplacementDatabase::stringToHash(c.text), c.value) << c.text;
+    }
+    EXPECT_EQ(ReplacementDatabase::hashToString(uint64_t(31)), "000000000000001f");
+    EXPECT_EQ(ReplacementDatabase::hashToString(uint32_t(0xABC)), "00000abc");
+    EXPECT_EQ(ReplacementDatabase::removeKnownExtension("tex/Foo.PNG"), "tex/Foo");
+    EXPECT_EQ(ReplacementDatabase::removeKnownExtension("a.Dds"), "a");
+    EXPECT_EQ(ReplacementDatabase::removeKnownExtension("a.jpg"), "a.jpg");
+    EXPECT_TRUE(ReplacementDatabase::isExtensionKnown(".png"));
+    EXPECT_FALSE(ReplacementDatabase::isExtensionKnown(".PNG"));
+}
+
+TEST(ReplacementDatabase, AddAndFixKeepTheIndex) {
+    ReplacementDatabase database;
+    ReplacementTexture a{"a", {"10", ""}};
+    ReplacementTexture b{"b", {"20", ""}};
+    EXPECT_EQ(database.addReplacement(a), 0u);
+    EXPECT_EQ(database.addReplacement(b), 1u);
+    b.path = "b2";
+    EXPECT_EQ(database.addReplacement(b), 1u);
+    EXPECT_EQ(database.textures.size(), 2u);
+    EXPECT_EQ(database.getReplacement("20").path, "b2");
+    EXPECT_EQ(database.getReplacement("99").operation, ReplacementOperation::Auto);
+    EXPECT_TRUE(database.getReplacement("99").path.empty());
+
+    database.fixReplacement("10", {"a2", {"10", ""}}); // the same hash: still indexed
+    EXPECT_EQ(database.getReplacement("10").path, "a2");
+    database.fixReplacement("10", {"a3", {"30", ""}});
+    EXPECT_EQ(database.getReplacement("30").path, "a3");
+    EXPECT_TRUE(database.getReplacement("10").path.empty());
+    database.fixReplacement("77", {"none", {"40", ""}});
+    EXPECT_TRUE(database.getReplacement("40").path.empty());
+}
+
+// --- resolvePaths ----------------------------------------------------------
+
+class TempPack : public LumirTest::TempFolder {
+public:
+    TempPack() : TempFolder("lumir-db"), root(path) {}
+    void add(const std::string &file) {
+        fs::create_directories((root / file).parent_path());
+        std::ofstream(root / file) << file;
+    }
+    fs::path root;
+};
+
+TEST(ReplacementDatabase, ResolvesExplicitPathsDdsFirst) {
+    TempPack pack;
+    for (const char *file : {"in/tex/Foo.png", "in/tex/foo.dds", "in/tex/foo.png", "in/ui/only.png", "secret.dds"}) {
+        pack.add(file);
+    }
+    FileSystemDirectory fileSystem(pack.root / "in" / "tex" / "..");
+    ReplacementDatabase database;
+    database.operationFilters = {{"*.dds", ReplacementOperation::Preload}};
+    database.textures = {
+        {"tex\\Foo.PNG", {"1", ""}},      // probes tex/Foo.dds, then tex/Foo.png
+        {"tex/foo", {"2", ""}},           // both exist: the .dds
+        {"ui/only.png", {"3", ""}},       // .png only
+        {"missing", {"4", ""}},           // reported missing
+        {"ui/../tex/foo.dds", {"5", ""}}, // canonical form entered
+        {"tex/foo", {"1", ""}},           // the earlier entry of a hash wins
+        {"../secret", {"6", ""}},         // leaves the pack
+    };
+    database.buildHashMaps();
+
+    ReplacementResolvedPathMap resolved;
+    std::vector<uint64_t> missing;
+    std::unordered_set<std::string> preload;
+    testing::internal::CaptureStderr();
+    database.resolvePaths(fileSystem, 7, resolved, false, &missing, &preload);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("\"../secret.dds\" leads outside the pack"),
+              std::string::npos);
+    ASSERT_EQ(resolved.size(), 4u);
+    EXPECT_EQ(resolved[1].relativePath, "tex/Foo.png");
+    EXPECT_EQ(resolved[1].fileSystemIndex, 7u);
+    EXPECT_EQ(resolved[1].operation, ReplacementOperation::Stream);
+    EXPECT_EQ(resolved[2].relativePath, "tex/foo.dds");
+    EXPECT_EQ(resolved[2].operation, ReplacementOperation::Preload);
+    EXPECT_EQ(resolved[3].relativePath, "ui/only.png");
+    EXPECT_EQ(resolved[5].relativePath, "tex/foo.dds");
+    EXPECT_EQ(missing, (std::vector<uint64_t>{4, 6}));
+    EXPECT_EQ(preload, (std::unordered_set<std::string>{"tex/foo.dds"}));
+    EXPECT_EQ(database.getReplacement(uint64_t(1)).path, "tex/foo"); // the index names the later entry
+
+    ReplacementResolvedPathMap ddsOnly;
+    testing::internal::CaptureStderr();
+    database.resolvePaths(fileSystem, 0, ddsOnly, true, &missing);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ddsOnly[1].relativePath, "tex/foo.dds"); // its first entry was found as .png: not entered
+    EXPECT_EQ(ddsOnly.count(3), 0u);
+    EXPECT_EQ(missing, (std::vector<uint64_t>{4, 6, 4, 6})); // found as .png still counts as found
+    EXPECT_EQ(ddsOnly.count(2), 1u);
+}
+
+TEST(ReplacementDatabase, AutomaticNamingFindsFilesByTheirKeys) {
+    TempPack pack;
+    for (const char *file : {"Sub/ABCDEF0123456789.extra.Png", "0000000000000001.txt", "ri/NAME#1A2B3C4D#0#2_all.png",
+                             "ri/name_x#y.png", "ri/a#b.png", ".png"}) {
+        pack.add(file);
+    }
+    FileSystemDirectory fileSystem(pack.root);
+
+    ReplacementDatabase lumir;
+    lumir.textures = {{"", {"abcdef0123456789", ""}}, {"", {"ABCDEF0123456789", "x"}}, {"", {"0000000000000001", ""}}};
+    ReplacementResolvedPathMap resolved;
+    std::vector<uint64_t> missing;
+    lumir.resolvePaths(fileSystem, 0, resolved, false, &missing);
+    ASSERT_EQ(resolved.size(), 1u); // keys are compared exactly; .txt is no image
+    EXPECT_EQ(resolved[0xabcdef0123456789].relativePath, "Sub/ABCDEF0123456789.extra.Png");
+    EXPECT_TRUE(missing.empty()); // automatic names are never reported
+
+    ReplacementDatabase rice;
+    rice.configuration.autoPath = ReplacementAutoPath::Rice;
+    rice.textures = {{"", {"55", "1a2b3c4d#0#2"}}, {"", {"66", "x#y"}}, {"", {"77", "b"}}};
+    resolved.clear();
+    rice.resolvePaths(fileSystem, 0, resolved, false);
+    ASSERT_EQ(resolved.size(), 1u);
+    EXPECT_EQ(resolved[0x55].relativePath, "ri/NAME#1A2B3C4D#0#2_all.png");
+}
+
+} // namespace
