@@ -2,21 +2,6 @@
 
 namespace Lumir {
 
-void ReplacementMap::decrementReference(const Texture *texture) {
-    const auto it = references.find(texture);
-    if (it == references.end()) {
-        return;
-    }
-    if (--it->second == 0) {
-        references.erase(it);
-    }
-}
-
-uint32_t ReplacementMap::referenceCount(const Texture *texture) const {
-    const auto it = references.find(texture);
-    return (it == references.end()) ? 0 : it->second;
-}
-
 uint64_t TextureMap::idleThreshold(uint64_t span) {
     if (span <= 16) {
         return 16;

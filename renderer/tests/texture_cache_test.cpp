@@ -477,6 +477,7 @@ TEST(TextureMap, ReplacementsScaleCountReferencesAndReleaseOnEviction) {
     map.add(1, 0, texture(32, 32));
     auto image = texture(128, 64);
     image->mipmaps = 3;
+    map.replacementMap.addLoadedTexture(image.get(), 0, "image.dds", true);
     map.replace(99, image.get(), false, true); // not cached: nothing
     EXPECT_EQ(map.replacementMap.referenceCount(image.get()), 0u);
 

@@ -19,6 +19,7 @@
 #include "lumir/lumir_common.h"
 #include "lumir/lumir_descriptor_sets.h"
 #include "lumir/lumir_draw_call.h"
+#include "lumir/lumir_replacement_map.h"
 #include "lumir/lumir_texture_manager.h"
 #include "orvane/render_interface.h"
 
@@ -40,15 +41,6 @@ struct Texture {
     uint64_t memorySize = 0;
     std::vector<uint8_t> bytesTMEM;
     bool decodeTMEM = false;
-};
-
-// Reference counts of loaded replacement images held by slots. The pack
-// loader's own bookkeeping (idle list, pool budget) builds on these counts.
-struct ReplacementMap {
-    std::unordered_map<const Texture *, uint32_t> references;
-    void incrementReference(const Texture *texture) { references[texture]++; }
-    void decrementReference(const Texture *texture);
-    uint32_t referenceCount(const Texture *texture) const;
 };
 
 // No lock of its own: the texture cache calls it under textureMapMutex.
