@@ -15,6 +15,8 @@
 #include "zarnetinput/input_events.hpp"
 #include "zarnetui/file.hpp"
 #include "zarnetui/ui_assign_players_modal.hpp"
+#include "velmoor/renderer.hpp"
+#include "zarnetui/ui_config_graphics.hpp"
 #include "zarnetui/ui_config_tabs.hpp"
 #include "zarnetui/ui_events.hpp"
 #include "zarnetui/ui_state.hpp"
@@ -179,11 +181,19 @@ double PortInputHost::get_mouse_sensitivity() {
 }
 
 void PortInputHost::toggle_fullscreen() {
-    if (window == nullptr) {
-        return;
+    bool full = window != nullptr && (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    try {
+        // The window mode is a graphics setting: flip and apply it, then show
+        // the stored mode (setting a mode, not flipping, stays right when the
+        // renderer applies it too).
+        zarnetui::config::graphics::toggle_fullscreen();
+        full = velmoor::renderer::get_graphics_config().wm_option == velmoor::renderer::WindowMode::Fullscreen;
+    } catch (const std::runtime_error&) {
+        full = !full;  // no Graphics tab: the window alone
     }
-    bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-    SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (window != nullptr) {
+        SDL_SetWindowFullscreen(window, full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    }
 }
 
 } // namespace qrv

@@ -29,6 +29,7 @@
 #include "zarnetui/program_config.hpp"
 #include "zarnetui/renderer_services.hpp"
 #include "zarnetui/ui_assign_players_modal.hpp"
+#include "zarnetui/ui_config_graphics.hpp"
 #include "zarnetui/ui_prompt.hpp"
 #include "zarnetui/ui_state.hpp"
 #include "lumir/lumir_common.h"
@@ -381,6 +382,8 @@ int run_program(int argc, char** argv, const ProgramOptions& options) {
     if (seams.quit_file_dialogs != nullptr) {
         seams.quit_file_dialogs();
     }
+    // The stress switch writes renderer settings: stop it before teardown.
+    zarnetui::config::stop_settings_stress();
     audio::set_audio_output(nullptr);
     if (window != nullptr) {
         SDL_DestroyWindow(window);

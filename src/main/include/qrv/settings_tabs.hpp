@@ -7,8 +7,12 @@
 
 namespace qrv {
 
+// Points the Graphics tab at the renderer's user-settings stores.
+void install_graphics_services();
+
 // The create_settings_tabs seam: registers the tabs in menu order (System,
-// Audio, Cheats over `cheats`, whose values move into the registry), points
+// Graphics, Audio, Cheats over `cheats`, whose values move into the
+// registry), points
 // the cheat switches at the registry, loads every option set and hooks the
 // settings modal into the UI's menu set-up. Main thread, once.
 void create_settings_tabs(zarnet::config::Config& cheats);
