@@ -264,4 +264,41 @@ constexpr int kSaved = 2;
 constexpr uint32_t kRa = 0x20;
 } // namespace struggle
 
+// The planner entry func_800FC1D4; func_800FC3C4_ovl_d continues it before
+// the self record's classification (v0 = the current action context, a0 =
+// the self record) and leaves through its return.
+namespace planner_entry {
+constexpr uint32_t kSize = 0x50;
+constexpr uint32_t kPoint = 0x10; // a reference point: x at +0x10, z at +0x18
+constexpr uint32_t kBody = 0x20;  // the opponent's body ellipse
+constexpr uint32_t kS0 = 0x40;    // s0, s1 at 0x40, 0x44
+constexpr int kSaved = 2;
+constexpr uint32_t kRa = 0x48;
+} // namespace planner_entry
+
+// The wrestler-state history count func_800FCC98 lowers sp by this much for
+// a count over 16 entries; func_800FCCC0_ovl_d is its loop (t0 = the count
+// so far, t1 = the next position) on that lowered sp, and raises it again.
+namespace history_count {
+constexpr uint32_t kSize = 8;
+} // namespace history_count
+
+// The flagged-entry state choice func_800FE854; func_800FE884_ovl_d
+// continues it at the self record's test (v1 = the self record, the mode in
+// the caller's a0 slot).
+namespace flagged_choice {
+constexpr uint32_t kSize = 24;
+constexpr uint32_t kRa = 0x14;
+constexpr uint32_t kMode = 0x18; // a0, in the caller's frame
+} // namespace flagged_choice
+
+// The partner pre-check func_80104B3C; func_80104D00_ovl_d and
+// func_80104D40_ovl_d switch the state and return 1 through this frame
+// (v1 = the self record's flag halfword +0x5C for the second).
+namespace partner_check {
+constexpr uint32_t kSize = 24;
+constexpr uint32_t kRa = 0x10;
+constexpr uint32_t kSwitchReturn = 0x80104E5C; // ra of its shared switch call
+} // namespace partner_check
+
 } // namespace game_code::ovl_d_frames
