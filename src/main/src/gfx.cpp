@@ -17,6 +17,7 @@
 #include "zarnetui/ui_assign_players_modal.hpp"
 #include "velmoor/renderer.hpp"
 #include "zarnetui/ui_config_graphics.hpp"
+#include "zarnetui/ui_config_page_controls.hpp"
 #include "zarnetui/ui_config_tabs.hpp"
 #include "zarnetui/ui_events.hpp"
 #include "zarnetui/ui_state.hpp"
@@ -126,6 +127,8 @@ void PortInputHost::quit() { velmoor::quit(); }
 void PortInputHost::open_quit_game_prompt() { zarnetui::open_quit_game_prompt(); }
 
 void PortInputHost::close_assign_players_modal() { zarnetui::AssignPlayersModal::close(); }
+
+void PortInputHost::refresh_controls_page() { zarnetui::refresh_controls_page(); }
 
 bool PortInputHost::is_context_capturing_input() { return zarnetui::is_context_capturing_input(); }
 

@@ -8,6 +8,7 @@
 #include "lumir/qrv_logic.h"
 #include "qrv/cheats.hpp"
 #include "zarnetui/ui_config_graphics.hpp"
+#include "zarnetui/ui_config_page_controls.hpp"
 #include "zarnetui/ui_config.hpp"
 #include "zarnetui/ui_config_tabs.hpp"
 #include "zarnetui/ui_state.hpp"
@@ -65,6 +66,7 @@ void create_settings_tabs(zarnet::config::Config& cheats) {
     install_graphics_services();
     config::create_general_tab({.has_rumble_strength = true}, "System");
     config::create_graphics_tab(config::graphics::tab_name);
+    config::create_controls_tab(config::controls::tab_name);
     config::create_sound_tab("Audio");
     config::create_config_tab(cheats::config_name, cheats::config_id, false) = std::move(cheats);
     cheats::set_config_lookup(config::get_config);

@@ -50,6 +50,8 @@ public:
     void open_quit_game_prompt() override;
     // Player assignment ended (committed or kept): the modal goes.
     void close_assign_players_modal() override;
+    // A finished player assignment: the open Controls page re-renders.
+    void refresh_controls_page() override;
     bool is_context_capturing_input() override;
     void queue_event(const SDL_Event& event) override;
     void activate_mouse() override;

@@ -11,7 +11,7 @@ namespace qrv {
 void install_graphics_services();
 
 // The create_settings_tabs seam: registers the tabs in menu order (System,
-// Graphics, Audio, Cheats over `cheats`, whose values move into the
+// Graphics, Controls, Audio, Cheats over `cheats`, whose values move into the
 // registry), points
 // the cheat switches at the registry, loads every option set and hooks the
 // settings modal into the UI's menu set-up. Main thread, once.

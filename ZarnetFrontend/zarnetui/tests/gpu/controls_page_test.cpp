@@ -1,0 +1,242 @@
+// The Controls tab in the settings modal, driven with SDL events through the
+// UI test host and the real input layer: capturing a key and a controller
+// button, clearing and resetting, the device toggle, the multiplayer grid,
+// and "controls.json" written when the tab is left.
+
+#include <gtest/gtest.h>
+#include <zarnetui_testing/ui_driver.hpp>
+#include <zarnetui_testing/ui_test_host.hpp>
+#include <zrml_testing/SoftwareRenderInterface.h>
+
+#include "gpu/settings_host.hpp"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "zarnet/paths.hpp"
+#include "zarnetinput/controls_file.hpp"
+#include "zarnetinput/input_events.hpp"
+#include "zarnetinput/players.hpp"
+#include "zarnetinput/profiles.hpp"
+#include "zarnetui/ui_assign_players_modal.hpp"
+#include "zarnetui/ui_binding_button.hpp"
+#include "zarnetui/ui_button.hpp"
+#include "zarnetui/ui_config.hpp"
+#include "zarnetui/ui_config_page_controls.hpp"
+#include "zarnetui/ui_config_tabs.hpp"
+#include "zarnetui/ui_icon_button.hpp"
+#include "zarnetui/ui_modal.hpp"
+#include "zarnetui/ui_prompt.hpp"
+#include "zarnetui/ui_state.hpp"
+#include "zarnetui/ui_tab_set.hpp"
+#include "zarnetui/ui_toggle.hpp"
+
+namespace {
+
+using namespace zarnetui;
+using zarnetinput::GameInput;
+using zarnetinput::InputDevice;
+using zarnetinput::InputField;
+using zarnetui_testing::centre;
+using zarnetui_testing::in;
+using zarnetui_testing::UiTestHost;
+namespace cfg = zarnetui::config;
+namespace profiles = zarnetinput::profiles;
+namespace players = zarnetinput::players;
+
+class ControlsPage : public ::testing::Test, protected zarnetui_testing::HostDriver {
+protected:
+    void SetUp() override {
+        zarnetinput::reset_event_state();
+        players::reset_player_state();
+        profiles::reset_profile_state();
+        cfg::reset_registry_for_tests();
+        cfg::reset_tab_flags_for_tests();
+        folder = std::filesystem::temp_directory_path() / ("zarnet_controls_" + std::to_string(::getpid()));
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        zarnet::register_config_path(folder);
+        profiles::initialize_input_bindings();
+        profiles::reset_profile_bindings(profiles::get_sp_keyboard_profile_index(), InputDevice::Keyboard);
+        profiles::reset_profile_bindings(profiles::get_sp_controller_profile_index(), InputDevice::Controller);
+    }
+
+    void start(bool single_player, uint64_t max_players = 1) {
+        players::set_single_player_mode(single_player);
+        if (!single_player) players::set_player_count_range(1, max_players);
+        cfg::create_general_tab({}, "System");
+        cfg::create_controls_tab(cfg::controls::tab_name);
+        cfg::finalize();
+        host = settings_testing::open_settings_on(cfg::controls::id);
+    }
+
+    void TearDown() override {
+        if (host) {
+            for (const std::string& message : host->validation_messages()) ADD_FAILURE() << "Vulkan: " << message;
+        }
+        host.reset();
+        cfg::reset_registry_for_tests();
+        cfg::reset_tab_flags_for_tests();
+        zarnetinput::reset_event_state();
+        players::reset_player_state();
+        profiles::reset_profile_state();
+        std::filesystem::remove_all(folder);
+    }
+
+    ConfigPageControls* page() { return get_controls_page(); }
+
+    template <typename F>
+    auto ui(F&& f) {
+        return in(cfg::get_config_context_id(), std::forward<F>(f));
+    }
+
+    void press(Element* element) {
+        click(centre(cfg::get_config_context_id(), element));
+        host->frames(2);
+    }
+
+    // Inside the context.
+    GameInputRow* find_row(GameInput input) {
+        for (GameInputRow* r : page()->get_rows()) {
+            if (r->get_input() == input) return r;
+        }
+        return nullptr;
+    }
+
+    GameInputRow* row(GameInput input) {
+        return ui([&] { return find_row(input); });
+    }
+
+    std::string shown(GameInput input, int slot) {
+        return ui([&] { return find_row(input)->get_binding_buttons()[slot]->get_binding(); });
+    }
+
+    void bring_into_view(Element* element) {
+        ui([&] { element->scroll_into_view(false); });
+        host->frames(2);
+    }
+
+    static std::vector<InputField> all_bindings(int profile) {
+        std::vector<InputField> out;
+        for (uint32_t i = 0; i < 24; ++i) {
+            for (size_t slot = 0; slot < 2; ++slot) {
+                out.push_back(profiles::get_input_binding(profile, static_cast<GameInput>(i), slot));
+            }
+        }
+        return out;
+    }
+
+    std::filesystem::path folder;
+};
+
+TEST_F(ControlsPage, SinglePlayerCaptureClearResetAndSaveOnLeave) {
+    start(true);
+    const int keyboard = profiles::get_sp_keyboard_profile_index();
+    const int controller = profiles::get_sp_controller_profile_index();
+    ASSERT_NE(page(), nullptr);
+    EXPECT_EQ(ui([&] { return page()->get_rows().size(); }), 24u);
+    EXPECT_EQ(ui([&] { return page()->get_row_wrappers().size(); }), 2u);
+    EXPECT_TRUE(ui([&] { return page()->get_row_wrappers()[1]->shown; }));
+    EXPECT_EQ(shown(GameInput::A, 0), profiles::get_input_binding(controller, GameInput::A, 0).to_string());
+
+    // The Keyboard device shows the keyboard profile and hides the menu inputs.
+    press(ui([&] { return static_cast<Element*>(page()->get_device_toggle()); }));
+    EXPECT_EQ(page()->get_current_profile_index(), keyboard);
+    EXPECT_FALSE(ui([&] { return page()->get_row_wrappers()[1]->shown; }));
+    EXPECT_EQ(shown(GameInput::A, 0), profiles::get_input_binding(keyboard, GameInput::A, 0).to_string());
+
+    // Capture a key into slot 1 of "A".
+    press(ui([&] { return static_cast<Element*>(find_row(GameInput::A)->get_binding_buttons()[1]); }));
+    EXPECT_TRUE(zarnetinput::binding::is_binding());
+    EXPECT_TRUE(ui([&] { return find_row(GameInput::A)->get_binding_buttons()[1]->get_is_binding(); }));
+    key(SDLK_m);
+    host->frames(2);
+    EXPECT_FALSE(zarnetinput::binding::is_binding());
+    const InputField captured = profiles::get_input_binding(keyboard, GameInput::A, 1);
+    EXPECT_EQ(captured.input_id, SDL_SCANCODE_M);
+    EXPECT_EQ(shown(GameInput::A, 1), captured.to_string());
+    EXPECT_FALSE(ui([&] { return find_row(GameInput::A)->get_binding_buttons()[1]->get_is_binding(); }));
+
+    // Back to the controller: capture a button into slot 1 of "B".
+    press(ui([&] { return static_cast<Element*>(page()->get_device_toggle()); }));
+    EXPECT_TRUE(ui([&] { return page()->get_row_wrappers()[1]->shown; }));
+    press(ui([&] { return static_cast<Element*>(find_row(GameInput::B)->get_binding_buttons()[1]); }));
+    ASSERT_TRUE(zarnetinput::binding::is_binding());
+    host->controller_button(SDL_CONTROLLER_BUTTON_Y, true);
+    host->controller_button(SDL_CONTROLLER_BUTTON_Y, false);
+    host->frames(2);
+    EXPECT_FALSE(zarnetinput::binding::is_binding());
+    const InputField button = profiles::get_input_binding(controller, GameInput::B, 1);
+    EXPECT_EQ(button.input_id, SDL_CONTROLLER_BUTTON_Y);
+    EXPECT_EQ(shown(GameInput::B, 1), button.to_string());
+
+    // Clear, then "Reset to defaults" brings the default back.
+    const InputField default_a = profiles::get_input_binding(controller, GameInput::A, 0);
+    press(ui([&] { return static_cast<Element*>(find_row(GameInput::A)->get_clear_or_reset_button()); }));
+    EXPECT_EQ(profiles::get_input_binding(controller, GameInput::A, 0), InputField{});
+    EXPECT_EQ(shown(GameInput::A, 0), "");
+    press(ui([&] { return static_cast<Element*>(page()->get_reset_button()); }));
+    EXPECT_EQ(profiles::get_input_binding(controller, GameInput::A, 0), default_a);
+    EXPECT_EQ(shown(GameInput::A, 0), default_a.to_string());
+
+    // A menu input resets instead of clearing.
+    const InputField default_toggle = profiles::get_input_binding(controller, GameInput::TOGGLE_MENU, 0);
+    profiles::set_input_binding(controller, GameInput::TOGGLE_MENU, 0, button);
+    GameInputRow* toggle_row = row(GameInput::TOGGLE_MENU);
+    bring_into_view(toggle_row);
+    press(ui([&] { return static_cast<Element*>(toggle_row->get_clear_or_reset_button()); }));
+    EXPECT_EQ(profiles::get_input_binding(controller, GameInput::TOGGLE_MENU, 0), default_toggle);
+    EXPECT_EQ(shown(GameInput::TOGGLE_MENU, 0), default_toggle.to_string());
+
+    // Leaving the tab writes controls.json; reading it back gives the same bindings.
+    const std::vector<InputField> keyboard_bindings = all_bindings(keyboard);
+    const std::vector<InputField> controller_bindings = all_bindings(controller);
+    const std::filesystem::path file = folder / "controls.json";
+    std::filesystem::remove(file);
+    cfg::set_tab("general");
+    host->frames(2);
+    EXPECT_EQ(page(), nullptr);
+    ASSERT_TRUE(std::filesystem::exists(file));
+    profiles::reset_profile_state();
+    profiles::initialize_input_bindings();
+    ASSERT_TRUE(profiles::load_controls_config(file));
+    EXPECT_EQ(all_bindings(profiles::get_sp_keyboard_profile_index()), keyboard_bindings);
+    EXPECT_EQ(all_bindings(profiles::get_sp_controller_profile_index()), controller_bindings);
+}
+
+TEST_F(ControlsPage, MultiplayerGridOfSixPlayers) {
+    start(false, 6);
+    ASSERT_NE(page(), nullptr);
+    EXPECT_FALSE(page()->should_show_mappings());
+    EXPECT_EQ(ui([&] { return page()->get_player_cards().size(); }), 6u);
+    EXPECT_TRUE(ui([&] { return page()->get_rows().empty(); }));
+    ASSERT_NE(page()->get_assign_players_button(), nullptr);
+    // Two rows of four columns: the second row has two cards and two fillers.
+    const size_t second_row_children = ui([&] {
+        return page()->get_player_cards()[4]->get_parent()->get_children().size();
+    });
+    EXPECT_EQ(second_row_children, 4u);
+
+    // An unassigned player has no device: no profile can be picked or edited.
+    ui([&] { page()->on_edit_player_profile(5); });
+    host->frames(2);
+    EXPECT_FALSE(page()->is_editing_profile());
+    EXPECT_EQ(ui([&] { return page()->get_player_cards().size(); }), 6u);
+
+    // A finished player assignment re-renders the page.
+    refresh_controls_page();
+    host->frames(2);
+    EXPECT_EQ(ui([&] { return page()->get_player_cards().size(); }), 6u);
+}
+
+TEST_F(ControlsPage, LooksAsDesigned) {
+    start(true);
+    const auto golden = zrml_testing::CompareWithGolden(
+        host->read_target(), (std::filesystem::path(ZARNETUI_TEST_DATA) / "goldens" / "config_modal_controls.png").string());
+    EXPECT_TRUE(golden.ok) << golden.message;
+}
+
+}  // namespace

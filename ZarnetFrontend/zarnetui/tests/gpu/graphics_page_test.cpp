@@ -1,0 +1,127 @@
+// The Graphics tab in the settings modal: it opens whatever its stored file
+// holds, shows the options its rules leave visible, and looks as designed.
+
+#include <gtest/gtest.h>
+#include <zarnetui_testing/ui_driver.hpp>
+#include <zarnetui_testing/ui_test_host.hpp>
+#include <zrml_testing/SoftwareRenderInterface.h>
+
+#include "gpu/settings_host.hpp"
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "zarnet/paths.hpp"
+#include "zarnetinput/players.hpp"
+#include "zarnetui/program_config.hpp"
+#include "zarnetui/ui_config.hpp"
+#include "zarnetui/ui_config_graphics.hpp"
+#include "zarnetui/ui_config_option.hpp"
+#include "zarnetui/ui_config_page_options_menu.hpp"
+#include "zarnetui/ui_config_tabs.hpp"
+#include "zarnetui/ui_document.hpp"
+#include "zarnetui/ui_prompt.hpp"
+#include "zarnetui/ui_state.hpp"
+
+namespace {
+
+using namespace zarnetui;
+using zarnetui_testing::in;
+using zarnetui_testing::UiTestHost;
+namespace cfg = zarnetui::config;
+namespace o = cfg::graphics::options;
+
+class GraphicsPage : public ::testing::Test, protected zarnetui_testing::HostDriver {
+protected:
+    void SetUp() override {
+        zarnetinput::players::reset_player_state();
+        cfg::reset_registry_for_tests();
+        cfg::reset_tab_flags_for_tests();
+        cfg::reset_graphics_tab_for_tests();
+        zarnetui::programconfig::FrameInterpolation rate;
+        rate.target_rate = 60;
+        zarnetui::programconfig::set_frame_interpolation(rate);
+        folder = std::filesystem::temp_directory_path() / ("zarnet_graphics_page_" + std::to_string(::getpid()));
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        zarnet::register_config_path(folder);
+    }
+
+    void open(const std::string& stored) {
+        std::ofstream(folder / "graphics.json") << stored;
+        cfg::create_graphics_tab(cfg::graphics::tab_name);
+        cfg::finalize();
+        host = settings_testing::open_settings_on(cfg::graphics::id);
+    }
+
+    void TearDown() override {
+        if (host) {
+            for (const std::string& message : host->validation_messages()) ADD_FAILURE() << "Vulkan: " << message;
+        }
+        host.reset();
+        cfg::reset_graphics_tab_for_tests();
+        cfg::reset_registry_for_tests();
+        zarnetui::programconfig::set_frame_interpolation({});
+        std::filesystem::remove_all(folder);
+    }
+
+    // Ids of the rows the page shows.
+    std::vector<std::string> visible_rows() {
+        const ContextId context = cfg::get_config_context_id();
+        return in(context, [&] {
+            std::vector<std::string> ids;
+            ConfigPageOptionsMenu* page = settings_testing::find_element<ConfigPageOptionsMenu>(context.get_root_element());
+            if (page == nullptr) return ids;
+            for (ConfigOptionElement* row : page->get_option_elements()) {
+                if (!row->get_hidden()) ids.push_back(row->get_option_id());
+            }
+            return ids;
+        });
+    }
+
+    std::filesystem::path folder;
+};
+
+TEST_F(GraphicsPage, OpensWhateverTheFileHolds) {
+    const std::vector<std::string> defaults = {o::preset,      o::res_option,           o::ss_option,
+                                               o::ar_option,   o::wm_option,            o::rr_option,
+                                               o::msaa_option, o::hr_option,            o::crt_filter_option,
+                                               o::hdr_option,  o::texture_edges_option, o::rt_option};
+    struct Case {
+        const char* what;
+        std::string stored;
+        std::vector<std::string> visible;
+    };
+    const Case cases[] = {
+        {"types the readers refuse",
+         R"({"ds_option": "2x", "ss_option": -2, "rr_option": null, "rr_manual_value": "sixty", "msaa_option": 7})",
+         defaults},
+        {"a truncated file", R"({"res_option": "Orig)", defaults},
+        {"filter, HDR and RT on at Original",
+         R"({"res_option": "Original", "ds_option": 3, "crt_filter_option": "On", "hdr_option": "On",
+             "hdr_picture": "Custom", "rt_option": "On"})",
+         {o::preset, o::res_option, o::ds_option, o::ar_option, o::wm_option, o::rr_option, o::msaa_option,
+          o::hr_option, o::crt_filter_option, o::crt_signal_option, o::crt_colors_option, o::crt_beam_option,
+          o::hdr_option, o::hdr_picture, o::hdr_custom_nits, o::texture_edges_option, o::rt_option,
+          o::rt_quality_option}},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        open(c.stored);
+        EXPECT_EQ(visible_rows(), c.visible) << c.what;
+        TearDown();
+    }
+}
+
+TEST_F(GraphicsPage, LooksAsDesigned) {
+    open(R"({"rr_option": "Manual"})");
+    const auto golden = zrml_testing::CompareWithGolden(
+        host->read_target(), (std::filesystem::path(ZARNETUI_TEST_DATA) / "goldens" / "config_modal_graphics.png").string());
+    EXPECT_TRUE(golden.ok) << golden.message;
+}
+
+}  // namespace
