@@ -28,6 +28,7 @@
 #include "zarnetui/ui_config_page_controls.hpp"
 #include "zarnetui/ui_config_tabs.hpp"
 #include "zarnetui/ui_icon_button.hpp"
+#include "zarnetui/ui_label.hpp"
 #include "zarnetui/ui_modal.hpp"
 #include "zarnetui/ui_prompt.hpp"
 #include "zarnetui/ui_state.hpp"
@@ -230,6 +231,36 @@ TEST_F(ControlsPage, MultiplayerGridOfSixPlayers) {
     refresh_controls_page();
     host->frames(2);
     EXPECT_EQ(ui([&] { return page()->get_player_cards().size(); }), 6u);
+}
+
+TEST_F(ControlsPage, MultiplayerEditsAPlayersProfileAndGoesBack) {
+    zarnetinput::playerassignment::start();
+    zarnetinput::playerassignment::add_keyboard_player();
+    zarnetinput::playerassignment::commit_player_assignment();
+    start(false, 2);
+    const int profile = profiles::get_input_profile_for_player(0, InputDevice::Keyboard);
+    ASSERT_GE(profile, 0);
+    auto edit_button = [&](int player) {
+        return ui([&] { return static_cast<Element*>(page()->get_player_cards()[player]->get_edit_profile_button()); });
+    };
+    press(edit_button(0));
+    ASSERT_TRUE(page()->is_editing_profile());
+    EXPECT_EQ(page()->get_current_profile_index(), profile);
+    EXPECT_EQ(ui([&] { return page()->get_rows().size(); }), 24u);
+    EXPECT_FALSE(ui([&] { return page()->get_row_wrappers()[1]->shown; }));  // keyboard: no menu inputs
+    EXPECT_EQ(ui([&] { return page()->get_editing_label()->get_rml_element()->GetInnerRML(); }),
+              "Editing: " + profiles::get_input_profile_name(profile));
+    EXPECT_EQ(page()->get_device_toggle(), nullptr);
+    EXPECT_EQ(shown(GameInput::A, 0), profiles::get_input_binding(profile, GameInput::A, 0).to_string());
+
+    press(ui([&] { return static_cast<Element*>(page()->get_go_back_button()); }));
+    EXPECT_FALSE(page()->is_editing_profile());
+    EXPECT_EQ(ui([&] { return page()->get_player_cards().size(); }), 2u);
+
+    // A player whose profile is unset shows nothing to edit.
+    profiles::set_input_profile_for_player(0, -1, InputDevice::Keyboard);
+    press(edit_button(0));
+    EXPECT_FALSE(page()->is_editing_profile());
 }
 
 TEST_F(ControlsPage, LooksAsDesigned) {
