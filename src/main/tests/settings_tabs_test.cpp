@@ -13,6 +13,8 @@
 #include "lumir/lumir_hdr_output.h"
 #include "lumir/lumir_qrv_user_switches.h"
 #include "qrv/cheats.hpp"
+#include "qrv/gfx.hpp"
+#include "velmoor/renderer.hpp"
 #include "qrv/settings_tabs.hpp"
 #include "zarnet/paths.hpp"
 #include "zarnetui/ui_config.hpp"
@@ -52,6 +54,15 @@ TEST(SettingsTabs, RegistersTheOptionSetsLoadsThemAndHooksTheModal) {
     const Lumir::HdrOutput::Settings hdr = Lumir::HdrOutput::userSettings();
     EXPECT_EQ(hdr.pictureMode, Lumir::QrvLogic::HdrPicture::Custom);
     EXPECT_EQ(hdr.customNits, 310.0f);
+
+    // F11 flips the stored window mode and hands it to the renderer (no window here).
+    qrv::PortInputHost input_host;
+    zarnet::config::Config& graphics = zarnetui::config::get_config("graphics");
+    for (uint32_t expected : {1u, 0u}) {
+        input_host.toggle_fullscreen();
+        EXPECT_EQ(std::get<uint32_t>(graphics.get_option_value("wm_option")), expected);
+        EXPECT_EQ(static_cast<uint32_t>(velmoor::renderer::get_graphics_config().wm_option), expected);
+    }
     EXPECT_EQ(zarnetui::config::sound::get_main_volume(), 30.0);
     EXPECT_TRUE(zarnetui::config::general::has_rumble_strength_option());
     EXPECT_TRUE(zarnetui::config::get_config("game").has_option(qrv::cheats::option_no_damage));
