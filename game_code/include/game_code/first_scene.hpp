@@ -126,6 +126,24 @@ constexpr uint32_t kWaitForLoads = 0x80108FE4;  // word: load figures within the
 constexpr uint32_t kRefreshLock = 0x80108FF8;
 constexpr uint32_t kKeyframeSize = 20;
 
+// Per-figure words of ovl_a (word at base + 4n) that the figure record
+// handler reads and the front-end states write.
+constexpr uint32_t kModelWords = 0x80119118;
+constexpr uint32_t kDisplayWords = 0x801192A0;
+constexpr uint32_t kPlacedModels = 0x801190A0;
+constexpr uint32_t kMotionWords = 0x801181A8;
+constexpr uint32_t kEntrancePhases = 0x80119270;
+constexpr uint32_t kStartPlaces = 0x80119388;
+constexpr uint32_t kPathWords = 0x801190C8;
+constexpr uint32_t kPathSteps = 0x80118A70;
+constexpr uint32_t kPartnerFlag = 0x80118F8C;
+constexpr uint32_t kAwaitedPhase = 0x801193D8;
+constexpr uint32_t kFarWork = 0x800559F0;     // word: the fan edition's far-code work area
+constexpr uint32_t kPlaceTable = 0x8012B908;  // 8-byte start places: x, z, heading
+constexpr uint32_t kPathTable = 0x8012B898;   // words: arrays of 8-byte path points
+constexpr uint32_t kWalkRecords = 0x8009D69C; // 2480-byte records: +0x54 x, +0x5C z
+constexpr uint32_t kWalkRecordSize = 2480;
+
 // True when `bytes` more bytes of commands fit at `at` before the closing
 // reserve of the current half. A position outside the scene's buffer is
 // not limited. Once something did not fit, the rest of the frame's appends

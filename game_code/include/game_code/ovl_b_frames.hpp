@@ -53,4 +53,46 @@ constexpr uint32_t kCaller = 0x54; // the caller's cell
 constexpr uint32_t kRa = 0x5C;
 } // namespace backdrop
 
+// func_80123674, the figure record handler, and its inner entries: s0 =
+// the address of the word the mode's case works on, s1 = display flags,
+// s2 = the figure record, s3 = the figure number, s4 = the wanted model.
+namespace figure_handler {
+constexpr uint32_t kSize = 0x30;
+constexpr uint32_t kS0 = 0x14; // the caller's s0-s4 at 0x14 ... 0x24
+constexpr uint32_t kRa = 0x28;
+} // namespace figure_handler
+
+// func_80123C10, the start places, and its loop entries func_80123C98
+// (s0 = k) and func_80123E24 (resumed after the call of func_800FCCAC,
+// s1 = the record).
+namespace start_places {
+constexpr uint32_t kSize = 0x28;
+constexpr uint32_t kS0 = 0x14; // the caller's s0, s1
+constexpr uint32_t kRa = 0x1C;
+} // namespace start_places
+
+// func_80122B20, the path walker, its continuation func_80122DD8, the
+// bridge func_80123428 and the epilogue func_80123134: s0 = n, s1 = the
+// record, s2 = the figure mode, s3 = the path word's point array, s4 = the
+// address of the path step word, s5 = the speed, s6 = the result; the wait
+// value at sp+0x84 (the stub func_80037184 reads it there).
+namespace walker {
+constexpr uint32_t kSize = 0xB8;
+constexpr uint32_t kMatrix = 0x20; // 64 bytes
+constexpr uint32_t kOut = 0x60;    // x, y, z written by the move
+constexpr uint32_t kTarget = 0x70; // x, y, z floats, heading float at 0x7C
+constexpr uint32_t kWait = 0x84;
+constexpr uint32_t kS0 = 0x88; // the caller's s0-s6 at 0x88 ... 0xA0
+constexpr uint32_t kRa = 0xA4;
+} // namespace walker
+
+// func_80123448, the entrance step, and its continuations func_8012325C,
+// func_80123468, func_8012354C and the epilogue func_80123660: s0 = 4 x the
+// figure number, s1 = the record.
+namespace entrance {
+constexpr uint32_t kSize = 0x20;
+constexpr uint32_t kS0 = 0x14; // the caller's s0, s1
+constexpr uint32_t kRa = 0x1C;
+} // namespace entrance
+
 } // namespace game_code::ovl_b_frames
