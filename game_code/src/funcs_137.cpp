@@ -141,7 +141,9 @@ GAME_FUNC(ovl_b, 80122B20, 0x2B8) {
     ctx->r22 = 0;
     ctx->r2 = 0;
     const int32_t u = s32(rdram, kPathWords + 4 * n);
-    if (u < 0) GAME_TAIL_CALL(80123134);
+    if (u < 0) {
+        GAME_TAIL_CALL(80123134);
+    }
     ctx->r21 = wanted(rdram, r) == kCarried ? 12 : 4;
     const uint32_t step_word = kPathSteps + 4 * n;
     ctx->r20 = S32(step_word);
@@ -203,18 +205,19 @@ GAME_FUNC(ovl_b, 80122DD8, 0x35C) {
         }
         int32_t step = 0;
         if (move) {
-            args(ctx, uint32_t(dx * dx + dz * dz));
+            ctx->f12.fl = float(dx * dx + dz * dz);
             GAME_CALL(80030A80);
-            const int32_t d = int32_t(U32(ctx->r2));
-            if (d < speed) arrived = true;
-            step = d < speed ? d : speed;
+            const float d = ctx->f0.fl;
+            if (d < float(speed)) arrived = true;
+            const float stride = d < float(speed) ? d : float(speed);
             const float a = float(double(angle) * f64(rdram, kHeadingScale));
             args(ctx, at + wf::kMatrix, 0, game_code::float_to_bits(a), 0);
             stack_words(rdram, ctx, {kOne, u32(rdram, r + rec::kX), u32(rdram, r + rec::kY), u32(rdram, r + rec::kZ)});
             GAME_CALL(80031C90);
-            args(ctx, at + wf::kMatrix, 0, game_code::float_to_bits(float(dy)), game_code::float_to_bits(float(step)));
+            args(ctx, at + wf::kMatrix, 0, game_code::float_to_bits(float(dy)), game_code::float_to_bits(stride));
             stack_words(rdram, ctx, {r + rec::kX, r + rec::kY, r + rec::kZ});
             GAME_CALL(800345E0);
+            step = int32_t(stride);
             ctx->r22 = S32(step);
         }
         if (arrived) {
@@ -281,9 +284,13 @@ GAME_FUNC(ovl_b, 8012325C, 0x20C) {
     const bool carried = (u32(rdram, r + rec::kFlagsWord) & 0x400) != 0;
     const bool partner_carried = n == 0 && s32(rdram, kPartnerFlag) >= 1 &&
                                  (u32(rdram, figure_record(rdram, 1) + rec::kFlagsWord) & 0x400) != 0;
-    if (!carried || partner_carried || p < 9 || p > 11) GAME_TAIL_CALL(80123468);
+    if (!carried || partner_carried || p < 9 || p > 11) {
+        GAME_TAIL_CALL(80123468);
+    }
     if (p == 9) {
-        if ((u32(rdram, kPathWords + 4 * n) & 0x2100) != 0x2000) GAME_TAIL_CALL(80123468);
+        if ((u32(rdram, kPathWords + 4 * n) & 0x2100) != 0x2000) {
+            GAME_TAIL_CALL(80123468);
+        }
         put32(rdram, phase_word, 11);
         set_heading(rdram, r, heading(rdram, r) + 1024);
         putf(rdram, r + rec::kY, 90.0f);
@@ -424,7 +431,9 @@ GAME_FUNC(ovl_b, 80123660, 0x14) {
 
 namespace {
 void entrance_stub(uint8_t* rdram, zarnet_context* ctx) {
-    if (wanted(rdram, U32(ctx->r17)) == kCarried) GAME_TAIL_CALL(800317C0);
+    if (wanted(rdram, U32(ctx->r17)) == kCarried) {
+        GAME_TAIL_CALL(800317C0);
+    }
     GAME_TAIL_CALL(80123660);
 }
 } // namespace
