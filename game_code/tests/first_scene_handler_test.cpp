@@ -345,6 +345,59 @@ TEST_F(FigureHandler, RefreshTakesTheEntryValues) {
     EXPECT_EQ(w8(record(1) + kByte), 0);
 }
 
+TEST_F(FigureHandler, SavedRecordPagesHoldOrStepTheFigures) {
+    struct Held {
+        uint32_t a0, t1, v1, v0;
+    };
+    std::vector<Held> held;
+    // The main segment's stub: frame 30 lies within the motion.
+    fake(0x80014FC8, [&](uint8_t*, zarnet_context* c) {
+        held.push_back({U32(c->r4), U32(c->r9), U32(c->r3), U32(c->r2)});
+        c->r2 = zarnet_sext32(12615);
+        func_801239D8(rdram, c);
+    });
+    w32(fs::kFigureMode, uint32_t(-3));
+    w32(0x801157F8, 47);
+    w32(0x8012C458, 1); // current slot
+    w32(fs::kMotionWords, 8049);
+    w32(fs::kMotionWords + 4, 226);
+    struct Case {
+        uint32_t n, heading;
+        int32_t length, view, clock;
+        int16_t kind;
+        float z;
+        size_t held;
+    };
+    const Case cases[] = {
+        {0, 0x100, 500, 1, 0, 8049, 0.0f, 0},    // turned: the motion word
+        {0, 0, 500, 1, 0, 12615, 0.0f, 1},       // held at a frame of the record's motion
+        {0, 0, 2000, 2, 0, 12615, 0.0f, 1},      // view step 2 holds on long pages too
+        {0, 0, 500, 0, 0, 12584, 0.0f, 0},       // figure 0 plays the record's motion
+        {1, 0, 500, 0, 0, 226, 0.0f, 0},         // the others their motion word
+        {0, 0, 2000, 1, 1900, 8032, 20.0f, 0},   // near the end of a long page: steps forward
+        {0, 0, 2000, 1, 1880, 8049, 0.0f, 0},
+    };
+    for (const auto& c : cases) {
+        held.clear();
+        w32(record(c.n) + kHeading, c.heading);
+        f32(record(c.n) + kZ, 0.0f);
+        w32(0x801190D8, uint32_t(c.length));
+        w32(0x8012C460, uint32_t(c.view));
+        w32(0x8012C448, uint32_t(c.clock));
+        handle(c.n);
+        EXPECT_EQ(wanted_kind(c.n), c.kind) << c.length << " " << c.view << " " << c.clock;
+        EXPECT_EQ(f32(record(c.n) + kZ), c.z) << c.clock;
+        EXPECT_EQ(w16(record(c.n) + kMode), 2);
+        ASSERT_EQ(held.size(), c.held);
+        if (c.held) {
+            EXPECT_EQ(held[0].a0, 20u);
+            EXPECT_EQ(held[0].t1, 47u * 9 / 20);
+            EXPECT_EQ(held[0].v1, 1u);
+            EXPECT_EQ(held[0].v0, 12629u);
+        }
+    }
+}
+
 class BlockLoader : public FirstSceneTest {
 protected:
     int block_calls = 0;
