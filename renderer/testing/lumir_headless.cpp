@@ -8,6 +8,7 @@
 #include "lumir/lumir_framebuffer_renderer.h"
 #include "lumir/lumir_interpreter.h"
 #include "lumir/lumir_raster_shader_cache.h"
+#include "lumir/lumir_render_flags.h"
 #include "lumir/lumir_render_framebuffer_manager.h"
 #include "lumir/lumir_render_target_manager.h"
 #include "lumir/lumir_render_worker.h"
@@ -507,13 +508,22 @@ void HeadlessRenderer::prepareDrawCalls(Workload &workload) {
                     call.rectIndexStart = rawCursor;
                     rawCursor += 3 * d.triangleCount;
                 }
-                uint32_t flags = 0;
-                if (projection.type == Projection::Rectangle) flags |= 1u;
-                if (!projection.usesViewport() || d.NoN) flags |= 1u << 1;
-                if (projection.usesViewport() && (d.geometryMode & d.cullBothMask) != 0) flags |= 1u << 2;
-                if (!projection.usesViewport() || (d.geometryMode & d.shadingSmoothMask) != 0) flags |= 1u << 3;
-                flags |= 1u << 4; // bilinear, not three-point
-                flags |= 1u << 27;
+                RenderFlagInputs inputs;
+                inputs.call = &d;
+                if (d.tileCount > 0 && d.tileIndex + d.tileCount <= data.rdpTiles.size()) {
+                    inputs.tiles = &data.rdpTiles[d.tileIndex];
+                    inputs.tileCount = d.tileCount;
+                    for (uint32_t t = 0; t < d.tileCount; t++) {
+                        inputs.anyTileExceedsTMEM |= data.callTiles[d.tileIndex + t].exceedsTMEM;
+                    }
+                }
+                inputs.rectangleProjection = projection.type == Projection::Rectangle;
+                inputs.usesViewport = projection.usesViewport();
+                // Bilinear, not three-point, and every call upscaled, as the
+                // headless targets are drawn at native resolution.
+                inputs.threePointFiltering = false;
+                inputs.upscale2D = UserConfiguration::Upscale2D::All;
+                const uint32_t flags = computeRenderFlags(inputs, analyzeBlender(d.otherMode));
                 call.shaderDesc.colorCombiner = d.colorCombiner;
                 call.shaderDesc.otherMode = d.otherMode;
                 call.shaderDesc.flags = flags;

@@ -21,6 +21,7 @@
 #include "lumir/lumir_framebuffer_manager.h"
 #include "lumir/lumir_framebuffer_pair.h"
 #include "lumir/lumir_gbi.h"
+#include "lumir/lumir_present.h"
 #include "lumir/lumir_rdp.h"
 #include "lumir/lumir_rsp.h"
 #include "lumir/lumir_texture_manager.h"
@@ -45,6 +46,7 @@ class PresentQueue;
 struct SharedQueueResources;
 class RasterShaderCache;
 class TextureCache;
+class RenderTargetManager;
 
 // What the RSP's camera path asks of the attached workload queue: the
 // refresh-rate mode of the user configuration the queue renders with.
@@ -90,6 +92,13 @@ struct State {
         const QueueConfiguration *queueConfiguration = nullptr;
         // Whether ray-traced lighting is on; null reads as off.
         bool (*rayTracingActive)() = nullptr;
+        // The queues as the screen update reaches them; a null present
+        // queue makes every screen update a no-op.
+        PresentQueueAccess *presentAccess = nullptr;
+        WorkloadQueueAccess *workloadAccess = nullptr;
+        // Where RAM uploads of the displayed framebuffer are drawn; without
+        // it (or a worker and shader library) nothing is uploaded.
+        RenderTargetManager *renderTargetManager = nullptr;
     };
 
     uint8_t *rdram = nullptr;
@@ -139,6 +148,17 @@ struct State {
     float ditherNoiseStrength = 1.0f;
     bool extendedRDRAM = false;
     bool returnDepthReported = false;
+    // Screen update: the previous tick's VI (zero before the first tick),
+    // visible ticks since it last changed, the hash of the last RAM copy.
+    VI lastVI{};
+    uint32_t viRepeatCount = 0;
+    uint64_t lastRAMCopyHash = 0;
+    VIHistory viHistory;
+    ProfilingTimer viChangeTimer{120};
+    ProfilingTimer screenUpdateTimer{120};
+    DebuggerView debugger;
+    // Screen updates that reached the diagnostic step.
+    uint64_t screenUpdateCount = 0;
 
     // `rdram` is the host view of guest memory, `rdramSize` bytes. The MI
     // interrupt word and the callback that checks it may be null.
@@ -223,6 +243,18 @@ struct State {
     void checkRDRAM();
     // End of the frame's drawing: the last call and pair are closed.
     void fullSync();
+
+    // One VI tick (or, with `presentEarly`, a finished pair the full sync
+    // shows at once): tracks VI changes, refreshes the displayed
+    // framebuffer from RDRAM and hands a present to the present queue when
+    // anything new is to be shown. A VI framebuffer that leaves guest memory
+    // is never read and not presented.
+    void updateScreen(const VI &vi, bool presentEarly);
+    void advanceWorkload(Workload &w, bool repeat);
+    void advancePresent(Present &present, bool repeat);
+    // Writes all of guest memory to `path`; false (and a line on standard
+    // error) when the file cannot be opened or written.
+    bool dumpRDRAM(const char *path) const;
     void dpInterrupt() { raiseInterrupt(InterruptDP); }
     void spInterrupt() { raiseInterrupt(InterruptSP); }
 
@@ -232,6 +264,9 @@ private:
     // written bytes recorded with one write timestamp.
     void registerFramebufferWrites(Workload &w, FramebufferPair &pair);
     void loadTiles();
+    void stampPresent(Present &present, bool repeat);
+    // Re-presents the last frame while the debugger holds the game paused.
+    void repeatWhilePaused();
 
     std::unique_ptr<Workload> ownWorkload;
     Workload *workload = nullptr;
