@@ -175,4 +175,14 @@ constexpr uint32_t kS0 = 0x80;     // s0-s7 at 0x80 ... 0x9C, s8 at 0xA0
 constexpr uint32_t kRa = 0xA4;
 } // namespace record_pages
 
+// func_8012BA7C, the paired motion sequence of figure mode -12, and its
+// second half func_8012BC00, which the fan edition's far code enters: s0 =
+// the figure number, s1 = its record, s2 = the sequence step, s3 = the
+// motion kind so far.
+namespace pair_sequence {
+constexpr uint32_t kSize = 0x28;
+constexpr uint32_t kS0 = 0x14; // the caller's s0-s3 at 0x14 ... 0x20
+constexpr uint32_t kRa = 0x24;
+} // namespace pair_sequence
+
 } // namespace game_code::ovl_c_frames
