@@ -1,9 +1,8 @@
 #version 450
 #extension GL_EXT_samplerless_texture_functions : require
-// World-space positions, normals and velocities of the vertices.
-// Interface only: the computation arrives with the code that records this
-// program. Until then the body touches every binding so the module keeps
-// the interface that pipeline layouts are checked against.
+// World-space positions, normals and velocities of the vertices, for the
+// passes that work in world space. Matrices are stored row by row; loaded
+// as column-major, `m * v` is the row-vector product v x M.
 layout(local_size_x = 64, local_size_y = 1, local_size_z = 1) in;
 
 layout(set = 0, binding = 1) uniform samplerBuffer srcPos;
@@ -25,18 +24,24 @@ layout(push_constant) uniform RSPWorldCB {
 } cb;
 
 void main() {
-    vec4 acc = vec4(0.0);
-    if (gl_GlobalInvocationID.x == 0xFFFFFFFFu) {
-        acc += vec4(texelFetch(srcPos, 0));
-        acc += vec4(texelFetch(srcVel, 0));
-        acc += vec4(texelFetch(srcNorm, 0));
-        acc += vec4(texelFetch(srcIndices, 0));
-        acc += worldMats[0][0];
-        acc += invTWorldMats[0][0];
-        acc += prevWorldMats[0][0];
-        acc += vec4(cb.vertexStart);
-        dstPos[0] = acc;
-        dstNorm[0] = acc;
-        dstVel[0] = acc;
+    const uint i = gl_GlobalInvocationID.x;
+    if (i >= cb.vertexCount) {
+        return;
     }
+    const uint v = cb.vertexStart + i;
+    const uint index = texelFetch(srcIndices, int(v)).x;
+    const vec3 p = vec3(texelFetch(srcPos, int(3u * v)).x, texelFetch(srcPos, int(3u * v + 1u)).x,
+                        texelFetch(srcPos, int(3u * v + 2u)).x);
+    const vec3 u = vec3(texelFetch(srcVel, int(3u * v)).x, texelFetch(srcVel, int(3u * v + 1u)).x,
+                        texelFetch(srcVel, int(3u * v + 2u)).x);
+    const ivec3 nb = ivec3(texelFetch(srcNorm, int(4u * v)).x, texelFetch(srcNorm, int(4u * v + 1u)).x,
+                           texelFetch(srcNorm, int(4u * v + 2u)).x);
+    const vec4 pos = worldMats[index] * vec4(p - u * (1.0 - cb.curFrameWeight), 1.0);
+    dstPos[v] = pos;
+    if (nb == ivec3(0)) {
+        dstNorm[v] = vec4(0.0, 0.0, 0.0, 1.0);
+    } else {
+        dstNorm[v] = vec4(normalize((invTWorldMats[index] * vec4(vec3(nb), 0.0)).xyz), 1.0);
+    }
+    dstVel[v] = pos - prevWorldMats[index] * vec4(p - u * (1.0 - cb.prevFrameWeight), 1.0);
 }
