@@ -1,0 +1,163 @@
+// Applying a hit: protection, who hit whom, the side, the counter and its
+// countdown, the draws of the reaction's strength, reversals and falls.
+#include "match_handler_fixture.hpp"
+
+GAME_DECL(80134BB0);
+GAME_DECL(80135E28);
+
+namespace {
+
+using namespace match_flow_test;
+using namespace match_handler_test;
+
+constexpr uint32_t kMove = 0x80400000;
+constexpr uint32_t kHitFlags = 0x48, kReaction = 0x4C, kHitCount = 0x78;
+constexpr uint32_t kCountdowns = 0x8015DC10;
+
+class HitApply : public HandlerTest {
+protected:
+    int32_t counter_input = 0;
+    std::vector<int32_t> signals;
+
+    void SetUp() override {
+        HandlerTest::SetUp();
+        fake(0x800FA338);
+        fake(0x80144414, [this](uint8_t*, zarnet_context* c) { c->r2 = counter_input; });
+        fake(0x8001606C, [this](uint8_t*, zarnet_context* c) { signals.push_back(int32_t(U32(c->r4))); });
+        me.set32(W::kEntry, kMove);
+        w8(kMove + 0x11, 0xFF);
+        other.set16(W::kValue, 50).place(0.0f, 50.0f).pose_at(0.0f, 50.0f);
+        for (uint32_t k = 0; k < 4; ++k) w16(0x80153A80 + 2 * k, 0);
+        fill_pool(500);
+    }
+    void hit(uint32_t flags) { call(func_80134BB0, {me.addr(), other.addr(), flags}); }
+    void weights(uint32_t row, int16_t a, int16_t b, int16_t c, int16_t d) {
+        w16(row, uint16_t(a)), w16(row + 2, uint16_t(b)), w16(row + 4, uint16_t(c)), w16(row + 6, uint16_t(d));
+    }
+};
+
+TEST_F(HitApply, ProtectedTargetIsNotTouched) {
+    other.set8(0x72, 0x03);
+    hit(0x1);
+    EXPECT_EQ(other.s32(W::kHolder), -1);
+    EXPECT_EQ(other.u32(kHitFlags), 0u);
+    EXPECT_TRUE(calls.empty());
+    other.set8(0x72, 0x13);
+    hit(0x1);
+    EXPECT_EQ(other.s32(W::kHolder), 0) << "bit 0x10 lets hits through";
+}
+
+TEST_F(HitApply, PartnersHitNeitherBindsNorIsReversed) {
+    me.set32(W::kPartner, 1).state(0x20).set16(W::kSelected, 0xAE);
+    other.set32(W::kOpponent, 3).set32(W::kPartner, 0).state(0x35).facing(2048);
+    counter_input = 1;
+    hit(0x1);
+    EXPECT_EQ(other.s32(W::kHolder), 0);
+    EXPECT_EQ(other.s32(W::kOpponent), 3);
+    EXPECT_TRUE(signals.empty());
+    EXPECT_EQ(other.state(), 48);
+    // Another attacker's same move is reversed.
+    reset();
+    me.set32(W::kEntry, kMove).state(0x20).set16(W::kSelected, 0xAE);
+    other.state(0x35).facing(2048); // facing the attack
+    counter_input = 1;
+    hit(0x1);
+    EXPECT_EQ(signals, std::vector<int32_t>{1});
+    EXPECT_EQ(other.u32(0x54), 1u);
+    EXPECT_EQ(other.state(), 0x72);
+    EXPECT_EQ(me.state(), 0x73);
+}
+
+TEST_F(HitApply, CounterCapsAtFourAndRunsOutAfterSixtyFrames) {
+    weights(0x80153ADC, 0, 0, 0, 0);
+    for (int k = 1; k <= 6; ++k) {
+        other.state(0);
+        hit(0);
+        EXPECT_EQ(other.s8(kHitCount), std::min(k, 4));
+    }
+    EXPECT_EQ(w32(kCountdowns + 4), 60u);
+    for (int f = 0; f < 59; ++f) call(func_80135E28, {other.addr(), 1});
+    EXPECT_EQ(other.s8(kHitCount), 4);
+    call(func_80135E28, {other.addr(), 1});
+    EXPECT_EQ(other.s8(kHitCount), 0);
+}
+
+TEST_F(HitApply, WeightRowsDecideTheReaction) {
+    const struct {
+        const char* name;
+        uint32_t flags, row;
+        int16_t first, rest;
+        uint32_t reaction; // bits of 0x70000
+        int16_t state;
+    } cases[] = {
+        {"all zero: past every weight", 0x0, 0x80153ADC, 0, 0, 0, 48},
+        {"first 999: the first", 0x0, 0x80153ADC, 999, 0, 0x40000, 48},
+        {"one step up: the strongest", 0x4, 0x80153AD8, 999, 0, 0x10000, 56},
+        {"second weight", 0x0, 0x80153ADC, 400, 200, 0x10000, 56},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset();
+        me.set32(W::kEntry, kMove);
+        weights(c.row, c.first, c.rest, c.rest, c.rest);
+        fill_pool(500);
+        hit(c.flags);
+        EXPECT_EQ(other.u32(kReaction) & 0x70000, c.reaction);
+        EXPECT_EQ(other.state(), c.state);
+        EXPECT_TRUE(chances_asked.empty());
+    }
+}
+
+TEST_F(HitApply, ChanceDrawsInOrder) {
+    const struct {
+        const char* name;
+        uint16_t zones;
+        uint32_t flags;
+        std::vector<bool> outcomes;
+        std::vector<int32_t> asked;
+        uint32_t reaction_bits;
+        int16_t state;
+    } cases[] = {
+        {"zone target, both draws", 0x10, 0x21, {true, false}, {700, 800}, 1024, 48},
+        {"zone target, first only", 0x10, 0x01, {true}, {700}, 512, 48},
+        {"zone target, no draw", 0x10, 0x400000, {}, {}, 4096, 48},
+        {"thrown and held", 0x00, 0x28010, {false, true}, {300, 500}, 0x10060, 56},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset();
+        me.set32(W::kEntry, kMove);
+        weights(0x80153ADC, 0, 0, 0, 0);
+        other.set16(W::kFlagsA, c.zones);
+        chance_outcomes = c.outcomes;
+        hit(c.flags);
+        EXPECT_EQ(chances_asked, c.asked);
+        EXPECT_EQ(other.u32(kReaction) & c.reaction_bits, c.reaction_bits);
+        EXPECT_EQ(other.state(), c.state);
+    }
+}
+
+TEST_F(HitApply, FallTakesOverBeforeTheCounter) {
+    w32(M::kRuleWord, 0x800);
+    w8(kMove + 0x09, 1);
+    w8(M::kParamRows + 60 + 2, 1);
+    chance_result = 1; // the rule test applies
+    hit(0);
+    EXPECT_EQ(other.state(), 0x32);
+    EXPECT_EQ(other.u16(0x66), 2);
+    EXPECT_EQ(other.s8(kHitCount), 0);
+}
+
+TEST_F(HitApply, HitFromBehindMarksTheTarget) {
+    weights(0x80153ADC, 0, 0, 0, 0);
+    for (int32_t heading : {0, 2048}) {
+        reset();
+        me.set32(W::kEntry, kMove);
+        other.facing(heading);
+        hit(0);
+        EXPECT_EQ((other.u16(W::kFlagsC) & 0x02) != 0, heading == 0);
+        EXPECT_EQ((other.u32(kReaction) & 0x800000) != 0, heading == 0);
+    }
+}
+
+} // namespace
