@@ -1,0 +1,172 @@
+// Figure palettes: the palette bank (loaded from the cartridge on first use),
+// copies of its palettes into the parts' palette blocks, recolouring of
+// shade-coded colours through two colour channels, the search for channel
+// colours in a palette block, and single bank colours for colour sets.
+#include "game_code/game_functions.h"
+#include "guest.hpp"
+
+using namespace game_code::guest;
+
+GAME_DECL(80003E88); // load a ROM file
+
+namespace {
+
+constexpr uint32_t kPaletteBlocks = 0x800A0764, kGroupSize = 1300, kPartEntrySize = 52;
+constexpr uint32_t kPaletteSlotMap = 0x80046B98;
+constexpr uint32_t kBank = 0x800800F0, kBankFile = 3664, kBankPending = 0x80046BC4;
+constexpr uint32_t kPaletteSize = 32, kColours = 16;
+constexpr uint32_t kBankColour10 = kBank + 2 * 10;
+constexpr uint32_t kChannelMasks = 0x80046BBC, kChannelShifts = 0x80046BC0;
+constexpr uint32_t kColourSets = 0x80046AD4;
+constexpr uint32_t kSlotBlocks = 0x800804F0, kSlotBlockSize = 64, kSetColours = 0x34;
+constexpr uint32_t kColourSetIndex = 0x25C;
+constexpr uint32_t kRomRecord = 16; // the file description record in each caller's frame
+
+uint32_t palette_of(const uint8_t* rdram, int32_t slot, uint32_t part) {
+    return u32(rdram, kPaletteBlocks + uint32_t(slot) * kGroupSize + kPartEntrySize * part);
+}
+
+// The bank's flag word starts nonzero in the cartridge data; the first user
+// loads file 3664 and clears it.
+void load_bank_if_needed(uint8_t* rdram, zarnet_context* ctx) {
+    if (u32(rdram, kBankPending) == 0) return;
+    args(ctx, sp(ctx) + kRomRecord, kBankFile, kBank);
+    GAME_CALL(80003E88);
+    put32(rdram, kBankPending, 0);
+}
+
+// A colour belongs to channel k when it has no bit outside the channel's
+// mask; 0 and 1 are plain colours.
+bool in_channel(const uint8_t* rdram, uint32_t v, uint32_t k) {
+    return (v & ~uint32_t(u16(rdram, kChannelMasks + 2 * k))) == 0 && v >= 2;
+}
+
+uint32_t shade(const uint8_t* rdram, uint32_t v, uint32_t k) {
+    return (v & u16(rdram, kChannelMasks + 2 * k)) >> (u8(rdram, kChannelShifts + k) & 31);
+}
+
+uint32_t open_frame(uint8_t* rdram, zarnet_context* ctx, uint32_t size, uint32_t s_at, uint32_t s_count, uint32_t ra_at) {
+    const uint32_t frame = push_frame(ctx, size);
+    const gpr* s = &ctx->r16;
+    for (uint32_t i = 0; i < s_count; ++i) put32(rdram, frame + s_at + 4 * i, U32(s[i]));
+    put32(rdram, frame + ra_at, U32(ctx->r31));
+    return frame;
+}
+
+void close_frame(uint8_t* rdram, zarnet_context* ctx, uint32_t size, uint32_t s_at, uint32_t s_count, uint32_t ra_at) {
+    const uint32_t frame = sp(ctx);
+    gpr* s = &ctx->r16;
+    for (uint32_t i = 0; i < s_count; ++i) s[i] = s32(rdram, frame + s_at + 4 * i);
+    ctx->r31 = s32(rdram, frame + ra_at);
+    pop_frame(ctx, size);
+}
+
+void copy_halfwords(uint8_t* rdram, uint32_t from, uint32_t to, uint32_t n) {
+    for (uint32_t i = 0; i < n; ++i) put16(rdram, to + 2 * i, u16(rdram, from + 2 * i));
+}
+
+} // namespace
+
+// a0 slot, a1 palette number n, a2 half h: bank palette n into half h of
+// every palette block of the palette slot map.
+GAME_FUNC(main_1050, 8001B93C, 0x104) {
+    const int32_t slot = int32_t(U32(ctx->r4));
+    const uint32_t n = U32(ctx->r5), half = U32(ctx->r6);
+    open_frame(rdram, ctx, 56, 0x20, 5, 0x34);
+    load_bank_if_needed(rdram, ctx);
+    for (uint32_t map = kPaletteSlotMap; u8(rdram, map) != 0; ++map) {
+        const uint32_t p = palette_of(rdram, slot, u8(rdram, map));
+        if (p != 0) copy_halfwords(rdram, kBank + kPaletteSize * n, p + kPaletteSize * half, kColours);
+    }
+    close_frame(rdram, ctx, 56, 0x20, 5, 0x34);
+}
+
+// a0 slot, a1 id entry, a2 part slot, a3 first colour: each channel whose
+// palette number in the entry is positive rewrites its shade-coded colours
+// from that bank palette (numbers past 31 give colour 1). Channel 1 goes
+// second and wins where both masks match.
+GAME_FUNC(main_1050, 8001BC88, 0x188) {
+    const int32_t slot = int32_t(U32(ctx->r4));
+    const uint32_t entry = U32(ctx->r5), part = U32(ctx->r6), first = U32(ctx->r7) & 0xFF;
+    open_frame(rdram, ctx, 48, 0x20, 3, 0x2C);
+    const uint32_t p = palette_of(rdram, slot, part);
+    load_bank_if_needed(rdram, ctx);
+    for (uint32_t k = 0; k < 2; ++k) {
+        const int32_t c = s8(rdram, entry + 2 + k);
+        if (c <= 0) continue;
+        for (uint32_t i = first; i < first + kColours; ++i) {
+            const uint32_t v = u16(rdram, p + 2 * i + kPaletteSize);
+            if (!in_channel(rdram, v, k)) continue;
+            uint16_t out = 1;
+            if (c <= 31) {
+                const int32_t d = int32_t(shade(rdram, v, k) >> 1);
+                out = u16(rdram, kBank + kPaletteSize * uint32_t(c) + uint32_t(2 * (15 - d)));
+            }
+            put16(rdram, p + 2 * i, out);
+        }
+    }
+    close_frame(rdram, ctx, 48, 0x20, 3, 0x2C);
+}
+
+// a0 palette block, a1 first index, a2 colour output (2 halfwords), a3 maxima
+// (2 halfwords): per channel, the drawn colour of the largest coded value
+// with a shade below 16 beats the kept maximum; with none so far, the colour
+// of the smallest shade of 16 or more. v0 = the channels seen.
+GAME_FUNC(main_1050, 8001BE10, 0x190) {
+    const uint32_t block = U32(ctx->r4), first = (U32(ctx->r5) + 16) & 0xFF;
+    const uint32_t out = U32(ctx->r6), maxima = U32(ctx->r7);
+    // A leaf with s0-s8 saved at sp+0x10..0x30.
+    const uint32_t frame = push_frame(ctx, 56);
+    for (uint32_t i = 0; i < 8; ++i) put32(rdram, frame + 0x10 + 4 * i, U32((&ctx->r16)[i]));
+    put32(rdram, frame + 0x30, U32(ctx->r30));
+    uint32_t bits = 0;
+    for (uint32_t k = 0; k < 2; ++k) {
+        uint32_t low = 255;
+        uint16_t low_colour = 0;
+        for (uint32_t i = first; i < first + kColours; ++i) {
+            const uint32_t v = u16(rdram, block + 2 * i);
+            if (!in_channel(rdram, v, k)) continue;
+            bits |= 1u << k;
+            const uint32_t s = shade(rdram, v, k);
+            const uint16_t drawn = u16(rdram, block + 2 * i - kPaletteSize);
+            if (s < 16) {
+                if (u16(rdram, maxima + 2 * k) < v) {
+                    put16(rdram, maxima + 2 * k, uint16_t(v));
+                    put16(rdram, out + 2 * k, drawn);
+                }
+            } else if (s < low) {
+                low = s;
+                low_colour = drawn;
+            }
+        }
+        if (u16(rdram, maxima + 2 * k) == 0) put16(rdram, out + 2 * k, low_colour);
+    }
+    for (uint32_t i = 0; i < 8; ++i) (&ctx->r16)[i] = s32(rdram, frame + 0x10 + 4 * i);
+    ctx->r30 = s32(rdram, frame + 0x30);
+    pop_frame(ctx, 56);
+    ctx->r2 = S32(bits);
+}
+
+// a0 two palette numbers, a1 output: colour 10 of each named bank palette.
+GAME_FUNC(main_1050, 8001C0D4, 0x8C) {
+    const uint32_t numbers = U32(ctx->r4), out = U32(ctx->r5);
+    open_frame(rdram, ctx, 48, 0x20, 2, 0x28);
+    load_bank_if_needed(rdram, ctx);
+    for (uint32_t j = 0; j < 2; ++j)
+        put16(rdram, out + 2 * j, u16(rdram, kBankColour10 + kPaletteSize * uint32_t(int32_t(s8(rdram, numbers + j)))));
+    close_frame(rdram, ctx, 48, 0x20, 2, 0x28);
+}
+
+// a0 slot, a1 figure record: the four colours of the record's colour set
+// (index taken unsigned) into the slot's 64-byte block.
+GAME_FUNC(main_1050, 8001C160, 0xB0) {
+    const int32_t slot = int16_t(U32(ctx->r4) & 0xFFFF);
+    const uint32_t record = U32(ctx->r5);
+    open_frame(rdram, ctx, 48, 0x20, 2, 0x28);
+    load_bank_if_needed(rdram, ctx);
+    const uint32_t set = kColourSets + 4 * uint32_t(u8(rdram, record + kColourSetIndex));
+    const uint32_t to = kSlotBlocks + kSlotBlockSize * uint32_t(slot) + kSetColours;
+    for (uint32_t j = 0; j < 4; ++j)
+        put16(rdram, to + 2 * j, u16(rdram, kBankColour10 + kPaletteSize * uint32_t(int32_t(s8(rdram, set + j)))));
+    close_frame(rdram, ctx, 48, 0x20, 2, 0x28);
+}
