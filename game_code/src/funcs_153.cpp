@@ -63,35 +63,15 @@ int32_t position_test(uint8_t* rdram, zarnet_context* ctx, int32_t mode) {
     return int32_t(U32(ctx->r2));
 }
 
-// A pick from list 4 or 5 of wrestler i: flagged members first by a chance,
-// then the unflagged ones; `act` answers whether the entry number acted.
-using Act = bool (*)(uint8_t* rdram, zarnet_context* ctx, int32_t entry);
-void pick(uint8_t* rdram, zarnet_context* ctx, int list, int32_t per_mille, Act act) {
+// A pick from list 4 or 5 of wrestler i, only while the opponent's +0x5C
+// bit 5 is set.
+void pick(uint8_t* rdram, zarnet_context* ctx, int list, int32_t per_mille, EntryAct act) {
     Frame frame(ctx, 56);
     const int32_t i = int32_t(arg_of(ctx, 0));
     ctx->r2 = 0;
     if (!(u16(rdram, opponent(rdram) + W::kFlagsA) & 0x20)) return;
-    const int32_t n = s16(rdram, count_of(list, i));
-    if (n == 0) return;
-    const uint32_t flagged = frame.at(0x18), unflagged = frame.at(0x28);
-    args(ctx, uint32_t(n), flagged, unflagged, list_of(list, i));
-    GAME_CALL(8010A504);
-    const int32_t in_flagged = int32_t(U32(ctx->r2));
-    int32_t capacity = kCandidateLists[list].capacity;
-    const int32_t in_unflagged = (n < capacity ? n : capacity) - in_flagged;
-    if (in_flagged > 0 && chance(rdram, ctx, per_mille)) {
-        const int32_t k = zarnet_arith::rem_s32(draw(rdram, ctx), in_flagged);
-        if (act(rdram, ctx, s32(rdram, flagged + 4 * uint32_t(k)))) {
-            ctx->r2 = 1;
-            return;
-        }
-    }
-    if (in_unflagged > 0) {
-        const int32_t k = zarnet_arith::rem_s32(draw(rdram, ctx), in_unflagged);
-        ctx->r2 = act(rdram, ctx, s32(rdram, unflagged + 4 * uint32_t(k))) ? 1 : 0;
-        return;
-    }
-    ctx->r2 = 0;
+    const bool acted = pick_member(rdram, ctx, list, i, frame.at(0x18), frame.at(0x28), per_mille, act);
+    ctx->r2 = acted ? 1 : 0;
 }
 
 // What both picks do with entry numbers 265, 266 and 268.

@@ -113,6 +113,29 @@ inline void reference_point(uint8_t* rdram, int32_t q, uint32_t point) {
     put32(rdram, point + 8, u32(rdram, p + 4));
 }
 
+// A member drawn from candidate list `list` of wrestler i, split into the
+// word arrays at `flagged` and `unflagged` of the caller's frame: a flagged
+// one first when the chance passes, then an unflagged one; `act` answers
+// whether the entry number acted. An empty list draws nothing.
+using EntryAct = bool (*)(uint8_t* rdram, zarnet_context* ctx, int32_t entry);
+inline bool pick_member(uint8_t* rdram, zarnet_context* ctx, int list, int32_t i, uint32_t flagged, uint32_t unflagged,
+                        int32_t per_mille, EntryAct act) {
+    const int32_t n = s16(rdram, count_of(list, i));
+    if (n == 0) return false;
+    args(ctx, uint32_t(n), flagged, unflagged, list_of(list, i));
+    GAME_CALL(8010A504);
+    const int32_t in_flagged = int32_t(U32(ctx->r2));
+    const int32_t capacity = kCandidateLists[list].capacity;
+    const int32_t in_unflagged = (n < capacity ? n : capacity) - in_flagged;
+    if (in_flagged > 0 && chance(rdram, ctx, per_mille)) {
+        const int32_t k = zarnet_arith::rem_s32(draw(rdram, ctx), in_flagged);
+        if (act(rdram, ctx, s32(rdram, flagged + 4 * uint32_t(k)))) return true;
+    }
+    if (in_unflagged <= 0) return false;
+    const int32_t k = zarnet_arith::rem_s32(draw(rdram, ctx), in_unflagged);
+    return act(rdram, ctx, s32(rdram, unflagged + 4 * uint32_t(k)));
+}
+
 // One "[gorm64vx]" line per kind of fault, so bad data cannot flood the log.
 inline void say_once(bool& said, const char* text) {
     if (said) return;

@@ -16,11 +16,6 @@ using namespace planner_test;
 
 constexpr int32_t kUnchanged = 5;
 
-struct Member {
-    int16_t entry;
-    bool flagged;
-};
-
 class PlannerBranchPicker : public PlannerTest {
 protected:
     std::set<int32_t> passing; // per-mille values whose chance test passes
@@ -37,14 +32,6 @@ protected:
         fill_pool(draw);
         set_cw(PC::kState, uint32_t(kUnchanged)), set_ch(PC::kParameter, 0);
         mark_draws();
-    }
-    void list(int n, const std::vector<Member>& members) {
-        uint32_t at = P::list_of(n, 0);
-        for (const Member& m : members) {
-            w16(at, uint16_t(m.entry)), w8(at + 2, m.flagged ? 1 : 0), w8(at + 3, 0);
-            at += 4;
-        }
-        w16(P::count_of(n, 0), uint16_t(members.size()));
     }
     void far(bool beyond) {
         set_cw(PC::kDistance, std::bit_cast<uint32_t>(beyond ? 80.0f : 40.0f));
@@ -76,7 +63,7 @@ TEST_F(PlannerBranchPicker, ListOnePick) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        list(1, k.members);
+        candidate_list(1, k.members);
         far(k.beyond);
         reset(k.pass, k.draw);
         EXPECT_EQ(call(func_801088F8, {0}), k.result);
@@ -117,7 +104,7 @@ TEST_F(PlannerBranchPicker, ListZeroPick) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        list(0, k.members);
+        candidate_list(0, k.members);
         flag_entry(0, 252, k.flags252), flag_entry(0, 254, k.flags254);
         w32(block(0) + M::Param::kOptions, k.options);
         far(k.beyond);

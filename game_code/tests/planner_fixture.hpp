@@ -177,6 +177,20 @@ protected:
         w32(M::kMoveTables + M::kMoveTableSize * uint32_t(k) + 32 * uint32_t(n) + M::Entry::kFlags, extra);
     }
 
+    // Candidate list n of wrestler 0 with these members, and its count.
+    struct Member {
+        int16_t entry;
+        bool flagged;
+    };
+    void candidate_list(int n, const std::vector<Member>& members) {
+        uint32_t at = P::list_of(n, 0);
+        for (const Member& m : members) {
+            w16(at, uint16_t(m.entry)), w8(at + 2, m.flagged ? 1 : 0), w8(at + 3, 0);
+            at += 4;
+        }
+        w16(P::count_of(n, 0), uint16_t(members.size()));
+    }
+
     // A state list (6-byte entries) at `at`.
     struct ListEntry {
         int16_t threshold;
