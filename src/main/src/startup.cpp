@@ -11,6 +11,8 @@
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "gorm2_audio_ucode.hpp"
 #include "qrv/audio_output.hpp"
@@ -30,6 +32,7 @@
 #include "zarnetui/renderer_services.hpp"
 #include "zarnetui/ui_assign_players_modal.hpp"
 #include "zarnetui/ui_config_graphics.hpp"
+#include "zarnetui/ui_launcher.hpp"
 #include "zarnetui/ui_prompt.hpp"
 #include "zarnetui/ui_state.hpp"
 #include "lumir/lumir_common.h"
@@ -163,11 +166,9 @@ bool prepare_autoboot(const zarnet::GameEntry& game) {
     return zarnet::start_game(game.game_id);
 }
 
-void default_launcher() {
-    std::printf("%s: the launcher is not part of this build yet. Close the window to quit, or start the program "
-                "with QRV_AUTOBOOT set to your cartridge image.\n",
-                program_name);
-}
+// The launcher's default page (Load ROM / Start Game, Controls, Settings,
+// Mods, Exit) for the port's game.
+void default_launcher() { zarnetui::register_launcher_init_callback(zarnetui::default_launcher_init_callback); }
 
 bool run_audio_task(uint8_t* rdram, const velmoor::OSTask* task) {
     return gorm2_audio_ucode(rdram, task->data_ptr, task->data_size);
@@ -186,6 +187,12 @@ std::unique_ptr<velmoor::renderer::RendererContext> create_render_context(uint8_
         zarnetui::MenuHooks hooks = zarnetui::get_menu_hooks();
         hooks.init_prompt_context = zarnetui::init_prompt_context;
         hooks.init_assign_players_modal = zarnetui::AssignPlayersModal::init;
+        hooks.init_launcher_menu = zarnetui::init_launcher_menu;
+        hooks.get_launcher_context_id = zarnetui::get_launcher_context_id;
+        hooks.update_launcher_menu = zarnetui::update_launcher_menu;
+        std::vector<const zarnet::GameEntry*> games;
+        for (const zarnet::GameEntry& game : supported_games()) games.push_back(&game);
+        zarnetui::set_supported_games(std::move(games));
         zarnetui::set_menu_hooks(hooks);
         // The UI is drawn by whichever renderer is made here.
         zarnetui::set_render_hooks();
@@ -255,7 +262,11 @@ const std::vector<StartupStep>& startup_steps() { return g_steps; }
 
 int run_program(int argc, char** argv, const ProgramOptions& options) {
     // Log lines reach a terminal or a pipe as soon as each line ends.
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    // With a buffer of its own: a stream that was already written (the
+    // program forked from a process that printed) otherwise keeps its first
+    // line back until the next one.
+    static char stdout_buffer[BUFSIZ];
+    std::setvbuf(stdout, stdout_buffer, _IOLBF, sizeof stdout_buffer);
     std::setvbuf(stderr, nullptr, _IOLBF, 0);
     g_steps.clear();
     g_seams = options.seams;
