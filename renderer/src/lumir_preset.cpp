@@ -190,35 +190,54 @@ void reportReadError(const fs::path &path, const std::exception &error) {
     std::fprintf(stderr, "Unable to open file at %s. %s\n", path.c_str(), error.what());
 }
 
+SafeWrite replaceFile(const fs::path &path, const std::string &text, std::error_code &ec) {
+    ec.clear();
+    const fs::path temp = withSuffix(path, ".temp");
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        ec = std::error_code(errno, std::generic_category());
+        return SafeWrite::TempFailed;
+    }
+    bool ok = writeAll(fd, text) && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    SafeWrite result = SafeWrite::Ok;
+    if (!ok) {
+        ec = std::error_code(errno != 0 ? errno : EIO, std::generic_category());
+        result = SafeWrite::WriteFailed;
+    } else if (fs::is_regular_file(path, ec)) {
+        fs::copy_file(path, withSuffix(path, ".bak"), fs::copy_options::overwrite_existing, ec);
+        if (ec) result = SafeWrite::BackupFailed;
+    }
+    if (result == SafeWrite::Ok) {
+        ec.clear();
+        fs::rename(temp, path, ec);
+        if (ec) result = SafeWrite::WriteFailed;
+    }
+    if (result != SafeWrite::Ok) {
+        std::error_code ignored;
+        fs::remove(temp, ignored);
+        return result;
+    }
+    // A failure here leaves a correct file; only the rename's durability is lost.
+    syncDirectory(path.parent_path());
+    return SafeWrite::Ok;
+}
+
 bool writeDocument(const fs::path &path, const json &j) {
     // Names typed in the editor may be cut inside a UTF-8 sequence; replace
     // such bytes rather than fail the save.
     const std::string text = j.dump(4, ' ', false, json::error_handler_t::replace) + "\n";
-    const fs::path temp = withSuffix(path, ".temp");
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
+    std::error_code ec;
+    switch (replaceFile(path, text, ec)) {
+    case SafeWrite::Ok:
+        return true;
+    case SafeWrite::TempFailed:
         std::fprintf(stderr, "Unable to save file to %s.\n", path.c_str());
         return false;
-    }
-    bool ok = writeAll(fd, text) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    std::error_code ec;
-    if (ok && fs::is_regular_file(path, ec)) {
-        fs::copy_file(path, withSuffix(path, ".bak"), fs::copy_options::overwrite_existing, ec);
-        ok = !ec;
-    }
-    if (ok) {
-        fs::rename(temp, path, ec);
-        ok = !ec;
-    }
-    if (!ok) {
-        fs::remove(temp, ec);
+    default:
         std::fprintf(stderr, "Error when saving file to %s.\n", path.c_str());
         return false;
     }
-    // A failure here leaves a correct file; only the rename's durability is lost.
-    syncDirectory(path.parent_path());
-    return true;
 }
 
 const json *presetList(const json &document) {

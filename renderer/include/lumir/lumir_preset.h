@@ -62,6 +62,12 @@ namespace PresetFile {
 bool readText(const std::filesystem::path &path, std::string &text);
 // Prints "Unable to open file at %s. <error>" for a rejected document.
 void reportReadError(const std::filesystem::path &path, const std::exception &error);
+enum class SafeWrite { Ok, TempFailed, WriteFailed, BackupFailed };
+// Replaces the file at path with text: writes and flushes "<path>.temp",
+// copies an existing file to "<path>.bak", then renames the temporary file
+// over the target. On any failure the temporary file is removed, the target
+// is left whole and ec holds the system's error.
+SafeWrite replaceFile(const std::filesystem::path &path, const std::string &text, std::error_code &ec);
 // Dumps j with four-space indentation and a final line end and replaces the
 // file safely. Prints "Unable to save file to %s." when the temporary file
 // cannot be created and "Error when saving file to %s." when writing or

@@ -1,11 +1,44 @@
-// The user's ray-tracing and 2D-texture-edge switches: process-wide atomics
-// the settings menu sets from start-up on and the renderer reads each frame.
+// The ray-traced lighting add-on: the user's ray-tracing and 2D-texture-edge
+// switches (process-wide atomics the settings menu sets from start-up on and
+// the renderer reads each frame), and the add-on instance the workload
+// queue's framebuffer renderer owns: its frame hooks, the light-preset file
+// with hot reload and a safe save, and the preset in force.
+//
+// No ray-tracing backend runs on this platform, so an instance never traces:
+// it still tracks frames, loads presets and serves the Lighting editor.
 #pragma once
 
+#include <array>
 #include <atomic>
+#include <cfloat>
 #include <cstdint>
+#include <functional>
+#include <limits>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lumir/qrv_logic_light_presets.h"
+#include "orvane/render_interface.h"
 
 namespace Lumir {
+
+// Reads one environment variable; nullopt when it is not set.
+using QrvEnvReader = std::function<std::optional<std::string>(const char *name)>;
+
+struct QrvRoomSettings {
+    bool enabled = false;
+    float maxExtent = 3000.0f;
+    uint32_t count = 3; // generated lights, 1..8
+    float height = 0.85f;
+};
+
+// An axis-aligned box; the empty box has its minimum above its maximum.
+struct QrvBox {
+    std::array<float, 3> min{FLT_MAX, FLT_MAX, FLT_MAX};
+    std::array<float, 3> max{-FLT_MAX, -FLT_MAX, -FLT_MAX};
+};
 
 class QrvRaytracer {
 public:
@@ -16,6 +49,92 @@ public:
     // No ray-tracing backend runs on this platform: the switch is stored and
     // reported unsupported.
     static bool supported() { return false; }
+    // "QRV_RT" fixes the answer for the process when set; else the user's switch.
+    static bool active();
+    // The editor's override (0 off, positive on) wins; else whether
+    // "QRV_RT_SPLIT" is set at all.
+    static bool splitScreen();
+    static void setSplitScreenOverride(int32_t value);
+    // Each "QRV_RT*" switch is read once through this reader. Replacing it
+    // forgets every value read so far; tests use it instead of a process per
+    // value. An empty reader restores the process environment.
+    static void setEnvReader(QrvEnvReader reader);
+    static std::optional<std::string> envValue(const char *name);
+
+    // Read-once before the first load; the not-found and forced markers follow.
+    static constexpr int64_t NeverLoaded = std::numeric_limits<int64_t>::min();
+    static constexpr int64_t NotFound = NeverLoaded + 1;
+    static constexpr int64_t ForcedReload = NeverLoaded + 2;
+
+    QrvRaytracer(orvane::RenderDevice *device, orvane::RenderShaderFormat shaderFormat);
+    QrvRaytracer(const QrvRaytracer &) = delete;
+    QrvRaytracer &operator=(const QrvRaytracer &) = delete;
+
+    // Frame hooks of the render thread.
+    void beginWorkload(uint64_t workloadId, float weight);
+    void reset();
+    bool wantsScene() const;
+    bool replacesBlobShadows() const;
+    // No timestamp pool exists without the trace passes.
+    void collectTimings() {}
+    // Once per new workload: preset hot-reload cadence and the room fallback.
+    void finishPresent();
+
+    // Light-preset file.
+    void loadPresets(bool force);
+    void applyPresetFile();
+    void updateRoomPreset();
+    const QrvLogic::LightPreset &activePreset() const;
+    QrvLogic::LightPreset activePresetCopy() const;
+    void presetOrigin(const QrvLogic::LightPreset &preset, float *out3) const;
+    bool savePresets();
+    // Marks the file for a forced reload and reloads it (the editor's button).
+    void reloadPresets();
+
+    // Counters and state, for the editor and the tests.
+    bool isSupported() const { return supportedFlag; }
+    uint32_t debugMode() const { return debugModeValue; }
+    bool generated() const { return generatedFrame; }
+    uint64_t frameCounter() const { return frames; }
+    uint64_t workloadCounter() const { return workloads; }
+    uint32_t repeatCount() const { return repeats; }
+    uint32_t presentCount() const { return presents; }
+
+    // Preset state, guarded by presetMutex (recursive: the editor and the
+    // loader call back into applyPresetFile while holding it).
+    mutable std::recursive_mutex presetMutex;
+    QrvLogic::LightPresetFile parsed; // what the editor edits
+    QrvLogic::LightPreset runtimeDefault;
+    QrvRoomSettings runtimeRoom;
+    QrvLogic::LightPreset runtimeRoomPreset;
+    std::vector<QrvLogic::LightPreset> runtimeVenues;
+    int32_t activeVenue = -1;
+    bool roomActive = false;
+    QrvLogic::VenueSelector venueSelector;
+    std::string presetPath;
+    int64_t presetFileTime = NeverLoaded;
+    int32_t editorSelection = -2; // -2 detected, -1 "default", else a venue
+    bool dirty = false;
+    std::string statusText;
+    QrvBox lastWorldBounds;
+    bool lastWorldBoundsValid = false;
+
+private:
+    orvane::RenderDevice *device = nullptr;
+    orvane::RenderShaderFormat shaderFormat = orvane::RenderShaderFormat::UNKNOWN;
+    bool supportedFlag = false;
+    uint32_t debugModeValue = 2; // "Shadows (normal)"
+    uint32_t envMode = 2;
+    bool sceneKept = false;
+    bool sceneBegun = false;
+    bool sceneBuilt = false;
+
+    bool generatedFrame = false;
+    uint64_t frames = 0;
+    uint64_t workloads = 0;
+    uint32_t repeats = 0;
+    uint64_t lastWorkloadId = ~uint64_t(0);
+    uint32_t presents = 0;
 };
 
 struct QrvTextureEdges {

@@ -1,0 +1,433 @@
+// The lighting add-on on this platform: set-up and switches, frame counters,
+// the light-preset file's lifecycle (load, hot reload, malformed files, the
+// safe save) and the room-fallback preset.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "lumir/lumir_qrv_user_switches.h"
+#include "lumir_recording_device.h"
+#include "lumir_temp_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Lumir::QrvRaytracer;
+
+std::string readFile(const fs::path &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeFile(const fs::path &path, const std::string &text) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+// Moves the file's time by a whole second so a reload never depends on the
+// clock's resolution.
+void touchLater(const fs::path &path) {
+    fs::last_write_time(path, fs::last_write_time(path) + std::chrono::seconds(1));
+}
+
+class QrvRaytracerTest : public ::testing::Test {
+protected:
+    void SetUp() override { setEnv({}); }
+    void TearDown() override {
+        QrvRaytracer::setEnvReader({});
+        QrvRaytracer::setUserSettings(false, 1);
+        QrvRaytracer::setSplitScreenOverride(-1);
+    }
+
+    void setEnv(std::map<std::string, std::string> values) {
+        env = std::move(values);
+        QrvRaytracer::setEnvReader([this](const char *name) -> std::optional<std::string> {
+            reads[name]++;
+            const auto it = env.find(name);
+            if (it == env.end()) return std::nullopt;
+            return it->second;
+        });
+    }
+
+    // A fresh add-on whose preset file is `path`; the constructor's log is kept.
+    std::unique_ptr<QrvRaytracer> make(const fs::path &path) {
+        env["QRV_RT_LIGHTS_FILE"] = path.string();
+        setEnv(env);
+        ::testing::internal::CaptureStderr();
+        auto rt = std::make_unique<QrvRaytracer>(&device, orvane::RenderShaderFormat::SPIRV);
+        constructorLog = ::testing::internal::GetCapturedStderr();
+        return rt;
+    }
+
+    // Runs one finished workload and returns what it printed.
+    static std::string present(QrvRaytracer &rt) {
+        ::testing::internal::CaptureStderr();
+        rt.finishPresent();
+        return ::testing::internal::GetCapturedStderr();
+    }
+
+    lumir_test::RecordingDevice device;
+    std::map<std::string, std::string> env;
+    std::map<std::string, int> reads;
+    std::string constructorLog;
+};
+
+TEST_F(QrvRaytracerTest, SetUpOnDeviceWithoutRayTracingLogsUnsupported) {
+    device.capabilities.raytracing = false;
+    env["QRV_RT_MODE"] = "5";
+    setEnv(env);
+    ::testing::internal::CaptureStderr();
+    QrvRaytracer rt(&device, orvane::RenderShaderFormat::SPIRV);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "[qrv rt] raytracer: dxr=0 dxr1.1=0 dxil=0 -> UNSUPPORTED (mode 5)\n");
+    EXPECT_EQ(rt.debugMode(), 5u);
+
+    // Even a device that claims ray tracing gets no trace here.
+    device.capabilities.raytracing = true;
+    device.capabilities.raytracingStateUpdate = true;
+    ::testing::internal::CaptureStderr();
+    QrvRaytracer claimed(&device, orvane::RenderShaderFormat::DXIL);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "[qrv rt] raytracer: dxr=1 dxr1.1=1 dxil=1 -> UNSUPPORTED (mode 5)\n");
+    EXPECT_FALSE(claimed.isSupported());
+
+    QrvRaytracer::setUserSettings(true, 1);
+    claimed.reset();
+    EXPECT_TRUE(QrvRaytracer::active());
+    EXPECT_FALSE(claimed.wantsScene());
+    EXPECT_FALSE(claimed.replacesBlobShadows());
+    EXPECT_EQ(claimed.debugMode(), 5u);
+}
+
+TEST_F(QrvRaytracerTest, UserQualityIsClampedToThree) {
+    for (const auto &[given, stored] : std::vector<std::pair<uint32_t, uint32_t>>{{0, 0}, {3, 3}, {7, 3}}) {
+        QrvRaytracer::setUserSettings(true, given);
+        EXPECT_EQ(QrvRaytracer::userQuality(), stored) << given;
+    }
+}
+
+TEST_F(QrvRaytracerTest, RtSwitchFixesActiveForTheProcessAndIsReadOnce) {
+    struct Case {
+        std::optional<std::string> value;
+        bool user;
+        bool active;
+    };
+    const Case cases[] = {
+        {std::nullopt, false, false}, {std::nullopt, true, true}, {"0", true, false},
+        {"1", false, true},           {"2", false, true},         {"on", true, false},
+    };
+    for (const Case &c : cases) {
+        env.clear();
+        if (c.value) env["QRV_RT"] = *c.value;
+        setEnv(env);
+        QrvRaytracer::setUserSettings(c.user, 1);
+        EXPECT_EQ(QrvRaytracer::active(), c.active) << c.value.value_or("unset") << " user " << c.user;
+    }
+    // A change after the first read has no effect, and the variable is read once.
+    env["QRV_RT"] = "1";
+    reads.clear();
+    setEnv(env);
+    EXPECT_TRUE(QrvRaytracer::active());
+    env["QRV_RT"] = "0";
+    EXPECT_TRUE(QrvRaytracer::active());
+    EXPECT_EQ(reads["QRV_RT"], 1);
+}
+
+TEST_F(QrvRaytracerTest, SplitScreenOverrideBeatsPresenceOfTheVariable) {
+    setEnv({{"QRV_RT_SPLIT", "0"}});
+    QrvRaytracer::setSplitScreenOverride(-1);
+    EXPECT_TRUE(QrvRaytracer::splitScreen()); // presence, not value, counts
+    QrvRaytracer::setSplitScreenOverride(0);
+    EXPECT_FALSE(QrvRaytracer::splitScreen());
+    QrvRaytracer::setSplitScreenOverride(3);
+    EXPECT_TRUE(QrvRaytracer::splitScreen());
+    setEnv({});
+    QrvRaytracer::setSplitScreenOverride(-1);
+    EXPECT_FALSE(QrvRaytracer::splitScreen());
+}
+
+TEST_F(QrvRaytracerTest, RepeatedWorkloadFinishesItsPresentOnce) {
+    LumirTest::TempFolder folder("qrv-rt");
+    auto rt = make(folder.path / "none.json");
+    ::testing::internal::CaptureStderr();
+    rt->beginWorkload(7, 1.0f);
+    rt->beginWorkload(7, 0.5f);
+    rt->beginWorkload(7, 0.5f);
+    EXPECT_TRUE(rt->generated());
+    rt->beginWorkload(8, 1.0f);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(rt->generated());
+    EXPECT_EQ(rt->presentCount(), 2u);
+    EXPECT_EQ(rt->workloadCounter(), 2u);
+    EXPECT_EQ(rt->frameCounter(), 4u);
+    EXPECT_EQ(rt->repeatCount(), 0u);
+    rt->beginWorkload(8, 0.5f);
+    rt->beginWorkload(8, 0.5f);
+    EXPECT_EQ(rt->repeatCount(), 2u);
+    EXPECT_EQ(rt->presentCount(), 2u);
+}
+
+TEST_F(QrvRaytracerTest, FileLifecycleMissingThenHotReloadThenForced) {
+    LumirTest::TempFolder folder("qrv-rt");
+    const fs::path file = folder.path / "rt_lights.json";
+    auto rt = make(file);
+
+    EXPECT_EQ(present(*rt), ""); // missing: defaults, silently
+    EXPECT_EQ(rt->presetFileTime, QrvRaytracer::NotFound);
+    EXPECT_EQ(rt->activePreset().name, "default");
+    EXPECT_FLOAT_EQ(rt->activePreset().spread, 200.0f);
+
+    writeFile(file, R"({"default": {"spread": 150}, "venues": [{"name": "arena", "match": ["00000000000000AA"]}]})");
+    // The file is picked up at the next check, on the 30th workload after the first.
+    for (int i = 1; i < 30; i++) EXPECT_EQ(present(*rt), "") << i;
+    EXPECT_EQ(present(*rt), "[qrv rt] light presets loaded from " + file.string() + ": 1 venue(s)\n");
+    EXPECT_FLOAT_EQ(rt->activePreset().spread, 150.0f);
+    ASSERT_EQ(rt->runtimeVenues.size(), 1u);
+    EXPECT_EQ(rt->runtimeVenues[0].name, "arena");
+    EXPECT_FLOAT_EQ(rt->runtimeVenues[0].spread, 150.0f); // inherited
+
+    // Unchanged time: no reload at the next check.
+    for (int i = 0; i < 30; i++) EXPECT_EQ(present(*rt), "") << i;
+
+    writeFile(file, R"({"default": {"spread": 90}})");
+    touchLater(file);
+    std::string printed;
+    for (int i = 0; i < 30; i++) printed += present(*rt);
+    EXPECT_EQ(printed, "[qrv rt] light presets loaded from " + file.string() + ": 0 venue(s)\n");
+    EXPECT_FLOAT_EQ(rt->activePreset().spread, 90.0f); // the venue is gone, its keys default again
+
+    // A forced reload reads the file although its time did not change, and
+    // drops unsaved edits.
+    rt->parsed.defaults.spread = 1.0f;
+    rt->dirty = true;
+    ::testing::internal::CaptureStderr();
+    rt->reloadPresets();
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("0 venue(s)"), std::string::npos);
+    EXPECT_FALSE(rt->dirty);
+    EXPECT_FLOAT_EQ(rt->parsed.defaults.spread, 90.0f);
+}
+
+TEST_F(QrvRaytracerTest, MalformedFilesGiveDefaultsAndAreNeverRewritten) {
+    struct Case {
+        const char *what;
+        const char *text;
+    };
+    const Case cases[] = {
+        {"not JSON", "lights, please"},
+        {"truncated", R"({"default": {"spread": 1)"},
+        {"an array", "[1, 2, 3]"},
+        {"a string spread", R"({"default": {"spread": "wide"}})"},
+        {"venues as an object", R"({"venues": {"name": "x"}})"},
+        {"a light with two numbers", R"({"default": {"lights": [[1, 2]]}})"},
+    };
+    for (const Case &c : cases) {
+        LumirTest::TempFolder folder("qrv-rt");
+        const fs::path file = folder.path / "rt_lights.json";
+        writeFile(file, c.text);
+        auto rt = make(file);
+        rt->parsed.defaults.spread = 5.0f; // replaced by the defaults on every load
+        const std::string first = present(*rt);
+        EXPECT_EQ(first.rfind("[qrv rt] light presets " + file.string() + " failed to parse: ", 0), 0u)
+            << c.what << ": " << first;
+        EXPECT_FLOAT_EQ(rt->activePreset().spread, 200.0f) << c.what;
+        EXPECT_TRUE(rt->runtimeVenues.empty()) << c.what;
+        // Each forced reload prints the failure again.
+        ::testing::internal::CaptureStderr();
+        rt->reloadPresets();
+        EXPECT_NE(::testing::internal::GetCapturedStderr().find("failed to parse"), std::string::npos) << c.what;
+        EXPECT_EQ(readFile(file), c.text) << c.what;
+        EXPECT_FALSE(fs::exists(file.string() + ".bak")) << c.what;
+    }
+}
+
+TEST_F(QrvRaytracerTest, LitAreasBeyondTwoOrTooShortAreDroppedNotFatal) {
+    LumirTest::TempFolder folder("qrv-rt");
+    const fs::path file = folder.path / "rt_lights.json";
+    writeFile(file, R"({"default": {"spread": 50, "litAreas": [[1, 2], [0,0,1,1], [5,5,2,2], [9,9,9,9]]}})");
+    auto rt = make(file);
+    EXPECT_NE(present(*rt).find("loaded from"), std::string::npos);
+    EXPECT_FLOAT_EQ(rt->activePreset().spread, 50.0f);
+    using Areas = std::vector<std::array<float, 4>>;
+    EXPECT_EQ(rt->activePreset().litAreas, (Areas{{0, 0, 1, 1}, {5, 5, 2, 2}}));
+}
+
+TEST_F(QrvRaytracerTest, RoomCountIsBroughtIntoRange) {
+    const std::pair<const char *, uint32_t> cases[] = {{"0", 1}, {"9", 8}, {"12", 8}, {"5", 5}};
+    for (const auto &[count, lights] : cases) {
+        LumirTest::TempFolder folder("qrv-rt");
+        const fs::path file = folder.path / "rt_lights.json";
+        writeFile(file, std::string(R"({"room": {"count": )") + count + "}}");
+        auto rt = make(file);
+        present(*rt);
+        EXPECT_TRUE(rt->runtimeRoom.enabled);
+        EXPECT_EQ(rt->runtimeRoom.count, lights) << count;
+        rt->lastWorldBounds = {{-500, 0, -100}, {500, 200, 100}};
+        rt->lastWorldBoundsValid = true;
+        ::testing::internal::CaptureStderr();
+        rt->updateRoomPreset();
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(rt->activePreset().lights.size(), lights) << count;
+    }
+}
+
+TEST_F(QrvRaytracerTest, RoomFallbackFollowsWorldBoundsAndVenues) {
+    LumirTest::TempFolder folder("qrv-rt");
+    const fs::path file = folder.path / "rt_lights.json";
+    writeFile(file, R"({"room": {"maxExtent": 3000, "count": 3, "height": 0.85},
+                        "venues": [{"name": "ring", "match": ["0000000000000001"]}]})");
+    auto rt = make(file);
+    present(*rt);
+
+    const auto update = [&] {
+        ::testing::internal::CaptureStderr();
+        rt->updateRoomPreset();
+        return ::testing::internal::GetCapturedStderr();
+    };
+    rt->lastWorldBounds = {{-2000, 0, -100}, {2000, 200, 100}}; // 4000 long: too big for a room
+    rt->lastWorldBoundsValid = true;
+    EXPECT_EQ(update(), "");
+    EXPECT_FALSE(rt->roomActive);
+
+    rt->lastWorldBounds = {{-500, 0, -100}, {500, 200, 100}};
+    EXPECT_EQ(update(), "[qrv rt] venue: room (fallback)\n");
+    const Lumir::QrvLogic::LightPreset &room = rt->activePreset();
+    EXPECT_EQ(room.name, "room (fallback)");
+    ASSERT_EQ(room.lights.size(), 3u);
+    const float xs[] = {-1000.0f / 3.0f, 0.0f, 1000.0f / 3.0f};
+    for (size_t i = 0; i < 3; i++) {
+        EXPECT_NEAR(room.lights[i][0], xs[i], 1e-3f);
+        EXPECT_FLOAT_EQ(room.lights[i][1], 170.0f);
+        EXPECT_FLOAT_EQ(room.lights[i][2], 0.0f);
+        EXPECT_FLOAT_EQ(room.lights[i][3], 1.0f);
+    }
+    EXPECT_FLOAT_EQ(room.center[1], 170.0f);
+    EXPECT_FLOAT_EQ(room.radius, 0.0f);
+
+    // The long axis can be Z.
+    rt->lastWorldBounds = {{-100, 0, 0}, {100, 100, 600}};
+    update();
+    EXPECT_NEAR(rt->activePreset().lights[0][2], 100.0f, 1e-3f);
+    EXPECT_FLOAT_EQ(rt->activePreset().lights[0][0], 0.0f);
+
+    rt->activeVenue = 0;
+    EXPECT_EQ(update(), "[qrv rt] venue: default\n");
+    EXPECT_EQ(rt->activePreset().name, "ring");
+
+    // The editor's choice wins over detection.
+    rt->editorSelection = -1;
+    EXPECT_EQ(rt->activePreset().name, "default");
+    rt->editorSelection = 5; // out of range: detection again
+    EXPECT_EQ(rt->activePreset().name, "ring");
+}
+
+TEST_F(QrvRaytracerTest, ReloadDropsSelectionsPastTheVenueList) {
+    LumirTest::TempFolder folder("qrv-rt");
+    const fs::path file = folder.path / "rt_lights.json";
+    writeFile(file, R"({"venues": [{"name": "a"}, {"name": "b"}]})");
+    auto rt = make(file);
+    present(*rt);
+    rt->editorSelection = 1;
+    writeFile(file, R"({"venues": [{"name": "a"}]})");
+    ::testing::internal::CaptureStderr();
+    rt->reloadPresets();
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(rt->editorSelection, -2);
+
+    writeFile(file, R"({"venues": [{"name": "b"}, {"name": "c"}]})");
+    ::testing::internal::CaptureStderr();
+    rt->reloadPresets();
+    rt->editorSelection = 0;
+    writeFile(file, R"({"venues": [{"name": "c"}]})");
+    rt->reloadPresets();
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(rt->editorSelection, 0);
+    EXPECT_EQ(rt->activePreset().name, "c");
+}
+
+TEST_F(QrvRaytracerTest, SceneAnchoredOriginIsTheFloorCentre) {
+    LumirTest::TempFolder folder("qrv-rt");
+    auto rt = make(folder.path / "none.json");
+    Lumir::QrvLogic::LightPreset preset;
+    float origin[3] = {9, 9, 9};
+    preset.anchorScene = true;
+    rt->presetOrigin(preset, origin);
+    EXPECT_EQ(std::vector<float>(origin, origin + 3), (std::vector<float>{0, 0, 0})); // no bounds yet
+    rt->lastWorldBounds = {{-10, 5, 20}, {30, 50, 40}};
+    rt->lastWorldBoundsValid = true;
+    rt->presetOrigin(preset, origin);
+    EXPECT_EQ(std::vector<float>(origin, origin + 3), (std::vector<float>{10, 5, 30}));
+    preset.anchorScene = false;
+    rt->presetOrigin(preset, origin);
+    EXPECT_EQ(std::vector<float>(origin, origin + 3), (std::vector<float>{0, 0, 0}));
+}
+
+TEST_F(QrvRaytracerTest, SaveKeepsBackupAndReportsFailures) {
+    LumirTest::TempFolder folder("qrv-rt");
+    const fs::path file = folder.path / "rt_lights.json";
+    auto rt = make(file);
+    present(*rt);
+
+    // No earlier file: saved, and no backup appears.
+    rt->parsed.defaults.spread = 123.0f;
+    rt->dirty = true;
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(rt->savePresets());
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[qrv rt] lighting editor: saved " + file.string() + "\n");
+    EXPECT_EQ(rt->statusText, "Saved " + file.string() + " (previous file: .bak).");
+    EXPECT_FALSE(rt->dirty);
+    EXPECT_FALSE(fs::exists(file.string() + ".bak"));
+    const std::string first = readFile(file);
+    // The save does not trigger a reload of its own file.
+    for (int i = 0; i < 30; i++) EXPECT_EQ(present(*rt), "");
+
+    // A second save keeps the first file as the backup and reads back.
+    rt->parsed.defaults.spread = 77.0f;
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(rt->savePresets());
+    rt->reloadPresets();
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(readFile(file.string() + ".bak"), first);
+    EXPECT_FLOAT_EQ(rt->activePreset().spread, 77.0f);
+
+    // A backup that cannot be written stops the save before the file changes.
+    const std::string saved = readFile(file);
+    fs::remove(file.string() + ".bak");
+    fs::create_directory(file.string() + ".bak");
+    rt->parsed.defaults.spread = 1.0f;
+    rt->dirty = true;
+    EXPECT_FALSE(rt->savePresets());
+    EXPECT_EQ(rt->statusText.rfind("Could not write " + file.string() + ".bak: ", 0), 0u) << rt->statusText;
+    EXPECT_TRUE(rt->dirty);
+    EXPECT_EQ(readFile(file), saved);
+    EXPECT_FALSE(fs::exists(file.string() + ".temp"));
+}
+
+TEST_F(QrvRaytracerTest, SaveWithoutFolderOrPath) {
+    LumirTest::TempFolder folder("qrv-rt");
+    const fs::path file = folder.path / "missing" / "rt_lights.json";
+    auto rt = make(file);
+    present(*rt);
+    rt->dirty = true;
+    EXPECT_FALSE(rt->savePresets());
+    EXPECT_EQ(rt->statusText, "Could not write " + file.string() + ".");
+    EXPECT_TRUE(rt->dirty);
+    EXPECT_FALSE(fs::exists(folder.path / "missing"));
+
+    // An empty file variable leaves the path empty: defaults, and no save.
+    auto empty = make("");
+    EXPECT_EQ(present(*empty), "");
+    EXPECT_TRUE(empty->presetPath.empty());
+    EXPECT_EQ(empty->activePreset().name, "default");
+    EXPECT_FALSE(empty->savePresets());
+    EXPECT_EQ(empty->statusText, "No presets path.");
+}
+
+} // namespace
