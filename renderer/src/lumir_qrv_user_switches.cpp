@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -43,6 +44,11 @@ std::optional<int64_t> fileTime(const std::string &path) {
     struct stat info {};
     if (path.empty() || ::stat(path.c_str(), &info) != 0) return std::nullopt;
     return int64_t(info.st_mtim.tv_sec) * 1000000000 + int64_t(info.st_mtim.tv_nsec);
+}
+
+double steadySeconds() {
+    const auto since = std::chrono::steady_clock::now().time_since_epoch();
+    return double(std::chrono::duration_cast<std::chrono::nanoseconds>(since).count()) / 1e9;
 }
 
 bool readWholeFile(const std::string &path, std::string &text) {
@@ -145,9 +151,110 @@ bool QrvRaytracer::replacesBlobShadows() const {
 
 void QrvRaytracer::finishPresent() {
     std::lock_guard lock(presetMutex);
+    std::vector<uint64_t> hashes;
+    hashes.reserve(frameTextures.size());
+    for (const auto &[hash, triangles] : frameTextures) {
+        hashes.push_back(hash);
+        windowCounts[hash]++;
+        uint32_t &most = windowMaxTris[hash];
+        most = std::max(most, triangles);
+    }
+    frameTextures.clear();
+    // The selector's window works on ascending lists.
+    std::sort(hashes.begin(), hashes.end());
+    const double now = clock ? clock() : steadySeconds();
+    const std::optional<std::string> cut = envValue("QRV_RT_VENUE_CUT");
+    venueSelector.allowCuts = !(cut && *cut == "0");
+    const int32_t seenBefore = venueSelector.recentBest;
+    const int32_t change = venueSelector.update(runtimeVenues, hashes, now);
+    recentFrames.push_back(std::move(hashes));
+    if (worldBounds.min[0] <= worldBounds.max[0]) {
+        lastWorldBounds = worldBounds;
+        worldBounds = QrvBox();
+        lastWorldBoundsValid = true;
+    }
+    if (recentFrames.size() > WindowFrames) {
+        for (uint64_t hash : recentFrames.front()) {
+            const auto it = windowCounts.find(hash);
+            if (it == windowCounts.end()) continue;
+            if (--it->second == 0) {
+                windowCounts.erase(it);
+                windowMaxTris.erase(hash);
+            }
+        }
+        recentFrames.pop_front();
+    }
     const uint32_t before = presents++;
     if (before % 30 == 0) loadPresets(false);
+    const bool trace = envSet("QRV_RT_VENUE_TRACE");
+    if (trace && venueSelector.recentBest != seenBefore) {
+        const auto [leader, score] = venueSelector.recentLeader(runtimeVenues);
+        const auto [fresh, all] = venueSelector.recentNew();
+        std::fprintf(stderr, "[qrv rt] venue seen: %s (present %d, %.3f s; closest %s %.2f; new textures %u of %u)\n",
+                     venueName(venueSelector.recentBest).c_str(), int(presents), now, venueName(leader).c_str(),
+                     double(score), fresh, all);
+    }
+    activeVenue = venueSelector.current;
+    if (change != 0) {
+        std::fprintf(stderr, "[qrv rt] venue: %s\n", venueName(activeVenue).c_str());
+        if (trace) {
+            std::fprintf(stderr, "[qrv rt] venue switch: %s (%s, present %d, %.3f s)\n",
+                         venueName(activeVenue).c_str(), change == 2 ? "cut" : "window", int(presents), now);
+        }
+    }
     updateRoomPreset();
+    if (envSet("QRV_RT_VENUE_LOG") && presents % 300 == 0 && recentFrames.size() == WindowFrames) {
+        const std::vector<std::pair<uint64_t, uint32_t>> stable = stableTextures();
+        const QrvBox &box = lastWorldBounds;
+        std::fprintf(stderr,
+                     "[qrv rt] venue log present %d (active %s%s): scene (%.0f,%.0f,%.0f)-(%.0f,%.0f,%.0f), %zu stable "
+                     "world textures (hash(max tris)), largest first:",
+                     int(presents), venueName(activeVenue).c_str(), roomActive ? ", room" : "", double(box.min[0]),
+                     double(box.min[1]), double(box.min[2]), double(box.max[0]), double(box.max[1]),
+                     double(box.max[2]), stable.size());
+        for (const auto &[hash, triangles] : stable) {
+            std::fprintf(stderr, " %016llX(%u)", static_cast<unsigned long long>(hash), triangles);
+        }
+        std::fprintf(stderr, "\n");
+    }
+}
+
+std::string QrvRaytracer::venueName(int32_t index) const {
+    if (index < 0 || index >= int32_t(runtimeVenues.size())) return "default";
+    return runtimeVenues[size_t(index)].name;
+}
+
+std::vector<std::pair<uint64_t, uint32_t>> QrvRaytracer::stableTextures() const {
+    std::vector<std::pair<uint64_t, uint32_t>> stable;
+    for (const auto &[hash, count] : windowCounts) {
+        if (count < StableFrames) continue;
+        const auto most = windowMaxTris.find(hash);
+        stable.emplace_back(hash, most == windowMaxTris.end() ? 0u : most->second);
+    }
+    std::stable_sort(stable.begin(), stable.end(), [](const auto &a, const auto &b) { return a.second > b.second; });
+    return stable;
+}
+
+int32_t QrvRaytracer::newVenueFromScene(const std::string &name) {
+    std::lock_guard lock(presetMutex);
+    const std::vector<uint64_t> match = QrvLogic::newVenueMatch(stableTextures(), parsed.venues, 15);
+    if (match.empty()) {
+        statusText = "No world textures unique to this scene (is ray tracing on, and the camera steady for 2 s?).";
+        return -1;
+    }
+    QrvLogic::LightPreset venue = parsed.defaults;
+    venue.present = 0;
+    venue.name = name.empty() ? "Venue " + std::to_string(parsed.venues.size() + 1) : name;
+    venue.match = match;
+    venue.uniqueMatch.clear();
+    parsed.venues.push_back(venue);
+    applyPresetFile();
+    const auto index = int32_t(parsed.venues.size() - 1);
+    editorSelection = index;
+    dirty = true;
+    statusText = "Added \"" + venue.name + "\" with " + std::to_string(match.size()) +
+                 " match textures (forced; Save to keep it).";
+    return index;
 }
 
 void QrvRaytracer::loadPresets(bool force) {

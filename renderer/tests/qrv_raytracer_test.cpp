@@ -430,4 +430,105 @@ TEST_F(QrvRaytracerTest, SaveWithoutFolderOrPath) {
     EXPECT_EQ(empty->statusText, "No presets path.");
 }
 
+// Workloads fed through the texture seam on a fake clock, one game frame
+// (1/60 s) apart.
+class QrvVenueTest : public QrvRaytracerTest {
+protected:
+    std::string feed(QrvRaytracer &rt, const std::map<uint64_t, uint32_t> &textures) {
+        rt.clock = [this] { return now; };
+        for (const auto &[hash, triangles] : textures) rt.frameTextures[hash] = triangles;
+        now += 1.0 / 60.0;
+        return present(rt);
+    }
+    double now = 100.0;
+};
+
+TEST_F(QrvVenueTest, WindowKeepsTexturesSeenIn54OfTheLast60Workloads) {
+    LumirTest::TempFolder folder("qrv-rt");
+    auto rt = make(folder.path / "none.json");
+    for (int i = 0; i < 60; i++) {
+        std::map<uint64_t, uint32_t> textures;
+        if (i < 54) textures[0xA] = i == 3 ? 400 : 100;
+        if (i < 53) textures[0xB] = 900;
+        feed(*rt, textures);
+    }
+    std::lock_guard lock(rt->presetMutex);
+    using Stable = std::vector<std::pair<uint64_t, uint32_t>>;
+    EXPECT_EQ(rt->stableTextures(), (Stable{{0xA, 400}}));
+    // Absent for 60 workloads: forgotten, and a later use starts afresh.
+    for (int i = 0; i < 60; i++) feed(*rt, {});
+    EXPECT_TRUE(rt->windowCounts.empty());
+    EXPECT_TRUE(rt->windowMaxTris.empty());
+    for (int i = 0; i < 54; i++) feed(*rt, {{0xA, 50}});
+    EXPECT_EQ(rt->stableTextures(), (Stable{{0xA, 50}}));
+}
+
+TEST_F(QrvVenueTest, VenueIsDetectedAndLoggedAndNewVenuesAreNamed) {
+    LumirTest::TempFolder folder("qrv-rt");
+    const fs::path file = folder.path / "rt_lights.json";
+    writeFile(file, R"({"venues": [{"name": "arena", "match": ["00000000000000AA"]},
+                                   {"name": "yard", "match": ["00000000000000BB"]}]})");
+    env["QRV_RT_VENUE_LOG"] = "1";
+    auto rt = make(file);
+    std::string printed;
+    for (int i = 0; i < 300; i++) {
+        rt->worldBounds = {{-5000, 0, -100}, {5000, 200, 100}};
+        const std::string line = feed(*rt, {{0xAA, 10}, {0xC1, 300}, {0xC2, 200}});
+        if (line.find("venue log") != std::string::npos) {
+            EXPECT_EQ(i, 299) << line;
+        }
+        printed += line;
+    }
+    EXPECT_EQ(rt->activeVenue, 0);
+    EXPECT_NE(printed.find("[qrv rt] venue: arena\n"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("[qrv rt] venue log present 300 (active arena): scene (-5000,0,-100)-(5000,200,100)"), std::string::npos)
+        << printed;
+    EXPECT_NE(printed.find("3 stable world textures (hash(max tris)), largest first: 00000000000000C1(300) "
+                           "00000000000000C2(200) 00000000000000AA(10)\n"),
+              std::string::npos)
+        << printed;
+
+    // The textures no venue lists make the new venue, named after the count.
+    EXPECT_EQ(rt->newVenueFromScene(""), 2);
+    EXPECT_EQ(rt->parsed.venues[2].name, "Venue 3");
+    EXPECT_EQ(rt->parsed.venues[2].match, (std::vector<uint64_t>{0xC1, 0xC2}));
+    EXPECT_EQ(rt->parsed.venues[2].present, 0u);
+    EXPECT_EQ(rt->statusText, "Added \"Venue 3\" with 2 match textures (forced; Save to keep it).");
+    EXPECT_EQ(rt->editorSelection, 2);
+    EXPECT_TRUE(rt->dirty);
+    EXPECT_EQ(rt->runtimeVenues.size(), 3u);
+    EXPECT_EQ(rt->newVenueFromScene("ring"), -1); // every stable texture is listed now
+    EXPECT_EQ(rt->statusText,
+              "No world textures unique to this scene (is ray tracing on, and the camera steady for 2 s?).");
+}
+
+TEST_F(QrvVenueTest, PresetFileIsCheckedEveryThirtyWorkloads) {
+    LumirTest::TempFolder folder("qrv-rt");
+    const fs::path file = folder.path / "rt_lights.json";
+    writeFile(file, "{}");
+    auto rt = make(file);
+    std::vector<int> loads;
+    for (int i = 0; i < 61; i++) {
+        if (i > 0) {
+            writeFile(file, "{}");
+            touchLater(file);
+        }
+        if (feed(*rt, {}).find("loaded from") != std::string::npos) loads.push_back(i);
+    }
+    EXPECT_EQ(loads, (std::vector<int>{0, 30, 60}));
+}
+
+TEST_F(QrvVenueTest, CutSwitchOnlyZeroTurnsCutsOff) {
+    LumirTest::TempFolder folder("qrv-rt");
+    const std::pair<std::optional<std::string>, bool> cases[] = {
+        {std::nullopt, true}, {"0", false}, {"00", true}, {"false", true}, {"", true}};
+    for (const auto &[value, cuts] : cases) {
+        env.clear();
+        if (value) env["QRV_RT_VENUE_CUT"] = *value;
+        auto rt = make(folder.path / "none.json");
+        feed(*rt, {});
+        EXPECT_EQ(rt->venueSelector.allowCuts, cuts) << value.value_or("unset");
+    }
+}
+
 } // namespace

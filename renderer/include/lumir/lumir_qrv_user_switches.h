@@ -12,11 +12,14 @@
 #include <atomic>
 #include <cfloat>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <limits>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "lumir/qrv_logic_light_presets.h"
@@ -77,8 +80,15 @@ public:
     bool replacesBlobShadows() const;
     // No timestamp pool exists without the trace passes.
     void collectTimings() {}
-    // Once per new workload: preset hot-reload cadence and the room fallback.
+    // Once per new workload: the texture window and venue selection, the
+    // preset hot-reload cadence and the room fallback.
     void finishPresent();
+    // Hashes seen in at least 54 of the last 60 workloads with their largest
+    // triangle count, most triangles first. The caller holds presetMutex.
+    std::vector<std::pair<uint64_t, uint32_t>> stableTextures() const;
+    // Adds a venue matched by the stable textures no venue lists yet; the
+    // new index, or -1 with the reason in statusText.
+    int32_t newVenueFromScene(const std::string &name);
 
     // Light-preset file.
     void loadPresets(bool force);
@@ -119,7 +129,21 @@ public:
     QrvBox lastWorldBounds;
     bool lastWorldBoundsValid = false;
 
+    // Venue tracking. frameTextures (hash -> triangles) and worldBounds are
+    // filled by the scene capture of the current workload.
+    static constexpr size_t WindowFrames = 60;
+    static constexpr uint32_t StableFrames = 54;
+    std::unordered_map<uint64_t, uint32_t> frameTextures;
+    QrvBox worldBounds;
+    std::deque<std::vector<uint64_t>> recentFrames;
+    std::unordered_map<uint64_t, uint32_t> windowCounts;
+    std::unordered_map<uint64_t, uint32_t> windowMaxTris;
+    // Seconds on a steady clock; empty: the process's steady clock.
+    std::function<double()> clock;
+
 private:
+    std::string venueName(int32_t index) const;
+
     orvane::RenderDevice *device = nullptr;
     orvane::RenderShaderFormat shaderFormat = orvane::RenderShaderFormat::UNKNOWN;
     bool supportedFlag = false;
