@@ -153,6 +153,8 @@ constexpr uint32_t kSideNear = 0x801562E8;        // and z = -D1, x = -D1
 constexpr uint32_t kEntryChecks = 0x80152CE8;     // 17 rows: s32 entry, u32 mask, s32 selector
 constexpr int kEntryCheckRows = 17;
 constexpr uint32_t kProperties = 0x80152DB4;      // 27 u16
+constexpr uint32_t kChanceOf59 = 0x80152C9C;     // s16 by b39, of the situation chooser
+constexpr uint32_t kChanceOf65 = 0x80152C90;     // s16 by b37
 constexpr uint32_t kListParameters = 0x80152CB4; // rows: s16 entry number, s16 parameter of state 123
 constexpr uint32_t kPositionWide = 0x80155718;    // doubles of the position test
 constexpr uint32_t kPositionDeep = 0x80155720;
