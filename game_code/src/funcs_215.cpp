@@ -4,10 +4,13 @@
 // colours in a palette block, and single bank colours for colour sets.
 #include "game_code/game_functions.h"
 #include "guest.hpp"
+#include "heap_calls.hpp"
 
 using namespace game_code::guest;
 
+GAME_DECL(80003DC4); // look a ROM file up
 GAME_DECL(80003E88); // load a ROM file
+GAME_DECL(8001BE10); // channel colours of one palette block
 
 namespace {
 
@@ -21,6 +24,7 @@ constexpr uint32_t kColourSets = 0x80046AD4;
 constexpr uint32_t kSlotBlocks = 0x800804F0, kSlotBlockSize = 64, kSetColours = 0x34;
 constexpr uint32_t kColourSetIndex = 0x25C;
 constexpr uint32_t kRomRecord = 16; // the file description record in each caller's frame
+constexpr uint32_t kSlotKinds = 0x80046B2C;
 
 uint32_t palette_of(const uint8_t* rdram, int32_t slot, uint32_t part) {
     return u32(rdram, kPaletteBlocks + uint32_t(slot) * kGroupSize + kPartEntrySize * part);
@@ -169,4 +173,41 @@ GAME_FUNC(main_1050, 8001C160, 0xB0) {
     for (uint32_t j = 0; j < 4; ++j)
         put16(rdram, to + 2 * j, u16(rdram, kBankColour10 + kPaletteSize * uint32_t(int32_t(s8(rdram, set + j)))));
     close_frame(rdram, ctx, 48, 0x20, 2, 0x28);
+}
+
+// a1 id entry run, a2 slot map, a3 output (2 halfwords, or 0): the channel
+// colours over the palette files of the mapped parts that have an id and
+// graphics, each file loaded into a heap block for the search. v0 = the
+// channels seen. A part whose block cannot be had is left out of the search.
+GAME_FUNC(main_1050, 8001BFA0, 0x134) {
+    uint32_t entry = U32(ctx->r5), map = U32(ctx->r6);
+    const uint32_t out = U32(ctx->r7);
+    const uint32_t frame = open_frame(rdram, ctx, 112, 0x58, 5, 0x6C);
+    const uint32_t lookup = frame + kRomRecord, load = frame + 0x30;
+    const uint32_t maxima = frame + 0x20, colours = frame + 0x28;
+    put16(rdram, maxima, 0);
+    put16(rdram, maxima + 2, 0);
+    put16(rdram, colours, 0);
+    put16(rdram, colours + 2, 0);
+    uint32_t bits = 0;
+    for (; u8(rdram, map) != 0; ++map, entry += 4) {
+        const int32_t id = s16(rdram, entry);
+        if (id == 0 || u8(rdram, kSlotKinds + u8(rdram, map)) == 0) continue;
+        args(ctx, lookup, uint32_t(id));
+        GAME_CALL(80003DC4);
+        const uint32_t block = game_code::heap_calls::heap_allocate(rdram, ctx, u32(rdram, lookup + 8));
+        if (block == 0) continue;
+        args(ctx, load, uint32_t(id), block);
+        GAME_CALL(80003E88);
+        args(ctx, block, 0, colours, maxima);
+        GAME_CALL(8001BE10);
+        bits |= U32(ctx->r2);
+        game_code::heap_calls::heap_free(rdram, ctx, block);
+    }
+    if (out != 0) {
+        put16(rdram, out, u16(rdram, colours));
+        put16(rdram, out + 2, u16(rdram, colours + 2));
+    }
+    close_frame(rdram, ctx, 112, 0x58, 5, 0x6C);
+    ctx->r2 = S32(bits);
 }

@@ -1,6 +1,7 @@
 // Figure palettes: the palette bank loaded once, bank palettes into the parts'
 // palette blocks, channel recolouring, the channel colour search and the
 // colour-set colours.
+#include <string>
 #include <vector>
 
 #include "game_test_kit.hpp"
@@ -8,6 +9,7 @@
 GAME_DECL(8001B93C);
 GAME_DECL(8001BC88);
 GAME_DECL(8001BE10);
+GAME_DECL(8001BFA0);
 GAME_DECL(8001C0D4);
 GAME_DECL(8001C160);
 
@@ -157,6 +159,65 @@ TEST_F(FigurePalettes, ColourSetIndexIsUnsigned) {
     for (uint32_t j = 0; j < 4; ++j) w8(0x80046AD4 + 1020 + j, numbers[j]);
     call(func_8001C160, {0x10003, 0x80310400}); // slot is a halfword: 3
     EXPECT_EQ(halfwords(0x800804F0 + 64 * 3 + 0x34, 4), (std::vector<uint16_t>{0x10A, 0x20A, 0x30A, 0x1F0A}));
+}
+
+// Part palette files: file id holds drawn colours 0xD000 + 0x100 * (id / 100) + i
+// and one coded value at index 0.
+class ColourAnalysis : public FigurePalettes {
+protected:
+    std::vector<std::string> log;
+    std::vector<uint32_t> blocks{0x80400000, 0x80401000, 0x80402000};
+    uint32_t next_block = 0;
+    std::vector<uint16_t> coded_of; // coded value per file id / 100
+    void SetUp() override {
+        FigurePalettes::SetUp();
+        fake(0x80003DC4, [](uint8_t* rdram, zarnet_context* c) {
+            zarnet_mem::write_u32(rdram, c->r4 + 8, 64);
+        });
+        fake(0x80000898, [this](uint8_t*, zarnet_context* c) {
+            EXPECT_EQ(U32(c->r4), 64u);
+            c->r2 = zarnet_sext32(blocks[next_block++]);
+        });
+        fake(0x80003E88, [this](uint8_t* rdram, zarnet_context* c) {
+            const uint32_t id = U32(c->r5), to = U32(c->r6);
+            log.push_back("load " + std::to_string(id));
+            for (uint32_t i = 0; i < 16; ++i) {
+                zarnet_mem::write_u16(rdram, zarnet_sext32(to + 2 * i), uint16_t(0xD000 + 0x100 * (id / 100) + i));
+                zarnet_mem::write_u16(rdram, zarnet_sext32(to + 32 + 2 * i), i == 0 ? coded_of[id / 100] : 0x8000);
+            }
+        });
+        fake(0x80000A00, [this](uint8_t*, zarnet_context* c) { log.push_back("free " + std::to_string(U32(c->r4) >> 12 & 0xF)); });
+    }
+};
+
+TEST_F(ColourAnalysis, KeepsTheLargestCodedValueOverAllFiles) {
+    coded_of = {0, 0x0030, 0x0070, 0x0300};
+    const uint8_t map[] = {2, 5, 6, 7, 0};
+    for (uint32_t i = 0; i < 5; ++i) w8(0x80310600 + i, map[i]);
+    w8(0x80046B2C + 2, 1);
+    w8(0x80046B2C + 5, 1);
+    w8(0x80046B2C + 6, 1);
+    w8(0x80046B2C + 7, 0); // no graphics
+    const uint16_t ids[] = {100, 0, 200, 300};
+    for (uint32_t i = 0; i < 4; ++i) w16(0x80310700 + 4 * i, ids[i]);
+    EXPECT_EQ(call(func_8001BFA0, {0, 0x80310700, 0x80310600, 0x80310800}), 1);
+    EXPECT_EQ(w16(0x80310800), 0xD200) << "file 200's coded 0x70 beats file 100's 0x30";
+    EXPECT_EQ(w16(0x80310802), 0);
+    EXPECT_EQ(log, (std::vector<std::string>{"load 100", "free 0", "load 200", "free 1"}));
+}
+
+TEST_F(ColourAnalysis, AFailedBlockLeavesThatFileOut) {
+    coded_of = {0, 0x0030, 0x0070};
+    blocks = {0, 0x80401000};
+    w8(0x80310600, 2);
+    w8(0x80310601, 3);
+    w8(0x80310602, 0);
+    w8(0x80046B2C + 2, 1);
+    w8(0x80046B2C + 3, 1);
+    w16(0x80310700, 200);
+    w16(0x80310704, 100);
+    EXPECT_EQ(call(func_8001BFA0, {0, 0x80310700, 0x80310600, 0}), 1) << "no output asked for";
+    EXPECT_EQ(log, (std::vector<std::string>{"load 100", "free 1"}));
 }
 
 } // namespace
