@@ -1,11 +1,15 @@
 // The situation chooser of the planner's own wrestler: the order of its
 // tests, the halved chance under the entry-number flag, state 104 by the
 // kinds' chance and the branch picker at the end.
+#include <bit>
 #include <set>
 
 #include "planner_fixture.hpp"
 
 GAME_DECL(801079EC);
+GAME_DECL(8010619C);
+GAME_DECL(80106284);
+GAME_DECL(8010638C);
 
 namespace {
 
@@ -106,6 +110,118 @@ TEST_F(PlannerSituationChooser, OrderOfTheTests) {
         EXPECT_EQ(state(), k.state);
         EXPECT_EQ(asked, k.asked);
         EXPECT_EQ(ran(), k.ran);
+    }
+}
+
+} // namespace
+
+namespace {
+
+constexpr uint32_t kPickList = 0x8010D4B8, kApproach = 0x800FE854;
+
+class PlannerRangeChoosers : public PlannerSituationChooser {
+protected:
+    void SetUp() override {
+        PlannerSituationChooser::SetUp();
+        fake(kPickList), fake(kApproach);
+        set_cw(PC::kSkill, 700);
+        w8(P::kB34, 3);
+        for (const P::Tables::RangeChooser& t : PD::kRangeChoosers) {
+            f64(t.far, 200.0), f64(t.near, 100.0);
+            w16(t.chances + 6, 45);
+        }
+        f64(PD::kReachLimit, 150.0);
+    }
+    // The list picked or the approach run (0 for none), by the calls seen.
+    std::vector<std::pair<uint32_t, uint32_t>> outcome() const {
+        std::vector<std::pair<uint32_t, uint32_t>> out;
+        for (const RecordedCall& c : calls) {
+            if (c.vram == kPickList || c.vram == kApproach) out.emplace_back(c.vram, c.a0);
+        }
+        return out;
+    }
+};
+
+using Outcome = std::vector<std::pair<uint32_t, uint32_t>>;
+
+TEST_F(PlannerRangeChoosers, ShortRangeChoosers) {
+    const auto& a = PD::kRangeChoosers[0];
+    const auto& b = PD::kRangeChoosers[1];
+    struct Case {
+        const char* name;
+        TranslatedFunc* routine;
+        uint8_t meter;
+        float distance;
+        std::set<int32_t> pass;
+        int32_t state;
+        Outcome outcome;
+        std::vector<int32_t> asked;
+    };
+    const Case cases[] = {
+        {"A: meter bit 1", func_8010619C, 0x02, 300.0f, {700}, 60, {}, {}},
+        {"A: far, skill", func_8010619C, 0, 200.5f, {700}, kUnchanged, {{kApproach, 1}}, {700}},
+        {"A: far, no skill", func_8010619C, 0, 200.5f, {}, 58, {}, {700}},
+        {"A: at the far limit, not near", func_8010619C, 0, 200.0f, {700}, 58, {}, {}},
+        {"A: near, first list", func_8010619C, 0, 99.5f, {450}, kUnchanged, {{kPickList, a.first}}, {450}},
+        {"A: near, second list", func_8010619C, 0, 99.5f, {}, kUnchanged, {{kPickList, a.second}}, {450}},
+        {"A: at the near limit", func_8010619C, 0, 100.0f, {450}, 58, {}, {}},
+        {"B: meter bit 1", func_80106284, 0x02, 50.0f, {700}, 60, {}, {}},
+        {"B: no skill", func_80106284, 0, 50.0f, {}, 58, {}, {700}},
+        {"B: far, skill twice", func_80106284, 0, 250.0f, {700}, kUnchanged, {{kApproach, 1}}, {700, 700}},
+        {"B: beyond the near limit", func_80106284, 0, 100.5f, {700}, 58, {}, {700}},
+        {"B: at the near limit, first list", func_80106284, 0, 100.0f, {700, 450}, kUnchanged,
+         {{kPickList, b.first}}, {700, 450}},
+        {"B: second list", func_80106284, 0, 10.0f, {700}, kUnchanged, {{kPickList, b.second}}, {700, 450}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        self.set8(W::kMeterFlags, k.meter);
+        set_cw(PC::kPerceivedDistance, std::bit_cast<uint32_t>(k.distance));
+        passing = k.pass;
+        asked.clear(), calls.clear();
+        set_cw(PC::kState, uint32_t(kUnchanged));
+        call(k.routine, {});
+        EXPECT_EQ(state(), k.state);
+        EXPECT_EQ(outcome(), k.outcome);
+        EXPECT_EQ(asked, k.asked);
+    }
+}
+
+TEST_F(PlannerRangeChoosers, ReachChooser) {
+    const auto& l = PD::kReachLists;
+    struct Case {
+        const char* name;
+        uint8_t meter;
+        uint32_t rule, options;
+        float distance;
+        std::set<int32_t> pass;
+        int32_t state;
+        Outcome outcome;
+        size_t asked;
+    };
+    const Case cases[] = {
+        {"meter bit 1", 0x02, 0x10000, 0, 300.0f, {700}, 60, {}, 0},
+        {"rule bit 16", 0, 0x10000, 0, 300.0f, {700}, kUnchanged, {{kPickList, l[0]}}, 1},
+        {"failed skill: nothing", 0, 0, 0, 300.0f, {}, kUnchanged, {}, 1},
+        {"rule bit 16 failed twice", 0, 0x10000, 0, 300.0f, {}, kUnchanged, {}, 2},
+        {"far with option bit 2", 0, 0, 0x04, 150.5f, {700}, kUnchanged, {{kPickList, l[1]}}, 1},
+        {"far without", 0, 0, 0, 150.5f, {700}, kUnchanged, {{kPickList, l[2]}}, 1},
+        {"near with option bit 2", 0, 0, 0x04, 150.0f, {700}, 55, {}, 1},
+        {"near without", 0, 0, 0, 150.0f, {700}, kUnchanged, {{kPickList, l[3]}}, 1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        self.set8(W::kMeterFlags, k.meter);
+        w32(M::kRuleWord, k.rule);
+        w32(block(0) + M::Param::kOptions, k.options);
+        set_cw(PC::kPerceivedDistance, std::bit_cast<uint32_t>(k.distance));
+        passing = k.pass;
+        asked.clear(), calls.clear();
+        set_cw(PC::kState, uint32_t(kUnchanged));
+        call(func_8010638C, {});
+        EXPECT_EQ(state(), k.state);
+        EXPECT_EQ(outcome(), k.outcome);
+        EXPECT_EQ(asked.size(), k.asked);
     }
 }
 

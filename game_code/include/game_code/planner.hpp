@@ -153,6 +153,18 @@ constexpr uint32_t kSideNear = 0x801562E8;        // and z = -D1, x = -D1
 constexpr uint32_t kEntryChecks = 0x80152CE8;     // 17 rows: s32 entry, u32 mask, s32 selector
 constexpr int kEntryCheckRows = 17;
 constexpr uint32_t kProperties = 0x80152DB4;      // 27 u16
+// Choosers at the end of the first action routine: for each of the two
+// short-range ones, the far and near limits (doubles), the chance table by
+// b34 and the two state lists; then the third one's limit and four lists.
+struct RangeChooser {
+    uint32_t far, near, chances, first, second;
+};
+constexpr RangeChooser kRangeChoosers[2] = {
+    {0x80155770, 0x80155778, 0x80152B14, 0x80152AFC, 0x80152B08},
+    {0x80155780, 0x80155788, 0x80152B38, 0x80152B20, 0x80152B2C},
+};
+constexpr uint32_t kReachLimit = 0x80155790;
+constexpr uint32_t kReachLists[4] = {0x80152B44, 0x80152B58, 0x80152B64, 0x80152B78};
 constexpr uint32_t kChanceOf59 = 0x80152C9C;     // s16 by b39, of the situation chooser
 constexpr uint32_t kChanceOf65 = 0x80152C90;     // s16 by b37
 constexpr uint32_t kListParameters = 0x80152CB4; // rows: s16 entry number, s16 parameter of state 123
