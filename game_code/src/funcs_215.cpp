@@ -11,6 +11,11 @@ using namespace game_code::guest;
 GAME_DECL(80003DC4); // look a ROM file up
 GAME_DECL(80003E88); // load a ROM file
 GAME_DECL(8001BE10); // channel colours of one palette block
+GAME_DECL(8001BB6C); // palette routine: the second file
+GAME_DECL(8001BC54); // palette routine: the end
+GAME_DECL(800317F4); // fan edition: after the first file
+GAME_DECL(8003180C); // fan edition: after the second file
+GAME_DECL(80032220); // memory copy
 
 namespace {
 
@@ -210,4 +215,98 @@ GAME_FUNC(main_1050, 8001BFA0, 0x134) {
     }
     close_frame(rdram, ctx, 112, 0x58, 5, 0x6C);
     ctx->r2 = S32(bits);
+}
+
+// ==== The palette routine ==========================================================================
+// One routine with a 104-byte frame (ra at sp+0x60, s0-s7 at sp+0x40..0x5C,
+// the lookup record at sp+16, load records at sp+32 and sp+48). The fan
+// edition replaced its two buffer tests with jumps into its own code, which
+// comes back at the re-entry points below with v0 = the palette slot map's
+// first byte, or at the end when the buffer s1 is 0. State lives in the
+// saved registers: s0 slot (later the map walker), s1 buffer, s3 record,
+// s4 and s7 the two palette numbers, s6 the slot.
+
+namespace {
+
+constexpr uint32_t kRoutineFrame = 104, kRoutineRa = 0x60, kRoutineS0 = 0x40;
+constexpr uint32_t kSecondFile = 6442, kDrawnFile = 6443;
+constexpr uint32_t kDrawnNumber = 0x24F, kSecondNumber = 0x250, kFlags = 0x248, kPlainColours = 0x800;
+constexpr uint32_t kSegmentHigh = 0x80040000;
+
+// Looks file `file` up, takes a heap block of its unpacked size into s1 and
+// loads it there (nothing to load into when the heap is full).
+void load_into_s1(uint8_t* rdram, zarnet_context* ctx, uint32_t file, uint32_t load_record) {
+    const uint32_t lookup = sp(ctx) + kRomRecord;
+    args(ctx, lookup, file);
+    GAME_CALL(80003DC4);
+    const uint32_t block = game_code::heap_calls::heap_allocate(rdram, ctx, u32(rdram, lookup + 8));
+    ctx->r17 = S32(block);
+    if (block != 0) {
+        args(ctx, sp(ctx) + load_record, file, block);
+        GAME_CALL(80003E88);
+    }
+    ctx->r2 = S32(kSegmentHigh);
+}
+
+// One pass over the palette slot map: palette `number` of the buffer into
+// `half` of each part's block, or colour 1 into the drawn half when the
+// record asks for plain colours.
+void palette_pass(uint8_t* rdram, zarnet_context* ctx, gpr slot, gpr number, uint32_t half) {
+    ctx->r21 = S32(uint32_t(int32_t(int16_t(U32(slot) & 0xFFFF))) * kGroupSize);
+    ctx->r18 = 1;
+    ctx->r20 = S32(uint32_t(int32_t(int16_t(U32(number) & 0xFFFF))) * kPaletteSize);
+    const bool plain = (u32(rdram, U32(ctx->r19) + kFlags) & kPlainColours) != 0;
+    ctx->r16 = S32(kPaletteSlotMap);
+    do {
+        const uint32_t m = u8(rdram, U32(ctx->r16));
+        const uint32_t p = u32(rdram, kPaletteBlocks + U32(ctx->r21) + kPartEntrySize * m);
+        if (p != 0) {
+            if (plain) {
+                for (uint32_t i = 0; i < kColours; ++i) put16(rdram, p + 2 * i, 1);
+            } else {
+                args(ctx, U32(ctx->r17) + U32(ctx->r20), p + half, kPaletteSize);
+                GAME_CALL(80032220);
+            }
+        }
+        ctx->r16 = S32(U32(ctx->r16) + 1);
+    } while (u8(rdram, U32(ctx->r16)) != 0);
+}
+
+} // namespace
+
+// a0 slot, a1 figure record: the second palettes from file 6442, then the
+// drawn palettes from file 6443, for every part of the palette slot map.
+GAME_FUNC(main_1050, 8001BA40, 0x7C) {
+    const uint32_t slot = U32(ctx->r4), record = U32(ctx->r5);
+    open_frame(rdram, ctx, kRoutineFrame, kRoutineS0, 8, kRoutineRa);
+    ctx->r16 = S32(slot);
+    ctx->r19 = S32(record);
+    ctx->r23 = s8(rdram, record + kDrawnNumber);
+    ctx->r20 = s8(rdram, record + kSecondNumber);
+    ctx->r22 = ctx->r16;
+    load_into_s1(rdram, ctx, kSecondFile, 32);
+    GAME_TAIL_CALL(800317F4);
+}
+
+// First pass (v0 = the map's first byte).
+GAME_FUNC(main_1050, 8001BABC, 0xB0) {
+    if (ctx->r2 != 0) palette_pass(rdram, ctx, ctx->r16, ctx->r20, kPaletteSize);
+    GAME_TAIL_CALL(8001BB6C);
+}
+
+GAME_FUNC(main_1050, 8001BB6C, 0x3C) {
+    game_code::heap_calls::heap_free(rdram, ctx, U32(ctx->r17));
+    load_into_s1(rdram, ctx, kDrawnFile, 48);
+    GAME_TAIL_CALL(8003180C);
+}
+
+// Second pass (v0 = the map's first byte).
+GAME_FUNC(main_1050, 8001BBA8, 0xAC) {
+    if (ctx->r2 != 0) palette_pass(rdram, ctx, ctx->r22, ctx->r23, 0);
+    GAME_TAIL_CALL(8001BC54);
+}
+
+GAME_FUNC(main_1050, 8001BC54, 0x34) {
+    game_code::heap_calls::heap_free(rdram, ctx, U32(ctx->r17));
+    close_frame(rdram, ctx, kRoutineFrame, kRoutineS0, 8, kRoutineRa);
 }

@@ -7,6 +7,7 @@
 #include "game_test_kit.hpp"
 
 GAME_DECL(8001B93C);
+GAME_DECL(8001BA40);
 GAME_DECL(8001BC88);
 GAME_DECL(8001BE10);
 GAME_DECL(8001BFA0);
@@ -218,6 +219,98 @@ TEST_F(ColourAnalysis, AFailedBlockLeavesThatFileOut) {
     w16(0x80310704, 100);
     EXPECT_EQ(call(func_8001BFA0, {0, 0x80310700, 0x80310600, 0}), 1) << "no output asked for";
     EXPECT_EQ(log, (std::vector<std::string>{"load 100", "free 1"}));
+}
+
+// The palette routine over files 6442 (palette n colour j = 0x4000 + 0x20 * n + j)
+// and 6443 (0x3000 + ...), with the fan edition's real buffer tests.
+class PaletteRoutine : public FigurePalettes {
+protected:
+    std::vector<std::string> log;
+    std::vector<uint32_t> blocks{0x80400000, 0x80401000};
+    uint32_t next_block = 0;
+    static constexpr uint32_t kRecord = 0x80310900;
+    void SetUp() override {
+        FigurePalettes::SetUp();
+        fake(0x80003DC4, [this](uint8_t* rdram, zarnet_context* c) {
+            log.push_back("lookup " + std::to_string(U32(c->r5)));
+            zarnet_mem::write_u32(rdram, c->r4 + 8, 128);
+        });
+        fake(0x80000898, [this](uint8_t*, zarnet_context* c) { c->r2 = zarnet_sext32(blocks[next_block++]); });
+        fake(0x80003E88, [this](uint8_t* rdram, zarnet_context* c) {
+            const uint32_t file = U32(c->r5), to = U32(c->r6);
+            log.push_back("load " + std::to_string(file));
+            for (uint32_t i = 0; i < 64; ++i)
+                zarnet_mem::write_u16(rdram, zarnet_sext32(to + 2 * i), uint16_t((file == 6442 ? 0x4000 : 0x3000) + i));
+        });
+        fake(0x80000A00, [this](uint8_t*, zarnet_context* c) { log.push_back("free " + std::to_string(U32(c->r4) >> 12 & 0xF)); });
+        w8(kSlotMap, 4);
+        w8(kSlotMap + 1, 7);
+        w8(kSlotMap + 2, 0);
+        w32(palette_word(1, 4), kBlockA);
+        w32(palette_word(1, 7), kBlockB);
+        block(kBlockA, {}, {});
+        block(kBlockB, {}, {});
+        w8(kRecord + 0x24F, 2); // drawn palette from 6443
+        w8(kRecord + 0x250, 1); // second palette from 6442
+        w32(kRecord + 0x248, 0);
+    }
+    std::vector<uint16_t> run_of(uint16_t first) const {
+        std::vector<uint16_t> v(16);
+        for (uint32_t i = 0; i < 16; ++i) v[i] = uint16_t(first + i);
+        return v;
+    }
+    void run_routine() {
+        reset_context();
+        arg(0, 1);
+        arg(1, kRecord);
+        for (int r = 16; r <= 23; ++r) reg(r, 0x1111u * uint32_t(r));
+        const uint32_t top = reg(29), ra = reg(31);
+        ASSERT_TRUE(run(func_8001BA40));
+        for (int r = 16; r <= 23; ++r) EXPECT_EQ(reg(r), 0x1111u * uint32_t(r)) << "s" << r - 16;
+        EXPECT_EQ(reg(29), top);
+        EXPECT_EQ(reg(31), ra);
+    }
+};
+
+TEST_F(PaletteRoutine, SecondPaletteFromOneFileDrawnFromTheOther) {
+    run_routine();
+    for (uint32_t at : {kBlockA, kBlockB}) {
+        EXPECT_EQ(halfwords(at, 16), run_of(0x3000 + 2 * 16));
+        EXPECT_EQ(halfwords(at + 32, 16), run_of(0x4000 + 1 * 16));
+    }
+    EXPECT_EQ(log, (std::vector<std::string>{"lookup 6442", "load 6442", "free 0", "lookup 6443", "load 6443", "free 1"}));
+}
+
+TEST_F(PaletteRoutine, PlainColourFlagAndEmptyMap) {
+    w32(kRecord + 0x248, 0x800);
+    run_routine();
+    EXPECT_EQ(halfwords(kBlockA, 16), std::vector<uint16_t>(16, 1));
+    EXPECT_EQ(halfwords(kBlockA + 32, 16), std::vector<uint16_t>(16, 0x8000)) << "second palette left as it was";
+    const std::vector<std::string> both = {"lookup 6442", "load 6442", "free 0", "lookup 6443", "load 6443", "free 1"};
+    EXPECT_EQ(log, both);
+
+    log.clear();
+    next_block = 0;
+    w8(kSlotMap, 0);
+    block(kBlockA, {}, {});
+    run_routine();
+    EXPECT_EQ(halfwords(kBlockA, 16), std::vector<uint16_t>(16, 0xAAAA));
+    EXPECT_EQ(log, both) << "both files still loaded and released";
+}
+
+TEST_F(PaletteRoutine, HeapFailures) {
+    blocks = {0};
+    run_routine();
+    EXPECT_EQ(log, (std::vector<std::string>{"lookup 6442", "free 0"})) << "no passes and no second file";
+    EXPECT_EQ(halfwords(kBlockA + 32, 16), std::vector<uint16_t>(16, 0x8000));
+
+    log.clear();
+    next_block = 0;
+    blocks = {0x80400000, 0};
+    run_routine();
+    EXPECT_EQ(log, (std::vector<std::string>{"lookup 6442", "load 6442", "free 0", "lookup 6443", "free 0"}));
+    EXPECT_EQ(halfwords(kBlockA + 32, 16), run_of(0x4000 + 16)) << "the first pass ran";
+    EXPECT_EQ(halfwords(kBlockA, 16), std::vector<uint16_t>(16, 0xAAAA)) << "the second did not";
 }
 
 } // namespace
