@@ -99,12 +99,14 @@ TranslatedFunc* find_entry_fake(TranslatedFunc* entry);
 // is entered by a real tail call too, so tests see the host stack the game
 // would.
 #define GAME_TAIL_CALL(addr)                                                                                 \
-    if (__builtin_expect(::game_code::g_fakes_installed, 0)) {                                               \
-        if (TranslatedFunc* fake_ = ::game_code::find_fake(0x##addr##u)) {                                   \
-            [[clang::musttail]] return fake_(rdram, ctx);                                                    \
+    do {                                                                                                     \
+        if (__builtin_expect(::game_code::g_fakes_installed, 0)) {                                           \
+            if (TranslatedFunc* fake_ = ::game_code::find_fake(0x##addr##u)) {                               \
+                [[clang::musttail]] return fake_(rdram, ctx);                                                \
+            }                                                                                                \
         }                                                                                                    \
-    }                                                                                                        \
-    [[clang::musttail]] return func_##addr(rdram, ctx)
+        [[clang::musttail]] return func_##addr(rdram, ctx);                                                  \
+    } while (0)
 
 // The same for a routine that several overlays hold at one address, named
 // func_<addr>_<section>: the call reaches that section's translation (tests
@@ -121,12 +123,14 @@ TranslatedFunc* find_entry_fake(TranslatedFunc* entry);
     } while (0)
 
 #define GAME_TAIL_CALL_IN(addr, section)                                                                     \
-    if (__builtin_expect(::game_code::g_fakes_installed, 0)) {                                               \
-        if (TranslatedFunc* fake_ = ::game_code::find_fake(0x##addr##u)) {                                   \
-            [[clang::musttail]] return fake_(rdram, ctx);                                                    \
+    do {                                                                                                     \
+        if (__builtin_expect(::game_code::g_fakes_installed, 0)) {                                           \
+            if (TranslatedFunc* fake_ = ::game_code::find_fake(0x##addr##u)) {                               \
+                [[clang::musttail]] return fake_(rdram, ctx);                                                \
+            }                                                                                                \
         }                                                                                                    \
-    }                                                                                                        \
-    [[clang::musttail]] return func_##addr##_##section(rdram, ctx)
+        [[clang::musttail]] return func_##addr##_##section(rdram, ctx);                                      \
+    } while (0)
 
 // A call of a runtime entry point (`osRecvMesg_zarnet`, `__osSiRawStartDma_zarnet`,
 // ...) with the registers as they stand. Tests may put a fake in front of it
@@ -172,12 +176,14 @@ TranslatedFunc* find_entry_fake(TranslatedFunc* entry);
     } while (0)
 
 #define GAME_TAIL_CALL_STATIC(index, addr)                                                                   \
-    if (__builtin_expect(::game_code::g_fakes_installed, 0)) {                                               \
-        if (TranslatedFunc* fake_ = ::game_code::find_fake(0x##addr##u)) {                                   \
-            [[clang::musttail]] return fake_(rdram, ctx);                                                    \
+    do {                                                                                                     \
+        if (__builtin_expect(::game_code::g_fakes_installed, 0)) {                                           \
+            if (TranslatedFunc* fake_ = ::game_code::find_fake(0x##addr##u)) {                               \
+                [[clang::musttail]] return fake_(rdram, ctx);                                                \
+            }                                                                                                \
         }                                                                                                    \
-    }                                                                                                        \
-    [[clang::musttail]] return static_##index##_##addr(rdram, ctx)
+        [[clang::musttail]] return static_##index##_##addr(rdram, ctx);                                      \
+    } while (0)
 
 // ---- routines not translated yet ---------------------------------------------
 //
