@@ -26,6 +26,7 @@ GAME_DECL(8001C35C);
 GAME_DECL(8001C364);
 GAME_DECL(8001C36C);
 GAME_DECL(8001C374);
+GAME_DECL(800FD680); // the front end's list-size dispatcher
 
 namespace {
 
@@ -101,6 +102,41 @@ TEST_F(FigureListSizes, PartRecordListsCollapseWhenTheRecordHoldsAnId) {
         ASSERT_TRUE(run(c.getter));
         EXPECT_EQ(int32_t(v0()), c.count) << "a0 " << c.a0 << " selector " << c.selector << " ids " << c.first_id
                                           << "/" << c.second_id;
+    }
+}
+
+// The front end's list-size dispatcher over the real getters: every kind's
+// count, with the three lists that their part records can collapse. The
+// selection byte at 0x80118CB1 picks the part record of kinds 3 and 4, the
+// one at 0x80118CBF (here -2, before the table) that of kind 16, and kind 4's
+// other byte (0x8011915B) chooses between 32 and 29.
+TEST_F(FigureListSizes, FrontEndDispatcherAnswersThroughTheGetters) {
+    const int32_t fixed[26] = {9, 121, 16, 0, 0, 7, 8, 14, 4, 4, 16, 16, 52, 5, 110, 16, 0, 32, 32, 32, 3, 22, 4, 5, 12, 12};
+    const struct {
+        uint16_t first_id, second_id; // of the part record for kinds 3 and 4
+        uint8_t kind4_byte;
+        uint16_t alt_second_id; // of the part record for kind 16
+        int32_t kind3, kind4, kind16;
+    } cases[] = {
+        {0, 0, 0, 0, 52, 32, 110},
+        {0, 0, 0x40, 0, 52, 29, 110},
+        {5, 0, 0, 0, 1, 1, 110},
+        {0, 5, 1, 3, 1, 1, 1},
+    };
+    w8(0x80118CB1, 7);
+    w8(0x80118CBF, 0xFE);
+    for (const auto& c : cases) {
+        part(kPartRecords, 7, c.first_id, c.second_id);
+        part(kAltPartRecords, -2, 0, c.alt_second_id);
+        w8(0x8011915B, c.kind4_byte);
+        for (uint32_t kind = 0; kind < 26; ++kind) {
+            int32_t expected = fixed[kind];
+            if (kind == 3) expected = c.kind3;
+            if (kind == 4) expected = c.kind4;
+            if (kind == 16) expected = c.kind16;
+            EXPECT_EQ(call(func_800FD680, {kind}), expected) << "kind " << kind << " ids " << c.first_id << "/"
+                                                              << c.second_id << " byte " << int(c.kind4_byte);
+        }
     }
 }
 
