@@ -301,4 +301,23 @@ constexpr uint32_t kRa = 0x10;
 constexpr uint32_t kSwitchReturn = 0x80104E5C; // ra of its shared switch call
 } // namespace partner_check
 
+// The closing chooser func_800FDB50; func_800FDC40_ovl_d (the switch to state
+// 12) and func_800FE188_ovl_d (the closing list choice, v0 = the self
+// record's meter flags) return through its frame.
+namespace closing_chooser {
+constexpr uint32_t kSize = 0x18;
+constexpr uint32_t kRa = 0x10;
+} // namespace closing_chooser
+
+// The close-range choice func_800FE418; func_800FE424_ovl_d continues it
+// after the frame is made (v0 = the match option word) and
+// func_800FE490_ovl_d at the first double scaling (f0 = the single product
+// of the table factor and the skill, at = 0x80150000).
+namespace close_range {
+constexpr uint32_t kSize = 0x20;
+constexpr uint32_t kS0 = 0x10; // s0, s1
+constexpr int kSaved = 2;
+constexpr uint32_t kRa = 0x18;
+} // namespace close_range
+
 } // namespace game_code::ovl_d_frames
