@@ -36,16 +36,7 @@ bool is_ally_state(int32_t s) {
 } // namespace
 
 // v0 = a per-mille chance by the self kind and the opponent kind.
-GAME_FUNC(ovl_d, 80107CC4, 0xAC) {
-    const int32_t s = s16(rdram, self(rdram) + W::kSlot), o = s16(rdram, opponent(rdram) + W::kSlot);
-    int32_t p = 25;
-    if (s == 3 || s == 5) {
-        p = o == 1 ? 150 : 25;
-    } else if (s == 1) {
-        p = o == 6 ? 150 : o == 5 ? 250 : o == 268 ? 100 : 25;
-    }
-    ctx->r2 = uint32_t(p);
-}
+GAME_FUNC(ovl_d, 80107CC4, 0xAC) { ctx->r2 = uint32_t(kind_chance(rdram)); }
 
 // v0 = 1 when it switched (or a callee handled the frame): by the meter
 // flags first, then by the entry number.

@@ -71,6 +71,15 @@ inline bool entry_flagged(const uint8_t* rdram, uint32_t group, int32_t n) {
     return (entry_flags(rdram, group, n) & 0x8000) != 0;
 }
 
+// The per-mille chance by the self kind and the opponent kind (record
+// halfword +0x18).
+inline int32_t kind_chance(const uint8_t* rdram) {
+    const int32_t s = s16(rdram, self(rdram) + W::kSlot), o = s16(rdram, opponent(rdram) + W::kSlot);
+    if (s == 3 || s == 5) return o == 1 ? 150 : 25;
+    if (s == 1) return o == 6 ? 150 : o == 5 ? 250 : o == 268 ? 100 : 25;
+    return 25;
+}
+
 // ---- calls --------------------------------------------------------------------------------
 // Switches the current context to `state`, marked with bit 0.
 inline void switch_to(uint8_t* rdram, zarnet_context* ctx, int32_t state) {
