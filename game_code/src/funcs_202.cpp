@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game_code/ovl_d_frames.hpp"
 #include "handler_access.hpp"
 
 using namespace game_code::match;
@@ -49,6 +50,7 @@ struct Entrance : StateHandler {
     int32_t idx;
 
     Entrance(uint8_t* rd, zarnet_context* c) : StateHandler(rd, c), idx(s32(rd, block + Block::kIndex)) {}
+    Entrance(uint8_t* rd, zarnet_context* c, uint32_t b) : StateHandler(rd, c, b), idx(s32(rd, block + Block::kIndex)) {}
 
     int16_t counter() const { return s16(rdram, r + kEntranceFrames); }
     void set_counter(int32_t v) const { put16(rdram, r + kEntranceFrames, uint16_t(v)); }
@@ -78,7 +80,10 @@ struct Entrance : StateHandler {
     }
 
     void place() const;
+    void place_on_row(uint16_t flags, uint32_t target) const;
+    void place_end() const;
     void walk() const;
+    void step(uint16_t masked, uint16_t own, uint16_t bits) const;
 };
 
 void Entrance::place() const {
@@ -103,13 +108,22 @@ void Entrance::place() const {
     } else {
         if (option_word(rdram) & 0x100) put8(rdram, r + kEntryRow, (idx & 1) == 0 ? 2 : 0);
         if (option_word(rdram) & 0x400) put8(rdram, r + kEntryRow, u8(rdram, kEntryRowByIndex + uint32_t(idx)));
-        or16(rdram, r + W::kFlagsA, 0x20);
         Frame frame(ctx, 40);
-        const uint32_t target = frame.at(0x18);
-        row_point(kStartRows, r + W::kPosX);
-        row_point(kTargetRows, target);
-        put32(rdram, r + W::kFacing, uint32_t(heading_between(rdram, ctx, r + W::kPosX, target)));
+        place_on_row(u16(rdram, r + W::kFlagsA), frame.at(0x18));
     }
+    place_end();
+}
+
+// The start on the entry row, facing its target point (at `target`); `flags`
+// is the +0x5C value it starts from.
+void Entrance::place_on_row(uint16_t flags, uint32_t target) const {
+    put16(rdram, r + W::kFlagsA, uint16_t(flags | 0x20));
+    row_point(kStartRows, r + W::kPosX);
+    row_point(kTargetRows, target);
+    put32(rdram, r + W::kFacing, uint32_t(heading_between(rdram, ctx, r + W::kPosX, target)));
+}
+
+void Entrance::place_end() const {
     start_kind(5, 0);
     put16(rdram, r + W::kPhase, 0);
 }
@@ -152,91 +166,117 @@ void Entrance::walk() const {
     }
 }
 
+// From the entry-bit test on: `masked` holds the other wrestlers' entrance
+// bits found in the request bits `bits`; `own` are this wrestler's.
+void Entrance::step(uint16_t masked, uint16_t own, uint16_t bits) const {
+    if (masked) {
+        and16(rdram, r + kEntranceFlags, uint16_t(~0x10));
+        return;
+    }
+    bits = uint16_t(bits | own | (sub() >= 5 ? 0x200 : 0));
+    put16(rdram, kEntryBits, bits);
+    const uint32_t camera = u32(rdram, kCameraWords + 4 * uint32_t(idx));
+    if (sub() >= 11) put16(rdram, kCameraRequest, uint16_t(0x21 | camera));
+    else if (sub() >= 4 && sub() <= 10) put16(rdram, kCameraRequest, uint16_t(0x24 | camera));
+
+    switch (sub()) {
+    case 0:
+        if (u16(rdram, r + kEntranceFlags) & 0x10) {
+            set_counter(0);
+            set_sub(1);
+        } else {
+            set_sub(2);
+        }
+        break;
+    case 1:
+        set_counter(counter() + 1);
+        if (counter() >= 85) set_sub(2);
+        break;
+    case 2:
+        args(ctx, uint32_t(0x20 + idx));
+        GAME_CALL(80016C88);
+        set_counter(0);
+        set_sub(3);
+        break;
+    case 3:
+        set_counter(counter() + 1);
+        if (counter() >= 45) set_sub(4);
+        break;
+    case 4:
+        if (!running()) set_sub(5);
+        break;
+    case 5:
+        segment_mode(0);
+        args(ctx, uint32_t(idx), kEntrantData + kEntrantRowSize * entrant_row());
+        GAME_CALL(8014CFC0);
+        set_sub(6);
+        break;
+    case 6:
+        args(ctx, uint32_t(idx), kEntrantRows + kEntrantRowSize * entrant_row(), kParamRows + 60 * uint32_t(idx));
+        GAME_CALL(8014D03C);
+        set_sub(7);
+        break;
+    case 7:
+        init_record(rdram, ctx, idx, s16(rdram, r + W::kEntrySlot), 1);
+        set_sub(8);
+        [[fallthrough]];
+    case 8:
+        args(ctx, uint32_t(idx));
+        GAME_CALL(800FA3BC);
+        if (U32(ctx->r2) != 0) set_sub(9);
+        break;
+    case 9:
+        args(ctx, uint32_t(idx), uint32_t(int32_t(s16(rdram, r + W::kEntrySlot))),
+             u8(rdram, kEntrantBytes + entrant_row()));
+        GAME_CALL(80015A78);
+        if ((U32(ctx->r2) & 0xFFFF) == 0) set_sub(10);
+        break;
+    case 10:
+        place();
+        set_sub(11);
+        break;
+    case 11: walk(); break;
+    case 12:
+        if (ended(0)) {
+            put16(rdram, kEntryBits, uint16_t(u16(rdram, kEntryBits) & ~own & ~0x200));
+            if (option_word(rdram) & 0x400) or8(rdram, r + W::kSwitch, 0x10);
+        }
+        break;
+    default: break;
+    }
+}
+
 } // namespace
 
 // Waits while another wrestler's entrance runs; then the pause (long or
 // short), the entrant's sound, its data and set-up, the record's new start,
 // the placing and the walk in, and the hand-over.
-GAME_FUNC(ovl_d, 80131048, 0x8B8) {
+GAME_FUNC(ovl_d, 80131048, 0x7F8) {
     const Entrance h(rdram, ctx);
     or16(rdram, h.r + W::kFlagsA, 0x0001);
     const uint16_t own = u16(rdram, kOwnEntryBits + 2 * uint32_t(h.idx));
-    uint16_t bits = u16(rdram, kEntryBits);
-    if (bits & (own ^ 0xF)) {
-        and16(rdram, h.r + kEntranceFlags, uint16_t(~0x10));
-        return;
-    }
-    bits = uint16_t(bits | own | (h.sub() >= 5 ? 0x200 : 0));
-    put16(rdram, kEntryBits, bits);
-    const uint32_t camera = u32(rdram, kCameraWords + 4 * uint32_t(h.idx));
-    if (h.sub() >= 11) put16(rdram, kCameraRequest, uint16_t(0x21 | camera));
-    else if (h.sub() >= 4 && h.sub() <= 10) put16(rdram, kCameraRequest, uint16_t(0x24 | camera));
+    const uint16_t bits = u16(rdram, kEntryBits);
+    h.step(uint16_t(bits & (own ^ 0xF)), own, bits);
+}
 
-    switch (h.sub()) {
-    case 0:
-        if (u16(rdram, h.r + kEntranceFlags) & 0x10) {
-            h.set_counter(0);
-            h.set_sub(1);
-        } else {
-            h.set_sub(2);
-        }
-        break;
-    case 1:
-        h.set_counter(h.counter() + 1);
-        if (h.counter() >= 85) h.set_sub(2);
-        break;
-    case 2:
-        args(ctx, uint32_t(0x20 + h.idx));
-        GAME_CALL(80016C88);
-        h.set_counter(0);
-        h.set_sub(3);
-        break;
-    case 3:
-        h.set_counter(h.counter() + 1);
-        if (h.counter() >= 45) h.set_sub(4);
-        break;
-    case 4:
-        if (!h.running()) h.set_sub(5);
-        break;
-    case 5:
-        h.segment_mode(0);
-        args(ctx, uint32_t(h.idx), kEntrantData + kEntrantRowSize * h.entrant_row());
-        GAME_CALL(8014CFC0);
-        h.set_sub(6);
-        break;
-    case 6:
-        args(ctx, uint32_t(h.idx), kEntrantRows + kEntrantRowSize * h.entrant_row(), kParamRows + 60 * uint32_t(h.idx));
-        GAME_CALL(8014D03C);
-        h.set_sub(7);
-        break;
-    case 7:
-        init_record(rdram, ctx, h.idx, s16(rdram, h.r + W::kEntrySlot), 1);
-        h.set_sub(8);
-        [[fallthrough]];
-    case 8:
-        args(ctx, uint32_t(h.idx));
-        GAME_CALL(800FA3BC);
-        if (U32(ctx->r2) != 0) h.set_sub(9);
-        break;
-    case 9:
-        args(ctx, uint32_t(h.idx), uint32_t(int32_t(s16(rdram, h.r + W::kEntrySlot))),
-             u8(rdram, kEntrantBytes + h.entrant_row()));
-        GAME_CALL(80015A78);
-        if ((U32(ctx->r2) & 0xFFFF) == 0) h.set_sub(10);
-        break;
-    case 10:
-        h.place();
-        h.set_sub(11);
-        break;
-    case 11: h.walk(); break;
-    case 12:
-        if (h.ended(0)) {
-            put16(rdram, kEntryBits, uint16_t(u16(rdram, kEntryBits) & ~own & ~0x200));
-            if (option_word(rdram) & 0x400) or8(rdram, h.r + W::kSwitch, 0x10);
-        }
-        break;
-    default: break;
-    }
+namespace entrance_frame = game_code::ovl_d_frames::entrance;
+
+// The handler from its entry-bit test: v0 = the masked bits, a0 = the own
+// bits, v1 = the request bits, s0 = the block.
+GAME_FUNC_IN(ovl_d, 8013108C, 0x7B4) {
+    const Entrance h(rdram, ctx, U32(ctx->r16));
+    h.step(uint16_t(U32(ctx->r2)), uint16_t(U32(ctx->r4)), uint16_t(U32(ctx->r3)));
+    close_saved_frame(rdram, ctx, entrance_frame::kSize, entrance_frame::kS0, entrance_frame::kSaved, entrance_frame::kRa);
+}
+
+// The placing from the start on the entry row: v0 = the record's +0x5C, s0 =
+// the block; the target point is kept in the handler's frame.
+GAME_FUNC_IN(ovl_d, 801314BC, 0x384) {
+    const Entrance h(rdram, ctx, U32(ctx->r16));
+    h.place_on_row(uint16_t(U32(ctx->r2)), sp(ctx) + entrance_frame::kPoint);
+    h.place_end();
+    h.set_sub(11);
+    close_saved_frame(rdram, ctx, entrance_frame::kSize, entrance_frame::kS0, entrance_frame::kSaved, entrance_frame::kRa);
 }
 
 // Radii of body points 1-19 from the spans of the wrestler's segments.

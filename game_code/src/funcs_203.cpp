@@ -4,6 +4,7 @@
 // goes to the opponent and the follow-up state is set.
 #include <cmath>
 
+#include "game_code/ovl_d_frames.hpp"
 #include "handler_access.hpp"
 
 using namespace game_code::match;
@@ -27,6 +28,7 @@ struct Delivery : StateHandler {
     uint32_t p;
 
     Delivery(uint8_t* rd, zarnet_context* c) : StateHandler(rd, c), p(u32(rd, block + Block::kOpponent)) {}
+    Delivery(uint8_t* rd, zarnet_context* c, uint32_t b) : StateHandler(rd, c, b), p(u32(rd, block + Block::kOpponent)) {}
 
     uint16_t flags() const { return u16(rdram, r + W::kFlagsA); }
     void set_group(uint16_t value) const { put16(rdram, r + W::kFlagsA, uint16_t((flags() & ~kGroup) | value)); }
@@ -51,6 +53,9 @@ struct Delivery : StateHandler {
     }
     int32_t choose() const;
     void follow() const;
+    void near_confine(uint16_t value, uint32_t sides) const;
+    void contact_motion() const;
+    void motion_end() const;
 };
 
 int32_t Delivery::choose() const {
@@ -87,72 +92,85 @@ void Delivery::follow() const {
     switch (m) {
     case 0x2035: case 0x2036: case 0x2039: case 0x203A: case 0x1D6A: case 0x1D6C: case 0x1D6D: case 0x1D6E:
         glide();
-        or16(rdram, r + W::kFlagsA, 0x08);
-        confine(2.0f, sides);
-        and16(rdram, r + W::kFlagsA, uint16_t(~0x08));
+        near_confine(flags(), sides);
         break;
     case 0x2033: case 0x2034: case 0x2037: case 0x2038:
         glide();
         confine(4.0f, 0x300);
         break;
-    case 0x1FE6: case 0x1FE7: case 0x1FE9:
-        if (u8(rdram, kSetupByte) == 4 && s16(rdram, r + W::kSector) == 0) {
-            or16(rdram, r + W::kFlagsC, 0x6000);
-            args(ctx, r, 0x300, game_code::float_to_bits(8.0f));
-            GAME_CALL(8013E460);
-            confine(4.0f, 0x300);
-        } else if (s16(rdram, r + W::kFrame) >= 22) {
-            or16(rdram, r + W::kFlagsC, 0x6000);
-            contact_placement(rdram, ctx, r, 8.0f);
-            confine(2.0f, 0x300);
-        }
-        break;
+    case 0x1FE6: case 0x1FE7: case 0x1FE9: contact_motion(); break;
     default: break;
+    }
+}
+
+// The near motions' confinement with +0x5C bit 3 set for its length; `value`
+// is the +0x5C value before.
+void Delivery::near_confine(uint16_t value, uint32_t sides) const {
+    put16(rdram, r + W::kFlagsA, uint16_t(value | 0x08));
+    confine(2.0f, sides);
+    and16(rdram, r + W::kFlagsA, uint16_t(~0x08));
+}
+
+void Delivery::contact_motion() const {
+    if (u8(rdram, kSetupByte) == 4 && s16(rdram, r + W::kSector) == 0) {
+        or16(rdram, r + W::kFlagsC, 0x6000);
+        args(ctx, r, 0x300, game_code::float_to_bits(8.0f));
+        GAME_CALL(8013E460);
+        confine(4.0f, 0x300);
+    } else if (s16(rdram, r + W::kFrame) >= 22) {
+        or16(rdram, r + W::kFlagsC, 0x6000);
+        contact_placement(rdram, ctx, r, 8.0f);
+        confine(2.0f, 0x300);
+    }
+}
+
+// The end of the motion step: once the motion is over, the hit and the
+// follow-up.
+void Delivery::motion_end() const {
+    if (running()) return;
+    end_motion(rdram, ctx, r);
+    if (flags() & 0x10) {
+        select_common(0x12);
+        move_effect(rdram, ctx, r, p, r);
+        state(51);
+        hit_result();
+        return;
+    }
+    const int32_t m = s16(rdram, r + W::kMotion);
+    select_common(m == 0x1FE6 ? 0x21 : m == 0x1FE7 ? 0x22 : 0x11);
+    move_effect(rdram, ctx, r, p, r);
+    args(ctx, r);
+    GAME_CALL(8013070C);
+    bool weak = int32_t(U32(ctx->r2)) < 25;
+    if (weak) {
+        args(ctx, r);
+        GAME_CALL(800FB838);
+        weak = U32(ctx->r2) != 0;
+    }
+    if (weak) {
+        args(ctx, r);
+        GAME_CALL(801414A0);
+        motion((u16(rdram, r + W::kFlagsC) & 1) ? 0x1D8A : 0x1D89, 1);
+        set_sub(2);
+    } else {
+        args(ctx, r);
+        GAME_CALL(800FB3D4);
     }
 }
 
 } // namespace
 
-GAME_FUNC(ovl_d, 80131840, 0x38C) {
+GAME_FUNC(ovl_d, 80131840, 0x614) {
     const Delivery h(rdram, ctx);
     switch (h.sub()) {
     case 0:
         h.motion(h.choose(), 2);
         h.set_sub(1);
         break;
-    case 1: {
+    case 1:
         h.follow();
-        if (h.running()) break;
-        end_motion(rdram, ctx, h.r);
-        if (h.flags() & 0x10) {
-            h.select_common(0x12);
-            move_effect(rdram, ctx, h.r, h.p, h.r);
-            h.state(51);
-            h.hit_result();
-            break;
-        }
-        const int32_t m = s16(rdram, h.r + W::kMotion);
-        h.select_common(m == 0x1FE6 ? 0x21 : m == 0x1FE7 ? 0x22 : 0x11);
-        move_effect(rdram, ctx, h.r, h.p, h.r);
-        args(ctx, h.r);
-        GAME_CALL(8013070C);
-        bool weak = int32_t(U32(ctx->r2)) < 25;
-        if (weak) {
-            args(ctx, h.r);
-            GAME_CALL(800FB838);
-            weak = U32(ctx->r2) != 0;
-        }
-        if (weak) {
-            args(ctx, h.r);
-            GAME_CALL(801414A0);
-            h.motion((u16(rdram, h.r + W::kFlagsC) & 1) ? 0x1D8A : 0x1D89, 1);
-            h.set_sub(2);
-        } else {
-            args(ctx, h.r);
-            GAME_CALL(800FB3D4);
-        }
+        h.motion_end();
         break;
-    }
     case 2:
         or16(rdram, h.r + W::kFlagsC, 0x6000);
         contact_placement(rdram, ctx, h.r, 8.0f);
@@ -161,4 +179,23 @@ GAME_FUNC(ovl_d, 80131840, 0x38C) {
         break;
     default: break;
     }
+}
+
+namespace delivery_frame = game_code::ovl_d_frames::delivery;
+
+// The motion step from the contact motions' case on (s0 = the block).
+GAME_FUNC_IN(ovl_d, 80131BCC, 0x288) {
+    const Delivery h(rdram, ctx, U32(ctx->r16));
+    h.contact_motion();
+    h.motion_end();
+    close_saved_frame(rdram, ctx, delivery_frame::kSize, delivery_frame::kS0, delivery_frame::kSaved, delivery_frame::kRa);
+}
+
+// The motion step from the near motions' confinement on: v0 = the record's
+// +0x5C, a2 = the side mask, s0 = the block.
+GAME_FUNC_IN(ovl_d, 80131C78, 0x1DC) {
+    const Delivery h(rdram, ctx, U32(ctx->r16));
+    h.near_confine(uint16_t(U32(ctx->r2)), U32(ctx->r6));
+    h.motion_end();
+    close_saved_frame(rdram, ctx, delivery_frame::kSize, delivery_frame::kS0, delivery_frame::kSaved, delivery_frame::kRa);
 }

@@ -2,6 +2,7 @@
 // target's chance to reverse it, the fall rules, and the reaction's strength
 // drawn from weight rows by the target's value, state and the hit's kind.
 // Also the countdown that clears the consecutive-hit counter.
+#include "game_code/ovl_d_frames.hpp"
 #include "handler_access.hpp"
 
 using namespace game_code::match;
@@ -107,7 +108,7 @@ uint32_t zone_strength(uint8_t* rdram, zarnet_context* ctx, uint32_t a, uint32_t
 } // namespace
 
 // Applies attacker a0's hit with flags a2 to target a1.
-GAME_FUNC(ovl_d, 80134BB0, 0x368) {
+GAME_FUNC(ovl_d, 80134BB0, 0x954) {
     const uint32_t a = arg_of(ctx, 0), t = arg_of(ctx, 1), flags = arg_of(ctx, 2);
     const uint8_t protection = u8(rdram, t + kProtection);
     if ((protection & 0x03) && !(protection & 0x10)) return;
@@ -235,6 +236,17 @@ GAME_FUNC(ovl_d, 80134BB0, 0x368) {
     }
     set(rdram, t, kReaction, r);
     restart_state(rdram, ctx, t, 48);
+}
+
+namespace hit_frame = game_code::ovl_d_frames::hit_application;
+
+// The reaction store and restart of the hit application entered on their
+// own: target a0 gets the reaction bits v0 | a2 and restarts in state a1.
+GAME_FUNC_IN(ovl_d, 80134F18, 0x5EC) {
+    const uint32_t t = arg_of(ctx, 0);
+    set(rdram, t, kReaction, U32(ctx->r2) | arg_of(ctx, 2));
+    restart_state(rdram, ctx, t, int32_t(arg_of(ctx, 1)));
+    close_saved_frame(rdram, ctx, hit_frame::kSize, hit_frame::kS0, hit_frame::kSaved, hit_frame::kRa);
 }
 
 // Whether the hit came from behind the target: the attack's heading halfway
@@ -393,7 +405,7 @@ GAME_FUNC(ovl_d, 80135B60, 0x2C8) {
 
 // The consecutive-hit countdown: mode 0 restarts it, mode 1 counts it down
 // and clears the counter once it has run out.
-GAME_FUNC(ovl_d, 80135E28, 0x70) {
+GAME_FUNC(ovl_d, 80135E28, 0x68) {
     const uint32_t r = arg_of(ctx, 0);
     const uint32_t countdown = kCountdowns + 4 * uint32_t(int32_t(index_of(rdram, r)));
     switch (arg_of(ctx, 1)) {

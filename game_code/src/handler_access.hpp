@@ -14,8 +14,10 @@ struct StateHandler {
     zarnet_context* ctx;
     uint32_t block, r;
 
-    StateHandler(uint8_t* rd, zarnet_context* c)
-        : rdram(rd), ctx(c), block(U32(c->r4)), r(u32(rd, block + Block::kRecord)) {}
+    StateHandler(uint8_t* rd, zarnet_context* c) : StateHandler(rd, c, U32(c->r4)) {}
+    // A handler entered in its middle, with the block in another register.
+    StateHandler(uint8_t* rd, zarnet_context* c, uint32_t b)
+        : rdram(rd), ctx(c), block(b), r(u32(rd, block + Block::kRecord)) {}
 
     int16_t sub() const { return s16(rdram, r + W::kSubState); }
     void set_sub(int32_t s) const { put16(rdram, r + W::kSubState, uint16_t(s)); }

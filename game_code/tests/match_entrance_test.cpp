@@ -1,9 +1,14 @@
 // The entrance handler: one entrance at a time, the opening timeline, the
 // entrant's loading, the placing and walk in, and the body-point radii.
+#include <functional>
+
+#include "game_code/ovl_d_frames.hpp"
 #include "match_handler_fixture.hpp"
 
 GAME_DECL(80131048);
 GAME_DECL(80133C00);
+GAME_DECL_IN(8013108C, ovl_d);
+GAME_DECL_IN(801314BC, ovl_d);
 
 namespace {
 
@@ -193,6 +198,88 @@ TEST_F(Entrance, BodyPointRadiiFromSegmentSpans) {
     for (uint32_t k = 1; k < 20; ++k) EXPECT_EQ(f32(kRadii + 100 + 4 * k), 2.0f * float(k) * 0.5f * 3.0f) << k;
     for (uint32_t k = 20; k < 25; ++k) EXPECT_EQ(f32(kRadii + 100 + 4 * k), -1.0f);
     EXPECT_EQ(f32(kRadii + 4), 0.0f) << "wrestler 0's row untouched";
+}
+
+namespace entrance_frame = game_code::ovl_d_frames::entrance;
+const ParentFrame kEntranceFrame{entrance_frame::kSize, entrance_frame::kS0, entrance_frame::kSaved,
+                                              entrance_frame::kRa};
+
+TEST_F(Entrance, EntryBitTestEntryRunsTheRestAsTheHandler) {
+    const struct {
+        const char* name;
+        int16_t sub;
+        uint16_t bits;
+        std::function<void()> setup;
+    } cases[] = {
+        {"another entrance runs", 0, 0x2, [&] { me.set16(kEntranceFlags, 0x10); }},
+        {"long opening", 0, 0, [&] { me.set16(kEntranceFlags, 0x10); }},
+        {"end of the pause", 1, 0, [&] { me.set16(0x88, 84); }},
+        {"sound", 2, 0, [] {}},
+        {"loading", 5, 0, [] {}},
+        {"walking", 11, 0x1, [&] { me.place(100.0f, 0.0f); }},
+        {"hand-over", 12, 0x201, [&] { me.set16(W::kFramesLeft, 1); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto prepare = [&] {
+            reset();
+            loads.clear(), sounds.clear();
+            me.state(167, c.sub).set16(W::kFlagsA, 0x0001);
+            c.setup();
+            w16(M::kEntryBits, c.bits);
+            w16(M::kCameraRequest, 0);
+        };
+        prepare();
+        call(func_80131048, {build_block(0)});
+        const auto record = snapshot(me.addr(), M::kRecordSize);
+        const uint16_t bits = w16(M::kEntryBits), camera = w16(M::kCameraRequest);
+        const auto host_started = started;
+        const auto host_loads = loads;
+        const auto host_sounds = sounds;
+
+        prepare();
+        const uint32_t block = build_block(0);
+        const uint16_t own = w16(kOwnEntryBits);
+        open_parent(kEntranceFrame);
+        ctx.r16 = at(block);
+        ctx.r2 = at(c.bits & (own ^ 0xF)), ctx.r4 = at(own), ctx.r3 = at(c.bits);
+        run(func_8013108C_ovl_d);
+        expect_parent_returned(kEntranceFrame);
+        EXPECT_EQ(snapshot(me.addr(), M::kRecordSize), record);
+        EXPECT_EQ(w16(M::kEntryBits), bits);
+        EXPECT_EQ(w16(M::kCameraRequest), camera);
+        EXPECT_EQ(started, host_started);
+        EXPECT_EQ(loads, host_loads);
+        EXPECT_EQ(sounds, host_sounds);
+    }
+}
+
+TEST_F(Entrance, RowPlacingEntryRunsTheRestAsTheHandler) {
+    for (int8_t row : {0, 1}) {
+        SCOPED_TRACE(int(row));
+        f32(kStartRows + 8, -50.0f), f32(kStartRows + 12, 20.0f);
+        f32(kTargetRows + 8, 0.0f), f32(kTargetRows + 12, 0.0f);
+        auto prepare = [&] {
+            reset();
+            me.state(167, 10).set16(W::kFlagsA, 0x0001).set8(0x7B, uint8_t(row)).set16(W::kPhase, 9);
+        };
+        prepare();
+        call(func_80131048, {build_block(0)});
+        const auto record = snapshot(me.addr(), M::kRecordSize);
+        const auto host_started = started;
+
+        prepare();
+        const uint32_t block = build_block(0);
+        open_parent(kEntranceFrame);
+        ctx.r16 = at(block), ctx.r3 = at(me.addr());
+        ctx.r2 = at(me.u16(W::kFlagsA));
+        run(func_801314BC_ovl_d);
+        expect_parent_returned(kEntranceFrame);
+        EXPECT_EQ(snapshot(me.addr(), M::kRecordSize), record);
+        EXPECT_EQ(started, host_started);
+        EXPECT_EQ(me.sub_state(), 11);
+        EXPECT_EQ(me.x(), row == 0 ? 100.0f : -50.0f);
+    }
 }
 
 } // namespace

@@ -21,6 +21,13 @@ struct Started {
     bool operator==(const Started&) const = default;
 };
 
+// A parent routine's frame layout (HandlerTest::open_parent).
+struct ParentFrame {
+    uint32_t size, s0_at;
+    int saved;
+    uint32_t ra_at;
+};
+
 class HandlerTest : public FlowTest {
 protected:
     Wrestler me{rdram, 0}, other{rdram, 1};
@@ -100,6 +107,24 @@ protected:
         for (Wrestler* w : {&me, &other}) w->set16(W::kFramesLeft, uint16_t(w->s16(W::kFramesLeft) - 1));
     }
     int count(uint32_t vram) const { return int(std::count(calls.begin(), calls.end(), vram)); }
+
+    // A parent routine's frame as it stands at one of its mid-routine
+    // entries: `saved` registers from s0 at `s0_at` and ra at `ra_at` marked,
+    // sp lowered by `size`; expect_parent_returned() checks that the entry
+    // left through the parent's return.
+    uint32_t parent_sp = 0;
+    void open_parent(const ParentFrame& f) {
+        parent_sp = U32(ctx.r29);
+        const uint32_t base = parent_sp - f.size;
+        for (int i = 0; i < f.saved; ++i) w32(base + f.s0_at + 4 * uint32_t(i), 0x700 + uint32_t(i));
+        w32(base + f.ra_at, 0x80004444);
+        ctx.r29 = at(base);
+    }
+    void expect_parent_returned(const ParentFrame& f) {
+        EXPECT_EQ(U32(ctx.r29), parent_sp);
+        for (int i = 0; i < f.saved; ++i) EXPECT_EQ(U32((&ctx.r16)[i]), 0x700u + uint32_t(i)) << "s" << i;
+        EXPECT_EQ(U32(ctx.r31), 0x80004444u);
+    }
 };
 
 } // namespace match_handler_test

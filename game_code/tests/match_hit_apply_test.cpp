@@ -1,9 +1,11 @@
 // Applying a hit: protection, who hit whom, the side, the counter and its
 // countdown, the draws of the reaction's strength, reversals and falls.
+#include "game_code/ovl_d_frames.hpp"
 #include "match_handler_fixture.hpp"
 
 GAME_DECL(80134BB0);
 GAME_DECL(80135E28);
+GAME_DECL_IN(80134F18, ovl_d);
 
 namespace {
 
@@ -158,6 +160,39 @@ TEST_F(HitApply, HitFromBehindMarksTheTarget) {
         EXPECT_EQ((other.u16(W::kFlagsC) & 0x02) != 0, heading == 0);
         EXPECT_EQ((other.u32(kReaction) & 0x800000) != 0, heading == 0);
     }
+}
+
+// The second way into the reaction store and restart ends as a hit on a
+// target in zone 0x10 does (its strength 1024 after a failed 700 draw).
+TEST_F(HitApply, ReactionStoreEntryEndsAsTheHit) {
+    namespace hit_frame = game_code::ovl_d_frames::hit_application;
+    const ParentFrame parent{hit_frame::kSize, hit_frame::kS0, hit_frame::kSaved, hit_frame::kRa};
+    auto prepare = [&] {
+        reset();
+        me.set32(W::kEntry, kMove);
+        other.state(0x30, 3).set16(W::kFlagsA, 0x10).facing(2048).set32(kReaction, 0x5);
+    };
+    prepare();
+    hit(0x01);
+    const auto record = snapshot(other.addr(), M::kRecordSize);
+    ASSERT_EQ(other.u32(kReaction), 1024u);
+    ASSERT_EQ(other.state(), 48);
+
+    prepare();
+    other.set32(W::kHolder, 0).set32(kHitFlags, 0x01); // what the hit wrote before its end
+    open_parent(parent);
+    ctx.r4 = at(other.addr()), ctx.r5 = 48, ctx.r6 = 1024, ctx.r2 = 0;
+    run(func_80134F18_ovl_d);
+    expect_parent_returned(parent);
+    EXPECT_EQ(snapshot(other.addr(), M::kRecordSize), record);
+
+    // v0 and a2 are both kept.
+    prepare();
+    open_parent(parent);
+    ctx.r4 = at(other.addr()), ctx.r5 = 56, ctx.r6 = 0x10000, ctx.r2 = at(0x40);
+    run(func_80134F18_ovl_d);
+    EXPECT_EQ(other.u32(kReaction), 0x10040u);
+    EXPECT_EQ(other.state(), 56);
 }
 
 } // namespace

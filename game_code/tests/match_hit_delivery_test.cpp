@@ -1,8 +1,11 @@
 // The hit-delivery handler: the motion choice, the following of the motion,
 // the hit at its end and the follow-up.
+#include "game_code/ovl_d_frames.hpp"
 #include "match_handler_fixture.hpp"
 
 GAME_DECL(80131840);
+GAME_DECL_IN(80131BCC, ovl_d);
+GAME_DECL_IN(80131C78, ovl_d);
 
 namespace {
 
@@ -135,6 +138,70 @@ TEST_F(HitDelivery, SecondStepEndsWithTheHitsCount) {
     EXPECT_EQ(end_flags, (std::vector<uint32_t>{0x200, 0x200}));
     EXPECT_EQ(me.s16(W::kPhase), 5);
     EXPECT_EQ(count(0x80144020), 1);
+}
+
+namespace delivery_frame = game_code::ovl_d_frames::delivery;
+const ParentFrame kDeliveryFrame{delivery_frame::kSize, delivery_frame::kS0, delivery_frame::kSaved,
+                                              delivery_frame::kRa};
+
+// The handler's whole step 1 against an entry into it: the record, the
+// calls (less those made before the entry's address) and the selections.
+TEST_F(HitDelivery, MotionStepEntriesRunTheRestAsTheHandler) {
+    const struct {
+        const char* name;
+        TranslatedFunc* entry;
+        int16_t motion, frame, left, saved_sector;
+        bool setup4;
+    } cases[] = {
+        {"contact motion before frame 22", func_80131BCC_ovl_d, 0x1FE6, 21, 10, 0, false},
+        {"contact motion from frame 22", func_80131BCC_ovl_d, 0x1FE7, 22, 10, 0, false},
+        {"contact motion, setup 4", func_80131BCC_ovl_d, 0x1FE9, 0, 10, 0, true},
+        {"contact motion ended", func_80131BCC_ovl_d, 0x1FE6, 30, 0, 0, false},
+        {"near motion, side 0x300", func_80131C78_ovl_d, 0x2035, 5, 10, 0, false},
+        {"near motion, side 0xC00", func_80131C78_ovl_d, 0x1D6C, 5, 10, 1, false},
+        {"near motion ended", func_80131C78_ovl_d, 0x203A, 5, 0, 1, false},
+    };
+    std::vector<std::vector<uint32_t>> confines; // a1-a3 of each confinement
+    fake(0x8013EAF8, [&](uint8_t*, zarnet_context* x) {
+        calls.push_back(0x8013EAF8);
+        confines.push_back({U32(x->r5), U32(x->r6), U32(x->r7)});
+    });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto prepare = [&] {
+            begin();
+            w8(M::kSetupByte, c.setup4 ? 4 : 0);
+            me.state(60, 1).set16(W::kMotion, uint16_t(c.motion)).set16(W::kFrame, uint16_t(c.frame));
+            me.set16(W::kFramesLeft, uint16_t(c.left)).set16(W::kSavedSector, uint16_t(c.saved_sector));
+            me.set16(W::kValue, 50).set16(W::kFlagsA, 0x0300);
+        };
+        prepare();
+        confines.clear();
+        call(func_80131840, {build_block(0)});
+        const auto record = snapshot(me.addr(), M::kRecordSize);
+        const auto host_confines = confines;
+        std::vector<uint32_t> host_calls;
+        for (uint32_t v : calls) {
+            if (v != 0x80146C28) host_calls.push_back(v); // the glide comes before the entry
+        }
+        const auto host_selected = selected;
+        const auto host_started = started;
+
+        prepare();
+        confines.clear();
+        const uint32_t block = build_block(0);
+        open_parent(kDeliveryFrame);
+        ctx.r16 = at(block);
+        ctx.r2 = at(me.u16(W::kFlagsA)), ctx.r3 = at(me.addr());
+        ctx.r6 = at(c.saved_sector & 1 ? 0xC00 : 0x300);
+        run(c.entry);
+        expect_parent_returned(kDeliveryFrame);
+        EXPECT_EQ(snapshot(me.addr(), M::kRecordSize), record);
+        EXPECT_EQ(calls, host_calls);
+        EXPECT_EQ(confines, host_confines);
+        EXPECT_EQ(selected, host_selected);
+        EXPECT_EQ(started, host_started);
+    }
 }
 
 } // namespace

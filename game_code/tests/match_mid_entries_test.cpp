@@ -105,6 +105,9 @@ TEST_F(EntryLookup, ListedUnderTheirAddressesAndEndingWithTheirParents) {
         {0x801238F8, 116, 0x801238A8, "func_801238F8_ovl_d"}, {0x801239D8, 2252, 0x8012396C, "func_801239D8_ovl_d"},
         {0x80123A60, 2116, 0x8012396C, "func_80123A60_ovl_d"}, {0x80124A3C, 108, 0x801242A4, "func_80124A3C_ovl_d"},
         {0x80126590, 656, 0x80126050, "func_80126590_ovl_d"}, {0x80127580, 64, 0x8012705C, "func_80127580_ovl_d"},
+        {0x8013108C, 1972, 0x80131048, "func_8013108C_ovl_d"}, {0x801314BC, 900, 0x80131048, "func_801314BC_ovl_d"},
+        {0x80131BCC, 648, 0x80131840, "func_80131BCC_ovl_d"}, {0x80131C78, 476, 0x80131840, "func_80131C78_ovl_d"},
+        {0x80134F18, 1516, 0x80134BB0, "func_80134F18_ovl_d"},
     };
     auto find = [](uint32_t vram) -> const game_code::ListedFunction* {
         for (const auto& f : game_code::listed_functions()) {

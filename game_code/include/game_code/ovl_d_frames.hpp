@@ -320,4 +320,38 @@ constexpr int kSaved = 2;
 constexpr uint32_t kRa = 0x18;
 } // namespace close_range
 
+// The entrance handler func_80131048. func_8013108C_ovl_d runs it from the
+// branch on the entry-bit test (v0 = the masked bits, a0 = the wrestler's own
+// bits, v1 = the request bits, s0 = the block); func_801314BC_ovl_d from the
+// placing at the start row (v0 = the record's +0x5C, v1 = the record, s0 =
+// the block).
+namespace entrance {
+constexpr uint32_t kSize = 56;
+constexpr uint32_t kPoint = 0x18; // the target point of the start row: x, y, z
+constexpr uint32_t kS0 = 0x30;
+constexpr int kSaved = 1;
+constexpr uint32_t kRa = 0x34;
+} // namespace entrance
+
+// The hit-delivery handler func_80131840 (s0 = the block). Its entries run
+// the rest of the motion step: func_80131BCC_ovl_d from the contact motions'
+// case, func_80131C78_ovl_d from the near motions' confinement (v0 = the
+// record's +0x5C, v1 = the record, a2 = the side mask).
+namespace delivery {
+constexpr uint32_t kSize = 24;
+constexpr uint32_t kS0 = 0x10;
+constexpr int kSaved = 1;
+constexpr uint32_t kRa = 0x14;
+} // namespace delivery
+
+// The hit application func_80134BB0; func_80134F18_ovl_d is a second way
+// into its reaction store and restart (a0 = the target, a1 = the state, v0
+// and a2 the reaction bits).
+namespace hit_application {
+constexpr uint32_t kSize = 32;
+constexpr uint32_t kS0 = 0x10; // s0, s1
+constexpr int kSaved = 2;
+constexpr uint32_t kRa = 0x18;
+} // namespace hit_application
+
 } // namespace game_code::ovl_d_frames
