@@ -889,6 +889,27 @@ TEST_F(PrematchPages, OneColumnPageThroughTheTrampolines) {
     EXPECT_EQ(vertex(1), (Vertex{0, 0, 0, kUnwritten16, 0, 0, 0x000000FF}));
 }
 
+// Empty names on the row and under the cursor each show text 0xF1A6 once,
+// at its own width.
+TEST_F(PrematchPages, EmptyNamesShowTheNoNameTextOnce) {
+    for (uint32_t f = 0; f < 32; ++f) {
+        const uint32_t name = record(f) + 0x78;
+        const bool empty = f == 12 || f == 18;
+        put_string(name, empty ? "" : "R" + std::to_string(f));
+        if (!empty) descriptor(name, 8, 8, int16_t(60 + f));
+    }
+    w32(0x80176574, 9);
+    w32(0x8017656C, 10);
+    dispatch(page_object(0x7A01, 0));
+    ASSERT_EQ(shown.size(), 9u);
+    std::vector<uint32_t> records;
+    for (const Shown& s : shown) records.push_back(s.image);
+    EXPECT_EQ(std::count(records.begin(), records.end(), record_of(texts[0xF1A6])), 2);
+    EXPECT_EQ(records[4], record_of(texts[0xF1A6]));
+    EXPECT_EQ(records[8], record_of(texts[0xF1A6]));
+    EXPECT_EQ(shown[8].m, 40);
+}
+
 // Two columns: entry images by id, the left column up to x = 0 and the
 // right one from it; no mark, no cursor; the header quads without the page
 // image.

@@ -83,54 +83,44 @@ TranslatedFunc* find_entry_fake(TranslatedFunc* entry);
         "func_" #addr "_" #section};                                                                         \
     extern "C" void func_##addr##_##section(uint8_t* rdram, zarnet_context* ctx)
 
-// A direct call of the game routine at `addr` (which must be declared).
-#define GAME_CALL(addr)                                                                                      \
-    do {                                                                                                     \
-        if (__builtin_expect(::game_code::g_fakes_installed, 0)) {                                           \
-            if (TranslatedFunc* fake_ = ::game_code::find_fake(0x##addr##u)) {                               \
-                fake_(rdram, ctx);                                                                           \
-                break;                                                                                       \
-            }                                                                                                \
-        }                                                                                                    \
-        func_##addr(rdram, ctx);                                                                             \
+// Every call form: a fake put at the console address by a test wins; otherwise
+// `target` is called directly (the tail forms jump, so the host stack stays
+// what the game's would be). Each expands to a single statement.
+#define GAME_CALL_TO_(fake_addr, target)                                                                 \
+    do {                                                                                                 \
+        if (__builtin_expect(::game_code::g_fakes_installed, 0)) {                                       \
+            if (TranslatedFunc* fake_ = ::game_code::find_fake(fake_addr)) {                             \
+                fake_(rdram, ctx);                                                                       \
+                break;                                                                                   \
+            }                                                                                            \
+        }                                                                                                \
+        target(rdram, ctx);                                                                              \
     } while (0)
+
+#define GAME_TAIL_CALL_TO_(fake_addr, target)                                                            \
+    do {                                                                                                 \
+        if (__builtin_expect(::game_code::g_fakes_installed, 0)) {                                       \
+            if (TranslatedFunc* fake_ = ::game_code::find_fake(fake_addr)) {                             \
+                [[clang::musttail]] return fake_(rdram, ctx);                                            \
+            }                                                                                            \
+        }                                                                                                \
+        [[clang::musttail]] return target(rdram, ctx);                                                   \
+    } while (0)
+
+// A direct call of the game routine at `addr` (which must be declared).
+#define GAME_CALL(addr) GAME_CALL_TO_(0x##addr##u, func_##addr)
 
 // A jump to the game routine at `addr` that ends the current routine. A fake
 // is entered by a real tail call too, so tests see the host stack the game
 // would.
-#define GAME_TAIL_CALL(addr)                                                                                 \
-    do {                                                                                                     \
-        if (__builtin_expect(::game_code::g_fakes_installed, 0)) {                                           \
-            if (TranslatedFunc* fake_ = ::game_code::find_fake(0x##addr##u)) {                               \
-                [[clang::musttail]] return fake_(rdram, ctx);                                                \
-            }                                                                                                \
-        }                                                                                                    \
-        [[clang::musttail]] return func_##addr(rdram, ctx);                                                  \
-    } while (0)
+#define GAME_TAIL_CALL(addr) GAME_TAIL_CALL_TO_(0x##addr##u, func_##addr)
 
 // The same for a routine that several overlays hold at one address, named
 // func_<addr>_<section>: the call reaches that section's translation (tests
 // may put a fake at the address).
-#define GAME_CALL_IN(addr, section)                                                                          \
-    do {                                                                                                     \
-        if (__builtin_expect(::game_code::g_fakes_installed, 0)) {                                           \
-            if (TranslatedFunc* fake_ = ::game_code::find_fake(0x##addr##u)) {                               \
-                fake_(rdram, ctx);                                                                           \
-                break;                                                                                       \
-            }                                                                                                \
-        }                                                                                                    \
-        func_##addr##_##section(rdram, ctx);                                                                 \
-    } while (0)
+#define GAME_CALL_IN(addr, section) GAME_CALL_TO_(0x##addr##u, func_##addr##_##section)
 
-#define GAME_TAIL_CALL_IN(addr, section)                                                                     \
-    do {                                                                                                     \
-        if (__builtin_expect(::game_code::g_fakes_installed, 0)) {                                           \
-            if (TranslatedFunc* fake_ = ::game_code::find_fake(0x##addr##u)) {                               \
-                [[clang::musttail]] return fake_(rdram, ctx);                                                \
-            }                                                                                                \
-        }                                                                                                    \
-        [[clang::musttail]] return func_##addr##_##section(rdram, ctx);                                      \
-    } while (0)
+#define GAME_TAIL_CALL_IN(addr, section) GAME_TAIL_CALL_TO_(0x##addr##u, func_##addr##_##section)
 
 // A call of a runtime entry point (`osRecvMesg_zarnet`, `__osSiRawStartDma_zarnet`,
 // ...) with the registers as they stand. Tests may put a fake in front of it
@@ -164,26 +154,9 @@ TranslatedFunc* find_entry_fake(TranslatedFunc* entry);
         "static_" #index "_" #addr};                                                                         \
     extern "C" void static_##index##_##addr(uint8_t* rdram, zarnet_context* ctx)
 
-#define GAME_CALL_STATIC(index, addr)                                                                        \
-    do {                                                                                                     \
-        if (__builtin_expect(::game_code::g_fakes_installed, 0)) {                                           \
-            if (TranslatedFunc* fake_ = ::game_code::find_fake(0x##addr##u)) {                               \
-                fake_(rdram, ctx);                                                                           \
-                break;                                                                                       \
-            }                                                                                                \
-        }                                                                                                    \
-        static_##index##_##addr(rdram, ctx);                                                                 \
-    } while (0)
+#define GAME_CALL_STATIC(index, addr) GAME_CALL_TO_(0x##addr##u, static_##index##_##addr)
 
-#define GAME_TAIL_CALL_STATIC(index, addr)                                                                   \
-    do {                                                                                                     \
-        if (__builtin_expect(::game_code::g_fakes_installed, 0)) {                                           \
-            if (TranslatedFunc* fake_ = ::game_code::find_fake(0x##addr##u)) {                               \
-                [[clang::musttail]] return fake_(rdram, ctx);                                                \
-            }                                                                                                \
-        }                                                                                                    \
-        [[clang::musttail]] return static_##index##_##addr(rdram, ctx);                                      \
-    } while (0)
+#define GAME_TAIL_CALL_STATIC(index, addr) GAME_TAIL_CALL_TO_(0x##addr##u, static_##index##_##addr)
 
 // ---- routines not translated yet ---------------------------------------------
 //
