@@ -38,39 +38,43 @@ std::vector<vantrel::SpecConstant> randomDescription(std::mt19937 &random) {
     return specConstants({words[0], words[1], words[2], words[3], words[4]});
 }
 
-TEST(VantrelRasterModules, RandomDescriptionsGiveValidModulesWithoutSpecConstants) {
-    vantrel::Shader shaders[std::size(RasterModules)];
-    for (size_t m = 0; m < std::size(RasterModules); m++) ASSERT_TRUE(parseModule(RasterModules[m], shaders[m]));
+// One test per module, so the thousand descriptions of each run side by side.
+class VantrelRasterModule : public testing::TestWithParam<const char *> {};
+
+TEST_P(VantrelRasterModule, RandomDescriptionsGiveValidModulesWithoutSpecConstants) {
+    const char *const module = GetParam();
+    vantrel::Shader shader;
+    ASSERT_TRUE(parseModule(module, shader));
     std::mt19937 random(0x7A57E1);
     std::vector<uint8_t> bytes;
     for (int i = 0; i < 1000; i++) {
         const std::vector<vantrel::SpecConstant> constants = randomDescription(random);
-        for (size_t m = 0; m < std::size(RasterModules); m++) {
-            const bool ok = vantrel::Optimizer::run(shaders[m], constants.data(), uint32_t(constants.size()), bytes,
-                                                    vantrel::Options{true});
-            ASSERT_TRUE(ok) << RasterModules[m] << ", description " << i;
-            const std::vector<uint32_t> words = toWords(bytes);
-            const std::string invalid = validate(words.data(), words.size());
-            ASSERT_EQ(invalid, "") << RasterModules[m] << ", description " << i << "\n"
-                                   << disassemble(words.data(), words.size());
-            // Only the texture arrays' length (SpecId 5) is left for pipeline
-            // creation.
-            const std::vector<Inst> instructions = decode(words);
-            uint32_t arrayLength = 0;
-            for (const Inst &inst : instructions) {
-                if (inst.opcode == SpvOpDecorate && inst.operands[1] == SpvDecorationSpecId) {
-                    ASSERT_EQ(inst.operands[2], 5u) << RasterModules[m] << ", description " << i;
-                    arrayLength = inst.operands[0];
-                }
+        const bool ok =
+            vantrel::Optimizer::run(shader, constants.data(), uint32_t(constants.size()), bytes, vantrel::Options{true});
+        ASSERT_TRUE(ok) << module << ", description " << i;
+        const std::vector<uint32_t> words = toWords(bytes);
+        const std::string invalid = validate(words.data(), words.size());
+        ASSERT_EQ(invalid, "") << module << ", description " << i << "\n" << disassemble(words.data(), words.size());
+        // Only the texture arrays' length (SpecId 5) is left for pipeline
+        // creation.
+        const std::vector<Inst> instructions = decode(words);
+        uint32_t arrayLength = 0;
+        for (const Inst &inst : instructions) {
+            if (inst.opcode == SpvOpDecorate && inst.operands[1] == SpvDecorationSpecId) {
+                ASSERT_EQ(inst.operands[2], 5u) << module << ", description " << i;
+                arrayLength = inst.operands[0];
             }
-            for (const Inst &inst : instructions) {
-                if (inst.opcode == SpvOpSpecConstant) {
-                    ASSERT_EQ(inst.operands[1], arrayLength) << RasterModules[m] << ", description " << i;
-                }
+        }
+        for (const Inst &inst : instructions) {
+            if (inst.opcode == SpvOpSpecConstant) {
+                ASSERT_EQ(inst.operands[1], arrayLength) << module << ", description " << i;
             }
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Embedded, VantrelRasterModule, testing::ValuesIn(RasterModules),
+                         [](const testing::TestParamInfo<const char *> &info) { return std::string(info.param); });
 
 TEST(VantrelRasterModules, EightThreadsShareOneParsedModule) {
     vantrel::Shader shader;
