@@ -24,10 +24,20 @@ GAME_DECL(800E76D0);
 GAME_DECL(800E9EB8);
 GAME_DECL(800E9EE8);
 GAME_DECL(800F0C80);
+GAME_DECL(800F0E44);
 GAME_DECL(800F1F30);
 GAME_DECL(800F2298);
 GAME_DECL(8012CEB4);
 GAME_DECL(8012E384);
+GAME_DECL(8013509C);
+
+// The v0 of game routine `addr` called with the arguments given (a0 on).
+#define CALL_RESULT(addr, ...)                                                                               \
+    [&] {                                                                                                    \
+        args(ctx, __VA_ARGS__);                                                                              \
+        GAME_CALL(addr);                                                                                     \
+        return U32(ctx->r2);                                                                                 \
+    }()
 
 namespace game_code::prematch {
 
@@ -249,6 +259,19 @@ inline uint32_t text_image(uint8_t* rdram, zarnet_context* ctx, uint32_t id, uin
     return U32(ctx->r2);
 }
 
+// The resource cache's record of the numbered resource n in `style`, or 0.
+inline uint32_t numbered_record(uint8_t* rdram, zarnet_context* ctx, uint32_t n, uint32_t style) {
+    args(ctx, n, style);
+    GAME_CALL(800F0E44);
+    return U32(ctx->r2);
+}
+
+// func_8013509C: the whole image resource `key` over the pairs at x and y.
+inline void whole_image(uint8_t* rdram, zarnet_context* ctx, uint32_t cell, uint32_t key, uint32_t x, uint32_t y) {
+    args(ctx, cell, key, x, y);
+    GAME_CALL(8013509C);
+}
+
 // The text of a 16-bit text id.
 inline uint32_t text_of(uint8_t* rdram, zarnet_context* ctx, uint32_t id) {
     args(ctx, id);
@@ -301,6 +324,22 @@ inline int32_t centre_shrink(Box& b, int32_t v, int32_t scale) {
     b.left += half;
     b.right -= half;
     return v;
+}
+
+// The same caption against the box's right edge: the left edge moves to
+// right - (width * v) / scale; returns v.
+inline int32_t right_shrink(Box& b, int32_t v, int32_t scale) {
+    const int32_t width = b.right - b.left;
+    b.left = b.right - zarnet_arith::div_s32(int32_t(uint32_t(width) * uint32_t(v)), scale);
+    return v;
+}
+
+// The minimum width of an image of drawn width v in a box of `capacity`
+// texels (0: stretched over the box), the box shrunk about its centre when
+// the image is narrower.
+inline int32_t centred_in(Box& b, int32_t v, int32_t capacity) {
+    if (capacity == 0) return 0;
+    return v < capacity ? centre_shrink(b, v, capacity) : capacity;
 }
 
 } // namespace game_code::prematch

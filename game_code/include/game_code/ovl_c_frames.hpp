@@ -185,4 +185,34 @@ constexpr uint32_t kS0 = 0x14; // the caller's s0-s3 at 0x14 ... 0x20
 constexpr uint32_t kRa = 0x24;
 } // namespace pair_sequence
 
+// The slot content routine func_80139290 and its entries func_8013937C
+// (the short value of the record in v1) and func_80139394 (the common
+// return).
+namespace slot_content {
+constexpr uint32_t kSize = 24;
+constexpr uint32_t kRa = 0x10;
+} // namespace slot_content
+
+// The pass set-up of the scrolling lists, func_8013CF54, and its tails:
+// func_8013D054 (the primitive colour in v0, then the rest),
+// func_8013D088 (the shade combiner, then the rest) and func_8013D0AC (the
+// local cell into the caller's, the frame closed). s0 = the caller's cell.
+namespace list_pass {
+constexpr uint32_t kSize = 40;
+constexpr uint32_t kCell = 0x18; // the local cell
+constexpr uint32_t kS0 = 0x1C;
+constexpr uint32_t kRa = 0x20;
+} // namespace list_pass
+
+// The attribute panel of kind 0x6B00, func_80142654, and its second entry
+// func_80142684_ovl_c after the frame set-up: a0 = the local cell, a1 =
+// the object, s2 = the local cell, s6 = the caller's cell.
+namespace attribute_panel {
+constexpr uint32_t kSize = 0x50;
+constexpr uint32_t kY = 0x18;    // the y pair of the rows
+constexpr uint32_t kCell = 0x20; // the local cell
+constexpr uint32_t kS0 = 0x24;   // s0-s7 at 0x24 ... 0x40
+constexpr uint32_t kRa = 0x44;
+} // namespace attribute_panel
+
 } // namespace game_code::ovl_c_frames
