@@ -64,17 +64,6 @@ uint32_t opening_width(uint8_t* rdram, zarnet_context* ctx, uint32_t kind) {
     return U32(ctx->r2);
 }
 
-// The frame texture into a copy of the cell and the 16 grid vertices around
-// the rectangle at `rect`, drawn by the frame list; the cell takes the
-// copy's position only when the texture loaded.
-void tile_frame(uint8_t* rdram, zarnet_context* ctx, uint32_t cell, uint32_t copy, uint32_t rect, int32_t direction) {
-    put32(rdram, copy, u32(rdram, cell));
-    if (load_image(rdram, ctx, copy, u16(rdram, kFrameImage)) == 0) return;
-    frame_grid(rdram, ctx, copy, rect, direction);
-    Out{rdram, copy}.call(kFrameList);
-    put32(rdram, cell, u32(rdram, copy));
-}
-
 void put_rect(uint8_t* rdram, uint32_t rect, int32_t top, int32_t bottom, int32_t left, int32_t right) {
     put32(rdram, rect, uint32_t(top));
     put32(rdram, rect + 4, uint32_t(bottom));
@@ -149,18 +138,13 @@ GAME_FUNC(ovl_c, 801393A0, 0x2F4) {
     const uint32_t copy = f.sp + 0x48;
     Out out{rdram, f.cell()};
     if (flags == 0) {
-        put32(rdram, copy, u32(rdram, f.cell()));
-        if (load_image(rdram, ctx, copy, u16(rdram, kFrameImage)) != 0) {
-            const int32_t w = int32_t(opening_width(rdram, ctx, u16(rdram, object + object::kKind)));
-            const int32_t r0 = s16(rdram, kTileFrame + 6);
-            const int32_t right =
-                w >= 24 ? r0 : trunc_w_d(k(rdram, 0x80175168) * ((r0 + k(rdram, 0x80175160)) * w) - k(rdram, 0x80175160));
-            put_rect(rdram, f.rect(), s16(rdram, kTileFrame) + dy, s16(rdram, kTileFrame + 2) + dy,
-                     s16(rdram, kTileFrame + 4) + dx, right + dx);
-            frame_grid(rdram, ctx, copy, f.rect(), direction);
-            Out{rdram, copy}.call(kFrameList);
-            put32(rdram, f.cell(), u32(rdram, copy));
-        }
+        const int32_t w = int32_t(opening_width(rdram, ctx, u16(rdram, object + object::kKind)));
+        const int32_t r0 = s16(rdram, kTileFrame + 6);
+        const int32_t right =
+            w >= 24 ? r0 : trunc_w_d(k(rdram, 0x80175168) * ((r0 + k(rdram, 0x80175160)) * w) - k(rdram, 0x80175160));
+        put_rect(rdram, f.rect(), s16(rdram, kTileFrame) + dy, s16(rdram, kTileFrame + 2) + dy,
+                 s16(rdram, kTileFrame + 4) + dx, right + dx);
+        framed(rdram, ctx, f.cell(), copy, f.rect(), direction);
     }
     if ((flags & 2) == 0) {
         write_pairs(rdram, f.x(), f.y(), {l(0x20) + dx - 4, x1 + dx, l(0x22) + dy, l(0x2A) + dy});
@@ -210,7 +194,7 @@ GAME_FUNC(ovl_c, 80139694, 0x628) {
             const int32_t right = trunc_w_d(k(rdram, 0x80175190) * t * x1 * k188 + x1);
             put_rect(rdram, f.rect(), top, bottom, l(0x20) + dx - 18, right);
             for (uint32_t w = 0; w < 16; w += 4) put32(rdram, grown + w, u32(rdram, f.rect() + w));
-            tile_frame(rdram, ctx, f.cell(), copy, grown, direction);
+            framed(rdram, ctx, f.cell(), copy, grown, direction);
             shift(rdram, ctx, direction, f.rect() + 8, f.rect());
             const Box moved{s32(rdram, f.rect() + 8), s32(rdram, f.rect() + 12), s32(rdram, f.rect()),
                             s32(rdram, f.rect() + 4)};

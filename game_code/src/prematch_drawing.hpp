@@ -306,6 +306,26 @@ inline void frame_grid(uint8_t* rdram, zarnet_context* ctx, uint32_t cell, uint3
     GAME_CALL(8012E384);
 }
 
+// The frame texture into the cell copy `copy` and the 16 grid vertices
+// around the rectangle at `rect` moved by direction d, drawn by the frame
+// list; `cell` takes the copy's position only when the texture loaded.
+inline void framed(uint8_t* rdram, zarnet_context* ctx, uint32_t cell, uint32_t copy, uint32_t rect, int32_t d) {
+    put32(rdram, copy, u32(rdram, cell));
+    if (load_image(rdram, ctx, copy, u16(rdram, kFrameImage)) == 0) return;
+    frame_grid(rdram, ctx, copy, rect, d);
+    Out{rdram, copy}.call(kFrameList);
+    put32(rdram, cell, u32(rdram, copy));
+}
+
+// The rectangle {top, bottom, left, right} of four signed halfwords at
+// `table`, top and bottom moved down by dy, into the words at `rect`.
+inline void rect_from(uint8_t* rdram, uint32_t table, int32_t dy, uint32_t rect) {
+    put32(rdram, rect, uint32_t(s16(rdram, table) + dy));
+    put32(rdram, rect + 4, uint32_t(s16(rdram, table + 2) + dy));
+    put32(rdram, rect + 8, uint32_t(int32_t(s16(rdram, table + 4))));
+    put32(rdram, rect + 12, uint32_t(int32_t(s16(rdram, table + 6))));
+}
+
 // Entry i of the frame rectangle table into the four words at `rect`.
 inline void frame_rect(uint8_t* rdram, uint32_t i, uint32_t rect) {
     for (uint32_t k = 0; k < 4; ++k) put32(rdram, rect + 4 * k, uint32_t(int32_t(s16(rdram, kFrameRects + 8 * i + 2 * k))));

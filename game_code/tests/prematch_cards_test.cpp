@@ -20,77 +20,9 @@ namespace {
 
 using namespace prematch_test;
 
-// A call of the texture builder: the image, the pairs as it was handed
-// them, the first slot and the minimum width.
-struct Handed {
-    uint32_t image;
-    int32_t x0, x1, y0, y1, slot, min;
-    bool operator==(const Handed&) const = default;
-};
-void PrintTo(const Handed& h, std::ostream* os) {
-    *os << std::hex << h.image << std::dec << " (" << h.x0 << ".." << h.x1 << ", " << h.y0 << ".." << h.y1
-        << ") slot " << h.slot << " min " << h.min;
-}
-// A whole image over a box.
-struct Whole {
-    uint32_t key;
-    int32_t x0, x1, y0, y1;
-    bool operator==(const Whole&) const = default;
-};
-void PrintTo(const Whole& w, std::ostream* os) {
-    *os << "image " << w.key << " (" << w.x0 << ".." << w.x1 << ", " << w.y0 << ".." << w.y1 << ")";
-}
-
-DlCommand texture(uint32_t image) { return {0xCEB40000, image}; }
-DlCommand whole(uint32_t key) { return {0x35090000, key}; }
 DlCommand gauge_marker() { return {0xDE640000, 0}; }
 
-class PrematchGaugeCards : public PrematchTest {
-protected:
-    std::vector<Handed> textures;
-    std::vector<Whole> wholes;
-
-    void SetUp() override {
-        PrematchTest::SetUp();
-        spy(0x8012CEB4, 2, [this](const Spied& s, zarnet_context* c) {
-            textures.push_back({s.a[1], int32_t(w32(s.a[2])), int32_t(w32(s.a[2] + 4)), int32_t(w32(s.a[3])),
-                                int32_t(w32(s.a[3] + 4)), s.stack[0], s.stack[1]});
-            marker(c, texture(s.a[1]));
-            c->r2 = 4;
-        });
-        spy(0x8013509C, 0, [this](const Spied& s, zarnet_context* c) {
-            wholes.push_back({s.a[1], int32_t(w32(s.a[2])), int32_t(w32(s.a[2] + 4)), int32_t(w32(s.a[3])),
-                              int32_t(w32(s.a[3] + 4))});
-            marker(c, whole(s.a[1]));
-        });
-        fake(0x800E9EB8, [this](uint8_t*, zarnet_context* c) { c->r2 = guest(record_of(U32(c->r4))); });
-        fake(0x800F0E44, [this](uint8_t*, zarnet_context* c) { c->r2 = guest(record_of(0xC0000000 | U32(c->r4))); });
-        w16(pm::kHighlightPhase, 5);
-    }
-    void clear() {
-        begin_frame();
-        textures.clear();
-        wholes.clear();
-        calls.clear();
-        spied.clear();
-    }
-    // A descriptor of drawn width v for `key`.
-    uint32_t drawn(uint32_t key, int16_t v) { return descriptor(key, 128, 12, v); }
-    std::vector<DlCommand> with_block(std::vector<DlCommand> head, std::vector<DlCommand> tail) {
-        for (const auto& c : fixed_block()) head.push_back(c);
-        head.insert(head.end(), tail.begin(), tail.end());
-        return head;
-    }
-    struct Box {
-        int32_t left, right, top, bottom;
-    };
-    Box moved(Box b, int32_t d) const {
-        const Offsets o = offsets(d);
-        return {b.left + o.left, b.right + o.right, b.top + o.top, b.bottom + o.bottom};
-    }
-    Whole whole_at(uint32_t key, Box b) const { return {key, b.left, b.right, b.top, b.bottom}; }
-    Handed handed(uint32_t image, Box b, int32_t min) const { return {image, b.left, b.right, b.top, b.bottom, 0, min}; }
-};
+class PrematchGaugeCards : public PrematchDrawn {};
 
 // ---- gauge panels ------------------------------------------------------------------------------
 
@@ -98,7 +30,7 @@ TEST_F(PrematchGaugeCards, GaugeShrinksTowardItsRightEdge) {
     const uint32_t a = drawn(0xF1C1, 50);
     struct Case {
         int16_t capacity, width;
-        Box box;
+        Rect box;
         int32_t min;
     };
     const Case cases[] = {
@@ -165,7 +97,7 @@ TEST_F(PrematchGaugeCards, EntryGaugeHighlightAndCentredName) {
         // The panel moves with the direction index; the images do not.
         EXPECT_EQ(wholes, (std::vector<Whole>{whole_at(c.panel, moved({10, 110, 20, 40}, 2))}));
         const uint32_t name_width = c.name_image == name ? 16 : 32;
-        const Box name_box = c.name_image == name ? Box{35, 60, 20, 40} : Box{10, 60, 20, 40};
+        const Rect name_box = c.name_image == name ? Rect{35, 60, 20, 40} : Rect{10, 60, 20, 40};
         EXPECT_EQ(textures, (std::vector<Handed>{handed(c.name_image, name_box, int32_t(name_width)),
                                                  handed(entry, {79, 91, 20, 40}, 10)}));
         std::vector<DlCommand> head = {prim(c.highlighted ? 0x80 : 0x40404080), whole(c.panel)};
@@ -334,7 +266,7 @@ TEST_F(PrematchOpeningCards, ArtCaptionAndFadingAlpha) {
         clear();
         const uint32_t o = card(c.kind, 0, 0, c.phase);
         dispatch(o);
-        const Box art = moved({4, 106, 20, 44}, 1);
+        const Rect art = moved({4, 106, 20, 44}, 1);
         EXPECT_EQ(vertices(), (std::vector<Vertex>{textured(int16_t(art.left), int16_t(art.top), 0, 0),
                                                    textured(int16_t(art.right), int16_t(art.top), 1024, 0),
                                                    textured(int16_t(art.left), int16_t(art.bottom), 0, 512),
@@ -808,7 +740,7 @@ TEST_F(PrematchRowList, RowTextsCentreTheRightColumn) {
     const uint32_t left = drawn(0x80270100, 50), right = drawn(0x80270200, 10);
     struct Case {
         uint32_t box, flags;
-        Box right_box;
+        Rect right_box;
         int32_t min;
         uint32_t right_flags;
     };
@@ -823,7 +755,7 @@ TEST_F(PrematchRowList, RowTextsCentreTheRightColumn) {
         call_low(func_8013D9C8, {kCell, o, 5, 0x80270100}, {0x80270200, c.box, c.flags});
         ASSERT_EQ(textures.size(), 2u);
         EXPECT_EQ(textures[0], handed(left, {1, 81, 7, 17}, 80));
-        Box b = c.right_box;
+        Rect b = c.right_box;
         if (c.flags & 1) {
             const int32_t d = b.right - b.left, cut = (d - d * 10 / 0x30) / 2;
             b.left += cut, b.right -= cut;

@@ -560,4 +560,84 @@ protected:
     }
 };
 
+// ---- draw routines over spied builders ------------------------------------------------
+
+// A call of the texture builder: the image, the pairs as it was handed
+// them, the first slot and the minimum width.
+struct Handed {
+    uint32_t image;
+    int32_t x0, x1, y0, y1, slot, min;
+    bool operator==(const Handed&) const = default;
+};
+inline void PrintTo(const Handed& h, std::ostream* os) {
+    *os << std::hex << h.image << std::dec << " (" << h.x0 << ".." << h.x1 << ", " << h.y0 << ".." << h.y1
+        << ") slot " << h.slot << " min " << h.min;
+}
+// A whole image over a box.
+struct Whole {
+    uint32_t key;
+    int32_t x0, x1, y0, y1;
+    bool operator==(const Whole&) const = default;
+};
+inline void PrintTo(const Whole& w, std::ostream* os) {
+    *os << "image " << w.key << " (" << w.x0 << ".." << w.x1 << ", " << w.y0 << ".." << w.y1 << ")";
+}
+struct Rect {
+    int32_t left, right, top, bottom;
+};
+// Marker commands of the spied builders.
+inline DlCommand texture(uint32_t image) { return {0xCEB40000, image}; }
+inline DlCommand whole(uint32_t key) { return {0x35090000, key}; }
+
+// The kit with the texture builder and the whole-image routine spied: each
+// keeps its arguments and appends one marker command. Text images by id
+// and numbered images come from the resource cache's records (keys id and
+// 0xC0000000 | n).
+class PrematchDrawn : public PrematchTest {
+protected:
+    std::vector<Handed> textures;
+    std::vector<Whole> wholes;
+
+    void SetUp() override {
+        PrematchTest::SetUp();
+        spy(0x8012CEB4, 2, [this](const Spied& s, zarnet_context* c) {
+            textures.push_back({s.a[1], int32_t(w32(s.a[2])), int32_t(w32(s.a[2] + 4)), int32_t(w32(s.a[3])),
+                                int32_t(w32(s.a[3] + 4)), s.stack[0], s.stack[1]});
+            marker(c, texture(s.a[1]));
+            c->r2 = 4;
+        });
+        spy(0x8013509C, 0, [this](const Spied& s, zarnet_context* c) {
+            wholes.push_back({s.a[1], int32_t(w32(s.a[2])), int32_t(w32(s.a[2] + 4)), int32_t(w32(s.a[3])),
+                              int32_t(w32(s.a[3] + 4))});
+            marker(c, whole(s.a[1]));
+        });
+        fake(0x800E9EB8, [this](uint8_t*, zarnet_context* c) { c->r2 = guest(record_of(U32(c->r4))); });
+        fake(0x800F0E44, [this](uint8_t*, zarnet_context* c) { c->r2 = guest(record_of(0xC0000000 | U32(c->r4))); });
+        w16(pm::kHighlightPhase, 5);
+    }
+    // A new frame with nothing recorded.
+    void clear() {
+        begin_frame();
+        textures.clear();
+        wholes.clear();
+        calls.clear();
+        spied.clear();
+    }
+    // A descriptor of drawn width v for `key`.
+    uint32_t drawn(uint32_t key, int16_t v) { return descriptor(key, 128, 12, v); }
+    // head, the fixed block, tail.
+    static std::vector<DlCommand> with_block(std::vector<DlCommand> head, const std::vector<DlCommand>& tail) {
+        for (const auto& c : fixed_block()) head.push_back(c);
+        head.insert(head.end(), tail.begin(), tail.end());
+        return head;
+    }
+    // The box moved by direction index d.
+    Rect moved(Rect b, int32_t d) const {
+        const Offsets o = offsets(d);
+        return {b.left + o.left, b.right + o.right, b.top + o.top, b.bottom + o.bottom};
+    }
+    static Whole whole_at(uint32_t key, Rect b) { return {key, b.left, b.right, b.top, b.bottom}; }
+    static Handed handed(uint32_t image, Rect b, int32_t min) { return {image, b.left, b.right, b.top, b.bottom, 0, min}; }
+};
+
 } // namespace prematch_test
