@@ -24,6 +24,7 @@ struct NullPresentQueue : PresentQueueAccess {
     std::mutex &framebufferMutex() override { return mutex; }
     FramebufferChangePool &changePool() override { return pool; }
     bool rdramView() const override { return false; }
+    bool skipFramebufferLookup() const override { return false; }
 };
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "lumir/lumir_interpreter.h"
+#include "lumir/lumir_render_target.h"
 #include "lumir/lumir_render_worker.h"
 
 namespace Lumir {
@@ -27,7 +28,12 @@ State::State(uint8_t *rdram, size_t rdramSize, uint32_t *miInterruptRegister, vo
 
 State::~State() = default;
 
-void State::setup(const External &objects) { external = objects; }
+void State::setup(const External &objects) {
+    external = objects;
+    // A workload queue drives the state from now on: records go into the
+    // slot it fills.
+    workload = external.workloadAccess != nullptr ? &external.workloadAccess->writeSlot() : ownWorkload.get();
+}
 
 void State::reset() {
     displayListAddress = 0;
@@ -239,11 +245,6 @@ void State::checkRDRAM() {
     }
     framebufferManager.performDiscards(pendingDiscards);
     checkRDRAMPending = false;
-}
-
-void State::fullSync() {
-    flush();
-    submitFramebufferPair(FramebufferPair::FlushReason::ProcessDisplayListsEnd);
 }
 
 } // namespace Lumir

@@ -112,6 +112,7 @@ std::unique_ptr<HeadlessRenderer> HeadlessRenderer::create(std::string &error, b
     renderer->renderWorker = std::make_unique<RenderWorker>(renderer->renderDevice.get(), "Workload Graphics",
                                                             orvane::RenderCommandListType::DIRECT);
     renderer->uploader = std::make_unique<BufferUploader>(renderer->renderDevice.get());
+    renderer->transformsUploader = std::make_unique<BufferUploader>(renderer->renderDevice.get());
     return renderer;
 }
 
@@ -127,6 +128,7 @@ HeadlessRenderer::~HeadlessRenderer() {
     shaderCache.reset();
     copyWorker.reset();
     shaderLibrary.reset();
+    transformsUploader.reset();
     uploader.reset();
     renderWorker.reset();
     renderDevice.reset();
@@ -157,6 +159,19 @@ bool HeadlessRenderer::render(const HeadlessRequest &request, HeadlessFrame &fra
     interpreter = std::make_unique<Interpreter>();
     interpreter->setup(state.get());
     state->rdp->setGBI(interpreter->manager().getGBIForRDP());
+    // The end of the frame uploads the draw data on the renderer's worker;
+    // calls get bilinear filtering and upscaling, as the headless targets
+    // are drawn at native resolution.
+    userConfig.threePointFiltering = false;
+    userConfig.upscale2D = UserConfiguration::Upscale2D::All;
+    emulatorConfig.framebuffer.renderToRAM = false;
+    State::External external;
+    external.framebufferGraphicsWorker = renderWorker.get();
+    external.drawDataUploader = uploader.get();
+    external.transformsUploader = transformsUploader.get();
+    external.userConfig = &userConfig;
+    external.emulatorConfig = &emulatorConfig;
+    state->setup(external);
 
     Workload &workload = state->currentWorkload();
     workload.begin(1);
@@ -166,21 +181,10 @@ bool HeadlessRenderer::render(const HeadlessRequest &request, HeadlessFrame &fra
         interpreter->selectFamily(request.family);
         interpreter->processDisplayLists(request.start);
     }
-    state->fullSync();
+    // A list without its own full sync is closed here.
+    if (state->workloadCounter == 0) state->fullSync();
 
-    // The end of the frame's GPU side: upload what the list appended.
-    workload.updateDrawDataRanges();
-    workload.uploadDrawData(renderWorker.get(), uploader.get());
-    workload.updateOutputBuffers(renderWorker.get());
-    uploader->wait();
-    {
-        RenderWorkerExecution execution(renderWorker.get());
-        uploader->commandListBeforeBarriers(renderWorker.get());
-        uploader->commandListCopyResources(renderWorker.get());
-        uploader->commandListAfterBarriers(renderWorker.get());
-    }
-    workload.nextDrawDataRanges();
-    // The end of the frame: framebuffer memory is recorded as the frame
+    // Framebuffer memory is recorded as the frame
     // left it, so later CPU writes are found.
     state->framebufferManager.hashTracking(memory.data());
 
@@ -487,53 +491,20 @@ bool HeadlessRenderer::reinterpretFramebuffer(const HeadlessReinterpretRequest &
 namespace Lumir::testing {
 
 void HeadlessRenderer::prepareDrawCalls(Workload &workload) {
+    // The end of the frame hashed every tile's TMEM with no texture cache
+    // or shader cache attached; the frame's loads are replayed and the tiles
+    // uploaded again, now into the cache the pairs sample.
     DrawData &data = workload.drawData;
-    if (data.renderParams.size() >= workload.drawCallCount) {
-        return;
-    }
-    // What the end of a frame computes per call: where its vertices start,
-    // its pipeline description and its parameter records.
-    uint32_t faceCursor = 0, rawCursor = 0;
+    state->textureManager.uploadedHashes.clear();
     for (uint32_t p = 0; p < workload.fbPairCount; p++) {
         FramebufferPair &pair = workload.fbPairs[p];
         for (uint32_t j = 0; j < pair.projectionCount; j++) {
             Projection &projection = pair.projections[j];
             for (uint32_t k = 0; k < projection.gameCallCount; k++) {
-                GameCall &call = projection.gameCalls[k];
+                const GameCall &call = projection.gameCalls[k];
                 const DrawCall &d = call.callDesc;
-                if (projection.usesViewport()) {
-                    call.faceIndicesStart = faceCursor;
-                    faceCursor += 3 * d.triangleCount;
-                } else {
-                    call.rectIndexStart = rawCursor;
-                    rawCursor += 3 * d.triangleCount;
-                }
-                RenderFlagInputs inputs;
-                inputs.call = &d;
-                if (d.tileCount > 0 && d.tileIndex + d.tileCount <= data.rdpTiles.size()) {
-                    inputs.tiles = &data.rdpTiles[d.tileIndex];
-                    inputs.tileCount = d.tileCount;
-                    for (uint32_t t = 0; t < d.tileCount; t++) {
-                        inputs.anyTileExceedsTMEM |= data.callTiles[d.tileIndex + t].exceedsTMEM;
-                    }
-                }
-                inputs.rectangleProjection = projection.type == Projection::Rectangle;
-                inputs.usesViewport = projection.usesViewport();
-                // Bilinear, not three-point, and every call upscaled, as the
-                // headless targets are drawn at native resolution.
-                inputs.threePointFiltering = false;
-                inputs.upscale2D = UserConfiguration::Upscale2D::All;
-                const uint32_t flags = computeRenderFlags(inputs, analyzeBlender(d.otherMode));
-                call.shaderDesc.colorCombiner = d.colorCombiner;
-                call.shaderDesc.otherMode = d.otherMode;
-                call.shaderDesc.flags = flags;
-                interop::RDPParams params;
-                std::memcpy(&params, &d.primColor, sizeof(params));
-                data.rdpParams.push_back(params);
-                data.renderParams.push_back({d.colorCombiner, d.otherMode, flags});
+                // Specialised pipelines for what the frame draws (none for fills).
                 if (((d.otherMode.H >> 20) & 3) != 3) shaderCache->submit(call.shaderDesc);
-                // The call's TMEM loads, replayed in order, give the bytes
-                // its tiles read.
                 for (uint32_t l = d.loadIndex; l < d.loadIndex + d.loadCount && l < data.loadOperations.size(); l++) {
                     state->rdp->replayLoadOperation(data.loadOperations[l]);
                 }
@@ -543,7 +514,8 @@ void HeadlessRenderer::prepareDrawCalls(Workload &workload) {
                     tile.tmemHashOrID =
                         tile.exceedsTMEM
                             ? state->textureManager.uploadTMEM(state.get(), tile.loadTile, textureCache.get(),
-                                                               workload.submissionFrame, 0, 4096, 0, 0, 0)
+                                                               workload.submissionFrame, 0, 4096, tile.sampleWidth,
+                                                               tile.sampleHeight, tile.tlut)
                             : state->textureManager.uploadTexture(state.get(), tile.loadTile, textureCache.get(),
                                                                   workload.submissionFrame, tile.sampleWidth,
                                                                   tile.sampleHeight, tile.tlut);
@@ -551,7 +523,6 @@ void HeadlessRenderer::prepareDrawCalls(Workload &workload) {
             }
         }
     }
-    data.gpuTiles.resize(data.callTiles.size(), interop::GPUTile{});
     textureCache->waitForGPUUploads();
 }
 

@@ -26,7 +26,9 @@
 #include <string>
 #include <vector>
 
+#include "lumir/lumir_common.h"
 #include "lumir/lumir_gbi.h"
+#include "lumir/lumir_user_configuration.h"
 
 namespace orvane {
 class RenderInterface;
@@ -187,6 +189,9 @@ private:
     std::unique_ptr<orvane::RenderDevice> renderDevice;
     std::unique_ptr<RenderWorker> renderWorker;
     std::unique_ptr<BufferUploader> uploader;
+    std::unique_ptr<BufferUploader> transformsUploader;
+    UserConfiguration userConfig;
+    EmulatorConfiguration emulatorConfig;
     void resetGpuSide();
     void prepareDrawCalls(Workload &workload);
     void readTarget(const RenderTarget *target, uint32_t width, uint32_t height, HeadlessTarget &out);

@@ -45,6 +45,8 @@ struct FakePresentQueue : PresentQueueAccess {
     std::mutex &framebufferMutex() override { return mutex; }
     FramebufferChangePool &changePool() override { return pool; }
     bool rdramView() const override { return view; }
+    bool skipFramebufferLookup() const override { return skipLookup; }
+    bool skipLookup = false;
 };
 
 // 320x240 16-bit picture at 0x100000 (the origin points one row in).
@@ -140,6 +142,62 @@ TEST_F(ScreenUpdate, PresentEarlyLeavesPresentsToTheFullSyncUnlessRDRAMIsViewed)
     queue.view = true;
     state.updateScreen(shownVI(0x180000), false);
     EXPECT_EQ(queue.handedOver.size(), 2u);
+}
+
+// The end of a frame in "Present Early" mode shows the last pair drawn into
+// a framebuffer one of the three VIs of the history scans out.
+TEST_F(ScreenUpdate, FullSyncPresentsEarlyTheLastPairAVIShows) {
+    struct Pair {
+        uint32_t address;
+        uint16_t width;
+    };
+    struct Case {
+        const char *what;
+        std::vector<Pair> pairs;
+        PresentationMode mode;
+        bool skipLookup;
+        uint32_t presented; // framebuffer address shown, 0: none
+    };
+    const Case cases[] = {
+        {"a pair on an older VI of the history", {{0x100000, 320}, {0x300000, 320}},
+         PresentationMode::PresentEarly, false, 0x100000},
+        {"the later pair of an address alone counts", {{0x180000, 320}, {0x180000, 256}},
+         PresentationMode::PresentEarly, false, 0},
+        {"no VI scans the pairs out", {{0x300000, 320}}, PresentationMode::PresentEarly, false, 0},
+        {"the developer switch stops it", {{0x100000, 320}}, PresentationMode::PresentEarly, true, 0},
+        {"console presentation", {{0x100000, 320}}, PresentationMode::Console, false, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> mem(MemoryBytes, 0);
+        State s{mem.data(), mem.size()};
+        FakePresentQueue presents;
+        presents.skipLookup = c.skipLookup;
+        EnhancementConfiguration config;
+        config.presentation.mode = PresentationMode::PresentEarly;
+        State::External external;
+        external.presentAccess = &presents;
+        external.enhancementConfig = &config;
+        s.setup(external);
+        s.updateScreen(shownVI(0x100000), false);
+        s.updateScreen(shownVI(0x180000), false);
+        ASSERT_TRUE(presents.handedOver.empty());
+        config.presentation.mode = c.mode;
+        for (const Pair &pair : c.pairs) {
+            Workload &w = s.currentWorkload();
+            w.addFramebufferPair(pair.address, 0, 2, pair.width, 0);
+            // An empty pair would be reused by the next one.
+            w.fbPairs[w.currentFramebufferPairIndex()].endOperations.emplace_back();
+        }
+        s.fullSync();
+        if (c.presented == 0) {
+            EXPECT_TRUE(presents.handedOver.empty());
+        } else {
+            ASSERT_EQ(presents.handedOver.size(), 1u);
+            EXPECT_EQ(presents.handedOver[0].vi, shownVI(c.presented));
+            EXPECT_EQ(presents.handedOver[0].workloadId, 1u) << "the workload it belongs to is closed first";
+        }
+    }
 }
 
 TEST_F(ScreenUpdate, VIFramebufferOutsideGuestMemoryIsNeitherReadNorPresented) {

@@ -44,11 +44,20 @@ struct PresentQueueAccess {
     virtual FramebufferChangePool &changePool() = 0;
     // The developer switch that shows the VI framebuffer straight from RDRAM.
     virtual bool rdramView() const = 0;
+    // The developer switch that stops the end of a frame from presenting early.
+    virtual bool skipFramebufferLookup() const = 0;
 };
 
-// The workload queue as the debugger pause reaches it.
+// The workload queue as the frame state reaches it: the end of a frame
+// hands the slot being filled over and fills the next; the debugger pause
+// repeats the last one.
 struct WorkloadQueueAccess {
     virtual ~WorkloadQueueAccess() = default;
+    virtual Workload &writeSlot() = 0;
+    virtual uint32_t writeCursor() const = 0;
+    // Hands the slot being filled to the render thread; waits while the
+    // ring is full.
+    virtual void advanceToNextWorkload() = 0;
     virtual Workload &previousWriteSlot() = 0;
     virtual void repeatLastWorkload() = 0;
     virtual void waitForWorkloadId(uint64_t workloadId) = 0;

@@ -47,6 +47,14 @@ struct SharedQueueResources;
 class RasterShaderCache;
 class TextureCache;
 class RenderTargetManager;
+class RenderFramebufferManager;
+class FramebufferRenderer;
+class RSPProcessor;
+class PresetDrawCallLibrary;
+class PresetMaterial;
+class PresetLights;
+template <typename T> class PresetLibrary;
+struct RenderTarget;
 
 // What the RSP's camera path asks of the attached workload queue: the
 // refresh-rate mode of the user configuration the queue renders with.
@@ -99,6 +107,16 @@ struct State {
         // Where RAM uploads of the displayed framebuffer are drawn; without
         // it (or a worker and shader library) nothing is uploaded.
         RenderTargetManager *renderTargetManager = nullptr;
+        // Drawing a frame into RDRAM at its end needs these as well (and the
+        // worker, shader library, three uploaders, shader cache and texture
+        // cache above); without any of them the frame is only handed over.
+        RenderFramebufferManager *renderFramebufferManager = nullptr;
+        FramebufferRenderer *framebufferRenderer = nullptr;
+        RSPProcessor *rspProcessor = nullptr;
+        // Developer presets applied to the frame's calls; null reads as empty.
+        PresetDrawCallLibrary *presetDrawCallLibrary = nullptr;
+        PresetLibrary<PresetMaterial> *presetMaterialLibrary = nullptr;
+        PresetLibrary<PresetLights> *presetLightsLibrary = nullptr;
     };
 
     uint8_t *rdram = nullptr;
@@ -148,6 +166,17 @@ struct State {
     float ditherNoiseStrength = 1.0f;
     bool extendedRDRAM = false;
     bool returnDepthReported = false;
+    // Sun estimate of perspective projections and the first extra
+    // parameter's override, from the developer window.
+    float sunLightIntensity = 1.5f;
+    float sunLightDistance = 25000.0f;
+    bool estimateSunLight = false;
+    bool overrideExtraParam = false;
+    float extraParamOverride = 1.0f;
+    std::vector<uint64_t> evictedHashes;
+    uint32_t lastWorkloadCursor = 0;
+    // Depth target of pairs drawn into RDRAM without a depth image.
+    std::unique_ptr<RenderTarget> dummyDepthTarget;
     // Screen update: the previous tick's VI (zero before the first tick),
     // visible ticks since it last changed, the hash of the last RAM copy.
     VI lastVI{};
@@ -241,8 +270,35 @@ struct State {
     // uploads become pending operations or discards. Without a worker and
     // shader library (no GPU) changes are found but nothing is uploaded.
     void checkRDRAM();
-    // End of the frame's drawing: the last call and pair are closed.
+    // End of the frame: the last call and pair are closed, every call gets
+    // its GPU parameters, render flags, textures and material, the draw data
+    // goes to the GPU, in render-to-RAM mode the pairs are drawn and written
+    // back into RDRAM, and the workload is handed to the workload queue
+    // (without one, the state's own workload stays closed for the caller to
+    // read and begin again). The extended-command state returns to its
+    // defaults. Steps whose GPU objects are not attached are skipped.
     void fullSync();
+    // Replays the TMEM loads of the pair's calls in order and gives every
+    // tile of them its texture: an upload of TMEM, a replacement by hash or
+    // a tile copy, reinterpreted when read as another pixel size, format or
+    // palette. The cursors run over the workload's loads and call tiles.
+    void fullSyncFramebufferPairTiles(Workload &w, FramebufferPair &pair, uint32_t &loadCursor,
+                                      uint32_t &tileCursor);
+    // Whether the closed pair `index` is drawn (its colour area is not
+    // empty) and with which framebuffers, row widths and rows.
+    struct PairFramebuffers {
+        Framebuffer *color = nullptr;
+        Framebuffer *depth = nullptr; // only when the pair reads or writes depth
+        uint32_t colorHeight = 0;
+        uint32_t colorRowWidth = 0;
+        uint32_t depthRowWidth = 0; // 0: no depth to write back
+        uint32_t colorRows[2] = {};
+        uint32_t depthRows[2] = {};
+    };
+    bool selectPairFramebuffers(const Workload &w, uint32_t index, PairFramebuffers &out);
+    // Rebuilds everything that depends on the user's MSAA sample count;
+    // the caller has waited for every workload, present and compile.
+    void updateMultisampling();
 
     // One VI tick (or, with `presentEarly`, a finished pair the full sync
     // shows at once): tracks VI changes, refreshes the displayed
@@ -264,6 +320,17 @@ private:
     // written bytes recorded with one write timestamp.
     void registerFramebufferWrites(Workload &w, FramebufferPair &pair);
     void loadTiles();
+    // Steps of the end of the frame.
+    void checkFrameTiles(Workload &w, bool developerMode);
+    void buildCallParameters(Workload &w, bool developerMode);
+    void applyMaterials(Workload &w);
+    void uploadFrameData(Workload &w);
+    void renderPairsToRAM(Workload &w, uint32_t &loadCursor, uint32_t &tileCursor);
+    void writeSubmitLog(const Workload &w);
+    // The VI of the history a pair of `w` can be shown on at once, or null.
+    const VI *earlyPresentVI(const Workload &w);
+    void beginNextWorkload();
+    bool renderToRAMAvailable() const;
     void stampPresent(Present &present, bool repeat);
     // Re-presents the last frame while the debugger holds the game paused.
     void repeatWhilePaused();
