@@ -631,6 +631,17 @@ TEST_F(PrematchBoards, EmptySlotsGetIconsAndLabelsOccupiedOnesNames) {
     EXPECT_EQ(calls_to(0x800F0C80).back().a1, 0x20u);
 }
 
+TEST_F(PrematchBoards, AHugeSlotCountStaysInsideTheVertexArea) {
+    // Variant 4 takes its slot count from the scene logic's words: 2,000
+    // slots would need 8,004 vertices of the frame's 1,280.
+    w16(0x800A4170, 2000);
+    w16(0x800A4172, 2000);
+    dispatch(board(0x80, 4));
+    EXPECT_LE(vertices_taken(), 1280u);
+    EXPECT_GE(vertices_taken(), 1276u);
+    EXPECT_FALSE(game_code::prematch::frame_room(rdram, w32(kCell), 0, 4));
+}
+
 TEST_F(PrematchBoards, FixedArrangementsAndCaptions) {
     const auto arrangement = [&](uint8_t b, std::array<int8_t, 4> icons) {
         w8(0x8016F899 + 6 * b, b);
