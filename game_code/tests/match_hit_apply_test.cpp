@@ -6,6 +6,8 @@
 GAME_DECL(80134BB0);
 GAME_DECL(80135E28);
 GAME_DECL_IN(80134F18, ovl_d);
+GAME_DECL(801408D8);
+GAME_DECL(8014088C);
 
 namespace {
 
@@ -193,6 +195,49 @@ TEST_F(HitApply, ReactionStoreEntryEndsAsTheHit) {
     run(func_80134F18_ovl_d);
     EXPECT_EQ(other.u32(kReaction), 0x10040u);
     EXPECT_EQ(other.state(), 56);
+}
+
+// With the pool seeded through the game's own routines, the hit takes as
+// many numbers as the same draws made directly, and lands on their results.
+TEST_F(HitApply, SeededPoolDrawsAsManyAsTheRules) {
+    fake(0x801408D8, [](uint8_t* r, zarnet_context* c) { func_801408D8(r, c); });
+    const struct {
+        const char* name;
+        uint16_t zones;
+        uint8_t protection;
+        uint32_t flags;
+        std::vector<int32_t> chances; // the chance tests made, in order
+        bool weight_draw;
+    } cases[] = {
+        {"zone target", 0x10, 0, 0x21, {700, 800}, false},
+        {"thrown and held", 0, 0, 0x28010, {300, 500}, false},
+        {"weight row", 0, 0, 0, {}, true},
+        {"protected", 0, 0x03, 0x21, {}, false},
+    };
+    weights(0x80153ADC, 250, 250, 250, 250);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The same draws made directly.
+        seed_pool(0x5EED, 3);
+        uint32_t expected_bits = 0;
+        std::vector<bool> outcomes;
+        for (int32_t p : c.chances) outcomes.push_back(call(func_801408D8, {uint32_t(p)}) != 0);
+        if (c.weight_draw) call(func_8014088C, {});
+        const auto expected_pool = pool();
+        const uint32_t expected_state = w32(M::kPoolState);
+        if (c.zones & 0x10) expected_bits = outcomes[1] ? 512 : 1024;
+        if (c.flags == 0x28010) expected_bits = 0x60 | (outcomes[0] || outcomes[1] ? 0x10000 : 0);
+
+        reset();
+        me.set32(W::kEntry, kMove);
+        other.set16(W::kFlagsA, c.zones).set8(0x72, c.protection).facing(2048);
+        seed_pool(0x5EED, 3);
+        hit(c.flags);
+        EXPECT_EQ(pool(), expected_pool);
+        EXPECT_EQ(w32(M::kPoolState), expected_state);
+        if (c.flags == 0x28010) EXPECT_EQ(other.u32(kReaction) & 0x10060, expected_bits);
+        if (c.zones & 0x10) EXPECT_EQ(other.u32(kReaction), expected_bits);
+    }
 }
 
 } // namespace
