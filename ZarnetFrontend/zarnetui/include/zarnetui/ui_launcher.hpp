@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -20,9 +21,12 @@ struct GameEntry;
 
 namespace zarnetui {
 
+class Button;
+class Image;
 class Label;
 class Svg;
 class GameOptionsMenu;
+class GameModeMenu;
 
 // Where the option list sits in the menu container, and how titles align.
 enum class GameOptionsMenuLayout : uint32_t { Left = 0, Center = 1, Right = 2 };
@@ -42,7 +46,15 @@ public:
                                             const std::string& display_name,
                                             std::span<const uint8_t> thumbnail, GameOptionsMenuLayout layout);
 
+    // Hides the option list and shows the game-mode menu (made on first use).
+    void show_game_mode_menu(const std::u8string& game_id, const std::string& display_name,
+                             std::span<const uint8_t> thumbnail);
+    // Hides the game-mode menu, releases its thumbnails and brings the option
+    // list back with its start entry focused.
+    void hide_game_mode_menu();
+
     GameOptionsMenu* get_game_options_menu() const { return game_options_menu; }
+    GameModeMenu* get_game_mode_menu() const { return game_mode_menu; }
     Label* get_version_label() const { return version_label; }
     Element* get_title_container() const { return title_container; }
 
@@ -54,6 +66,7 @@ private:
     Label* version_label = nullptr;
     Element* title_container = nullptr;
     GameOptionsMenu* game_options_menu = nullptr;
+    GameModeMenu* game_mode_menu = nullptr;
 };
 
 // One large text entry; Click runs its action while enabled, and the title
@@ -116,6 +129,65 @@ private:
     std::atomic<bool> rom_valid{false};  // written on the main thread, read on the presenting one
     GameOptionsMenuLayout layout;
 };
+
+// One row of the game-mode menu: a thumbnail and a name; Click chooses it.
+class GameModeOption : public Element {
+public:
+    GameModeOption(ResourceId resource_id, Element* parent, std::function<void(const std::string&)> action,
+                   const std::string& mode_id, const std::string& name, const std::string& image_src);
+    ~GameModeOption() override;
+    void process_event(const Event& e) override;
+    std::string_view get_type_name() override { return "GameModeOption"; }
+
+    const std::string& get_mode_id() const { return mode_id; }
+    // The row the menu focuses when it is built scrolls there without animation.
+    void set_initial_focus() { initial_focus = true; }
+
+private:
+    std::string mode_id;
+    std::function<void(const std::string&)> action;
+    Image* thumbnail = nullptr;
+    Element* text_column = nullptr;
+    Label* name_label = nullptr;
+    Style hover_style;
+    Style focus_style;
+    bool initial_focus = false;
+};
+
+// "Select Game Mode": the game's row and one per enabled game-mode mod; the
+// last choice gets the focus. Built by the first update after `show`.
+class GameModeMenu : public Element {
+public:
+    GameModeMenu(ResourceId resource_id, Element* parent);
+    ~GameModeMenu() override;
+    void show(const std::u8string& game_id, const std::string& display_name, std::span<const uint8_t> thumbnail);
+    void make_options();
+    void on_select_game_mode(const std::string& mode_id);
+    // Releases every thumbnail this menu queued.
+    void release_images();
+    void process_event(const Event& e) override;
+    std::string_view get_type_name() override { return "GameModeMenu"; }
+
+    const std::vector<GameModeOption*>& get_rows() const { return rows; }
+    const std::set<std::string>& get_loaded_images() const { return loaded_images; }
+
+private:
+    Element* panel = nullptr;
+    Element* option_list = nullptr;
+    Button* back_button = nullptr;
+    std::vector<GameModeOption*> rows;
+    bool needs_rebuild = false;
+    int32_t scroll_countdown = 0;
+    std::u8string game_id;
+    std::string display_name;
+    std::span<const uint8_t> thumbnail;
+    std::string selected_mode_id;
+    std::set<std::string> loaded_images;
+};
+
+// Image sources of the thumbnails ("?/game/<id>/thumb", "?/mods/<id>/thumb").
+std::string game_thumbnail_source(const std::u8string& game_id);
+std::string mod_thumbnail_source(const std::string& mod_id);
 
 // The message shown for a refused cartridge image (`zarnet::select_rom`'s
 // result code); null for success and for codes it does not know.

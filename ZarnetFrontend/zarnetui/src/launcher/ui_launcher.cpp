@@ -8,6 +8,7 @@
 #include "elements/ui_widget_common.hpp"
 #include "velmoor/game_status.hpp"
 #include "zarnet/game.hpp"
+#include "zarnet/mod_facade.hpp"
 #include "zarnet/start.hpp"
 #include "zarnet/version.hpp"
 #include "zarnetui/file.hpp"
@@ -128,6 +129,24 @@ GameOptionsMenu* LauncherMenu::init_game_options_menu(const std::u8string& game_
                                                                               display_name, thumbnail, layout);
     update_game_mod_id(mod_game_id);
     return game_options_menu;
+}
+
+void LauncherMenu::show_game_mode_menu(const std::u8string& game_id, const std::string& display_name,
+                                       std::span<const uint8_t> thumbnail) {
+    if (game_options_menu != nullptr) game_options_menu->display_hide();
+    if (game_mode_menu == nullptr) game_mode_menu = get_current_context().create_element<GameModeMenu>(this);
+    game_mode_menu->show(game_id, display_name, thumbnail);
+}
+
+void LauncherMenu::hide_game_mode_menu() {
+    if (game_mode_menu != nullptr) {
+        game_mode_menu->display_hide();
+        game_mode_menu->release_images();
+    }
+    if (game_options_menu != nullptr) {
+        game_options_menu->display_show();
+        if (GameOption* start = game_options_menu->get_start_option()) start->focus();
+    }
 }
 
 // ---- GameOption ------------------------------------------------------------------
@@ -266,6 +285,10 @@ GameOption* GameOptionsMenu::add_start_game_or_load_rom_option(const std::string
     option->set_callback([this, option, start_title] {
         if (rom_valid) {
             update_game_mod_id(mod_game_id);
+            if (zarnet::mods::game_mode_count(mod_game_id, false) != 0) {
+                if (launcher_menu != nullptr) launcher_menu->show_game_mode_menu(game_id, display_name, thumbnail);
+                return;
+            }
             zarnet::start_game(game_id, "");
             hide_all_contexts();
             return;
