@@ -6,6 +6,7 @@
 
 #include "game_code/section_table.hpp"
 #include "qrv/game.hpp"
+#include "qrv/launcher.hpp"
 #include "qrv/settings_tabs.hpp"
 #include "qrv/startup.hpp"
 #include "zarnetui/file.hpp"
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
     options.seams.quit_file_dialogs = zarnetui::file::quit_file_dialogs;
     options.seams.register_fonts = [] { zarnetui::register_primary_font("InterVariable.ttf", "Inter"); };
     options.seams.create_settings_tabs = qrv::create_settings_tabs;
+    options.seams.register_launcher = qrv::register_launcher;
     options.seams.main_volume = zarnetui::config::sound::get_main_volume;
     int status = qrv::run_program(argc, argv, options);
     std::fflush(stdout);

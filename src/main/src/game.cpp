@@ -5,6 +5,7 @@
 
 #include "qrv/crash_handler.hpp"
 #include "qrv/game_hooks.h"
+#include "qrv/launcher.hpp"
 #include "zarnet/cartridge.hpp"
 #include "zarnet/overlays.hpp"
 #include "zarnetinput/input_state.hpp"
@@ -90,6 +91,7 @@ zarnet::GameEntry make_game_entry() {
     entry.save_type = zarnet::SaveType::Sram;
     entry.entrypoint_address = game_entry_address;
     entry.entrypoint = enter_game;
+    entry.thumbnail_bytes = game_thumbnail();
     return entry;
 }
 

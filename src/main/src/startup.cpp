@@ -271,6 +271,10 @@ int run_program(int argc, char** argv, const ProgramOptions& options) {
     g_steps.clear();
     g_seams = options.seams;
     g_message_box = options.message_box != nullptr ? options.message_box : sdl_message_box;
+    if (options.message_box != nullptr) {
+        // The UI's message boxes (a refused cartridge image, no file dialog) go the same way.
+        zarnetui::file::set_message_box_presenter([](const char*, const char* text) { g_message_box(text); });
+    }
     const StartupSeams& seams = g_seams;
 
     record(StartupStep::crash_handler);

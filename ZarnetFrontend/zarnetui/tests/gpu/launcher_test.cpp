@@ -177,6 +177,11 @@ protected:
 };
 
 TEST_F(LauncherScreen, KeysWalkTheEntriesWithWrapAroundOverTheDrawnPage) {
+    // The page as the port builds it: the ring drawing behind the default list.
+    register_launcher_init_callback([](LauncherMenu* menu) {
+        menu->set_launcher_background_svg("launcher/background.svg");
+        default_launcher_init_callback(menu);
+    });
     start_host();
     ASSERT_TRUE(is_context_shown(launcher()));
     const std::vector<GameOption*>& entries = options()->get_options();
