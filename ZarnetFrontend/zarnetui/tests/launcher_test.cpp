@@ -26,6 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace zarnetui;
 using filedialog_testing::FakePortal;
+using filedialog_testing::file_uri;
 using filedialog_testing::PrivateSessionBus;
 using filedialog_testing::ScopedEnv;
 using filedialog_testing::TempFolder;
@@ -58,22 +59,6 @@ std::vector<uint8_t> little_endian(std::vector<uint8_t> image) {
 std::vector<uint8_t> slurp(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-// "file://" and the path with every byte outside the unreserved set escaped.
-std::string file_uri(const fs::path& p) {
-    static const char hex[] = "0123456789ABCDEF";
-    std::string uri = "file://";
-    for (unsigned char c : p.string()) {
-        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
-            uri += static_cast<char>(c);
-        } else {
-            uri += '%';
-            uri += hex[c >> 4];
-            uri += hex[c & 15];
-        }
-    }
-    return uri;
 }
 
 std::vector<std::string> boxes;

@@ -2,7 +2,9 @@
 // each FileChooser call and answers it as told, on a thread of its own.
 #pragma once
 
+#include <cctype>
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -10,6 +12,23 @@
 #include <vector>
 
 namespace filedialog_testing {
+
+// The URI a portal answers with for a local path: "file://" and the path
+// with every byte outside the unreserved set percent-escaped.
+inline std::string file_uri(const std::filesystem::path& path) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string uri = "file://";
+    for (unsigned char c : path.string()) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+            uri += static_cast<char>(c);
+        } else {
+            uri += '%';
+            uri += hex[c >> 4];
+            uri += hex[c & 15];
+        }
+    }
+    return uri;
+}
 
 class FakePortal {
 public:

@@ -1,0 +1,507 @@
+// The launcher in the whole program on a real window (Xvfb and lavapipe under
+// scripts/test.sh), one child process per case: the user's keys are pushed
+// as SDL events on the main thread and reach the UI through the port's pump,
+// the file dialog is a fake desktop portal on a private session bus, and
+// message boxes are recorded through the program's options.
+//
+// Each case is a script of steps: a step acts once the program shows what it
+// waits for. Nothing waits for a time to pass; a step that waits longer than
+// a fixed number of presented frames ends the run and is named in the report.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstring>
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../startup_fixture.hpp"
+#include "child_process.hpp"
+#include "zip_writer.hpp"
+#include "filedialog_testing/fake_portal.hpp"
+#include "filedialog_testing/session_bus.hpp"
+#include "qrv/blank_screen.hpp"
+#include "qrv/gfx.hpp"
+#include "qrv/launcher.hpp"
+#include "qrv/settings_tabs.hpp"
+#include "qrv/startup.hpp"
+#include "velmoor/game_status.hpp"
+#include "zarnet/mod_facade.hpp"
+#include "zarnet/paths.hpp"
+#include "zarnetui/file.hpp"
+#include "zarnetui/ui_config.hpp"
+#include "zarnetui/ui_launcher.hpp"
+#include "zarnetui/ui_modal.hpp"
+#include "zarnetui/ui_state.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using filedialog_testing::FakePortal;
+using filedialog_testing::file_uri;
+using filedialog_testing::PrivateSessionBus;
+using filedialog_testing::TempFolder;
+using zarnetui::ContextId;
+
+// ---- in the child ------------------------------------------------------------
+
+std::atomic<uint64_t> g_presented{0};
+
+class CountingContext : public qrv::BlankScreenContext {
+public:
+    using BlankScreenContext::BlankScreenContext;
+    void update_screen() override {
+        BlankScreenContext::update_screen();
+        g_presented.store(presented_frames());
+    }
+};
+
+std::unique_ptr<velmoor::renderer::RendererContext> counting_factory(uint8_t*, velmoor::renderer::WindowHandle window,
+                                                                     velmoor::renderer::PresentationMode, bool) {
+    return std::make_unique<CountingContext>(window);
+}
+
+struct Step {
+    std::string name;
+    std::function<bool()> ready;
+    std::function<void()> act;
+};
+
+// A step may wait this many presented frames for what it expects.
+constexpr uint64_t frame_budget = 300;
+
+std::vector<Step> g_script;
+size_t g_next = 0;
+uint64_t g_step_frame = 0;
+std::string g_stuck = "none";
+bool launcher_shown();
+int focused_entry();
+std::vector<std::string> g_boxes;  // main thread only
+std::string g_title = "none";      // the start entry's title, while the UI lives
+
+void (*g_port_update_gfx)(void*) = nullptr;
+
+void drive_script() {
+    if (g_next >= g_script.size()) return;
+    const uint64_t now = g_presented.load();
+    Step& step = g_script[g_next];
+    if (step.ready()) {
+        step.act();
+        g_next++;
+        g_step_frame = now;
+    } else if (now - g_step_frame > frame_budget) {
+        g_stuck = step.name;
+        std::fprintf(stderr, "stuck: launcher shown %d focused entry %d\n", launcher_shown(), focused_entry());
+        g_next = g_script.size();
+        velmoor::quit();
+    }
+}
+
+bool launcher_shown();
+std::string start_title();
+
+void scripted_update_gfx(void* data) {
+    g_port_update_gfx(data);
+    if (g_title != "none" || launcher_shown()) g_title = start_title();
+    drive_script();
+}
+
+int start_scripted(const zarnet::RuntimeCallbacks& callbacks, const zarnet::StartHooks& hooks) {
+    zarnet::RuntimeCallbacks wrapped = callbacks;
+    g_port_update_gfx = callbacks.gfx.update_gfx;
+    wrapped.gfx.update_gfx = scripted_update_gfx;
+    return zarnet::start(wrapped, hooks);
+}
+
+// A key pressed and released on the program's window.
+void press(SDL_Keycode key) {
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.state = SDL_PRESSED;
+    event.key.windowID = SDL_GetWindowID(qrv::window);
+    event.key.keysym.sym = key;
+    event.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+    SDL_PushEvent(&event);
+    event.type = SDL_KEYUP;
+    event.key.state = SDL_RELEASED;
+    SDL_PushEvent(&event);
+}
+
+bool shown(ContextId context) { return !context.is_null() && zarnetui::is_context_shown(context); }
+
+bool launcher_shown() { return shown(zarnetui::get_launcher_context_id()); }
+
+// Read only once the launcher was shown (its menu is built before that).
+zarnetui::GameOptionsMenu* options() { return zarnetui::get_launcher_menu()->get_game_options_menu(); }
+
+std::string start_title() { return options()->get_start_option()->get_title(); }
+
+// The index of the focused entry on the shown launcher; -1 otherwise.
+int focused_entry() {
+    if (!launcher_shown()) return -1;
+    const ContextId launcher = zarnetui::get_launcher_context_id();
+    launcher.open();
+    zarnetui::Element* focused = launcher.get_focused_element();
+    launcher.close();
+    const auto& entries = options()->get_options();
+    const auto at = std::find(entries.begin(), entries.end(), focused);
+    return at == entries.end() ? -1 : int(at - entries.begin());
+}
+
+// The index of the focused row of the shown game-mode menu; -1 otherwise.
+int focused_mode_row() {
+    if (!launcher_shown()) return -1;
+    const ContextId launcher = zarnetui::get_launcher_context_id();
+    launcher.open();
+    zarnetui::Element* focused = launcher.get_focused_element();
+    int index = -1;
+    if (zarnetui::GameModeMenu* modes = zarnetui::get_launcher_menu()->get_game_mode_menu()) {
+        const auto& rows = modes->get_rows();
+        const auto at = std::find(rows.begin(), rows.end(), focused);
+        if (at != rows.end() && rows.size() == 2) index = int(at - rows.begin());
+    }
+    launcher.close();
+    return index;
+}
+
+// The shown settings modal's tab; -1 when the modal is not shown.
+int modal_tab() {
+    const ContextId config = zarnetui::config::get_config_context_id();
+    if (!shown(config)) return -1;
+    config.open();
+    const int tab = zarnetui::config::get_config_modal()->get_current_tab();
+    config.close();
+    return tab;
+}
+
+Step on(std::string name, std::function<bool()> ready, std::function<void()> act) {
+    return {std::move(name), std::move(ready), std::move(act)};
+}
+Step key_when(std::string name, std::function<bool()> ready, SDL_Keycode key) {
+    return on(std::move(name), std::move(ready), [key] { press(key); });
+}
+Step quit_when(std::string name, std::function<bool()> ready) {
+    return on(std::move(name), std::move(ready), [] { velmoor::quit(); });
+}
+std::function<bool()> focus_on(int entry) {
+    return [entry] { return focused_entry() == entry; };
+}
+
+// The window starts with the pointer's focus rules, where nothing is
+// focused; the first key (one that does nothing else) gives the focus to the
+// entry under the pointer, if any, else to the start entry. Up keys then
+// bring it to the start entry.
+std::vector<Step> to_start_entry() {
+    return {key_when("launcher shown", launcher_shown, SDLK_F13),
+            on("an entry focused", [] { return focused_entry() >= 0; },
+               [] {
+                   for (int i = focused_entry(); i > 0; i--) press(SDLK_UP);
+               })};
+}
+
+// The script after `first`.
+std::vector<Step> then(std::vector<Step> first, const std::vector<Step>& rest) {
+    first.insert(first.end(), rest.begin(), rest.end());
+    return first;
+}
+
+zarnet::GameEntry launcher_game() {
+    zarnet::GameEntry game = qrv_test::test_game_entry();
+    game.mod_game_id = "qrv-startup-test";
+    return game;
+}
+
+// Runs the program on the launcher with `script`, then reports on standard
+// output how it ended: status, the step it was stuck at, the start entry's
+// title, whether the game ran, whether the stored image equals the
+// big-endian test image, whether the launcher was still shown, the message
+// boxes.
+void run_launcher_program(const fs::path& data, std::vector<Step> script) {
+    setenv("APP_FOLDER_PATH", data.c_str(), 1);
+    unsetenv("QRV_AUTOBOOT");
+    unsetenv("QRV_QUIT_AFTER");
+    g_script = std::move(script);
+    qrv::ProgramOptions options;
+    options.game = launcher_game();
+    options.seams.init_file_dialogs = zarnetui::file::init_file_dialogs;
+    options.seams.quit_file_dialogs = zarnetui::file::quit_file_dialogs;
+    options.seams.register_fonts = [] { zarnetui::register_primary_font("InterVariable.ttf", "Inter"); };
+    options.seams.create_settings_tabs = qrv::create_settings_tabs;
+    options.seams.register_launcher = qrv::register_launcher;
+    options.seams.create_render_context = counting_factory;
+    options.start_runtime = start_scripted;
+    options.message_box = [](const char* text) { g_boxes.emplace_back(text); };
+    const int status = qrv::run_program(0, nullptr, options);
+
+    std::ifstream stored(zarnet::stored_rom_path(options.game.game_id), std::ios::binary);
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(stored), {}};
+    std::printf("status %d stuck %s title %s entered %d stored %s\n", status, g_stuck.c_str(), g_title.c_str(),
+                qrv_test::entered.load(), !stored ? "none" : bytes == qrv_test::test_image() ? "same" : "other");
+    std::printf("mode [%s]\n", zarnet::mods::get_latest_game_mode_id().c_str());
+    for (std::string box : g_boxes) {
+        for (size_t at = box.find('\n'); at != std::string::npos; at = box.find('\n', at)) box.replace(at, 1, "|");
+        std::printf("box: %s\n", box.c_str());
+    }
+}
+
+// ---- in the test ---------------------------------------------------------------
+
+// The report's lines (the program prints lines of its own too).
+std::string report(const std::string& out) {
+    std::string lines;
+    size_t start = 0;
+    while (start < out.size()) {
+        size_t end = out.find('\n', start);
+        if (end == std::string::npos) end = out.size();
+        const std::string line = out.substr(start, end - start);
+        if (line.rfind("status ", 0) == 0 || line.rfind("box: ", 0) == 0 || line.rfind("mode ", 0) == 0) {
+            lines += line + "\n";
+        }
+        start = end + 1;
+    }
+    return lines;
+}
+
+// Message texts as the report prints them (line breaks as "|").
+std::string one_line(std::string text) {
+    std::replace(text.begin(), text.end(), '\n', '|');
+    return text;
+}
+
+std::vector<uint8_t> byte_swapped(std::vector<uint8_t> image) {
+    for (size_t i = 0; i + 1 < image.size(); i += 2) std::swap(image[i], image[i + 1]);
+    return image;
+}
+
+std::vector<uint8_t> little_endian(std::vector<uint8_t> image) {
+    for (size_t i = 0; i + 3 < image.size(); i += 4) std::reverse(image.begin() + i, image.begin() + i + 4);
+    return image;
+}
+
+fs::path write(const fs::path& p, const std::vector<uint8_t>& bytes) {
+    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return p;
+}
+
+// The test image with another header name, or with other code bytes.
+std::vector<uint8_t> renamed_image() {
+    std::vector<uint8_t> image = qrv_test::test_image();
+    std::memcpy(image.data() + 0x20, "ANOTHER GAME        ", 20);
+    return image;
+}
+std::vector<uint8_t> other_version_image() {
+    std::vector<uint8_t> image = qrv_test::test_image();
+    image[0x2000] ^= 0xFF;
+    return image;
+}
+
+// What the user picks in the dialog (nullopt: no portal on the system).
+struct PickCase {
+    const char* name;
+    std::optional<fs::path> (*make)(const fs::path& folder);
+    const char* message;  // null: accepted
+};
+
+const char* const wrong_version =
+    "This ROM is the correct game, but the wrong version.\n"
+    "This project requires the NTSC-U N64 version of the game.";
+
+const PickCase pick_cases[] = {
+    {"z64", [](const fs::path& d) -> std::optional<fs::path> { return write(d / "game.z64", qrv_test::test_image()); },
+     nullptr},
+    {"v64",
+     [](const fs::path& d) -> std::optional<fs::path> {
+         return write(d / "game.v64", byte_swapped(qrv_test::test_image()));
+     },
+     nullptr},
+    {"n64",
+     [](const fs::path& d) -> std::optional<fs::path> {
+         return write(d / "game.n64", little_endian(qrv_test::test_image()));
+     },
+     nullptr},
+    {"non_ascii_path",
+     [](const fs::path& d) -> std::optional<fs::path> {
+         return write(d / "Spi\xC3\xA9l \xE2\x98\x85.z64", qrv_test::test_image());
+     },
+     nullptr},
+    {"empty_file", [](const fs::path& d) -> std::optional<fs::path> { return write(d / "empty.z64", {}); },
+     "Failed to open ROM file."},
+    {"directory",
+     [](const fs::path& d) -> std::optional<fs::path> {
+         fs::create_directory(d / "folder.z64");
+         return d / "folder.z64";
+     },
+     "Failed to open ROM file."},
+    {"vanished_path", [](const fs::path& d) -> std::optional<fs::path> { return d / "gone.z64"; },
+     "Failed to open ROM file."},
+    {"random_bytes",
+     [](const fs::path& d) -> std::optional<fs::path> {
+         std::vector<uint8_t> noise(0x3000);
+         std::mt19937 rng(11);
+         std::generate(noise.begin(), noise.end(), [&] { return static_cast<uint8_t>(rng() | 1); });
+         return write(d / "noise.z64", noise);
+     },
+     "This is not a valid ROM file."},
+    {"other_header_name",
+     [](const fs::path& d) -> std::optional<fs::path> { return write(d / "other.z64", renamed_image()); },
+     "This ROM is not the correct game."},
+    {"same_name_other_bytes",
+     [](const fs::path& d) -> std::optional<fs::path> { return write(d / "v2.z64", other_version_image()); },
+     wrong_version},
+    {"large_non_image",
+     [](const fs::path& d) -> std::optional<fs::path> {
+         const fs::path p = d / "big.bin";
+         std::ofstream(p, std::ios::binary).put('x');
+         fs::resize_file(p, 64u << 20);
+         return p;
+     },
+     "This is not a valid ROM file."},
+    {"no_portal", [](const fs::path&) -> std::optional<fs::path> { return std::nullopt; }, nullptr},
+};
+
+class LauncherPick : public ::testing::TestWithParam<PickCase> {};
+
+TEST_P(LauncherPick, ReturnOnLoadRomPicksTheImageAndASecondReturnStartsTheGame) {
+    const PickCase& c = GetParam();
+    TempFolder data, files, runtime, no_programs;
+    const std::optional<fs::path> chosen = c.make(files.path());
+    const bool accepted = chosen && c.message == nullptr;
+    const std::string expected_box = one_line(chosen ? (c.message ? c.message : "") : zarnetui::file::no_file_dialog_message);
+
+    PrivateSessionBus bus;
+    std::optional<FakePortal> portal;
+    if (chosen) {
+        ASSERT_FALSE(bus.address().empty());
+        portal.emplace(bus.address());
+        ASSERT_TRUE(portal->ok());
+        portal->choose({file_uri(*chosen)});
+    }
+    const auto result = zarnet_test::run_in_child([&] {
+        setenv("DBUS_SESSION_BUS_ADDRESS", chosen ? bus.address().c_str() : "unix:path=/nonexistent/bus", 1);
+        setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+        setenv("PATH", no_programs.path().c_str(), 1);
+        std::vector<Step> script = to_start_entry();
+        script.push_back(key_when("Load ROM focused", focus_on(0), SDLK_RETURN));
+        if (accepted) {
+            script.push_back(key_when("Start Game", [] { return start_title() == "Start Game"; }, SDLK_RETURN));
+            script.push_back(quit_when("game entered", [] { return qrv_test::entered.load() && !launcher_shown(); }));
+        } else {
+            script.push_back(quit_when("message box", [] { return !g_boxes.empty(); }));
+        }
+        run_launcher_program(data.path(), std::move(script));
+    });
+    ASSERT_TRUE(result.exited) << "signal " << result.signal << "\n" << result.err;
+    if (accepted) {
+        EXPECT_EQ(report(result.out), "status 0 stuck none title Start Game entered 1 stored same\nmode []\n") << result.err;
+    } else {
+        EXPECT_EQ(report(result.out),
+                  "status 0 stuck none title Load ROM entered 0 stored none\nmode []\nbox: " + expected_box + "\n")
+            << result.err;
+    }
+    if (portal) EXPECT_EQ(portal->calls().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LauncherPick, ::testing::ValuesIn(pick_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A program whose data folder already holds the valid image.
+class StoredLauncher : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Where the program keeps the image it accepted.
+        zarnet::register_config_path(data.path());
+        const fs::path stored = zarnet::stored_rom_path(launcher_game().game_id);
+        zarnet::register_config_path({});
+        fs::create_directories(stored.parent_path());
+        write(stored, qrv_test::test_image());
+    }
+    zarnet_test::ChildResult run(std::function<std::vector<Step>()> script) {
+        return zarnet_test::run_in_child([&] { run_launcher_program(data.folder(), script()); });
+    }
+    qrv_test::DataFolder data;
+};
+
+TEST_F(StoredLauncher, StartGameIsOfferedAtOnceAndTheEntriesWrapAround) {
+    const auto result = run([] {
+        return then(to_start_entry(), {
+            key_when("first focused", [] { return focused_entry() == 0 && start_title() == "Start Game"; }, SDLK_UP),
+            key_when("up wraps to Exit", focus_on(4), SDLK_DOWN),
+            key_when("down wraps to the first", focus_on(0), SDLK_RETURN),
+            quit_when("game entered", [] { return qrv_test::entered.load() && !launcher_shown(); }),
+        });
+    });
+    ASSERT_TRUE(result.exited) << "signal " << result.signal << "\n" << result.err;
+    EXPECT_EQ(report(result.out), "status 0 stuck none title Start Game entered 1 stored same\nmode []\n") << result.err;
+    // Started from the launcher, the launcher was hidden at once, not left over.
+    EXPECT_EQ(result.err.find("hiding leftover launcher context"), std::string::npos) << result.err;
+}
+
+TEST_F(StoredLauncher, ControlsAndSettingsOpenTheModalOnTheirTabAndClosingItBringsTheLauncherBack) {
+    // Tabs in order: System (general) 0, Graphics 1, Controls 2, Audio 3, Cheats 4.
+    const auto result = run([] {
+        return then(to_start_entry(), {
+            key_when("first focused", focus_on(0), SDLK_DOWN),
+            key_when("Controls focused", focus_on(1), SDLK_RETURN),
+            key_when("modal on Controls", [] { return modal_tab() == 2 && !launcher_shown(); }, SDLK_ESCAPE),
+            key_when("launcher back", [] { return modal_tab() == -1 && focused_entry() == 0; }, SDLK_DOWN),
+            key_when("Controls focused again", focus_on(1), SDLK_DOWN),
+            key_when("Settings focused", focus_on(2), SDLK_RETURN),
+            key_when("modal on System", [] { return modal_tab() == 0 && !launcher_shown(); }, SDLK_ESCAPE),
+            key_when("launcher back again", [] { return modal_tab() == -1 && focused_entry() == 0; }, SDLK_UP),
+            key_when("Exit focused", focus_on(4), SDLK_RETURN),
+        });
+    });
+    ASSERT_TRUE(result.exited) << "signal " << result.signal << "\n" << result.err;
+    // Exit quits the program; the game never ran.
+    EXPECT_EQ(report(result.out), "status 0 stuck none title Start Game entered 0 stored same\nmode []\n") << result.err;
+}
+
+TEST_F(StoredLauncher, AGameStartedElsewhereHidesTheShownLauncherWithOneLine) {
+    const auto result = run([] {
+        return then(to_start_entry(), {
+            on("start focused", focus_on(0),
+               [] { std::thread([] { zarnet::start_game(launcher_game().game_id); }).detach(); }),
+            quit_when("game entered", [] { return qrv_test::entered.load() && !launcher_shown(); }),
+        });
+    });
+    ASSERT_TRUE(result.exited) << "signal " << result.signal << "\n" << result.err;
+    EXPECT_EQ(report(result.out), "status 0 stuck none title Start Game entered 1 stored same\nmode []\n") << result.err;
+    const std::string line = "[qrv][ui] game started - hiding leftover launcher context\n";
+    const size_t at = result.err.find(line);
+    EXPECT_NE(at, std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find(line, at + 1), std::string::npos) << result.err;
+}
+
+// The game-mode menu in the program: a mod in the data folder that adds a
+// mode and is on by default.
+TEST_F(StoredLauncher, AnEnabledModeModMakesStartGameAskForTheModeAndStartsTheChosenOne) {
+    const std::string manifest = R"({"game_id": "qrv-startup-test", "id": "arena", "display_name": "Arena",
+        "version": "1.0.0", "authors": ["someone"], "minimum_zarnet_version": "0.1.0",
+        "enabled_by_default": true, "custom_gamemode": true})";
+    fs::create_directories(data.folder() / "mods");
+    zarnet_test::ZipWriter().add("mod.json", manifest).write(data.folder() / "mods" / "arena.nzm");
+    const auto result = run([] {
+        return then(to_start_entry(), {
+            key_when("Start Game focused", [] { return focused_entry() == 0 && start_title() == "Start Game"; },
+                     SDLK_RETURN),
+            // The menu covers the launcher; the game's row has the focus first.
+            key_when("game row focused", [] { return focused_mode_row() == 0 && !qrv_test::entered.load(); },
+                     SDLK_DOWN),
+            key_when("mod row focused", [] { return focused_mode_row() == 1; }, SDLK_RETURN),
+            quit_when("game entered", [] { return qrv_test::entered.load() && !launcher_shown(); }),
+        });
+    });
+    ASSERT_TRUE(result.exited) << "signal " << result.signal << "\n" << result.err;
+    EXPECT_EQ(report(result.out), "status 0 stuck none title Start Game entered 1 stored same\nmode [arena]\n")
+        << result.err;
+}
+
+}  // namespace
