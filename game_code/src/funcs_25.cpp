@@ -159,7 +159,7 @@ void leave_load(uint8_t* rdram, zarnet_context* ctx) {
 
 // Entry point: zeroes the boot segment's uninitialised data, then jumps to
 // game_main on its own stack (game_main returns straight to the runtime).
-extern "C" void zarnet_entrypoint(uint8_t* rdram, zarnet_context* ctx) {
+extern "C" ZARNET_GAME_FUNC_ATTRS void zarnet_entrypoint(uint8_t* rdram, zarnet_context* ctx) {
     for (uint32_t a = kBssStart; a < kBssEnd; a += 16) {
         for (uint32_t k = 0; k < 16; k += 4) put32(rdram, a + k, 0);
     }
@@ -184,7 +184,7 @@ GAME_FUNC(main_1050, 80000450, 0x10) {}
 
 // a0 = the boot thread's argument: starts the console OS side, sets the audio
 // rate and starts the boot thread.
-extern "C" void game_main(uint8_t* rdram, zarnet_context* ctx) {
+extern "C" ZARNET_GAME_FUNC_ATTRS void game_main(uint8_t* rdram, zarnet_context* ctx) {
     const uint32_t frame = push_frame(ctx, 0x20);
     put32(rdram, frame + 0x18, U32(ctx->r4));
     put32(rdram, frame + 0x1C, U32(ctx->r31));

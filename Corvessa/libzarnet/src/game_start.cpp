@@ -11,6 +11,7 @@
 #include "velmoor/guest_memory.hpp"
 #include "velmoor/host_thread.hpp"
 #include "zarnet/heap.hpp"
+#include "zarnet/mod_code.hpp"
 #include "zarnet/mod_facade.hpp"
 #include "zarnet/overlays.hpp"
 #include "zarnet/saves.hpp"
@@ -228,6 +229,8 @@ int start(const RuntimeCallbacks& callbacks, const StartHooks& hooks) {
     rt.rdram = memory->base();
     overlays::register_base_export("zarnet_alloc", zarnet_alloc);
     overlays::register_base_export("zarnet_free", zarnet_free);
+    mods::register_config_exports();
+    mods::register_hook_exports();
     if (hooks.register_mod_exports != nullptr) {
         hooks.register_mod_exports();
     }

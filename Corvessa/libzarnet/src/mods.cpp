@@ -5,6 +5,7 @@
 #include <system_error>
 #include <utility>
 
+#include "N64Zarnet/live_generator.hpp"
 #include "zarnet/paths.hpp"
 
 namespace zarnet::mods {

@@ -20,16 +20,8 @@
 #include "zarnet/mod_facade.hpp"
 #include "zarnet/mods.hpp"
 #include "zarnet/paths.hpp"
+#include "mod_test_access.hpp"
 #include "zip_writer.hpp"
-
-namespace zarnet::mods {
-// Stands in for the mod loader, which sets these at game start.
-struct ModContextTestAccess {
-    static void set_loaded_game(ModContext& c, std::size_t game_index) { c.loaded_game_index = game_index; }
-    static void add_loaded_mod(ModContext& c, const std::string& id) { c.loaded_mods_by_id[id] = c.find_mod(id); }
-    static const std::vector<std::size_t>& loaded_code_mods(const ModContext& c) { return c.loaded_code_mods; }
-};
-} // namespace zarnet::mods
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;

@@ -268,17 +268,17 @@ TEST(BuiltInPatches, TheEmptySetAnswersEveryQuery) {
 void ext_export(uint8_t*, zarnet_context* ctx, uint64_t mod_index) { ctx->r2 = mod_index; }
 
 TEST(BaseExports, RegisteredByNameAndNullWhenAbsent) {
-    // A name no runtime step registers: zarnet::start registers the heap
-    // exports, and tests share one process when run together.
+    // Names no runtime step registers: zarnet::start registers the heap and
+    // configuration exports, and tests share one process when run together.
     EXPECT_EQ(get_base_export("zarnet_example_export"), nullptr);
-    EXPECT_EQ(get_ext_base_export("zarnet_get_config_u32"), nullptr);
+    EXPECT_EQ(get_ext_base_export("zarnet_example_ext_export"), nullptr);
 
     register_base_export("zarnet_example_export", marker<80>);
-    register_ext_base_export("zarnet_get_config_u32", ext_export);
+    register_ext_base_export("zarnet_example_ext_export", ext_export);
     EXPECT_EQ(get_base_export("zarnet_example_export"), marker<80>);
-    EXPECT_EQ(get_ext_base_export("zarnet_get_config_u32"), ext_export);
+    EXPECT_EQ(get_ext_base_export("zarnet_example_ext_export"), ext_export);
     // The two kinds are separate name spaces.
-    EXPECT_EQ(get_base_export("zarnet_get_config_u32"), nullptr);
+    EXPECT_EQ(get_base_export("zarnet_example_ext_export"), nullptr);
     EXPECT_EQ(get_ext_base_export("zarnet_example_export"), nullptr);
 
     register_base_export("zarnet_example_export", marker<81>);

@@ -28,6 +28,7 @@
 #include <cstdint>
 
 #include "zarnet.h"
+#include "zarnet_game_func.h"
 
 namespace game_code {
 
@@ -74,14 +75,14 @@ TranslatedFunc* find_entry_fake(TranslatedFunc* entry);
     GAME_DECL(addr);                                                                                         \
     static const ::game_code::FunctionRegistrar game_func_registrar_##addr{                                 \
         ::game_code::Section::section, 0x##addr##u, (mips_size), &func_##addr, "func_" #addr};             \
-    extern "C" void func_##addr(uint8_t* rdram, zarnet_context* ctx)
+    extern "C" ZARNET_GAME_FUNC_ATTRS void func_##addr(uint8_t* rdram, zarnet_context* ctx)
 
 #define GAME_FUNC_IN(section, addr, mips_size)                                                               \
     GAME_DECL_IN(addr, section);                                                                             \
     static const ::game_code::FunctionRegistrar game_func_registrar_##addr##_##section{                     \
         ::game_code::Section::section, 0x##addr##u, (mips_size), &func_##addr##_##section,                  \
         "func_" #addr "_" #section};                                                                         \
-    extern "C" void func_##addr##_##section(uint8_t* rdram, zarnet_context* ctx)
+    extern "C" ZARNET_GAME_FUNC_ATTRS void func_##addr##_##section(uint8_t* rdram, zarnet_context* ctx)
 
 // Every call form: a fake put at the console address by a test wins; otherwise
 // `target` is called directly (the tail forms jump, so the host stack stays
@@ -152,7 +153,7 @@ TranslatedFunc* find_entry_fake(TranslatedFunc* entry);
     static const ::game_code::FunctionRegistrar game_func_registrar_static_##index##_##addr{                \
         ::game_code::Section::section, 0x##addr##u, (mips_size), &static_##index##_##addr,                  \
         "static_" #index "_" #addr};                                                                         \
-    extern "C" void static_##index##_##addr(uint8_t* rdram, zarnet_context* ctx)
+    extern "C" ZARNET_GAME_FUNC_ATTRS void static_##index##_##addr(uint8_t* rdram, zarnet_context* ctx)
 
 #define GAME_CALL_STATIC(index, addr) GAME_CALL_TO_(0x##addr##u, static_##index##_##addr)
 

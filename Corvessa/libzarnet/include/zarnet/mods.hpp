@@ -25,6 +25,7 @@
 // configuration values of the opened mods.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -47,11 +48,16 @@
 
 #include "N64Zarnet/context.hpp"
 #include "zarnet.h"
+#include "zarnet/overlays.hpp"
 #include "zarnet/config.hpp"
 #include "zarnet/mod_errors.hpp"
 #include "zarnet/mod_files.hpp"
 #include "zarnet/mod_manifest.hpp"
 #include "zarnet/version.hpp"
+
+namespace N64Zarnet {
+class ShimFunction;
+}
 
 namespace zarnet::mods {
 
@@ -161,6 +167,10 @@ struct DynamicLibrary {
     void* handle = nullptr;        // null when opening failed
     std::int32_t api_version = -1; // the library's "zarnet_api_version", -1 when absent
     DynamicLibrary() = default;
+    // dlopen (local, immediate binding) of `path`, which should be absolute.
+    explicit DynamicLibrary(const std::filesystem::path& path);
+    // The address of an exported symbol, or null.
+    void* lookup(const char* name) const;
     DynamicLibrary(const DynamicLibrary&) = delete;
     DynamicLibrary& operator=(const DynamicLibrary&) = delete;
     ~DynamicLibrary();
@@ -191,6 +201,14 @@ public:
     // The event's local index plus the code's base event index.
     bool get_global_event_index(const std::string& name, std::size_t& out) const;
     ModDetails get_details() const;
+    // Opens one library the manifest lists, "<name>.so" in the folder that
+    // holds the mod, and adds the functions it exports to
+    // native_library_exports (they accumulate over the mod's libraries; of
+    // two libraries exporting one name the later wins). The name must be a
+    // plain file name and the file a regular file inside that folder, symlinks
+    // resolved, before it is opened (opening runs the library's initialisers);
+    // a mod built into the program may list no library.
+    CodeModLoadError load_native_library(const NativeLibraryManifest& lib_manifest, std::string& error_param);
 
     ModManifest manifest;
     config::Config config;
@@ -217,6 +235,27 @@ struct ModSaverOptions {
 };
 
 constexpr std::size_t NO_INDEX = static_cast<std::size_t>(-1);
+
+// A point of a game function where mods hook in: its section's cartridge
+// offset, its console address, and entry or return.
+struct HookDefinition {
+    std::uint32_t section_rom = 0;
+    std::uint32_t function_vram = 0;
+    bool at_return = false;
+    bool operator==(const HookDefinition&) const = default;
+};
+struct HookDefinitionHash {
+    std::size_t operator()(const HookDefinition& d) const noexcept {
+        return std::hash<std::uint64_t>{}((std::uint64_t(d.section_rom) << 32 | d.function_vram) * 2 + d.at_return);
+    }
+};
+
+// A game function a mod replaced: the bytes its native code began with, and
+// the replacing mod.
+struct PatchData {
+    std::array<std::uint8_t, 16> saved_bytes{};
+    std::string mod_id;
+};
 
 class ModContext {
 public:
@@ -373,6 +412,38 @@ public:
     // The code content type's callback: records a loaded mod carrying code.
     static void on_code_mod_enabled(ModContext& context, const ModHandle& mod);
 
+    // --- Loading code (the mod loader drives these in order at game start) ---
+    // Errors of the mod's required dependencies among the loaded mods: each
+    // missing one, each one older than required. Clears runtime_toggleable
+    // of a mod listing dependencies and of its loaded required dependencies.
+    void check_dependencies(ModHandle& mod, std::vector<std::pair<ModLoadError, std::string>>& errors);
+    // Reads and parses the mod's code, copies its sections into guest memory
+    // from `load_address` (each followed by its zeroed BSS, then rounded up to
+    // 16 plus a 1024-byte gap), applies its 32-bit relocations and records its
+    // exports, events and hook points. Sections that would leave the mod-code
+    // area or relocations outside their section fail before anything is
+    // written. `ram_used` gets the bytes taken.
+    CodeModLoadError init_mod_code(std::uint8_t* rdram, const std::unordered_map<std::uint32_t, std::uint16_t>& section_vrom_map,
+                                   ModHandle& mod, std::int32_t load_address, bool hooks_available,
+                                   std::uint32_t& ram_used, std::string& error_param);
+    // Makes the placed code callable: its code handle (live-translated, or the
+    // ".offline.so" library beside an ".offline.nzm" package), its native
+    // libraries, and every function entered in the function lookup.
+    CodeModLoadError load_mod_code(std::uint8_t* rdram, ModHandle& mod, std::uint32_t base_event_index,
+                                   std::string& error_param);
+    // Binds the mod's reference calls, imports, callbacks, hooks, section
+    // addresses and replacements of game functions. The first failure ends it
+    // with a detail text; what it did so far stays for the caller's unload.
+    CodeModLoadError resolve_code_dependencies(
+        ModHandle& mod, std::size_t mod_index,
+        const std::unordered_map<TranslatedFunc*, overlays::BasePatchedFunction>& base_patched_funcs,
+        std::string& error_param);
+    // Writes back every replaced game function (false when one could not be
+    // restored) and empties the replacement table.
+    bool restore_patched_functions();
+    // Destroys the shims binding made, last first.
+    void destroy_shim_functions();
+
 private:
     friend struct ModContextTestAccess;
 
@@ -415,6 +486,13 @@ private:
     ModContentTypeId rom_patch_content_type_id;
     std::size_t loaded_game_index = NO_INDEX;
     std::string latest_game_mode_id;
+    // Code loading: replaced game functions, hook points → slot, slots a mod
+    // replacement absorbed, generated shims, and the global event count.
+    std::unordered_map<TranslatedFunc*, PatchData> patched_funcs;
+    std::unordered_map<HookDefinition, std::size_t, HookDefinitionHash> hook_slots;
+    std::vector<bool> processed_hook_slots;
+    std::vector<std::unique_ptr<N64Zarnet::ShimFunction>> shim_functions;
+    std::size_t num_events = 0;
 };
 
 // The mod list file. parse: false (nothing assigned) when neither the file

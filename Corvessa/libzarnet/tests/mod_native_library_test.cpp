@@ -1,0 +1,209 @@
+// Native mod code: a mod translated ahead of time into a library, and the
+// native libraries a mod lists. Libraries are built by the test's build; a
+// library's initialiser leaves a marker, so a refused library is seen never
+// to have been opened.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "mod_test_access.hpp"
+#include "mod_test_support.hpp"
+#include "zarnet/mod_code.hpp"
+
+using namespace zarnet::mods;
+namespace fs = std::filesystem;
+using Access = ModContextTestAccess;
+
+namespace {
+
+std::vector<std::string> runtime_calls;
+void import_zero(uint8_t*, zarnet_context* ctx) { runtime_calls.push_back("import a0=" + std::to_string(ctx->r4)); }
+void record_event(uint8_t*, zarnet_context*, uint32_t event) { runtime_calls.push_back("event " + std::to_string(event)); }
+
+class NativeModCode : public testing::Test {
+protected:
+    void SetUp() override {
+        root = fs::temp_directory_path() / ("zarnet_native_" + std::to_string(getpid()));
+        fs::remove_all(root);
+        fs::create_directories(root / "mods");
+        fs::create_directories(root / "elsewhere");
+        marker = root / "marker";
+        setenv("ZARNET_TEST_LIBRARY_MARKER", marker.c_str(), 1);
+        runtime_calls.clear();
+    }
+    void TearDown() override {
+        unsetenv("ZARNET_TEST_LIBRARY_MARKER");
+        fs::remove_all(root);
+    }
+    // A copy of a built library (its own file, so each copy loads afresh).
+    fs::path copy_library(const char* built, const fs::path& to) {
+        fs::remove(to);
+        fs::copy_file(built, to);
+        return to;
+    }
+    bool marker_present() const { return fs::exists(marker); }
+
+    // Two functions: "named_func" and an unnamed one (looked up as mod_func_1),
+    // two imports, two sections.
+    static N64Zarnet::Context library_context() {
+        N64Zarnet::Context c;
+        c.sections.resize(2);
+        c.functions.resize(2);
+        c.functions[0].name = "named_func";
+        c.add_dependency("*");
+        c.add_import_symbol("first", 0);
+        c.add_import_symbol("second", 0);
+        return c;
+    }
+
+    fs::path root;
+    fs::path marker;
+};
+
+TEST_F(NativeModCode, OfflineLibrariesAreBoundThroughTheirVariables) {
+    const N64Zarnet::Context context = library_context();
+    ModCodeHandleInputs inputs;
+    inputs.base_event_index = 9;
+    inputs.trigger_event = &record_event;
+
+    DynamicLibraryCodeHandle good(copy_library(ZARNET_TEST_MOD_LIB_V1, root / "mods" / "good.so"), context, inputs);
+    ASSERT_TRUE(good.good());
+    EXPECT_TRUE(marker_present());
+    EXPECT_EQ(good.get_api_version(), 1u);
+    EXPECT_EQ(good.get_base_event_index(), 9u);
+    good.set_imported_function(0, &import_zero);
+    good.set_local_section_address(1, std::int32_t(0x81000400));
+
+    zarnet_context ctx;
+    zarnet_init_context(&ctx);
+    ctx.r4 = 5;
+    std::get<TranslatedFunc*>(good.get_function_handle(0))(nullptr, &ctx);
+    EXPECT_EQ(ctx.r2, 0xFFFFFFFF81000405ull);
+    std::get<TranslatedFunc*>(good.get_function_handle(1))(nullptr, &ctx);
+    EXPECT_EQ(runtime_calls, (std::vector<std::string>{"import a0=5", "event 9"}));
+
+    DynamicLibraryCodeHandle v2(copy_library(ZARNET_TEST_MOD_LIB_V2, root / "mods" / "v2.so"), context, inputs);
+    EXPECT_TRUE(v2.good());
+    std::string param;
+    EXPECT_EQ(validate_api_version(v2.get_api_version(), param), CodeModLoadError::UnsupportedApiVersion);
+    EXPECT_EQ(param, "2");
+
+    DynamicLibraryCodeHandle missing(copy_library(ZARNET_TEST_MOD_LIB_MISSING, root / "mods" / "missing.so"), context,
+                                     inputs);
+    EXPECT_FALSE(missing.good()) << "mod_func_1 is absent";
+
+    DynamicLibraryCodeHandle absent(root / "mods" / "absent.so", context, inputs);
+    EXPECT_FALSE(absent.good());
+}
+
+TEST_F(NativeModCode, OfflineModsLoadTheLibraryBesideTheirPackage) {
+    struct Case {
+        const char* library;
+        CodeModLoadError error;
+        std::string param;
+    };
+    const Case cases[] = {
+        {ZARNET_TEST_MOD_LIB_V1, CodeModLoadError::Good, ""},
+        {ZARNET_TEST_MOD_LIB_V2, CodeModLoadError::UnsupportedApiVersion, "x.offline.so:2"},
+        {ZARNET_TEST_MOD_LIB_NOVERSION, CodeModLoadError::NoSpecifiedApiVersion, "x.offline.so"},
+        {ZARNET_TEST_MOD_LIB_MISSING, CodeModLoadError::FailedToLoadOfflineLibrary, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.library);
+        ModContext context;
+        const fs::path package = root / "mods" / "x.offline.nzm";
+        zarnet_test::open_minimal_mods(context, {{.id = "x", .root = package}});
+        ModHandle& mod = Access::mod(context, 0);
+        *mod.recompiler_context = library_context();
+        mod.recompiler_context->sections[0].vram = 0x80400000;
+        mod.recompiler_context->functions[1].vram = 0x80400010;
+        mod.recompiler_context->functions[0].vram = 0x80400000;
+        mod.section_load_addresses = {0x81000000, 0x81000400};
+        const fs::path library = copy_library(c.library, root / "mods" / "x.offline.so");
+
+        std::string param;
+        EXPECT_EQ(context.load_mod_code(nullptr, mod, 0, param), c.error);
+        if (c.error == CodeModLoadError::FailedToLoadOfflineLibrary) {
+            EXPECT_EQ(param, library.string());
+            EXPECT_EQ(mod.code_handle, nullptr);
+        } else {
+            EXPECT_EQ(param, c.param);
+        }
+        if (c.error == CodeModLoadError::Good) {
+            EXPECT_EQ(zarnet::overlays::find_function(std::int32_t(0x81000010)),
+                      std::get<TranslatedFunc*>(mod.code_handle->get_function_handle(1)));
+            zarnet_test::forget_loaded_functions(mod);
+        }
+    }
+}
+
+TEST_F(NativeModCode, OwnLibrariesMustBePlainFilesInTheModsFolder) {
+    const fs::path outside = copy_library(ZARNET_TEST_MOD_LIB_V1, root / "elsewhere" / "evil.so");
+    fs::create_directory_symlink(root / "elsewhere", root / "mods" / "sub");
+    fs::create_symlink(outside, root / "mods" / "link.so");
+    const char* names[] = {"../elsewhere/evil", "/abs/x", "sub/evil", "link", "absent"};
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        ModContext context;
+        zarnet_test::open_minimal_mods(context, {{.id = "m", .root = root / "mods" / "m.nzm"}});
+        std::string param;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(Access::mod(context, 0).load_native_library({name, {"native_export_a"}}, param),
+                  CodeModLoadError::FailedToLoadNativeLibrary);
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(param, std::string(name) + ".so");
+        EXPECT_FALSE(marker_present());
+    }
+
+    // A mod built into the program has no folder, so it lists no library.
+    ModContext context;
+    zarnet_test::open_minimal_mods(context, {{.id = "embedded"}});
+    std::string param;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Access::mod(context, 0).load_native_library({"zarnet_test_embedded", {}}, param),
+              CodeModLoadError::FailedToLoadNativeLibrary);
+    testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(marker_present());
+}
+
+TEST_F(NativeModCode, ExportsOfEveryLibraryStayImportable) {
+    copy_library(ZARNET_TEST_MOD_LIB_V1, root / "mods" / "one.so");
+    copy_library(ZARNET_TEST_MOD_LIB_V1, root / "mods" / "two.so");
+    copy_library(ZARNET_TEST_MOD_LIB_V2, root / "mods" / "newer.so");
+    ModContext context;
+    zarnet_test::open_minimal_mods(context, {{.id = "m", .root = root / "mods" / "m.nzm"}});
+    ModHandle& mod = Access::mod(context, 0);
+    std::string param;
+    ASSERT_EQ(mod.load_native_library({"one", {"native_export_a", "native_export_b"}}, param), CodeModLoadError::Good);
+    ASSERT_EQ(mod.load_native_library({"two", {"native_export_b"}}, param), CodeModLoadError::Good);
+    EXPECT_TRUE(marker_present());
+    ASSERT_EQ(mod.native_library_exports.size(), 2u);
+    // Of two libraries exporting one name the later wins.
+    EXPECT_EQ(reinterpret_cast<void*>(mod.native_library_exports.at("native_export_b")),
+              mod.native_library_handles[1]->lookup("native_export_b"));
+    EXPECT_EQ(reinterpret_cast<void*>(mod.native_library_exports.at("native_export_a")),
+              mod.native_library_handles[0]->lookup("native_export_a"));
+
+    struct Case {
+        NativeLibraryManifest library;
+        CodeModLoadError error;
+        std::string param;
+    };
+    const Case cases[] = {
+        {{"newer", {}}, CodeModLoadError::UnsupportedApiVersion, "newer.so:2"},
+        {{"one", {"nowhere"}}, CodeModLoadError::FailedToFindNativeExport, "one:nowhere"},
+        {{"one", {"native_export_a", "native_export_a"}}, CodeModLoadError::DuplicateExport, "native_export_a"},
+    };
+    for (const Case& c : cases) {
+        param.clear();
+        EXPECT_EQ(mod.load_native_library(c.library, param), c.error) << c.param;
+        EXPECT_EQ(param, c.param);
+    }
+}
+
+} // namespace
