@@ -27,6 +27,14 @@ namespace {
 
 constexpr std::uint32_t kLoad = 0x81000000;
 
+// Two game functions of a section at cartridge offset 0x1050, linked at 0x80001050.
+extern "C" ZARNET_GAME_FUNC_ATTRS void zarnet_test_game_a(uint8_t*, zarnet_context* ctx) { ctx->r2 = 1; }
+extern "C" ZARNET_GAME_FUNC_ATTRS void zarnet_test_game_b(uint8_t*, zarnet_context* ctx) { ctx->r2 = 2; }
+const FuncEntry game_funcs[] = {{&zarnet_test_game_a, 0, 0x10}, {&zarnet_test_game_b, 0x10, 0x10}};
+const SectionTableEntry game_sections[] = {
+    {0x1050, 0x80001050, 0x100, game_funcs, 2, nullptr, 0, 0, "main"},
+};
+
 // ---- building a mod's code ----------------------------------------------------
 
 struct SectionSpec {
@@ -91,8 +99,8 @@ protected:
     }
     CodeModLoadError place(std::size_t mod_index, std::uint32_t load, std::uint32_t& used, bool hooks = true) {
         std::string param;
-        return context.init_mod_code(rdram(), {}, Access::mod(context, mod_index), std::int32_t(load), hooks, used,
-                                     param);
+        return context.init_mod_code(rdram(), {{0x1050, 0}}, Access::mod(context, mod_index), std::int32_t(load),
+                                     hooks, used, param);
     }
 
     zarnet_test::GuestWindow window;
@@ -272,16 +280,24 @@ TEST_F(ModCodeLoading, DependenciesOfTheCodeMustBeInTheManifest) {
 void whoami(uint8_t*, zarnet_context* ctx, uint64_t mod_index) { ctx->r2 = 1000 + mod_index; }
 
 // Function 0: v0 = a0 + 1. Function 1: calls import 0 and returns its v0.
-std::vector<std::uint8_t> two_functions(N64Zarnet::Context& c) {
-    std::vector<std::uint8_t> binary(0x30);
-    const std::uint32_t words[] = {0x24820001, 0x03E00008, 0, 0,                                  // addiu v0,a0,1; jr ra
-                                   0x27BDFFE8, 0xAFBF0010, 0x0C000000, 0,                         // frame; jal import
-                                   0x8FBF0010, 0x27BD0018, 0x03E00008, 0};                        // jr ra
-    for (std::size_t i = 0; i < std::size(words); ++i) put_be32(binary, i * 4, words[i]);
-    c = code_context({{0, 0x80400000, 0x30, 0}});
+// Function 2: calls the game function at 0x80001050 and returns its v0.
+std::vector<std::uint8_t> three_functions(N64Zarnet::Context& c) {
+    std::vector<std::uint8_t> binary(0x50);
+    const std::uint32_t call_words[] = {0x27BDFFE8, 0xAFBF0010, 0x0C000000, 0,  // frame; jal (bound later)
+                                        0x8FBF0010, 0x27BD0018, 0x03E00008, 0}; // jr ra
+    const std::uint32_t add_words[] = {0x24820001, 0x03E00008, 0, 0};          // addiu v0,a0,1; jr ra
+    for (std::size_t i = 0; i < 4; ++i) put_be32(binary, i * 4, add_words[i]);
+    for (std::size_t i = 0; i < 8; ++i) {
+        put_be32(binary, 0x10 + i * 4, call_words[i]);
+        put_be32(binary, 0x30 + i * 4, call_words[i]);
+    }
+    c = code_context({{0, 0x80400000, 0x50, 0}});
     add_function(c, binary, 0, 0x80400000, 4, "add_one");
     add_function(c, binary, 0, 0x80400010, 8, "ask_runtime");
-    c.sections[0].relocs = {{0x80400018, 0, 0, N64Zarnet::IMPORT_SECTION, N64Zarnet::R_MIPS_26, true}};
+    add_function(c, binary, 0, 0x80400030, 8, "ask_game");
+    c.ref_sections = {{0x1050, true}};
+    c.sections[0].relocs = {{0x80400018, 0, 0, N64Zarnet::IMPORT_SECTION, N64Zarnet::R_MIPS_26, true},
+                            {0x80400038, 0, 0, 0, N64Zarnet::R_MIPS_26, true}};
     c.add_dependency("*");
     c.add_import_symbol("zarnet_test_whoami", 0);
     c.exported_functions = {0};
@@ -290,10 +306,11 @@ std::vector<std::uint8_t> two_functions(N64Zarnet::Context& c) {
 
 TEST_F(ModCodeLoading, TranslatedModsAreCalledByAddressAndReachExtendedExportsWithTheirIndex) {
     zarnet::overlays::register_ext_base_export("zarnet_test_whoami", &whoami);
+    zarnet::overlays::register_overlays(game_sections, 1);
     open_minimal_mods(context, {{.id = "A"}, {.id = "B"}});
     for (std::size_t i = 0; i < 2; ++i) {
         N64Zarnet::Context c;
-        const std::vector<std::uint8_t> binary = two_functions(c);
+        const std::vector<std::uint8_t> binary = three_functions(c);
         give_code(Access::mod(context, i), c, binary);
     }
     std::uint32_t load[2] = {kLoad, 0};
@@ -327,17 +344,20 @@ TEST_F(ModCodeLoading, TranslatedModsAreCalledByAddressAndReachExtendedExportsWi
         ASSERT_NE(ask, nullptr);
         ask(rdram(), &ctx);
         EXPECT_EQ(ctx.r2, 1000u + i);
+        TranslatedFunc* ask_game = zarnet::overlays::find_function(std::int32_t(load[i] + 0x30));
+        ASSERT_NE(ask_game, nullptr);
+        ask_game(rdram(), &ctx);
+        EXPECT_EQ(ctx.r2, 1u);
     }
     context.destroy_shim_functions();
     EXPECT_TRUE(Access::shim_functions(context).empty());
     zarnet_test::forget_loaded_functions(Access::mod(context, 0));
     zarnet_test::forget_loaded_functions(Access::mod(context, 1));
+    zarnet::overlays::register_overlays(nullptr, 0);
 }
 
 // ---- binding with a recording code handle ----------------------------------------------
 
-extern "C" ZARNET_GAME_FUNC_ATTRS void zarnet_test_game_a(uint8_t*, zarnet_context* ctx) { ctx->r2 = 1; }
-extern "C" ZARNET_GAME_FUNC_ATTRS void zarnet_test_game_b(uint8_t*, zarnet_context* ctx) { ctx->r2 = 2; }
 std::vector<std::string> mod_calls;
 void replacement_0(uint8_t*, zarnet_context* ctx) {
     mod_calls.push_back("f0");
@@ -351,10 +371,6 @@ void base_export(uint8_t*, zarnet_context* ctx) { ctx->r2 = 7; }
 std::vector<std::uint64_t> ext_calls;
 void ext_export(uint8_t*, zarnet_context*, uint64_t value) { ext_calls.push_back(value); }
 
-const FuncEntry game_funcs[] = {{&zarnet_test_game_a, 0, 0x10}, {&zarnet_test_game_b, 0x10, 0x10}};
-const SectionTableEntry game_sections[] = {
-    {0x1050, 0x80001050, 0x100, game_funcs, 2, nullptr, 0, 0, "main"},
-};
 
 class RecordingCodeHandle final : public ModCodeHandle {
 public:

@@ -4,6 +4,7 @@
 // to have been opened.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -49,10 +50,13 @@ protected:
     bool marker_present() const { return fs::exists(marker); }
 
     // Two functions: "named_func" and an unnamed one (looked up as mod_func_1),
-    // two imports, two sections.
+    // two imports, two sections, one reference call into the game.
     static N64Zarnet::Context library_context() {
         N64Zarnet::Context c;
         c.sections.resize(2);
+        c.sections[0].relocs = {{0x80400000, 0, 0, N64Zarnet::EVENT_SECTION, N64Zarnet::R_MIPS_26, true},
+                                {0x80400004, 0, 0, N64Zarnet::IMPORT_SECTION, N64Zarnet::R_MIPS_26, true},
+                                {0x80400008, 0x40, 0, 26, N64Zarnet::R_MIPS_26, true}};
         c.functions.resize(2);
         c.functions[0].name = "named_func";
         c.add_dependency("*");
@@ -87,9 +91,25 @@ TEST_F(NativeModCode, OfflineLibrariesAreBoundThroughTheirVariables) {
     std::get<TranslatedFunc*>(good.get_function_handle(1))(nullptr, &ctx);
     EXPECT_EQ(runtime_calls, (std::vector<std::string>{"import a0=5", "event 9"}));
 
+    // Reference calls: the event and import pseudo-sections take no entry;
+    // the others are looked up in the game's code by section and offset.
+    std::string param;
+    EXPECT_EQ(good.populate_reference_symbols(context, param), CodeModLoadError::InvalidReferenceSymbol);
+    EXPECT_EQ(param, "section: 1a func offset: 0x40");
+    const FuncEntry funcs[] = {{&import_zero, 0x40, 0x10}};
+    SectionTableEntry sections[27] = {};
+    for (std::size_t i = 0; i < 27; ++i) sections[i].index = i;
+    sections[26] = {0x2000, 0x80002000, 0x100, funcs, 1, nullptr, 0, 26, "far"};
+    zarnet::overlays::register_overlays(sections, 27);
+    EXPECT_EQ(good.populate_reference_symbols(context, param), CodeModLoadError::Good);
+    zarnet::overlays::register_overlays(nullptr, 0);
+    void* again = dlopen((root / "mods" / "good.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(static_cast<TranslatedFunc**>(dlsym(again, "reference_symbol_funcs"))[0], &import_zero);
+    dlclose(again);
+
     DynamicLibraryCodeHandle v2(copy_library(ZARNET_TEST_MOD_LIB_V2, root / "mods" / "v2.so"), context, inputs);
     EXPECT_TRUE(v2.good());
-    std::string param;
     EXPECT_EQ(validate_api_version(v2.get_api_version(), param), CodeModLoadError::UnsupportedApiVersion);
     EXPECT_EQ(param, "2");
 
