@@ -278,4 +278,21 @@ TEST_F(LauncherScreen, GameModeMenuListsEnabledModeModsFocusesTheLastChoiceAndSt
     EXPECT_EQ(focused(), modes()->get_rows()[0]);
 }
 
+TEST_F(LauncherScreen, AModThumbnailThatIsNotAnImageLeavesItsRowWithoutAPicture) {
+    store_image();
+    const std::string junk = "this is not a picture";
+    add_mod({.id = "broken",
+             .custom_gamemode = true,
+             .enabled_by_default = true,
+             .thumbnail = std::vector<char>(junk.begin(), junk.end())});
+    start_host();
+    press(SDLK_RETURN);
+    ASSERT_NE(modes(), nullptr);
+    EXPECT_EQ(row_ids(), (std::vector<std::string>{"", "broken"}));
+    press(SDLK_DOWN);  // the row is drawn and takes the focus
+    EXPECT_EQ(focused(), modes()->get_rows()[1]);
+    press(SDLK_ESCAPE);
+    EXPECT_TRUE(displayed(options()));
+}
+
 }  // namespace
