@@ -15,6 +15,7 @@
 #include "lumir/lumir_shader_library.h"
 #include "lumir/lumir_state.h"
 #include "lumir/lumir_texture_cache.h"
+#include "lumir/lumir_vertex_processors.h"
 #include "lumir/lumir_workload.h"
 #include "orvane/vulkan/vulkan_interface.h"
 
@@ -123,9 +124,11 @@ HeadlessRenderer::~HeadlessRenderer() {
     state.reset();
     resetGpuSide();
     pairRenderer.reset();
+    rspProcessor.reset();
     tileUploader.reset();
     textureCache.reset();
     shaderCache.reset();
+    textureWorker.reset();
     copyWorker.reset();
     shaderLibrary.reset();
     transformsUploader.reset();
@@ -165,16 +168,34 @@ bool HeadlessRenderer::render(const HeadlessRequest &request, HeadlessFrame &fra
     userConfig.threePointFiltering = false;
     userConfig.upscale2D = UserConfiguration::Upscale2D::All;
     emulatorConfig.framebuffer.renderToRAM = false;
+    emulatorConfig.framebuffer.copyWithGPU = request.copyWithGPU;
     State::External external;
     external.framebufferGraphicsWorker = renderWorker.get();
     external.drawDataUploader = uploader.get();
     external.transformsUploader = transformsUploader.get();
     external.userConfig = &userConfig;
     external.emulatorConfig = &emulatorConfig;
+    if (request.renderToRAM) {
+        // Everything the end of the frame draws pairs with, as the
+        // application would attach it.
+        makeDrawObjects();
+        external.shaderLibrary = shaderLibrary.get();
+        external.tilesUploader = tileUploader.get();
+        external.rasterShaderCache = shaderCache.get();
+        external.textureCache = textureCache.get();
+        external.renderTargetManager = pairTargets.get();
+        external.renderFramebufferManager = pairFramebuffers.get();
+        external.framebufferRenderer = pairRenderer.get();
+        external.rspProcessor = rspProcessor.get();
+    }
     state->setup(external);
+    if (request.renderToRAM) state->setRenderToRAM(1);
 
+    // One frame counter across renders: the texture cache measures idle
+    // textures on it.
+    state->submissionFrame = ++frameCounter;
     Workload &workload = state->currentWorkload();
-    workload.begin(1);
+    workload.begin(frameCounter);
     if (request.list == HeadlessRequest::List::RDP) {
         interpreter->processRDPLists(request.start, request.end);
     } else {
@@ -490,6 +511,34 @@ bool HeadlessRenderer::reinterpretFramebuffer(const HeadlessReinterpretRequest &
 
 namespace Lumir::testing {
 
+void HeadlessRenderer::makeDrawObjects() {
+    RenderWorker *worker = renderWorker.get();
+    if (shaderLibrary == nullptr) {
+        shaderLibrary = std::make_unique<ShaderLibrary>(false, false);
+        shaderLibrary->setupCommonShaders(renderInterface.get(), renderDevice.get());
+        shaderLibrary->setupMultisamplingShaders(renderInterface.get(), renderDevice.get(), {});
+    }
+    if (shaderCache == nullptr) {
+        copyWorker = std::make_unique<RenderWorker>(renderDevice.get(), "Texture Copy", orvane::RenderCommandListType::COPY);
+        shaderCache = std::make_unique<RasterShaderCache>(1, 2);
+        shaderCache->setup(renderDevice.get(), orvane::RenderShaderFormat::SPIRV, shaderLibrary.get(), {});
+        shaderCache->getGPUShaderUber()->waitForPipelineCreation();
+        // Decodes run on a worker of their own: a frame drawn into RDRAM
+        // records on the renderer's worker while uploads finish.
+        textureWorker = std::make_unique<RenderWorker>(renderDevice.get(), "Texture Decode",
+                                                       orvane::RenderCommandListType::DIRECT);
+        textureCache = std::make_unique<TextureCache>(textureWorker.get(), copyWorker.get(), shaderLibrary.get());
+        tileUploader = std::make_unique<BufferUploader>(renderDevice.get());
+        pairRenderer = std::make_unique<FramebufferRenderer>(worker, false, UserConfiguration::GraphicsAPI::Vulkan,
+                                                             shaderLibrary.get());
+        rspProcessor = std::make_unique<RSPProcessor>(renderDevice.get());
+    }
+    if (pairTargets == nullptr) {
+        pairTargets = std::make_unique<RenderTargetManager>();
+        pairFramebuffers = std::make_unique<RenderFramebufferManager>(renderDevice.get());
+    }
+}
+
 void HeadlessRenderer::prepareDrawCalls(Workload &workload) {
     // The end of the frame hashed every tile's TMEM with no texture cache
     // or shader cache attached; the frame's loads are replayed and the tiles
@@ -559,25 +608,7 @@ bool HeadlessRenderer::drawPairs(const HeadlessDrawRequest &request, std::vector
         return false;
     }
     RenderWorker *worker = renderWorker.get();
-    if (shaderLibrary == nullptr) {
-        shaderLibrary = std::make_unique<ShaderLibrary>(false, false);
-        shaderLibrary->setupCommonShaders(renderInterface.get(), renderDevice.get());
-        shaderLibrary->setupMultisamplingShaders(renderInterface.get(), renderDevice.get(), {});
-    }
-    if (shaderCache == nullptr) {
-        copyWorker = std::make_unique<RenderWorker>(renderDevice.get(), "Texture Copy", orvane::RenderCommandListType::COPY);
-        shaderCache = std::make_unique<RasterShaderCache>(1, 2);
-        shaderCache->setup(renderDevice.get(), orvane::RenderShaderFormat::SPIRV, shaderLibrary.get(), {});
-        shaderCache->getGPUShaderUber()->waitForPipelineCreation();
-        textureCache = std::make_unique<TextureCache>(worker, copyWorker.get(), shaderLibrary.get());
-        tileUploader = std::make_unique<BufferUploader>(renderDevice.get());
-        pairRenderer = std::make_unique<FramebufferRenderer>(worker, false, UserConfiguration::GraphicsAPI::Vulkan,
-                                                             shaderLibrary.get());
-    }
-    if (pairTargets == nullptr) {
-        pairTargets = std::make_unique<RenderTargetManager>();
-        pairFramebuffers = std::make_unique<RenderFramebufferManager>(renderDevice.get());
-    }
+    makeDrawObjects();
 
     Workload &workload = state->currentWorkload();
     prepareDrawCalls(workload);
@@ -665,10 +696,19 @@ bool HeadlessRenderer::drawPairs(const HeadlessDrawRequest &request, std::vector
         params.ubershadersOnly = request.ubershadersOnly;
         renderer.addFramebuffer(params);
     }
+    // The vertices the frame has not transformed yet go through the GPU
+    // vertex pass before the pairs draw.
+    rspProcessor->process({worker, &workload.drawData, &workload.drawBuffers, &workload.outputBuffers, 0.0f, 1.0f});
+    RSPProcessor *processor = rspProcessor.get();
+    const ShaderLibrary *library = shaderLibrary.get();
+    OutputBuffers *outputs = &workload.outputBuffers;
+    const auto vertexPasses = [processor, library, outputs](RenderWorker *w) {
+        processor->recordCommandList(w, library, outputs);
+    };
     renderer.endFramebuffers(worker, &workload.drawBuffers, &workload.outputBuffers, false);
     {
         RenderWorkerExecution execution(worker);
-        renderer.recordSetup(worker, {uploader.get(), tileUploader.get()}, {}, &workload.outputBuffers, false);
+        renderer.recordSetup(worker, {uploader.get(), tileUploader.get()}, vertexPasses, &workload.outputBuffers, false);
         for (uint32_t p = 0; p < renderer.framebufferCount(); p++) renderer.recordFramebuffer(worker, p);
         renderer.waitForUploaders();
     }

@@ -44,6 +44,7 @@ class ShaderLibrary;
 class FramebufferManager;
 class FramebufferRenderer;
 class RasterShaderCache;
+class RSPProcessor;
 class RenderFramebufferManager;
 class RenderTargetManager;
 class TextureCache;
@@ -69,6 +70,13 @@ struct HeadlessRequest {
     uint32_t width = 0;
     uint32_t height = 0;
     uint32_t bitsPerPixel = 16;
+    // Draw the pairs at the end of the frame and write them back into RDRAM,
+    // as the extended command's render-to-RAM switch asks; the framebuffer
+    // then comes back as drawn.
+    bool renderToRAM = false;
+    // The emulator configuration's switch: framebuffer areas a later pair
+    // loads as textures are copied on the GPU (else read back from RDRAM).
+    bool copyWithGPU = true;
 };
 
 struct HeadlessFrame {
@@ -191,8 +199,12 @@ private:
     std::unique_ptr<BufferUploader> uploader;
     std::unique_ptr<BufferUploader> transformsUploader;
     UserConfiguration userConfig;
+    uint64_t frameCounter = 0;
     EmulatorConfiguration emulatorConfig;
     void resetGpuSide();
+    // The shader, texture and tile caches, the framebuffer renderer, the
+    // vertex pass and the pair targets, made on first need.
+    void makeDrawObjects();
     void prepareDrawCalls(Workload &workload);
     void readTarget(const RenderTarget *target, uint32_t width, uint32_t height, HeadlessTarget &out);
     // Clears the target and draws the framebuffer's whole RAM image into it.
@@ -207,12 +219,14 @@ private:
     std::unique_ptr<RenderTargetManager> renderTargets;
     // Drawing pairs: made on the first drawPairs, emptied by every render.
     std::unique_ptr<RenderWorker> copyWorker;
+    std::unique_ptr<RenderWorker> textureWorker;
     std::unique_ptr<BufferUploader> tileUploader;
     std::unique_ptr<RasterShaderCache> shaderCache;
     std::unique_ptr<TextureCache> textureCache;
     std::unique_ptr<RenderTargetManager> pairTargets;
     std::unique_ptr<RenderFramebufferManager> pairFramebuffers;
     std::unique_ptr<FramebufferRenderer> pairRenderer;
+    std::unique_ptr<RSPProcessor> rspProcessor;
 };
 
 } // namespace testing

@@ -15,6 +15,7 @@
 #include "lumir/lumir_framebuffer_renderer.h"
 #include "lumir_framebuffer_words.h"
 #include "lumir_headless.h"
+#include "lumir_headless_suite.h"
 #include "lumir_test_renderer.h"
 
 namespace {
@@ -24,6 +25,9 @@ using Lumir::testing::HeadlessPairTargets;
 using Lumir::testing::HeadlessRenderer;
 using lumir_test::rdp::operator+;
 namespace rdp = lumir_test::rdp;
+using lumir_test::combineHigh;
+using lumir_test::combineLow;
+using lumir_test::segmentDistance;
 using Rgba = std::array<uint8_t, 4>;
 
 constexpr uint32_t Width = 32, Height = 24;
@@ -32,12 +36,6 @@ constexpr uint32_t ColorAddress = 0x20000, DepthAddress = 0x30000, TextureAddres
 // Other-mode high words: cycle types.
 constexpr uint32_t CycleOne = 0, CycleCopy = 2u << 20, CycleFill = 3u << 20;
 constexpr uint32_t Bilinear = 2u << 12;
-// Combiner words whose one-cycle fields (the second cycle's) give PRIMITIVE,
-// SHADE or TEXEL0 in colour and alpha.
-constexpr uint32_t combineLow(uint32_t a, uint32_t c) { return a << 5 | c; }
-constexpr uint32_t combineHigh(uint32_t b, uint32_t d, uint32_t aa, uint32_t ab, uint32_t ac, uint32_t ad) {
-    return b << 24 | aa << 21 | ac << 18 | d << 6 | ab << 3 | ad;
-}
 const rdp::Words CombinePrim = rdp::combine(combineLow(15, 31), combineHigh(15, 3, 7, 7, 7, 3));
 const rdp::Words CombineShade = rdp::combine(combineLow(15, 31), combineHigh(15, 4, 7, 7, 7, 4));
 const rdp::Words CombineTexel = rdp::combine(combineLow(15, 31), combineHigh(15, 1, 7, 7, 7, 1));
@@ -60,22 +58,8 @@ rdp::Words rawTriangle(double xh, double dxhdy, double xl, double yh, double ym,
     return words;
 }
 
-class FramebufferRendererGpuTest : public ::testing::Test {
+class FramebufferRendererGpuTest : public lumir_test::HeadlessSuite {
 protected:
-    static void SetUpTestSuite() {
-        std::string error;
-        renderer = HeadlessRenderer::create(error, true, [](const char *message) {
-            std::lock_guard lock(mutex);
-            messages.emplace_back(message);
-        });
-    }
-    static void TearDownTestSuite() { renderer.reset(); }
-    void SetUp() override { ASSERT_NE(renderer, nullptr) << "no Vulkan device for the headless renderer"; }
-    void TearDown() override {
-        std::lock_guard lock(mutex);
-        for (const std::string &message : messages) ADD_FAILURE() << "Vulkan validation: " << message;
-        messages.clear();
-    }
 
     // Runs `list` (ended by a full sync) over an image that also holds
     // `texture` (console-order bytes) and draws its pairs.
@@ -115,9 +99,6 @@ protected:
         return out;
     }
 
-    static inline std::unique_ptr<HeadlessRenderer> renderer;
-    static inline std::mutex mutex;
-    static inline std::vector<std::string> messages;
 };
 
 const Rgba Black{0, 0, 0, 255};
@@ -285,13 +266,6 @@ TEST_F(FramebufferRendererGpuTest, AOneCycleTextureRectangleIsExactWhereItsTexel
     }
 }
 
-// Distance of (x, y) from the segment (ax, ay)-(bx, by).
-double distance(double x, double y, double ax, double ay, double bx, double by) {
-    const double dx = bx - ax, dy = by - ay;
-    const double t = std::clamp(((x - ax) * dx + (y - ay) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
-    return std::hypot(x - (ax + t * dx), y - (ay + t * dy));
-}
-
 TEST_F(FramebufferRendererGpuTest, RawTrianglesFillTheirInteriorAndStayWithinAPixelOfTheirEdges) {
     const struct {
         const char *name;
@@ -327,8 +301,8 @@ TEST_F(FramebufferRendererGpuTest, RawTrianglesFillTheirInteriorAndStayWithinAPi
                 const double d1 = side(px, py, ax, ay, bx, by), d2 = side(px, py, bx, by, cx, cy),
                              d3 = side(px, py, cx, cy, ax, ay);
                 const bool in = (d1 >= 0 && d2 >= 0 && d3 >= 0) || (d1 <= 0 && d2 <= 0 && d3 <= 0);
-                const double edge = std::min({distance(px, py, ax, ay, bx, by), distance(px, py, bx, by, cx, cy),
-                                              distance(px, py, cx, cy, ax, ay)});
+                const double edge = std::min({segmentDistance(px, py, ax, ay, bx, by), segmentDistance(px, py, bx, by, cx, cy),
+                                              segmentDistance(px, py, cx, cy, ax, ay)});
                 if (edge < 1.0) continue; // within a pixel of an edge: either is right
                 const Rgba expected = in ? row.colour : Black;
                 inside += in;
