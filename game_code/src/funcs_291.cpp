@@ -1,11 +1,10 @@
 // Action routine of selection bit 0x0020: states 6, 36, 42, 66 or 70 by
 // the wrestlers' side numbers (+0x82), the perceived distance, a table
 // chance and the self wrestler's planner-state history.
-#include "planner_access.hpp"
+#include "planner_actions.hpp"
 
 using namespace game_code::planner;
 
-GAME_DECL(8010355C);
 GAME_DECL(8010ABE4);
 
 namespace {
@@ -13,25 +12,16 @@ namespace {
 constexpr uint32_t kSideChances = 0x80152924; // s16 by b38
 constexpr uint32_t kNear = 0x801552E8;        // double
 
-bool in_history(const uint8_t* rdram, int32_t state) {
-    const uint32_t row = kStateHistory + kStateHistoryRow * uint32_t(index_of(rdram, self(rdram)));
-    for (int k = 0; k < kStateHistoryLength; ++k) {
-        if (s16(rdram, row + 2 * uint32_t(k)) == state) return true;
-    }
-    return false;
-}
-bool answered(const zarnet_context* ctx) { return U32(ctx->r2) != 0; }
-
 void tail_a(uint8_t* rdram, zarnet_context* ctx) {
     if (chance(rdram, ctx, 150)) switch_to(rdram, ctx, 66);
 }
 void tail_b(uint8_t* rdram, zarnet_context* ctx) {
-    if (in_history(rdram, 42) || in_history(rdram, 43)) return tail_a(rdram, ctx);
+    if (in_history(rdram, 42, 43)) return tail_a(rdram, ctx);
     switch_to(rdram, ctx, 36);
 }
 void tail_c(uint8_t* rdram, zarnet_context* ctx) {
     if (chance(rdram, ctx, 150)) return switch_to(rdram, ctx, 66);
-    if (in_history(rdram, 42) || in_history(rdram, 43)) return;
+    if (in_history(rdram, 42, 43)) return;
     switch_to(rdram, ctx, 36);
 }
 
@@ -42,12 +32,11 @@ GAME_FUNC(ovl_d, 80100BD0, 0x540) {
     const uint32_t s = self(rdram), o = opponent(rdram), c = current(rdram);
     const bool bit_3 = (u8(rdram, s + W::kControl) & 0x08) != 0;
     if (rule(rdram, 0x400) && bit_3) return switch_to(rdram, ctx, 36);
-    GAME_CALL(8010355C);
-    if (U32(ctx->r2) == 1) return;
-    const int32_t p = s16(rdram, kSideChances + 2 * uint32_t(int32_t(s8(rdram, kB38))));
+    if (prechecked(rdram, ctx)) return;
+    const int32_t p = by_byte(rdram, kSideChances, kB38);
     // The table chance is drawn before the history is looked at.
     const auto chance_without_36_37 = [&] {
-        return chance(rdram, ctx, p) && !in_history(rdram, 36) && !in_history(rdram, 37);
+        return chance(rdram, ctx, p) && !in_history(rdram, 36, 37);
     };
     if (s16(rdram, s + W::kSector) != s16(rdram, o + W::kSector)) {
         if (chance_without_36_37()) return switch_to(rdram, ctx, 42);

@@ -2,9 +2,14 @@
 // match states with scripted chance outcomes, and on the real pool.
 #include <bit>
 #include <deque>
+#include <functional>
+#include <map>
 
 #include "planner_fixture.hpp"
 
+GAME_DECL(800FEAA0);
+GAME_DECL(800FF168);
+GAME_DECL(801055CC);
 GAME_DECL(80100BD0);
 
 namespace {
@@ -142,6 +147,295 @@ TEST_F(PlannerActionRoutine, SideNumberRoutineOnThePool) {
         changed += s != kUnchanged;
     }
     EXPECT_GT(changed, 0);
+}
+
+// Bit 0x0004: table chances A and B by b38, scaled by both meter flags,
+// the situation switch, the list picks, state 43 and the closing choice.
+TEST_F(PlannerActionRoutine, TableChanceRoutine) {
+    constexpr uint32_t kSituationPosition = 0x80106A04, kParameterTest = 0x801052C0, kPickA = 0x8010A0DC,
+                       kPickB = 0x8010A2F0, kPosition = 0x80105950, kList = 0x8010D4B8;
+    std::map<uint32_t, uint32_t> answer;
+    for (uint32_t v : {kPrecheck, kSituationPosition, kParameterTest, kPickA, kPickB, kPosition, kList}) {
+        fake(v, [&answer, v](uint8_t*, zarnet_context* c) { c->r2 = answer[v]; });
+    }
+    scripted();
+    w8(P::kB38, 1), w8(P::kB36, 0), w8(P::kB39, 0);
+    w16(0x801527D8 + 2, 100); // A
+    w16(0x801527CC + 2, 400); // B
+    w16(0x801527C8 + 2, 50);  // count limits by mode byte
+    w16(0x801527D4 + 2, 80);
+    w16(0x801527E4, 600); // state 54
+    w16(0x801527EC, 700); // state 59
+    f64(0x801551D8, 0.5), f64(0x801551E0, 0.25), f64(0x80155210, 100.0);
+    Wrestler w2(rdram, 2), w3(rdram, 3);
+
+    struct Case {
+        const char* name;
+        std::function<void()> setup;
+        std::initializer_list<bool> outcomes;
+        int32_t state;
+        std::vector<int32_t> asked;
+        std::vector<uint32_t> ran;
+    };
+    const uint32_t list = kList, pick_a = kPickA, pick_b = kPickB, position = kPosition;
+    const Case cases[] = {
+        {"rule bit 2: 59", [&] { w32(M::kRuleWord, 0x04); }, {true}, 59, {700}, {}},
+        {"rule bit 2, meter bit 1: the list", [&] { w32(M::kRuleWord, 0x04), self.set8(W::kMeterFlags, 0x02); },
+         {true}, kUnchanged, {700}, {list}},
+        {"unflagged, no partner bits: 43", [&] { self.set8(W::kControl, 0); }, {}, 43, {}, {}},
+        {"unflagged, partner bit: 51", [&] { self.set8(W::kControl, 0).set8(W::kPartnerCopy, 2); }, {true}, 51,
+         {500}, {}},
+        {"unflagged, partner bit: 35", [&] { self.set8(W::kControl, 0).set8(W::kPartnerCopy, 1); }, {false}, 35,
+         {500}, {}},
+        {"opponent flagged alone goes on", [&] { self.set8(W::kControl, 0), other.set8(W::kControl, 0x08); },
+         {true, true, true}, kUnchanged, {512, 200, 300, 100, 700}, {position, pick_b, list}},
+        {"three others marked: 43",
+         [&] {
+             w32(M::kOptionWord, 0x200);
+             for (Wrestler* w : {&other, &w2, &w3}) w->set16(W::kFlagsA, 0x20);
+         },
+         {}, 43, {}, {}},
+        {"three marked, 37 in history goes on",
+         [&] {
+             w32(M::kOptionWord, 0x200);
+             for (Wrestler* w : {&other, &w2, &w3}) w->set16(W::kFlagsA, 0x20);
+             w16(P::kStateHistory + 6, 37);
+         },
+         {false, true}, 59, {512, 700}, {}},
+        {"two marked goes on",
+         [&] {
+             w32(M::kOptionWord, 0x200);
+             for (Wrestler* w : {&other, &w3}) w->set16(W::kFlagsA, 0x20);
+         },
+         {false, true}, 59, {512, 700}, {}},
+        {"skill fails: closing", [] {}, {false, false}, kUnchanged, {512, 700}, {list}},
+        {"B and 300 pass, position switched", [&] { answer[position] = 1; }, {true, true, true}, kUnchanged,
+         {512, 200, 300}, {position}},
+        {"B passes, 300 fails, list pick", [&] { answer[pick_b] = 1; }, {true, true, false}, kUnchanged,
+         {512, 200, 300}, {pick_b}},
+        {"B fails, A passes: 43", [] {}, {true, false, true}, 43, {512, 200, 100}, {}},
+        {"A passes with 36 in history", [&] { w16(P::kStateHistory, 36); }, {true, false, true, true}, 59,
+         {512, 200, 100, 700}, {}},
+        {"rule bit 8 adds 150 to A", [&] { w32(M::kRuleWord, 0x100); }, {true, false, true}, 43, {512, 200, 250}, {}},
+        {"parameter test adds 200 to B", [&] { answer[kParameterTest] = 1; }, {true, false, true}, 43,
+         {512, 300, 100}, {}},
+        {"own meter bit 2 halves", [&] { self.set8(W::kMeterFlags, 0x04); }, {true, false, true}, 43, {512, 100, 50},
+         {}},
+        {"both meter bits", [&] { self.set8(W::kMeterFlags, 0x04), other.set8(W::kMeterFlags, 0x04); },
+         {true, false, true}, 43, {512, 25, 12}, {}},
+        {"situation 43 handled", [&] { set_cw(PC::kOpponentCode, 43), answer[kSituationPosition] = 1; }, {},
+         kUnchanged, {}, {}},
+        {"situation 11: 54", [&] { set_cw(PC::kOpponentCode, 11); }, {true, true}, 54, {512, 600}, {}},
+        {"situation 11 too far: chances 0", [&] { set_cw(PC::kOpponentCode, 11), perceived(100.0f); },
+         {true, true}, 59, {512, 0, 0, 700}, {}},
+        {"situation 11, another's opponent", [&] { set_cw(PC::kOpponentCode, 11), other.set32(W::kOpponent, 2); },
+         {true, true}, 59, {512, 0, 0, 700}, {}},
+        {"situation 15 picks list A", [&] { set_cw(PC::kOpponentCode, 15), answer[pick_a] = 1; }, {true, true},
+         kUnchanged, {512, 400}, {pick_a}},
+        {"situation 15 with R, B unhalved after",
+         [&] { set_cw(PC::kOpponentCode, 15), answer[kParameterTest] = 1; }, {true, true, true, false}, kUnchanged,
+         {512, 600, 600, 300, 100, 700}, {pick_a, pick_b, list}},
+        {"situation 16 with R", [&] { set_cw(PC::kOpponentCode, 16), answer[kParameterTest] = 1, answer[pick_b] = 1; },
+         {true, true}, kUnchanged, {512, 700}, {pick_b}},
+        {"situation 20 without R", [&] { set_cw(PC::kOpponentCode, 20), answer[pick_b] = 1; }, {true, true},
+         kUnchanged, {512, 400}, {pick_b}},
+        {"situation 17 halves A", [&] { set_cw(PC::kOpponentCode, 17), answer[kParameterTest] = 1; },
+         {true, false, true}, 43, {512, 300, 50}, {}},
+        {"situation 18 halves A", [&] { set_cw(PC::kOpponentCode, 18); }, {true, false, true}, 43, {512, 200, 50},
+         {}},
+        {"mode 1 at the limit: A = 0", [&] { w8(P::kModeByte, 1), w32(P::kCount, 50); }, {true, false, true}, 59,
+         {512, 200, 0, 700}, {}},
+        {"mode 1 past the limit", [&] { w8(P::kModeByte, 1), w32(P::kCount, 51); }, {true, false, true}, 43,
+         {512, 200, 100}, {}},
+        {"mode 2 at its limit", [&] { w8(P::kModeByte, 2), w32(P::kCount, 80); }, {true, false, true}, 59,
+         {512, 200, 0, 700}, {}},
+        {"mode 2 past it", [&] { w8(P::kModeByte, 2), w32(P::kCount, 81); }, {true, false, true}, 43,
+         {512, 200, 100}, {}},
+        {"mode 3 ignores the count", [&] { w8(P::kModeByte, 3), w32(P::kCount, 0); }, {true, false, true}, 43,
+         {512, 200, 100}, {}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        answer.clear();
+        w32(M::kRuleWord, 0), w32(M::kOptionWord, 0), w8(P::kModeByte, 0), w32(P::kCount, 0);
+        for (Wrestler* w : {&self, &other, &w2, &w3}) {
+            w->set8(W::kControl, 0).set8(W::kMeterFlags, 0).set8(W::kPartnerCopy, 0).set16(W::kFlagsA, 0);
+        }
+        self.set8(W::kControl, 0x08);
+        other.set32(W::kOpponent, 0);
+        clear(P::kStateHistory, P::kStateHistoryRow);
+        set_cw(PC::kOpponentCode, 0), set_cw(PC::kSkill, 512);
+        perceived(50.0f);
+        k.setup();
+        reset(k.outcomes);
+        call(func_800FEAA0, {});
+        EXPECT_EQ(state(), k.state);
+        EXPECT_EQ(asked, k.asked);
+        std::vector<uint32_t> ran;
+        for (const RecordedCall& c : calls) {
+            if (c.vram == kPickA || c.vram == kPickB || c.vram == kPosition || c.vram == kList) ran.push_back(c.vram);
+            if (c.vram == kPickA || c.vram == kPickB) EXPECT_EQ(c.a0, 0u);
+            if (c.vram == kPosition) EXPECT_EQ(c.a0, 2u);
+            if (c.vram == kList) EXPECT_EQ(c.a0, 0x801527B8u);
+        }
+        EXPECT_EQ(ran, k.ran);
+    }
+}
+
+// Bit 0x0040: the direction split, the situation switch with its
+// parameter bit, the geometry choice and the history ending.
+TEST_F(PlannerActionRoutine, DirectionRoutine) {
+    constexpr uint32_t kSituationPosition = 0x80106A04, kParameterTest = 0x801052C0, kGeometry = 0x801055CC,
+                       kPosition75 = 0x80105338, kQuadrant = 0x8010ABE4, kGate = 0x80149450, kList = 0x8010D4B8;
+    std::map<uint32_t, uint32_t> answer;
+    for (uint32_t v : {kPrecheck, kSituationPosition, kParameterTest, kGeometry, kPosition75, kQuadrant, kGate, kList}) {
+        fake(v, [&answer, v](uint8_t*, zarnet_context* c) { c->r2 = answer[v]; });
+    }
+    scripted();
+    w8(P::kB38, 1), w8(P::kB39, 0);
+    w16(0x8015280C + 2, 100); // A
+    w16(0x80152800 + 2, 400); // B
+    w16(0x80152818, 700);     // state 59
+
+    struct Case {
+        const char* name;
+        std::function<void()> setup;
+        std::initializer_list<bool> outcomes;
+        int32_t state;
+        std::vector<int32_t> asked;
+        std::vector<uint32_t> ran;
+    };
+    const Case cases[] = {
+        {"rule bit 10, flagged: 36", [&] { w32(M::kRuleWord, 0x400); }, {}, 36, {}, {}},
+        {"rule bit 2: closing", [&] { w32(M::kRuleWord, 0x04); }, {true}, 59, {700}, {}},
+        {"mark 5, partner gate: 42", [&] { set_cb(PC::kFlags, 0x20), answer[kGate] = 1; }, {}, 42, {}, {kGate}},
+        {"mark 5, opponent flagged, quadrant: 70",
+         [&] { set_cb(PC::kFlags, 0x20), other.set8(W::kControl, 0x08), answer[kGate] = 1, answer[kQuadrant] = 1; },
+         {}, 70, {}, {}},
+        {"situation 43 handled", [&] { set_cw(PC::kOpponentCode, 43), answer[kSituationPosition] = 1; }, {},
+         kUnchanged, {}, {}},
+        {"late in the count: 36", [&] { w8(P::kModeByte, 1), w32(P::kCount, 4); }, {}, 36, {}, {}},
+        {"count 5 goes on", [&] { w8(P::kModeByte, 1), w32(P::kCount, 5); }, {false}, 36, {512}, {}},
+        {"late, but option bit 10", [&] { w8(P::kModeByte, 1), w32(P::kCount, 0), w32(M::kOptionWord, 0x400); },
+         {false}, 36, {512}, {}},
+        {"skill fails, unflagged: nothing", [&] { self.set8(W::kControl, 0); }, {false}, kUnchanged, {512}, {}},
+        {"skill fails, 43 in history: 115", [&] { w16(P::kStateHistory + 18, 43); }, {false}, 115, {512}, {}},
+        {"directions differ, A: 42", [&] { set_ch(PC::kOpponentSector, 1); }, {true, true}, 42, {512, 100}, {}},
+        {"directions differ, gate: 36",
+         [&] {
+             self.set8(W::kControl, 0), other.set8(W::kControl, 0x08);
+             set_ch(PC::kOpponentSector, 1), set_cb(PC::kFlags, 0x20), answer[kGate] = 1;
+         },
+         {true, false}, 36, {512, 100}, {kGate}},
+        {"directions differ, situation 20 skips 59",
+         [&] { set_ch(PC::kOpponentSector, 1), set_cw(PC::kOpponentCode, 20), self.set8(W::kControl, 0); },
+         {true, false}, kUnchanged, {512, 100}, {}},
+        {"B and 500: geometry", [&] { answer[kGeometry] = 1; }, {true, true, true}, kUnchanged, {512, 200, 500},
+         {kGeometry}},
+        {"geometry declines: A", [] {}, {true, true, true, true}, 42, {512, 200, 500, 100}, {kGeometry}},
+        {"500 fails, bit 7: position 75", [&] { permissions(0, 0x80), answer[kPosition75] = 1; },
+         {true, true, false}, kUnchanged, {512, 200, 500}, {kPosition75}},
+        {"situation 15 wants bit 8", [&] { permissions(0, 0x80), set_cw(PC::kOpponentCode, 15); },
+         {true, true, false, true}, 42, {512, 400, 500, 100}, {}},
+        {"situation 15 with bit 8", [&] { permissions(0, 0x100), set_cw(PC::kOpponentCode, 15), answer[kParameterTest] = 1; },
+         {true, true, false, true}, 42, {512, 600, 500, 100}, {kPosition75}},
+        {"situation 20: 59", [&] { set_cw(PC::kOpponentCode, 20); }, {true, true}, 59, {512, 700}, {}},
+        {"situation 20, meter bit 2", [&] { set_cw(PC::kOpponentCode, 20), self.set8(W::kMeterFlags, 0x04); },
+         {true, true, false, false}, 36, {512, 700, 400, 100}, {}},
+        {"situation 17 halves", [&] { set_cw(PC::kOpponentCode, 17); }, {true, false, false}, 36, {512, 200, 50}, {}},
+        {"B fails, A with 37 in history", [&] { w16(P::kStateHistory, 37); }, {true, false, true}, 36,
+         {512, 200, 100}, {}},
+        {"everything fails, 42 in history: 115", [&] { w16(P::kStateHistory, 42); }, {true, false, false}, 115,
+         {512, 200, 100}, {}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        answer.clear();
+        w32(M::kRuleWord, 0), w32(M::kOptionWord, 0), w8(P::kModeByte, 0), w32(P::kCount, 0);
+        self.set8(W::kControl, 0x08).set8(W::kMeterFlags, 0);
+        other.set8(W::kControl, 0);
+        permissions(0, 0);
+        clear(P::kStateHistory, P::kStateHistoryRow);
+        set_cw(PC::kOpponentCode, 0), set_cw(PC::kSkill, 512), set_cb(PC::kFlags, 0);
+        set_ch(PC::kSelfSector, 0), set_ch(PC::kOpponentSector, 0);
+        k.setup();
+        reset(k.outcomes);
+        call(func_800FF168, {});
+        EXPECT_EQ(state(), k.state);
+        EXPECT_EQ(asked, k.asked);
+        std::vector<uint32_t> ran;
+        for (const RecordedCall& c : calls) {
+            if (c.vram == kGeometry || c.vram == kPosition75 || c.vram == kGate) ran.push_back(c.vram);
+        }
+        EXPECT_EQ(ran, k.ran);
+    }
+}
+
+// The geometry choice of states 97 and 99 along the self wrestler's
+// four-way direction.
+TEST_F(PlannerActionRoutine, GeometryChoice) {
+    f64(0x801556C8, 1000.0);
+    f64(0x801556D0, 200.0), f64(0x801556D8, 0.5), f64(0x801556E0, 50.0), f64(0x801556E8, 30.0);
+    f64(0x801556F0, 0.25);
+    f64(0x801556F8, 300.0), f64(0x80155700, 60.0), f64(0x80155708, 20.0), f64(0x80155710, 10.0);
+    struct Case {
+        const char* name;
+        int32_t code;
+        int16_t sector;
+        float self_along, other_x, other_y;
+        int16_t h;
+        uint32_t bits;
+        uint32_t result;
+        int32_t state;
+    };
+    const Case cases[] = {
+        {"pair far, H over half: 99", 15, 0, -245, 5, 100, 126, 0x10000, 1, 99},
+        {"pair far, H at half, then the last test", 15, 0, -245, 5, 100, 125, 0x18000, 1, 97},
+        {"pair far, last test misses", 15, 0, -245, 10, 100, 125, 0x18000, 0, kUnchanged},
+        {"pair near: 97 by the x", 16, 0, -15, 25, 100, 0, 0x8000, 1, 97},
+        {"pair near without bit 15", 16, 0, -15, 25, 100, 100, 0x0000, 0, kUnchanged},
+        {"pair between, H short", 20, 0, -95, 5, 100, 25, 0x8000, 0, kUnchanged},
+        {"pair between, H long", 20, 0, -95, 5, 100, 26, 0x8000, 1, 97},
+        {"other far: 99", 0, 0, -345, 5, 100, 0, 0x10000, 1, 99},
+        {"other far without bit 16: last test", 0, 0, -345, 5, 100, 0, 0x8000, 1, 97},
+        {"other near without bit 15", 0, 0, -25, 15, 0, 0, 0x10000, 0, kUnchanged},
+        {"other near, bit 15: 97", 0, 0, -25, 15, 100, 0, 0x8000, 1, 97},
+        {"other between, second float", 0, 0, -100, 100, 5, 0, 0x8000, 1, 97},
+        {"other between, neither", 0, 0, -100, 100, 10, 0, 0x8000, 0, kUnchanged},
+        {"direction 1 measures the second floats", 0, 1, -345, 5, 0, 0, 0x10000, 1, 99},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        point_planner_at(0);
+        const uint32_t along = (k.sector & 1) ? 4 : 0;
+        for (uint32_t o = 0; o < 12; o += 4) w32(P::kSelfPosition + o, 0), w32(P::kOpponentPosition + o, 0);
+        f32(P::kSelfPosition + along, k.self_along);
+        f32(P::kOpponentPosition, k.other_x), f32(P::kOpponentPosition + 4, k.other_y);
+        if (along) f32(P::kOpponentPosition + 4, k.self_along + 345.0f);
+        set_cw(PC::kOpponentCode, uint32_t(k.code));
+        set_ch(PC::kSelfSector, k.sector), set_ch(PC::kOpponentSector, k.sector);
+        set_ch(PC::kOpponentExtra, k.h);
+        permissions(0, k.bits);
+        set_cw(PC::kState, uint32_t(kUnchanged));
+        EXPECT_EQ(call(func_801055CC, {}), k.result);
+        EXPECT_EQ(state(), k.state);
+    }
+    // The guards: a flagged self late in the count, the opponent too deep,
+    // different directions.
+    permissions(0, 0x10000);
+    set_cw(PC::kOpponentCode, 0);
+    set_ch(PC::kSelfSector, 0), set_ch(PC::kOpponentSector, 0);
+    f32(P::kSelfPosition, -345.0f), f32(P::kOpponentPosition, 5.0f);
+    self.set8(W::kControl, 0x08);
+    w8(P::kModeByte, 1), w32(P::kCount, 3);
+    EXPECT_EQ(call(func_801055CC, {}), 0u);
+    w32(P::kCount, 4);
+    EXPECT_EQ(call(func_801055CC, {}), 1u);
+    f32(P::kOpponentPosition + 8, 1000.5f);
+    EXPECT_EQ(call(func_801055CC, {}), 0u);
+    f32(P::kOpponentPosition + 8, 1000.0f);
+    set_ch(PC::kOpponentSector, 2);
+    EXPECT_EQ(call(func_801055CC, {}), 0u);
 }
 
 } // namespace

@@ -1,0 +1,56 @@
+// Shared by the action routines that the dispatcher runs: the planner-state
+// history look-up, the parameter-indexed chance tables and the closing
+// choice of state 59 or a threshold list.
+#pragma once
+
+#include "planner_access.hpp"
+
+GAME_DECL(8010355C);
+GAME_DECL(8010D4B8);
+
+namespace game_code::planner {
+
+// Whether `state` is among the ten entries of the self wrestler's
+// planner-state history.
+inline bool in_history(const uint8_t* rdram, int32_t state) {
+    const uint32_t row = kStateHistory + kStateHistoryRow * uint32_t(index_of(rdram, self(rdram)));
+    for (int k = 0; k < kStateHistoryLength; ++k) {
+        if (s16(rdram, row + 2 * uint32_t(k)) == state) return true;
+    }
+    return false;
+}
+inline bool in_history(const uint8_t* rdram, int32_t a, int32_t b) { return in_history(rdram, a) || in_history(rdram, b); }
+
+// Element `byte` (a signed parameter byte, unchecked as the console reads
+// it) of a signed halfword table.
+inline int32_t by_byte(const uint8_t* rdram, uint32_t table, uint32_t byte) {
+    return s16(rdram, table + 2 * uint32_t(int32_t(s8(rdram, byte))));
+}
+
+inline bool answered(const zarnet_context* ctx) { return U32(ctx->r2) != 0; }
+inline bool answered_one(const zarnet_context* ctx) { return U32(ctx->r2) == 1; }
+
+// The pre-check chain; true when it handled the frame.
+inline bool prechecked(uint8_t* rdram, zarnet_context* ctx) {
+    GAME_CALL(8010355C);
+    return answered_one(ctx);
+}
+
+// A per-mille value truncated toward zero after scaling.
+inline int32_t scaled(int32_t v, double by) { return int32_t(double(v) * by); }
+
+inline void pick_from_list(uint8_t* rdram, zarnet_context* ctx, uint32_t list) {
+    args(ctx, list);
+    GAME_CALL(8010D4B8);
+}
+
+// State 59 when the chance of table `chances` by b39 passes and the self
+// meter flags lack bit 1; otherwise a state from the threshold list.
+inline void closing_choice(uint8_t* rdram, zarnet_context* ctx, uint32_t chances, uint32_t list) {
+    if (chance(rdram, ctx, by_byte(rdram, chances, kB39)) && !(u8(rdram, self(rdram) + W::kMeterFlags) & 0x02)) {
+        return switch_to(rdram, ctx, 59);
+    }
+    pick_from_list(rdram, ctx, list);
+}
+
+} // namespace game_code::planner
