@@ -10,7 +10,9 @@
 GAME_DECL(800FEAA0);
 GAME_DECL(800FF168);
 GAME_DECL(801055CC);
+GAME_DECL(8010057C);
 GAME_DECL(80100BD0);
+GAME_DECL(80104F7C);
 
 namespace {
 
@@ -436,6 +438,177 @@ TEST_F(PlannerActionRoutine, GeometryChoice) {
     f32(P::kOpponentPosition + 8, 1000.0f);
     set_ch(PC::kOpponentSector, 2);
     EXPECT_EQ(call(func_801055CC, {}), 0u);
+}
+
+// The timing check: counted matches by the limit distance D, uncounted
+// ones by the clock against the reference time.
+TEST_F(PlannerActionRoutine, TimingCheck) {
+    scripted();
+    w8(P::kB38, 1);
+    w16(0x801527C8 + 2, 20), w16(0x801527D4 + 2, 40);
+    f64(0x80155680, 100.0), f64(0x80155688, 200.0);
+    w8(0x801529A4 + 3, 1), w8(0x801529A4 + 4, 20); // reference 1:20
+    w8(0x801529B4 + 3, 2), w8(0x801529B4 + 4, 0);  // with rule bit 8: 2:00
+    struct Case {
+        const char* name;
+        std::function<void()> setup;
+        uint8_t mode;
+        int32_t count;
+        float z;
+        std::initializer_list<bool> outcomes;
+        uint32_t result;
+        int32_t state;
+        std::vector<int32_t> asked;
+    };
+    const auto clock = [this](int8_t units, int8_t halves) {
+        w8(P::kClock, uint8_t(units)), w8(P::kClock + 1, uint8_t(halves));
+    };
+    const Case cases[] = {
+        {"unflagged", [&] { self.set8(W::kControl, 0); }, 1, 2, 0, {}, 0, kUnchanged, {}},
+        {"without flag 0x20", [&] { self.set16(W::kFlagsA, 0x10); }, 1, 2, 0, {}, 0, kUnchanged, {}},
+        {"+0x68 bit 0", [&] { self.set16(W::kFlags68, 1); }, 1, 2, 0, {}, 0, kUnchanged, {}},
+        {"mode 1, D = 5", [] {}, 1, 24, 0, {}, 0, kUnchanged, {}},
+        {"mode 1, D = 4", [] {}, 1, 23, 0, {true, true}, 1, 36, {250, 500}},
+        {"mode 1, D = 3 fails", [] {}, 1, 22, 0, {false}, 0, kUnchanged, {333}},
+        {"mode 1, D = 1, deep", [] {}, 1, 20, 100.5f, {true}, 1, 37, {1000}},
+        {"mode 1, D below 1 counts as 1", [] {}, 1, 10, 100.0f, {false}, 1, 37, {1000, 500}},
+        {"mode 1, count 2: 37 without a chance", [] {}, 1, 2, 0, {}, 1, 37, {}},
+        {"mode 2, D = 4", [] {}, 2, 43, 150.0f, {true, true}, 1, 36, {250, 500}},
+        {"mode 2, deep", [] {}, 2, 40, 200.5f, {true}, 1, 37, {1000}},
+        {"mode 2, D = 5", [] {}, 2, 44, 0, {}, 0, kUnchanged, {}},
+        {"mode 0, x = -9", [&] { clock(1, 11); }, 0, 0, 0, {true, true}, 1, 36, {50, 500}},
+        {"mode 0, x = -9 fails", [&] { clock(1, 11); }, 0, 0, 0, {false}, 0, kUnchanged, {50}},
+        {"mode 0, x = -10", [&] { clock(1, 10); }, 0, 0, 0, {}, 0, kUnchanged, {}},
+        {"mode 0, a unit early", [&] { clock(0, 59); }, 0, 0, 0, {}, 0, kUnchanged, {}},
+        {"mode 0, late", [&] { clock(2, 0); }, 0, 0, 0, {false}, 1, 37, {2500, 500}},
+        {"mode 0, bit 0x0400", [&] { clock(1, 20), set_ch(PC::kSelection, 0x0400); }, 0, 0, 0, {true}, 1, 36,
+         {500, 1000}},
+        {"mode 0, bit 0x0400 and meter bit 2",
+         [&] { clock(2, 0), set_ch(PC::kSelection, 0x0400), self.set8(W::kMeterFlags, 0x04); }, 0, 0, 0, {}, 0,
+         kUnchanged, {}},
+        {"mode 0, meter bit 2 alone", [&] { clock(1, 20), self.set8(W::kMeterFlags, 0x04); }, 0, 0, 0,
+         {true, true}, 1, 36, {500, 500}},
+        {"mode 0, rule bit 8 table", [&] { clock(1, 50), w32(M::kRuleWord, 0x100); }, 0, 0, 0, {}, 0, kUnchanged,
+         {}},
+        {"mode 3", [] {}, 3, 0, 0, {}, 0, kUnchanged, {}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        self.set8(W::kControl, 0x08).set16(W::kFlagsA, 0x20).set16(W::kFlags68, 0).set8(W::kMeterFlags, 0);
+        w32(M::kRuleWord, 0);
+        set_ch(PC::kSelection, 0);
+        clock(0, 0);
+        k.setup();
+        w8(P::kModeByte, k.mode), w32(P::kCount, uint32_t(k.count));
+        f32(P::kSelfPosition + 8, k.z);
+        reset(k.outcomes);
+        EXPECT_EQ(call(func_80104F7C, {}), k.result);
+        EXPECT_EQ(state(), k.state);
+        EXPECT_EQ(asked, k.asked);
+    }
+}
+
+// Bits 0x0100/0x0200: the timing check and pre-checks first, then the
+// near and far branches.
+TEST_F(PlannerActionRoutine, NearAndFarRoutine) {
+    constexpr uint32_t kCloseRange = 0x80106B9C, kGate = 0x80149450, kList = 0x8010D4B8;
+    std::map<uint32_t, uint32_t> answer;
+    for (uint32_t v : {kPrecheck, kCloseRange, kGate, kList}) {
+        fake(v, [&answer, v](uint8_t*, zarnet_context* c) { c->r2 = answer[v]; });
+    }
+    scripted();
+    w8(P::kB38, 1), w8(P::kB34, 0), w8(P::kB37, 0), w8(P::kB39, 0);
+    w16(0x801528D0 + 2, 300), w16(0x801528DC + 2, 400), w16(0x801528E8 + 2, 600);
+    w16(0x801528F4, 700), w16(0x80152900, 800), w16(0x8015290C, 900);
+    w8(block(0) + 6, 2);
+    f32(0x80152914 + 8, 0.5f); // factor: 112 at 150
+    f64(0x801552D8, 100.0), f64(0x801552E0, 200.0);
+    constexpr uint32_t far_list = 0x801528A4, near_list = 0x801528C4;
+
+    struct Case {
+        const char* name;
+        std::function<void()> setup;
+        std::initializer_list<bool> outcomes;
+        int32_t state;
+        std::vector<int32_t> asked;
+        std::vector<uint32_t> ran; // lists (by address), close-range choice
+    };
+    const Case cases[] = {
+        {"timing check switched", [&] { self.set8(W::kControl, 0x08).set16(W::kFlagsA, 0x20), w8(P::kModeByte, 1); },
+         {}, 37, {}, {}},
+        {"pre-checks acted", [&] { answer[kPrecheck] = 1; }, {}, kUnchanged, {}, {}},
+        {"opponent on the other side", [&] { self.set8(W::kControl, 0x01), other.set8(W::kControl, 0x02).set8(W::kSwitch, 0x02); },
+         {}, 37, {}, {}},
+        {"situation 26: close-range choice", [&] { set_cw(PC::kOpponentCode, 26); }, {}, kUnchanged, {},
+         {kCloseRange}},
+        {"situation 27", [&] { set_cw(PC::kOpponentCode, 27); }, {}, kUnchanged, {}, {kCloseRange}},
+        {"skill fails", [] {}, {false}, kUnchanged, {512}, {far_list}},
+        {"flagged, holding, b38 = 3, opponent bit 3",
+         [&] { self.set8(W::kControl, 0x08).set8(W::kObject, 1), other.set16(W::kFlagsA, 0x08), w8(P::kB38, 3); },
+         {true}, 37, {512}, {}},
+        {"flagged, meter bit 1", [&] { self.set8(W::kControl, 0x08).set8(W::kMeterFlags, 0x02); }, {true, true}, 36,
+         {512, 500}, {}},
+        // Near.
+        {"near, opponent bit 3: 1", [&] { other.set16(W::kFlagsA, 0x08); }, {true, true}, 1, {512, 600}, {}},
+        {"near, bit 3, holding", [&] { other.set16(W::kFlagsA, 0x08), self.set8(W::kObject, 1); }, {true, true},
+         kUnchanged, {512, 600}, {}},
+        {"near, neither bit 3 nor 4: nothing", [] {}, {true, true}, kUnchanged, {512, 600}, {}},
+        {"near, bit 4, hit: 6", [&] { other.set16(W::kFlagsA, 0x10); }, {true, true, true}, 6, {512, 600, 800}, {}},
+        {"near, bit 4, hit, situation 16: 12", [&] { other.set16(W::kFlagsA, 0x10), set_cw(PC::kOpponentCode, 16); },
+         {true, true, true}, 12, {512, 600, 800}, {}},
+        {"near, bit 4, no hit: 1", [&] { other.set16(W::kFlagsA, 0x10); }, {true, true, false}, 1, {512, 600, 800},
+         {}},
+        {"near, opponent bit 0: half chance", [&] { other.set16(W::kFlagsA, 0x11); }, {true, true, false}, 37,
+         {512, 200, 500}, {}},
+        {"near, situation 15: double chance", [&] { set_cw(PC::kOpponentCode, 15); }, {true, false}, kUnchanged,
+         {512, 800}, {near_list}},
+        {"near, situation 20 after the near chance", [&] { set_cw(PC::kOpponentCode, 20); }, {true, false, true, true},
+         36, {512, 600, 800, 500}, {}},
+        {"near, situation 8 facing: 56", [&] { set_cw(PC::kOpponentCode, 8); }, {true, false, true}, 56,
+         {512, 600, 700}, {}},
+        {"near, situation 8 facing: 57", [&] { set_cw(PC::kOpponentCode, 8); }, {true, false, false}, 57,
+         {512, 600, 700}, {}},
+        {"near, situation 8 facing another", [&] { set_cw(PC::kOpponentCode, 8), other.set32(W::kOpponent, 2); },
+         {true, false}, kUnchanged, {512, 600}, {near_list}},
+        // Far.
+        {"far, opponent bit 4: 13", [&] { perceived(250.0f), other.set16(W::kFlagsA, 0x10); }, {true, true}, 13,
+         {512, 700}, {}},
+        {"far, at the limit", [&] { perceived(200.0f), other.set16(W::kFlagsA, 0x10); }, {true, true}, 112,
+         {512, 150}, {}},
+        {"far, directions differ", [&] { perceived(250.0f), other.set16(W::kFlagsA, 0x10), set_ch(PC::kOpponentSector, 2); },
+         {true, true}, 112, {512, 150}, {}},
+        {"far, opponent bit 2", [&] { perceived(250.0f), other.set16(W::kFlagsA, 0x14); }, {true, false, true, true},
+         36, {512, 150, 400, 500}, {}},
+        {"far, +0x68 bit 0: no 112", [&] { perceived(250.0f), self.set16(W::kFlags68, 1); }, {true, false, true},
+         48, {512, 0, 400, 900}, {}},
+        {"far, mark 5, gate closed", [&] { perceived(250.0f), set_cb(PC::kFlags, 0x20); }, {true, false}, kUnchanged,
+         {512, 0, 400, 900}, {far_list}},
+        {"far, mark 5, gate open", [&] { perceived(250.0f), set_cb(PC::kFlags, 0x20), answer[kGate] = 1; },
+         {true, true}, 112, {512, 150}, {}},
+        {"far, holding: list", [&] { perceived(250.0f), self.set8(W::kObject, 1); }, {true, false}, kUnchanged,
+         {512, 400}, {far_list}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        answer.clear();
+        w8(P::kB38, 1), w8(P::kModeByte, 0), w32(P::kCount, 0);
+        self.set8(W::kControl, 0).set16(W::kFlagsA, 0).set16(W::kFlags68, 0).set8(W::kMeterFlags, 0).set8(W::kObject, 0);
+        other.set8(W::kControl, 0).set8(W::kSwitch, 0).set16(W::kFlagsA, 0).set32(W::kOpponent, 0);
+        set_cw(PC::kOpponentCode, 0), set_cw(PC::kSkill, 512), set_cb(PC::kFlags, 0);
+        set_ch(PC::kSelfSector, 0), set_ch(PC::kOpponentSector, 0);
+        perceived(50.0f);
+        k.setup();
+        reset(k.outcomes);
+        call(func_8010057C, {});
+        EXPECT_EQ(state(), k.state);
+        EXPECT_EQ(asked, k.asked);
+        std::vector<uint32_t> ran;
+        for (const RecordedCall& c : calls) {
+            if (c.vram == kList) ran.push_back(c.a0);
+            if (c.vram == kCloseRange) ran.push_back(c.vram);
+        }
+        EXPECT_EQ(ran, k.ran);
+    }
 }
 
 } // namespace
