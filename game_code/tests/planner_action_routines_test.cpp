@@ -12,6 +12,7 @@ GAME_DECL(800FF168);
 GAME_DECL(801055CC);
 GAME_DECL(8010057C);
 GAME_DECL(80100BD0);
+GAME_DECL(80101334);
 GAME_DECL(80104F7C);
 
 namespace {
@@ -606,6 +607,145 @@ TEST_F(PlannerActionRoutine, NearAndFarRoutine) {
         for (const RecordedCall& c : calls) {
             if (c.vram == kList) ran.push_back(c.a0);
             if (c.vram == kCloseRange) ran.push_back(c.vram);
+        }
+        EXPECT_EQ(ran, k.ran);
+    }
+}
+
+// Bit 0x0008 (setup 4): chances A and Z, the bonus code from the
+// parameter block, the near and far branches, 59 and the closing 44.
+TEST_F(PlannerActionRoutine, BonusRoutine) {
+    constexpr uint32_t kParameterTest = 0x801052C0, kPosition75 = 0x80105338, kCloseRange = 0x80106B9C,
+                       kList = 0x8010D4B8;
+    std::map<uint32_t, uint32_t> answer;
+    for (uint32_t v : {kPrecheck, kParameterTest, kPosition75, kCloseRange, kList}) {
+        fake(v, [&answer, v](uint8_t*, zarnet_context* c) { c->r2 = answer[v]; });
+    }
+    scripted();
+    w8(P::kB38, 1), w8(P::kB37, 0), w8(P::kB34, 0), w8(P::kB39, 0);
+    w16(0x80152944 + 2, 300), w16(0x80152950 + 2, 400); // A, Z
+    w16(0x80152590, 600), w16(0x8015259C, 700), w16(0x801525B0, 800);
+    f64(0x801552F8, 0.5), f64(0x80155300, 0.25), f64(0x80155308, 0.5);
+    f64(0x80155378, 60.0), f64(0x80155380, 70.0), f64(0x80155388, 100.0);
+    f64(0x80155390, 100.0), f64(0x80155398, 200.0), f64(0x801553A0, -50.0);
+    constexpr uint32_t default_list = 0x8015257C, holding_list = 0x80152930;
+    const auto extra = [this](uint16_t bits) { w16(block(0) + M::Param::kExtraBits, bits); };
+    const auto repeats = [this](int n) {
+        for (int k = 0; k < n; ++k) w16(P::kWrestlerHistory + P::kWrestlerHistoryRow + 2 * uint32_t(3 * k), 27);
+    };
+
+    struct Case {
+        const char* name;
+        std::function<void()> setup;
+        std::initializer_list<bool> outcomes;
+        int32_t state;
+        std::vector<int32_t> asked;
+        std::vector<uint32_t> ran; // lists by address, the sub-routines
+    };
+    const Case cases[] = {
+        {"plain: 44", [] {}, {true, false, true}, 44, {512, 300, 400}, {}},
+        {"pre-checks acted", [&] { answer[kPrecheck] = 1; }, {}, kUnchanged, {}, {}},
+        {"skill fails", [] {}, {false}, kUnchanged, {512}, {default_list}},
+        {"skill fails before situation 26", [&] { set_cw(PC::kOpponentCode, 26); }, {false}, kUnchanged, {512},
+         {default_list}},
+        {"situation 27", [&] { set_cw(PC::kOpponentCode, 27); }, {true}, kUnchanged, {512}, {kCloseRange}},
+        {"situation 2 in reach: 7", [&] { set_cw(PC::kOpponentCode, 2), perceived(50.0f); }, {true}, 7, {512}, {}},
+        {"situation 8 in reach, opponent holding",
+         [&] { set_cw(PC::kOpponentCode, 8), perceived(50.0f), other.set8(W::kObject, 1); }, {true}, kUnchanged,
+         {512}, {holding_list}},
+        {"situation 2 out of reach: no bonus",
+         [&] { set_cw(PC::kOpponentCode, 2), perceived(80.0f), permissions(0, 0x20); }, {true, true, false, false},
+         kUnchanged, {512, 300, 600, 400}, {default_list}},
+        {"situation 11 in reach: 24", [&] { set_cw(PC::kOpponentCode, 11), perceived(50.0f); }, {true}, 24, {512}, {}},
+        {"situation 11 facing another", [&] { set_cw(PC::kOpponentCode, 11), perceived(50.0f), other.set32(W::kOpponent, 2); },
+         {true, false, true, false}, 1, {512, 300, 600, 700}, {}},
+        {"rule bit 8: Z + 100", [&] { w32(M::kRuleWord, 0x100); }, {true, false, true}, 44, {512, 300, 500}, {}},
+        {"own meter bit 2", [&] { self.set8(W::kMeterFlags, 0x04); }, {true, false, true}, 44, {512, 150, 200}, {}},
+        {"both meter bits", [&] { self.set8(W::kMeterFlags, 0x04), other.set8(W::kMeterFlags, 0x04); },
+         {true, false, true}, 44, {512, 37, 50}, {}},
+        {"27 twice in the opponent's history", [&] { repeats(2); }, {true, false, true}, 44, {512, 300, 400}, {}},
+        {"27 three times", [&] { repeats(3); }, {true, false, true}, 44, {512, 300, 600}, {}},
+        {"27 four times", [&] { repeats(4); }, {true, false, true}, 44, {512, 300, 800}, {}},
+        {"bonus 1 acts", [&] { permissions(0, 0x20), answer[kPosition75] = 1; }, {true, true}, kUnchanged, {512, 300},
+         {kPosition75}},
+        {"bonus 1 declines, goes on", [&] { permissions(0, 0x20); }, {true, true, true}, 44, {512, 300, 400},
+         {kPosition75}},
+        {"bonus 2: 47", [&] { permissions(0, 0x20000); }, {true, true}, 47, {512, 300}, {}},
+        {"bonus 3 acts", [&] { permissions(0, 0x20020), answer[kPosition75] = 1; }, {true, true, true}, kUnchanged,
+         {512, 300, 500}, {kPosition75}},
+        {"bonus 3, 500 fails: 47", [&] { permissions(0, 0x20020), answer[kPosition75] = 1; }, {true, true, false}, 47,
+         {512, 300, 500}, {}},
+        {"bonus 3 declined: 47", [&] { permissions(0, 0x20020); }, {true, true, true}, 47, {512, 300, 500},
+         {kPosition75}},
+        {"bonus 2, opponent deep", [&] { permissions(0, 0x20000), f32(P::kOpponentPosition + 8, 100.0f); },
+         {true, true, true}, 44, {512, 300, 400}, {}},
+        {"own bit 2 takes the halfword: 2", [&] { self.set8(W::kMeterFlags, 0x04), extra(0x2000), permissions(0, 0x20); },
+         {true, true}, 47, {512, 150}, {}},
+        {"own bit 2, bit 11: 1", [&] { self.set8(W::kMeterFlags, 0x04), extra(0x0800); }, {true, true, true}, 44,
+         {512, 150, 200}, {kPosition75}},
+        {"situation 15, bit 6", [&] { set_cw(PC::kOpponentCode, 15), permissions(0, 0x40); }, {true, true, true}, 44,
+         {512, 300, 400}, {kPosition75}},
+        {"situation 15, bit 5 is not its bit", [&] { set_cw(PC::kOpponentCode, 15), permissions(0, 0x20); },
+         {true, true, true}, 44, {512, 300, 400}, {}},
+        {"situation 15, bit 18, R", [&] { set_cw(PC::kOpponentCode, 15), permissions(0, 0x40000), answer[kParameterTest] = 1; },
+         {true, true}, 47, {512, 500}, {}},
+        {"situation 15, own bit 2, bit 12", [&] { set_cw(PC::kOpponentCode, 15), self.set8(W::kMeterFlags, 0x04), extra(0x1000); },
+         {true, true, true}, 44, {512, 150, 200}, {kPosition75}},
+        {"situation 16 with R", [&] { set_cw(PC::kOpponentCode, 16), answer[kParameterTest] = 1; }, {true, false, true},
+         44, {512, 500, 400}, {}},
+        {"situation 17 with R", [&] { set_cw(PC::kOpponentCode, 17), answer[kParameterTest] = 1; }, {true, false, true},
+         44, {512, 300, 400}, {}},
+        // The near branch.
+        {"near, first fails", [&] { perceived(50.0f); }, {true, false, false, true}, 44, {512, 300, 600, 400}, {}},
+        {"near: 12", [&] { perceived(50.0f); }, {true, false, true, true, true}, 12, {512, 300, 600, 700, 200}, {}},
+        {"near: 6", [&] { perceived(50.0f); }, {true, false, true, true, false}, 6, {512, 300, 600, 700, 200}, {}},
+        {"near, situation 16", [&] { perceived(50.0f), set_cw(PC::kOpponentCode, 16); }, {true, false, true, true, true},
+         12, {512, 300, 600, 700, 850}, {}},
+        {"near, situation 18", [&] { perceived(50.0f), set_cw(PC::kOpponentCode, 18); }, {true, false, true, true, true},
+         12, {512, 300, 600, 700, 600}, {}},
+        {"near, opponent bit 2", [&] { perceived(50.0f), other.set16(W::kFlagsA, 0x04); }, {true, false, true, true, true},
+         44, {512, 300, 600, 700, 400}, {}},
+        {"near, second fails: 1", [&] { perceived(50.0f); }, {true, false, true, false}, 1, {512, 300, 600, 700}, {}},
+        {"near, second fails, opponent bit 1", [&] { perceived(50.0f), other.set16(W::kFlagsA, 0x02); },
+         {true, false, true, false, false}, kUnchanged, {512, 300, 600, 700, 400}, {default_list}},
+        {"near, opponent bit 0: no near branch", [&] { perceived(50.0f), other.set16(W::kFlagsA, 0x01); },
+         {true, false, true}, 44, {512, 300, 400}, {}},
+        {"near, situation 15: no near branch", [&] { perceived(50.0f), set_cw(PC::kOpponentCode, 15); },
+         {true, false, true}, 44, {512, 300, 400}, {}},
+        {"far: 13", [&] { perceived(250.0f), other.set32(W::kWordA4, 0x400); }, {true, false, true}, 13,
+         {512, 300, 300}, {}},
+        {"far without +0xA4 bit 10", [&] { perceived(250.0f); }, {true, false, true}, 44, {512, 300, 400}, {}},
+        {"far, opponent bit 2", [&] { perceived(250.0f), other.set32(W::kWordA4, 0x400).set16(W::kFlagsA, 0x04); },
+         {true, false, true}, 44, {512, 300, 400}, {}},
+        // The closing.
+        {"near the self side: 59", [&] { f32(P::kSelfPosition + 8, -60.0f); }, {true, false, true}, 59,
+         {512, 300, 800}, {}},
+        {"near the self side, holding", [&] { f32(P::kSelfPosition + 8, -60.0f), self.set8(W::kObject, 1); },
+         {true, false, true}, 44, {512, 300, 400}, {}},
+        {"38 planned lately", [&] { w16(P::kStateHistory + 8, 38); }, {true, false, true}, kUnchanged, {512, 300, 400},
+         {default_list}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        answer.clear();
+        w32(M::kRuleWord, 0);
+        self.set8(W::kMeterFlags, 0).set8(W::kObject, 0);
+        other.set8(W::kMeterFlags, 0).set8(W::kObject, 0).set16(W::kFlagsA, 0).set32(W::kOpponent, 0).set32(W::kWordA4, 0);
+        permissions(0, 0), extra(0);
+        clear(P::kStateHistory, P::kStateHistoryRow);
+        clear(P::kWrestlerHistory + P::kWrestlerHistoryRow, P::kWrestlerHistoryRow);
+        f32(P::kSelfPosition + 8, 0.0f), f32(P::kOpponentPosition + 8, 0.0f);
+        set_cw(PC::kOpponentCode, 0), set_cw(PC::kSkill, 512);
+        perceived(150.0f);
+        k.setup();
+        reset(k.outcomes);
+        call(func_80101334, {});
+        EXPECT_EQ(state(), k.state);
+        EXPECT_EQ(asked, k.asked);
+        std::vector<uint32_t> ran;
+        for (const RecordedCall& c : calls) {
+            if (c.vram == kList) ran.push_back(c.a0);
+            if (c.vram == kPosition75 || c.vram == kCloseRange) ran.push_back(c.vram);
         }
         EXPECT_EQ(ran, k.ran);
     }
