@@ -13,6 +13,9 @@ GAME_DECL(801055CC);
 GAME_DECL(8010057C);
 GAME_DECL(80100BD0);
 GAME_DECL(80101334);
+GAME_DECL(80101A68);
+GAME_DECL(80101CAC);
+GAME_DECL(8010232C);
 GAME_DECL(80104F7C);
 
 namespace {
@@ -749,6 +752,232 @@ TEST_F(PlannerActionRoutine, BonusRoutine) {
         }
         EXPECT_EQ(ran, k.ran);
     }
+}
+
+// The three routines of match setup 4 for bits 0x0080, 0x0800 and 0x1000.
+class PlannerSetupFourRoutines : public PlannerActionRoutine {
+protected:
+    static constexpr uint32_t kTiming = 0x80104F7C, kPartnerBranch = 0x801000FC, kCloseRange = 0x80106B9C,
+                              kKindSwitch = 0x80108FB4, kEntryPick = 0x8010A034, kQuadrantAway = 0x8010ABE4,
+                              kQualifies = 0x80148610, kGate = 0x80149450, kList = 0x8010D4B8;
+    static constexpr uint32_t kDefaultList = 0x8015257C;
+    std::map<uint32_t, uint32_t> answer;
+
+    struct Case {
+        const char* name;
+        std::function<void()> setup;
+        std::initializer_list<bool> outcomes;
+        int32_t state;
+        std::vector<int32_t> asked;
+        std::vector<uint32_t> ran; // lists by address and the sub-routines that acted or were asked
+    };
+
+    void SetUp() override {
+        PlannerActionRoutine::SetUp();
+        for (uint32_t v : {kPrecheck, kTiming, kPartnerBranch, kCloseRange, kKindSwitch, kEntryPick, kQuadrantAway,
+                           kQualifies, kGate, kList}) {
+            fake(v, [this, v](uint8_t*, zarnet_context* c) { c->r2 = answer[v]; });
+        }
+        scripted();
+        w8(P::kB37, 0), w8(P::kB34, 0), w8(P::kB35, 1), w8(P::kB36, 2), w8(P::kB39, 0);
+        w16(0x80152590, 600), w16(0x8015259C, 700), w16(0x801525A8 + 2, 650), w16(0x801525A8 + 4, 750);
+        w16(0x801525B0, 800), w16(0x8015295C + 2, 300), w16(0x80152968 + 2, 350);
+        w8(block(0) + 6, 2);
+        f32(0x801525B8 + 8, 0.5f);
+        f64(0x801553A8, 100.0);
+        f64(0x801553E8, 100.0), f64(0x801553F0, 200.0), f64(0x801553F8, 100.0);
+        f64(0x80155450, 100.0), f64(0x80155458, 100.0);
+        f64(0x801554B0, 100.0), f64(0x801554B8, 100.0), f64(0x801554C0, 50.0), f64(0x801554C8, 100.0);
+        f64(0x801554D0, 50.0), f64(0x801554D8, 200.0), f64(0x801554E0, 30.0);
+        enter(3, 300.0f, 300.0f);
+        w32(P::kOpponentsPartner, M::record_of(3));
+    }
+    void run_table(TranslatedFunc* routine, const Case* cases, size_t n, float perceived_distance) {
+        Wrestler q(rdram, 3);
+        for (size_t at = 0; at < n; ++at) {
+            const Case& k = cases[at];
+            SCOPED_TRACE(k.name);
+            answer.clear();
+            w32(M::kRuleWord, 0), w8(P::kB38, 1);
+            self.set16(W::kIndex, 0).set8(W::kControl, 0).set8(W::kMeterFlags, 0).set8(W::kObject, 0);
+            self.set16(W::kFlags68, 0);
+            other.set8(W::kControl, 0).set8(W::kSwitch, 0).set8(W::kObject, 0).set16(W::kFlagsA, 0);
+            other.set32(W::kOpponent, 0).set32(W::kWordA4, 0);
+            q.set16(W::kFlagsA, 0).set16(W::kSector, 0);
+            clear(P::kStateHistory, P::kStateHistoryRow);
+            f32(P::kOpponentPosition, 0.0f), f32(P::kOpponentPosition + 8, 0.0f);
+            set_cw(PC::kOpponentCode, 0), set_cw(PC::kSkill, 512), set_cb(PC::kFlags, 0);
+            set_ch(PC::kSelfSector, 0), set_ch(PC::kOpponentSector, 0), set_ch(PC::kSelfQuadrant, 0);
+            perceived(perceived_distance);
+            k.setup();
+            reset(k.outcomes);
+            call(routine, {});
+            EXPECT_EQ(state(), k.state);
+            EXPECT_EQ(asked, k.asked);
+            std::vector<uint32_t> ran;
+            for (const RecordedCall& c : calls) {
+                if (c.vram == kList) ran.push_back(c.a0);
+                if (c.vram == kKindSwitch) EXPECT_EQ(c.a0, 2u);
+                if (c.vram == kPartnerBranch || c.vram == kCloseRange || c.vram == kKindSwitch ||
+                    c.vram == kEntryPick || c.vram == kQuadrantAway) {
+                    ran.push_back(c.vram);
+                }
+            }
+            EXPECT_EQ(ran, k.ran);
+        }
+    }
+};
+
+TEST_F(PlannerSetupFourRoutines, DirectionAndDistanceRoutine) {
+    const auto partner_case = [this] {
+        set_cb(PC::kFlags, 0x20), self.set16(W::kIndex, 2);
+        other.set8(W::kControl, 0x08);
+        Wrestler(rdram, 3).set16(W::kFlagsA, 0x10).set16(W::kSector, 0x02);
+    };
+    const Case cases[] = {
+        {"rule bit 10, flagged: 36", [&] { w32(M::kRuleWord, 0x400), self.set8(W::kControl, 0x08); }, {}, 36, {}, {}},
+        {"pre-checks acted", [&] { answer[kPrecheck] = 1; }, {}, kUnchanged, {}, {}},
+        {"partner side away: 70", [&] { partner_case(), answer[kQuadrantAway] = 1; }, {}, 70, {}, {kQuadrantAway}},
+        {"partner side not away: nothing", [&] { partner_case(); }, {}, kUnchanged, {}, {kQuadrantAway}},
+        {"partner side, qualifies for the checks", [&] { partner_case(), answer[kQualifies] = 1; }, {true, true}, 6,
+         {512, 600}, {}},
+        {"partner side, index 1", [&] { partner_case(), self.set16(W::kIndex, 1); }, {true, true}, 6, {512, 600}, {}},
+        {"partner side, partner's +0x82 bit 1 clear",
+         [&] { partner_case(), Wrestler(rdram, 3).set16(W::kSector, 0x01); }, {true, true}, 6, {512, 600}, {}},
+        {"skill fails: nothing", [] {}, {false}, kUnchanged, {512}, {}},
+        {"at the limit: 133", [&] { perceived(100.0f), set_cw(PC::kOpponentCode, 17); }, {true}, 133, {512}, {}},
+        {"situation 8, flagged: 36", [&] { set_cw(PC::kOpponentCode, 8), self.set8(W::kControl, 0x08); },
+         {true, true}, 36, {512, 350}, {}},
+        {"situation 8, unflagged: 7", [&] { set_cw(PC::kOpponentCode, 8); }, {true, true}, 7, {512, 350}, {}},
+        {"situation 11, chance fails: 7", [&] { set_cw(PC::kOpponentCode, 11), self.set8(W::kControl, 0x08); },
+         {true, false}, 7, {512, 350}, {}},
+        {"situation 20: 133", [&] { set_cw(PC::kOpponentCode, 20); }, {true}, 133, {512}, {}},
+        {"situation 18: 6", [&] { set_cw(PC::kOpponentCode, 18); }, {true}, 6, {512}, {}},
+        {"other situation: 133", [] {}, {true, false}, 133, {512, 600}, {}},
+        {"directions differ, mark 5: nothing", [&] { set_ch(PC::kOpponentSector, 1), set_cb(PC::kFlags, 0x20); }, {},
+         kUnchanged, {}, {}},
+        {"directions differ, holding: 36", [&] { set_ch(PC::kOpponentSector, 1), self.set8(W::kObject, 1); }, {}, 36,
+         {}, {}},
+        {"directions differ: 59", [&] { set_ch(PC::kOpponentSector, 1); }, {true}, 59, {800}, {}},
+        {"directions differ: 36", [&] { set_ch(PC::kOpponentSector, 1); }, {false}, 36, {800}, {}},
+    };
+    run_table(func_80101A68, cases, std::size(cases), 50.0f);
+}
+
+TEST_F(PlannerSetupFourRoutines, FortyOneRoutine) {
+    const Case cases[] = {
+        {"timing check acted", [&] { answer[kTiming] = 1; }, {}, kUnchanged, {}, {}},
+        {"pre-checks acted", [&] { answer[kPrecheck] = 1; }, {}, kUnchanged, {}, {}},
+        {"opponent of the other side: 37",
+         [&] { self.set8(W::kControl, 1), other.set8(W::kControl, 2).set8(W::kSwitch, 2); }, {}, 37, {}, {}},
+        {"holding, b38 3, opponent bit 3: 41",
+         [&] { self.set8(W::kObject, 1), w8(P::kB38, 3), other.set16(W::kFlagsA, 0x08); }, {}, 41, {}, {}},
+        {"meter bit 1: 40", [&] { self.set8(W::kMeterFlags, 0x02); }, {true}, 40, {500}, {}},
+        {"directions differ, holding: 36", [&] { set_ch(PC::kOpponentSector, 2), self.set8(W::kObject, 1); }, {}, 36,
+         {}, {}},
+        {"directions differ: 112", [&] { set_ch(PC::kOpponentSector, 2); }, {true}, 112, {150}, {}},
+        {"directions differ: 59", [&] { set_ch(PC::kOpponentSector, 2); }, {false, true}, 59, {150, 800}, {}},
+        {"directions differ: 36", [&] { set_ch(PC::kOpponentSector, 2); }, {false, false}, 36, {150, 800}, {}},
+        {"directions differ, +0x68 bit 0", [&] { set_ch(PC::kOpponentSector, 2), self.set16(W::kFlags68, 1); },
+         {true}, 59, {0, 800}, {}},
+        {"directions differ, gate refuses", [&] { set_ch(PC::kOpponentSector, 2), set_cb(PC::kFlags, 0x20); }, {true},
+         59, {0, 800}, {}},
+        {"directions differ, gate allows",
+         [&] { set_ch(PC::kOpponentSector, 2), set_cb(PC::kFlags, 0x20), answer[kGate] = 1; }, {true}, 112, {150}, {}},
+        {"skill fails", [] {}, {false}, kUnchanged, {512}, {kDefaultList}},
+        {"near: 6", [] {}, {true, true, true}, 6, {512, 600, 700}, {}},
+        {"near, holding, situation 16: 12", [&] { self.set8(W::kObject, 1), set_cw(PC::kOpponentCode, 16); },
+         {true, true, true}, 12, {512, 600, 700}, {}},
+        {"near, situation 16 not holding: 6", [&] { set_cw(PC::kOpponentCode, 16); }, {true, true, true}, 6,
+         {512, 600, 700}, {}},
+        {"near, opponent bit 2: the code's choice", [&] { other.set16(W::kFlagsA, 0x04); },
+         {true, true, true, true, true}, 40, {512, 600, 700, 200, 500}, {}},
+        {"past the limit, not holding", [&] { perceived(250.0f); }, {true, true, true, false}, kUnchanged,
+         {512, 600, 700, 200}, {kDefaultList}},
+        {"past the limit, holding, quadrant 3: 13",
+         [&] { perceived(250.0f), self.set8(W::kObject, 1), set_ch(PC::kSelfQuadrant, 3), other.set32(W::kWordA4, 0x02000000); },
+         {true, true, true}, 13, {512, 600, 700}, {}},
+        {"quadrant 0 takes the other bit",
+         [&] { perceived(250.0f), self.set8(W::kObject, 1), other.set32(W::kWordA4, 0x02000000); },
+         {true, true, true, false}, kUnchanged, {512, 600, 700, 200}, {kDefaultList}},
+        {"quadrant 0: 13",
+         [&] { perceived(250.0f), self.set8(W::kObject, 1), other.set32(W::kWordA4, 0x01000000); },
+         {true, true, true}, 13, {512, 600, 700}, {}},
+        {"quadrant 1 has no mask",
+         [&] { perceived(250.0f), self.set8(W::kObject, 1), set_ch(PC::kSelfQuadrant, 1), other.set32(W::kWordA4, 0x03000000); },
+         {true, true, true, false}, kUnchanged, {512, 600, 700, 200}, {kDefaultList}},
+        {"second fails: 1", [] {}, {true, true, false}, 1, {512, 600, 700}, {}},
+        {"second fails, opponent bit 1", [&] { other.set16(W::kFlagsA, 0x02); }, {true, true, false, false},
+         kUnchanged, {512, 600, 700, 200}, {kDefaultList}},
+        {"situation 8: 56", [&] { set_cw(PC::kOpponentCode, 8); }, {true, false, true}, 56, {512, 600, 600}, {}},
+        {"situation 8, opponent holding", [&] { set_cw(PC::kOpponentCode, 8), other.set8(W::kObject, 1); },
+         {true, false}, kUnchanged, {512, 600}, {kDefaultList}},
+        {"situation 15: 41", [&] { set_cw(PC::kOpponentCode, 15); }, {true, false}, 41, {512, 500}, {}},
+        {"situation 15, +0x68 bit 0: 1", [&] { set_cw(PC::kOpponentCode, 15), self.set16(W::kFlags68, 1); }, {true}, 1,
+         {512}, {}},
+        {"situation 15, +0x68 bit 0, far: nothing",
+         [&] { set_cw(PC::kOpponentCode, 15), self.set16(W::kFlags68, 1), perceived(100.0f); }, {true}, kUnchanged,
+         {512}, {}},
+        {"situation 20, +0x68 bit 0, opponent bit 1",
+         [&] { set_cw(PC::kOpponentCode, 20), self.set16(W::kFlags68, 1), other.set16(W::kFlagsA, 0x03); }, {true},
+         kUnchanged, {512}, {}},
+        {"situation 27", [&] { set_cw(PC::kOpponentCode, 27); }, {true, false}, kUnchanged, {512, 600}, {kCloseRange}},
+    };
+    run_table(func_80101CAC, cases, std::size(cases), 50.0f);
+}
+
+TEST_F(PlannerSetupFourRoutines, ThirtyNineRoutine) {
+    const Case cases[] = {
+        {"+0x68 bit 0: 45", [&] { self.set16(W::kFlags68, 1); }, {}, 45, {}, {}},
+        {"pre-checks acted", [&] { answer[kPrecheck] = 1; }, {}, kUnchanged, {}, {}},
+        {"mark 5: the partner branch", [&] { set_cb(PC::kFlags, 0x20); }, {}, kUnchanged, {}, {kPartnerBranch}},
+        {"opponent of the other side: 39",
+         [&] { self.set8(W::kControl, 1), other.set8(W::kControl, 2).set8(W::kSwitch, 2); }, {}, 39, {}, {}},
+        {"skill fails", [] {}, {false}, kUnchanged, {512}, {kDefaultList}},
+        {"flagged, holding, b38 3: 39", [&] { self.set8(W::kControl, 8).set8(W::kObject, 1), w8(P::kB38, 3); }, {true},
+         39, {512}, {}},
+        {"flagged, meter bit 1: 39", [&] { self.set8(W::kControl, 8).set8(W::kMeterFlags, 2); }, {true}, 39, {512}, {}},
+        {"meter bit 1 unflagged goes on", [&] { self.set8(W::kMeterFlags, 2); }, {true, false, false, false},
+         kUnchanged, {512, 500, 350, 800}, {kDefaultList}},
+        {"situation 8 in reach: 7", [&] { set_cw(PC::kOpponentCode, 8), perceived(50.0f); }, {true, true}, 7,
+         {512, 650}, {}},
+        {"situation 8 in reach, fails", [&] { set_cw(PC::kOpponentCode, 8), perceived(50.0f); }, {true, false},
+         kUnchanged, {512, 650}, {kDefaultList}},
+        {"situation 8 out of reach", [&] { set_cw(PC::kOpponentCode, 8), perceived(100.0f); }, {true}, kUnchanged,
+         {512}, {kDefaultList}},
+        {"situation 11 in reach: 24", [&] { set_cw(PC::kOpponentCode, 11), perceived(50.0f); }, {true, true}, 24,
+         {512, 750}, {}},
+        {"situation 11 facing another", [&] { set_cw(PC::kOpponentCode, 11), perceived(50.0f), other.set32(W::kOpponent, 2); },
+         {true}, kUnchanged, {512}, {kDefaultList}},
+        {"situation 15 deep, switched", [&] { set_cw(PC::kOpponentCode, 15), f32(P::kOpponentPosition + 8, 60.0f), answer[kKindSwitch] = 1; },
+         {true}, kUnchanged, {512}, {kKindSwitch}},
+        {"situation 15 deep, declined: 39", [&] { set_cw(PC::kOpponentCode, 15), f32(P::kOpponentPosition + 8, 60.0f); },
+         {true}, 39, {512}, {kKindSwitch}},
+        {"situation 15 shallow: 39", [&] { set_cw(PC::kOpponentCode, 15), f32(P::kOpponentPosition + 8, 50.0f); },
+         {true}, 39, {512}, {}},
+        {"situation 26", [&] { set_cw(PC::kOpponentCode, 26); }, {true}, kUnchanged, {512}, {kCloseRange}},
+        {"situation 16, near: 12", [&] { set_cw(PC::kOpponentCode, 16), perceived(50.0f); }, {true, true, true}, 12,
+         {512, 1000, 600, 700}, {}},
+        {"near: 6", [&] { perceived(50.0f); }, {true, true, true, true}, 6, {512, 500, 600, 700}, {}},
+        {"near, opponent bit 2: 1", [&] { perceived(50.0f), other.set16(W::kFlagsA, 0x04); }, {true, true, true, true},
+         1, {512, 500, 600, 700}, {}},
+        {"near, second fails, opponent bit 1: on to 39", [&] { perceived(50.0f), other.set16(W::kFlagsA, 0x02); },
+         {true, true, true, false}, 39, {512, 500, 600, 700}, {}},
+        {"c fails: 112", [] {}, {true, false, true}, 112, {512, 500, 350}, {}},
+        {"c fails: 59", [] {}, {true, false, false, true}, 59, {512, 500, 350, 800}, {}},
+        {"c fails, holding", [&] { self.set8(W::kObject, 1); }, {true, false}, kUnchanged, {512, 500}, {kDefaultList}},
+        {"far, deep opponent, entry pick acted", [&] { f32(P::kOpponentPosition + 8, 60.0f), answer[kEntryPick] = 1; },
+         {true, true}, kUnchanged, {512, 500}, {kEntryPick}},
+        {"far, centred opponent: 13",
+         [&] { perceived(250.0f), f32(P::kOpponentPosition, -20.0f), other.set32(W::kWordA4, 0x800); }, {true, true}, 13,
+         {512, 500}, {}},
+        {"far, opponent off centre: 39",
+         [&] { perceived(250.0f), f32(P::kOpponentPosition, -30.0f), other.set32(W::kWordA4, 0x800); }, {true, true},
+         39, {512, 500}, {}},
+        {"far, 44 planned lately: closing chances", [&] { w16(P::kStateHistory + 2, 44); }, {true, true, true}, 112,
+         {512, 500, 350}, {}},
+    };
+    run_table(func_8010232C, cases, std::size(cases), 150.0f);
 }
 
 } // namespace
