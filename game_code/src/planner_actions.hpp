@@ -7,6 +7,8 @@
 
 GAME_DECL(8010355C);
 GAME_DECL(8010D4B8);
+GAME_DECL(8013F67C);
+GAME_DECL(8013F880);
 
 namespace game_code::planner {
 
@@ -51,6 +53,30 @@ inline void closing_choice(uint8_t* rdram, zarnet_context* ctx, uint32_t chances
         return switch_to(rdram, ctx, 59);
     }
     pick_from_list(rdram, ctx, list);
+}
+
+// The heading difference, 0-2048, between the opponent's facing and the
+// direction from the opponent to the self wrestler; `buffer` takes the
+// 16-byte planar offset.
+inline int32_t facing_gap(uint8_t* rdram, zarnet_context* ctx, uint32_t buffer) {
+    args(ctx, kOpponentPosition, kSelfPosition, buffer);
+    GAME_CALL(8013F880);
+    args(ctx, u32(rdram, buffer + 12), u32(rdram, opponent(rdram) + W::kFacing));
+    GAME_CALL(8013F67C);
+    return absolute(rdram, ctx, int32_t(U32(ctx->r2)));
+}
+
+// An opponent facing the self wrestler within 169 units: 106 when the
+// skill chance passes, else a state from the list at 0x801527A4. True when
+// it decided.
+inline bool faced(uint8_t* rdram, zarnet_context* ctx, uint32_t buffer) {
+    if (facing_gap(rdram, ctx, buffer) >= 170) return false;
+    if (chance(rdram, ctx, s32(rdram, current(rdram) + C::kSkill))) {
+        switch_to(rdram, ctx, 106);
+    } else {
+        pick_from_list(rdram, ctx, 0x801527A4);
+    }
+    return true;
 }
 
 } // namespace game_code::planner

@@ -16,6 +16,13 @@ GAME_DECL(80101334);
 GAME_DECL(80101A68);
 GAME_DECL(80101CAC);
 GAME_DECL(8010232C);
+GAME_DECL(80101110);
+GAME_DECL(80102970);
+GAME_DECL(80102DCC);
+GAME_DECL(8010325C);
+GAME_DECL(80107148);
+GAME_DECL(8013F5B0);
+GAME_DECL(8013F880);
 GAME_DECL(80104F7C);
 
 namespace {
@@ -759,7 +766,8 @@ class PlannerSetupFourRoutines : public PlannerActionRoutine {
 protected:
     static constexpr uint32_t kTiming = 0x80104F7C, kPartnerBranch = 0x801000FC, kCloseRange = 0x80106B9C,
                               kKindSwitch = 0x80108FB4, kEntryPick = 0x8010A034, kQuadrantAway = 0x8010ABE4,
-                              kQualifies = 0x80148610, kGate = 0x80149450, kList = 0x8010D4B8;
+                              kQualifies = 0x80148610, kGate = 0x80149450, kList = 0x8010D4B8,
+                              kFirstTail = 0x800FE1DC, kClosing = 0x800FDB50, kFallback = 0x80107148;
     static constexpr uint32_t kDefaultList = 0x8015257C;
     std::map<uint32_t, uint32_t> answer;
 
@@ -775,7 +783,7 @@ protected:
     void SetUp() override {
         PlannerActionRoutine::SetUp();
         for (uint32_t v : {kPrecheck, kTiming, kPartnerBranch, kCloseRange, kKindSwitch, kEntryPick, kQuadrantAway,
-                           kQualifies, kGate, kList}) {
+                           kQualifies, kGate, kList, kFirstTail, kClosing, kFallback}) {
             fake(v, [this, v](uint8_t*, zarnet_context* c) { c->r2 = answer[v]; });
         }
         scripted();
@@ -792,6 +800,11 @@ protected:
         enter(3, 300.0f, 300.0f);
         w32(P::kOpponentsPartner, M::record_of(3));
     }
+    // The self position copy at the origin, the opponent's 40 ahead.
+    void place_copies() {
+        for (uint32_t o = 0; o < 12; o += 4) w32(P::kSelfPosition + o, 0), w32(P::kOpponentPosition + o, 0);
+        f32(P::kOpponentPosition + 8, 40.0f);
+    }
     void run_table(TranslatedFunc* routine, const Case* cases, size_t n, float perceived_distance) {
         Wrestler q(rdram, 3);
         for (size_t at = 0; at < n; ++at) {
@@ -801,11 +814,11 @@ protected:
             w32(M::kRuleWord, 0), w8(P::kB38, 1);
             self.set16(W::kIndex, 0).set8(W::kControl, 0).set8(W::kMeterFlags, 0).set8(W::kObject, 0);
             self.set16(W::kFlags68, 0);
-            other.set8(W::kControl, 0).set8(W::kSwitch, 0).set8(W::kObject, 0).set16(W::kFlagsA, 0);
+            other.set8(W::kControl, 0).set8(W::kSwitch, 0).set8(W::kObject, 0).set16(W::kFlagsA, 0).set8(W::kMeterFlags, 0);
             other.set32(W::kOpponent, 0).set32(W::kWordA4, 0);
             q.set16(W::kFlagsA, 0).set16(W::kSector, 0);
             clear(P::kStateHistory, P::kStateHistoryRow);
-            f32(P::kOpponentPosition, 0.0f), f32(P::kOpponentPosition + 8, 0.0f);
+            place_copies();
             set_cw(PC::kOpponentCode, 0), set_cw(PC::kSkill, 512), set_cb(PC::kFlags, 0);
             set_ch(PC::kSelfSector, 0), set_ch(PC::kOpponentSector, 0), set_ch(PC::kSelfQuadrant, 0);
             perceived(perceived_distance);
@@ -819,7 +832,8 @@ protected:
                 if (c.vram == kList) ran.push_back(c.a0);
                 if (c.vram == kKindSwitch) EXPECT_EQ(c.a0, 2u);
                 if (c.vram == kPartnerBranch || c.vram == kCloseRange || c.vram == kKindSwitch ||
-                    c.vram == kEntryPick || c.vram == kQuadrantAway) {
+                    c.vram == kEntryPick || c.vram == kQuadrantAway || c.vram == kFirstTail || c.vram == kClosing ||
+                    c.vram == kFallback) {
                     ran.push_back(c.vram);
                 }
             }
@@ -978,6 +992,189 @@ TEST_F(PlannerSetupFourRoutines, ThirtyNineRoutine) {
          {512, 500, 350}, {}},
     };
     run_table(func_8010232C, cases, std::size(cases), 150.0f);
+}
+
+TEST_F(PlannerSetupFourRoutines, ThirtyNineOrOneHundredTwelveRoutine) {
+    w16(0x80152974 + 2, 600); // s = 300 by the factor
+    f64(0x801554E8, 50.0), f64(0x801554F0, 70.0), f64(0x801554F8, 100.0), f64(0x80155500, 200.0);
+    const auto partner = [this] { set_cb(PC::kFlags, 0x20), self.set16(W::kIndex, 2); };
+    const Case cases[] = {
+        {"+0x68 bit 0: 45", [&] { self.set16(W::kFlags68, 1); }, {}, 45, {}, {}},
+        {"pre-checks acted", [&] { answer[kPrecheck] = 1; }, {}, kUnchanged, {}, {}},
+        {"partner case, self deep: 134", [&] { partner(), f32(P::kSelfPosition + 8, 60.0f); }, {}, 134, {}, {}},
+        {"partner case: 70", [&] { partner(), answer[kQuadrantAway] = 1; }, {}, 70, {}, {kQuadrantAway}},
+        {"partner case declined goes on", [&] { partner(); }, {false}, kUnchanged, {512}, {kQuadrantAway, kDefaultList}},
+        {"partner case, qualifies", [&] { partner(), answer[kQualifies] = 1; }, {false}, kUnchanged, {512},
+         {kDefaultList}},
+        {"skill fails", [] {}, {false}, kUnchanged, {512}, {kDefaultList}},
+        {"directions differ, holding: 39", [&] { set_ch(PC::kOpponentSector, 1), self.set8(W::kObject, 1); }, {true},
+         39, {512}, {}},
+        {"directions differ: 112", [&] { set_ch(PC::kOpponentSector, 1); }, {true, true}, 112, {512, 300}, {}},
+        {"directions differ: 59", [&] { set_ch(PC::kOpponentSector, 1); }, {true, false, true}, 59, {512, 300, 800},
+         {}},
+        {"directions differ: 39", [&] { set_ch(PC::kOpponentSector, 1); }, {true, false, false}, 39, {512, 300, 800},
+         {}},
+        {"situation 8 in reach: 7", [&] { set_cw(PC::kOpponentCode, 8), perceived(50.0f); }, {true, true}, 7,
+         {512, 650}, {}},
+        {"situation 8, fails: near branch", [&] { set_cw(PC::kOpponentCode, 8), perceived(50.0f); },
+         {true, false, true, false}, 1, {512, 650, 600, 700}, {}},
+        {"situation 26", [&] { set_cw(PC::kOpponentCode, 26); }, {true}, kUnchanged, {512}, {kCloseRange}},
+        {"near: 12", [&] { perceived(50.0f); }, {true, true, true, true}, 12, {512, 600, 700, 500}, {}},
+        {"near: 6", [&] { perceived(50.0f); }, {true, true, true, false}, 6, {512, 600, 700, 500}, {}},
+        {"near, opponent bit 2: 1", [&] { perceived(50.0f), other.set16(W::kFlagsA, 0x04); }, {true, true, true}, 1,
+         {512, 600, 700}, {}},
+        {"near, opponent bit 1: list", [&] { perceived(50.0f), other.set16(W::kFlagsA, 0x02); }, {true, true, false},
+         kUnchanged, {512, 600, 700}, {kDefaultList}},
+        {"middle distance: list", [] {}, {true}, kUnchanged, {512}, {kDefaultList}},
+        {"far: 13", [&] { perceived(250.0f); }, {true, true, true}, 13, {512, 600, 700}, {}},
+        {"far: halved 112", [&] { perceived(250.0f); }, {true, false, true}, 112, {512, 600, 150}, {}},
+        {"far: halved 59", [&] { perceived(250.0f); }, {true, true, false, false, true}, 59,
+         {512, 600, 700, 150, 400}, {}},
+        {"far, holding: list", [&] { perceived(250.0f), self.set8(W::kObject, 1); }, {true, false}, kUnchanged,
+         {512, 600}, {kDefaultList}},
+    };
+    run_table(func_80102970, cases, std::size(cases), 150.0f);
+}
+
+TEST_F(PlannerSetupFourRoutines, ThirtyEightOrFortyFiveRoutine) {
+    w16(0x8015298C + 2, 200), w16(0x80152980 + 2, 500); // early 45; s = 250
+    f64(0x80155508, 0.5), f64(0x80155510, 0.25);
+    f64(0x80155518, 70.0), f64(0x80155520, 60.0), f64(0x80155528, 100.0), f64(0x80155530, 50.0);
+    const auto quiet = [this] { w32(M::kRuleWord, 0x04); }; // no early 45
+    const Case cases[] = {
+        {"+0x68 bit 0: 45", [&] { self.set16(W::kFlags68, 1); }, {}, 45, {}, {}},
+        {"early 45", [] {}, {true}, 45, {200}, {}},
+        {"early 45 with rule bit 8", [&] { w32(M::kRuleWord, 0x100); }, {true}, 45, {350}, {}},
+        {"early 45, both meter bits", [&] { self.set8(W::kMeterFlags, 4), other.set8(W::kMeterFlags, 4); }, {true}, 45,
+         {25}, {}},
+        {"early 45, holding: always", [&] { self.set8(W::kObject, 1); }, {}, 45, {1000}, {}},
+        {"rule bit 10 skips it", [&] { w32(M::kRuleWord, 0x400), self.set8(W::kObject, 1); }, {false}, kUnchanged,
+         {512}, {kDefaultList}},
+        {"pre-checks acted", [&] { quiet(), answer[kPrecheck] = 1; }, {}, kUnchanged, {}, {}},
+        {"directions differ, holding: 38", [&] { quiet(), set_ch(PC::kOpponentSector, 3), self.set8(W::kObject, 1); },
+         {true}, 38, {512}, {}},
+        {"directions differ: 112", [&] { quiet(), set_ch(PC::kOpponentSector, 3); }, {true, true}, 112, {512, 250}, {}},
+        {"directions differ: 38", [&] { quiet(), set_ch(PC::kOpponentSector, 3); }, {true, false, false}, 38,
+         {512, 250, 800}, {}},
+        {"situation 8: 7", [&] { quiet(), set_cw(PC::kOpponentCode, 8); }, {true, true}, 7, {512, 650}, {}},
+        {"situation 8, holding, b38 3: 54",
+         [&] { quiet(), set_cw(PC::kOpponentCode, 8), self.set8(W::kObject, 1), w8(P::kB38, 3); }, {true, true}, 54,
+         {512, 650}, {}},
+        {"situation 8 fails: 98", [&] { quiet(), set_cw(PC::kOpponentCode, 8); }, {true, false}, 98, {512, 650}, {}},
+        {"situation 11 in reach: 54", [&] { quiet(), set_cw(PC::kOpponentCode, 11); }, {true}, 54, {512}, {}},
+        {"close: 6", [&] { quiet(), perceived(40.0f); }, {true, true, true}, 6, {512, 600, 700}, {}},
+        {"close, second fails: 98", [&] { quiet(), perceived(40.0f); }, {true, true, false}, 98, {512, 600, 700}, {}},
+        {"near, opponent bit 2: list", [&] { quiet(), other.set16(W::kFlagsA, 0x04); }, {true}, kUnchanged, {512},
+         {kDefaultList}},
+        {"far: halved 112", [&] { quiet(), perceived(150.0f); }, {true, true}, 112, {512, 125}, {}},
+        {"far: list", [&] { quiet(), perceived(150.0f); }, {true, false, false}, kUnchanged, {512, 125, 400},
+         {kDefaultList}},
+        {"far, holding: list", [&] { quiet(), perceived(150.0f), self.set8(W::kObject, 1); }, {true}, kUnchanged,
+         {512}, {kDefaultList}},
+    };
+    run_table(func_80102DCC, cases, std::size(cases), 50.0f);
+}
+
+TEST_F(PlannerSetupFourRoutines, ThirtyNineOrHandOverRoutine) {
+    w16(0x80152998 + 2, 300);
+    f64(0x80155538, 50.0);
+    const auto partner = [this] {
+        set_cb(PC::kFlags, 0x20), self.set16(W::kIndex, 2);
+        other.set8(W::kControl, 0x08);
+        Wrestler(rdram, 3).set16(W::kFlagsA, 0x10).set16(W::kSector, 0x02);
+    };
+    // The heading from the opponent toward the self wrestler.
+    constexpr uint32_t kScratch = 0x80410000;
+    place_copies();
+    call(func_8013F880, {P::kOpponentPosition, P::kSelfPosition, kScratch});
+    const int32_t toward = int32_t(w32(kScratch + 12));
+    const auto facing = [this, toward](int32_t off) {
+        other.set8(W::kObject, 1).set32(W::kFacing, uint32_t(toward + off));
+        set_cw(PC::kOpponentCode, 2);
+    };
+    const Case cases[] = {
+        {"+0x68 bit 0: 45", [&] { self.set16(W::kFlags68, 1); }, {}, 45, {}, {}},
+        {"pre-checks acted", [&] { answer[kPrecheck] = 1; }, {}, kUnchanged, {}, {}},
+        {"partner case, self deep: 134", [&] { partner(), f32(P::kSelfPosition + 8, 60.0f); }, {}, 134, {}, {}},
+        {"partner case: 70", [&] { partner(), answer[kQuadrantAway] = 1; }, {}, 70, {}, {kQuadrantAway}},
+        {"partner case declined ends", [&] { partner(); }, {}, kUnchanged, {}, {kQuadrantAway}},
+        {"partner case, opponent faces the self", [&] { partner(), other.set32(W::kOpponent, 2); }, {false},
+         kUnchanged, {300}, {kFallback, kClosing}},
+        {"39", [] {}, {true}, 39, {300}, {}},
+        {"39 halved for situation 16", [&] { set_cw(PC::kOpponentCode, 16); }, {true}, 39, {150}, {}},
+        {"39 full for situation 17", [&] { set_cw(PC::kOpponentCode, 17); }, {true}, 39, {300}, {}},
+        {"own meter bit 2: no 39", [&] { self.set8(W::kMeterFlags, 4); }, {}, kUnchanged, {}, {kFallback, kClosing}},
+        {"44 planned lately: no 39", [&] { w16(P::kStateHistory + 18, 44); }, {}, kUnchanged, {},
+         {kFallback, kClosing}},
+        {"faced: 106", [&] { facing(169); }, {false, true}, 106, {300, 512}, {}},
+        {"faced, skill fails: list", [&] { facing(-169); }, {false, false}, kUnchanged, {300, 512}, {0x801527A4}},
+        {"170 off is not faced", [&] { facing(170); }, {false}, kUnchanged, {300}, {kFallback, kClosing}},
+        {"faced, situation 3", [&] { facing(0), set_cw(PC::kOpponentCode, 3); }, {false}, kUnchanged, {300},
+         {kFallback, kClosing}},
+        {"opponent meter bit 2: first routine's tail acted",
+         [&] { other.set8(W::kMeterFlags, 4), answer[kFirstTail] = 1; }, {false}, kUnchanged, {300}, {kFirstTail}},
+        {"first routine's tail declined",
+         [&] { other.set8(W::kMeterFlags, 4); }, {false}, kUnchanged, {300}, {kFirstTail, kFallback, kClosing}},
+        {"fallback acted", [&] { answer[kFallback] = 1; }, {false}, kUnchanged, {300}, {kFallback}},
+    };
+    run_table(func_8010325C, cases, std::size(cases), 50.0f);
+}
+
+// The fallback: halved chances in the same direction, full ones otherwise,
+// 51 for two marked wrestlers facing across.
+TEST_F(PlannerActionRoutine, Fallback) {
+    constexpr uint32_t kList = 0x8010D4B8;
+    fake(kList);
+    scripted();
+    w8(P::kB38, 1), w8(P::kB39, 0);
+    w16(0x80152C54 + 2, 400), w16(0x80152C60 + 2, 600), w16(0x80152C6C + 2, 700), w16(0x80152C78, 300);
+    w8(block(0) + 6, 2);
+    f32(0x80152C80 + 8, 0.5f); // 112 at 200
+    f64(0x80155818, 100.0), f64(0x80155820, 200.0);
+    struct Case {
+        const char* name;
+        int16_t g, h;
+        float d;
+        bool holding, marked;
+        std::initializer_list<bool> outcomes;
+        uint32_t result;
+        int32_t state;
+        std::vector<int32_t> asked;
+    };
+    const Case cases[] = {
+        {"skill fails", 0, 0, 250, false, false, {false}, 0, kUnchanged, {512}},
+        {"same direction, not far", 0, 0, 200, false, false, {true}, 0, kUnchanged, {512}},
+        {"same: 112", 0, 0, 250, false, false, {true, true}, 1, 112, {512, 100}},
+        {"same: 48", 0, 0, 250, false, false, {true, false, true}, 1, 48, {512, 100, 150}},
+        {"same: 36", 0, 0, 250, false, false, {true, false, false, true, true}, 1, 36, {512, 100, 150, 300, 500}},
+        {"same: 37", 0, 0, 250, false, false, {true, false, false, true, false}, 1, 37, {512, 100, 150, 300, 500}},
+        {"same: 50 unhalved", 0, 0, 250, false, false, {true, false, false, false, true}, 1, 50,
+         {512, 100, 150, 300, 700}},
+        {"same: list", 0, 0, 250, false, false, {true, false, false, false, false}, 1, kUnchanged,
+         {512, 100, 150, 300, 700}},
+        {"same, holding", 0, 0, 250, true, false, {true, false, true}, 1, 50, {512, 300, 700}},
+        {"differ, not far", 1, 0, 100, false, false, {true}, 0, kUnchanged, {512}},
+        {"differ: 112 full", 1, 0, 150, false, false, {true, true}, 1, 112, {512, 200}},
+        {"differ: 48 full", 1, 0, 150, false, false, {true, false, true}, 1, 48, {512, 200, 300}},
+        {"differ: pair full", 1, 0, 150, true, false, {true, true, true}, 1, 36, {512, 600, 500}},
+        {"opposite, both marked: 51", 2, 0, 150, false, true, {true}, 1, 51, {512}},
+        {"across but not opposite", 1, 0, 150, false, true, {true, true}, 1, 112, {512, 200}},
+        {"opposite, one marked", 3, 1, 150, false, false, {true, true}, 1, 112, {512, 200}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        set_ch(PC::kSelfSector, k.g), set_ch(PC::kOpponentSector, k.h);
+        perceived(k.d);
+        self.set8(W::kObject, k.holding ? 1 : 0).set16(W::kFlags68, k.marked ? 1 : 0);
+        other.set16(W::kFlags68, 1);
+        set_cw(PC::kSkill, 512);
+        reset(k.outcomes);
+        EXPECT_EQ(call(func_80107148, {}), k.result);
+        EXPECT_EQ(state(), k.state);
+        EXPECT_EQ(asked, k.asked);
+        const bool listed = !calls_to(kList).empty();
+        EXPECT_EQ(listed, k.result == 1 && k.state == kUnchanged);
+    }
 }
 
 } // namespace
