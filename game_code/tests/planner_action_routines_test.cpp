@@ -1177,4 +1177,102 @@ TEST_F(PlannerActionRoutine, Fallback) {
     }
 }
 
+// Bit 0x0400: partner checks, the held direction in wrestler state 138,
+// the timing and interference checks, 106 before a facing opponent, then
+// the hand-over in its fixed order.
+TEST_F(PlannerActionRoutine, HandOverRoutine) {
+    constexpr uint32_t kApplies = 0x80104148, kPartner = 0x801042A4, kOpponentCheck = 0x80104B3C,
+                       kTiming = 0x80104F7C, kInterference = 0x801035DC, kOpponentsPartner = 0x80103B98,
+                       kFirstTail = 0x800FE1DC, kFallback = 0x80107148, kClosing = 0x800FDB50, kList = 0x8010D4B8;
+    const uint32_t subs[] = {kApplies, kPartner,   kOpponentCheck, kTiming, kInterference, kOpponentsPartner,
+                             kFirstTail, kFallback, kClosing,       kList};
+    std::map<uint32_t, uint32_t> answer;
+    for (uint32_t v : subs) fake(v, [&answer, v](uint8_t*, zarnet_context* c) { c->r2 = answer[v]; });
+    scripted();
+    f64(0x801552F0, 200.0);
+    for (uint32_t v = 0; v < 8; ++v) w16(0x80153C90 + 2 * v, uint16_t(0x100 + v));
+    // Reference points at the four corners.
+    const float corners[4][2] = {{300, 300}, {-300, 300}, {-300, -300}, {300, -300}};
+    for (uint32_t q = 0; q < 4; ++q) f32(PD::kReferencePoints + 8 * q, corners[q][0]), f32(PD::kReferencePoints + 8 * q + 4, corners[q][1]);
+    constexpr uint32_t kScratch = 0x80410000;
+    call(func_8013F880, {P::kOpponentPosition, P::kSelfPosition, kScratch});
+    const int32_t toward = int32_t(w32(kScratch + 12));
+
+    struct Case {
+        const char* name;
+        std::function<void()> setup;
+        std::initializer_list<bool> outcomes;
+        int32_t state;
+        std::vector<int32_t> asked;
+        std::vector<uint32_t> ran;
+    };
+    const Case cases[] = {
+        {"partner checks acted", [&] { answer[kApplies] = 1, answer[kPartner] = 1; }, {}, kUnchanged, {},
+         {kApplies, kPartner}},
+        {"partner check declined, option bit 16: opponent check acted",
+         [&] { answer[kApplies] = 1, w32(M::kOptionWord, 0x10000), answer[kOpponentCheck] = 1; }, {}, kUnchanged, {},
+         {kApplies, kPartner, kOpponentCheck}},
+        {"timing check acted", [&] { answer[kTiming] = 1; }, {}, kUnchanged, {}, {kApplies, kTiming}},
+        {"interference acted", [&] { answer[kInterference] = 1; }, {}, kUnchanged, {},
+         {kApplies, kTiming, kInterference}},
+        {"opponent's partner acted", [&] { answer[kOpponentsPartner] = 1; }, {}, kUnchanged, {},
+         {kApplies, kTiming, kInterference, kOpponentsPartner}},
+        {"faced: 106",
+         [&] { other.set8(W::kObject, 1).set32(W::kFacing, uint32_t(toward - 100)), set_cw(PC::kOpponentCode, 2); },
+         {true}, 106, {512}, {kApplies, kTiming, kInterference, kOpponentsPartner}},
+        {"faced, skill fails: list",
+         [&] { other.set8(W::kObject, 1).set32(W::kFacing, uint32_t(toward + 100)), set_cw(PC::kOpponentCode, 2); },
+         {false}, kUnchanged, {512}, {kApplies, kTiming, kInterference, kOpponentsPartner, kList}},
+        {"facing away", [&] { other.set8(W::kObject, 1).set32(W::kFacing, uint32_t(toward + 2048)), set_cw(PC::kOpponentCode, 2); },
+         {}, kUnchanged, {}, {kApplies, kTiming, kInterference, kOpponentsPartner, kFallback, kClosing}},
+        {"opponent meter bit 2, the first routine's tail acted",
+         [&] { other.set8(W::kMeterFlags, 4), answer[kFirstTail] = 1; }, {}, kUnchanged, {},
+         {kApplies, kTiming, kInterference, kOpponentsPartner, kFirstTail}},
+        {"fallback acted", [&] { answer[kFallback] = 1; }, {}, kUnchanged, {},
+         {kApplies, kTiming, kInterference, kOpponentsPartner, kFallback}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        answer.clear();
+        w32(M::kOptionWord, 0);
+        other.set8(W::kObject, 0).set8(W::kMeterFlags, 0).set32(W::kFacing, 0);
+        set_cw(PC::kOpponentCode, 0), set_cw(PC::kSkill, 512);
+        k.setup();
+        reset(k.outcomes);
+        call(func_80101110, {});
+        EXPECT_EQ(state(), k.state);
+        EXPECT_EQ(asked, k.asked);
+        std::vector<uint32_t> ran;
+        for (const RecordedCall& c : calls) {
+            for (uint32_t v : subs) {
+                if (c.vram == v) ran.push_back(v);
+            }
+        }
+        EXPECT_EQ(ran, k.ran);
+    }
+
+    // Wrestler state 138: only the held direction toward the quadrant's
+    // point, and only beyond the limit.
+    self.state(138);
+    for (int16_t q = 0; q < 4; ++q) {
+        SCOPED_TRACE(q);
+        set_ch(PC::kSelfQuadrant, q);
+        const uint32_t point = kScratch + 0x40;
+        f32(point, corners[q][0]), f32(point + 8, corners[q][1]);
+        const uint32_t v = call(func_8013F5B0, {P::kSelfPosition, point});
+        for (float d : {200.0f, 200.5f}) {
+            f32(context() + PC::kPointDistances + 4 * uint32_t(q), d);
+            set_ch(PC::kHeld, int16_t(0x7777));
+            answer.clear();
+            reset({});
+            call(func_80101110, {});
+            EXPECT_EQ(uint16_t(ch(PC::kHeld)), d > 200.0f ? uint16_t(0x100 + v) : 0x7777);
+            EXPECT_EQ(state(), kUnchanged);
+            std::vector<uint32_t> ran;
+            for (const RecordedCall& c : calls) ran.push_back(c.vram);
+            EXPECT_EQ(ran, (std::vector<uint32_t>{kApplies}));
+        }
+    }
+}
+
 } // namespace
