@@ -22,6 +22,14 @@ inline bool in_history(const uint8_t* rdram, int32_t state) {
     return false;
 }
 inline bool in_history(const uint8_t* rdram, int32_t a, int32_t b) { return in_history(rdram, a) || in_history(rdram, b); }
+// The same among the `n` newest entries.
+inline bool in_newest(const uint8_t* rdram, int32_t state, int n) {
+    const uint32_t row = kStateHistory + kStateHistoryRow * uint32_t(index_of(rdram, self(rdram)));
+    for (int k = 0; k < n && k < kStateHistoryLength; ++k) {
+        if (s16(rdram, row + 2 * uint32_t(k)) == state) return true;
+    }
+    return false;
+}
 
 // Element `byte` (a signed parameter byte, unchecked as the console reads
 // it) of a signed halfword table.

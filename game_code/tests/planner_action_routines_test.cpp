@@ -20,6 +20,8 @@ GAME_DECL(80101110);
 GAME_DECL(80102970);
 GAME_DECL(80102DCC);
 GAME_DECL(8010325C);
+GAME_DECL(800FE1DC);
+GAME_DECL(800FE9E4);
 GAME_DECL(80107148);
 GAME_DECL(8013F5B0);
 GAME_DECL(8013F880);
@@ -1272,6 +1274,84 @@ TEST_F(PlannerActionRoutine, HandOverRoutine) {
             for (const RecordedCall& c : calls) ran.push_back(c.vram);
             EXPECT_EQ(ran, (std::vector<uint32_t>{kApplies}));
         }
+    }
+}
+
+// The first routine's shared tails: 112 / 36-37 across directions with
+// bit 0x0400, 51/55 for a free self wrestler; 106 before a facing opponent.
+TEST_F(PlannerActionRoutine, FirstRoutineTails) {
+    fake(0x8010D4B8);
+    scripted();
+    w8(P::kB38, 1), w8(P::kB37, 0);
+    w16(0x80152724 + 2, 400), w16(0x80152730 + 2, 600), w16(0x80152718, 700);
+    w8(block(0) + 6, 1);
+    f32(0x8015273C + 4, 0.5f); // 112 at 200
+    f64(0x80155190, 100.0);
+    struct Case {
+        const char* name;
+        std::function<void()> setup;
+        std::initializer_list<bool> outcomes;
+        uint32_t result;
+        int32_t state;
+        std::vector<int32_t> asked;
+    };
+    const auto across = [this] { set_ch(PC::kSelection, 0x0400), set_ch(PC::kOpponentSector, 1), perceived(150.0f); };
+    const Case cases[] = {
+        {"skill fails", [] {}, {false}, 0, kUnchanged, {512}},
+        {"51", [] {}, {true, true, true}, 1, 51, {512, 700, 250}},
+        {"55", [] {}, {true, true, false}, 1, 55, {512, 700, 250}},
+        {"chance fails", [] {}, {true, false}, 0, kUnchanged, {512, 700}},
+        {"control bit 0: nothing", [&] { self.set8(W::kControl, 1); }, {true}, 0, kUnchanged, {512}},
+        {"control bit 1: nothing", [&] { self.set8(W::kControl, 2); }, {true}, 0, kUnchanged, {512}},
+        {"across: 112", [&] { across(); }, {true, true}, 1, 112, {512, 200}},
+        {"across, holding: 36", [&] { across(), self.set8(W::kObject, 1); }, {true, true, true}, 1, 36,
+         {512, 600, 500}},
+        {"across: 37", [&] { across(); }, {true, false, true, false}, 1, 37, {512, 200, 600, 500}},
+        {"across, 43 fifth newest", [&] { across(), w16(P::kStateHistory + 8, 43); }, {true, false, true, true, true}, 1,
+         51, {512, 200, 600, 700, 250}},
+        {"across, 42 sixth newest", [&] { across(), w16(P::kStateHistory + 10, 42); }, {true, false, true, true}, 1,
+         36, {512, 200, 600, 500}},
+        {"across without bit 0x0400", [&] { across(), set_ch(PC::kSelection, 0x0001); }, {true, true, true}, 1, 51,
+         {512, 700, 250}},
+        {"across, not far", [&] { across(), perceived(100.0f); }, {true, true, true}, 1, 51, {512, 700, 250}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        self.set8(W::kControl, 0).set8(W::kObject, 0);
+        set_ch(PC::kSelection, 0), set_ch(PC::kSelfSector, 0), set_ch(PC::kOpponentSector, 0);
+        perceived(50.0f);
+        set_cw(PC::kSkill, 512);
+        clear(P::kStateHistory, P::kStateHistoryRow);
+        k.setup();
+        reset(k.outcomes);
+        EXPECT_EQ(call(func_800FE1DC, {}), k.result);
+        EXPECT_EQ(state(), k.state);
+        EXPECT_EQ(asked, k.asked);
+    }
+
+    // 106 before a facing opponent holding something in situation 2.
+    constexpr uint32_t kScratch = 0x80410000;
+    call(func_8013F880, {P::kOpponentPosition, P::kSelfPosition, kScratch});
+    const int32_t toward = int32_t(w32(kScratch + 12));
+    struct Facing {
+        int32_t off;
+        uint8_t holding;
+        int32_t code;
+        std::initializer_list<bool> outcomes;
+        uint32_t result;
+        int32_t state;
+        size_t listed;
+    };
+    for (const Facing& k : {Facing{169, 1, 2, {true}, 1, 106, 0}, Facing{-169, 1, 2, {false}, 1, kUnchanged, 1},
+                            Facing{170, 1, 2, {}, 0, kUnchanged, 0}, Facing{-170, 1, 2, {}, 0, kUnchanged, 0},
+                            Facing{0, 0, 2, {}, 0, kUnchanged, 0}, Facing{0, 1, 3, {}, 0, kUnchanged, 0}}) {
+        SCOPED_TRACE(k.off);
+        other.set8(W::kObject, k.holding).set32(W::kFacing, uint32_t(toward + k.off));
+        set_cw(PC::kOpponentCode, uint32_t(k.code));
+        reset(k.outcomes);
+        EXPECT_EQ(call(func_800FE9E4, {}), k.result);
+        EXPECT_EQ(state(), k.state);
+        EXPECT_EQ(calls_to(0x8010D4B8).size(), k.listed);
     }
 }
 
