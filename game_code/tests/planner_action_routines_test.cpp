@@ -20,6 +20,7 @@ GAME_DECL(80101110);
 GAME_DECL(80102970);
 GAME_DECL(80102DCC);
 GAME_DECL(8010325C);
+GAME_DECL(800FD3DC);
 GAME_DECL(800FE1DC);
 GAME_DECL(800FE9E4);
 GAME_DECL(80107148);
@@ -1352,6 +1353,113 @@ TEST_F(PlannerActionRoutine, FirstRoutineTails) {
         EXPECT_EQ(call(func_800FE9E4, {}), k.result);
         EXPECT_EQ(state(), k.state);
         EXPECT_EQ(calls_to(0x8010D4B8).size(), k.listed);
+    }
+}
+
+// Bits 0x0001/0x0002: the early 13/43 of the second pair, the situation
+// hand-offs, 45's distances, the scan of wrestlers in state 83, then the
+// hand-over.
+TEST_F(PlannerActionRoutine, FirstRoutine) {
+    constexpr uint32_t kOwnTest = 0x8010AA38, kCloseRange = 0x80106B9C, kSituation21 = 0x801064B0,
+                       kSituation43 = 0x80106A04, kChoice13 = 0x800FE854, kFacing = 0x800FE9E4, kPress = 0x801040D0,
+                       kEntryChooser = 0x80106D68, kTail = 0x800FE1DC, kClosing = 0x800FDB50;
+    const uint32_t subs[] = {kOwnTest, kCloseRange, kSituation21, kSituation43, kChoice13,
+                             kFacing,  kPress,      kEntryChooser, kTail,       kClosing};
+    std::map<uint32_t, uint32_t> answer;
+    for (uint32_t v : subs) fake(v, [&answer, v](uint8_t*, zarnet_context* c) { c->r2 = answer[v]; });
+    fake(kPrecheck, [&answer](uint8_t*, zarnet_context* c) { c->r2 = answer[kPrecheck]; });
+    scripted();
+    w8(P::kB38, 1), w8(P::kB37, 0);
+    w16(0x801526A0 + 2, 600), w16(0x80152694, 700);
+    const double limits[8] = {100, 200, 300, 50, 150, 100, 100, 100};
+    for (uint32_t n = 0; n < 8; ++n) f64(0x80155068 + 8 * n, limits[n]);
+    Wrestler w2 = enter(2, 0.0f, 300.0f), w3 = enter(3, 0.0f, 50.0f);
+    const auto in_83 = [](Wrestler& w, int32_t opponent) {
+        w.state(83).set32(W::kFlags50, 0x04).set16(W::kFlagsA, 0x48).set32(W::kOpponent, uint32_t(opponent));
+    };
+    const std::vector<uint32_t> hand_over = {kOwnTest, kFacing, kEntryChooser, kClosing};
+    struct Case {
+        const char* name;
+        std::function<void()> setup;
+        std::initializer_list<bool> outcomes;
+        int32_t state;
+        std::vector<int32_t> asked;
+        std::vector<uint32_t> ran;
+    };
+    const Case cases[] = {
+        {"pre-checks acted", [&] { answer[kPrecheck] = 1; }, {}, kUnchanged, {}, {}},
+        {"own test: 71", [&] { answer[kOwnTest] = 1; }, {}, 71, {}, {kOwnTest}},
+        {"plain: hand-over", [] {}, {}, kUnchanged, {}, hand_over},
+        {"second pair, mark 6, far: 13", [&] { set_ch(PC::kSelection, 2), set_cb(PC::kFlags, 0x40); }, {}, 13, {},
+         {kOwnTest}},
+        {"first pair ignores mark 6", [&] { set_cb(PC::kFlags, 0x40); }, {}, kUnchanged, {}, hand_over},
+        {"second pair: 43", [&] { set_ch(PC::kSelection, 2); }, {true, true}, 43, {200, 600}, {kOwnTest}},
+        {"second pair, 37 planned, far: 13", [&] { set_ch(PC::kSelection, 2), w16(P::kStateHistory + 18, 37), perceived(250.0f); },
+         {true, true}, 13, {200, 600}, {kOwnTest}},
+        {"second pair, table fails, near", [&] { set_ch(PC::kSelection, 2); }, {true, false}, kUnchanged, {200, 600},
+         hand_over},
+        {"second pair, rule bit 10", [&] { set_ch(PC::kSelection, 2), w32(M::kRuleWord, 0x400); }, {}, kUnchanged, {},
+         hand_over},
+        {"situation 27", [&] { set_cw(PC::kOpponentCode, 27); }, {}, kUnchanged, {}, {kOwnTest, kCloseRange}},
+        {"situation 31", [&] { set_cw(PC::kOpponentCode, 31); }, {}, kUnchanged, {}, {kOwnTest, kSituation21}},
+        {"situation 43 acted", [&] { set_cw(PC::kOpponentCode, 43), answer[kSituation43] = 1; }, {}, kUnchanged, {},
+         {kOwnTest, kSituation43}},
+        {"situation 45 far", [&] { set_cw(PC::kOpponentCode, 45), perceived(350.0f); }, {}, kUnchanged, {},
+         {kOwnTest, kChoice13}},
+        {"situation 45 close: 12", [&] { set_cw(PC::kOpponentCode, 45), perceived(40.0f); }, {true}, 12, {700},
+         {kOwnTest}},
+        {"situation 45 close: 1", [&] { set_cw(PC::kOpponentCode, 45), perceived(40.0f); }, {false}, 1, {700},
+         {kOwnTest}},
+        {"situation 45 between: 58", [&] { set_cw(PC::kOpponentCode, 45); }, {}, 58, {}, {kOwnTest}},
+        {"second pair, meter bit 2: 2", [&] { set_ch(PC::kSelection, 2), w32(M::kRuleWord, 4), self.set8(W::kMeterFlags, 4); },
+         {}, 2, {}, {kOwnTest}},
+        {"second pair, meter bit 2, far: 58",
+         [&] { set_ch(PC::kSelection, 2), w32(M::kRuleWord, 4), self.set8(W::kMeterFlags, 4), perceived(160.0f); }, {},
+         58, {}, {kOwnTest}},
+        {"facing opponent handled", [&] { answer[kFacing] = 1; }, {}, kUnchanged, {}, {kOwnTest, kFacing}},
+        {"scan: another after the same opponent: 1", [&] { in_83(w2, 1); }, {}, 1, {}, {kOwnTest, kFacing}},
+        {"scan: same opponent, no shared flag", [&] { in_83(w2, 1), self.set16(W::kFlagsA, 0x01); }, {}, kUnchanged,
+         {}, hand_over},
+        {"scan: after someone close: press", [&] { in_83(w2, 3); }, {true}, kUnchanged, {256},
+         {kOwnTest, kFacing, kPress}},
+        {"scan: press, full chance for situation 16", [&] { in_83(w2, 3), set_cw(PC::kOpponentCode, 16); }, {true},
+         kUnchanged, {512}, {kOwnTest, kFacing, kPress}},
+        {"scan: kept out", [&] { in_83(w2, 1), permissions(0, 0), w32(block(0) + 0x30, 4); }, {}, kUnchanged, {},
+         hand_over},
+        {"scan: the other kept out", [&] { in_83(w2, 1), w32(block(2) + 0x30, 4); }, {}, kUnchanged, {}, hand_over},
+        {"scan: not in 83", [&] { in_83(w2, 1), w2.state(82); }, {}, kUnchanged, {}, hand_over},
+        {"one record by index: 1", [&] { in_83(w2, 1), w32(M::kOptionWord, 0x100); }, {}, 1, {}, {kOwnTest, kFacing}},
+        {"one record needs bit 3", [&] { in_83(w2, 1), w2.set16(W::kFlagsA, 0x40), w32(M::kOptionWord, 0x100); }, {},
+         kUnchanged, {}, hand_over},
+        {"one record: the partner, here the self record", [&] { in_83(self, 1), w32(M::kOptionWord, 0x200); }, {}, 1,
+         {}, {kOwnTest, kFacing}},
+        {"tail acted", [&] { other.set8(W::kMeterFlags, 4), answer[kTail] = 1; }, {}, kUnchanged, {},
+         {kOwnTest, kFacing, kEntryChooser, kTail}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        answer.clear();
+        w32(M::kRuleWord, 0), w32(M::kOptionWord, 0);
+        self.state(1).set8(W::kMeterFlags, 0).set16(W::kFlagsA, 0x08).set32(W::kFlags50, 0);
+        other.set8(W::kMeterFlags, 0).set16(W::kFlagsA, 0x08);
+        for (Wrestler* w : {&w2, &w3}) w->state(1).set32(W::kFlags50, 0).set16(W::kFlagsA, 0x08).set32(W::kOpponent, 0);
+        for (int r = 0; r < 4; ++r) w32(block(r) + 0x30, 0);
+        clear(P::kStateHistory, P::kStateHistoryRow);
+        set_ch(PC::kSelection, 1), set_cb(PC::kFlags, 0), set_cw(PC::kOpponentCode, 0), set_cw(PC::kSkill, 512);
+        perceived(120.0f);
+        k.setup();
+        reset(k.outcomes);
+        call(func_800FD3DC, {});
+        EXPECT_EQ(state(), k.state);
+        EXPECT_EQ(asked, k.asked);
+        std::vector<uint32_t> ran;
+        for (const RecordedCall& c : calls) {
+            for (uint32_t v : subs) {
+                if (c.vram == v) ran.push_back(v);
+            }
+            if (c.vram == kChoice13) EXPECT_EQ(c.a0, 1u);
+        }
+        EXPECT_EQ(ran, k.ran);
     }
 }
 
