@@ -371,6 +371,23 @@ TEST_F(StepHandlers, ReadyHandOverAndPresses) {
     EXPECT_TRUE(calls_to(0x80111E88).empty());
 }
 
+TEST_F(StepHandlers, RunsFromTheHandlerTableThroughTheEntry) {
+    // State 5's table word names the R-holding handler: the entry runs it
+    // frame by frame and the match flow's copy puts R in the input row for
+    // (draw AND 12) + 2 frames, the last one switching to state 0.
+    w32(PD::kHandlers + 4 * 5, 0x8010F68C);
+    exact_perception();
+    reset(5);
+    draws({9});
+    for (int f = 1; f <= 10; ++f) {
+        plan(0);
+        EXPECT_EQ(w16(input_row(0) + M::Row::kHeld), 16) << f;
+        EXPECT_EQ(state(), f < 10 ? 5 : 0) << f;
+    }
+    EXPECT_EQ(drawn, 1);
+    EXPECT_TRUE(handled.empty());
+}
+
 class ExitHandlers : public StepHandlers {
 protected:
     // List 0: entries 300 + k -> state 60 + k; list 1: 400 + k -> 80 + k.
