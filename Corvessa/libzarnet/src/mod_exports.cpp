@@ -7,6 +7,7 @@
 // addresses inside it, and only blocks these exports handed out are freed.
 // None of them throws.
 #include <cmath>
+#include <exception>
 #include <cstdio>
 #include <filesystem>
 #include <limits>
@@ -185,21 +186,39 @@ void is_dependency_met_export(std::uint8_t* rdram, zarnet_context* ctx, std::uin
     ctx->r2 = gpr(std::int64_t(status));
 }
 
+// Mod code calls these from translated frames that no exception may cross:
+// a failure is reported and the result registers stay as the export left them.
+template <void (*F)(std::uint8_t*, zarnet_context*)> void guarded(std::uint8_t* rdram, zarnet_context* ctx) {
+    try {
+        F(rdram, ctx);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "[mods] A runtime export failed: %s\n", e.what());
+    }
+}
+template <void (*F)(std::uint8_t*, zarnet_context*, std::uint64_t)>
+void guarded_ext(std::uint8_t* rdram, zarnet_context* ctx, std::uint64_t mod_index) {
+    try {
+        F(rdram, ctx, mod_index);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "[mods] A runtime export failed: %s\n", e.what());
+    }
+}
+
 } // namespace
 
 void register_config_exports() {
     using overlays::register_base_export;
     using overlays::register_ext_base_export;
-    register_ext_base_export("zarnet_get_config_u32", &get_config_u32);
-    register_ext_base_export("zarnet_get_config_double", &get_config_double);
-    register_ext_base_export("zarnet_get_config_string", &get_config_string);
-    register_base_export("zarnet_free_config_string", &free_config_string);
-    register_ext_base_export("zarnet_get_mod_version", &get_mod_version);
-    register_ext_base_export("zarnet_change_save_file", &change_save_file);
-    register_base_export("zarnet_get_save_file_path", &get_save_file_path);
-    register_base_export("zarnet_get_mod_folder_path", &get_mod_folder_path);
-    register_ext_base_export("zarnet_get_mod_file_path", &get_mod_file_path);
-    register_ext_base_export("zarnet_is_dependency_met", &is_dependency_met_export);
+    register_ext_base_export("zarnet_get_config_u32", &guarded_ext<&get_config_u32>);
+    register_ext_base_export("zarnet_get_config_double", &guarded_ext<&get_config_double>);
+    register_ext_base_export("zarnet_get_config_string", &guarded_ext<&get_config_string>);
+    register_base_export("zarnet_free_config_string", &guarded<&free_config_string>);
+    register_ext_base_export("zarnet_get_mod_version", &guarded_ext<&get_mod_version>);
+    register_ext_base_export("zarnet_change_save_file", &guarded_ext<&change_save_file>);
+    register_base_export("zarnet_get_save_file_path", &guarded<&get_save_file_path>);
+    register_base_export("zarnet_get_mod_folder_path", &guarded<&get_mod_folder_path>);
+    register_ext_base_export("zarnet_get_mod_file_path", &guarded_ext<&get_mod_file_path>);
+    register_ext_base_export("zarnet_is_dependency_met", &guarded_ext<&is_dependency_met_export>);
 }
 
 void unmet_dependency_handler(std::uint8_t*, zarnet_context*, std::uint64_t value) {

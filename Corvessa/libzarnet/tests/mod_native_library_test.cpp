@@ -162,6 +162,20 @@ TEST_F(NativeModCode, OfflineModsLoadTheLibraryBesideTheirPackage) {
     }
 }
 
+TEST_F(NativeModCode, OfflineModsCannotTakeOverHookedFunctions) {
+    ModContext context;
+    zarnet_test::open_minimal_mods(context, {{.id = "x", .root = root / "mods" / "x.offline.nzm"}});
+    ModHandle& mod = Access::mod(context, 0);
+    *mod.recompiler_context = library_context();
+    mod.recompiler_context->replacements = {{0, 0x1050, 0x80001050, 0}};
+    Access::hook_slots(context)[{0x1050, 0x80001050, true}] = 0;
+    copy_library(ZARNET_TEST_MOD_LIB_V1, root / "mods" / "x.offline.so");
+    std::string param;
+    EXPECT_EQ(context.load_mod_code(nullptr, mod, 0, param), CodeModLoadError::OfflineModHooked);
+    EXPECT_FALSE(marker_present()) << "refused before the library is opened";
+    EXPECT_EQ(Access::processed_hook_slots(context), std::vector<bool>{true});
+}
+
 TEST_F(NativeModCode, OwnLibrariesMustBePlainFilesInTheModsFolder) {
     const fs::path outside = copy_library(ZARNET_TEST_MOD_LIB_V1, root / "elsewhere" / "evil.so");
     fs::create_directory_symlink(root / "elsewhere", root / "mods" / "sub");
