@@ -354,4 +354,28 @@ constexpr int kSaved = 2;
 constexpr uint32_t kRa = 0x18;
 } // namespace hit_application
 
+// The approach-and-contact handler func_80131E54 (s1 = the block). Its
+// entries: func_80131E74_ovl_d runs the whole handler (v1 = the record),
+// func_80131E88_ovl_d its sub-state dispatch (v1 = the sub-state),
+// func_801321C8_ovl_d the contact confinement of sub-state 2 (v0 = bit 0 of
+// the direction code) and func_801321DC_ovl_d its call (v0 = the new +0x5C,
+// s0 = the side mask, s2 = the +0x5C saved before it).
+namespace approach {
+constexpr uint32_t kSize = 40;
+constexpr uint32_t kS0 = 0x10; // s0-s2 at 0x10, 0x14, 0x18
+constexpr int kSaved = 3;
+constexpr uint32_t kRa = 0x1C;
+constexpr uint32_t kF20 = 0x20;
+} // namespace approach
+
+// The contact-keeping handler func_80132428 (s1 = the block);
+// func_801324AC_ovl_d runs its motion choice by class bits (v0 = the
+// record's parameter row, a0 = the record).
+namespace keeping {
+constexpr uint32_t kSize = 32;
+constexpr uint32_t kS0 = 0x10; // s0, s1
+constexpr int kSaved = 2;
+constexpr uint32_t kRa = 0x18;
+} // namespace keeping
+
 } // namespace game_code::ovl_d_frames
