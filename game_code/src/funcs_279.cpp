@@ -310,3 +310,282 @@ GAME_FUNC(ovl_d, 801395BC, 0x518) {
     }
     ctx->r2 = -1;
 }
+
+// ---- contact outcomes ------------------------------------------------------------------
+
+GAME_DECL(80130968);
+GAME_DECL(80144414);
+GAME_DECL(8013A198);
+GAME_DECL(8013A584);
+GAME_DECL(8013A690);
+
+namespace {
+
+// The runner R meeting the other wrestler T.
+struct RunContact {
+    uint8_t* rdram;
+    zarnet_context* ctx;
+    uint32_t r, t;
+
+    uint32_t s() const { return u32(rdram, r + W::kFlags50); }
+    void set_s(uint32_t v) const { put32(rdram, r + W::kFlags50, v); }
+    void add_s(uint32_t bits) const { set_s(s() | bits); }
+    bool row_bit(uint32_t rec) const { return (u32(rdram, param_row(rdram, rec) + Param::kOptions) & 4) != 0; }
+    uint16_t zone(uint32_t rec) const { return u16(rdram, rec + W::kFlagsA); }
+    int16_t st(uint32_t rec) const { return s16(rdram, rec + W::kState); }
+    int16_t sub(uint32_t rec) const { return s16(rdram, rec + W::kSubState); }
+    bool flagged(uint32_t rec) const { return (u8(rdram, rec + W::kControl) & 1) != 0; }
+    int32_t index(uint32_t rec) const { return s16(rdram, rec + W::kIndex); }
+    void pair(uint32_t a, int32_t sa, uint32_t b, int32_t sb) const { pair_set(rdram, ctx, a, sa, b, sb); }
+    void force(uint32_t rec, int32_t state) const {
+        args(ctx, rec, uint32_t(state));
+        GAME_CALL(800F8F88);
+    }
+    bool counter_input(int32_t which) const {
+        args(ctx, t, 0, 0, uint32_t(which));
+        GAME_CALL(80144414);
+        return U32(ctx->r2) != 0;
+    }
+    uint32_t connect() const {
+        args(ctx, r, t);
+        GAME_CALL(8013A198);
+        return 1;
+    }
+    uint32_t connect_late() const {
+        add_s(0x200000);
+        return connect();
+    }
+    void link_to_runner() const {
+        put32(rdram, t + W::kOpponent, uint32_t(index(r)));
+        put32(rdram, t + W::kHolder, uint32_t(index(r)));
+    }
+    uint32_t outcome() const;
+    uint32_t from_step_8() const;
+};
+
+uint32_t RunContact::outcome() const {
+    args(ctx, r, t);
+    GAME_CALL(8013FCBC);
+    if (U32(ctx->r2) & 0x08) add_s(0x80);
+    if (st(t) == 0x1B) {
+        args(ctx, t, uint32_t(-10));
+        GAME_CALL(80130968);
+    }
+    if (zone(t) & 0x200) return 0;
+    const uint8_t protection = u8(rdram, t + W::kFlags72);
+    if ((protection & 0x03) && !(protection & 0x10)) return 0;
+    args(ctx, t);
+    GAME_CALL(801509CC);
+    const bool f = row_bit(r);
+    const uint8_t t76 = u8(rdram, t + W::kFlags76);
+    if ((t76 & 0x0F) || u32(rdram, t + W::kState) == 0x00970003u || (!(zone(t) & 0x01) && st(t) >= 130 && st(t) <= 134)) {
+        if (!(zone(r) & 0x08) || (s() & 0x40) || f) return 0;
+        set_s((t76 & 0x02) ? 0x8000000u : 0);
+        pair(r, 0x91, t, 0x92);
+        return 1;
+    }
+    if (!f && (s() & 0x08)) {
+        if (s() & 0x80) return 0;
+        pair(r, 0x64, t, 0x65);
+        return 1;
+    }
+    if (!flagged(t) && !(s() & 0x80)) {
+        if (st(t) == 0x74 && (zone(r) & zone(t) & 0x68)) {
+            const int32_t limit = ((s() & 0x04) && f) ? 4 : 2;
+            if (limit >= s16(rdram, t + W::kPhase)) pair(t, 0x75, r, 0x76);
+            return 0;
+        }
+        if (st(t) != 0x74 && st(t) != 0x55 && counter_input(3)) {
+            pair(t, 0x75, r, 0x76);
+            return 0;
+        }
+    }
+    if (!flagged(t) && !(s() & 0xC0) && (zone(r) & zone(t) & 0x68)) {
+        if (st(t) == 0x53 && sub(t) == 4 && s16(rdram, t + W::kFrame) < 3) return connect_late();
+        if (counter_input(4) && st(t) != 0x55) return connect_late();
+    }
+    if (st(t) == 0x55) {
+        if (s() & 0x200000) return 0;
+    } else {
+        if ((zone(t) & 0x01) || st(t) == 0x8A) return 0;
+        if (st(t) == 0x37) {
+            if ((zone(r) & zone(t) & 0x08) && !(s() & 0x40) && (u8(rdram, t + W::kByte6D) & 0x08)) pair(r, 0x43, t, 0x44);
+            return 0;
+        }
+    }
+    return from_step_8();
+}
+
+uint32_t RunContact::from_step_8() const {
+    const bool f = row_bit(r);
+    if ((zone(r) & 0x20) && (zone(t) & 0x10) && st(t) != 0x55 && !(s() & 0x40)) return connect();
+    const uint32_t pr = param_row(rdram, r), pt = param_row(rdram, t);
+    const bool clash = !flagged(r) && !flagged(t) && !f && !row_bit(t) && (u32(rdram, pr + Param::kPermissions) & 0x10) &&
+                       (u32(rdram, pt + Param::kPermissions) & 0x10) && !(s() & 0x40) &&
+                       !(u8(rdram, r + W::kRecoveryFlags) & 0x08) && !(u8(rdram, t + W::kRecoveryFlags) & 0x08) &&
+                       s16(rdram, r + W::kValue) >= 151 && s16(rdram, t + W::kValue) >= 151 && st(t) == 0x53 && sub(t) == 4 &&
+                       (zone(r) & zone(t) & 0x48) && !(s() & 0x88) && !(u32(rdram, t + W::kFlags50) & 0x08) &&
+                       s16(rdram, t + W::kFrame) >= int32_t(u8(rdram, t + kFirstActive)) - 2 &&
+                       s16(rdram, t + W::kFrame) <= int32_t(u8(rdram, t + kLastActive));
+    if (clash) {
+        add_s(0x80000);
+        or8(rdram, r + W::kRecoveryFlags, 0x08);
+        return connect();
+    }
+    if (!flagged(r) && !(s() & 0x40) && !f) {
+        args(ctx, r, t);
+        GAME_CALL(8013A584);
+        if (U32(ctx->r2) == 1) return 1;
+    }
+    if (f) {
+        if (st(t) == 0x55) return 0;
+        if ((zone(r) & 0x08) && (zone(t) & 0x10)) {
+            force(t, 0x79);
+            put32(rdram, t + W::kFlags4C, (s() & 0x04) ? 0x80800u : 0x80400u);
+            link_to_runner();
+            return 0;
+        }
+        if (((zone(r) & 0x08) && (zone(t) & 0x40)) || ((zone(r) & 0x40) && (zone(t) & 0x08))) {
+            // Written into the shared move entry, as every use of it sees it.
+            put8(rdram, u32(rdram, r + W::kEntry) + 0x11, (s() & 0x04) ? 3 : 2);
+            put32(rdram, t + W::kFlags4C, 0xC0000u | ((s() & 0x80) ? 0x800000u : 0));
+            put32(rdram, t + 0x48, 0);
+            link_to_runner();
+            force(t, 0x30);
+            return 0;
+        }
+    }
+    if (st(t) == 0x55) return 0;
+    if (!(s() & 0x40)) return connect();
+    if ((u8(rdram, t + W::kByte6D) & 0x01) || (zone(t) & 0x10) || ((zone(t) & 0x68) != (zone(r) & 0x78))) return 0;
+    return connect();
+}
+
+} // namespace
+
+// What the runner a0's contact with a1 becomes; v0 = 1 when it replaces the
+// runner's own steps.
+GAME_FUNC(ovl_d, 80139AD4, 0x6C4) {
+    const RunContact c{rdram, ctx, arg_of(ctx, 0), arg_of(ctx, 1)};
+    ctx->r2 = S32(c.outcome());
+}
+
+// The pair of states of a run that connects.
+GAME_FUNC(ovl_d, 8013A198, 0x3EC) {
+    const uint32_t r = arg_of(ctx, 0), t = arg_of(ctx, 1);
+    const RunContact c{rdram, ctx, r, t};
+    const uint16_t z = c.zone(r);
+    const bool f = c.row_bit(r);
+    uint32_t s = c.s();
+    auto pair = [&](int32_t a, int32_t b) {
+        c.set_s(s);
+        c.pair(r, a, t, b);
+    };
+    auto other_status = [&](uint32_t v) { put32(rdram, t + W::kFlags50, v); };
+    if (!f) {
+        const uint8_t t6d = u8(rdram, t + W::kByte6D);
+        if ((z & 0x10) && (t6d & 0x06) && !(u16(rdram, t + W::kFlagsC) & 0x01)) {
+            pair(0x88, 0x89);
+            other_status(s & ~0x04u);
+            return;
+        }
+        if ((z & 0x10) && !(t6d & 0x06)) {
+            if (s & 0x80) {
+                pair(0x88, 0x89);
+                other_status(s & ~0x04u);
+                return;
+            }
+        } else if ((s & 0x80) && (((z & 0x08) && (c.zone(t) & 0x40)) || ((z & 0x40) && (c.zone(t) & 0x08)))) {
+            pair(0x88, 0x89);
+            other_status(s & ~0x04u);
+            or16(rdram, r + W::kStateFlags, 0x10);
+            return;
+        }
+    }
+    if ((z & 0x08) && (c.zone(t) & 0x40)) return pair(0xAF, 0xB0);
+    if (z & 0x40) {
+        if (c.zone(t) & 0x08) return pair(0xAF, 0xB0);
+        if (c.zone(t) & 0x10) put16(rdram, t + W::kFlagsA, uint16_t((c.zone(t) & ~0x78) | 0x40));
+    }
+    if (z & 0x20) {
+        if (c.zone(t) & 0x10) {
+            s |= 0x20000;
+            pair(0x9E, 0x9F);
+            other_status(s);
+            return;
+        }
+        if (c.zone(t) & 0x48) {
+            s |= 0x40000;
+            pair(0x8F, 0x90);
+            other_status(s);
+            return;
+        }
+    }
+    if (!f) {
+        if (!c.flagged(r) && (s & 0x80000)) return pair(0x56, 0x57);
+        if (z & 0x10) s |= 0x400;
+        if (c.zone(t) & 0x10) s |= 0x200;
+        if (!(s & 0x400) && (u8(rdram, t + W::kByte6D) & 0x06)) {
+            s |= 0x100;
+            put16(rdram, r + W::kSavedSector, u16(rdram, t + W::kSavedSector));
+        }
+    }
+    if (s & 0x80708) {
+        s &= ~0x800u;
+    } else {
+        s |= 0x800;
+        if (s & 0x40) return pair(0xA2, 0xA3);
+    }
+    if ((s & 0x100) && (s & 0x40)) return pair(0xA4, 0xA5);
+    if (f && (s & 0x04) && !(s & 0x200000)) return pair(0x5C, 0x5D);
+    pair(0x54, 0x55);
+    other_status(s & ~0x04u);
+}
+
+// A three-wrestler move with the other wrestler's opponent; v0 = 1 when
+// started.
+GAME_FUNC(ovl_d, 8013A584, 0x10C) {
+    const uint32_t r = arg_of(ctx, 0), t = arg_of(ctx, 1);
+    const RunContact c{rdram, ctx, r, t};
+    const uint32_t u = record_of(s32(rdram, t + W::kOpponent));
+    ctx->r2 = 0;
+    if (!(c.zone(u) & c.zone(r) & c.zone(t) & 0x68) || c.row_bit(u) || c.row_bit(r) || c.st(t) != 0x55 ||
+        !(u32(rdram, t + W::kFlags50) & 0x800) || s16(rdram, t + W::kPhase) >= 11) {
+        return;
+    }
+    const bool u_mark = (u32(rdram, u + W::kFlags50) & 0x80) != 0, r_mark = (c.s() & 0x80) != 0;
+    const uint32_t flags = !u_mark ? (r_mark ? 0x4000u : 0x1000u) : (r_mark ? 0x2000u : 0x4000u);
+    args(ctx, u, r, t, flags);
+    GAME_CALL(8013A690);
+    ctx->r2 = 1;
+}
+
+// Links U (a0), the runner R (a1) and T (a2) into the three-wrestler move
+// with the flag word a3.
+GAME_FUNC(ovl_d, 8013A690, 0x17C) {
+    const uint32_t u = arg_of(ctx, 0), r = arg_of(ctx, 1), t = arg_of(ctx, 2), flags = arg_of(ctx, 3);
+    const RunContact c{rdram, ctx, r, t};
+    const int32_t d = angle_difference(rdram, ctx, s32(rdram, u + W::kFacing), s32(rdram, r + W::kFacing));
+    auto add = [&](uint32_t rec, uint32_t bits) { put32(rdram, rec + W::kFlags50, u32(rdram, rec + W::kFlags50) | bits); };
+    add(u, d >= 0 ? 0x10000 : 0x8000);
+    add(r, d >= 0 ? 0x8000 : 0x10000);
+    c.force(u, 0x8C);
+    c.force(r, 0x8D);
+    c.force(t, 0x8E);
+    for (uint32_t rec : {u, r, t}) or16(rdram, rec + W::kFlagsA, 0x0001);
+    or16(rdram, u + W::kFlagsB, 0x0006);
+    or16(rdram, r + W::kFlagsB, 0x0002);
+    or16(rdram, t + W::kFlagsB, 0x0002);
+    add(u, (u32(rdram, r + W::kFlags50) & 0x04) | flags);
+    const uint32_t iu = uint32_t(c.index(u)), ir = uint32_t(c.index(r)), it = uint32_t(c.index(t));
+    put32(rdram, u + W::kHeld1, ir);
+    put32(rdram, u + W::kHeld2, it);
+    put32(rdram, u + W::kOpponent, it);
+    put32(rdram, u + W::kRelated, ir);
+    put32(rdram, r + W::kOpponent, it);
+    put32(rdram, r + W::kRelated, iu);
+    put32(rdram, r + W::kFlags50, (u32(rdram, u + W::kFlags50) & 0x7000) | (u32(rdram, r + W::kFlags50) & 0x18080));
+    put32(rdram, t + W::kOpponent, iu);
+    put32(rdram, t + W::kHolder, iu);
+    put32(rdram, t + W::kRelated, ir);
+}

@@ -7,6 +7,9 @@ GAME_DECL(80138D30);
 GAME_DECL(801391B0);
 GAME_DECL(80139380);
 GAME_DECL(801395BC);
+GAME_DECL(80139AD4);
+GAME_DECL(8013A198);
+GAME_DECL(8013A690);
 
 namespace {
 
@@ -193,6 +196,158 @@ TEST_F(Runs, EnteringWithASpecialStep) {
         EXPECT_EQ(started, (std::vector<Started>{{row.motion, 3}}));
         EXPECT_EQ(me.u32(W::kFlags50), row.w);
         EXPECT_EQ(me.sub_state(), 4);
+    }
+}
+
+// ---- contact outcomes -------------------------------------------------------------------
+
+class Outcomes : public HandlerTest {
+protected:
+    std::vector<std::pair<int32_t, int32_t>> pairs;
+    std::vector<std::pair<uint32_t, int32_t>> forced;
+    int connects = 0;
+    uint32_t body_test = 0;
+    int32_t counter3 = 0, counter4 = 0, three_way = 0;
+
+    void SetUp() override {
+        HandlerTest::SetUp();
+        fake(0x8013FCBC, [this](uint8_t*, zarnet_context* c) { c->r2 = at(body_test); });
+        fake(0x80130968);
+        fake(0x80144414, [this](uint8_t*, zarnet_context* c) { c->r2 = at(uint32_t(U32(c->r7) == 3 ? counter3 : counter4)); });
+        fake(0x800F9090, [this](uint8_t*, zarnet_context* c) { pairs.push_back({int32_t(U32(c->r5)), int32_t(U32(c->r7))}); });
+        fake(0x800F8F88, [this](uint8_t*, zarnet_context* c) { forced.push_back({U32(c->r4), int32_t(U32(c->r5))}); });
+        fake(0x8013A198, [this](uint8_t*, zarnet_context*) { ++connects; });
+        fake(0x8013A584, [this](uint8_t*, zarnet_context* c) { c->r2 = at(uint32_t(three_way)); });
+        begin();
+    }
+    void begin() {
+        reset();
+        pairs.clear(), forced.clear();
+        connects = 0, body_test = 0, counter3 = counter4 = three_way = 0;
+        me.set32(W::kEntry, kMoveEntry);
+        w8(kMoveEntry + 0x11, 0);
+        for (Wrestler* w : {&me, &other}) w->set16(W::kFlagsA, 0).state(40);
+    }
+    static constexpr uint32_t kMoveEntry = 0x80400000;
+};
+
+TEST_F(Outcomes, OrderedRules) {
+    struct Row {
+        const char* name;
+        uint32_t s;
+        bool row_bit;
+        uint16_t zone_r, zone_t;
+        int16_t state_t, sub_t, frame_t, phase_t;
+        uint8_t protection, t76, t6d;
+        int32_t counter3, counter4, three_way;
+        uint32_t result;
+        std::vector<std::pair<int32_t, int32_t>> pairs;
+        int connects;
+        uint32_t s_after;
+    };
+    const Row rows[] = {
+        {"lying out of reach", 0, false, 0x08, 0x200, 40, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, {}, 0, 0},
+        {"protected", 0, false, 0x08, 0, 40, 0, 0, 0, 0x01, 0, 0, 0, 0, 0, 0, {}, 0, 0},
+        {"protection with bit 0x10 goes on", 0, false, 0, 0, 40, 0, 0, 0, 0x11, 0, 0, 0, 0, 0, 1, {}, 1, 0},
+        {"dazed, runner in zone 0x08", 0x04, false, 0x08, 0, 40, 0, 0, 0, 0, 0x02, 0, 0, 0, 0, 1, {{0x91, 0x92}}, 0, 0x8000000},
+        {"dazed, runner without zone 0x08", 0, false, 0x10, 0, 40, 0, 0, 0, 0, 0x01, 0, 0, 0, 0, 0, {}, 0, 0},
+        {"special start", 0x08, false, 0, 0, 40, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, {{0x64, 0x65}}, 0, 0x08},
+        {"special start, marked", 0x88, false, 0, 0, 40, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, {}, 0, 0x88},
+        {"state 0x74, few presses", 0, false, 0x08, 0x08, 0x74, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, {{0x75, 0x76}}, 0, 0},
+        {"state 0x74, many presses", 0, false, 0x08, 0x08, 0x74, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, {}, 0, 0},
+        {"counter input", 0, false, 0, 0, 40, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, {{0x75, 0x76}}, 0, 0},
+        {"early in a strike", 0, false, 0x08, 0x08, 0x53, 4, 2, 0, 0, 0, 0, 0, 0, 0, 1, {}, 1, 0x200000},
+        {"state 0x8A", 0, false, 0, 0, 0x8A, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, {}, 0, 0},
+        {"state 0x37 in front", 0, false, 0x08, 0x08, 0x37, 0, 0, 0, 0, 0, 0x08, 0, 0, 0, 0, {{0x43, 0x44}}, 0, 0},
+        {"side runner meets a lying one", 0, false, 0x20, 0x10, 40, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, {}, 1, 0},
+        {"three-wrestler move", 0, false, 0, 0, 40, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, {}, 0, 0},
+        {"row bit, lying one", 0x04, true, 0x08, 0x10, 40, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, {}, 0, 0x04},
+        {"passed the active part, small", 0x40, false, 0, 0, 40, 0, 0, 0, 0, 0, 0x01, 0, 0, 0, 0, {}, 0, 0x40},
+        {"passed the active part, same zone", 0x40, false, 0x08, 0x08, 40, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, {}, 1, 0x40},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        begin();
+        me.set32(W::kFlags50, row.s).set16(W::kFlagsA, row.zone_r);
+        w32(me.u32(W::kParamRow) + M::Param::kOptions, row.row_bit ? 4 : 0);
+        other.state(row.state_t, row.sub_t).set16(W::kFlagsA, row.zone_t).set16(W::kFrame, uint16_t(row.frame_t));
+        other.set16(W::kPhase, uint16_t(row.phase_t)).set8(W::kFlags72, row.protection).set8(W::kFlags76, row.t76);
+        other.set8(W::kByte6D, row.t6d);
+        counter3 = row.counter3, counter4 = row.counter4, three_way = row.three_way;
+        EXPECT_EQ(call(func_80139AD4, {me.addr(), other.addr()}), row.result);
+        EXPECT_EQ(pairs, row.pairs);
+        EXPECT_EQ(connects, row.connects);
+        EXPECT_EQ(me.u32(W::kFlags50), row.s_after);
+    }
+}
+
+TEST_F(Outcomes, RowBitHitsIntoAReactionState) {
+    begin();
+    me.set32(W::kFlags50, 0x84).set16(W::kFlagsA, 0x08);
+    w32(me.u32(W::kParamRow) + M::Param::kOptions, 4);
+    other.set16(W::kFlagsA, 0x40).set32(0x48, 0x1234);
+    EXPECT_EQ(call(func_80139AD4, {me.addr(), other.addr()}), 0u);
+    EXPECT_EQ(w8(kMoveEntry + 0x11), 3) << "the hit class goes into the shared move entry";
+    EXPECT_EQ(other.u32(W::kFlags4C), 0x8C0000u);
+    EXPECT_EQ(other.u32(0x48), 0u);
+    EXPECT_EQ(other.s32(W::kOpponent), 0);
+    EXPECT_EQ(other.s32(W::kHolder), 0);
+    EXPECT_EQ(forced, (std::vector<std::pair<uint32_t, int32_t>>{{other.addr(), 0x30}}));
+}
+
+TEST_F(Outcomes, ConnectingRunPairs) {
+    struct Row {
+        const char* name;
+        uint32_t s;
+        bool row_bit;
+        uint16_t zone_r, zone_t;
+        uint8_t t6d;
+        std::pair<int32_t, int32_t> pair;
+        uint32_t s_after;
+    };
+    const Row rows[] = {
+        {"lying runner, the other down", 0x04, false, 0x10, 0, 0x02, {0x88, 0x89}, 0x04},
+        {"zone 0x08 against 0x40", 0, false, 0x08, 0x40, 0, {0xAF, 0xB0}, 0},
+        {"side runner, lying one", 0, false, 0x20, 0x10, 0, {0x9E, 0x9F}, 0x20000},
+        {"side runner, standing one", 0, false, 0x20, 0x08, 0, {0x8F, 0x90}, 0x40000},
+        {"clash", 0x80000, false, 0, 0, 0, {0x56, 0x57}, 0x80000},
+        {"plain", 0, false, 0, 0, 0, {0x54, 0x55}, 0x800},
+        {"passed the active part", 0x40, false, 0, 0, 0, {0xA2, 0xA3}, 0x840},
+        {"passed, from the side", 0x140, false, 0, 0, 0, {0xA4, 0xA5}, 0x140},
+        {"row bit and bit 4", 0x04, true, 0, 0, 0, {0x5C, 0x5D}, 0x804},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        begin();
+        me.set32(W::kFlags50, row.s).set16(W::kFlagsA, row.zone_r);
+        w32(me.u32(W::kParamRow) + M::Param::kOptions, row.row_bit ? 4 : 0);
+        other.set16(W::kFlagsA, row.zone_t).set8(W::kByte6D, row.t6d);
+        call(func_8013A198, {me.addr(), other.addr()});
+        EXPECT_EQ(pairs, (std::vector<std::pair<int32_t, int32_t>>{row.pair}));
+        EXPECT_EQ(me.u32(W::kFlags50), row.s_after);
+    }
+}
+
+TEST_F(Outcomes, ThreeWrestlerMoveSides) {
+    struct Row {
+        int32_t u_heading, r_heading;
+        uint32_t u_side, r_side;
+    };
+    for (const Row& row : {Row{100, 100, 0x10000, 0x8000}, Row{100, 200, 0x8000, 0x10000}, Row{200, 100, 0x10000, 0x8000}}) {
+        begin();
+        Wrestler u = enter(2);
+        u.facing(row.u_heading).set32(W::kFlags50, 0);
+        me.facing(row.r_heading).set32(W::kFlags50, 0x80 | 0x04);
+        call(func_8013A690, {u.addr(), me.addr(), other.addr(), 0x1000});
+        EXPECT_EQ(u.u32(W::kFlags50), row.u_side | 0x04 | 0x1000);
+        EXPECT_EQ(me.u32(W::kFlags50), (0x1000 & 0x7000) | ((row.r_side | 0x84) & 0x18080));
+        EXPECT_EQ(forced, (std::vector<std::pair<uint32_t, int32_t>>{{u.addr(), 0x8C}, {me.addr(), 0x8D}, {other.addr(), 0x8E}}));
+        EXPECT_EQ(u.s32(W::kHeld1), 0);
+        EXPECT_EQ(u.s32(W::kHeld2), 1);
+        EXPECT_EQ(me.s32(W::kRelated), 2);
+        EXPECT_EQ(other.s32(W::kOpponent), 2);
+        EXPECT_EQ(other.s32(W::kRelated), 0);
+        leave(2);
     }
 }
 
