@@ -114,6 +114,10 @@ bool fbPairLogEnabled() {
 
 } // namespace
 
+void State::advanceFramebufferRenderer() {
+    if (external.framebufferRenderer != nullptr) external.framebufferRenderer->advanceFrame(false);
+}
+
 bool State::renderToRAMAvailable() const {
     const External &e = external;
     return e.framebufferGraphicsWorker != nullptr && e.shaderLibrary != nullptr && e.drawDataUploader != nullptr &&
@@ -554,7 +558,7 @@ void State::fullSync() {
     if (drawToRAM) {
         external.textureCache->decrementLock();
         framebufferManager.hashTracking(rdram);
-        external.framebufferRenderer->advanceFrame(false);
+        advanceFramebufferRenderer();
         checkRDRAMPending = true;
     }
 

@@ -104,6 +104,40 @@ TEST(FullSync, EveryCallGetsItsParametersFlagsAndMaterialDefaults) {
     EXPECT_NE(data.callTiles[textured.tileIndex].tmemHashOrID, 0u);
 }
 
+TEST(FullSync, ABlenderWithoutAFastPathWarnsInDeveloperModeOnly) {
+    // Two cycles with force blend; the first cycle blends the framebuffer
+    // colour with a numerator that can overflow, and no approximation fits.
+    constexpr uint32_t TwoCycle = 1u << 20, ForceBlend = 0x4000;
+    constexpr uint32_t Blender = 1u << 30 | 1u << 18;
+    for (const bool developer : {true, false}) {
+        SCOPED_TRACE(developer ? "developer" : "player");
+        lumir_test::TestRenderer r;
+        UserConfiguration user;
+        user.developerMode = developer;
+        State::External external;
+        external.userConfig = &user;
+        r.state.setup(external);
+        r.runRaw(0x6000, rdp::colorImage(0, 2, 320, ColorA) + rdp::otherMode(Fill, 0) +
+                             rdp::fillRect(0, 0, 636, 236) + rdp::otherMode(TwoCycle, Blender | ForceBlend) +
+                             rdp::texRectRaw(false, 0, 8 << 2, 8 << 2, 16 << 2, 16 << 2, 0, 0, 1024, 1024) +
+                             rdp::fullSync());
+        const Workload &w = r.workload();
+        ASSERT_EQ(w.commandWarnings.size(), developer ? 1u : 0u);
+        if (!developer) continue;
+        const CommandWarning &warning = w.commandWarnings[0];
+        EXPECT_EQ(warning.type, uint32_t(CommandWarning::Call));
+        EXPECT_EQ(warning.message, "Unable to provide a fast rendering path for blender with non-standard behavior. "
+                                   "The render mode might not be intentional.");
+        // The second call of the pair's only projection.
+        EXPECT_EQ(warning.indices[0], 0u);
+        const FramebufferPair &pair = w.fbPairs[0];
+        const uint32_t projection = warning.indices[1];
+        ASSERT_LT(projection, pair.projectionCount);
+        ASSERT_LT(warning.indices[2], pair.projections[projection].gameCallCount);
+        EXPECT_EQ(pair.projections[projection].gameCalls[warning.indices[2]].callDesc.otherMode.L & Blender, Blender);
+    }
+}
+
 TEST(FullSync, PresetsGiveMaterialsAndFrameLights) {
     lumir_test::TestRenderer r;
     PresetLightsLibrary lights;

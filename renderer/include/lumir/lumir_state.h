@@ -270,6 +270,12 @@ struct State {
     // uploads become pending operations or discards. Without a worker and
     // shader library (no GPU) changes are found but nothing is uploaded.
     void checkRDRAM();
+    // Bracket the display lists of one task with the display-list timer
+    // (the render context's dummy workload as well).
+    void listProcessBegin() { displayListTimer.start(); }
+    void listProcessEnd() { displayListTimer.end(); }
+    // Moves the attached framebuffer renderer on to its next frame.
+    void advanceFramebufferRenderer();
     // End of the frame: the last call and pair are closed, every call gets
     // its GPU parameters, render flags, textures and material, the draw data
     // goes to the GPU, in render-to-RAM mode the pairs are drawn and written
