@@ -95,7 +95,7 @@ GAME_FUNC(main_1050, 80014A40, 0x6C) {
 GAME_FUNC(main_1050, 800154F0, 0x4D4) {
     const uint32_t nodes = U32(ctx->r4), slot = uint32_t(slot_arg(ctx->r5));
     const float platform = game_code::bits_to_float(U32(ctx->r6)), ground = game_code::bits_to_float(U32(ctx->r7));
-    Frame frame(rdram, ctx, 0x98);
+    Frame frame(rdram, ctx, 0xB0);
     const uint32_t stack = frame.at(0), out = frame.at(0x20), scale = frame.at(0x28), turn = frame.at(0x68);
     float x = 0.0f, z = 0.0f; // a kind without a point keeps the previous part's
     for (uint32_t k = 1; k < slots::kShadowCount; ++k) {

@@ -13,6 +13,7 @@ GAME_DECL(80011190);
 GAME_DECL(80011B84);
 GAME_DECL(80011CFC);
 GAME_DECL(800129C4);
+GAME_DECL(80012648);
 GAME_DECL(80012F90);
 GAME_DECL(80013034);
 GAME_DECL(8001366C);
@@ -173,6 +174,7 @@ TEST_F(PoseUpdate, InterpolationTakesTheShortWay) {
     put_floats(joint(1) + jr::kTranslation, {0, 0, 0});
     key_pose(entries);
     call(func_80013034, {0, 4}); // 4 mod 3
+    EXPECT_EQ(U32(ctx.r31), kReturnAddress);
     ASSERT_EQ(calls_to(0x8001258C).size(), 1u);
     EXPECT_EQ(floats(joint(1) + jr::kTranslation), (std::vector<float>{5, 10, -15})) << "root joints move";
     for (uint32_t j = 2; j <= 19; ++j) {
@@ -340,6 +342,44 @@ TEST_F(PoseFrames, RootTravelMovesThePlacement) {
     put_floats(joint(1) + jr::kWorldCentre, {5, 6, 7});
     update(6800, 0, 1);
     expect_near(floats(kPlacement), {6, 0, 4}); // y only with bit 3
+}
+
+// A root joint at its pivot without a size group, and a child placed at its
+// pivot in the parent's matrix and scaled by its body class.
+TEST_F(PoseUpdate, LocalMatricesPlaceChildrenAtTheirPivots) {
+    seed_float_math_constants(rdram); // the game's trig, close to the host's
+    constexpr uint32_t kGroupOffsets = 0x80305000;
+    for (uint32_t j = 1; j <= 19; ++j) {
+        w8(0x8003FE40 + j, j == 2 ? 0 : 255);
+        put_floats(joint(j), {0, 0, 0});
+    }
+    w8(slots::kBodyClass.at(0), 1);
+    w32(0x8003FEC4, kGroupOffsets);
+    f32(kGroupOffsets + 4, 10);
+    f32(0x8003FE54 + 4, 2);
+    f32(0x8003FE64 + 4, 3);
+    f32(0x8003FE74 + 4, 4);
+    f32(0x8003FEA4 + 4, 20);
+    f32(0x8003FEB4 + 4, 30);
+    const int8_t pivots[][2] = {{0, 0}, {4, 5}, {6, 9}};
+    for (uint32_t j = 1; j <= 2; ++j) {
+        w8(0x8003FDD0 + 2 * j, uint8_t(pivots[j][0]));
+        w8(0x8003FDD0 + 2 * j + 1, uint8_t(pivots[j][1]));
+    }
+    put_floats(joint(1) + jr::kTranslation, {1, 2, 3});
+    put_floats(joint(2), {0, 0, 0});
+    call(func_80012648, {0});
+    EXPECT_EQ(U32(ctx.r31), kReturnAddress);
+    auto expect_matrix = [&](uint32_t part, std::vector<float> expected) {
+        SCOPED_TRACE(part);
+        const uint32_t m = slots::part_node(0, part) + 0x1C;
+        for (uint32_t i = 0; i < 16; ++i) EXPECT_NEAR(f32(m + 4 * i), expected[i], 1e-3) << i;
+    };
+    expect_matrix(1, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -3, -3, 3, 1});
+    // Pivot offset (2, 4) in joint 1's matrix: (3, 6, 3).
+    expect_matrix(2, {2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 4, 0, 7, 17, 33, 1});
+    EXPECT_EQ(floats(joint(2) + jr::kPreviousTranslation), floats(joint(2) + jr::kTranslation));
+    for (uint32_t a = 0; a < 3; ++a) EXPECT_NEAR(f32(joint(2) + jr::kTranslation + 4 * a), (std::vector<float>{3, 6, 3})[a], 1e-3);
 }
 
 TEST_F(PoseUpdate, BoundsOfAPartsVertices) {

@@ -8,6 +8,7 @@
 
 GAME_DECL(8001533C);
 GAME_DECL(80014A40);
+GAME_DECL(800154F0);
 
 namespace {
 
@@ -184,7 +185,8 @@ TEST_F(ShadowUpdate, SizeWrapsAndTheFloorFollowsTheScene) {
         for (uint32_t k = 1; k < 20; ++k) w8(0x8003FF24 + k, 0);
         shadow(1, 2, c.width, c.x, c.y, c.z);
         put3(joint(1) + jr::kWorldTop, c.x + c.length, 0, c.z); // dx = length, dz = 0
-        call(func_80014A40, {kSlot, game_code::float_to_bits(90.0f), game_code::float_to_bits(0.0f)});
+        call(func_800154F0, {node(0), kSlot, game_code::float_to_bits(90.0f), game_code::float_to_bits(0.0f)});
+        EXPECT_EQ(U32(ctx.r31), kReturnAddress) << "the routine's frame keeps ra";
         expect_local(1, c.size, c.width, c.x, c.floor, c.z);
     }
 }
