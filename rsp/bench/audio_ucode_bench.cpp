@@ -1,6 +1,8 @@
 // One full audio frame (three 184-sample chunks) with 16 ADPCM voices at a
 // non-unity pitch, in the game's chunk order. The "realtime" counter is how
-// many seconds of audio one second of host time produces.
+// many seconds of audio one second of host time produces. Argument 0 runs the
+// scalar loops, 1 the vector loops (the scalar ones again on a CPU without
+// them); one benchmark per vectorised command reports samples per second.
 #include <benchmark/benchmark.h>
 
 #include "../tests/audio_fixture.hpp"
@@ -47,13 +49,39 @@ void BM_AudioFrame16Voices(benchmark::State& state) {
     ram.writeWords(kListPhys, list.words);
     const uint32_t bytes = uint32_t(list.words.size() * 4);
 
+    const auto path = state.range(0) ? qrv::audio::Path::kVector : qrv::audio::Path::kScalar;
     for (auto _ : state) {
-        bool ok = gorm2_audio_ucode(ram.rdram(), 0x80000000u | kListPhys, bytes);
+        // A fresh microcode per frame, as each audio task gets.
+        qrv::audio::AudioMicrocode ucode(ram.rdram());
+        ucode.setPath(path);
+        bool ok = ucode.run(0x80000000u | kListPhys, bytes);
         benchmark::DoNotOptimize(ok);
     }
     state.counters["realtime"] =
         benchmark::Counter(double(state.iterations()) * kChunks * 184 / kRate, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_AudioFrame16Voices)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AudioFrame16Voices)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// One decode of 13 frames (208 samples) with a real predictor.
+void BM_Decode(benchmark::State& state) {
+    GuestRam ram;
+    const auto book = codebookFromPredictor(3900, -1900);
+    ram.writeBytes(kDataPhys, encodeAdpcm(sine(16 * 13, 523.0, kRate, 9000.0), book));
+    ram.writeHalves(kDataPhys + 0x8000, book);
+    qrv::audio::AudioMicrocode ucode(ram.rdram());
+    ucode.setPath(state.range(0) ? qrv::audio::Path::kVector : qrv::audio::Path::kScalar);
+    CommandList setup;
+    setup.tableLoad(32, kDataPhys + 0x8000);
+    setup.load(0, 13 * 9 + 8, kDataPhys);
+    ram.run(ucode, setup);
+    CommandList decode;
+    decode.decode(kStatePhys, 1, 13 * 16, 0, 0x170);
+    for (auto _ : state) {
+        ucode.execute(decode.words[0], decode.words[1]);
+        benchmark::DoNotOptimize(ucode.dmem()[0xB8]);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * 13 * 16);
+}
+BENCHMARK(BM_Decode)->Arg(0)->Arg(1);
 
 } // namespace

@@ -63,9 +63,22 @@ enum Opcode : uint8_t {
 // Name of an opcode for log lines ("decode", "mix", ...; "unknown" otherwise).
 const char* opcodeName(uint8_t op);
 
+// Which loops the vector-shaped commands run: the vector ones when the CPU
+// has the instructions (chosen at start-up), else the scalar ones. Both give
+// the same bytes; the scalar loops are the reference.
+enum class Path : uint8_t { kScalar, kVector };
+
+// The path a new AudioMicrocode starts with on this CPU.
+Path defaultPath();
+
 class AudioMicrocode {
 public:
     explicit AudioMicrocode(uint8_t* rdram);
+
+    // Selects the loops; asking for kVector on a CPU without the instructions
+    // keeps kScalar. Returns the path now in use.
+    Path setPath(Path path);
+    Path path() const { return path_; }
 
     // Runs `bytes` bytes of commands at console address `list` (virtual or
     // physical). Returns false when the list itself lies outside guest
@@ -123,6 +136,7 @@ private:
     int16_t wet_ = 0;
 
     uint32_t rejected_ = 0;
+    Path path_;
 };
 
 } // namespace qrv::audio

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "audio_vector.hpp"
 #include "zarnet.h"
 
 namespace qrv::audio {
@@ -78,7 +79,14 @@ const char* opcodeName(uint8_t op) {
     }
 }
 
-AudioMicrocode::AudioMicrocode(uint8_t* rdram) : rdram_(rdram) {}
+Path defaultPath() { return vec::haveAvx2() ? Path::kVector : Path::kScalar; }
+
+AudioMicrocode::AudioMicrocode(uint8_t* rdram) : rdram_(rdram), path_(defaultPath()) {}
+
+Path AudioMicrocode::setPath(Path path) {
+    path_ = path == Path::kVector && vec::haveAvx2() ? Path::kVector : Path::kScalar;
+    return path_;
+}
 
 uint8_t AudioMicrocode::dmemByte(uint32_t byteOffset) const {
     uint16_t half = static_cast<uint16_t>(dmem_[(byteOffset & (kDmemBytes - 1)) >> 1]);
@@ -186,6 +194,19 @@ void AudioMicrocode::decode(uint32_t w0, uint32_t w1) {
         std::memset(dst, 0, 32);
     } else {
         readHalves((flags & 2) ? loopState_ : statePhys, dst, 16);
+    }
+
+    // The vector loop reads all input up front, so it only runs when no
+    // decoded frame lands on input bytes still to be read.
+    const bool overlaps = out + 32 < align + frames * 9 && align < out + 32 + frames * 32;
+    if (path_ == Path::kVector && !overlaps) {
+        uint8_t input[kDmemBytes];
+        for (uint32_t b = 0; b < frames * 9; ++b) {
+            input[b] = dmemByte(align + b);
+        }
+        vec::decodeAdpcmAvx2(input, frames, table_, tableBytes_, dst + 16);
+        writeHalves(statePhys, dst + frames * 16, 16);
+        return;
     }
 
     static const int16_t kZeroBook[16] = {};

@@ -1,0 +1,19 @@
+// Vector versions of the microcode's vector-shaped inner loops. Each one
+// produces exactly the bytes of the scalar loop it replaces in
+// gorm2_audio_ucode.cpp; the scalar loops stay the reference and the fallback.
+#pragma once
+
+#include <cstdint>
+
+namespace qrv::audio::vec {
+
+// True when the CPU runs the AVX2 loops (checked once).
+bool haveAvx2();
+
+// Decodes `frames` 9-byte ADPCM frames from `in` into `out`, 16 samples per
+// frame; out[-2] and out[-1] hold the two samples before the first frame.
+// `table` holds `tableBytes` bytes of codebook entries of 16 coefficients; a
+// predictor index past the table decodes with an all-zero entry.
+void decodeAdpcmAvx2(const uint8_t* in, uint32_t frames, const int16_t* table, uint32_t tableBytes, int16_t* out);
+
+} // namespace qrv::audio::vec

@@ -1,0 +1,91 @@
+#include "audio_vector.hpp"
+
+#include <immintrin.h>
+
+namespace qrv::audio::vec {
+
+bool haveAvx2() {
+    static const bool have = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return have;
+}
+
+namespace {
+
+// One codebook entry as a matrix: output j of a group of 8 is the sum over
+// the 10 inputs (s[-2], s[-1], r0..r7) of column[input][j] * input. Columns
+// are held as 64-bit lanes (outputs 0-3, then 4-7) because a scale of up to
+// 15 makes the sums exceed 32 bits; the products come from the low 32 bits.
+struct DecodeMatrix {
+    __m256i column[10][2];
+};
+
+__attribute__((target("avx2"))) void buildMatrix(const int16_t* book, DecodeMatrix& m) {
+    alignas(32) int64_t c[10][8];
+    for (int j = 0; j < 8; ++j) {
+        c[0][j] = book[j];
+        c[1][j] = book[8 + j];
+        for (int k = 0; k < 8; ++k) {
+            c[2 + k][j] = k == j ? 2048 : (k < j ? book[8 + j - 1 - k] : 0);
+        }
+    }
+    for (int i = 0; i < 10; ++i) {
+        m.column[i][0] = _mm256_load_si256(reinterpret_cast<const __m256i*>(&c[i][0]));
+        m.column[i][1] = _mm256_load_si256(reinterpret_cast<const __m256i*>(&c[i][4]));
+    }
+}
+
+// (acc >> 11) saturated to 16 bits, left in the low 32 bits of each lane:
+// clamping first keeps the value within 32 bits, where the shift is exact.
+__attribute__((target("avx2"))) inline __m256i clampShift11(__m256i acc) {
+    const __m256i lo = _mm256_set1_epi64x(-(int64_t(1) << 26));
+    const __m256i hi = _mm256_set1_epi64x((int64_t(1) << 26) - 1);
+    acc = _mm256_blendv_epi8(acc, lo, _mm256_cmpgt_epi64(lo, acc));
+    acc = _mm256_blendv_epi8(acc, hi, _mm256_cmpgt_epi64(acc, hi));
+    return _mm256_srai_epi32(acc, 11);
+}
+
+} // namespace
+
+__attribute__((target("avx2"))) void decodeAdpcmAvx2(const uint8_t* in, uint32_t frames, const int16_t* table,
+                                                     uint32_t tableBytes, int16_t* out) {
+    static const int16_t kZeroBook[16] = {};
+    DecodeMatrix matrices[16];
+    uint16_t built = 0;
+    const __m256i evenDwords = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+
+    for (uint32_t f = 0; f < frames; ++f, in += 9, out += 16) {
+        const int shift = in[0] >> 4;
+        const uint32_t predictor = in[0] & 0xF;
+        DecodeMatrix& m = matrices[predictor];
+        if (!(built & (1u << predictor))) {
+            buildMatrix((predictor + 1) * 32 <= tableBytes ? table + predictor * 16 : kZeroBook, m);
+            built |= uint16_t(1u << predictor);
+        }
+        for (int half = 0; half < 2; ++half) {
+            int32_t x[10];
+            x[0] = out[half * 8 - 2];
+            x[1] = out[half * 8 - 1];
+            for (int k = 0; k < 8; ++k) {
+                const uint8_t byte = in[1 + half * 4 + k / 2];
+                const int nibble = (((k & 1) ? (byte & 0xF) : (byte >> 4)) ^ 8) - 8;
+                x[2 + k] = nibble * (1 << shift);
+            }
+            // The residual terms first: they do not wait for the previous group.
+            __m256i acc0 = _mm256_setzero_si256();
+            __m256i acc1 = _mm256_setzero_si256();
+            for (int i = 9; i >= 0; --i) {
+                const __m256i v = _mm256_set1_epi32(x[i]);
+                acc0 = _mm256_add_epi64(acc0, _mm256_mul_epi32(v, m.column[i][0]));
+                acc1 = _mm256_add_epi64(acc1, _mm256_mul_epi32(v, m.column[i][1]));
+            }
+            const __m128i a = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(clampShift11(acc0), evenDwords));
+            const __m128i b = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(clampShift11(acc1), evenDwords));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + half * 8), _mm_packs_epi32(a, b));
+        }
+    }
+}
+
+} // namespace qrv::audio::vec

@@ -1,0 +1,92 @@
+// The vector loops against the scalar reference: the same random commands run
+// through both paths must leave every DMEM byte and every state record equal.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+
+#include "audio_fixture.hpp"
+
+using namespace audio_test;
+using qrv::audio::AudioMicrocode;
+using qrv::audio::kDmemBytes;
+using qrv::audio::Path;
+
+namespace {
+
+struct TwoPaths {
+    GuestRam scalarRam, vectorRam;
+    AudioMicrocode scalar{scalarRam.rdram()};
+    AudioMicrocode vector{vectorRam.rdram()};
+
+    bool ready() {
+        scalar.setPath(Path::kScalar);
+        return scalarRam.mem.valid() && vectorRam.mem.valid() && vector.setPath(Path::kVector) == Path::kVector;
+    }
+    void writeHalves(uint32_t phys, const std::vector<int16_t>& v) {
+        scalarRam.writeHalves(phys, v);
+        vectorRam.writeHalves(phys, v);
+    }
+    void writeBytes(uint32_t phys, const std::vector<uint8_t>& v) {
+        scalarRam.writeBytes(phys, v);
+        vectorRam.writeBytes(phys, v);
+    }
+    void fillDmem(std::mt19937& rng) {
+        for (uint32_t i = 0; i < kDmemBytes / 2; ++i) scalar.dmem()[i] = int16_t(rng());
+        std::memcpy(vector.dmem(), scalar.dmem(), kDmemBytes);
+    }
+    void run(const CommandList& list) {
+        scalarRam.run(scalar, list);
+        vectorRam.run(vector, list);
+    }
+};
+
+std::vector<int16_t> randomHalves(std::mt19937& rng, size_t count, int limit) {
+    std::uniform_int_distribution<int> d(-limit, limit - 1);
+    std::vector<int16_t> v(count);
+    for (auto& h : v) h = int16_t(d(rng));
+    return v;
+}
+
+TEST(AudioVectorPath, DecodeMatchesTheScalarLoopOnRandomCommands) {
+    TwoPaths p;
+    if (!p.ready()) GTEST_SKIP() << "this CPU has no vector loops";
+    std::mt19937 rng(0xADBC);
+    constexpr uint32_t kTablePhys = kDataPhys + 0x10000;
+    constexpr uint32_t kLoopPhys = kStatePhys + 0x800;
+
+    for (int trial = 0; trial < 400; ++trial) {
+        SCOPED_TRACE(trial);
+        p.fillDmem(rng);
+        // Full-range coefficients and samples reach the 16-bit clamps and the
+        // sums past 32 bits; small ones look like the game's.
+        const int limit = trial % 2 ? 32768 : 4096;
+        p.writeHalves(kTablePhys, randomHalves(rng, 512, limit));
+        p.writeHalves(kStatePhys, randomHalves(rng, 16, limit));
+        p.writeHalves(kLoopPhys, randomHalves(rng, 16, limit));
+
+        // Byte count (any value), input alignment and output position random,
+        // kept inside DMEM so the command runs.
+        const uint32_t count = rng() % 0x400;
+        const uint32_t frames = (count + 31) / 32;
+        const uint32_t align = rng() % 16;
+        const uint32_t out = rng() % (kDmemBytes - 32 - frames * 32 + 1);
+        const uint32_t flags = rng() % 4;
+        // Short tables leave some predictor indices on the all-zero entry.
+        const uint32_t tableBytes = trial % 3 == 0 ? rng() % 600 : 512;
+
+        CommandList list;
+        list.tableLoad(tableBytes, kTablePhys);
+        list.setLoop(kLoopPhys);
+        list.add(0x01000000 | kStatePhys, (flags << 28) | (count << 16) | (align << 12) | out);
+        p.run(list);
+
+        ASSERT_EQ(p.scalar.rejectedCommands(), p.vector.rejectedCommands());
+        ASSERT_EQ(std::memcmp(p.scalar.dmem(), p.vector.dmem(), kDmemBytes), 0) << "count " << count << " out " << out;
+        ASSERT_EQ(p.scalarRam.readHalves(kStatePhys, 16), p.vectorRam.readHalves(kStatePhys, 16));
+        ASSERT_EQ(p.scalarRam.readHalves(kLoopPhys, 16), p.vectorRam.readHalves(kLoopPhys, 16));
+    }
+    EXPECT_EQ(p.scalar.rejectedCommands(), 0u);
+}
+
+} // namespace
