@@ -56,6 +56,10 @@ __attribute__((target("avx2"))) void decodeAdpcmAvx2(const uint8_t* in, uint32_t
     uint16_t built = 0;
     const __m256i evenDwords = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
 
+    // The two samples before a group, broadcast; each product takes the low
+    // 32 bits of its lane, which hold the sample.
+    __m256i s2 = _mm256_set1_epi64x(out[-2]);
+    __m256i s1 = _mm256_set1_epi64x(out[-1]);
     for (uint32_t f = 0; f < frames; ++f, in += 9, out += 16) {
         const int shift = in[0] >> 4;
         const uint32_t predictor = in[0] & 0xF;
@@ -65,25 +69,27 @@ __attribute__((target("avx2"))) void decodeAdpcmAvx2(const uint8_t* in, uint32_t
             built |= uint16_t(1u << predictor);
         }
         for (int half = 0; half < 2; ++half) {
-            int32_t x[10];
-            x[0] = out[half * 8 - 2];
-            x[1] = out[half * 8 - 1];
+            // The residual terms do not wait for the group before.
+            __m256i acc0 = _mm256_setzero_si256();
+            __m256i acc1 = _mm256_setzero_si256();
             for (int k = 0; k < 8; ++k) {
                 const uint8_t byte = in[1 + half * 4 + k / 2];
                 const int nibble = (((k & 1) ? (byte & 0xF) : (byte >> 4)) ^ 8) - 8;
-                x[2 + k] = nibble * (1 << shift);
+                const __m256i v = _mm256_set1_epi32(nibble * (1 << shift));
+                acc0 = _mm256_add_epi64(acc0, _mm256_mul_epi32(v, m.column[2 + k][0]));
+                acc1 = _mm256_add_epi64(acc1, _mm256_mul_epi32(v, m.column[2 + k][1]));
             }
-            // The residual terms first: they do not wait for the previous group.
-            __m256i acc0 = _mm256_setzero_si256();
-            __m256i acc1 = _mm256_setzero_si256();
-            for (int i = 9; i >= 0; --i) {
-                const __m256i v = _mm256_set1_epi32(x[i]);
-                acc0 = _mm256_add_epi64(acc0, _mm256_mul_epi32(v, m.column[i][0]));
-                acc1 = _mm256_add_epi64(acc1, _mm256_mul_epi32(v, m.column[i][1]));
-            }
-            const __m128i a = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(clampShift11(acc0), evenDwords));
-            const __m128i b = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(clampShift11(acc1), evenDwords));
+            acc0 = _mm256_add_epi64(acc0, _mm256_add_epi64(_mm256_mul_epi32(s2, m.column[0][0]),
+                                                           _mm256_mul_epi32(s1, m.column[1][0])));
+            acc1 = _mm256_add_epi64(acc1, _mm256_add_epi64(_mm256_mul_epi32(s2, m.column[0][1]),
+                                                           _mm256_mul_epi32(s1, m.column[1][1])));
+            acc0 = clampShift11(acc0);
+            acc1 = clampShift11(acc1);
+            const __m128i a = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(acc0, evenDwords));
+            const __m128i b = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(acc1, evenDwords));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + half * 8), _mm_packs_epi32(a, b));
+            s2 = _mm256_permute4x64_epi64(acc1, 0xAA); // output 6
+            s1 = _mm256_permute4x64_epi64(acc1, 0xFF); // output 7
         }
     }
 }

@@ -200,11 +200,15 @@ void AudioMicrocode::decode(uint32_t w0, uint32_t w1) {
     // decoded frame lands on input bytes still to be read.
     const bool overlaps = out + 32 < align + frames * 9 && align < out + 32 + frames * 32;
     if (path_ == Path::kVector && !overlaps) {
-        uint8_t input[kDmemBytes];
-        for (uint32_t b = 0; b < frames * 9; ++b) {
-            input[b] = dmemByte(align + b);
+        // DMEM bytes in console order: the high byte of each halfword first.
+        uint16_t input[kDmemBytes / 2];
+        const uint32_t first = align >> 1;
+        const uint32_t halves = ((align & 1) + frames * 9 + 1) >> 1;
+        for (uint32_t h = 0; h < halves; ++h) {
+            input[h] = __builtin_bswap16(static_cast<uint16_t>(dmem_[first + h]));
         }
-        vec::decodeAdpcmAvx2(input, frames, table_, tableBytes_, dst + 16);
+        vec::decodeAdpcmAvx2(reinterpret_cast<const uint8_t*>(input) + (align & 1), frames, table_, tableBytes_,
+                             dst + 16);
         writeHalves(statePhys, dst + frames * 16, 16);
         return;
     }
