@@ -85,3 +85,24 @@ void BM_Decode(benchmark::State& state) {
 BENCHMARK(BM_Decode)->Arg(0)->Arg(1);
 
 } // namespace
+
+namespace {
+
+// One resample of 184 samples at a non-unity pitch.
+void BM_Resample(benchmark::State& state) {
+    GuestRam ram;
+    qrv::audio::AudioMicrocode ucode(ram.rdram());
+    ucode.setPath(state.range(0) ? qrv::audio::Path::kVector : qrv::audio::Path::kScalar);
+    const auto input = sine(512, 523.0, kRate, 9000.0);
+    std::copy(input.begin(), input.end(), ucode.dmem());
+    CommandList resample;
+    resample.resample(kStatePhys, false, 0x9000, 0, 0x170);
+    for (auto _ : state) {
+        ucode.execute(resample.words[0], resample.words[1]);
+        benchmark::DoNotOptimize(ucode.dmem()[0xB8]);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * 184);
+}
+BENCHMARK(BM_Resample)->Arg(0)->Arg(1);
+
+} // namespace

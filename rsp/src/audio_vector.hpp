@@ -16,4 +16,10 @@ bool haveAvx2();
 // predictor index past the table decodes with an all-zero entry.
 void decodeAdpcmAvx2(const uint8_t* in, uint32_t frames, const int16_t* table, uint32_t tableBytes, int16_t* out);
 
+// Cubic resampling: out[i] for i < count (a multiple of 8) weighs
+// s[k-3..k] with k = pos >> 16, pos = frac + i * step, by the 4 Q15 taps of
+// row (pos & 0xFFFF) >> 6 of `taps`, rounded and saturated to 16 bits.
+void resampleCubicAvx2(const int16_t* s, uint32_t frac, uint32_t step, const int16_t* taps, uint32_t count,
+                       int16_t* out);
+
 } // namespace qrv::audio::vec

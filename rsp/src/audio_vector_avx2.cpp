@@ -94,4 +94,31 @@ __attribute__((target("avx2"))) void decodeAdpcmAvx2(const uint8_t* in, uint32_t
     }
 }
 
+__attribute__((target("avx2"))) void resampleCubicAvx2(const int16_t* s, uint32_t frac, uint32_t step,
+                                                       const int16_t* taps, uint32_t count, int16_t* out) {
+    // Each gathered dword is a pair of neighbouring samples or taps, so one
+    // multiply-add gives two of the four products.
+    const int* before = reinterpret_cast<const int*>(s - 3);
+    const int* after = reinterpret_cast<const int*>(s - 1);
+    const int* tapPairs = reinterpret_cast<const int*>(taps);
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    __m256i pos = _mm256_add_epi32(_mm256_set1_epi32(int(frac)), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(int(step))));
+    const __m256i advance = _mm256_set1_epi32(int(step * 8));
+    const __m256i fraction = _mm256_set1_epi32(0xFFFF);
+    const __m256i one = _mm256_set1_epi32(1);
+    const __m256i half = _mm256_set1_epi32(0x4000);
+    for (uint32_t i = 0; i < count; i += 8, pos = _mm256_add_epi32(pos, advance)) {
+        const __m256i k = _mm256_srli_epi32(pos, 16);
+        const __m256i row = _mm256_slli_epi32(_mm256_srli_epi32(_mm256_and_si256(pos, fraction), 6), 1);
+        const __m256i lo = _mm256_i32gather_epi32(before, k, 2);
+        const __m256i hi = _mm256_i32gather_epi32(after, k, 2);
+        const __m256i t0 = _mm256_i32gather_epi32(tapPairs, row, 4);
+        const __m256i t1 = _mm256_i32gather_epi32(tapPairs, _mm256_add_epi32(row, one), 4);
+        __m256i y = _mm256_add_epi32(_mm256_madd_epi16(lo, t0), _mm256_madd_epi16(hi, t1));
+        y = _mm256_srai_epi32(_mm256_add_epi32(y, half), 15);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                         _mm_packs_epi32(_mm256_castsi256_si128(y), _mm256_extracti128_si256(y, 1)));
+    }
+}
+
 } // namespace qrv::audio::vec

@@ -368,20 +368,28 @@ void AudioMicrocode::resample(uint32_t w0, uint32_t w1) {
     const uint32_t consumed = static_cast<uint32_t>(end >> 16);
     if (!dmemRange(in, consumed * 2)) return reject(kOpResample, "input length", consumed * 2);
 
-    // The input with the four history samples in front of it.
-    int16_t window[4 + kDmemBytes / 2];
+    // The input with the four history samples in front of it. The last
+    // output's window can end one sample past the consumed ones: it sees the
+    // DMEM sample that follows (zero past the end of DMEM), never stack bytes.
+    int16_t window[4 + kDmemBytes / 2 + 1];
     std::memcpy(window, history, sizeof history);
     std::memcpy(window + 4, dmem_ + (in >> 1), consumed * 2);
+    window[4 + consumed] = (in >> 1) + consumed < kDmemBytes / 2 ? dmem_[(in >> 1) + consumed] : 0;
     const int16_t* s = window + 4;
 
     const CubicTable& kernel = cubicTable();
     int16_t result[kChunkSamples];
-    uint64_t pos = frac;
-    for (uint32_t i = 0; i < kChunkSamples; ++i, pos += step) {
-        const int64_t k = int64_t(pos >> 16);
-        const int16_t* c = kernel.taps[(pos & 0xFFFF) >> (16 - kCubicPhaseBits)];
-        const int32_t y = c[0] * s[k - 3] + c[1] * s[k - 2] + c[2] * s[k - 1] + c[3] * s[k];
-        result[i] = clamp16((int64_t(y) + 0x4000) >> 15);
+    if (path_ == Path::kVector) {
+        static_assert(kCubicPhaseBits == 10, "the vector loop picks the taps' row with a shift of 6");
+        vec::resampleCubicAvx2(s, frac, static_cast<uint32_t>(step), &kernel.taps[0][0], kChunkSamples, result);
+    } else {
+        uint64_t pos = frac;
+        for (uint32_t i = 0; i < kChunkSamples; ++i, pos += step) {
+            const int64_t k = int64_t(pos >> 16);
+            const int16_t* c = kernel.taps[(pos & 0xFFFF) >> (16 - kCubicPhaseBits)];
+            const int32_t y = c[0] * s[k - 3] + c[1] * s[k - 2] + c[2] * s[k - 1] + c[3] * s[k];
+            result[i] = clamp16((int64_t(y) + 0x4000) >> 15);
+        }
     }
     std::memcpy(dmem_ + (out >> 1), result, sizeof result);
 

@@ -89,4 +89,59 @@ TEST(AudioVectorPath, DecodeMatchesTheScalarLoopOnRandomCommands) {
     EXPECT_EQ(p.scalar.rejectedCommands(), 0u);
 }
 
+TEST(AudioVectorPath, ResampleMatchesTheScalarLoopOnRandomCommands) {
+    TwoPaths p;
+    if (!p.ready()) GTEST_SKIP() << "this CPU has no vector loops";
+    std::mt19937 rng(0x5A3E);
+    const uint32_t kPitches[] = {0, 1, 0x8000, 0xFFFF}; // then random ones
+
+    for (int trial = 0; trial < 300; ++trial) {
+        SCOPED_TRACE(trial);
+        p.fillDmem(rng);
+        std::vector<int16_t> state = randomHalves(rng, 16, 32768);
+        const uint32_t frac = rng() & 0xFFFF;
+        state[4] = 0;
+        state[5] = int16_t(frac);
+        p.writeHalves(kStatePhys, state);
+
+        const bool first = rng() % 4 == 0;
+        const uint32_t pitch = trial < 4 ? kPitches[trial] : rng() & 0xFFFF;
+        const uint32_t start = first ? 0 : frac;
+        const uint32_t consumed = (start + 2 * pitch * 184) >> 16;
+        // Any input position that keeps the consumed samples in DMEM, often
+        // the last one, where the window reaches past the end.
+        const uint32_t room = kDmemBytes - consumed * 2;
+        const uint32_t in = trial % 3 == 0 ? room : rng() % (room + 1);
+        const uint32_t selector = rng() % 4;
+
+        CommandList list;
+        list.add(0x05000000 | kStatePhys,
+                 (uint32_t(first) << 30) | (pitch << 14) | ((in & 0xFFF) << 2) | selector);
+        p.run(list);
+
+        ASSERT_EQ(std::memcmp(p.scalar.dmem(), p.vector.dmem(), kDmemBytes), 0) << "pitch " << pitch << " in " << in;
+        ASSERT_EQ(p.scalarRam.readHalves(kStatePhys, 16), p.vectorRam.readHalves(kStatePhys, 16));
+    }
+    EXPECT_EQ(p.scalar.rejectedCommands(), p.vector.rejectedCommands());
+}
+
+// Between whole positions the last output's taps reach one sample past the
+// consumed ones; that sample is the DMEM sample after the input on both paths.
+TEST(AudioVectorPath, ResampleWindowPastTheConsumedSamplesSeesTheNextDmemSample) {
+    GuestRam ram;
+    ASSERT_TRUE(ram.mem.valid());
+    for (Path path : {Path::kScalar, Path::kVector}) {
+        AudioMicrocode u(ram.rdram());
+        if (u.setPath(path) != path) continue;
+        ram.writeHalves(kStatePhys, {0, 0, 0, 0, 0, int16_t(0x8000)}); // zero history, position 0.5
+        u.dmem()[0x100 / 2] = 1000;
+        CommandList list;
+        list.resample(kStatePhys, false, 0, 0x100, 0x170); // pitch 0 consumes nothing
+        ram.run(u, list);
+        // At 0.5 the fourth tap is -1/16: (-2048 * 1000 + 0x4000) >> 15.
+        EXPECT_EQ(std::vector<int16_t>(u.dmem() + 0x170 / 2, u.dmem() + 0x170 / 2 + 184), std::vector<int16_t>(184, -62));
+        EXPECT_EQ(ram.readHalves(kStatePhys, 6), (std::vector<int16_t>{0, 0, 0, 0, 0, int16_t(0x8000)}));
+    }
+}
+
 } // namespace
