@@ -411,7 +411,7 @@ TEST_F(PrematchFrameRoom, ListsOutsideTheFramesBuffersAreNotLimited) {
 // ---- the draw contract --------------------------------------------------------------------
 
 // Every kind of the table reaches its routine with the dispatcher's
-// arguments (kind 0x0B's, the scene logic's, through its forwarder).
+// arguments.
 TEST_F(PrematchQuadBuilders, DispatcherArgumentsOfEveryKind) {
     spy_on_every_routine(2);
     w16(0x8016A8C0 + 4 * 0xBE, 0xF1AB); // text table entry 0xF0BE
@@ -477,10 +477,9 @@ TEST_F(PrematchQuadBuilders, DispatcherEndsAndPrebuiltListsByKind) {
 }
 
 // Every routine of the kind table is this overlay's own, found at its
-// address; kind 0x0B's routine belongs to the scene logic.
+// address.
 TEST_F(PrematchQuadBuilders, DrawRoutinesOfThisOverlayAreFoundAtTheirAddresses) {
     for (const auto& k : kind_table()) {
-        if (k.high == 0x0B) continue;
         EXPECT_EQ(zarnet::overlays::find_function(int32_t(k.vram)), k.func) << std::hex << k.vram;
     }
     for (const uint32_t vram : {0x8012E8DCu, 0x8012EF90u, 0x8012E280u, 0x8012FB1Cu, 0x8012D93Cu, 0x8012F51Cu,

@@ -13,8 +13,7 @@
 //   and keeping its arguments (stack words included);
 // - the fan edition's three name trampolines, which set v0 from the hook
 //   word 0x80089038 and continue through the function lookup;
-// - a draw harness doing what the scene-object draw dispatcher does around
-//   a draw routine, until the scene logic's own dispatcher exists.
+// - dispatch(): an object drawn through the scene logic's draw dispatcher.
 //
 // The direction steps of the front-end overlay are the real ones, over a
 // direction table made by the kit.
@@ -30,6 +29,7 @@
 
 GAME_DECL(800F1F30);
 GAME_DECL(8012CB84);
+GAME_DECL(801197D8);
 // The draw routines of the kind table.
 GAME_DECL(801351EC);
 GAME_DECL(8013EC84);
@@ -507,56 +507,12 @@ protected:
         return nullptr;
     }
 
-    // Draws `object` into the list of `cell` as the scene-object draw
-    // dispatcher does: the routine of the kind's high byte on a cell of the
-    // dispatcher's frame, G_ENDDL after kind 0x06 and for 0xFF, the object's
-    // prebuilt list unless the kind draws its own, and the default image
-    // path for kinds outside the table.
+    // Draws `object` into the list of `cell` through the scene-object draw
+    // dispatcher.
     void dispatch(uint32_t object, uint32_t cell = kCell) {
         reset_context();
-        constexpr uint32_t kFrame = 0x30, kLocal = 0x28;
-        const uint32_t sp = U32(ctx.r29) - kFrame;
-        ctx.r29 = guest(sp);
-        const uint32_t local = sp + kLocal;
-        w32(local, w32(cell));
-        const uint32_t kind = w16(object + pm::object::kKind), high = kind >> 8;
-        const uint32_t model = w32(object + pm::object::kModel);
-        const auto append = [&](DlCommand m) {
-            const uint32_t at = w32(local);
-            w32(at, m.w0);
-            w32(at + 4, m.w1);
-            w32(local, at + 8);
-        };
-        const auto run_at = [&](uint32_t vram, TranslatedFunc* f) {
-            TranslatedFunc* fake_ = game_code::find_fake(vram);
-            EXPECT_TRUE(run(fake_ != nullptr ? fake_ : f));
-        };
-        if (high != 0xFF) {
-            if (const KindRoutine* k = routine_of(uint8_t(high))) {
-                uint32_t a2 = kind & 0xFF, a3 = object;
-                if (high == 0x08) a2 = w16(object + pm::object::kValue);
-                if (high == 0x7C) a2 = object;
-                if (high >= 0xF0 && high <= 0xF3) {
-                    a2 = w32(model + 4);
-                    a3 = kind < 0xF0BF ? w16(0x8012E8C0 + 4 * kind) : kind;
-                    stack_word(16, kind < 0xF0BF ? w16(0x8012E8C2 + 4 * kind) : 0);
-                    stack_word(20, uint32_t(int32_t(int16_t(w16(object + pm::object::kDirection)))));
-                }
-                arg(0, local), arg(1, object), arg(2, a2), arg(3, a3);
-                run_at(k->vram, k->func);
-            } else {
-                arg(0, local), arg(1, w16(0x8016A5A0 + 2 * kind));
-                run_at(0x800F1F30, func_800F1F30);
-                const uint32_t image = v0();
-                arg(0, local), arg(1, object), arg(2, w32(model + 4)), arg(3, image);
-                stack_word(16, 0);
-                run_at(0x8012CB84, func_8012CB84);
-            }
-        }
-        if (high == 0x06 || high == 0xFF) append(kEndDl);
-        const bool own_list = high == 0x06 || high == 0x5C || high == 0x62 || high == 0x65 || (high >= 0xF0 && high <= 0xF3);
-        if (!own_list && w32(model) != 0) append(dl(w32(model)));
-        w32(cell, w32(local));
+        arg(0, cell), arg(1, object), arg(2, object);
+        EXPECT_TRUE(run(func_801197D8));
     }
 };
 

@@ -1,0 +1,52 @@
+// Shorthands of the pre-match scene logic (ovl_c): the shared words by
+// address, the guest frame of a routine that calls others, and the number
+// of objects a panel may walk.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+
+#include "drawing.hpp"
+#include "game_code/game_functions.h"
+#include "game_code/prematch.hpp"
+#include "game_code/prematch_state.hpp"
+#include "guest.hpp"
+
+namespace game_code::prematch::logic {
+
+using namespace game_code::guest;
+using game_code::drawing::stack_words;
+namespace st = game_code::prematch::state;
+
+// A frame holding ra in its last word; outgoing stack words from sp+16.
+struct Saved {
+    uint32_t sp, size;
+};
+inline Saved enter(uint8_t* rdram, zarnet_context* ctx, uint32_t size) {
+    const uint32_t at = push_frame(ctx, size);
+    put32(rdram, at + size - 4, U32(ctx->r31));
+    return {at, size};
+}
+inline void leave(uint8_t* rdram, zarnet_context* ctx, Saved s) {
+    ctx->r31 = S32(u32(rdram, s.sp + s.size - 4));
+    pop_frame(ctx, s.size);
+}
+
+// The descriptor's object count of panel record r, cut where the object
+// pool ends: object creation stops at the pool's last object, so a table
+// that asks for more leaves the rest of its panel uncreated and unwalked.
+inline uint32_t panel_objects(const uint8_t* rdram, uint32_t r) {
+    const uint32_t count = u8(rdram, u32(rdram, r + st::panel_field::kDescriptor) + 4);
+    const uint32_t pool = u32(rdram, st::kObjectPool);
+    const uint32_t first = u32(rdram, r + st::panel_field::kObjects);
+    const uint32_t end = pool + st::kMaxObjects * object::kSize;
+    if (first < pool || first >= end) return first == end ? 0 : count;
+    return std::min(count, (end - first) / object::kSize);
+}
+
+inline uint32_t object_at(const uint8_t* rdram, uint32_t r, uint32_t j) {
+    return u32(rdram, r + st::panel_field::kObjects) + object::kSize * j;
+}
+
+} // namespace game_code::prematch::logic
