@@ -398,7 +398,7 @@ GAME_FUNC(ovl_c, 8011A378, 0xD34) {
 
 // Draw step: a0 object, a1 its transform, a2 panel index (unused), a3 the
 // object flags. Shows the object's node with its matrix and depth and
-// writes the object's list: six set-up commands, the kind's drawing, G_ENDDL.
+// writes the object's list: five set-up commands, the kind's drawing, G_ENDDL.
 GAME_FUNC(ovl_c, 8011A084, 0x2A8) {
     const uint32_t o = U32(ctx->r4), x = U32(ctx->r5), f = U32(ctx->r7);
     const uint32_t node = u32(rdram, o + of::kNode);
@@ -406,7 +406,7 @@ GAME_FUNC(ovl_c, 8011A084, 0x2A8) {
     const uint8_t alpha = u8(rdram, o + of::kAlpha);
     const Out out{rdram, kListCell};
     // A frame without room for the set-up leaves the object hidden.
-    if (alpha == 0 || !out.room(6 * 8)) {
+    if (alpha == 0 || !out.room(5 * 8)) {
         put8(rdram, node + nf::kType, u8(rdram, node + nf::kType) | 0x80);
         put32(rdram, node + nf::kList, st::kHiddenList);
         return;
