@@ -599,6 +599,29 @@ TEST_F(PrematchDrawStep, FullFixtureFrameStaysInsideItsHalves) {
     EXPECT_EQ(run_stderr().find("went past its halves"), std::string::npos) << run_stderr();
 }
 
+TEST_F(PrematchDrawStep, UnlistedKindsDrawTheirImage) {
+    spy(0x8012CB84, 1, [this](const Spied&, zarnet_context* c) { marker(c, {0xCB840000, 0}); });
+    const uint16_t kinds[] = {0x0000, 0x0501, 0x0A00, 0x2200, 0xF400, 0xFEFF};
+    for (uint16_t i = 0; i < 6; ++i) {
+        const uint16_t kind = kinds[i], key = uint16_t(0x1000 + i);
+        SCOPED_TRACE(testing::Message() << std::hex << kind);
+        begin_frame();
+        spied.clear();
+        const uint32_t record = image(key, 8, 8);
+        w16(0x8016A5A0 + 2 * uint32_t(kind), key);
+        w16(o + of::kKind, kind);
+        w32(o + of::kStyle, st::kStyles + 12);
+        dispatch(o);
+        EXPECT_EQ(list(), (std::vector<DlCommand>{image_load(key), {0xCB840000, 0}, dl(0x8016C100)}));
+        ASSERT_EQ(spied_calls(0x8012CB84).size(), 1u);
+        const Spied& s = spied_calls(0x8012CB84)[0];
+        EXPECT_EQ(s.a[1], o);
+        EXPECT_EQ(s.a[2], w32(st::kStyles + 12 + 4));
+        EXPECT_EQ(s.a[3], record);
+        EXPECT_EQ(s.stack, (std::vector<int32_t>{0}));
+    }
+}
+
 // ---- the animation step ----------------------------------------------------------------------
 
 class PrematchAnimation : public PrematchModule {

@@ -41,6 +41,13 @@ constexpr uint32_t kS0 = 0x10;
 constexpr uint32_t kRa = 0x14;
 } // namespace code_text
 
+// The record reader func_8011DA18, whose second entry func_8011DA24_ovl_c
+// the fan edition's far code enters with this frame made (a0 = the entry).
+namespace record_reader {
+constexpr uint32_t kSize = 24;
+constexpr uint32_t kRa = 0x14;
+} // namespace record_reader
+
 // The frame of the scene logic's func_80125880 as its epilogue
 // func_80126590 reads it.
 namespace scene_step_epilogue {
