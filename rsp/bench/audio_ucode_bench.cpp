@@ -105,4 +105,23 @@ void BM_Resample(benchmark::State& state) {
 }
 BENCHMARK(BM_Resample)->Arg(0)->Arg(1);
 
+// One envelope mixer pass over 184 samples with both volumes ramping.
+void BM_EnvMixer(benchmark::State& state) {
+    GuestRam ram;
+    qrv::audio::AudioMicrocode ucode(ram.rdram());
+    ucode.setPath(state.range(0) ? qrv::audio::Path::kVector : qrv::audio::Path::kScalar);
+    const auto input = sine(184, 523.0, kRate, 9000.0);
+    std::copy(input.begin(), input.end(), ucode.dmem());
+    // Volumes 0x1000 rising by 1 per group towards 0x6000, dry and wet set.
+    ram.writeWords(kStatePhys, {0x10000000, 0x10000000, 0x00010000, 0x00010000, 0x60006000, 0x5A825A82});
+    CommandList mixer;
+    mixer.envMixer(false, 0, kStatePhys);
+    for (auto _ : state) {
+        ucode.execute(mixer.words[0], mixer.words[1]);
+        benchmark::DoNotOptimize(ucode.dmem()[0x270]);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * 184);
+}
+BENCHMARK(BM_EnvMixer)->Arg(0)->Arg(1);
+
 } // namespace

@@ -22,4 +22,11 @@ void decodeAdpcmAvx2(const uint8_t* in, uint32_t frames, const int16_t* table, u
 void resampleCubicAvx2(const int16_t* s, uint32_t frac, uint32_t step, const int16_t* taps, uint32_t count,
                        int16_t* out);
 
+// Envelope mixing of `groups` groups of 8 input samples: group g uses the
+// volumes left[g] and right[g] (16-bit values); each side's sample goes into
+// its main bus scaled by `dry` and into its effect bus scaled by `wet` (Q15),
+// with 16-bit saturation.
+void envMixerAvx2(const int16_t* in, const int32_t* left, const int32_t* right, uint32_t groups, int32_t dry,
+                  int32_t wet, int16_t* mainL, int16_t* mainR, int16_t* fxL, int16_t* fxR);
+
 } // namespace qrv::audio::vec

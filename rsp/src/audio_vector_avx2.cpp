@@ -121,4 +121,34 @@ __attribute__((target("avx2"))) void resampleCubicAvx2(const int16_t* s, uint32_
     }
 }
 
+namespace {
+
+// bus[0..7] += (side * level) >> 15, saturated to 16 bits.
+__attribute__((target("avx2"))) inline void addToBus(int16_t* bus, __m256i side, __m256i level) {
+    const __m256i sum = _mm256_add_epi32(
+        _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bus))),
+        _mm256_srai_epi32(_mm256_mullo_epi32(side, level), 15));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(bus),
+                     _mm_packs_epi32(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1)));
+}
+
+} // namespace
+
+__attribute__((target("avx2"))) void envMixerAvx2(const int16_t* in, const int32_t* left, const int32_t* right,
+                                                  uint32_t groups, int32_t dry, int32_t wet, int16_t* mainL,
+                                                  int16_t* mainR, int16_t* fxL, int16_t* fxR) {
+    const __m256i dryLevel = _mm256_set1_epi32(dry);
+    const __m256i wetLevel = _mm256_set1_epi32(wet);
+    for (uint32_t g = 0; g < groups; ++g) {
+        const uint32_t i = g * 8;
+        const __m256i x = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)));
+        const __m256i l = _mm256_srai_epi32(_mm256_mullo_epi32(x, _mm256_set1_epi32(left[g])), 15);
+        const __m256i r = _mm256_srai_epi32(_mm256_mullo_epi32(x, _mm256_set1_epi32(right[g])), 15);
+        addToBus(mainL + i, l, dryLevel);
+        addToBus(mainR + i, r, dryLevel);
+        addToBus(fxL + i, l, wetLevel);
+        addToBus(fxR + i, r, wetLevel);
+    }
+}
+
 } // namespace qrv::audio::vec

@@ -293,22 +293,32 @@ void AudioMicrocode::envMixer(uint32_t w0, uint32_t w1) {
     int16_t* mainR = dmem_ + (kMainBusRight >> 1);
     int16_t* fxL = dmem_ + (kEffectBusLeft >> 1);
     int16_t* fxR = dmem_ + (kEffectBusRight >> 1);
-    for (uint32_t group = 0; group < kChunkSamples / 8; ++group) {
-        const int32_t vl = static_cast<int32_t>(vol[0] >> 16);
-        const int32_t vr = static_cast<int32_t>(vol[1] >> 16);
-        const uint32_t begin = group * 8;
-        for (uint32_t i = begin; i < begin + 8; ++i) {
-            const int32_t l = (int32_t(in[i]) * vl) >> 15;
-            const int32_t r = (int32_t(in[i]) * vr) >> 15;
-            mainL[i] = sat16(mainL[i] + ((l * dry) >> 15));
-            mainR[i] = sat16(mainR[i] + ((r * dry) >> 15));
-            fxL[i] = sat16(fxL[i] + ((l * wet) >> 15));
-            fxR[i] = sat16(fxR[i] + ((r * wet) >> 15));
-        }
+    // The volumes of each group of 8 first: the ramp does not depend on the samples.
+    constexpr uint32_t kGroups = kChunkSamples / 8;
+    int32_t groupVolume[2][kGroups];
+    for (uint32_t group = 0; group < kGroups; ++group) {
         for (int side = 0; side < 2; ++side) {
+            groupVolume[side][group] = static_cast<int32_t>(vol[side] >> 16);
             vol[side] += step[side];
             if ((step[side] > 0 && vol[side] > target[side]) || (step[side] < 0 && vol[side] < target[side])) {
                 vol[side] = target[side];
+            }
+        }
+    }
+    if (path_ == Path::kVector) {
+        vec::envMixerAvx2(in, groupVolume[0], groupVolume[1], kGroups, dry, wet, mainL, mainR, fxL, fxR);
+    } else {
+        for (uint32_t group = 0; group < kGroups; ++group) {
+            const int32_t vl = groupVolume[0][group];
+            const int32_t vr = groupVolume[1][group];
+            const uint32_t begin = group * 8;
+            for (uint32_t i = begin; i < begin + 8; ++i) {
+                const int32_t l = (int32_t(in[i]) * vl) >> 15;
+                const int32_t r = (int32_t(in[i]) * vr) >> 15;
+                mainL[i] = sat16(mainL[i] + ((l * dry) >> 15));
+                mainR[i] = sat16(mainR[i] + ((r * dry) >> 15));
+                fxL[i] = sat16(fxL[i] + ((l * wet) >> 15));
+                fxR[i] = sat16(fxR[i] + ((r * wet) >> 15));
             }
         }
     }

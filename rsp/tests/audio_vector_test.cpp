@@ -125,6 +125,31 @@ TEST(AudioVectorPath, ResampleMatchesTheScalarLoopOnRandomCommands) {
     EXPECT_EQ(p.scalar.rejectedCommands(), p.vector.rejectedCommands());
 }
 
+TEST(AudioVectorPath, EnvelopeMixerMatchesTheScalarLoopOnRandomCommands) {
+    TwoPaths p;
+    if (!p.ready()) GTEST_SKIP() << "this CPU has no vector loops";
+    std::mt19937 rng(0xE4F1);
+    for (int trial = 0; trial < 300; ++trial) {
+        SCOPED_TRACE(trial);
+        p.fillDmem(rng);
+        // Random volumes, steps (rising, falling, past the target), levels.
+        p.writeHalves(kStatePhys, randomHalves(rng, 40, 32768));
+        CommandList list;
+        const bool init = trial % 2 == 0;
+        if (init) {
+            list.setVolume(0x00, int16_t(rng()), rng());
+            list.setVolume(0x06, int16_t(rng()), rng());
+            list.setVolume(0x04, int16_t(rng()), rng());
+        }
+        list.envMixer(init, int16_t(rng()), kStatePhys);
+        p.run(list);
+
+        ASSERT_EQ(std::memcmp(p.scalar.dmem(), p.vector.dmem(), kDmemBytes), 0);
+        ASSERT_EQ(p.scalarRam.readHalves(kStatePhys, 40), p.vectorRam.readHalves(kStatePhys, 40));
+    }
+    EXPECT_EQ(p.scalar.rejectedCommands(), 0u);
+}
+
 // Between whole positions the last output's taps reach one sample past the
 // consumed ones; that sample is the DMEM sample after the input on both paths.
 TEST(AudioVectorPath, ResampleWindowPastTheConsumedSamplesSeesTheNextDmemSample) {
