@@ -22,6 +22,10 @@ GAME_DECL(80102DCC);
 GAME_DECL(8010325C);
 GAME_DECL(800FD3DC);
 GAME_DECL(800FE1DC);
+GAME_DECL(800FF798);
+GAME_DECL(801000FC);
+GAME_DECL(80106B9C);
+GAME_DECL(800F9D88);
 GAME_DECL(800FE9E4);
 GAME_DECL(80107148);
 GAME_DECL(8013F5B0);
@@ -1460,6 +1464,199 @@ TEST_F(PlannerActionRoutine, FirstRoutine) {
             if (c.vram == kChoice13) EXPECT_EQ(c.a0, 1u);
         }
         EXPECT_EQ(ran, k.ran);
+    }
+}
+
+// Bit 0x0010: its own pre-check order, the situation switch, the ability
+// step and the closing steps.
+TEST_F(PlannerSetupFourRoutines, AbilityRoutine) {
+    constexpr uint32_t kInterference = 0x801035DC, kOpponentsPartner = 0x80103B98, kSituation43 = 0x80106A04,
+                       kApplies = 0x80104148, kPartnerCheck = 0x801042A4, kOpponentCheck = 0x80104B3C,
+                       kParameterTest = 0x801052C0, kPosition75 = 0x80105338;
+    for (uint32_t v : {kInterference, kOpponentsPartner, kSituation43, kApplies, kPartnerCheck, kOpponentCheck,
+                       kParameterTest, kPosition75}) {
+        fake(v, [this, v](uint8_t*, zarnet_context* c) { c->r2 = answer[v]; });
+    }
+    w16(0x80152860, 800), w16(0x80152854, 600);
+    f64(0x80155298, 70.0), f64(0x801552A0, 200.0), f64(0x801552A8, 100.0);
+    set_ch(PC::kSelfMeter, 30);
+    const auto extra = [this](uint16_t bits) { w16(block(0) + M::Param::kExtraBits, bits); };
+    const Case cases[] = {
+        {"rule bit 10, flagged: 36", [&] { w32(M::kRuleWord, 0x400), self.set8(W::kControl, 8); }, {}, 36, {}, {}},
+        {"interference acted", [&] { answer[kInterference] = 1; }, {}, kUnchanged, {}, {}},
+        {"situation 43 handled", [&] { set_cw(PC::kOpponentCode, 43), answer[kSituation43] = 1; }, {}, kUnchanged, {},
+         {}},
+        {"mark 5: the partner branch", [&] { set_cb(PC::kFlags, 0x20); }, {}, kUnchanged, {}, {kPartnerBranch}},
+        {"situation 27 before any chance", [&] { set_cw(PC::kOpponentCode, 27); }, {}, kUnchanged, {}, {kCloseRange}},
+        {"situation 2 facing: 36", [&] { set_cw(PC::kOpponentCode, 2); }, {true, true}, 36, {512, 450}, {}},
+        {"situation 11 facing: 7", [&] { set_cw(PC::kOpponentCode, 11); }, {true, false}, 7, {512, 450}, {}},
+        {"situation 8 facing another: C = 0", [&] { set_cw(PC::kOpponentCode, 8), other.set32(W::kOpponent, 2); },
+         {true, true, true, true}, kUnchanged, {512, 512, 0, 600, 300}, {0x80152820}},
+        {"situation 16 with R: 59",
+         [&] { set_cw(PC::kOpponentCode, 16), set_ch(PC::kOpponentExtra, 61), answer[kParameterTest] = 1; },
+         {true, true}, 59, {512, 800}, {}},
+        {"situation 16, extra 60", [&] { set_cw(PC::kOpponentCode, 16), set_ch(PC::kOpponentExtra, 60); },
+         {true, true, true, true, true, false}, kUnchanged, {512, 512, 512, 300, 600, 300}, {0x80152834}},
+        {"situation 17 near: list", [&] { set_cw(PC::kOpponentCode, 17); }, {true}, kUnchanged, {512}, {0x80152820}},
+        {"b38 2: 42", [&] { w8(P::kB38, 2); }, {true}, 42, {200}, {}},
+        {"far: 59", [&] { perceived(250.0f); }, {true}, 59, {800}, {}},
+        {"far, 59 lately: C 300", [&] { perceived(250.0f), w16(P::kStateHistory + 8, 59), permissions(0, 0x20000); },
+         {true, true, true, true}, 77, {800, 512, 512, 300}, {}},
+        {"ability: state bit: 77", [&] { permissions(0, 0x20000); }, {true, true, true}, 77, {512, 512, 200}, {}},
+        {"ability: try bit acted", [&] { permissions(0, 0x20), answer[kPosition75] = 1; }, {true, true, true},
+         kUnchanged, {512, 512, 200}, {}},
+        {"ability: both bits, 500 fails: 77", [&] { permissions(0, 0x20020); }, {true, true, true, false}, 77,
+         {512, 512, 200, 500}, {}},
+        {"ability: both bits, 500 passes, position declines",
+         [&] { permissions(0, 0x20020); }, {true, true, true, true, false}, kUnchanged,
+         {512, 512, 200, 500, 600, 512}, {}},
+        {"situation 15, meter bit 2: position", [&] {
+             set_cw(PC::kOpponentCode, 15), self.set8(W::kMeterFlags, 4), extra(0x1000), answer[kPosition75] = 1;
+         }, {true, true, true}, kUnchanged, {512, 512, 300}, {}},
+        {"situation 15, meter bit 2, flagged: 36",
+         [&] { set_cw(PC::kOpponentCode, 15), self.set8(W::kMeterFlags, 4).set8(W::kControl, 8); }, {true, true, false},
+         36, {512, 512, 300}, {}},
+        {"situation 15: bit 6 ability", [&] { set_cw(PC::kOpponentCode, 15), permissions(0, 0x40040), answer[kPosition75] = 1; },
+         {true, true, true, true, true}, kUnchanged, {512, 512, 512, 300, 500}, {}},
+        {"situation 16, meter bit 2, bit 10: 2", [&] { set_cw(PC::kOpponentCode, 16), self.set8(W::kMeterFlags, 4), extra(0x400); },
+         {true, true, false}, 2, {512, 512, 300}, {}},
+        {"meter bit 2: halfword ability", [&] { self.set8(W::kMeterFlags, 4), extra(0x2000); }, {true, true}, 77,
+         {512, 200}, {}},
+        {"skill fails: the other side's wrestler: 36",
+         [&] { w32(M::kOptionWord, 0x100), other.set8(W::kControl, 2).set8(W::kSwitch, 2); }, {false, false},
+         36, {512, 512}, {}},
+        {"skill fails, option bit 8, nobody", [&] { w32(M::kOptionWord, 0x100); }, {false, false}, kUnchanged,
+         {512, 512}, {}},
+    };
+    run_table(func_800FF798, cases, std::size(cases), 50.0f);
+}
+
+// The branch of context mark 5.
+TEST_F(PlannerActionRoutine, MarkFiveBranch) {
+    constexpr uint32_t kGate = 0x80149450, kQuadrantAway = 0x8010ABE4, kList = 0x8010D4B8;
+    std::map<uint32_t, uint32_t> answer;
+    for (uint32_t v : {kGate, kQuadrantAway, kList}) fake(v, [&answer, v](uint8_t*, zarnet_context* c) { c->r2 = answer[v]; });
+    scripted();
+    w8(P::kB39, 0), w8(P::kB35, 0), w8(P::kB36, 0), w8(P::kB37, 0), w8(P::kB34, 0);
+    w16(0x80152874, 800), w16(0x80152884, 650), w16(0x8015287C, 750), w16(0x8015288C, 600), w16(0x80152898, 700);
+    f64(0x801552B0, 50.0), f64(0x801552B8, 100.0), f64(0x801552C0, 200.0), f64(0x801552C8, 150.0), f64(0x801552D0, 80.0);
+    Wrestler w2 = enter(2, 0.0f, -500.0f), w3 = enter(3, 500.0f, 500.0f);
+    const int32_t sector = int32_t(call(func_800F9D88, {other.addr() + W::kBody}));
+    // Record 2 at 30 from the self wrestler, facing it.
+    constexpr uint32_t kScratch = 0x80410000;
+    const auto facing_self = [&](Wrestler& w, float x, float z, int32_t off) {
+        w.pose_at(x, z).state(3);
+        call(func_8013F880, {w.addr() + W::kBody, P::kSelfPosition, kScratch});
+        w.set32(W::kFacing, w32(kScratch + 12) + uint32_t(off));
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> setup;
+        std::initializer_list<bool> outcomes;
+        int32_t state;
+        std::vector<int32_t> asked;
+    };
+    const Case cases[] = {
+        {"gate, target bit 3, both own bits: 39", [&] { answer[kGate] = 1, other.set16(W::kFlagsA, 0x08), self.set16(W::kFlagsA, 0x50); },
+         {}, 39, {}},
+        {"gate, target bit 3, own bit 4: 36", [&] { answer[kGate] = 1, other.set16(W::kFlagsA, 0x08), self.set16(W::kFlagsA, 0x10); },
+         {}, 36, {}},
+        {"gate, target bit 3, no own bits", [&] { answer[kGate] = 1, other.set16(W::kFlagsA, 0x08); }, {}, kUnchanged, {}},
+        {"gate, target without bit 5", [&] { answer[kGate] = 1; }, {}, kUnchanged, {}},
+        {"gate, target in the own direction: 42",
+         [&] { answer[kGate] = 1, other.set16(W::kFlagsA, 0x20), set_ch(PC::kSelfSector, int16_t(sector)); }, {}, 42, {}},
+        {"gate, target elsewhere: 36",
+         [&] { answer[kGate] = 1, other.set16(W::kFlagsA, 0x20), set_ch(PC::kSelfSector, int16_t(sector ^ 1)); }, {}, 36,
+         {}},
+        {"gate, flagged opponent: its partner is the target",
+         [&] {
+             answer[kGate] = 1, other.set8(W::kControl, 8).set16(W::kFlagsA, 0x08), w3.set16(W::kFlagsA, 0x20);
+             w32(P::kOpponentsPartner, w3.addr()), set_ch(PC::kSelfSector, 4), self.set16(W::kFlagsA, 0x40);
+         },
+         {}, 36, {}},
+        {"index 2, own bit 6, deep: 134",
+         [&] { self.set16(W::kIndex, 2).set16(W::kFlagsA, 0x40), f32(P::kSelfPosition + 8, 60.0f); }, {}, 134, {}},
+        {"a wrestler down nearby facing: 7", [&] { facing_self(w2, 0.0f, 30.0f, 283); }, {true, true}, 7, {512, 800}},
+        {"the partner down nearby: 7 at 400",
+         [&] { facing_self(w2, 0.0f, 30.0f, 0), w32(P::kPartner, w2.addr()); }, {true, true}, 7, {512, 400}},
+        {"facing 284 away", [&] { facing_self(w2, 0.0f, 30.0f, 284); }, {true, false}, kUnchanged, {512, 512}},
+        {"quadrant away: 70", [&] { answer[kQuadrantAway] = 1; }, {false}, 70, {512}},
+        {"situation 20: 59", [&] { set_cw(PC::kOpponentCode, 20); }, {false, true}, 59, {512, 800}},
+        {"far: list", [&] { perceived(250.0f); }, {false, false}, kUnchanged, {512, 800}},
+        {"between: nothing", [&] { perceived(150.0f); }, {false}, kUnchanged, {512}},
+        {"situation 8: 7", [&] { set_cw(PC::kOpponentCode, 8); }, {false, true, true}, 7, {512, 512, 650}},
+        {"situation 11: 7", [&] { set_cw(PC::kOpponentCode, 11); }, {false, true, true}, 7, {512, 512, 750}},
+        {"near: 6", [] {}, {false, true, true, true}, 6, {512, 512, 600, 700}},
+        {"near, opponent bit 2", [&] { other.set16(W::kFlagsA, 0x04); }, {false, true, true, true}, kUnchanged,
+         {512, 512, 600, 700}},
+        {"near: 1", [] {}, {false, true, true, false}, 1, {512, 512, 600, 700}},
+        {"near but the distance itself is not", [&] { set_cw(PC::kDistance, std::bit_cast<uint32_t>(80.0f)); },
+         {false, true}, kUnchanged, {512, 512}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        answer.clear();
+        point_planner_at(0);
+        self.set16(W::kIndex, 0).set16(W::kFlagsA, 0);
+        other.set8(W::kControl, 0).set16(W::kFlagsA, 0);
+        w2.state(1).pose_at(0.0f, -500.0f), w3.set16(W::kFlagsA, 0);
+        set_cw(PC::kOpponentCode, 0), set_cw(PC::kSkill, 512), set_ch(PC::kSelfSector, 0);
+        set_cw(PC::kDistance, std::bit_cast<uint32_t>(50.0f));
+        perceived(50.0f);
+        k.setup();
+        reset(k.outcomes);
+        call(func_801000FC, {});
+        EXPECT_EQ(state(), k.state);
+        EXPECT_EQ(asked, k.asked);
+    }
+}
+
+// The close-range choice.
+TEST_F(PlannerActionRoutine, CloseRangeChoice) {
+    scripted();
+    w8(P::kB39, 0), w8(P::kB35, 0);
+    w16(0x80152C0C, 800), w16(0x80152C14, 600);
+    f64(0x801557F0, 200.0), f64(0x801557F8, 100.0);
+    struct Case {
+        const char* name;
+        std::function<void()> setup;
+        std::initializer_list<bool> outcomes;
+        int32_t state;
+        std::vector<int32_t> asked;
+    };
+    const Case cases[] = {
+        {"opponent after another", [&] { other.set32(W::kOpponent, 2); }, {}, kUnchanged, {}},
+        {"skill fails: 65", [] {}, {false}, 65, {512}},
+        {"far: 59", [&] { perceived(250.0f); }, {true, true}, 59, {512, 800}},
+        {"far: 65", [&] { perceived(250.0f); }, {true, false}, 65, {512, 800}},
+        {"own bit 4: 66", [&] { self.set16(W::kFlagsA, 0x18); }, {true}, 66, {512}},
+        {"control bit 0: 55", [&] { self.set8(W::kControl, 1); }, {true, true}, 55, {512, 512}},
+        {"control bit 0: 96", [&] { self.set8(W::kControl, 1); }, {true, false}, 96, {512, 512}},
+        {"opponent in 10 near its point: 67",
+         [&] { other.state(10).set16(W::kSavedSector, 2), self.set16(W::kFlagsA, 0x08), f32(context() + PC::kPointDistances + 8, 99.0f); },
+         {true}, 67, {512}},
+        {"opponent in 10, sub-state 3: 68",
+         [&] { other.state(10, 3).set16(W::kSavedSector, 2), self.set16(W::kFlagsA, 0x08), f32(context() + PC::kPointDistances + 8, 100.0f); },
+         {true}, 68, {512}},
+        {"opponent in 10, kept out of the scan: 96",
+         [&] { other.state(10, 3), self.set16(W::kFlagsA, 0x08), w32(block(0) + 0x30, 4); }, {true}, 96, {512}},
+        {"opponent in 10 with +0x76 bit 3", [&] { other.state(10).set8(W::kFlags76, 0x08); }, {true, true}, 57,
+         {512, 600}},
+        {"opponent elsewhere: 96", [] {}, {true, false}, 96, {512, 600}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        other.set32(W::kOpponent, 0).state(1).set8(W::kFlags76, 0).set16(W::kSavedSector, 0);
+        self.set16(W::kFlagsA, 0).set8(W::kControl, 0);
+        w32(block(0) + 0x30, 0);
+        for (uint32_t q = 0; q < 4; ++q) f32(context() + PC::kPointDistances + 4 * q, 500.0f);
+        set_cw(PC::kSkill, 512);
+        perceived(50.0f);
+        k.setup();
+        reset(k.outcomes);
+        call(func_80106B9C, {});
+        EXPECT_EQ(state(), k.state);
+        EXPECT_EQ(asked, k.asked);
     }
 }
 
