@@ -339,4 +339,61 @@ TEST_F(PlannerFallback, StatesByPositionAndTheOpponentTakenBack) {
     EXPECT_EQ(draws_since(), 0);
 }
 
+// A planner state whose handler is the action handler chooses the next
+// state through the whole tree, everything below real, the pool seeded
+// through the game's own routine: the same seed gives the same context
+// and draw count, and one value less in the pool changes what is chosen.
+class PlannerWholeTree : public PlannerTest {
+protected:
+    struct Outcome {
+        std::vector<uint8_t> context;
+        int draws;
+        bool operator==(const Outcome&) const = default;
+    };
+    void SetUp() override {
+        PlannerTest::SetUp();
+        w32(PD::kHandlers, 0x8010DF38); // state 0
+    }
+    Outcome run_from(uint32_t seed, int32_t skip, uint8_t setup) {
+        clear(P::kContexts, 4 * P::kContextSize);
+        clear(P::kStateHistory, 4 * P::kStateHistoryRow);
+        clear(P::kWrestlerHistory, 4 * P::kWrestlerHistoryRow);
+        clear(P::kClock, 12);
+        clear(P::kStallState, 16);
+        self = enter(0, 0.0f, 0.0f);
+        other = enter(1, 0.0f, 64.0f);
+        for (int k = 0; k < 2; ++k) w32(P::context_of(k) + PC::kSkill, 512);
+        self.state(1).set16(W::kFlagsA, 0x08);
+        other.state(1).set16(W::kFlagsA, 0x10);
+        // The second pair's early choice: 43 by the table chance, else 13
+        // beyond 50.
+        w16(0x801526A0, 500);
+        f64(0x80155070, 50.0);
+        w8(M::kSetupByte, setup);
+        seed_pool(seed, skip);
+        mark_draws();
+        plan(0);
+        Outcome out{{}, draws_since()};
+        for (uint32_t o = 0; o < P::kContextSize; ++o) out.context.push_back(w8(context() + o));
+        return out;
+    }
+};
+
+TEST_F(PlannerWholeTree, SameSeedSameChoiceAndEveryDrawCounts) {
+    int chose = 0, changed = 0;
+    for (uint8_t setup : {uint8_t(0), uint8_t(4)}) {
+        for (uint32_t seed : {0x1u, 0x2222u, 0x5A5A5Au, 0x600DF00Du, 0x13579BDFu, 0x7FFFFFFFu}) {
+            SCOPED_TRACE(testing::Message() << "setup " << int(setup) << " seed " << seed);
+            const Outcome first = run_from(seed, 5, setup);
+            EXPECT_GT(first.draws, 0);
+            EXPECT_EQ(run_from(seed, 5, setup), first);
+            chose += state() != 0;
+            EXPECT_TRUE(state() == 0 || state() == 13 || state() == 43) << state();
+            changed += !(run_from(seed, 6, setup) == first);
+        }
+    }
+    EXPECT_GT(chose, 0);
+    EXPECT_GT(changed, 0);
+}
+
 } // namespace
