@@ -96,9 +96,6 @@ constexpr uint32_t kNoScan = 0x30; // parameter block word: bit 2
 
 bool did(zarnet_context* ctx) { return answered(ctx); }
 double perceived(const uint8_t* rdram) { return double(f32(rdram, current(rdram) + C::kPerceivedDistance)); }
-bool skill_passes(uint8_t* rdram, zarnet_context* ctx) {
-    return chance(rdram, ctx, s32(rdram, current(rdram) + C::kSkill));
-}
 bool flagged(const uint8_t* rdram) { return (u8(rdram, self(rdram) + W::kControl) & 0x08) != 0; }
 bool late_b38(const uint8_t* rdram) { return s8(rdram, kB38) == 2 || s8(rdram, kB38) == 3; }
 bool position_75(uint8_t* rdram, zarnet_context* ctx) {

@@ -10,7 +10,6 @@ GAME_DECL(80106A04);
 GAME_DECL(801052C0);
 GAME_DECL(80105338);
 GAME_DECL(8010ABE4);
-GAME_DECL(80149450);
 
 namespace {
 
@@ -35,15 +34,6 @@ bool self_flagged(const uint8_t* rdram) { return (u8(rdram, self(rdram) + W::kCo
 bool marked_5(const uint8_t* rdram) { return (u8(rdram, current(rdram) + C::kFlags) & 0x20) != 0; }
 bool late_in_count(const uint8_t* rdram, int32_t below) {
     return u8(rdram, kModeByte) != 0 && s32(rdram, kCount) < below;
-}
-bool partner_gate(uint8_t* rdram, zarnet_context* ctx) {
-    args(ctx, uint32_t(index_of(rdram, self(rdram))));
-    GAME_CALL(80149450);
-    return answered(ctx);
-}
-bool same_directions(const uint8_t* rdram) {
-    const uint32_t c = current(rdram);
-    return s16(rdram, c + C::kSelfSector) == s16(rdram, c + C::kOpponentSector);
 }
 
 // State 97 when parameter bit 15 is set and the opponent's first or second
@@ -93,7 +83,7 @@ GAME_FUNC(ovl_d, 800FF168, 0x630) {
     int32_t b = by_byte(rdram, kChanceB, kB38);
     uint32_t m = 0x80;
     if (!chance(rdram, ctx, s32(rdram, c + C::kSkill))) return history_ending(rdram, ctx);
-    if (!same_directions(rdram)) {
+    if (!same_direction(rdram)) {
         if (chance(rdram, ctx, a) && !in_history(rdram, 36, 37)) return switch_to(rdram, ctx, 42);
         if (self_flagged(rdram) || (marked_5(rdram) && partner_gate(rdram, ctx))) return switch_to(rdram, ctx, 36);
         return history_ending(rdram, ctx);
@@ -138,7 +128,7 @@ GAME_FUNC(ovl_d, 801055CC, 0x380) {
     ctx->r2 = 0;
     const uint32_t c = current(rdram);
     if (self_flagged(rdram) && late_in_count(rdram, 4)) return;
-    if (double(f32(rdram, kOpponentPosition + 8)) > f64(rdram, kDepthLimit) || !same_directions(rdram)) return;
+    if (double(f32(rdram, kOpponentPosition + 8)) > f64(rdram, kDepthLimit) || !same_direction(rdram)) return;
     const uint32_t along = (s16(rdram, c + C::kSelfSector) & 1) ? 4 : 0;
     const double d =
         double(absolute_float(rdram, ctx, f32(rdram, kSelfPosition + along) - f32(rdram, kOpponentPosition + along)));

@@ -7,7 +7,6 @@ using namespace game_code::planner;
 
 GAME_DECL(80104F7C);
 GAME_DECL(80106B9C);
-GAME_DECL(80149450);
 
 namespace {
 
@@ -67,11 +66,6 @@ bool timing(uint8_t* rdram, zarnet_context* ctx) {
     return true;
 }
 
-bool partner_gate(uint8_t* rdram, zarnet_context* ctx) {
-    args(ctx, uint32_t(index_of(rdram, self(rdram))));
-    GAME_CALL(80149450);
-    return answered(ctx);
-}
 
 // State 1 unless the self wrestler holds an effect slot.
 void one_unless_holding(uint8_t* rdram, zarnet_context* ctx) {
@@ -112,8 +106,7 @@ void far_branch(uint8_t* rdram, zarnet_context* ctx) {
     }
     const bool holding = (u8(rdram, s + W::kObject) & 0x01) != 0;
     if (!holding) {
-        const float factor = f32(rdram, kFactors + 4 * uint32_t(int32_t(s8(rdram, parameters(rdram) + 6))));
-        int32_t p = int16_t(int32_t(float(by_byte(rdram, kChance112, kB38)) * factor));
+        int32_t p = factor_scaled(rdram, kChance112, kFactors);
         if (u16(rdram, s + W::kFlags68) & 0x01) p = 0;
         if ((u8(rdram, c + C::kFlags) & 0x20) && !partner_gate(rdram, ctx)) p = 0;
         if (chance(rdram, ctx, p)) return switch_to(rdram, ctx, 112);

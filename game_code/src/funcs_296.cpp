@@ -13,7 +13,6 @@ GAME_DECL(80108FB4);
 GAME_DECL(8010A034);
 GAME_DECL(8010ABE4);
 GAME_DECL(80148610);
-GAME_DECL(80149450);
 
 namespace {
 
@@ -26,33 +25,10 @@ constexpr uint32_t kChance112Plain = 0x80152968;
 constexpr uint32_t kFactors = 0x801525B8; // f32 by the parameter block's byte +6
 constexpr uint32_t kDefaultList = 0x8015257C;
 
-struct View {
-    uint32_t s, o, c;
-    double perceived;
-    uint16_t of; // the opponent's +0x5C
-    bool holding;
-};
-View view_of(const uint8_t* rdram) {
-    const uint32_t s = self(rdram), o = opponent(rdram), c = current(rdram);
-    return {s, o, c, double(f32(rdram, c + C::kPerceivedDistance)), u16(rdram, o + W::kFlagsA),
-            (u8(rdram, s + W::kObject) & 0x01) != 0};
-}
-double limit(const uint8_t* rdram, uint32_t at) { return f64(rdram, at); }
-bool same_direction(const uint8_t* rdram, const View& v) {
-    return s16(rdram, v.c + C::kSelfSector) == s16(rdram, v.c + C::kOpponentSector);
-}
 bool marked_5(const uint8_t* rdram, const View& v) { return (u8(rdram, v.c + C::kFlags) & 0x20) != 0; }
-bool skill_passes(uint8_t* rdram, zarnet_context* ctx, const View& v) {
-    return chance(rdram, ctx, s32(rdram, v.c + C::kSkill));
-}
 bool opponent_on_other_side(const uint8_t* rdram, const View& v) {
     return (u8(rdram, v.s + W::kControl) & 0x01) && (u8(rdram, v.o + W::kControl) & 0x02) &&
            (u8(rdram, v.o + W::kSwitch) & 0x02);
-}
-bool partner_gate(uint8_t* rdram, zarnet_context* ctx) {
-    args(ctx, uint32_t(index_of(rdram, self(rdram))));
-    GAME_CALL(80149450);
-    return answered(ctx);
 }
 void forty(uint8_t* rdram, zarnet_context* ctx) { switch_to(rdram, ctx, chance(rdram, ctx, 500) ? 40 : 41); }
 
@@ -77,9 +53,9 @@ GAME_FUNC(ovl_d, 80101A68, 0x244) {
             return;
         }
     }
-    if (same_direction(rdram, v)) {
-        if (!skill_passes(rdram, ctx, v)) return;
-        if (!(v.perceived < limit(rdram, 0x801553A8))) return switch_to(rdram, ctx, 133);
+    if (same_direction(rdram)) {
+        if (!skill_passes(rdram, ctx)) return;
+        if (!(v.perceived < f64(rdram, 0x801553A8))) return switch_to(rdram, ctx, 133);
         switch (opponent_code(rdram)) {
         case 8:
         case 11:
@@ -108,38 +84,37 @@ GAME_FUNC(ovl_d, 80101CAC, 0x680) {
     if (opponent_on_other_side(rdram, v)) return switch_to(rdram, ctx, 37);
     if (v.holding && s8(rdram, kB38) == 3 && (v.of & 0x08)) return switch_to(rdram, ctx, 41);
     if (u8(rdram, v.s + W::kMeterFlags) & 0x02) return forty(rdram, ctx);
-    if (!same_direction(rdram, v)) {
+    if (!same_direction(rdram)) {
         if (v.holding) return switch_to(rdram, ctx, 36);
-        const float factor = f32(rdram, kFactors + 4 * uint32_t(int32_t(s8(rdram, parameters(rdram) + 6))));
-        int32_t p = int16_t(int32_t(float(by_byte(rdram, kChance112, kB38)) * factor));
+        int32_t p = factor_scaled(rdram, kChance112, kFactors);
         if (u16(rdram, v.s + W::kFlags68) & 0x01) p = 0;
         if (marked_5(rdram, v) && !partner_gate(rdram, ctx)) p = 0;
         if (chance(rdram, ctx, p)) return switch_to(rdram, ctx, 112);
         return switch_to(rdram, ctx, chance(rdram, ctx, by_byte(rdram, kChanceOf59, kB39)) ? 59 : 36);
     }
-    if (!skill_passes(rdram, ctx, v)) return pick_from_list(rdram, ctx, kDefaultList);
+    if (!skill_passes(rdram, ctx)) return pick_from_list(rdram, ctx, kDefaultList);
     const int32_t a = by_byte(rdram, kNearChance, kB37);
     const int32_t code = opponent_code(rdram);
     if (code != 15 && !(v.of & 0x01) && chance(rdram, ctx, a)) {
         if (chance(rdram, ctx, by_byte(rdram, kSecondChance, kB34))) {
             if (!(v.of & 0x04)) {
-                if (v.perceived < limit(rdram, 0x801553E8)) {
+                if (v.perceived < f64(rdram, 0x801553E8)) {
                     return switch_to(rdram, ctx, v.holding && code == 16 ? 12 : 6);
                 }
-                if (v.holding && v.perceived > limit(rdram, 0x801553F0)) {
+                if (v.holding && v.perceived > f64(rdram, 0x801553F0)) {
                     // Only the corner quadrants 0 and 3 have a side mask.
                     const int32_t q = s16(rdram, v.c + C::kSelfQuadrant);
                     const uint16_t m = q == 3 ? 0x200 : q == 0 ? 0x100 : 0;
                     if (m & u16(rdram, v.o + W::kWordA4)) return switch_to(rdram, ctx, 13);
                 }
             }
-        } else if (v.perceived < limit(rdram, 0x801553F8) && !v.holding && !(v.of & 0x02)) {
+        } else if (v.perceived < f64(rdram, 0x801553F8) && !v.holding && !(v.of & 0x02)) {
             return switch_to(rdram, ctx, 1);
         }
     }
     switch (code) {
     case 8:
-        if (v.perceived < limit(rdram, 0x80155450) && !(u8(rdram, v.o + W::kObject) & 0x01)) {
+        if (v.perceived < f64(rdram, 0x80155450) && !(u8(rdram, v.o + W::kObject) & 0x01)) {
             return switch_to(rdram, ctx, chance(rdram, ctx, a) ? 56 : 57);
         }
         return pick_from_list(rdram, ctx, kDefaultList);
@@ -147,7 +122,7 @@ GAME_FUNC(ovl_d, 80101CAC, 0x680) {
     case 16:
     case 20:
         if (!(u16(rdram, v.s + W::kFlags68) & 0x01)) return forty(rdram, ctx);
-        if (v.perceived < limit(rdram, 0x80155458) && !(v.of & 0x02)) switch_to(rdram, ctx, 1);
+        if (v.perceived < f64(rdram, 0x80155458) && !(v.of & 0x02)) switch_to(rdram, ctx, 1);
         return;
     case 27: GAME_CALL(80106B9C); return;
     default:
@@ -167,7 +142,7 @@ GAME_FUNC(ovl_d, 8010232C, 0x644) {
         return;
     }
     if (opponent_on_other_side(rdram, v)) return switch_to(rdram, ctx, 39);
-    if (!skill_passes(rdram, ctx, v)) return pick_from_list(rdram, ctx, kDefaultList);
+    if (!skill_passes(rdram, ctx)) return pick_from_list(rdram, ctx, kDefaultList);
     if ((u8(rdram, v.s + W::kControl) & 0x08) &&
         ((v.holding && s8(rdram, kB38) == 3) || (u8(rdram, v.s + W::kMeterFlags) & 0x02))) {
         return switch_to(rdram, ctx, 39);
@@ -178,19 +153,19 @@ GAME_FUNC(ovl_d, 8010232C, 0x644) {
     int32_t c = 500;
     switch (code) {
     case 8:
-        if (facing_self && v.perceived < limit(rdram, 0x801554B0) &&
+        if (facing_self && v.perceived < f64(rdram, 0x801554B0) &&
             chance(rdram, ctx, by_byte(rdram, kReachChances, kB35))) {
             return switch_to(rdram, ctx, 7);
         }
         return pick_from_list(rdram, ctx, kDefaultList);
     case 11:
-        if (facing_self && v.perceived < limit(rdram, 0x801554B8) &&
+        if (facing_self && v.perceived < f64(rdram, 0x801554B8) &&
             chance(rdram, ctx, by_byte(rdram, kReachChances, kB36))) {
             return switch_to(rdram, ctx, 24);
         }
         return pick_from_list(rdram, ctx, kDefaultList);
     case 15:
-        if (other_z > limit(rdram, 0x801554C0)) {
+        if (other_z > f64(rdram, 0x801554C0)) {
             args(ctx, 2);
             GAME_CALL(80108FB4);
             if (answered(ctx)) return;
@@ -203,19 +178,19 @@ GAME_FUNC(ovl_d, 8010232C, 0x644) {
     default: break;
     }
     if (chance(rdram, ctx, c)) {
-        if (v.perceived < limit(rdram, 0x801554C8) && !(v.of & 0x01) &&
+        if (v.perceived < f64(rdram, 0x801554C8) && !(v.of & 0x01) &&
             chance(rdram, ctx, by_byte(rdram, kNearChance, kB37))) {
             if (chance(rdram, ctx, by_byte(rdram, kSecondChance, kB34)) && !(v.of & 0x04)) {
                 return switch_to(rdram, ctx, code == 16 ? 12 : 6);
             }
             if (!(v.of & 0x02)) return switch_to(rdram, ctx, 1);
         }
-        if (other_z > limit(rdram, 0x801554D0)) {
+        if (other_z > f64(rdram, 0x801554D0)) {
             GAME_CALL(8010A034);
             if (answered(ctx)) return;
         }
-        if (v.perceived > limit(rdram, 0x801554D8) &&
-            limit(rdram, 0x801554E0) > double(absolute_float(rdram, ctx, f32(rdram, kOpponentPosition))) &&
+        if (v.perceived > f64(rdram, 0x801554D8) &&
+            f64(rdram, 0x801554E0) > double(absolute_float(rdram, ctx, f32(rdram, kOpponentPosition))) &&
             (u32(rdram, v.o + W::kWordA4) & 0x800)) {
             return switch_to(rdram, ctx, 13);
         }

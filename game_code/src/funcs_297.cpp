@@ -22,34 +22,11 @@ constexpr uint32_t kFactors = 0x801525B8;      // f32 by the parameter block's b
 constexpr uint32_t kDefaultList = 0x8015257C;
 constexpr uint32_t kBuffer = 0x18; // the 16-byte planar offset in the routines' frames
 
-struct View {
-    uint32_t s, o, c;
-    double perceived;
-    uint16_t of; // the opponent's +0x5C
-    bool holding;
-};
-View view_of(const uint8_t* rdram) {
-    const uint32_t s = self(rdram), o = opponent(rdram), c = current(rdram);
-    return {s, o, c, double(f32(rdram, c + C::kPerceivedDistance)), u16(rdram, o + W::kFlagsA),
-            (u8(rdram, s + W::kObject) & 0x01) != 0};
-}
-bool same_direction(const uint8_t* rdram, const View& v) {
-    return s16(rdram, v.c + C::kSelfSector) == s16(rdram, v.c + C::kOpponentSector);
-}
-bool skill_passes(uint8_t* rdram, zarnet_context* ctx) {
-    return chance(rdram, ctx, s32(rdram, current(rdram) + C::kSkill));
-}
 bool partner_case(uint8_t* rdram, zarnet_context* ctx, const View& v) {
     if (!(u8(rdram, v.c + C::kFlags) & 0x20)) return false;
     args(ctx, v.s);
     GAME_CALL(80148610);
     return !answered(ctx) && (index_of(rdram, v.s) & 2);
-}
-// The table chance by b38 scaled by the parameter block's factor, as a
-// signed halfword.
-int32_t scaled_chance(const uint8_t* rdram, uint32_t table, uint32_t factors) {
-    const float factor = f32(rdram, factors + 4 * uint32_t(int32_t(s8(rdram, parameters(rdram) + 6))));
-    return int16_t(int32_t(factor * float(by_byte(rdram, table, kB38))));
 }
 // 112 by chance s, else 59 by chance t; `otherwise` when both fail.
 void far_choice(uint8_t* rdram, zarnet_context* ctx, int32_t s, int32_t t, int32_t otherwise) {
@@ -64,7 +41,7 @@ void far_choice(uint8_t* rdram, zarnet_context* ctx, int32_t s, int32_t t, int32
 void fallback_choice(uint8_t* rdram, zarnet_context* ctx, bool half) {
     const auto p = [half](int32_t v) { return half ? v / 2 : v; };
     if (!(u8(rdram, self(rdram) + W::kObject) & 0x01)) {
-        if (chance(rdram, ctx, p(scaled_chance(rdram, 0x80152C54, 0x80152C80)))) return switch_to(rdram, ctx, 112);
+        if (chance(rdram, ctx, p(factor_scaled(rdram, 0x80152C54, 0x80152C80)))) return switch_to(rdram, ctx, 112);
         if (chance(rdram, ctx, p(by_byte(rdram, 0x80152C78, kB39)))) return switch_to(rdram, ctx, 48);
     }
     if (chance(rdram, ctx, p(by_byte(rdram, 0x80152C60, kB38)))) {
@@ -88,8 +65,8 @@ GAME_FUNC(ovl_d, 80102970, 0x45C) {
         if (answered(ctx)) return switch_to(rdram, ctx, 70);
     }
     if (!skill_passes(rdram, ctx)) return pick_from_list(rdram, ctx, kDefaultList);
-    const int32_t s = scaled_chance(rdram, 0x80152974, kFactors), t = by_byte(rdram, kChanceOf59, kB39);
-    if (!same_direction(rdram, v)) {
+    const int32_t s = factor_scaled(rdram, 0x80152974, kFactors), t = by_byte(rdram, kChanceOf59, kB39);
+    if (!same_direction(rdram)) {
         if (v.holding) return switch_to(rdram, ctx, 39);
         return far_choice(rdram, ctx, s, t, 39);
     }
@@ -130,8 +107,8 @@ GAME_FUNC(ovl_d, 80102DCC, 0x490) {
         if (chance(rdram, ctx, a)) return switch_to(rdram, ctx, 45);
     }
     if (!skill_passes(rdram, ctx)) return pick_from_list(rdram, ctx, kDefaultList);
-    const int32_t s = scaled_chance(rdram, 0x80152980, kFactors), t = by_byte(rdram, kChanceOf59, kB39);
-    if (!same_direction(rdram, v)) {
+    const int32_t s = factor_scaled(rdram, 0x80152980, kFactors), t = by_byte(rdram, kChanceOf59, kB39);
+    if (!same_direction(rdram)) {
         if (v.holding) return switch_to(rdram, ctx, 38);
         return far_choice(rdram, ctx, s, t, 38);
     }

@@ -131,8 +131,7 @@ GAME_FUNC(ovl_d, 800FE1DC, 0x278) {
     if ((selection(rdram) & 0x0400) && s16(rdram, c + C::kSelfSector) != s16(rdram, c + C::kOpponentSector) &&
         double(f32(rdram, c + C::kPerceivedDistance)) > f64(rdram, kFar)) {
         if (!(u8(rdram, s + W::kObject) & 0x01)) {
-            const float factor = f32(rdram, kFactors + 4 * uint32_t(int32_t(s8(rdram, parameters(rdram) + 6))));
-            const int32_t v = int16_t(int32_t(float(by_byte(rdram, kChance112, kB38)) * factor));
+            const int32_t v = factor_scaled(rdram, kChance112, kFactors);
             if (chance(rdram, ctx, v)) return done(112);
         }
         if (chance(rdram, ctx, by_byte(rdram, kChanceTurn, kB38)) && !in_newest(rdram, 42, 5) &&

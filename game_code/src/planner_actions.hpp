@@ -9,6 +9,7 @@ GAME_DECL(8010355C);
 GAME_DECL(8010D4B8);
 GAME_DECL(8013F67C);
 GAME_DECL(8013F880);
+GAME_DECL(80149450);
 
 namespace game_code::planner {
 
@@ -44,6 +45,43 @@ inline bool answered_one(const zarnet_context* ctx) { return U32(ctx->r2) == 1; 
 inline bool prechecked(uint8_t* rdram, zarnet_context* ctx) {
     GAME_CALL(8010355C);
     return answered_one(ctx);
+}
+
+inline bool skill_passes(uint8_t* rdram, zarnet_context* ctx) {
+    return chance(rdram, ctx, s32(rdram, current(rdram) + C::kSkill));
+}
+
+// The partner gate for the self wrestler: true when it allows.
+inline bool partner_gate(uint8_t* rdram, zarnet_context* ctx) {
+    args(ctx, uint32_t(index_of(rdram, self(rdram))));
+    GAME_CALL(80149450);
+    return answered(ctx);
+}
+
+// Element b38 of a signed halfword chance table times the float of
+// `factors` at the parameter block's signed byte +6, truncated and kept as
+// a signed halfword.
+inline int32_t factor_scaled(const uint8_t* rdram, uint32_t table, uint32_t factors) {
+    const float factor = f32(rdram, factors + 4 * uint32_t(int32_t(s8(rdram, parameters(rdram) + 6))));
+    return int16_t(int32_t(float(by_byte(rdram, table, kB38)) * factor));
+}
+
+// What the setup-4 routines read of the self and opponent records.
+struct View {
+    uint32_t s, o, c;
+    double perceived;
+    uint16_t of; // the opponent's +0x5C
+    bool holding; // the self wrestler holds an effect slot
+};
+inline View view_of(const uint8_t* rdram) {
+    const uint32_t s = self(rdram), o = opponent(rdram), c = current(rdram);
+    return {s, o, c, double(f32(rdram, c + C::kPerceivedDistance)), u16(rdram, o + W::kFlagsA),
+            (u8(rdram, s + W::kObject) & 0x01) != 0};
+}
+// The self and opponent positions in the same four-way direction.
+inline bool same_direction(const uint8_t* rdram) {
+    const uint32_t c = current(rdram);
+    return s16(rdram, c + C::kSelfSector) == s16(rdram, c + C::kOpponentSector);
 }
 
 // A per-mille value truncated toward zero after scaling.
