@@ -1,14 +1,15 @@
 // The tails of the routine of selection bits 0x0001/0x0002 that other
 // routines share: 106 before an opponent holding something and facing the
 // self wrestler, and the choice of 112, 36/37 or 51/55 when the opponent's
-// meter flag is up.
+// meter flag is up, which is also entered in the middle on its own frame.
+#include "game_code/ovl_d_frames.hpp"
 #include "planner_actions.hpp"
 
 using namespace game_code::planner;
+namespace tail_frame = game_code::ovl_d_frames::first_tail;
 
 GAME_DECL(800FD3DC);
 GAME_DECL(800FDB50);
-GAME_DECL(800FE1DC);
 GAME_DECL(800FE854);
 GAME_DECL(800FE9E4);
 GAME_DECL(801040D0);
@@ -102,6 +103,44 @@ Scan scan_others(uint8_t* rdram, zarnet_context* ctx, int32_t per_mille) {
     return Scan::none;
 }
 
+// ---- the shared tail, on its frame from any of its entries -----------------------------
+
+void leave_tail(uint8_t* rdram, zarnet_context* ctx, int32_t v0) {
+    ctx->r2 = v0;
+    ctx->r31 = S32(u32(rdram, sp(ctx) + tail_frame::kRa));
+    pop_frame(ctx, tail_frame::kSize);
+}
+
+void tail_switch(uint8_t* rdram, zarnet_context* ctx, int32_t state) {
+    switch_to(rdram, ctx, state);
+    leave_tail(rdram, ctx, 1);
+}
+
+// 51/55 for a self wrestler free of both control bits.
+void tail_from_control(uint8_t* rdram, zarnet_context* ctx) {
+    if (u8(rdram, self(rdram) + W::kControl) & 0x03) return leave_tail(rdram, ctx, 0);
+    if (chance(rdram, ctx, by_byte(rdram, kChance51, kB37))) return tail_switch(rdram, ctx, chance(rdram, ctx, 250) ? 51 : 55);
+    leave_tail(rdram, ctx, 0);
+}
+
+// 36/37 unless 43 is among the five newest states (42 is not).
+void tail_from_43(uint8_t* rdram, zarnet_context* ctx) {
+    if (in_newest(rdram, 43, 5)) return tail_from_control(rdram, ctx);
+    tail_switch(rdram, ctx, chance(rdram, ctx, 500) ? 36 : 37);
+}
+
+// Across directions and far (a0 = the current action context): 112 for a
+// free hand, else the turn chance, else the control-bit test.
+void tail_from_distance(uint8_t* rdram, zarnet_context* ctx) {
+    const uint32_t c = U32(ctx->r4);
+    if (!(double(f32(rdram, c + C::kPerceivedDistance)) > f64(rdram, kFar))) return tail_from_control(rdram, ctx);
+    if (!(u8(rdram, self(rdram) + W::kObject) & 0x01) && chance(rdram, ctx, factor_scaled(rdram, kChance112, kFactors))) {
+        return tail_switch(rdram, ctx, 112);
+    }
+    if (chance(rdram, ctx, by_byte(rdram, kChanceTurn, kB38)) && !in_newest(rdram, 42, 5)) return tail_from_43(rdram, ctx);
+    tail_from_control(rdram, ctx);
+}
+
 } // namespace
 
 // v0 = 1 when it switched: 106 or a list state before a facing opponent
@@ -117,35 +156,32 @@ GAME_FUNC(ovl_d, 800FE9E4, 0xBC) {
 }
 
 // v0 = 1 when it switched.
-GAME_FUNC(ovl_d, 800FE1DC, 0x278) {
-    Frame frame(ctx, 0x18);
-    const uint32_t s = self(rdram), c = current(rdram);
-    const auto done = [&](int32_t state) {
-        switch_to(rdram, ctx, state);
-        ctx->r2 = 1;
-    };
-    if (!chance(rdram, ctx, s32(rdram, c + C::kSkill))) {
-        ctx->r2 = 0;
-        return;
+GAME_FUNC(ovl_d, 800FE1DC, 0x23C) {
+    push_frame(ctx, tail_frame::kSize);
+    put32(rdram, sp(ctx) + tail_frame::kRa, U32(ctx->r31));
+    const uint32_t c = current(rdram);
+    if (!chance(rdram, ctx, s32(rdram, c + C::kSkill))) return leave_tail(rdram, ctx, 0);
+    if ((selection(rdram) & 0x0400) && s16(rdram, c + C::kSelfSector) != s16(rdram, c + C::kOpponentSector)) {
+        ctx->r4 = S32(c);
+        return tail_from_distance(rdram, ctx);
     }
-    if ((selection(rdram) & 0x0400) && s16(rdram, c + C::kSelfSector) != s16(rdram, c + C::kOpponentSector) &&
-        double(f32(rdram, c + C::kPerceivedDistance)) > f64(rdram, kFar)) {
-        if (!(u8(rdram, s + W::kObject) & 0x01)) {
-            const int32_t v = factor_scaled(rdram, kChance112, kFactors);
-            if (chance(rdram, ctx, v)) return done(112);
-        }
-        if (chance(rdram, ctx, by_byte(rdram, kChanceTurn, kB38)) && !in_newest(rdram, 42, 5) &&
-            !in_newest(rdram, 43, 5)) {
-            return done(chance(rdram, ctx, 500) ? 36 : 37);
-        }
-    }
-    if (u8(rdram, s + W::kControl) & 0x03) {
-        ctx->r2 = 0;
-        return;
-    }
-    if (chance(rdram, ctx, by_byte(rdram, kChance51, kB37))) return done(chance(rdram, ctx, 250) ? 51 : 55);
-    ctx->r2 = 0;
+    tail_from_control(rdram, ctx);
 }
+
+// The tail from its distance test (a0 = the current action context).
+GAME_FUNC_IN(ovl_d, 800FE224, 0x1F4) { tail_from_distance(rdram, ctx); }
+
+// The tail from its control-bit test, a3 = 43 first.
+GAME_FUNC_IN(ovl_d, 800FE2C4, 0x154) {
+    ctx->r7 = 43;
+    tail_from_control(rdram, ctx);
+}
+
+// The tail from its control-bit test.
+GAME_FUNC(ovl_d, 800FE2CC, 0x14C) { tail_from_control(rdram, ctx); }
+
+// The tail from its test for state 43 among the five newest.
+GAME_FUNC_IN(ovl_d, 800FE33C, 0xDC) { tail_from_43(rdram, ctx); }
 
 // The routine of selection bits 0x0001 and 0x0002.
 GAME_FUNC(ovl_d, 800FD3DC, 0x774) {

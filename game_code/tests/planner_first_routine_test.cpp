@@ -1,6 +1,7 @@
-// The routine of bits 0x0001/0x0002 with its shared tails, and the
-// routines that close through them (the hand-over of bit 0x0400 and the
-// fallback), as decision tables with scripted chance outcomes.
+// The routine of bits 0x0001/0x0002 with its shared tails (and the second
+// tail's entries in the middle), and the routines that close through them
+// (the hand-over of bit 0x0400 and the fallback), as decision tables with
+// scripted chance outcomes.
 #include <functional>
 #include <map>
 
@@ -10,6 +11,10 @@ GAME_DECL(80101110);
 GAME_DECL(800FD3DC);
 GAME_DECL(800FE1DC);
 GAME_DECL(800FE9E4);
+GAME_DECL(800FE2CC);
+GAME_DECL_IN(800FE224, ovl_d);
+GAME_DECL_IN(800FE2C4, ovl_d);
+GAME_DECL_IN(800FE33C, ovl_d);
 GAME_DECL(80107148);
 GAME_DECL(8013F5B0);
 GAME_DECL(8013F880);
@@ -248,6 +253,92 @@ TEST_F(PlannerActionRoutine, FirstRoutineTails) {
         EXPECT_EQ(call(func_800FE9E4, {}), k.result);
         EXPECT_EQ(state(), k.state);
         EXPECT_EQ(calls_to(0x8010D4B8).size(), k.listed);
+    }
+}
+
+// The tail's frame as the routine makes it (ra at +0x10), then one of its
+// entries.
+uint32_t g_tail_entry = 0;
+void tail_host(uint8_t* rdram, zarnet_context* ctx) {
+    ctx->r29 = S32(U32(ctx->r29) - 0x18);
+    zarnet_mem::write_u32(rdram, at(U32(ctx->r29) + 0x10), U32(ctx->r31));
+    ctx->r31 = S32(0x80000000u);
+    if (g_tail_entry == 0x800FE224) func_800FE224_ovl_d(rdram, ctx);
+    if (g_tail_entry == 0x800FE2C4) func_800FE2C4_ovl_d(rdram, ctx);
+    if (g_tail_entry == 0x800FE2CC) func_800FE2CC(rdram, ctx);
+    if (g_tail_entry == 0x800FE33C) func_800FE33C_ovl_d(rdram, ctx);
+}
+
+// Each entry, given what the tail before it left (its chance answers
+// taken, a0 = the context for the distance test), ends as the whole tail.
+TEST_F(PlannerActionRoutine, FirstRoutineTailEntriesEqualTheWholeRun) {
+    fake(0x8010D4B8);
+    scripted();
+    w8(P::kB38, 1), w8(P::kB37, 0);
+    w16(0x80152724 + 2, 400), w16(0x80152730 + 2, 600), w16(0x80152718, 700);
+    w8(block(0) + 6, 1);
+    f32(0x8015273C + 4, 0.5f);
+    f64(0x80155190, 100.0);
+    struct Case {
+        const char* name;
+        uint32_t entry;
+        std::function<void()> setup;
+        std::initializer_list<bool> outcomes; // of the whole run
+        size_t taken;                         // answers taken before the entry
+        int32_t state;
+    };
+    const auto across = [this] { set_ch(PC::kSelection, 0x0400), set_ch(PC::kOpponentSector, 1), perceived(150.0f); };
+    const Case cases[] = {
+        {"distance: 112", 0x800FE224, across, {true, true}, 1, 112},
+        {"distance: 37", 0x800FE224, across, {true, false, true, false}, 1, 37},
+        {"distance, turn fails: 55", 0x800FE224, across, {true, false, false, true, false}, 1, 55},
+        {"distance, not far: 51", 0x800FE224, [&] { across(), perceived(100.0f); }, {true, true, true}, 1, 51},
+        {"a3 = 43: 55", 0x800FE2C4, [] {}, {true, true, false}, 1, 55},
+        {"a3 = 43, chance fails", 0x800FE2C4, [] {}, {true, false}, 1, kUnchanged},
+        {"control: 51", 0x800FE2CC, [] {}, {true, true, true}, 1, 51},
+        {"control bit set", 0x800FE2CC, [&] { self.set8(W::kControl, 2); }, {true}, 1, kUnchanged},
+        {"no 43: 36", 0x800FE33C, [&] { across(), self.set8(W::kObject, 1); }, {true, true, true}, 2, 36},
+        {"no 43: 37", 0x800FE33C, across, {true, false, true, false}, 3, 37},
+        {"43 fifth newest: 51", 0x800FE33C, [&] { across(), w16(P::kStateHistory + 8, 43); },
+         {true, false, true, true, true}, 3, 51},
+        {"43 fifth newest, holding: nothing", 0x800FE33C,
+         [&] { across(), w16(P::kStateHistory + 8, 43), self.set8(W::kControl, 1).set8(W::kObject, 1); },
+         {true, true}, 2, kUnchanged},
+    };
+    struct Run {
+        uint32_t result;
+        int32_t state;
+        std::vector<int32_t> asked;
+        std::vector<uint8_t> context;
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const auto prepare = [&] {
+            self.set8(W::kControl, 0).set8(W::kObject, 0);
+            set_ch(PC::kSelection, 0), set_ch(PC::kSelfSector, 0), set_ch(PC::kOpponentSector, 0);
+            perceived(50.0f);
+            set_cw(PC::kSkill, 512);
+            clear(P::kStateHistory, P::kStateHistoryRow);
+            k.setup();
+            reset(k.outcomes);
+        };
+        prepare();
+        const uint32_t result = call(func_800FE1DC, {});
+        const Run whole{result, state(), asked, snapshot(context(), P::kContextSize)};
+        EXPECT_EQ(whole.state, k.state);
+
+        prepare();
+        answers.erase(answers.begin(), answers.begin() + std::ptrdiff_t(k.taken));
+        g_tail_entry = k.entry;
+        ctx.r31 = S32(0x80003100u);
+        const uint32_t v0 = call(tail_host, {context()});
+        const Run entered{v0, state(), asked, snapshot(context(), P::kContextSize)};
+        EXPECT_EQ(entered.result, whole.result);
+        EXPECT_EQ(entered.state, whole.state);
+        EXPECT_EQ(entered.asked, std::vector<int32_t>(whole.asked.begin() + std::ptrdiff_t(k.taken), whole.asked.end()));
+        EXPECT_EQ(entered.context, whole.context);
+        EXPECT_EQ(U32(ctx.r31), 0x80003100u);
+        EXPECT_TRUE(answers.empty());
     }
 }
 

@@ -309,6 +309,17 @@ constexpr uint32_t kSize = 0x18;
 constexpr uint32_t kRa = 0x10;
 } // namespace closing_chooser
 
+// The first routine's shared tail func_800FE1DC (112, 36/37 or 51/55).
+// Its entries run the rest of it on this frame: func_800FE224_ovl_d from
+// the distance test (a0 = the current action context), func_800FE2C4_ovl_d
+// (a3 = 43) and func_800FE2CC from the control-bit test, and
+// func_800FE33C_ovl_d from the test for state 43 in the history (42 already
+// not found).
+namespace first_tail {
+constexpr uint32_t kSize = 0x18;
+constexpr uint32_t kRa = 0x10;
+} // namespace first_tail
+
 // The close-range choice func_800FE418; func_800FE424_ovl_d continues it
 // after the frame is made (v0 = the match option word) and
 // func_800FE490_ovl_d at the first double scaling (f0 = the single product
