@@ -11,8 +11,9 @@
 // thread afterwards.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
-#include <map>
+#include <utility>
 #include <memory>
 #include <vector>
 
@@ -97,6 +98,58 @@ private:
 
     std::vector<Entry> entries;
     bool sorted = true;
+};
+
+// Key -> value with equal keys kept in insertion order, in a flat list:
+// inserting allocates nothing once the list has grown (a node-based multimap
+// would allocate per entry every frame). Lookups and iteration see the
+// entries in key order; the first one after a change sorts them in place.
+template <typename K, typename V> class OrderedMultimap {
+public:
+    struct Entry {
+        K first{};
+        V second{};
+        uint32_t order = 0; // insertion position among all entries
+    };
+    using const_iterator = const Entry *;
+
+    void insert(const std::pair<K, V> &entry) {
+        entries.push_back(Entry{entry.first, entry.second, uint32_t(entries.size())});
+        sorted = entries.size() < 2 || (sorted && !(entry.first < entries[entries.size() - 2].first));
+    }
+    void clear() {
+        entries.clear();
+        sorted = true;
+    }
+    size_t size() const { return entries.size(); }
+    bool empty() const { return entries.empty(); }
+    const_iterator begin() const {
+        sortIfNeeded();
+        return entries.data();
+    }
+    const_iterator end() const {
+        sortIfNeeded();
+        return entries.data() + entries.size();
+    }
+    std::pair<const_iterator, const_iterator> equal_range(const K &key) const {
+        const_iterator first = std::lower_bound(begin(), end(), key, [](const Entry &e, const K &k) { return e.first < k; });
+        const_iterator last = std::upper_bound(first, end(), key, [](const K &k, const Entry &e) { return k < e.first; });
+        return {first, last};
+    }
+
+private:
+    void sortIfNeeded() const {
+        if (sorted) return;
+        // Introsort on (key, insertion position): stable without the
+        // temporary buffer a stable sort would allocate.
+        std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) {
+            return a.first < b.first || (!(b.first < a.first) && a.order < b.order);
+        });
+        sorted = true;
+    }
+
+    mutable std::vector<Entry> entries;
+    mutable bool sorted = true;
 };
 
 struct DrawData {
@@ -286,7 +339,7 @@ struct Workload {
     DebuggerCamera debuggerCamera;
     // Game-frame matching: world-transform indices by transform id (equal
     // ids in insertion order) and the transforms without an id.
-    std::multimap<uint32_t, uint32_t> transformIdMap;
+    OrderedMultimap<uint32_t, uint32_t> transformIdMap;
     std::vector<uint32_t> transformsWithoutId;
     uint64_t workloadId = 0;
     uint64_t presentId = 0;
