@@ -48,13 +48,10 @@ TEST_F(FrameProcessorsGpuTest, ProcessedListsReachTheWorkloadBuffers) {
     for (uint32_t slot : {0u, 1u}) {
         const float step = float(slot);
         WorkloadBuilder b(ring.workload(slot), slot + 1);
-        Lumir::TransformGroup group;
-        group.id = 5;
-        group.ordering = 0;
-        const uint32_t id = b.addGroup(group);
         b.beginProjection(b.addCamera(lumir_test::translation(0, 0, -10 - step), lumir_test::perspectiveProjection()));
         for (int i = 0; i < 4; i++) {
-            b.addTransform(lumir_test::turnZ(0.3f * step + i, 1.0f, 4.0f * step + i, 0, 0), id, 0);
+            // Automatic ids: paired through the draw call.
+            b.addTransform(lumir_test::turnZ(0.3f * step + i, 1.0f, 4.0f * step + i, 0, 0), 0, 0x8000 + 0x40 * i);
         }
         b.addCall(1, 4, 1, b.addTile(8 * step, 0, 8 * step + 60, 60), 1, (1u << 17) | (1u << 18), 0);
         b.d.lookAts.push_back({{step, 1, 0}, {0, 1, step}});
