@@ -12,6 +12,7 @@
 #include "lumir/lumir_render_worker.h"
 #include "lumir_game_frame_fixture.h"
 #include "lumir_recording_device.h"
+#include "lumir_test_renderer.h"
 
 namespace {
 
@@ -382,6 +383,52 @@ TEST_F(GameFrameTest, LookAtsOfMatchingCallsGiveTheirDeltas) {
             EXPECT_EQ(lookAt.deltaX.w, 0.0f);
         }
     }
+}
+
+// One textured triangle through the interpreter: a perspective camera, an
+// object `x` units to the right and its tile window starting at `uls`.
+void renderFrame(lumir_test::TestRenderer &r, float x, uint32_t uls) {
+    using namespace lumir_test::f3dex2;
+    namespace rdp = lumir_test::rdp;
+    using lumir_test::rdp::operator+;
+    constexpr uint32_t Base = 0x20000;
+    r.image.writeMatrix(Base + 0x00, {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, -1, -1}, {0, 0, -2, 0}});
+    r.image.writeMatrix(Base + 0x40, {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {x, 0, -4, 1}});
+    r.image.writeViewport(Base + 0x80, 640, 480, 512, 640, 480, 512);
+    for (uint32_t i = 0; i < 3; i++) {
+        r.image.writeVertex(Base + 0x100 + 16 * i, int16_t(i), int16_t(i == 2), 0, int16_t(32 * i), 0, {0, 0, 127, 255});
+    }
+    r.runList(0x10000, rdp::colorImage(0, 2, 320, 0x100000) + rdp::combine(1u << 5, 0) +
+                           rdp::tile(0, 0, 2, 8, 0, 0, 5, 0, 5) + rdp::tileSize(0, uls, 0, uls + 124, 124) +
+                           segment(6, Base) + matrix(4 | 2, 0x06000000) + matrix(2, 0x06000040) +
+                           viewport(0x06000080) + texture(0x8000, 0x8000, true) + vertex(3, 0, 0x06000100) +
+                           tri1(0, 1, 2) + rdp::fullSync());
+}
+
+TEST_F(GameFrameTest, InterpretedFramesPairTheirCameraCallAndTile) {
+    lumir_test::TestRenderer first, second;
+    renderFrame(first, 0.0f, 0);
+    renderFrame(second, 0.5f, 8);
+    ring.workload(0).copyForKeeping(first.workload());
+    ring.workload(1).copyForKeeping(second.workload());
+    const uint32_t pairsBefore = Lumir::qrvHfrIdPairs.load();
+    formAndMatch(0);
+    formAndMatch(1);
+    ASSERT_EQ(frames[1].perspectiveScenes.size(), 1u);
+    const auto &m = map(1);
+    ASSERT_TRUE(m.mapped);
+    ASSERT_EQ(m.viewProjections.size(), 2u);
+    EXPECT_TRUE(m.viewProjections[1].matched) << "the camera, by position with the automatic id";
+    EXPECT_EQ(m.viewProjections[1].prevIndex, 1u);
+    // The object's transform pairs through its call, but a plain model-view
+    // matrix has no camera-independent matrix, so it is not interpolated.
+    EXPECT_EQ(Lumir::qrvHfrIdPairs.load(), pairsBefore + 1);
+    ASSERT_EQ(m.transforms.size(), 2u);
+    EXPECT_FALSE(m.transforms[1].matched);
+    ASSERT_EQ(m.tiles.size(), 1u);
+    EXPECT_TRUE(m.tiles[0].matched);
+    EXPECT_EQ(m.tiles[0].delta, (Lumir::float4{8, 0, 8, 0}));
+    EXPECT_TRUE(tilesChanged);
 }
 
 class GameFrameUploadTest : public GameFrameTest {
