@@ -6,6 +6,8 @@
 # these) and registers each test case with CTest. DISPLAY marks suites that open
 # windows or use the GPU: scripts/test.sh provides an Xvfb display for them;
 # they carry the CTest label "display" and run one at a time.
+set(ZARNET_FRESH_DIRECTORY_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/FreshDirectory.cmake)
+
 if(ZARNET_BUILD_TESTS)
   enable_testing()
   find_package(GTest REQUIRED)
@@ -44,7 +46,8 @@ endfunction()
 # with the fuzzer's instrumentation, AddressSanitizer and UBSan. CTest runs the
 # target for 20 seconds from the seed corpus with a fixed seed, a 1 GiB RSS
 # limit and a cap on single allocations (label "fuzz"). Without libFuzzer the
-# target is left out with a configure message.
+# target is left out with a configure message. Each run starts from an empty
+# work directory (see zarnet_fresh_fuzz_work_dir).
 function(zarnet_add_fuzz_target)
   if(NOT ZARNET_BUILD_TESTS OR NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     return()
@@ -74,9 +77,21 @@ function(zarnet_add_fuzz_target)
   target_compile_options(${ARG_NAME} PRIVATE -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all)
   target_link_options(${ARG_NAME} PRIVATE -fsanitize=fuzzer,address,undefined)
   set(work ${CMAKE_CURRENT_BINARY_DIR}/${ARG_NAME}_corpus)
-  file(MAKE_DIRECTORY ${work})
   add_test(NAME ${ARG_NAME}
     COMMAND ${ARG_NAME} -max_total_time=20 -rss_limit_mb=1024 -malloc_limit_mb=${ARG_MALLOC_LIMIT_MB}
             -max_len=${ARG_MAX_LEN} -seed=1 -print_final_stats=1 ${work} ${ARG_CORPUS})
   set_tests_properties(${ARG_NAME} PROPERTIES LABELS fuzz TIMEOUT 120)
+  zarnet_fresh_fuzz_work_dir(${ARG_NAME} ${work})
+endfunction()
+
+# libFuzzer adds every new input it finds to its first corpus directory. In a
+# reused build tree that directory would grow run after run until loading it
+# alone outlasts the test's timeout, so a set-up test empties it before each
+# run of TEST.
+function(zarnet_fresh_fuzz_work_dir test work)
+  add_test(NAME ${test}_fresh_work_dir
+    COMMAND ${CMAKE_COMMAND} -DDIR=${work} -P ${ZARNET_FRESH_DIRECTORY_SCRIPT})
+  set_tests_properties(${test}_fresh_work_dir PROPERTIES FIXTURES_SETUP ${test}_work)
+  set_tests_properties(${test} PROPERTIES FIXTURES_REQUIRED ${test}_work)
+  file(MAKE_DIRECTORY ${work})
 endfunction()
