@@ -149,27 +149,7 @@ void play(uint8_t* rdram, zarnet_context* ctx, int32_t cue) {
 // templates' link for the first direction pressed (up, down, left, right),
 // past objects that cannot be chosen. A chain that does not come back to the
 // start is followed for at most the panel's object count.
-GAME_FUNC(ovl_c, 8011F1A8, 0x9C) {
-    const uint32_t r = U32(ctx->r4), buttons = U32(ctx->r5);
-    const int32_t b = s16(rdram, r + pf::kHighlight);
-    ctx->r2 = S32(b);
-    uint32_t link;
-    if (buttons & 0x0800) link = 6;
-    else if (buttons & 0x0400) link = 7;
-    else if (buttons & 0x0200) link = 8;
-    else if (buttons & 0x0100) link = 9;
-    else return;
-    const uint32_t templates = u32(rdram, u32(rdram, r + pf::kDescriptor));
-    const uint32_t bound = panel_objects(rdram, r);
-    int32_t n = u8(rdram, templates + st::kTemplateSize * uint32_t(b) + link);
-    for (uint32_t steps = 0; n != b && steps < bound; ++steps) {
-        if ((u16(rdram, obj(rdram, r, uint32_t(n)) + of::kFlags) & 0xF) == 0) {
-            ctx->r2 = S32(n);
-            return;
-        }
-        n = u8(rdram, templates + st::kTemplateSize * uint32_t(n) + link);
-    }
-}
+GAME_FUNC(ovl_c, 8011F1A8, 0x9C) { ctx->r2 = S32(cursor_step(rdram, U32(ctx->r4), U32(ctx->r5))); }
 
 // a0 pick number: v0 = (group << 8) | the group's first index, or the total
 // of the four group sizes when the pick lies beyond them.

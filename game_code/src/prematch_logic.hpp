@@ -49,4 +49,27 @@ inline uint32_t object_at(const uint8_t* rdram, uint32_t r, uint32_t j) {
     return u32(rdram, r + st::panel_field::kObjects) + object::kSize * j;
 }
 
+// One cursor step on panel record r for the first direction in `buttons`
+// (up, down, left, right): along the templates' link past objects that
+// cannot be chosen (low nibble of +0x4A set). The start index when nothing
+// moves: no direction, a walk back to the start, or a chain that does not
+// come back within the panel's object count.
+inline int32_t cursor_step(const uint8_t* rdram, uint32_t r, uint32_t buttons) {
+    const int32_t b = s16(rdram, r + st::panel_field::kHighlight);
+    uint32_t link;
+    if (buttons & 0x0800) link = 6;
+    else if (buttons & 0x0400) link = 7;
+    else if (buttons & 0x0200) link = 8;
+    else if (buttons & 0x0100) link = 9;
+    else return b;
+    const uint32_t templates = u32(rdram, u32(rdram, r + st::panel_field::kDescriptor));
+    const uint32_t bound = panel_objects(rdram, r);
+    int32_t n = u8(rdram, templates + st::kTemplateSize * uint32_t(b) + link);
+    for (uint32_t steps = 0; n != b && steps < bound; ++steps) {
+        if ((u16(rdram, object_at(rdram, r, uint32_t(n)) + 0x4A) & 0xF) == 0) return n;
+        n = u8(rdram, templates + st::kTemplateSize * uint32_t(n) + link);
+    }
+    return b;
+}
+
 } // namespace game_code::prematch::logic

@@ -56,6 +56,14 @@ constexpr uint32_t kS0 = 0x38; // s0-s4 at 0x38 ... 0x48
 constexpr uint32_t kRa = 0x4C;
 } // namespace scene_step_epilogue
 
+// The prompt line func_80123EC8 and its entry func_80123FA4_ovl_c after
+// the 0x20 part (s2 = x, s3 = the option bits, v0 = the style word).
+namespace prompt_line {
+constexpr uint32_t kSize = 0x30;
+constexpr uint32_t kS0 = 0x18; // s0-s4 at 0x18 ... 0x28
+constexpr uint32_t kRa = 0x2C;
+} // namespace prompt_line
+
 // The frame object routine func_8012E500, which the fan edition's stage
 // 0x80104D40 continues at func_8012E768. Registers: s0 = the object,
 // s1 = the caller's display-list cell, v0 = the page's current object.
