@@ -812,4 +812,4 @@ GAME_FUNC(ovl_c, 80124A3C, 0xE44) {
 
 // The handler's second half, entered by the fan edition's hook with s1 the
 // target, s2 the focused object and s3 the panel record.
-GAME_FUNC(ovl_c, 80125880, 0xD30) { carry_out(rdram, ctx, Frame{int32_t(U32(ctx->r17)), U32(ctx->r18), U32(ctx->r19)}); }
+GAME_FUNC(ovl_c, 80125880, 0xD10) { carry_out(rdram, ctx, Frame{int32_t(U32(ctx->r17)), U32(ctx->r18), U32(ctx->r19)}); }
