@@ -41,7 +41,6 @@ constexpr uint32_t kViewTransitions = 0x8012A280;
 constexpr uint32_t kNodeList = 0x801055B0, kNodeWord = 0x80105570;
 constexpr uint32_t kUnlockEntry = 0x800A3F90, kUnlockMark = 0x800A3F91;
 constexpr uint32_t kStateArgument = 0x800A4020;
-constexpr uint32_t kNextState = 0x800A3FCC;
 constexpr uint32_t kAnnounceWord = 0x8009D5D0;
 constexpr uint32_t kAButton = 0x8000, kStart = 0x1000;
 constexpr int32_t kFlowStates = 37;

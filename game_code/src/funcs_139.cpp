@@ -13,10 +13,6 @@ GAME_DECL(80123A60);
 
 namespace {
 
-constexpr uint32_t kPageLength = 0x801190D8;
-constexpr uint32_t kViewStep = 0x8012C460;
-constexpr uint32_t kCurrentSlot = 0x8012C458;
-constexpr uint32_t kStateClock = 0x8012C448;
 constexpr uint32_t kHeldFrame = 0x801157F8;
 constexpr int32_t kShortPage = 961;
 constexpr int32_t kLeadIn = 120;

@@ -13,9 +13,7 @@ namespace {
 
 constexpr uint32_t kSlotControllers = 0x800A24B0;
 constexpr uint32_t kControllerRecords = 0x8009B150; // 12 bytes each, from controller 1
-constexpr uint32_t kParticipants = 0x800A0730;
 constexpr uint32_t kSlotSelection = 0x8009D5DC;
-constexpr uint32_t kGameState = 0x800A4160;
 constexpr uint32_t kRecordDisplay = 27;
 
 } // namespace

@@ -144,6 +144,37 @@ constexpr uint32_t kPathTable = 0x8012B898;   // words: arrays of 8-byte path po
 constexpr uint32_t kWalkRecords = 0x8009D69C; // 2480-byte records: +0x54 x, +0x5C z
 constexpr uint32_t kWalkRecordSize = 2480;
 
+// ---- front-end states and pages ------------------------------------------------
+constexpr uint32_t kGameState = 0x800A4160;    // halfword: game-mode bits
+constexpr uint32_t kMatchSetup = 0x800B5D14;   // byte
+constexpr uint32_t kPhase = 0x8009D5D0;        // word: state phase bits
+constexpr uint32_t kNextState = 0x800A3FCC;    // word
+constexpr uint32_t kAnnounceMode = 0x800A4020; // word
+constexpr uint32_t kAnnounceQueue = 0x800A3F90; // bytes ended by 0xFF
+constexpr uint32_t kCurrentSlot = 0x8012C458;
+constexpr uint32_t kSoundRequest = 0x8012C440;
+constexpr uint32_t kFlashSpeed = 0x8012C48C;
+constexpr uint32_t kScreenMode = 0x801181C0;
+constexpr uint32_t kStateClock = 0x8012C448;
+constexpr uint32_t kPageLength = 0x801190D8;
+constexpr uint32_t kViewStep = 0x8012C460;     // also the record text toggle
+constexpr uint32_t kUsedViews = 0x8012C44C;
+constexpr uint32_t kAimCounter = 0x80118EB0;
+constexpr uint32_t kAimPoint = 0x8012C478;     // three floats
+constexpr uint32_t kKindDView = 0x8012C45C;
+constexpr uint32_t kRecordText = 0x8012C490;   // 66 bytes: text 1, text 2 at +0x21
+constexpr uint32_t kParticipants = 0x800A0730; // + 4k
+constexpr uint32_t kCompanions = 0x800A35B8;   // + 4k
+constexpr uint32_t kCostumes = 0x8012C468;     // + 4k, 0x100 steps
+constexpr uint32_t kCostumeChoice = 0x800A4AB0;
+constexpr uint32_t kSlotOrder = 0x8012B184;    // bytes
+constexpr uint32_t kSetupTable = 0x8012B198;   // three bytes per match setup value
+constexpr uint32_t kVoiceTable = 0x8012B238;   // bytes, 0xB3 = none
+constexpr uint32_t kAnnouncer = 0x800A4053;    // byte: 1 = voice calls on
+constexpr uint32_t kMusicWord = 0x8012C444;
+constexpr uint32_t kLastMusic = 0x8012B354;
+constexpr uint32_t kEndHalfword = 0x8003ED36;
+
 // True when `bytes` more bytes of commands fit at `at` before the closing
 // reserve of the current half. A position outside the scene's buffer is
 // not limited. Once something did not fit, the rest of the frame's appends

@@ -95,4 +95,40 @@ constexpr uint32_t kS0 = 0x14; // the caller's s0, s1
 constexpr uint32_t kRa = 0x1C;
 } // namespace entrance
 
+// func_8011D220, the view aiming: outgoing stack words from 0x10, the
+// matrix (or the two figure points) at 0x20, the view's six values at 0x60
+// and the aim point at 0x78.
+namespace aim {
+constexpr uint32_t kSize = 0x90;
+constexpr uint32_t kMatrix = 0x20; // 64 bytes
+constexpr uint32_t kPoint2 = 0x30; // the second figure's point
+constexpr uint32_t kView = 0x60;   // six floats
+constexpr uint32_t kAim = 0x78;    // p0, p1, p2
+constexpr uint32_t kRa = 0x8C;
+} // namespace aim
+
+// func_8011D8F4, the kind-C page sub-steps, and its last step
+// func_8011D980, which returns for it.
+namespace kind_c_steps {
+constexpr uint32_t kSize = 0x18;
+constexpr uint32_t kRa = 0x14;
+} // namespace kind_c_steps
+
+// func_8011DE70, the placed figures, and its entries func_8011DE94 (the
+// mode test) and func_8011DF8C (the last figure), which end through its
+// epilogue: s0 = n, s1 = the position or pair being filled.
+namespace placed_figures {
+constexpr uint32_t kSize = 0x28;
+constexpr uint32_t kS0 = 0x18; // the caller's s0, s1
+constexpr uint32_t kRa = 0x20;
+} // namespace placed_figures
+
+// func_8011E5D8, the record display step, and its entry func_8011E62C
+// (from the figure words on, v0 = the slot): the text drawer's stack word
+// at 0x10.
+namespace record_step {
+constexpr uint32_t kSize = 0x20;
+constexpr uint32_t kRa = 0x1C;
+} // namespace record_step
+
 } // namespace game_code::ovl_b_frames

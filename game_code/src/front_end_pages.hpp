@@ -1,0 +1,42 @@
+// What the front-end states and pages of the first scene (ovl_b) share: the
+// per-slot participant words, the figure words they fill and the steps
+// several states run.
+#pragma once
+
+#include "first_scene_access.hpp"
+
+namespace game_code::first_scene::pages {
+
+inline uint32_t game_state(const uint8_t* rdram) { return u16(rdram, kGameState); }
+inline uint32_t match_setup(const uint8_t* rdram) { return u8(rdram, kMatchSetup); }
+inline uint32_t participant(const uint8_t* rdram, uint32_t k) { return u32(rdram, kParticipants + 4 * k); }
+inline uint32_t companion(const uint8_t* rdram, uint32_t k) { return u32(rdram, kCompanions + 4 * k); }
+inline uint32_t costume(const uint8_t* rdram, uint32_t k) { return u32(rdram, kCostumes + 4 * k); }
+inline uint32_t current_slot(const uint8_t* rdram) { return u32(rdram, kCurrentSlot); }
+inline int32_t partner_flag(const uint8_t* rdram) { return s32(rdram, kPartnerFlag); }
+inline int32_t entrance_phase(const uint8_t* rdram, uint32_t i) { return s32(rdram, kEntrancePhases + 4 * i); }
+inline void put_phase(uint8_t* rdram, uint32_t i, int32_t v) { put32(rdram, kEntrancePhases + 4 * i, uint32_t(v)); }
+
+// The four model words and the figure mode word take one negative code.
+inline void figure_mode(uint8_t* rdram, int32_t code) {
+    for (uint32_t i = 0; i < 4; ++i) put32(rdram, kModelWords + 4 * i, uint32_t(code));
+    put32(rdram, kFigureMode, uint32_t(code));
+}
+
+// Figure i's words.
+inline void put_figure(uint8_t* rdram, uint32_t i, uint32_t model, uint32_t display) {
+    put32(rdram, kModelWords + 4 * i, model);
+    put32(rdram, kDisplayWords + 4 * i, display);
+}
+
+// The flash fades by a growing step until it is gone.
+inline void flash_countdown(uint8_t* rdram) {
+    int32_t level = s32(rdram, kFlashLevel);
+    if (level == 0) return;
+    const int32_t speed = s32(rdram, kFlashSpeed);
+    level -= speed;
+    put32(rdram, kFlashSpeed, uint32_t(speed + 2));
+    put32(rdram, kFlashLevel, uint32_t(level > 0 ? level : 0));
+}
+
+} // namespace game_code::first_scene::pages
