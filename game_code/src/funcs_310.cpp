@@ -42,13 +42,6 @@ constexpr uint32_t kMark = 0x2000;
 uint32_t path_word(const uint8_t* rdram, uint32_t i) { return u32(rdram, kPathWords + 4 * i); }
 void put_path(uint8_t* rdram, uint32_t i, uint32_t v) { put32(rdram, kPathWords + 4 * i, v); }
 
-// ovl_a's scene lighting of the figure pages.
-void page_lighting(uint8_t* rdram, zarnet_context* ctx) {
-    args(ctx, uint32_t(-1), 0, 1000, 0);
-    stack_words(rdram, ctx, {255, 128});
-    GAME_CALL(800FC94C);
-}
-
 void aim_at(uint8_t* rdram, zarnet_context* ctx, uint32_t m) {
     args(ctx, m);
     GAME_CALL(8011D220);

@@ -49,12 +49,6 @@ void partner_pair(uint8_t* rdram, zarnet_context* ctx, uint32_t i) {
     put_placed(rdram, second, participant(rdram, second), companion(rdram, second) | costume(rdram, second), second);
 }
 
-uint32_t slot_order_base(const uint8_t* rdram) {
-    const uint32_t state = game_state(rdram);
-    const uint32_t d = (state & 0x10) ? 0 : (state & 0x20) ? 2 : (state & 0x80) ? 7 : 6;
-    return kSlotOrder + d;
-}
-
 // func_8011DE70 from its mode test on, s0 = n; closes its frame.
 void placed_by_mode(uint8_t* rdram, zarnet_context* ctx, uint32_t m) {
     const int32_t n = int32_t(U32(ctx->r16));
@@ -72,10 +66,9 @@ void placed_by_mode(uint8_t* rdram, zarnet_context* ctx, uint32_t m) {
             put_placed(rdram, 3, participant(rdram, 3), dressed(rdram, 3), 11);
         }
     } else {
-        const uint32_t order = slot_order_base(rdram);
         for (int32_t p = 0; p < n; ++p) {
             ctx->r17 = S32(p);
-            const uint32_t k = u8(rdram, order + uint32_t(p));
+            const uint32_t k = u8(rdram, slot_order(rdram, uint32_t(p)));
             args(ctx, k);
             GAME_CALL(8011DA70);
             put_placed(rdram, 3 - uint32_t(p), participant(rdram, k), dressed(rdram, k), v0(ctx));

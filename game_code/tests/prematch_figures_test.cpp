@@ -3,8 +3,11 @@
 // move the view distance.
 #include "first_scene_fixture.hpp"
 #include "float_math_constants.hpp"
+#include "game_code/ovl_c_frames.hpp"
 
 GAME_DECL(8012C458);
+GAME_DECL(8012BA7C);
+GAME_DECL(8012BC00);
 
 namespace {
 
@@ -175,6 +178,103 @@ TEST_F(PrematchFigures, LoadsWithinTheFrameOnlyWhenAsked) {
     handle(2);
     EXPECT_EQ(updates, 3);
     EXPECT_EQ(w16(record(2) + kLoading), 0);
+}
+
+TEST_F(PrematchFigures, StandsPlaceEachFigureAndTakeItsMotion) {
+    set_mode(-7);
+    w32(0x801190D8, 2); // the stand set
+    const uint32_t stand = 0x8016B2A0 + 8 * 3, kind = 0x8016B2E8 + 2 * 3;
+    w16(stand, 10);
+    w16(stand + 2, 20);
+    w16(stand + 4, uint16_t(-30));
+    w16(stand + 6, 0x123);
+    w16(kind, 8040);
+    w32(fs::kModelWords + 4, 7);
+    w32(fs::kPathWords + 4, 2);
+    handle(1);
+    EXPECT_FLOAT_EQ(f32(record(1) + kX), 10.0f);
+    EXPECT_FLOAT_EQ(f32(record(1) + kY), 20.0f);
+    EXPECT_FLOAT_EQ(f32(record(1) + kZ), -30.0f);
+    EXPECT_EQ(w32(record(1) + kHeading), 0x123u);
+    EXPECT_EQ(wanted_kind(1), 8040);
+    EXPECT_EQ(w16(record(1) + kMode), 0);
+    // The same motion keeps its frame unless the path word is 0 or has bit 2.
+    for (auto [path, frame] : {std::pair{1u, 12}, {2u, 0}, {0u, 0}, {5u, 12}}) {
+        w32(fs::kPathWords + 4, path);
+        w16(record(1) + kFrame, 12);
+        w16(record(1) + kLength, 100);
+        handle(1);
+        EXPECT_EQ(int16_t(w16(record(1) + kFrame)), frame) << path;
+    }
+    // A figure without a model stays where it is.
+    w32(fs::kModelWords + 8, 0xFFFFFFFF);
+    f32(record(2) + kX, 77.0f);
+    handle(2, uint32_t(-1));
+    EXPECT_FLOAT_EQ(f32(record(2) + kX), 77.0f);
+}
+
+// Mode -12's second half, entered from the frame its first half builds
+// (as the fan edition's far code does), leaves the record as the whole run.
+TEST_F(PrematchFigures, PairedSequenceSecondHalfFromItsFrameEqualsTheWholeRun) {
+    namespace pf = game_code::ovl_c_frames::pair_sequence;
+    fake(0x8012B830);
+    fake(0x8012B690);
+    w32(0x80118A70, 300); // base kinds
+    w32(0x80118A74, 400);
+    struct Case {
+        uint32_t k;
+        int32_t counter;
+        uint32_t step;
+        int16_t kind;        // wanted afterwards
+        uint16_t mode;
+        int32_t counter_after;
+        size_t restarts;     // calls of func_8012B830
+    };
+    const Case cases[] = {
+        {0, 0, 1, 400, 1, 0, 0},     // step 1: the second base kind
+        {1, 0, 0, 301, 0, 0, 0},     // step 0: the first base kind by figure
+        {1, 2, 0, 55, 0, 1, 1},      // counting down restarts step 0's motion
+        {0, 0, 2, 402, 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const uint32_t r = record(c.k);
+        auto prepare = [&] {
+            w32(fs::kEntrancePhases + 4 * c.k, uint32_t(c.counter));
+            w32(0x801193D8, c.step);
+            w16(r + kWantedKind, 55);
+            w16(r + kMode, 9);
+            w16(r + kFrame, 5);
+            w16(r + kLength, 30);
+            w16(record(0) + kFrame, 5);
+            w16(record(0) + kLength, 30);
+            calls.clear();
+        };
+        prepare();
+        call(func_8012BA7C, {c.k});
+        EXPECT_EQ(reg(29), kStackTop);
+        EXPECT_EQ(wanted_kind(c.k), c.kind) << c.k << " " << c.step;
+        if (c.kind != 55) EXPECT_EQ(w16(r + kMode), c.mode);
+        EXPECT_EQ(int32_t(w32(fs::kEntrancePhases + 4 * c.k)), c.counter_after);
+        EXPECT_EQ(calls_to(0x8012B830).size(), c.restarts);
+
+        prepare();
+        reset_context();
+        push_frame(pf::kSize);
+        for (uint32_t i = 0; i < 4; ++i) frame_word(int(pf::kS0 + 4 * i), 0x5A000010 + i);
+        frame_word(pf::kRa, 0x80121234);
+        reg(16, c.k);
+        reg(17, r);
+        reg(18, c.step);
+        reg(19, 55);
+        ASSERT_TRUE(run(func_8012BC00));
+        EXPECT_EQ(wanted_kind(c.k), c.kind) << "entry " << c.k << " " << c.step;
+        if (c.kind != 55) EXPECT_EQ(w16(r + kMode), c.mode);
+        EXPECT_EQ(int32_t(w32(fs::kEntrancePhases + 4 * c.k)), c.counter_after);
+        EXPECT_EQ(calls_to(0x8012B830).size(), c.restarts);
+        EXPECT_EQ(reg(29), kStackTop);
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(reg(16 + i), 0x5A000010u + uint32_t(i));
+        EXPECT_EQ(reg(31), 0x80121234u);
+    }
 }
 
 } // namespace

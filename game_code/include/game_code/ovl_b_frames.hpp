@@ -131,4 +131,40 @@ constexpr uint32_t kSize = 0x20;
 constexpr uint32_t kRa = 0x1C;
 } // namespace record_step
 
+// func_8011E738, the page entry, and its kind-B continuation
+// func_8011EB80, which the main segment enters on this frame: s0 = the
+// state, s1 = the slot, s2 = the kind-E saved record.
+namespace page_entry {
+constexpr uint32_t kSize = 0x28;
+constexpr uint32_t kS0 = 0x14; // the caller's s0-s2 at 0x14 ... 0x1C
+constexpr uint32_t kRa = 0x20;
+} // namespace page_entry
+
+// func_801211A0, the front-end state routine, and the fan edition's entry
+// func_801224C4 into its state 27: outgoing stack words at 0x10, s0 = the
+// state.
+namespace state_routine {
+constexpr uint32_t kSize = 0x28;
+constexpr uint32_t kS0 = 0x20; // the caller's s0
+constexpr uint32_t kRa = 0x24;
+} // namespace state_routine
+
+// func_80120F4C, the announcement's fade-out, whose frame the fan edition's
+// code ends through func_80120F84, func_80120F90 or func_801210B0: s0 = the
+// proposed next state.
+namespace announce_fade {
+constexpr uint32_t kSize = 0x18;
+constexpr uint32_t kS0 = 0x10; // the caller's s0
+constexpr uint32_t kRa = 0x14;
+} // namespace announce_fade
+
+// func_8011F16C, a presented entry's appearance block: the 62-byte copy of
+// the entry's secondary record at 0x18.
+namespace presented_block {
+constexpr uint32_t kSize = 0x60;
+constexpr uint32_t kBuffer = 0x18;
+constexpr uint32_t kBlockWord = 0x58;
+constexpr uint32_t kRa = 0x5C;
+} // namespace presented_block
+
 } // namespace game_code::ovl_b_frames
