@@ -81,6 +81,21 @@ inline void quad_record(uint8_t* rdram, uint32_t node, uint32_t quad, uint32_t l
     put32(rdram, record + 0x34, list);
 }
 
+GAME_DECL(80010778); // vertex
+
+// A quad vertex at (x, y) with texture coordinates (s, t), black and opaque.
+inline void quad_vertex(uint8_t* rdram, zarnet_context* ctx, uint32_t at, int32_t x, int32_t y, uint32_t s,
+                        uint32_t t) {
+    const uint32_t stack = sp(ctx);
+    put32(rdram, stack + 16, t);
+    put32(rdram, stack + 20, 0);
+    put32(rdram, stack + 24, 0);
+    put32(rdram, stack + 28, 0);
+    put32(rdram, stack + 32, 255);
+    args(ctx, at, uint32_t(x), uint32_t(y), s);
+    GAME_CALL(80010778);
+}
+
 inline void command(uint8_t* rdram, uint32_t& at, uint32_t w0, uint32_t w1) {
     put32(rdram, at, w0);
     put32(rdram, at + 4, w1);

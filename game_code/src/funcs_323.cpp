@@ -25,7 +25,6 @@ GAME_DECL(8000FF9C); // image pair free
 GAME_DECL(80010190); // part group build
 GAME_DECL(800103F8); // part group release
 GAME_DECL(800106CC); // group entry into a node
-GAME_DECL(80010778); // vertex
 GAME_DECL(8001084C); // palette to intensity-alpha
 GAME_DECL(80010984); // draw record free
 GAME_DECL(80010B60); // rotation from three angles
@@ -82,17 +81,6 @@ void release_groups(uint8_t* rdram, zarnet_context* ctx) {
     }
 }
 
-void vertex(uint8_t* rdram, zarnet_context* ctx, uint32_t at, int32_t x, int32_t y, uint32_t s, uint32_t t) {
-    const uint32_t stack = sp(ctx);
-    put32(rdram, stack + 16, t);
-    put32(rdram, stack + 20, 0);
-    put32(rdram, stack + 24, 0);
-    put32(rdram, stack + 28, 0);
-    put32(rdram, stack + 32, 255);
-    args(ctx, at, uint32_t(x), uint32_t(y), s);
-    GAME_CALL(80010778);
-}
-
 void load_flipbook_texture(uint8_t* rdram, zarnet_context* ctx, uint32_t i) {
     const uint32_t record = kFlipbookTextures + 8 * i;
     const uint32_t palette_file = i < kOwnPalettes ? kFirstPaletteFile + i : kLastPaletteFile;
@@ -102,8 +90,7 @@ void load_flipbook_texture(uint8_t* rdram, zarnet_context* ctx, uint32_t i) {
     GAME_CALL(8001084C);
 }
 
-void load_marker_textures(zarnet_context* ctx, uint8_t* rdram) {
-    (void)rdram;
+void load_marker_textures(uint8_t* rdram, zarnet_context* ctx) {
     const uint32_t records[2] = {kMarkerTextures, kMarkerTexturesB};
     for (uint32_t r = 0; r < 2; ++r) {
         args(ctx, records[r], kMarkerTextureFiles[r][0], kMarkerTextureFiles[r][1]);
@@ -138,10 +125,10 @@ GAME_FUNC(main_1050, 8002122C, 0x490) {
     put32(rdram, frame + setup_frame::kRa, U32(ctx->r31));
     put32(rdram, frame + setup_frame::kF20, ctx->f20.u32l);
     build_groups(rdram, ctx);
-    vertex(rdram, ctx, kQuad, -40, -40, 16, 1008);
-    vertex(rdram, ctx, kQuad + 16, 40, -40, 1007, 1008);
-    vertex(rdram, ctx, kQuad + 32, -40, 40, 16, 15);
-    vertex(rdram, ctx, kQuad + 48, 40, 40, 1007, 15);
+    quad_vertex(rdram, ctx, kQuad, -40, -40, 16, 1008);
+    quad_vertex(rdram, ctx, kQuad + 16, 40, -40, 1007, 1008);
+    quad_vertex(rdram, ctx, kQuad + 32, -40, 40, 16, 15);
+    quad_vertex(rdram, ctx, kQuad + 48, 40, 40, 1007, 15);
     for (uint32_t i = 0; i < kFlipbookTextureCount; ++i) load_flipbook_texture(rdram, ctx, i);
     for (uint32_t n = 0; n < kEntries; ++n) {
         put32(rdram, frame + 16, 0);
@@ -222,7 +209,7 @@ GAME_FUNC(main_1050, 80021CA0, 0xF4) {
         args(ctx, record);
         GAME_CALL(8000FF9C);
     }
-    load_marker_textures(ctx, rdram);
+    load_marker_textures(rdram, ctx);
     ctx->r16 = S32(u32(rdram, frame + kReloadS0));
     ctx->r31 = S32(u32(rdram, frame + kReloadRa));
     pop_frame(ctx, kReloadFrame);

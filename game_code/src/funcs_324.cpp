@@ -14,7 +14,6 @@ GAME_DECL(8000186C); // slot record registration
 GAME_DECL(800018D4); // node attach
 GAME_DECL(80002568); // node tree update
 GAME_DECL(8000F7C0); // file pair into an image pair
-GAME_DECL(80010778); // vertex
 GAME_DECL(80010CD4); // translation row
 GAME_DECL(80011598); // current motion file of a slot
 GAME_DECL(80020E54);
@@ -28,17 +27,6 @@ constexpr uint8_t kOff = 0xFF;
 
 uint32_t counter(uint32_t k) { return kMarkerCounters + 2 * k; }
 uint32_t mode(uint32_t k) { return counter(k) + 1; }
-
-void marker_vertex(uint8_t* rdram, zarnet_context* ctx, uint32_t at, int32_t x, int32_t y, uint32_t s, uint32_t t) {
-    const uint32_t stack = sp(ctx);
-    put32(rdram, stack + 16, t);
-    put32(rdram, stack + 20, 0);
-    put32(rdram, stack + 24, 0);
-    put32(rdram, stack + 28, 0);
-    put32(rdram, stack + 32, 255);
-    args(ctx, at, uint32_t(x), uint32_t(y), s);
-    GAME_CALL(80010778);
-}
 
 void attach(uint8_t* rdram, zarnet_context* ctx, uint32_t node, uint32_t list) {
     put8(rdram, node + kByte26, 0);
@@ -56,10 +44,10 @@ GAME_FUNC(main_1050, 800216BC, 0x1F0) {
     namespace sf = setup_frame;
     const uint32_t frame = sp(ctx);
     // The set-up's frame is still open: its stack words serve the calls.
-    marker_vertex(rdram, ctx, kMarkerQuad, -28, -26, 7, 487);
-    marker_vertex(rdram, ctx, kMarkerQuad + 16, 28, -26, 487, 487);
-    marker_vertex(rdram, ctx, kMarkerQuad + 32, -28, 26, 7, 7);
-    marker_vertex(rdram, ctx, kMarkerQuad + 48, 28, 26, 487, 7);
+    quad_vertex(rdram, ctx, kMarkerQuad, -28, -26, 7, 487);
+    quad_vertex(rdram, ctx, kMarkerQuad + 16, 28, -26, 487, 487);
+    quad_vertex(rdram, ctx, kMarkerQuad + 32, -28, 26, 7, 7);
+    quad_vertex(rdram, ctx, kMarkerQuad + 48, 28, 26, 487, 7);
     args(ctx, kMarkerTextures, 2328, 2327);
     GAME_CALL(8000F7C0);
     args(ctx, kMarkerTexturesB, 2330, 2329);
