@@ -204,6 +204,24 @@ config::ConfigValueVariant get_mod_config_value(const std::string& mod_id, const
     return with_context([&](ModContext& c) { return c.get_mod_config_value(mod_id, option_id); });
 }
 
+std::vector<std::string> load_mods_at_game_start(const GameEntry& game, const std::string& game_mode_id,
+                                                 std::uint8_t* rdram, std::uint32_t load_address,
+                                                 std::uint32_t& ram_used) {
+    ram_used = 0;
+    if (game.mod_game_id.empty()) return {}; // a game that takes no mods
+    return with_context([&](ModContext& c) {
+        std::vector<std::string> lines;
+        for (const ModLoadErrorDetails& e :
+             c.load_mods(game, game_mode_id, rdram, std::int32_t(load_address), ram_used)) {
+            const std::optional<ModDetails> details = c.get_details_for_mod(e.mod_id);
+            std::string line = (details ? details->display_name : e.mod_id) + ": " + error_to_string(e.error);
+            if (!e.error_param.empty()) line += " (" + e.error_param + ")";
+            lines.push_back(std::move(line));
+        }
+        return lines;
+    });
+}
+
 std::u8string get_rom_patch_save_subfolder() {
     std::lock_guard lock(g_subfolder_mutex);
     return g_rom_patch_save_subfolder;

@@ -233,7 +233,10 @@ CodeModLoadError ModContext::load_mod_code(std::uint8_t*, ModHandle& mod, std::u
         }
         const std::uint32_t address =
             func.vram - context.sections[func.section_index].vram + mod.section_load_addresses[func.section_index];
-        overlays::add_loaded_function(std::int32_t(address), std::get<TranslatedFunc*>(mod.code_handle->get_function_handle(i)));
+        TranslatedFunc* native = std::get<TranslatedFunc*>(mod.code_handle->get_function_handle(i));
+        // Remembered so that a failed load can give the address back.
+        loaded_functions.push_back({std::int32_t(address), overlays::find_function(std::int32_t(address)), native});
+        overlays::add_loaded_function(std::int32_t(address), native);
     }
     return CodeModLoadError::Good;
 }

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -186,6 +187,85 @@ private:
     bool is_good = false;
     std::vector<int32_t> section_addresses; // empty for a regenerated handle
 };
+
+// ---- recompiling game functions (mod_regeneration.cpp) ------------------------
+//
+// The ROM patch's changed functions and the hooked functions are described in
+// a RegeneratedList, recompiled from MIPS code in one live code handle, and
+// their native entry points redirected to the new code.
+
+struct RegeneratedSection {
+    std::uint32_t rom_addr = 0;  // in the code image
+    std::uint32_t ram_addr = 0;  // console address the section is linked for
+    std::uint16_t section_index = 0; // in the runtime's (or the built-in patches') section table
+    std::size_t first_func_index = 0;
+    std::size_t first_reloc_index = 0;
+    bool relocatable = false;    // the runtime section has relocations
+    bool operator==(const RegeneratedSection&) const = default;
+};
+
+struct RegeneratedFunction {
+    std::uint32_t section_offset = 0;
+    std::uint32_t size = 0; // bytes of MIPS code, a multiple of 4
+    bool operator==(const RegeneratedFunction&) const = default;
+};
+
+struct RegeneratedReloc {
+    std::uint32_t section_offset = 0;
+    std::uint32_t target_section = 0;
+    std::uint32_t target_section_offset = 0;
+    std::uint32_t type = 0;
+    bool operator==(const RegeneratedReloc&) const = default;
+};
+
+// A section's functions and relocations run from its first indices to the
+// next section's (or the end).
+struct RegeneratedList {
+    std::vector<RegeneratedSection> sections;
+    std::vector<RegeneratedFunction> functions;
+    std::vector<RegeneratedReloc> relocs;
+    std::vector<TranslatedFunc*> func_ptrs; // the native function to redirect, one per function
+    std::unordered_map<std::size_t, std::size_t> entry_func_hooks;  // function index → hook slot
+    std::unordered_map<std::size_t, std::size_t> return_func_hooks; // function index → hook slot
+    // Hooks aimed at game functions whose native code is a built-in patch.
+    std::vector<std::pair<overlays::BasePatchedFunction, std::pair<HookDefinition, std::size_t>>> base_patched_hooks;
+};
+
+// The recompiler description of the listed functions, their words taken from
+// `image` (words past the image's end read as 0; apply_regenlist refuses such
+// a list).
+N64Zarnet::Context context_from_regenerated_list(const RegeneratedList& list, std::span<const std::uint8_t> image);
+
+// Compiles the listed functions (calls through the function lookup, base
+// relocations through the section address table), binds their calls into
+// the game and redirects every listed native function to its new code,
+// appending the bytes each began with to `redirected`. Null, with nothing
+// redirected, when a function lies outside the image, does not compile, a
+// reference cannot be bound or a function cannot be patched. The hook maps
+// are moved out of the list.
+std::unique_ptr<LiveRecompilerCodeHandle> apply_regenlist(RegeneratedList& list, std::span<const std::uint8_t> image,
+                                                          std::vector<std::pair<TranslatedFunc*, PatchData>>& redirected);
+
+// Fills `list` from hook requests sorted by section cartridge offset, then
+// function console address. `Patch` false: the game's sections, hooks on
+// functions in `base_patched_funcs` set aside in base_patched_hooks; true: the
+// built-in patch sections. At most one error, "<text>:section: 0x<rom>
+// func: 0x<vram>"; the list may then be partly filled.
+template <bool Patch>
+std::vector<ModLoadErrorDetails> build_regen_list(
+    const std::vector<std::pair<HookDefinition, std::size_t>>& hooks,
+    const std::unordered_map<std::uint32_t, std::uint16_t>& section_map,
+    const std::unordered_map<TranslatedFunc*, overlays::BasePatchedFunction>& base_patched_funcs,
+    RegeneratedList& list);
+
+// Game functions the program repaired by hand in its translated code (a
+// ROM patch's recompiled version would drop the repair).
+enum class RepairedFunctionPolicy : std::int32_t {
+    RecompileFromPatch = 0,   // recompile all the same, with a warning
+    RequireFullRecompile = 1, // refuse the ROM patch
+};
+// Replaces the set and the policy; call before mods load.
+void register_repaired_functions(std::span<TranslatedFunc* const> functions, RepairedFunctionPolicy policy);
 
 // ---- dependencies and base exports (mod_exports.cpp) -------------------------
 

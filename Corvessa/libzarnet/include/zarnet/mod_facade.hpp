@@ -89,6 +89,14 @@ void set_mod_config_value(const std::string& mod_id, const std::string& option_i
 config::ConfigValueVariant get_mod_config_value(std::size_t mod_index, const std::string& option_id);
 config::ConfigValueVariant get_mod_config_value(const std::string& mod_id, const std::string& option_id);
 
+// Game start's mod loading (zarnet::StartHooks::load_mods): loads the enabled
+// mods under mod_context_mutex and gives one line per failure, "<display
+// name, or id>: <error text>" with " (<detail>)" when there is a detail. A
+// game without a mod game id loads nothing.
+std::vector<std::string> load_mods_at_game_start(const GameEntry& game, const std::string& game_mode_id,
+                                                 std::uint8_t* rdram, std::uint32_t load_address,
+                                                 std::uint32_t& ram_used);
+
 // The save sub-folder of the active ROM-patch mod ("" when none); set by the
 // mod loader at game start.
 std::u8string get_rom_patch_save_subfolder();

@@ -50,6 +50,7 @@
 #include "zarnet.h"
 #include "zarnet/overlays.hpp"
 #include "zarnet/config.hpp"
+#include "zarnet/game.hpp"
 #include "zarnet/mod_errors.hpp"
 #include "zarnet/mod_files.hpp"
 #include "zarnet/mod_manifest.hpp"
@@ -257,6 +258,23 @@ struct PatchData {
     std::string mod_id;
 };
 
+// One failure of loading the mods at game start: the mod (for InvalidGame the
+// game's mod game id), what failed and a detail text that may be empty.
+struct ModLoadErrorDetails {
+    std::string mod_id;
+    ModLoadError error = ModLoadError::Good;
+    std::string error_param;
+    bool operator==(const ModLoadErrorDetails&) const = default;
+};
+
+// A function entered in the function lookup while mods load, and what the
+// lookup held at that address before (null: nothing).
+struct LoadedFunctionEntry {
+    std::int32_t vram = 0;
+    TranslatedFunc* previous = nullptr;
+    TranslatedFunc* func = nullptr;
+};
+
 class ModContext {
 public:
     // Registers the built-in content types, 0 code ("mod_syms.bin") and 1 ROM
@@ -441,6 +459,39 @@ public:
     // Writes back every replaced game function (false when one could not be
     // restored) and empties the replacement table.
     bool restore_patched_functions();
+
+    // --- Game start (mod_load_mods.cpp) ---
+    // Loads the enabled mods of `game_entry` (and the custom game mode
+    // `game_mode_id`, when one is chosen): selection, the ROM patch and the
+    // game functions it changes, dependency checks, placing code in guest
+    // memory from `load_address`, code handles, binding and the game
+    // functions mods hook. Empty on success, with `ram_used` the guest bytes
+    // mod code took. Any failure after the selection is undone (unload_mods)
+    // before the list is returned, so a later call starts from the same state.
+    // The caller holds mod_context_mutex and no game thread runs.
+    std::vector<ModLoadErrorDetails> load_mods(const GameEntry& game_entry, const std::string& game_mode_id,
+                                               std::uint8_t* rdram, std::int32_t load_address,
+                                               std::uint32_t& ram_used);
+    // Undoes a partial or complete load: every redirected game function gets
+    // its saved bytes back, the mods' functions leave the function lookup,
+    // the event and hook tables and the shims go, the pristine cartridge
+    // image comes back and the ROM-patch save subfolder is emptied. Code
+    // handles stay (nothing jumps into them any more).
+    void unload_mods();
+    // Compares the two images function by function and recompiles the game
+    // functions the ROM patch of `mod_id` changed from `patched_image`.
+    std::vector<ModLoadErrorDetails> regenerate_rom_patch_code(
+        const std::string& mod_id, std::span<const std::uint8_t> unpatched_image,
+        std::span<const std::uint8_t> patched_image,
+        const std::unordered_map<TranslatedFunc*, overlays::BasePatchedFunction>& base_patched_funcs);
+    // Recompiles the hooked game functions (requests sorted by section
+    // cartridge offset, then console address) with their hook calls, then
+    // the built-in patch functions that stand in for hooked ones.
+    std::vector<ModLoadErrorDetails> regenerate_with_hooks(
+        const std::vector<std::pair<HookDefinition, std::size_t>>& hooks,
+        const std::unordered_map<std::uint32_t, std::uint16_t>& section_map,
+        const std::unordered_map<TranslatedFunc*, overlays::BasePatchedFunction>& base_patched_funcs,
+        std::span<const std::uint8_t> code_image);
     // Destroys the shims binding made, last first.
     void destroy_shim_functions();
 
@@ -493,6 +544,21 @@ private:
     std::vector<bool> processed_hook_slots;
     std::vector<std::unique_ptr<N64Zarnet::ShimFunction>> shim_functions;
     std::size_t num_events = 0;
+    // Game functions recompiled while mods load: the code of the ROM patch's
+    // changed functions and of hooked game and built-in patch functions, and
+    // the bytes each redirected function began with, in redirection order.
+    // Handles a later load replaces are kept, never freed, in case a jump
+    // still leads into them.
+    std::unique_ptr<ModCodeHandle> rom_patch_code_handle;
+    std::unique_ptr<ModCodeHandle> hooked_rom_code_handle;
+    std::unique_ptr<ModCodeHandle> hooked_patch_code_handle;
+    std::vector<std::unique_ptr<ModCodeHandle>> retired_code_handles;
+    std::vector<std::pair<TranslatedFunc*, PatchData>> regenerated_funcs;
+    // Functions load_mod_code entered in the lookup, in order.
+    std::vector<LoadedFunctionEntry> loaded_functions;
+    // The cartridge image before the ROM patch, while one is applied.
+    std::optional<std::vector<std::uint8_t>> pristine_rom;
+    void retire(std::unique_ptr<ModCodeHandle>& handle);
 };
 
 // The mod list file. parse: false (nothing assigned) when neither the file
