@@ -128,6 +128,11 @@ std::optional<std::pair<GameEntry, std::string>> prepare_game(Runtime& rt) {
                 velmoor::cancel_game_start();
                 continue;
             }
+            // A ROM patch changed the image after the boot code was copied:
+            // the game must see the patched resident code and data.
+            if (!mods::get_rom_patch_save_subfolder().empty()) {
+                copy_boot_code(rt.rdram, get_rom());
+            }
         }
         init_heap(rt.rdram, MOD_CODE_BASE + ram_used);
         return std::make_pair(std::move(*game), std::move(mode));

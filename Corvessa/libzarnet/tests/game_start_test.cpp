@@ -16,6 +16,7 @@
 #include "velmoor/game_status.hpp"
 #include "velmoor/os_entry_points.hpp"
 #include "zarnet/cartridge.hpp"
+#include "zarnet/mod_facade.hpp"
 #include "zarnet/overlays.hpp"
 #include "zarnet/paths.hpp"
 #include "zarnet/start.hpp"
@@ -120,9 +121,12 @@ void thread_a(uint8_t* rdram, zarnet_context* ctx) {
     pause_self(rdram);
 }
 
+std::atomic<uint32_t> g_boot_word{0};
+
 // The entry point: checks what the runtime set up, starts thread A.
 void toy_entry(uint8_t* rdram, zarnet_context* ctx) {
     g_rdram = rdram;
+    g_boot_word = zarnet_mem::read_u32(rdram, zarnet_sext32(zarnet::ENTRY_ADDRESS + kBootPatternOffset));
     log("entry tv " + std::to_string(zarnet_mem::read_u32(rdram, zarnet_sext32(0x80000300))) + " rom " +
         std::to_string(zarnet_mem::read_u32(rdram, zarnet_sext32(0x80000308))) + " mem " +
         std::to_string(zarnet_mem::read_u32(rdram, zarnet_sext32(0x80000318))) + " code " +
@@ -265,6 +269,29 @@ TEST_F(GameStart, ToyGameBootsRunsAndShutsDown) {
         EXPECT_EQ(bytes[0x100 + i], 0xA0 + i) << i;
     }
     EXPECT_EQ(bytes[0xFF], 0);
+}
+
+// A mod's ROM patch applied at game start reaches the copied boot code, and
+// the game saves apart from the plain game's saves.
+TEST_F(GameStart, APatchedImageReachesTheBootCodeAndItsOwnSaveFolder) {
+    zarnet::StartHooks hooks;
+    hooks.load_mods = [](const zarnet::GameEntry&, const std::string&, uint8_t*, uint32_t,
+                         uint32_t& ram_used) -> std::vector<std::string> {
+        const auto rom = zarnet::get_rom();
+        std::vector<uint8_t> patched(rom.begin(), rom.end());
+        patched[zarnet::BOOT_CODE_ROM_OFFSET + kBootPatternOffset] = 0x0B;
+        zarnet::set_rom_contents(std::move(patched));
+        zarnet::mods::set_rom_patch_save_subfolder(u8"hackmod");
+        ram_used = 0;
+        return {};
+    };
+    std::thread launcher([] { EXPECT_TRUE(zarnet::start_game(u8"toygame")); });
+    EXPECT_EQ(zarnet::start(callbacks, hooks), 0);
+    launcher.join();
+    zarnet::mods::set_rom_patch_save_subfolder(u8"");
+    EXPECT_EQ(g_boot_word.load(), (kBootPattern & 0x00FFFFFF) | 0x0B000000u);
+    EXPECT_TRUE(fs::exists(dir / "save" / "hackmod" / "toygame.bin"));
+    EXPECT_FALSE(fs::exists(dir / "save" / "toygame.bin"));
 }
 
 TEST_F(GameStart, QuitBeforeTheGameStartsWakesTheWaiter) {

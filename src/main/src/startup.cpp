@@ -23,7 +23,9 @@
 #include "qrv/game.hpp"
 #include "qrv/gfx.hpp"
 #include "qrv/input_script.hpp"
+#include "zarnet/mod_facade.hpp"
 #include "zarnet/paths.hpp"
+#include "zarnet/version.hpp"
 #include "zarnetinput/input_state.hpp"
 #include "zarnetinput/players.hpp"
 #include "zarnetinput/profiles.hpp"
@@ -284,6 +286,8 @@ int run_program(int argc, char** argv, const ProgramOptions& options) {
     read_command_line(argc, argv);
 
     record(StartupStep::program_config);
+    // Mods' minimum versions are checked against it; the launcher shows it.
+    zarnet::set_project_version({0, 1, 0, {}});
     zarnetui::programconfig::set_program_name(program_name);
     zarnetui::programconfig::set_program_id(game_id);
     zarnetui::programconfig::set_interpolation_profile_sink(Lumir::qrvSetInterpolationProfile);
@@ -391,7 +395,9 @@ int run_program(int argc, char** argv, const ProgramOptions& options) {
     }
 
     record(StartupStep::runtime);
-    int status = options.start_runtime(callbacks, {});
+    zarnet::StartHooks hooks;
+    hooks.load_mods = zarnet::mods::load_mods_at_game_start;
+    int status = options.start_runtime(callbacks, hooks);
 
     record(StartupStep::file_dialogs_closed);
     if (seams.quit_file_dialogs != nullptr) {

@@ -13,7 +13,8 @@
 // sections, copy the first MiB of game code (cartridge 0x1000 on) to
 // 0x80000400, write the boot values (TV type 1 at 0x80000300, ROM base
 // 0xB0000000 at 0x80000308, memory size 0x800000 at 0x80000318), run the
-// port's boot hook, load the mods, set up the guest heap after the mod code,
+// port's boot hook, load the mods (copying the first MiB again when a mod's
+// ROM patch changed the image), set up the guest heap after the mod code,
 // start the saving thread and run the game's entry point as a game thread.
 //
 // Shutdown after quit: game threads are told to stop, the game-start thread
