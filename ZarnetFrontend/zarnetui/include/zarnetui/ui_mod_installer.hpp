@@ -1,0 +1,89 @@
+// The mod installer: puts the files a user hands to the program (dropped on
+// the window or picked in the mod menu) into the mods folder, in two phases
+// so the caller can ask before anything is replaced.
+//
+// 1. start_mod_installation checks every file and copies or extracts each
+//    mod, texture pack and native library found in it to "<final>.new".
+// 2. finish_mod_installation moves each "<final>.new" over its final name
+//    (the previous file goes to "<final>.old" and comes back on failure);
+//    cancel_mod_installation deletes the ".new" files instead.
+//
+// Recognised: ".nzm" (a zip with "mod.json"), ".lmz" (a zip with "mod.json"
+// or the texture-pack database "lumir.json"), and any other zip as a package
+// whose ".nzm"/".lmz" entries are installed and whose ".so" entries go with
+// its first ".nzm". A ".so" given directly refuses the whole batch.
+// Extensions compare exactly (".NZM" is a package).
+//
+// Every archive is outside input: nothing is written outside the mods
+// folder (entry names that are absolute, hold "..", a backslash, a drive
+// colon or 1,024 bytes or more are refused with a message), folders on the
+// way are never followed through a symlink, ".new" files are created
+// exclusively, and extraction is capped per entry, per batch and by the free
+// space of the mods folder.
+//
+// No state between calls; everything runs synchronously on the caller's
+// thread. Messages are plain text (names included as they are).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "zarnet/version.hpp"
+
+namespace zarnetui {
+
+inline constexpr const char* ManifestFilename = "mod.json";
+
+class ModInstaller {
+public:
+    struct Installation {
+        std::string mod_id;
+        std::string display_name;
+        zarnet::Version mod_version;  // -1.-1.-1 until filled
+        std::filesystem::path mod_file;  // final path; prepared as mod_file + ".new"
+        std::vector<std::filesystem::path> additional_files;  // native libraries, each prepared as + ".new"
+        bool needs_overwrite_confirmation = false;
+    };
+
+    struct Result {
+        std::vector<std::string> error_messages;
+        std::vector<Installation> pending_installations;
+    };
+
+    // One line of the overwrite question (built by the drop flow).
+    struct Confirmation {
+        std::string old_display_name;
+        std::string new_display_name;
+        std::string old_mod_id;
+        std::string new_mod_id;
+        zarnet::Version old_version;
+        zarnet::Version new_version;
+    };
+
+    // Never called by this installer; kept for callers that pass one.
+    using Progress = std::function<void(const std::filesystem::path&, uint64_t, uint64_t)>;
+
+    static void start_mod_installation(const std::vector<std::filesystem::path>& paths, const Progress& progress,
+                                       Result& result);
+    // `errors` is cleared, then gets one message per file not put in place.
+    static void finish_mod_installation(const Result& result, std::vector<std::string>& errors);
+    // `errors` is cleared and stays empty; missing ".new" files are fine.
+    static void cancel_mod_installation(const Result& result, std::vector<std::string>& errors);
+
+    // Extraction caps (bytes): one entry, and all entries of one batch.
+    struct Limits {
+        uint64_t max_entry_size = uint64_t{8} << 30;
+        uint64_t max_batch_size = uint64_t{32} << 30;
+    };
+    static void set_limits(const Limits& limits);
+    static Limits get_limits();
+};
+
+// The suffix of the native libraries that packages may carry.
+inline constexpr const char* native_library_extension = ".so";
+bool is_dynamic_lib(const std::filesystem::path& path);
+
+}  // namespace zarnetui

@@ -1,0 +1,398 @@
+// The mod installer on a real mods folder in a temporary data folder, with
+// archives built by the tests: the messages, packages with native libraries,
+// leftovers, commit and rollback, and hostile archives that must leave the
+// folder (and everything outside it) as it was.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "zarnet/mod_facade.hpp"
+#include "zarnet/paths.hpp"
+#include "zarnetui/ui_mod_installer.hpp"
+#include "zip_writer.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using zarnetui::ModInstaller;
+using zarnet_test::ZipWriter;
+
+std::string manifest(const std::string& id, const std::string& name = "", const std::string& version = "1.0.0") {
+    return nlohmann::json{{"game_id", "installer-test"},
+                          {"id", id},
+                          {"display_name", name.empty() ? "Mod " + id : name},
+                          {"version", version},
+                          {"authors", {"someone"}},
+                          {"minimum_zarnet_version", "0.1.0"}}
+        .dump();
+}
+
+std::string bytes_of(const ZipWriter& zip) {
+    const std::vector<uint8_t> b = zip.bytes();
+    return std::string(b.begin(), b.end());
+}
+
+// A packaged mod's bytes.
+std::string nzm(const std::string& id, const std::string& version = "1.0.0") {
+    return bytes_of(ZipWriter().add("mod.json", manifest(id, "", version)));
+}
+
+void write_file(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Every file under `root` with its bytes (symlinks by their target).
+std::map<std::string, std::string> snapshot(const fs::path& root) {
+    std::map<std::string, std::string> files;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(root)) {
+        const std::string rel = fs::relative(e.path(), root).generic_string();
+        if (e.is_symlink()) files[rel] = "-> " + fs::read_symlink(e.path()).string();
+        else if (e.is_directory()) files[rel] = "<dir>";
+        else files[rel] = read_file(e.path());
+    }
+    return files;
+}
+
+class ModInstallerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "mod-installer-XXXXXX").string();
+        root = mkdtemp(pattern.data());
+        data = root / "data";
+        mods = data / "mods";
+        drops = root / "drops";
+        outside = root / "outside";
+        fs::create_directories(mods);
+        fs::create_directories(drops);
+        fs::create_directories(outside);
+        zarnet::register_config_path(data);
+    }
+    void TearDown() override {
+        ModInstaller::set_limits({});
+        zarnet::register_config_path({});
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+
+    fs::path drop(const std::string& name, const std::string& bytes) {
+        write_file(drops / name, bytes);
+        return drops / name;
+    }
+
+    ModInstaller::Result prepare(const std::vector<fs::path>& paths) {
+        ModInstaller::Result result;
+        ModInstaller::start_mod_installation(paths, {}, result);
+        return result;
+    }
+
+    std::vector<std::string> mod_files() {
+        std::vector<std::string> names;
+        for (const auto& [name, bytes] : snapshot(mods)) names.push_back(name);
+        return names;
+    }
+
+    fs::path root, data, mods, drops, outside;
+};
+
+TEST_F(ModInstallerTest, EachProblemHasItsMessageAndTheFolderKeepsNoNewFile) {
+    ZipWriter broken_inner;
+    broken_inner.add("broken.lmz", "not a zip").add("good.nzm", nzm("good"));
+    fs::create_directories(drops / "a-folder");
+    struct Case {
+        const char* what;
+        std::vector<fs::path> paths;
+        std::vector<std::string> messages;
+        size_t pending;
+    };
+    const std::vector<Case> cases = {
+        {"a library given directly refuses the batch",
+         {drop("a.nzm", nzm("a")), drop("b.so", "ELF")},
+         {"The provided mod(s) must be installed without extracting the ZIP file(s). Please install the mod ZIP "
+          "file(s) directly."},
+         0},
+        {"a folder", {drops / "a-folder"}, {"a-folder is not a valid zip or mod."}, 0},
+        {"a text file", {drop("notes.txt", "hello")}, {"notes.txt is not a valid zip or mod."}, 0},
+        {"a zip without manifest",
+         {drop("bare.nzm", bytes_of(ZipWriter().add("readme.txt", "x")))},
+         {(drops / "bare.nzm").string() + " is not a mod."},
+         0},
+        {"an upper-case extension is a package",
+         {drop("x.NZM", nzm("x"))},
+         {"No mods found in x.NZM."},
+         0},
+        {"the texture database under .nzm",
+         {drop("tp.nzm", bytes_of(ZipWriter().add("LUMIR.JSON", "{}")))},
+         {(drops / "tp.nzm").string() + " is not a mod."},
+         0},
+        {"the texture database in a folder",
+         {drop("deep.lmz", bytes_of(ZipWriter().add("sub/lumir.json", "{}")))},
+         {(drops / "deep.lmz").string() + " is not a mod."},
+         0},
+        {"a manifest that does not parse beats the texture database",
+         {drop("both.lmz", bytes_of(ZipWriter().add("mod.json", "{").add("lumir.json", "{}")))},
+         {(drops / "both.lmz").string() + " is not a mod."},
+         0},
+        {"an incomplete manifest",
+         {drop("noid.nzm", bytes_of(ZipWriter().add("mod.json", R"({"game_id":"installer-test"})")))},
+         {(drops / "noid.nzm").string() + " is not a mod."},
+         0},
+        {"a broken inner pack beside a good mod",
+         {drop("pack.zip", bytes_of(broken_inner))},
+         {"Invalid mod (broken.lmz) in pack.zip."},
+         1},
+        {"a mod in a folder the mods folder lacks",
+         {drop("nested.zip", bytes_of(ZipWriter().add("x/a.nzm", nzm("a"))))},
+         {"Unable to write to mod directory."},
+         0},
+        {"a package of only a library",
+         {drop("lib.zip", bytes_of(ZipWriter().add("lib.so", "ELF")))},
+         {"No mods found in lib.zip."},
+         0},
+        {"an empty package", {drop("empty.zip", bytes_of(ZipWriter()))}, {"No mods found in empty.zip."}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ModInstaller::Result result = prepare(c.paths);
+        EXPECT_EQ(result.error_messages, c.messages);
+        EXPECT_EQ(result.pending_installations.size(), c.pending);
+        std::vector<std::string> errors{"stale"};
+        ModInstaller::cancel_mod_installation(result, errors);
+        EXPECT_TRUE(errors.empty());
+        EXPECT_TRUE(mod_files().empty()) << mod_files().front();
+    }
+}
+
+TEST_F(ModInstallerTest, DeprecatedModsAreIgnoredWithTheReason) {
+    zarnet::mods::register_deprecated_mod("installer-old", zarnet::mods::DeprecationStatus::UninstallAdvised,
+                                          {1, 0, 0, ""});
+    ZipWriter package;
+    package.add("inner-old.nzm", nzm("installer-old"));
+    const ModInstaller::Result result =
+        prepare({drop("old.nzm", nzm("installer-old")), drop("newer.nzm", nzm("installer-old", "2.0.0")),
+                 drop("pack.zip", bytes_of(package))});
+    EXPECT_EQ(result.error_messages,
+              (std::vector<std::string>{
+                  "Ignoring old.nzm for installation. This mod is known to cause issues. Please uninstall it",
+                  "Ignoring inner-old.nzm for installation. This mod is known to cause issues. Please uninstall it"}));
+    ASSERT_EQ(result.pending_installations.size(), 1u);
+    EXPECT_EQ(result.pending_installations[0].mod_version.to_string(), "2.0.0");
+}
+
+TEST_F(ModInstallerTest, SingleFilesAndTexturePacksArePreparedThenCommitted) {
+    write_file(mods / "a.nzm", "previous a");
+    const std::string tp = bytes_of(ZipWriter().add("Lumir.Json", "{}"));
+    const ModInstaller::Result result = prepare({drop("a.nzm", nzm("a", "1.2.3")), drop("pack.lmz", tp)});
+    ASSERT_TRUE(result.error_messages.empty()) << result.error_messages.front();
+    ASSERT_EQ(result.pending_installations.size(), 2u);
+    const ModInstaller::Installation& a = result.pending_installations[0];
+    EXPECT_EQ(a.mod_id, "a");
+    EXPECT_EQ(a.display_name, "Mod a");
+    EXPECT_EQ(a.mod_version.to_string(), "1.2.3");
+    EXPECT_EQ(a.mod_file, mods / "a.nzm");
+    EXPECT_TRUE(a.needs_overwrite_confirmation);
+    const ModInstaller::Installation& pack = result.pending_installations[1];
+    EXPECT_EQ(pack.mod_id, "pack");
+    EXPECT_EQ(pack.display_name, "pack");
+    EXPECT_EQ(pack.mod_version.to_string(), "0.0.0");
+    EXPECT_FALSE(pack.needs_overwrite_confirmation);
+    EXPECT_EQ(mod_files(), (std::vector<std::string>{"a.nzm", "a.nzm.new", "pack.lmz.new"}));
+
+    std::vector<std::string> errors{"stale"};
+    ModInstaller::finish_mod_installation(result, errors);
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(mod_files(), (std::vector<std::string>{"a.nzm", "pack.lmz"}));
+    EXPECT_EQ(read_file(mods / "a.nzm"), nzm("a", "1.2.3"));
+    EXPECT_EQ(read_file(mods / "pack.lmz"), tp);
+}
+
+TEST_F(ModInstallerTest, APackageLibraryGoesWithItsFirstModInEitherOrder) {
+    for (bool library_first : {false, true}) {
+        SCOPED_TRACE(library_first ? "library first" : "library last");
+        fs::remove_all(mods);
+        fs::create_directories(mods);
+        write_file(mods / "lib.so", "old library");
+        ZipWriter zip;
+        if (library_first) zip.add("lib.so", "new library", zarnet_test::ZipMethod::Deflate);
+        zip.add("one.nzm", nzm("one"), zarnet_test::ZipMethod::Deflate).add("two.nzm", nzm("two"));
+        if (!library_first) zip.add("lib.so", "new library", zarnet_test::ZipMethod::Zstd);
+        const ModInstaller::Result result = prepare({drop("package.zip", bytes_of(zip))});
+        ASSERT_TRUE(result.error_messages.empty()) << result.error_messages.front();
+        ASSERT_EQ(result.pending_installations.size(), 2u);
+        EXPECT_EQ(result.pending_installations[0].mod_id, "one");
+        EXPECT_EQ(result.pending_installations[0].additional_files, std::vector<fs::path>{mods / "lib.so"});
+        // The mod is new but its library is not: it asks.
+        EXPECT_TRUE(result.pending_installations[0].needs_overwrite_confirmation);
+        EXPECT_TRUE(result.pending_installations[1].additional_files.empty());
+        EXPECT_FALSE(result.pending_installations[1].needs_overwrite_confirmation);
+
+        std::vector<std::string> errors;
+        ModInstaller::finish_mod_installation(result, errors);
+        EXPECT_TRUE(errors.empty());
+        EXPECT_EQ(mod_files(), (std::vector<std::string>{"lib.so", "one.nzm", "two.nzm"}));
+        EXPECT_EQ(read_file(mods / "lib.so"), "new library");
+        EXPECT_EQ(read_file(mods / "one.nzm"), nzm("one"));
+    }
+}
+
+TEST_F(ModInstallerTest, ModsInFoldersOfTheArchiveGoToThatFolder) {
+    fs::create_directories(mods / "x");
+    const ModInstaller::Result result = prepare({drop("nested.zip", bytes_of(ZipWriter().add("x/a.nzm", nzm("a"))))});
+    ASSERT_TRUE(result.error_messages.empty());
+    std::vector<std::string> errors;
+    ModInstaller::finish_mod_installation(result, errors);
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(read_file(mods / "x" / "a.nzm"), nzm("a"));
+}
+
+TEST_F(ModInstallerTest, ALeftoverNewFileIsReplacedAlikeForSingleFilesAndPackages) {
+    for (bool package : {false, true}) {
+        SCOPED_TRACE(package ? "package" : "single file");
+        write_file(outside / "victim", "keep me");
+        write_file(mods / "a.nzm.new", "leftover");
+        fs::create_symlink(outside / "victim", mods / "b.nzm.new");
+        const std::vector<fs::path> paths =
+            package ? std::vector<fs::path>{drop("p.zip", bytes_of(ZipWriter().add("a.nzm", nzm("a")).add("b.nzm", nzm("b"))))}
+                    : std::vector<fs::path>{drop("a.nzm", nzm("a")), drop("b.nzm", nzm("b"))};
+        const ModInstaller::Result result = prepare(paths);
+        EXPECT_TRUE(result.error_messages.empty());
+        EXPECT_EQ(result.pending_installations.size(), 2u);
+        EXPECT_EQ(read_file(mods / "a.nzm.new"), nzm("a"));
+        EXPECT_FALSE(fs::is_symlink(mods / "b.nzm.new"));
+        EXPECT_EQ(read_file(outside / "victim"), "keep me");
+        std::vector<std::string> errors;
+        ModInstaller::cancel_mod_installation(result, errors);
+        EXPECT_TRUE(mod_files().empty());
+    }
+}
+
+TEST_F(ModInstallerTest, TwoFilesForOnePlaceInOneBatchDoNotOverwriteEachOther) {
+    const ModInstaller::Result result =
+        prepare({drop("a.nzm", nzm("a", "1.0.0")), drop("p.zip", bytes_of(ZipWriter().add("a.nzm", nzm("a", "2.0.0"))))});
+    EXPECT_EQ(result.error_messages, std::vector<std::string>{"Unable to write to mod directory."});
+    ASSERT_EQ(result.pending_installations.size(), 1u);
+    EXPECT_EQ(read_file(mods / "a.nzm.new"), nzm("a", "1.0.0"));
+}
+
+TEST_F(ModInstallerTest, CommitFailuresKeepThePreviousFile) {
+    // The old file cannot be moved aside: its ".old" name is a folder with a file in it.
+    write_file(mods / "a.nzm", "previous a");
+    fs::create_directories(mods / "a.nzm.old");
+    write_file(mods / "a.nzm.old" / "inside", "x");
+    write_file(mods / "b.nzm", "previous b");
+    const ModInstaller::Result result = prepare({drop("a.nzm", nzm("a")), drop("b.nzm", nzm("b"))});
+    ASSERT_TRUE(result.error_messages.empty());
+    // The second file's ".new" vanished before the commit: the old one comes back.
+    fs::remove(mods / "b.nzm.new");
+
+    std::vector<std::string> errors;
+    ModInstaller::finish_mod_installation(result, errors);
+    EXPECT_EQ(errors, (std::vector<std::string>{"Unable to rename a.nzm.", "Unable to rename b.nzm."}));
+    EXPECT_EQ(read_file(mods / "a.nzm"), "previous a");
+    EXPECT_EQ(read_file(mods / "b.nzm"), "previous b");
+    EXPECT_FALSE(fs::exists(mods / "a.nzm.new"));
+    EXPECT_FALSE(fs::exists(mods / "b.nzm.old"));
+}
+
+TEST_F(ModInstallerTest, RollbackRemovesOnlyTheNewFilesAndToleratesMissingOnes) {
+    write_file(mods / "a.nzm", "previous a");
+    const ModInstaller::Result result = prepare({drop("a.nzm", nzm("a")), drop("b.nzm", nzm("b"))});
+    ASSERT_EQ(result.pending_installations.size(), 2u);
+    fs::remove(mods / "b.nzm.new");
+    std::vector<std::string> errors;
+    ModInstaller::cancel_mod_installation(result, errors);
+    ModInstaller::cancel_mod_installation(result, errors);
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(mod_files(), std::vector<std::string>{"a.nzm"});
+    EXPECT_EQ(read_file(mods / "a.nzm"), "previous a");
+}
+
+TEST_F(ModInstallerTest, HostileArchivesAreRefusedAndNothingIsWrittenAnywhere) {
+    fs::create_symlink(outside, mods / "link");
+    write_file(mods / "installed.nzm", nzm("installed"));
+    const std::string long_name(1020, 'n');
+    std::string truncated = nzm("t");
+    truncated.resize(truncated.size() / 2);
+    zarnet_test::ZipWriterEntry forged;
+    forged.name = "huge.nzm";
+    forged.data = nzm("huge");
+    forged.declared_size = uint64_t{1} << 40;
+    forged.zip64 = true;
+    struct Case {
+        const char* what;
+        fs::path path;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"a truncated mod", drop("cut.nzm", truncated), "cut.nzm is not a valid zip or mod."},
+        {"random bytes", drop("noise.zip", std::string("\x13\x37\xfe\x00garbage", 11)),
+         "noise.zip is not a valid zip or mod."},
+        {"a zero-byte pack", drop("zero.lmz", ""), "zero.lmz is not a valid zip or mod."},
+        {"a parent-folder entry", drop("up.zip", bytes_of(ZipWriter().add("../evil.nzm", nzm("e")))),
+         "up.zip is not a valid zip or mod."},
+        {"an absolute entry", drop("abs.zip", bytes_of(ZipWriter().add("/abs/x.nzm", nzm("e")))),
+         "abs.zip is not a valid zip or mod."},
+        {"a drive and backslash entry", drop("drive.zip", bytes_of(ZipWriter().add("C:\\x.nzm", nzm("e")))),
+         "Refused a file with an unsafe name in drive.zip."},
+        {"a name of 1,024 bytes", drop("long.zip", bytes_of(ZipWriter().add(long_name + ".nzm", nzm("e")))),
+         "Refused a file with an unsafe name in long.zip."},
+        {"two entries of one name",
+         drop("dup.zip", bytes_of(ZipWriter().add("a.nzm", nzm("a")).add("a.nzm", nzm("b")))),
+         "dup.zip is not a valid zip or mod."},
+        {"a folder that is a symlink out", drop("link.zip", bytes_of(ZipWriter().add("link/a.nzm", nzm("e")))),
+         "Unable to write to mod directory."},
+        {"a forged size", drop("forged.zip", bytes_of(ZipWriter().add(forged))),
+         "Failed to install forged.zip to mod directory."},
+        {"a manifest that is not a mod", drop("junk.nzm", bytes_of(ZipWriter().add("mod.json", "[1,2]"))),
+         (drops / "junk.nzm").string() + " is not a mod."},
+    };
+    const auto before = snapshot(data);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ModInstaller::Result result = prepare({c.path});
+        EXPECT_EQ(result.error_messages, std::vector<std::string>{c.message});
+        EXPECT_TRUE(result.pending_installations.empty());
+        EXPECT_EQ(snapshot(data), before);
+        EXPECT_TRUE(fs::is_empty(outside));
+    }
+}
+
+TEST_F(ModInstallerTest, ExtractionStopsAtTheEntryAndBatchCaps) {
+    // A mod of 4 MiB of zeros deflates to a few kilobytes.
+    ZipWriter padded;
+    padded.add("mod.json", manifest("bomb")).add("zeros.bin", std::string(4 << 20, '\0'));
+    const std::string inner = bytes_of(padded);
+    ZipWriter bomb;
+    bomb.add("bomb.nzm", inner, zarnet_test::ZipMethod::Deflate);
+    const fs::path bomb_path = drop("bomb.zip", bytes_of(bomb));
+    ASSERT_LT(fs::file_size(bomb_path), 64u * 1024);
+
+    ModInstaller::set_limits({.max_entry_size = 1 << 20, .max_batch_size = uint64_t{1} << 30});
+    ModInstaller::Result result = prepare({bomb_path});
+    EXPECT_EQ(result.error_messages, std::vector<std::string>{"Failed to install bomb.zip to mod directory."});
+    EXPECT_TRUE(mod_files().empty());
+
+    // Each entry fits, the second one no longer fits the batch.
+    ZipWriter two;
+    two.add("one.nzm", inner, zarnet_test::ZipMethod::Deflate).add("two.nzm", inner, zarnet_test::ZipMethod::Deflate);
+    ModInstaller::set_limits({.max_entry_size = 8 << 20, .max_batch_size = 6 << 20});
+    result = prepare({drop("two.zip", bytes_of(two))});
+    EXPECT_EQ(result.error_messages, std::vector<std::string>{"Failed to install two.zip to mod directory."});
+    ASSERT_EQ(result.pending_installations.size(), 1u);
+    EXPECT_EQ(result.pending_installations[0].mod_id, "bomb");
+    EXPECT_EQ(mod_files(), std::vector<std::string>{"one.nzm.new"});
+}
+
+}  // namespace
