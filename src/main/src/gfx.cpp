@@ -20,6 +20,7 @@
 #include "zarnetui/ui_config_page_controls.hpp"
 #include "zarnetui/ui_config_tabs.hpp"
 #include "zarnetui/ui_events.hpp"
+#include "zarnetui/ui_mod_menu.hpp"
 #include "zarnetui/ui_state.hpp"
 
 namespace qrv {
@@ -129,6 +130,10 @@ void PortInputHost::open_quit_game_prompt() { zarnetui::open_quit_game_prompt();
 void PortInputHost::close_assign_players_modal() { zarnetui::AssignPlayersModal::close(); }
 
 void PortInputHost::refresh_controls_page() { zarnetui::refresh_controls_page(); }
+
+void PortInputHost::process_game_started() { zarnetui::process_game_started(); }
+
+void PortInputHost::drop_files(const std::vector<std::filesystem::path>& paths) { zarnetui::drop_files(paths); }
 
 bool PortInputHost::is_context_capturing_input() { return zarnetui::is_context_capturing_input(); }
 

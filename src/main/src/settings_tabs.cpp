@@ -11,6 +11,7 @@
 #include "zarnetui/ui_config_page_controls.hpp"
 #include "zarnetui/ui_config.hpp"
 #include "zarnetui/ui_config_tabs.hpp"
+#include "zarnetui/ui_mod_menu.hpp"
 #include "zarnetui/ui_state.hpp"
 
 namespace qrv {
@@ -70,6 +71,7 @@ void create_settings_tabs(zarnet::config::Config& cheats) {
     config::create_sound_tab("Audio");
     config::create_config_tab(cheats::config_name, cheats::config_id, false) = std::move(cheats);
     cheats::set_config_lookup(config::get_config);
+    config::create_mods_tab(config::mods::tab_name);
     config::finalize();
 
     zarnetui::MenuHooks hooks = zarnetui::get_menu_hooks();

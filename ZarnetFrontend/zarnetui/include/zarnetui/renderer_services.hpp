@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "orvane/render_interface.h"
 
@@ -41,6 +42,10 @@ struct RendererServices {
     float (*hdr_sdr_scale)() = nullptr;
     LoadTextureFromBytes load_texture_from_bytes = nullptr;
     UploadRGBA32 upload_rgba32 = nullptr;
+    // Turn a mod's own texture pack on or off as a secondary pack (queued
+    // for the render thread by the renderer).
+    void (*secondary_enable_texture_pack)(const std::string& mod_id) = nullptr;
+    void (*secondary_disable_texture_pack)(const std::string& mod_id) = nullptr;
 };
 
 // Set at start-up, before the renderer starts (not synchronised).

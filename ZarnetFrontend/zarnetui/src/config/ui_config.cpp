@@ -11,6 +11,7 @@
 #include "zarnetui/ui_config_page_options_menu.hpp"
 #include "zarnetui/ui_container.hpp"
 #include "zarnetui/ui_icon_button.hpp"
+#include "zarnetui/ui_mod_menu.hpp"
 #include "zarnetui/ui_prompt.hpp"
 #include "zarnetui/ui_state.hpp"
 
@@ -160,6 +161,7 @@ void init_modal() {
                                                                   IconButtonSize::Medium);
         x->add_pressed_callback([] { config_modal->close(); });
     });
+    notify_config_modal_ready();
 }
 
 ContextId get_config_context_id() {
@@ -229,6 +231,8 @@ void reset_registry_for_tests() {
     tab_actions.clear();
     loaded_configs = false;
     config_modal = nullptr;
+    reset_mod_menu_for_tests();
+    reset_drop_flow_for_tests();
 }
 
 }  // namespace config

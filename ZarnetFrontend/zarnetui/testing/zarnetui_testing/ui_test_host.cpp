@@ -13,6 +13,7 @@
 #include "zarnetui/renderer_services.hpp"
 #include "zarnetui/ui_assign_players_modal.hpp"
 #include "zarnetui/ui_events.hpp"
+#include "zarnetui/ui_mod_menu.hpp"
 
 namespace zarnetui_testing {
 
@@ -55,6 +56,8 @@ public:
     bool get_cursor_visible() override { return zarnetui::get_cursor_visible(); }
     void open_quit_game_prompt() override { zarnetui::open_quit_game_prompt(); }
     void close_assign_players_modal() override { zarnetui::AssignPlayersModal::close(); }
+    void process_game_started() override { zarnetui::process_game_started(); }
+    void drop_files(const std::vector<std::filesystem::path>& paths) override { zarnetui::drop_files(paths); }
     const uint8_t* keyboard_state(int* num_keys) override {
         if (num_keys != nullptr) *num_keys = SDL_NUM_SCANCODES;
         return held_keys;

@@ -52,6 +52,8 @@ public:
     void close_assign_players_modal() override;
     // A finished player assignment: the open Controls page re-renders.
     void refresh_controls_page() override;
+    void process_game_started() override;
+    void drop_files(const std::vector<std::filesystem::path>& paths) override;
     bool is_context_capturing_input() override;
     void queue_event(const SDL_Event& event) override;
     void activate_mouse() override;

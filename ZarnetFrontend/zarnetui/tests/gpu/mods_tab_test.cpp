@@ -1,0 +1,676 @@
+// The Mods tab of the settings modal as a user meets it: fixture mods in the
+// real mod system under a temporary data folder, the settings modal built by
+// the UI's menu set-up in the test host, files dropped through SDL drop
+// events pushed into the real input pump, and keys and clicks.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <zarnetui_testing/ui_driver.hpp>
+#include <zarnetui_testing/ui_test_host.hpp>
+#include <zrml_testing/SoftwareRenderInterface.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "settings_host.hpp"
+#include "velmoor/game_status.hpp"
+#include "zarnet/game.hpp"
+#include "zarnet/mod_facade.hpp"
+#include "zarnet/paths.hpp"
+#include "zarnet/version.hpp"
+#include "zarnetui/file.hpp"
+#include "zarnetui/program_config.hpp"
+#include "zarnetui/renderer_services.hpp"
+#include "zarnetui/ui_button.hpp"
+#include "zarnetui/ui_config.hpp"
+#include "zarnetui/ui_config_page_options_menu.hpp"
+#include "zarnetui/ui_container.hpp"
+#include "zarnetui/ui_icon_button.hpp"
+#include "zarnetui/ui_label.hpp"
+#include "zarnetui/ui_launcher.hpp"
+#include "zarnetui/ui_mod_details_panel.hpp"
+#include "zarnetui/ui_mod_menu.hpp"
+#include "zarnetui/ui_modal.hpp"
+#include "zarnetui/ui_prompt.hpp"
+#include "zarnetui/ui_state.hpp"
+#include "zarnetui/ui_toggle.hpp"
+#include "zip_writer.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace mods = zarnet::mods;
+using namespace zarnetui;
+using zarnetui_testing::in;
+using zarnetui_testing::UiTestHost;
+
+const fs::path test_data = ZARNETUI_TEST_DATA;
+constexpr const char* game_id = "mods-tab-test";
+
+std::vector<char> png_of(uint8_t r, uint8_t g, uint8_t b, const fs::path& scratch) {
+    zrml_testing::Image image;
+    image.width = image.height = 16;
+    for (int i = 0; i < 16 * 16; i++) image.rgba.insert(image.rgba.end(), {r, g, b, 255});
+    EXPECT_TRUE(zrml_testing::WritePng(image, scratch.string()));
+    std::ifstream in(scratch, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+struct ModSpec {
+    std::string id;
+    std::string name = "";
+    std::string version = "1.0.0";
+    bool enabled_by_default = false;
+    std::vector<std::string> dependencies = {};
+    std::vector<std::string> authors = {"someone"};
+    nlohmann::json options = nullptr;
+    std::vector<char> thumbnail = {};
+    std::string description = "";
+};
+
+std::string package_of(const ModSpec& spec) {
+    nlohmann::json manifest = {{"game_id", game_id},
+                               {"id", spec.id},
+                               {"display_name", spec.name.empty() ? "Mod " + spec.id : spec.name},
+                               {"short_description", "Short " + spec.id},
+                               {"description", spec.description.empty() ? "About " + spec.id : spec.description},
+                               {"version", spec.version},
+                               {"authors", spec.authors},
+                               {"minimum_zarnet_version", "0.1.0"},
+                               {"enabled_by_default", spec.enabled_by_default},
+                               {"dependencies", spec.dependencies}};
+    if (!spec.options.is_null()) manifest["config_schema"] = {{"options", spec.options}};
+    zarnet_test::ZipWriter zip;
+    zip.add("mod.json", manifest.dump());
+    if (!spec.thumbnail.empty()) zip.add("thumb.png", std::string(spec.thumbnail.begin(), spec.thumbnail.end()));
+    const std::vector<uint8_t> bytes = zip.bytes();
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::vector<std::string> opened_folders;
+void record_folder(const fs::path& folder) { opened_folders.push_back(folder.string()); }
+
+std::vector<std::string> texture_pack_calls;
+void record_enable(const std::string& id) { texture_pack_calls.push_back("on " + id); }
+void record_disable(const std::string& id) { texture_pack_calls.push_back("off " + id); }
+
+class ModsTab : public ::testing::Test, protected zarnetui_testing::HostDriver {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "mods-tab-XXXXXX").string();
+        root = mkdtemp(pattern.data());
+        data = root / "data";
+        drops = root / "drops";
+        fs::create_directories(data / "mods");
+        fs::create_directories(drops);
+        zarnet::register_config_path(data);
+        programconfig::set_program_name("Test Program");
+        zarnet::set_project_version({0, 1, 0, ""});
+        velmoor::reset_game_status();
+        entry.game_id = u8"mods_tab_test";
+        entry.internal_name = "MODS TAB TEST";
+        entry.display_name = "Mods Tab Test";
+        entry.mod_game_id = game_id;
+        zarnet::register_game(entry);
+        reset_launcher_for_tests();
+        config::reset_registry_for_tests();
+        opened_folders.clear();
+        texture_pack_calls.clear();
+        set_folder_opener(record_folder);
+    }
+
+    void TearDown() override {
+        if (host) {
+            for (const std::string& message : host->validation_messages()) ADD_FAILURE() << "Vulkan: " << message;
+            host.reset();
+        }
+        set_folder_opener(nullptr);
+        config::reset_registry_for_tests();
+        reset_launcher_for_tests();
+        velmoor::reset_game_status();
+        mods::close_mods();
+        {
+            std::lock_guard lock(mods::mod_context_mutex());
+            mods::mod_context().set_mods_config_path({});
+            mods::mod_context().set_mod_config_directory({});
+        }
+        zarnet::register_config_path({});
+        programconfig::set_program_name("");
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+
+    void add_mod(const ModSpec& spec, const std::string& file = "") {
+        const std::string bytes = package_of(spec);
+        std::ofstream(data / "mods" / (file.empty() ? spec.id + ".nzm" : file), std::ios::binary)
+            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+
+    fs::path drop_file(const ModSpec& spec, const std::string& file = "") {
+        const fs::path path = drops / (file.empty() ? spec.id + ".nzm" : file);
+        const std::string bytes = package_of(spec);
+        std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        return path;
+    }
+
+    // The registry as the program's start-up builds it (with a confirming
+    // option set standing for Graphics), then the host, the modal on `tab`
+    // unless empty.
+    void start_host(const std::string& tab = config::mods::id, bool set_game_id = true) {
+        zarnet::config::Config& graphics = config::create_config_tab("Graphics", "graphics", true);
+        graphics.add_bool_option("sharp", "Sharp", "A test option.", false);
+        config::create_mods_tab(config::mods::tab_name);
+        config::finalize();
+        if (set_game_id) update_game_mod_id(game_id);
+        mods::initialize_mods();
+        mods::scan_mods();
+        UiTestHost::Options options;
+        options.width = 1280;
+        options.height = 720;
+        host = std::make_unique<UiTestHost>(options);
+        MenuHooks hooks;
+        hooks.init_prompt_context = init_prompt_context;
+        hooks.init_config_modal = config::init_modal;
+        hooks.get_config_context_id = config::get_config_context_id;
+        hooks.open_config = config::open;
+        hooks.background_input_enabled = [] { return true; };
+        host->start(hooks);
+        RendererServices services = get_renderer_services();
+        services.secondary_enable_texture_pack = record_enable;
+        services.secondary_disable_texture_pack = record_disable;
+        set_renderer_services(services);
+        if (!tab.empty()) {
+            config::set_tab(tab);
+            config::open();
+        }
+        host->frames(3);
+    }
+
+    ContextId settings() { return config::get_config_context_id(); }
+    ModMenu* menu() { return get_mod_menu(); }
+    ModDetailsPanel* panel() { return menu()->get_details_panel(); }
+
+    template <typename F>
+    auto in_settings(F&& f) {
+        return in(settings(), std::forward<F>(f));
+    }
+
+    std::string text_of(ContextId context, Element* element) {
+        return in(context, [&] { return element->get_rml_element()->GetInnerRML(); });
+    }
+    bool displayed(ContextId context, Element* element) {
+        return in(context, [&] {
+            return element->get_rml_element()->GetComputedValues().display != Rml::Style::Display::None;
+        });
+    }
+    float opacity_of(size_t entry) {
+        return in_settings([&] {
+            return menu()->get_entry_buttons()[entry]->get_view()->get_rml_element()->GetComputedValues().opacity;
+        });
+    }
+    std::vector<std::string> listed_ids() {
+        std::vector<std::string> ids;
+        if (menu() == nullptr) return ids;
+        for (const mods::ModDetails& mod : menu()->get_mods()) ids.push_back(mod.mod_id);
+        return ids;
+    }
+    std::vector<std::string> order_on_disk() {
+        // The saver writes "mods.json" when it stops.
+        mods::stop_mod_saver();
+        const nlohmann::json file = nlohmann::json::parse(read_file(data / "mods.json"));
+        mods::initialize_mods();
+        std::vector<std::string> order;
+        for (const auto& id : file.at("mod_order")) order.push_back(id.get<std::string>());
+        return order;
+    }
+
+    void drop(const std::vector<fs::path>& paths) {
+        SDL_Event event{};
+        event.type = SDL_DROPBEGIN;
+        host->push(event);
+        for (const fs::path& path : paths) {
+            event = SDL_Event{};
+            event.type = SDL_DROPFILE;
+            event.drop.file = SDL_strdup(path.c_str());
+            host->push(event);
+        }
+        event = SDL_Event{};
+        event.type = SDL_DROPCOMPLETE;
+        host->push(event);
+        host->frames(3);
+    }
+
+    bool prompt_shown() { return is_context_shown(get_prompt_parts().context); }
+    std::string prompt_header() { return text_of(get_prompt_parts().context, get_prompt_parts().header); }
+    std::string prompt_text() { return text_of(get_prompt_parts().context, get_prompt_parts().content); }
+    void click_in_prompt(Button* button) {
+        click(zarnetui_testing::centre(get_prompt_parts().context, button));
+        host->frames(2);
+    }
+
+    fs::path root, data, drops;
+    zarnet::GameEntry entry;
+};
+
+TEST_F(ModsTab, ListsEachModWithSpacersSelectsTheFirstAndTogglesDependencies) {
+    add_mod({.id = "alpha", .dependencies = {"gamma"}});
+    add_mod({.id = "beta"});
+    add_mod({.id = "gamma"});
+    start_host();
+    ASSERT_NE(menu(), nullptr);
+    ASSERT_EQ(listed_ids(), (std::vector<std::string>{"alpha", "beta", "gamma"}));
+    const std::vector<std::string> kinds = in_settings([&] {
+        std::vector<std::string> names;
+        for (Element* child : menu()->get_list_scroll()->get_children()) names.emplace_back(child->get_type_name());
+        return names;
+    });
+    EXPECT_EQ(kinds, (std::vector<std::string>{"ModEntrySpacer", "ModEntryButton", "ModEntrySpacer",
+                                               "ModEntryButton", "ModEntrySpacer", "ModEntryButton",
+                                               "ModEntrySpacer", "ModEntrySpacer"}));
+    EXPECT_EQ(menu()->get_selected_index(), 0);
+    EXPECT_EQ(text_of(settings(), panel()->get_title_label()), "Mod alpha");
+    EXPECT_FLOAT_EQ(opacity_of(0), 0.5f);
+    EXPECT_FLOAT_EQ(opacity_of(2), 0.5f);
+
+    // Enabling alpha auto-enables gamma: both entries light up.
+    click(zarnetui_testing::centre(settings(), panel()->get_enable_toggle()));
+    host->frames(2);
+    EXPECT_TRUE(mods::is_mod_enabled("alpha"));
+    EXPECT_TRUE(mods::is_mod_auto_enabled("gamma"));
+    EXPECT_FLOAT_EQ(opacity_of(0), 1.0f);
+    EXPECT_FLOAT_EQ(opacity_of(1), 0.5f);
+    EXPECT_FLOAT_EQ(opacity_of(2), 1.0f);
+
+    // The auto-enabled mod shows a checked toggle that cannot change, with the reason.
+    click(zarnetui_testing::centre(settings(), menu()->get_entry_buttons()[2]));
+    host->frames(2);
+    EXPECT_EQ(menu()->get_selected_index(), 2);
+    in_settings([&] {
+        EXPECT_TRUE(panel()->get_enable_toggle()->is_checked());
+        EXPECT_FALSE(panel()->get_enable_toggle()->is_enabled());
+    });
+    EXPECT_TRUE(displayed(settings(), panel()->get_notice_label()));
+    EXPECT_EQ(text_of(settings(), panel()->get_notice_label()), "A currently enabled mod requires this mod");
+
+    // "Open Mods Folder" hands the folder over as it is.
+    click(zarnetui_testing::centre(settings(), menu()->get_open_folder_button()));
+    EXPECT_EQ(opened_folders, std::vector<std::string>{(data / "mods").string()});
+}
+
+TEST_F(ModsTab, AfterTheGameStartsInstallingAndRescanningLockAndFixedModsCannotChange) {
+    add_mod({.id = "alpha"});
+    start_host();
+    in_settings([&] { EXPECT_TRUE(menu()->get_install_button()->is_enabled()); });
+    host->set_game_started(true);
+    host->frames(2);  // the input pump reports the start once
+    in_settings([&] {
+        EXPECT_FALSE(menu()->get_install_button()->is_enabled());
+        EXPECT_FALSE(menu()->get_refresh_button()->is_enabled());
+        EXPECT_TRUE(menu()->get_open_folder_button()->is_enabled());
+        const bool toggleable = menu()->get_mods()[0].runtime_toggleable;
+        EXPECT_EQ(panel()->get_enable_toggle()->is_enabled(), toggleable);
+    });
+    // A new file in the folder is not picked up: no rescan once the game runs.
+    add_mod({.id = "late"});
+    update_mod_list(true);
+    host->frames(2);
+    EXPECT_EQ(listed_ids(), std::vector<std::string>{"alpha"});
+    // Drops are ignored.
+    drop({drop_file({.id = "dropped"})});
+    EXPECT_FALSE(fs::exists(data / "mods" / "dropped.nzm"));
+    EXPECT_FALSE(prompt_shown());
+}
+
+TEST_F(ModsTab, RescanRequestsAreNotLostToALaterPlainRefresh) {
+    add_mod({.id = "alpha"});
+    start_host();
+    add_mod({.id = "beta"});
+    update_mod_list(true);
+    update_mod_list(false);
+    host->frames(2);
+    std::vector<std::string> ids = listed_ids();
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, (std::vector<std::string>{"alpha", "beta"}));
+}
+
+TEST_F(ModsTab, WithoutModsTheNoticeShowsAndNothingIsSelected) {
+    start_host();
+    EXPECT_EQ(menu()->get_selected_index(), -1);
+    EXPECT_FALSE(displayed(settings(), menu()->get_body()));
+    EXPECT_TRUE(displayed(settings(), menu()->get_empty_notice()));
+    in_settings([&] { menu()->mod_toggled(true); });  // nothing selected: nothing happens
+}
+
+TEST_F(ModsTab, TheMenuRefusesToExistWithoutAGameModId) {
+    start_host("", false);
+    const ContextId context = settings();
+    in(context, [&] {
+        try {
+            context.create_element<ModMenu>(context.get_root_element());
+            ADD_FAILURE() << "no exception";
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "ModMenu created before game mod ID was set. call update_game_mod_id() first.");
+        }
+    });
+    EXPECT_EQ(get_mod_menu(), nullptr);
+    update_mod_list(true);  // no menu: nothing
+}
+
+TEST_F(ModsTab, TheDetailsPanelShowsTheRightNotice) {
+    start_host();
+    struct Case {
+        const char* what;
+        mods::DeprecationStatus status;
+        bool locked;
+        bool notice_shown;
+        std::string notice;
+    };
+    const std::vector<Case> cases = {
+        {"free", mods::DeprecationStatus::None, false, false, ""},
+        {"needed by another", mods::DeprecationStatus::None, true, true, "A currently enabled mod requires this mod"},
+        {"integrated", mods::DeprecationStatus::Integrated, true, true,
+         "This mod has already been integrated into the game"},
+        {"update it", mods::DeprecationStatus::UpdateAdvised, true, true,
+         "This version of the mod is known to cause issues. Please update it"},
+        {"uninstall it", mods::DeprecationStatus::UninstallAdvised, true, true,
+         "This mod is known to cause issues. Please uninstall it"},
+        {"unknown", static_cast<mods::DeprecationStatus>(9), true, true, "Reason is unknown"},
+    };
+    int toggled = 0;
+    ContextId context = settings();
+    ModDetailsPanel* details = in(context, [&] {
+        auto* p = context.create_element<ModDetailsPanel>(context.get_root_element());
+        p->set_mod_toggled_callback([&](bool) { toggled++; });
+        return p;
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        mods::ModDetails mod;
+        mod.mod_id = "m";
+        mod.display_name = "<b>Bold</b> & co";
+        mod.version = {1, 2, 3, "-beta"};
+        mod.authors = {"A", "B", "C"};
+        in(context, [&] { details->set_mod_details(mod, "?/mods/m/thumb", c.locked, !c.locked, c.locked, false, c.status); });
+        host->frame();
+        EXPECT_EQ(displayed(context, details->get_notice_label()), c.notice_shown);
+        if (c.notice_shown) EXPECT_EQ(text_of(context, details->get_notice_label()), c.notice);
+        in(context, [&] {
+            EXPECT_EQ(details->get_enable_toggle()->is_checked(), c.locked);
+            EXPECT_EQ(details->get_enable_toggle()->is_enabled(), !c.locked);
+            EXPECT_FALSE(details->get_configure_button()->is_enabled());
+        });
+        EXPECT_EQ(text_of(context, details->get_version_label()), "1.2.3-beta");
+        EXPECT_EQ(text_of(context, details->get_authors_label()), "Authors: A, B, C");
+        // The name is the mod's own text: shown, never read as markup.
+        EXPECT_EQ(text_of(context, details->get_title_label()), "&lt;b&gt;Bold&lt;/b&gt; &amp; co");
+    }
+    EXPECT_EQ(toggled, 0);  // setting a mod never reports a toggle
+    EXPECT_EQ(mod_authors_text({}), "Authors:");
+}
+
+TEST_F(ModsTab, DraggingAnEntryMovesTheModAndSavesTheOrder) {
+    for (const char* id : {"m0", "m1", "m2", "m3", "m4"}) add_mod({.id = id});
+    start_host();
+    ASSERT_EQ(listed_ids(), (std::vector<std::string>{"m0", "m1", "m2", "m3", "m4"}));
+    // Known offsets: each entry 100 px below the previous one.
+    in_settings([&] {
+        ModMenu* m = menu();
+        const float top = m->get_entry_buttons()[2]->get_absolute_top() - m->get_absolute_top();
+        m->mod_dragged(2, {0.0f, 500.0f, DragPhase::Start});
+        for (size_t k = 0; k < 5; k++) m->entry_offsets_for_tests()[k] = 100.0f * static_cast<float>(k);
+        EXPECT_TRUE(m->get_spacers()[2]->is_active());
+        EXPECT_FLOAT_EQ(m->get_spacers()[6]->get_height(), 128.0f);
+        // Down until the floating view is nearest entry 4's offset.
+        m->mod_dragged(2, {0.0f, 500.0f + (400.0f - top), DragPhase::Move});
+        EXPECT_FALSE(m->get_spacers()[2]->is_active());
+        EXPECT_TRUE(m->get_spacers()[5]->is_active());
+        m->mod_dragged(2, {0.0f, 500.0f + (400.0f - top), DragPhase::End});
+        EXPECT_FALSE(m->get_spacers()[5]->is_active());
+        EXPECT_EQ(m->get_selected_index(), 4);
+    });
+    EXPECT_EQ(listed_ids(), (std::vector<std::string>{"m0", "m1", "m3", "m4", "m2"}));
+    host->frame();
+    EXPECT_EQ(text_of(settings(), panel()->get_title_label()), "Mod m2");
+    EXPECT_EQ(order_on_disk(), (std::vector<std::string>{"m0", "m1", "m3", "m4", "m2"}));
+
+    // Two entries equally near: the earlier wins; up past the top goes to 0.
+    in_settings([&] {
+        ModMenu* m = menu();
+        const float top = m->get_entry_buttons()[3]->get_absolute_top() - m->get_absolute_top();
+        const float scroll = m->get_list_scroll()->get_scroll_top();
+        m->mod_dragged(3, {0.0f, 0.0f, DragPhase::Start});
+        m->entry_offsets_for_tests() = {0.0f, 120.0f, 120.0f, 300.0f, 400.0f};
+        m->mod_dragged(3, {0.0f, 150.0f - top - scroll, DragPhase::Move});
+        EXPECT_TRUE(m->get_spacers()[1]->is_active());
+        m->mod_dragged(3, {0.0f, -1000.0f, DragPhase::Move});
+        EXPECT_TRUE(m->get_spacers()[0]->is_active());
+        m->mod_dragged(3, {0.0f, -1000.0f, DragPhase::End});
+    });
+    EXPECT_EQ(listed_ids(), (std::vector<std::string>{"m4", "m0", "m1", "m3", "m2"}));
+}
+
+TEST_F(ModsTab, DraggingWithTheMouseReordersTheList) {
+    for (const char* id : {"m0", "m1", "m2"}) add_mod({.id = id});
+    start_host();
+    const zarnetui_testing::Point from = zarnetui_testing::centre(settings(), menu()->get_entry_buttons()[0]);
+    const zarnetui_testing::Point to = zarnetui_testing::centre(settings(), menu()->get_entry_buttons()[2]);
+    host->mouse_move(from.x, from.y);
+    host->mouse_button(from.x, from.y, true);
+    host->frame();
+    for (int step = 1; step <= 8; step++) {
+        host->mouse_move(from.x, from.y + (to.y - from.y + 20) * step / 8);
+        host->frame();
+    }
+    host->mouse_button(from.x, to.y + 20, false);
+    host->frames(2);
+    EXPECT_EQ(listed_ids(), (std::vector<std::string>{"m1", "m2", "m0"}));
+    EXPECT_EQ(menu()->get_selected_index(), 2);
+}
+
+TEST_F(ModsTab, ASpacerOpensAtItsSpeedOnTheUiClockWithoutOvershooting) {
+    start_host();
+    ContextId context = settings();
+    ModEntrySpacer* spacer = in(context, [&] {
+        auto* s = context.create_element<ModEntrySpacer>(context.get_root_element());
+        s->set_target_height(128.0f, true);
+        return s;
+    });
+    host->advance_time_us(64000);
+    host->frame();
+    EXPECT_NEAR(spacer->get_height(), 64.0f, 0.01f);
+    host->advance_time_us(5000000);  // a long pause: one large step, cut at the target
+    host->frame();
+    EXPECT_FLOAT_EQ(spacer->get_height(), 128.0f);
+    host->frame();
+    in(context, [&] { spacer->set_target_height(0.0f, false); });
+    EXPECT_FLOAT_EQ(spacer->get_height(), 0.0f);
+}
+
+TEST_F(ModsTab, TheConfigurationPageClosesOnTheSecondBackSavesAndAppliesTheTexturePackSwitch) {
+    add_mod({.id = "plain"});
+    add_mod({.id = "tex",
+             .options = {{{"id", "label"},
+                          {"name", "Label"},
+                          {"description", "<b>not bold</b>"},
+                          {"type", "String"},
+                          {"default", "x"}},
+                         {{"id", "_zarnet_texture_pack_enabled"},
+                          {"name", "HD"},
+                          {"type", "Bool"},
+                          {"default", true}},
+                         {{"id", "_zarnet_texture_pack_enabled_again"}, {"name", "HD 2"}, {"type", "Bool"}, {"default", false}}}});
+    start_host();
+    ASSERT_EQ(listed_ids(), (std::vector<std::string>{"plain", "tex"}));
+    in_settings([&] { EXPECT_FALSE(panel()->get_configure_button()->is_enabled()); });
+    click(zarnetui_testing::centre(settings(), menu()->get_entry_buttons()[1]));
+    host->frames(2);
+    in_settings([&] { EXPECT_TRUE(panel()->get_configure_button()->is_enabled()); });
+    click(zarnetui_testing::centre(settings(), panel()->get_configure_button()));
+    host->frames(3);
+    Modal* modal = get_mod_config_modal();
+    ASSERT_NE(modal, nullptr);
+    ASSERT_TRUE(modal->get_is_open());
+    const ContextId page_context = modal->get_context();
+    auto* page = in(page_context, [&] { return settings_testing::find_element<ConfigPageOptionsMenu>(modal->get_body()); });
+    ASSERT_NE(page, nullptr);
+    // Descriptions of a mod are plain text.
+    in(page_context, [&] { page->on_option_hover("label"); });
+    host->frame();
+    EXPECT_EQ(text_of(page_context, page->get_description_element()), "&lt;b&gt;not bold&lt;/b&gt;");
+
+    // Focus an option, then Back twice: first to the Back button, then closed.
+    in(page_context, [&] { page->get_option_elements()[0]->focus(); });
+    host->frame();
+    key(SDLK_F15);
+    host->frame();
+    EXPECT_TRUE(modal->get_is_open());
+    key(SDLK_F15);
+    host->frames(2);
+    EXPECT_FALSE(modal->get_is_open());
+    EXPECT_TRUE(fs::exists(data / "mod_config" / "tex.json"));
+    EXPECT_EQ(texture_pack_calls, std::vector<std::string>{"on tex"});
+    EXPECT_EQ(in_settings([&] { return settings().get_focused_element(); }), panel()->get_configure_button());
+}
+
+TEST_F(ModsTab, AMalformedTexturePackSwitchIsReportedOnceOnTheMainThread) {
+    zarnet::config::ConfigOption option;
+    option.id = renderer::special_option_texture_pack_enabled;
+    option.type = zarnet::config::ConfigOptionType::String;
+    option.variant = zarnet::config::ConfigOptionString{};
+    start_host("");
+    EXPECT_FALSE(renderer::is_texture_pack_enable_config_option(option, true, "once"));
+    EXPECT_FALSE(renderer::is_texture_pack_enable_config_option(option, true, "once"));
+    host->frames(2);
+    EXPECT_EQ(host->messages(),
+              std::vector<std::string>{"Mod has the special config option id for enabling an HD texture pack "
+                                       "(\"_zarnet_texture_pack_enabled\"), but the config option is not an enum."});
+    zarnet::config::ConfigOptionEnum three;
+    three.options = {{0, "a", "A"}, {1, "b", "B"}, {2, "c", "C"}};
+    option.type = zarnet::config::ConfigOptionType::Enum;
+    option.variant = three;
+    EXPECT_FALSE(renderer::is_texture_pack_enable_config_option(option, false, "quiet"));
+    three.options.pop_back();
+    option.variant = three;
+    EXPECT_TRUE(renderer::is_texture_pack_enable_config_option(option, false, "quiet"));
+}
+
+// ---- the file-drop flow -------------------------------------------------------------------
+
+TEST_F(ModsTab, ADroppedNewModIsInstalledWithoutAQuestionAndListed) {
+    add_mod({.id = "alpha"});
+    start_host("graphics");
+    config::close();
+    host->frames(2);
+    drop({drop_file({.id = "fresh", .name = "Fresh <Mod>"})});
+    host->frames(2);
+    EXPECT_EQ(read_file(data / "mods" / "fresh.nzm"), package_of({.id = "fresh", .name = "Fresh <Mod>"}));
+    EXPECT_FALSE(fs::exists(data / "mods" / "fresh.nzm.new"));
+    EXPECT_TRUE(is_context_shown(settings()));
+    EXPECT_EQ(config::get_config_modal()->get_current_tab(), 1);  // Graphics, Mods
+    std::vector<std::string> ids = listed_ids();
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, (std::vector<std::string>{"alpha", "fresh"}));
+    EXPECT_FALSE(prompt_shown());
+}
+
+TEST_F(ModsTab, ProblemsAreListedAndNothingOfTheBatchIsInstalled) {
+    start_host();
+    const fs::path broken = drops / "broken.zip";
+    std::ofstream(broken) << "not a zip";
+    drop({drop_file({.id = "good"}), broken});
+    ASSERT_TRUE(prompt_shown());
+    EXPECT_EQ(prompt_header(), "Error Installing Mods");
+    EXPECT_EQ(prompt_text(), "broken.zip is not a valid zip or mod.");
+    EXPECT_TRUE(fs::is_empty(data / "mods"));
+}
+
+TEST_F(ModsTab, ReplacingAnInstalledModAsksAndCancelKeepsIt) {
+    add_mod({.id = "alpha", .version = "1.0.0"});
+    add_mod({.id = "other", .name = "Other <i>"}, "beta.nzm");
+    start_host();
+    const std::string before = read_file(data / "mods" / "alpha.nzm");
+    drop({drop_file({.id = "alpha", .version = "2.0.0"}), drop_file({.id = "beta", .name = "Beta & Co"})});
+    ASSERT_TRUE(prompt_shown());
+    EXPECT_EQ(prompt_header(), "Overwrite Mods?");
+    EXPECT_EQ(prompt_text(),
+              "Mod alpha (1.0.0 -&gt; 2.0.0)<br/>Other &lt;i&gt; (1.0.0) -&gt; Beta &amp; Co (1.0.0)");
+    EXPECT_EQ(in(get_prompt_parts().context, [] { return get_prompt_parts().context.get_focused_element(); }),
+              get_prompt_parts().cancel_button);
+    click_in_prompt(get_prompt_parts().cancel_button);
+    EXPECT_FALSE(prompt_shown());
+    EXPECT_EQ(read_file(data / "mods" / "alpha.nzm"), before);
+    EXPECT_FALSE(fs::exists(data / "mods" / "alpha.nzm.new"));
+    EXPECT_FALSE(fs::exists(data / "mods" / "beta.nzm.new"));
+}
+
+TEST_F(ModsTab, OverwriteCommitsOnTheMainThreadAndRefreshesTheList) {
+    add_mod({.id = "alpha", .version = "1.0.0"});
+    start_host();
+    drop({drop_file({.id = "alpha", .version = "2.0.0"}), drop_file({.id = "beta"})});
+    ASSERT_EQ(prompt_header(), "Overwrite Mods?");
+    click_in_prompt(get_prompt_parts().confirm_button);
+    host->frames(3);
+    EXPECT_EQ(read_file(data / "mods" / "alpha.nzm"), package_of({.id = "alpha", .version = "2.0.0"}));
+    EXPECT_TRUE(fs::exists(data / "mods" / "beta.nzm"));
+    EXPECT_EQ(listed_ids(), (std::vector<std::string>{"alpha", "beta"}));
+    EXPECT_EQ(in_settings([&] { return menu()->get_mods()[0].version.to_string(); }), "2.0.0");
+}
+
+TEST_F(ModsTab, ASecondDropDuringTheQuestionRollsTheFirstBack) {
+    add_mod({.id = "alpha"});
+    start_host();
+    drop({drop_file({.id = "alpha", .version = "2.0.0"}), drop_file({.id = "first"})});
+    ASSERT_EQ(prompt_header(), "Overwrite Mods?");
+    ASSERT_TRUE(fs::exists(data / "mods" / "first.nzm.new"));
+    drop({drop_file({.id = "second"})});
+    EXPECT_FALSE(fs::exists(data / "mods" / "first.nzm.new"));
+    EXPECT_FALSE(fs::exists(data / "mods" / "alpha.nzm.new"));
+    EXPECT_FALSE(fs::exists(data / "mods" / "first.nzm"));
+    EXPECT_TRUE(fs::exists(data / "mods" / "second.nzm"));
+    EXPECT_FALSE(prompt_shown());
+}
+
+TEST_F(ModsTab, ADropBeforeTheSettingsModalExistsIsInstalledOnceItDoes) {
+    drop_files({drop_file({.id = "early"})});  // no UI yet: kept
+    EXPECT_FALSE(fs::exists(data / "mods" / "early.nzm"));
+    start_host("");
+    host->frames(3);
+    EXPECT_TRUE(fs::exists(data / "mods" / "early.nzm"));
+    EXPECT_TRUE(is_context_shown(settings()));
+}
+
+TEST_F(ModsTab, ADropDuringUnappliedGraphicsEditsKeepsThem) {
+    start_host("graphics");
+    zarnet::config::Config& graphics = config::get_config("graphics");
+    graphics.set_option_value("sharp", true);
+    ASSERT_TRUE(graphics.is_dirty());
+    drop({drop_file({.id = "fresh"})});
+    host->frames(2);
+    EXPECT_TRUE(fs::exists(data / "mods" / "fresh.nzm"));
+    EXPECT_TRUE(graphics.is_dirty());
+    EXPECT_TRUE(std::get<bool>(graphics.get_temp_option_value("sharp")));
+}
+
+TEST_F(ModsTab, GoldenOfTheTabWithThreeMods) {
+    add_mod({.id = "alpha", .name = "Alpha Arena", .enabled_by_default = true, .authors = {"Ann", "Bo"},
+             .thumbnail = png_of(220, 60, 40, root / "a.png"), .description = "Adds an arena."});
+    add_mod({.id = "beta", .name = "Beta Belts", .thumbnail = png_of(40, 160, 220, root / "b.png")});
+    add_mod({.id = "gamma", .name = "Gamma Gear"});
+    start_host();
+    host->frames(3);
+    const auto golden =
+        zrml_testing::CompareWithGolden(host->read_target(), (test_data / "goldens" / "mods_tab.png").string());
+    EXPECT_TRUE(golden.ok) << golden.message;
+}
+
+}  // namespace
