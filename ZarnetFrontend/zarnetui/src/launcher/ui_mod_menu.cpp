@@ -46,6 +46,10 @@ std::atomic<ModMenu*> mod_menu{nullptr};
 // A rescan asked for while no menu existed (an install commits before the
 // Mods tab has built its menu): the next menu's first list rescans.
 std::atomic<bool> rescan_without_menu{false};
+
+// Malformed texture-pack switches already reported (mod id, option id).
+std::mutex reported_mutex;
+std::set<std::pair<std::string, std::string>> reported;
 std::atomic<Modal*> mod_config_modal{nullptr};
 
 void open_with_xdg_open(const std::filesystem::path& folder) {
@@ -363,10 +367,11 @@ void ModMenu::show_entry(ModEntryView* view, size_t mod_index) {
 }
 
 void ModMenu::create_mod_list() {
-    list_scroll->clear_children();
+    // Forget the entries first: a focused one reports its index while it goes.
     entry_buttons.clear();
     spacers.clear();
     selected_index = -1;
+    list_scroll->clear_children();
 
     ContextId context = get_current_context();
     for (size_t i = 0; i < mods.size(); i++) {
@@ -403,7 +408,7 @@ void ModMenu::mod_selected(uint32_t index) {
     }
     selected_index = static_cast<int32_t>(index);
     if (selected_index < 0) return;
-    if (static_cast<size_t>(selected_index) >= mods.size()) {
+    if (index >= mods.size() || index >= entry_buttons.size()) {
         selected_index = -1;
         return;
     }
@@ -710,17 +715,14 @@ void set_folder_opener(FolderOpener opener) { folder_opener = opener != nullptr 
 void reset_mod_menu_for_tests() {
     mod_menu = nullptr;
     rescan_without_menu = false;
+    std::lock_guard lock(reported_mutex);
+    reported.clear();
     mod_config_modal = nullptr;
 }
 
 // ---- the texture-pack switch -----------------------------------------------------------
 
 namespace renderer {
-
-namespace {
-std::mutex reported_mutex;
-std::set<std::pair<std::string, std::string>> reported;
-}  // namespace
 
 bool is_texture_pack_enable_config_option(const zarnet::config::ConfigOption& option, bool report,
                                           const std::string& mod_id) {

@@ -17,6 +17,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "filedialog_testing/fake_portal.hpp"
+#include "filedialog_testing/scoped_env.hpp"
+#include "filedialog_testing/session_bus.hpp"
 #include "settings_host.hpp"
 #include "velmoor/game_status.hpp"
 #include "zarnet/game.hpp"
@@ -624,6 +627,45 @@ TEST_F(ModsTab, OverwriteCommitsOnTheMainThreadAndRefreshesTheList) {
     EXPECT_TRUE(fs::exists(data / "mods" / "beta.nzm"));
     EXPECT_EQ(listed_ids(), (std::vector<std::string>{"alpha", "beta"}));
     EXPECT_EQ(in_settings([&] { return menu()->get_mods()[0].version.to_string(); }), "2.0.0");
+}
+
+TEST_F(ModsTab, ACommitThatCannotReplaceAFileSaysSo) {
+    add_mod({.id = "alpha"});
+    start_host();
+    // The installed file cannot be moved aside: its ".old" name is a folder with a file in it.
+    fs::create_directories(data / "mods" / "alpha.nzm.old" / "inside");
+    drop({drop_file({.id = "alpha", .version = "2.0.0"})});
+    ASSERT_EQ(prompt_header(), "Overwrite Mods?");
+    click_in_prompt(get_prompt_parts().confirm_button);
+    host->frames(3);
+    ASSERT_TRUE(prompt_shown());
+    EXPECT_EQ(prompt_header(), "Error Installing Mods");
+    EXPECT_EQ(prompt_text(), "Unable to rename alpha.nzm.");
+    EXPECT_EQ(read_file(data / "mods" / "alpha.nzm"), package_of({.id = "alpha"}));
+    EXPECT_FALSE(fs::exists(data / "mods" / "alpha.nzm.new"));
+}
+
+TEST_F(ModsTab, InstallModsHandsThePickedFilesToTheDropFlow) {
+    start_host();
+    const fs::path one = drop_file({.id = "one"});
+    const fs::path two = drop_file({.id = "two"});
+    filedialog_testing::TempFolder runtime, no_programs;
+    filedialog_testing::PrivateSessionBus bus;
+    ASSERT_FALSE(bus.address().empty());
+    filedialog_testing::FakePortal portal(bus.address());
+    ASSERT_TRUE(portal.ok());
+    portal.choose({filedialog_testing::file_uri(one), filedialog_testing::file_uri(two)});
+    filedialog_testing::ScopedEnv bus_env("DBUS_SESSION_BUS_ADDRESS", bus.address());
+    filedialog_testing::ScopedEnv runtime_env("XDG_RUNTIME_DIR", runtime.path().string());
+    filedialog_testing::ScopedEnv path_env("PATH", no_programs.path().string());
+    click(zarnetui_testing::centre(settings(), menu()->get_install_button()));
+    file::wait_for_ui_thread_work();
+    host->frames(4);
+    EXPECT_TRUE(fs::exists(data / "mods" / "one.nzm"));
+    EXPECT_TRUE(fs::exists(data / "mods" / "two.nzm"));
+    std::vector<std::string> ids = listed_ids();
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, (std::vector<std::string>{"one", "two"}));
 }
 
 TEST_F(ModsTab, ASecondDropDuringTheQuestionRollsTheFirstBack) {
