@@ -17,11 +17,6 @@ namespace {
 constexpr uint32_t kFallbackList = 0x801532AC;
 constexpr uint32_t kGoLimits = 0x801532D4;
 
-// A skill chance: the skill times the factor, truncated.
-int32_t skill_chance(const uint8_t* rdram, float f) {
-    return zarnet_arith::trunc_w_s(float(skill_of(rdram)) * f);
-}
-
 float skill_factor(uint8_t* rdram, zarnet_context* ctx) {
     args(ctx, current(rdram));
     GAME_CALL(8011ACB8);
@@ -210,28 +205,12 @@ GAME_FUNC(ovl_d, 80113F50, 0x42C) {
 
 // Holds a value drawn from the weighted button list every frame of code 38.
 GAME_FUNC(ovl_d, 8011437C, 0xD0) {
-    static bool said = false;
     Frame frame(ctx, 24);
     if (self_code(rdram) != 38) {
         go_to(rdram, 0);
         return;
     }
-    const int32_t r = draw(rdram, ctx);
-    uint16_t v = 0;
-    for (int k = 0;; ++k) {
-        const uint32_t row = Tables::kButtonList + 8 * uint32_t(k);
-        if (k == Tables::kButtonListLength) {
-            say_once(said, "The planner's button list has no end marker where its data ends; nothing is held");
-            break;
-        }
-        const int32_t threshold = s32(rdram, row);
-        if (threshold == -1) break;
-        if (threshold >= r) {
-            v = u16(rdram, row + 4);
-            break;
-        }
-    }
-    hold(rdram, v);
+    hold(rdram, button_list_pick(rdram, draw(rdram, ctx)));
 }
 
 // ---- skill-scaled press handlers ------------------------------------------------------------------

@@ -55,7 +55,10 @@ inline uint16_t kept(const uint8_t* rdram) { return u16(rdram, current(rdram) + 
 inline void keep(uint8_t* rdram, uint16_t v) { put16(rdram, current(rdram) + C::kKeptButtons, v); }
 inline void hold(uint8_t* rdram, uint16_t v) { put16(rdram, current(rdram) + C::kHeld, v); }
 inline void press(uint8_t* rdram, uint16_t v) { put16(rdram, current(rdram) + C::kPressed, v); }
+inline void stick_x(uint8_t* rdram, int8_t v) { put8(rdram, current(rdram) + C::kStickX, uint8_t(v)); }
 inline void stick_y(uint8_t* rdram, int8_t v) { put8(rdram, current(rdram) + C::kStickY, uint8_t(v)); }
+inline uint16_t held_now(const uint8_t* rdram) { return u16(rdram, current(rdram) + C::kHeld); }
+inline void hold_also(uint8_t* rdram, uint16_t v) { hold(rdram, uint16_t(held_now(rdram) | v)); }
 inline void remember(uint8_t* rdram, int32_t v) { put16(rdram, current(rdram) + C::kParameter, uint16_t(v)); }
 
 inline int32_t skill_of(const uint8_t* rdram) { return s32(rdram, current(rdram) + C::kSkill); }
@@ -156,6 +159,44 @@ inline float opponent_z(const uint8_t* rdram) { return f32(rdram, kOpponentPosit
 // A float below / above the double at `at` (the float widened).
 inline bool below(const uint8_t* rdram, float v, uint32_t at) { return double(v) < f64(rdram, at); }
 inline bool above(const uint8_t* rdram, float v, uint32_t at) { return double(v) > f64(rdram, at); }
+
+// The per-mille value of the skill times a float factor, truncated.
+inline int32_t skill_chance(const uint8_t* rdram, float f) {
+    return zarnet_arith::trunc_w_s(float(skill_of(rdram)) * f);
+}
+// The same with a double of the overlay's data.
+inline int32_t skill_scaled(const uint8_t* rdram, uint32_t d) {
+    return zarnet_arith::trunc_w_d(double(skill_of(rdram)) * f64(rdram, d));
+}
+
+// The row of the weighted button list that a draw r picks: the first whose
+// threshold is at least r; 0 when the end marker comes first. A list
+// without a marker where its data ends counts as ended there.
+inline uint32_t button_list_row(const uint8_t* rdram, int32_t r) {
+    static bool said = false;
+    for (int k = 0; k < Tables::kButtonListLength; ++k) {
+        const uint32_t row = Tables::kButtonList + 8 * uint32_t(k);
+        const int32_t threshold = s32(rdram, row);
+        if (threshold == -1) return 0;
+        if (threshold >= r) return row;
+    }
+    say_once(said, "The planner's button list has no end marker where its data ends; nothing is held");
+    return 0;
+}
+inline uint16_t button_list_pick(const uint8_t* rdram, int32_t r) {
+    const uint32_t row = button_list_row(rdram, r);
+    return row != 0 ? u16(rdram, row + 4) : 0;
+}
+
+// The opponent changed state since the last switch.
+inline bool opponent_changed(const uint8_t* rdram) {
+    return context_half(rdram, C::kOpponentState) != s16(rdram, opponent(rdram) + W::kState);
+}
+// A wrestler record's field.
+inline int16_t self_half(const uint8_t* rdram, uint32_t field) { return s16(rdram, self(rdram) + field); }
+inline int16_t opponent_half(const uint8_t* rdram, uint32_t field) { return s16(rdram, opponent(rdram) + field); }
+inline int32_t self_state(const uint8_t* rdram) { return self_half(rdram, W::kState); }
+inline int32_t opponent_state(const uint8_t* rdram) { return opponent_half(rdram, W::kState); }
 
 inline void flagged_choice(uint8_t* rdram, zarnet_context* ctx) {
     args(ctx, 1);
