@@ -333,14 +333,16 @@ GAME_FUNC(ovl_d, 80118D60, 0x268) {
 // it switched.
 GAME_FUNC(ovl_d, 80118FC8, 0x12C) {
     Frame frame(ctx, 24);
-    ctx->r2 = 0;
-    if (!chance(rdram, ctx, skill_of(rdram) + context_half(rdram, C::kSelfMeter))) return;
+    if (!chance(rdram, ctx, skill_of(rdram) + context_half(rdram, C::kSelfMeter))) {
+        ctx->r2 = 0;
+        return;
+    }
     int32_t pass_state, fail_state;
     uint32_t byte;
     switch (opponent_code(rdram)) {
     case 11: pass_state = 52, fail_state = 24, byte = kB36; break;
     case 8: pass_state = 57, fail_state = 56, byte = kB35; break;
-    default: return;
+    default: ctx->r2 = 0; return;
     }
     const int32_t n = s16(rdram, kFollowChances + 2 * uint32_t(int32_t(s8(rdram, byte))));
     go_to(rdram, chance(rdram, ctx, n) ? pass_state : fail_state);
