@@ -647,3 +647,18 @@ TEST_F(TimedHandlers, StickStatesFiftyNineAndSixty) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace planner_test;
+
+// Other overlays hold routines at these addresses: while the match overlay
+// is resident the lookup answers with its own.
+TEST_F(TimedHandlers, MidRoutineEntriesAnswerBesideTheMatchOverlay) {
+    load_section(game_code::Section::ovl_d);
+    EXPECT_EQ(zarnet::overlays::find_function(int32_t(0x8011E62C)), &func_8011E62C_ovl_d);
+    EXPECT_EQ(zarnet::overlays::find_function(int32_t(0x8011EB80)), &func_8011EB80_ovl_d);
+    EXPECT_EQ(zarnet::overlays::find_function(int32_t(0x8011E628)), &func_8011E628);
+}
+
+} // namespace
