@@ -119,7 +119,7 @@ QrvRaytracer::QrvRaytracer(orvane::RenderDevice *device, orvane::RenderShaderFor
     }
     std::fprintf(stderr, "[qrv rt] raytracer: dxr=%d dxr1.1=%d dxil=%d -> %s (mode %u)\n", raytracing ? 1 : 0,
                  stateUpdate ? 1 : 0, shaderFormat == orvane::RenderShaderFormat::DXIL ? 1 : 0,
-                 supportedFlag ? "enabled" : "UNSUPPORTED", debugModeValue);
+                 supportedFlag ? "enabled" : "UNSUPPORTED", debugModeValue.load());
     runtimeDefault = parsed.defaults;
     runtimeRoomPreset = parsed.room;
 }

@@ -104,6 +104,8 @@ public:
     // Counters and state, for the editor and the tests.
     bool isSupported() const { return supportedFlag; }
     uint32_t debugMode() const { return debugModeValue; }
+    // The editor's "Debug view" choice, until the next load of the file.
+    void setDebugMode(uint32_t mode) { debugModeValue = mode; }
     bool generated() const { return generatedFrame; }
     uint64_t frameCounter() const { return frames; }
     uint64_t workloadCounter() const { return workloads; }
@@ -126,6 +128,7 @@ public:
     int32_t editorSelection = -2; // -2 detected, -1 "default", else a venue
     bool dirty = false;
     std::string statusText;
+    std::array<char, 64> newVenueName{}; // the editor's name field
     QrvBox lastWorldBounds;
     bool lastWorldBoundsValid = false;
 
@@ -147,7 +150,7 @@ private:
     orvane::RenderDevice *device = nullptr;
     orvane::RenderShaderFormat shaderFormat = orvane::RenderShaderFormat::UNKNOWN;
     bool supportedFlag = false;
-    uint32_t debugModeValue = 2; // "Shadows (normal)"
+    std::atomic<uint32_t> debugModeValue{2}; // "Shadows (normal)"; the editor sets it
     uint32_t envMode = 2;
     bool sceneKept = false;
     bool sceneBegun = false;

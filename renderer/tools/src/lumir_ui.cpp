@@ -81,6 +81,10 @@ bool Button(const char *label) {
     return recorded(label, ItemKind::Button, [&] { return ImGui::Button(label); });
 }
 
+bool SmallButton(const char *label) {
+    return recorded(label, ItemKind::Button, [&] { return ImGui::SmallButton(label); });
+}
+
 bool Checkbox(const char *label, bool *value) {
     return recorded(label, ItemKind::Checkbox, [&] { return ImGui::Checkbox(label, value); });
 }
@@ -116,6 +120,19 @@ bool DragU64(const char *label, uint64_t *value, float speed) {
 bool InputU32(const char *label, uint32_t *value, uint32_t step, uint32_t stepFast) {
     return recorded(label, ItemKind::InputScalar,
                     [&] { return ImGui::InputScalar(label, ImGuiDataType_U32, value, &step, &stepFast); });
+}
+
+bool SliderFloat(const char *label, float *value, float min, float max, const char *format) {
+    return recorded(label, ItemKind::Slider, [&] { return ImGui::SliderFloat(label, value, min, max, format); });
+}
+
+bool SliderU32(const char *label, uint32_t *value, uint32_t min, uint32_t max, const char *format) {
+    return recorded(label, ItemKind::Slider,
+                    [&] { return ImGui::SliderScalar(label, ImGuiDataType_U32, value, &min, &max, format); });
+}
+
+bool ColorEdit3(const char *label, float *rgb, ImGuiColorEditFlags flags) {
+    return recorded(label, ItemKind::Color, [&] { return ImGui::ColorEdit3(label, rgb, flags | ImGuiColorEditFlags_Float); });
 }
 
 bool CollapsingHeader(const char *label, ImGuiTreeNodeFlags flags) {
@@ -166,6 +183,13 @@ void TextDisabled(const char *text) {
     ImGui::TextUnformatted(text);
     ImGui::PopStyleColor();
     if (activeRecorder != nullptr) activeRecorder->texts.push_back({text, true});
+}
+
+void TextWrapped(const char *text) {
+    ImGui::PushTextWrapPos(0.0f);
+    ImGui::TextUnformatted(text);
+    ImGui::PopTextWrapPos();
+    if (activeRecorder != nullptr) activeRecorder->texts.push_back({text, false});
 }
 
 } // namespace Lumir::ui

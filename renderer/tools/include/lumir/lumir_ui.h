@@ -19,7 +19,7 @@
 
 namespace Lumir::ui {
 
-enum class ItemKind { Button, Checkbox, Selectable, InputText, Drag, InputScalar, Combo, Header };
+enum class ItemKind { Button, Checkbox, Selectable, InputText, Drag, InputScalar, Combo, Header, Slider, Color };
 
 struct Item {
     std::string path;
@@ -56,6 +56,7 @@ void PushID(int id);
 void PopID();
 
 bool Button(const char *label);
+bool SmallButton(const char *label);
 bool Checkbox(const char *label, bool *value);
 bool Selectable(const char *label, bool selected, ImGuiSelectableFlags flags = 0);
 bool InputText(const char *label, char *buffer, size_t size);
@@ -65,6 +66,9 @@ bool DragFloat4(const char *label, float *values, float speed, float min, float 
 bool DragU32(const char *label, uint32_t *value, float speed);
 bool DragU64(const char *label, uint64_t *value, float speed);
 bool InputU32(const char *label, uint32_t *value, uint32_t step, uint32_t stepFast);
+bool SliderFloat(const char *label, float *value, float min, float max, const char *format = "%.3f");
+bool SliderU32(const char *label, uint32_t *value, uint32_t min, uint32_t max, const char *format = "%d");
+bool ColorEdit3(const char *label, float *rgb, ImGuiColorEditFlags flags = 0);
 bool CollapsingHeader(const char *label, ImGuiTreeNodeFlags flags = 0);
 
 // Scopes: each opened one must be closed (End* only after a true Begin* for
@@ -78,5 +82,6 @@ void EndPopup();
 
 void Text(const char *text);
 void TextDisabled(const char *text);
+void TextWrapped(const char *text);
 
 } // namespace Lumir::ui
