@@ -9,6 +9,7 @@ GAME_DECL(801211A0);
 GAME_DECL(801210C4);
 GAME_DECL(801224C4);
 GAME_DECL(8011E738);
+GAME_DECL(8011EB80);
 GAME_DECL(80120F4C);
 GAME_DECL(80120F84);
 GAME_DECL(80120F90);
@@ -243,6 +244,33 @@ TEST_F(States, KindCPicksAnUnusedViewWithOneDrawPerRedraw) {
         for (const auto& v : calls_to(0x800F3594)) found |= v.a0 == 1 && v.a1 == c.view + 4;
         EXPECT_TRUE(found) << c.view;
     }
+}
+
+// The kind-B continuation, entered on the page entry's frame as the main
+// segment does, finishes the page as the whole entry does.
+TEST_F(States, TheKindBContinuationFromItsFrameEqualsTheWholeEntry) {
+    namespace pe = frames::page_entry;
+    w8(fs::kMatchSetup, 1);
+    EXPECT_EQ(call(func_8011E738, {8}), 8);
+    const int32_t length = word(fs::kPageLength), place = word(fs::kStartPlaces), flash = word(fs::kFlashLevel);
+    w32(fs::kPageLength, 0);
+    w32(fs::kStartPlaces, 0);
+    w32(fs::kFlashLevel, 0);
+    reset_context();
+    push_frame(pe::kSize);
+    for (uint32_t i = 0; i < 3; ++i) frame_word(int(pe::kS0 + 4 * i), 0x5A000010 + i);
+    frame_word(pe::kRa, 0x80121500);
+    reg(16, 8);
+    reg(17, 1);
+    arg(0, uint32_t(-1));
+    ASSERT_TRUE(run(func_8011EB80));
+    EXPECT_EQ(int32_t(v0()), 8);
+    EXPECT_EQ(word(fs::kPageLength), length);
+    EXPECT_EQ(word(fs::kStartPlaces), place);
+    EXPECT_EQ(word(fs::kFlashLevel), flash);
+    EXPECT_EQ(reg(29), kStackTop);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(reg(16 + i), 0x5A000010u + uint32_t(i));
+    EXPECT_EQ(reg(31), 0x80121500u);
 }
 
 // ---- the introduction ---------------------------------------------------------------
