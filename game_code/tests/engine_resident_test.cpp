@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <vector>
 
+#include "game_code/motion_layout.hpp"
 #include "game_code/slot_layout.hpp"
 #include "scene_kit.hpp"
+#include "zarnet/cartridge.hpp"
 
 GAME_DECL(8000186C);
 GAME_DECL(80002568);
@@ -24,6 +26,10 @@ GAME_DECL(800159A8);
 GAME_DECL(80015A78);
 GAME_DECL(80015B60);
 GAME_DECL(8001504C);
+GAME_DECL(800115E0);
+GAME_DECL(800118F4);
+GAME_DECL(80011AA8);
+GAME_DECL(80011CFC);
 
 namespace {
 
@@ -34,6 +40,25 @@ constexpr uint32_t kSlot = 1;
 constexpr uint32_t kModelA = 600, kModelB = 601, kTexture = 610, kPalette = 611;
 constexpr uint32_t kShadowModel = 2331;
 constexpr uint32_t kView = 0x80108000;
+constexpr uint32_t kPlacement = 0x80108100;
+constexpr uint32_t kMotion = 13050, kLastFile = 13090, kPoses = 3;
+namespace motion = game_code::motion;
+
+// A motion file: header (pose count, frame count), then key poses of 19
+// rotation entries (joint j of pose p turned by p + j units about x).
+std::vector<uint8_t> motion_file() {
+    std::vector<uint8_t> out = {0, uint8_t(kPoses), 0, uint8_t(2 * kPoses)};
+    for (uint32_t p = 0; p < kPoses; ++p) {
+        std::vector<uint8_t> pose;
+        for (uint32_t j = 1; j <= 19; ++j) {
+            const uint32_t w = (p + j) & 0x3FF;
+            pose.insert(pose.end(), {uint8_t(w >> 24), uint8_t(w >> 16), uint8_t(w >> 8), uint8_t(w)});
+        }
+        pose.resize(motion::kKeyPoseSize, 0);
+        out.insert(out.end(), pose.begin(), pose.end());
+    }
+    return out;
+}
 constexpr uint32_t kDressedParts[] = {1, 2, 4, 5};
 
 std::vector<uint8_t> texture_file(uint32_t log_w, uint32_t log_h) {
@@ -59,7 +84,35 @@ protected:
         std::vector<uint8_t> palette;
         for (uint32_t i = 0; i < 16; ++i) palette.insert(palette.end(), {uint8_t(i), uint8_t(0x40 + i)});
         files.packed(kPalette, palette);
+        files.stored(kMotion, motion_file());
+        files.stored(kLastFile, {0, 0, 0, 0});
+        files.packed(motion::kRecordFile, std::vector<uint8_t>(motion::motion_record::kSize * motion::kMotionFiles, 0));
         load_rom_files(files);
+        fake_entry(&osCartRomInit_zarnet, [](uint8_t*, zarnet_context* c) { c->r2 = guest(kHandle); });
+
+        // The pose update: units, joint order, turn scale.
+        f64(0x8004AAB8, 0.25);
+        f64(0x8004AAC0, 0.5);
+        f64(0x8004AA68, 1.0);
+        f64(0x8004AA60, 1.0);
+        for (uint32_t j = 1; j <= 19; ++j) {
+            w8(0x8003FDF8 + j, uint8_t(j));
+            w8(0x8003FE0C + j, j == 1 ? 0 : 1);
+        }
+        for (uint32_t j = 0; j < 20; ++j) w8(0x8003FE40 + j, 255); // no size group: unscaled parts
+        // Wrap limits of the in-between frames and the blend, in degrees;
+        // in-between frames weigh both key poses alike.
+        for (uint32_t at : {0x8004AA78u, 0x8004AA98u}) {
+            f64(at, 180.0);
+            f64(at + 8, 360.0);
+            f64(at + 16, -180.0);
+            f64(at + 24, 90.0);
+        }
+        for (uint32_t i = 0; i < 3; ++i) f32(0x8003FEF0 + 4 * i, 0.5f);
+        w32(kPlacement + 12, uint32_t(-2048));
+        // The motion header table, built once by the game.
+        w32(motion::kHeaderTableToBuild, 1);
+        call(func_800115E0, {});
 
         // Only the dressed parts are loaded by the full load.
         for (uint32_t k = 0; k < 25; ++k) w8(0x8003FF0C + k, 0x80);
@@ -118,6 +171,9 @@ protected:
 };
 
 TEST_F(ResidentEngine, SlotSetUpFramesContentChangeAndRelease) {
+    // The mode's set-up: the motion loader first, then the slot.
+    const uint32_t before_loader = heap_in_use();
+    call(func_800118F4, {});
     call(func_80014730, {kSlot, 0, 0});
     EXPECT_EQ(builds, 1);
     EXPECT_EQ(head_steps, 1);
@@ -147,14 +203,16 @@ TEST_F(ResidentEngine, SlotSetUpFramesContentChangeAndRelease) {
     EXPECT_EQ(w16(slots::kEntryId.at(0)), 0xFFFF) << "the first set-up initialised every slot";
     EXPECT_NE(w32(slots::kDrawRecord.at(kSlot)), 0u);
 
-    // Frames: the slot's parts stand inside the square (class 4) and are
-    // drawn; a hidden slot is not.
-    for (int f = 0; f < 3; ++f) {
-        for (uint32_t k = 1; k < 20; ++k) {
-            const uint32_t j = slots::joint(kSlot, k) + slots::joint_record::kWorldCentre;
-            f32(j, float(10 * f));
-            f32(j + 4, 50.0f);
-            f32(j + 8, float(k));
+    // Frames: the slot is posed by the motion streamed from the image, its
+    // parts stand inside the square (class 4) and are drawn.
+    for (int f = 0; f < 2 * int(kPoses); ++f) {
+        call(func_80011CFC, {kSlot, kMotion, uint32_t(f), kPlacement}, {0, 0});
+        EXPECT_EQ(int16_t(w16(motion::stream(kSlot) + motion::stream_slot::kFile)), int16_t(kMotion));
+        if (f % 2 == 0) {
+            // Key pose f / 2: joint j turned by (f / 2 + j) units of 0.25.
+            for (uint32_t j : {1u, 7u, 19u}) {
+                EXPECT_EQ(f32(slots::joint(kSlot, j)), 0.25f * float(uint32_t(f / 2) + j)) << "frame " << f << " joint " << j;
+            }
         }
         call(func_8001504C, {kSlot});
         EXPECT_EQ(w8(part(2) + 0x18), 4) << f;
@@ -179,14 +237,17 @@ TEST_F(ResidentEngine, SlotSetUpFramesContentChangeAndRelease) {
     EXPECT_EQ(heap_in_use(), in_use_before) << "the change replaced what it loaded";
 
     call(func_80014AAC, {kSlot});
-    EXPECT_EQ(heap_in_use(), baseline) << "the release gave back every block";
+    call(func_80011AA8, {});
+    EXPECT_EQ(heap_in_use(), before_loader) << "the release and the loader stop gave back every block";
     EXPECT_EQ(w32(slots::kDrawRecord.at(kSlot)), 0u);
     for (uint32_t k = 0; k < 25; ++k) EXPECT_EQ(w32(slots::kPartBuffers.at(kSlot) + 4 * k), 0u) << k;
 
     // Set up again: the same blocks come back, released again to the baseline.
+    call(func_800118F4, {});
     call(func_80014730, {kSlot, 0, 0});
     call(func_80014AAC, {kSlot});
-    EXPECT_EQ(heap_in_use(), baseline);
+    call(func_80011AA8, {});
+    EXPECT_EQ(heap_in_use(), before_loader);
 }
 
 } // namespace
