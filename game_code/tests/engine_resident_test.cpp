@@ -1,10 +1,13 @@
 // The top of the resident engine over the real services below it: the game
 // heap, ROM files on a synthetic image through the game's own loader, the
-// draw nodes with their slot pool and the scene update. Doubles stand only
-// for the fan edition's code (the figure builder's far stages and the head
-// image step) and for the wait on the frame thread, which does not run here. One slot is set up, classified and drawn over several frames,
-// changes its content, and is released; the node tree, the frame's draw
-// list and the heap are checked.
+// motion stream loader over the runtime's queues, the draw nodes with their
+// slot pool and the scene update. Doubles stand only for the fan edition's
+// code (the figure builder's far stages and the head image step) and for the
+// wait on the frame thread, which does not run here; the loader's cartridge
+// handle is the test cartridge's. One slot is set up, posed by a motion
+// streamed from the image, classified and drawn over several frames, changes
+// its content, and is released; the node tree, the frame's draw list and the
+// heap are checked.
 #include <algorithm>
 #include <vector>
 
