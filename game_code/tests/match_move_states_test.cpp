@@ -292,6 +292,26 @@ TEST_F(MoveStates, MoveEndsByItsFollowUpWithoutAHitAndInState51WithOne) {
     }
 }
 
+TEST_F(MoveStates, StrikeStepMarginShrinksWithTheFramesLeft) {
+    // Margin = Da * (frames left / (frame count - last active)) + Db; a
+    // motion that ends on its last active frame keeps Db alone.
+    capture(0x8013E40C, 0);
+    f64(0x801583A8, 7.0), f64(0x801583B0, 2.5);
+    for (auto [frames, margin] : {std::pair<uint8_t, float>{20, 6.0f}, {10, 2.5f}}) {
+        restart();
+        me.state(124, 3).set8(W::kFrameCount, frames).set8(W::kLastActive, 10).set16(W::kFrame, 12);
+        me.set16(W::kFramesLeft, 5);
+        frame(func_8014B670);
+        ASSERT_EQ(captured.size(), 2u) << "the contact placement, then the approach";
+        EXPECT_EQ(bits_to_float(captured[0].words[1]), margin) << int(frames);
+    }
+    // Not before the last active frame.
+    restart();
+    me.state(124, 3).set8(W::kFrameCount, 20).set8(W::kLastActive, 10).set16(W::kFrame, 10).set16(W::kFramesLeft, 5);
+    frame(func_8014B670);
+    EXPECT_EQ(captured.size(), 1u);
+}
+
 TEST_F(MoveStates, LockHoldsAtMost150FramesAndR0x10BreaksIt) {
     fake(0x800FB8A8, [](uint8_t*, zarnet_context* c) { c->r2 = 0; });
     fake(0x80148610, [](uint8_t*, zarnet_context* c) { c->r2 = 1; });
