@@ -87,13 +87,6 @@ uint16_t game_state(const uint8_t* rdram) { return u16(rdram, st::kGameState); }
 uint32_t mode(const uint8_t* rdram) { return game_state(rdram) & 0xF; }
 
 
-int32_t result_bit(const uint8_t* rdram, uint32_t w) {
-    constexpr uint32_t kBits[] = {0x400, 0, 0x1000, 0x2000, 0x4000, 0x8000, 0x10000, 0x20000, 0x40000, 0x80000, 0x800000};
-    for (int32_t n = 0; n < 11; ++n) {
-        if (kBits[n] != 0 && (w & kBits[n])) return n;
-    }
-    return (w & 0x1E000000) && (u32(rdram, st::kRulesWord) & 0x1000) ? 11 : 1;
-}
 
 // The scrollers of panel 8 until they rest.
 void strip_scroll(uint8_t* rdram, zarnet_context* ctx) {

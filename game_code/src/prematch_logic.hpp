@@ -72,4 +72,14 @@ inline int32_t cursor_step(const uint8_t* rdram, uint32_t r, uint32_t buttons) {
     return b;
 }
 
+// The result bit number of result word w: the first of its outcome bits
+// that is set, else 11 for a rules-word 0x1000 outcome, else 1.
+inline int32_t result_bit(const uint8_t* rdram, uint32_t w) {
+    constexpr uint32_t kBits[] = {0x400, 0, 0x1000, 0x2000, 0x4000, 0x8000, 0x10000, 0x20000, 0x40000, 0x80000, 0x800000};
+    for (int32_t n = 0; n < 11; ++n) {
+        if (kBits[n] != 0 && (w & kBits[n])) return n;
+    }
+    return (w & 0x1E000000) && (u32(rdram, st::kRulesWord) & 0x1000) ? 11 : 1;
+}
+
 } // namespace game_code::prematch::logic

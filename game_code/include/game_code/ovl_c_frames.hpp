@@ -230,4 +230,12 @@ constexpr uint32_t kS0 = 0x24;   // s0-s7 at 0x24 ... 0x40
 constexpr uint32_t kRa = 0x44;
 } // namespace attribute_panel
 
+// The match rules set-up func_8014BE08 and its shared tail
+// func_8014C3F0 / func_8014C3FC, entered with a1 = the mode and
+// v1 = mode ^ 1; the tail releases the set-up's frame.
+namespace match_rules {
+constexpr uint32_t kSize = 24;
+constexpr uint32_t kRa = 0x14;
+} // namespace match_rules
+
 } // namespace game_code::ovl_c_frames
