@@ -462,7 +462,7 @@ void keys(uint8_t* rdram, zarnet_context* ctx, Frame& f, int32_t p) {
     if ((input & 0x9000) && a >= 0) {
         const int16_t q0 = s16(rdram, st::kQueueCount);
         if (input & 0x1000) {
-            f.t = PM_CALL(8011F7F0, f.r);
+            f.t = PM_CALL(8011F7F0, f.r, uint32_t(a));
         } else {
             queue_cursor(rdram, p, cursor_of(rdram, f.r));
             f.t = a;
