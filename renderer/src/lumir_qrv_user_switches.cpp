@@ -141,6 +141,10 @@ void QrvRaytracer::reset() {
     if (!active()) sceneKept = false;
     sceneBegun = false;
     sceneBuilt = false;
+    meshes.clear();
+    meshWords.clear();
+    materialWords.clear();
+    releaseRetired();
 }
 
 bool QrvRaytracer::wantsScene() const { return supportedFlag && active() && !sceneBegun; }

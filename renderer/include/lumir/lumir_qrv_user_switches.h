@@ -15,6 +15,7 @@
 #include <deque>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -22,10 +23,13 @@
 #include <utility>
 #include <vector>
 
+#include "lumir/lumir_qrv_scene.h"
 #include "lumir/qrv_logic_light_presets.h"
 #include "orvane/render_interface.h"
 
 namespace Lumir {
+
+class RenderWorker;
 
 // Reads one environment variable; nullopt when it is not set.
 using QrvEnvReader = std::function<std::optional<std::string>(const char *name)>;
@@ -101,6 +105,61 @@ public:
     // Marks the file for a forced reload and reloads it (the editor's button).
     void reloadPresets();
 
+    // Scene capture, render thread, only while wantsScene(): the geometry of
+    // one framebuffer pair, then the acceleration structures built from it
+    // in the frame's set-up command list. `positions` holds three floats per
+    // vertex at a 16-byte stride, `indices` 32-bit indices; each size is the
+    // byte size the buffer before it is bound with.
+    void beginScene(const QrvScene::Matrix &view, const QrvScene::Matrix &projection,
+                    const orvane::RenderViewport &viewport, const orvane::RenderBuffer *positions,
+                    uint64_t positionsSize, const orvane::RenderBuffer *second, uint64_t secondSize,
+                    const orvane::RenderBuffer *indices, uint64_t indicesSize, const orvane::RenderBuffer *alphaA,
+                    const orvane::RenderBuffer *alphaB, const orvane::RenderBuffer *alphaC);
+    // Nine floats: three world-space positions. Wrestlers stay out of the world box.
+    void extendBounds(const float *triangle, bool character);
+    // Meshes whose index offset cannot be described in their word are left
+    // out (false); their textures still count for venue tracking.
+    bool addMesh(uint32_t firstIndex, uint32_t triangleCount, uint32_t vertexCount, bool forceNonOpaque, bool character,
+                 bool secondaryFlag, bool alphaTested, uint32_t tileIndex, bool tileFlag, uint64_t textureHash);
+    uint32_t chooseSlot() const;
+    void recordBuild(RenderWorker *worker);
+
+    struct Slot {
+        std::unique_ptr<orvane::RenderBuffer> blasBuffer;
+        uint64_t blasSize = 0;
+        std::unique_ptr<orvane::RenderAccelerationStructure> blas;
+        bool valid = false;
+        uint64_t builtFrame = 0;
+        uint64_t builtWorkload = 0;
+        uint32_t meshCount = 0;
+        QrvScene::Box bounds;
+        bool historyValid = false;
+    };
+    static constexpr uint32_t SlotCount = 8;
+    // Upload buffers rewritten every build have one copy per frame that may
+    // still be in flight; replaced GPU buffers live that long too.
+    static constexpr uint32_t FramesInFlight = 3;
+
+    // The scene of the current frame, for the trace and the tests.
+    QrvScene::Matrix sceneViewProj{};
+    orvane::RenderViewport sceneViewport;
+    QrvScene::Rect litRect, sceneRect;
+    bool fullScreenTrace = false;
+    float receiverRadius = 0.0f, lightX = 0.0f, lightZ = 0.0f;
+    QrvScene::Box sceneBounds;
+    std::vector<orvane::RenderBottomLevelASMesh> meshes;
+    std::vector<uint32_t> meshWords, materialWords;
+    std::array<Slot, SlotCount> slots;
+    uint32_t currentSlot = 0;
+    std::vector<orvane::RenderTopLevelASInstance> instances;
+    orvane::RenderBottomLevelASBuildInfo blasInfo;
+    orvane::RenderTopLevelASBuildInfo tlasInfo;
+    bool sceneWasBuilt() const { return sceneBuilt; }
+    bool sceneWasBegun() const { return sceneBegun; }
+
+    // Test seam: lets the capture and build run on a device without ray tracing.
+    void forceSupported(bool on) { supportedFlag = on; }
+
     // Counters and state, for the editor and the tests.
     bool isSupported() const { return supportedFlag; }
     uint32_t debugMode() const { return debugModeValue; }
@@ -146,6 +205,33 @@ public:
 
 private:
     std::string venueName(int32_t index) const;
+
+    struct GrowingBuffer {
+        std::unique_ptr<orvane::RenderBuffer> buffer;
+        uint64_t size = 0;
+    };
+    // Grows `target` to hold `required` bytes; the buffer it replaces is kept
+    // until no frame in flight can read it. False when creation failed.
+    bool grow(GrowingBuffer &target, uint64_t required, bool halfAgain, orvane::RenderHeapType heap,
+              orvane::RenderBufferFlags flags);
+    bool upload(GrowingBuffer &target, const void *data, uint64_t bytes, bool halfAgain, orvane::RenderBufferFlags flags);
+    void retire(std::unique_ptr<orvane::RenderBuffer> buffer);
+    void retire(std::unique_ptr<orvane::RenderAccelerationStructure> structure);
+    void releaseRetired();
+
+    const orvane::RenderBuffer *scenePositions = nullptr, *sceneSecond = nullptr, *sceneIndices = nullptr;
+    const orvane::RenderBuffer *sceneAlphaA = nullptr, *sceneAlphaB = nullptr, *sceneAlphaC = nullptr;
+    uint64_t scenePositionsSize = 0, sceneSecondSize = 0, sceneIndicesSize = 0;
+    GrowingBuffer tlasBuffer, scratchBuffer;
+    std::unique_ptr<orvane::RenderAccelerationStructure> tlas;
+    std::array<GrowingBuffer, FramesInFlight> instanceBuffers, meshWordBuffers, materialWordBuffers;
+    struct Retired {
+        uint64_t frame = 0;
+        std::unique_ptr<orvane::RenderBuffer> buffer;
+        std::unique_ptr<orvane::RenderAccelerationStructure> structure;
+    };
+    std::deque<Retired> retired;
+    uint32_t buildCounter = 0;
 
     orvane::RenderDevice *device = nullptr;
     orvane::RenderShaderFormat shaderFormat = orvane::RenderShaderFormat::UNKNOWN;

@@ -112,13 +112,21 @@ public:
     void discardTexture(const orvane::RenderTexture *) override { add("discardTexture"); }
     void resetQueryPool(const orvane::RenderQueryPool *, uint32_t, uint32_t) override { add("resetQueryPool"); }
     void writeTimestamp(const orvane::RenderQueryPool *, uint32_t) override { add("writeTimestamp"); }
-    void buildBottomLevelAS(const orvane::RenderAccelerationStructure *, orvane::RenderBufferReference,
+    // Builds log the scratch (dst) and, for the top level, the instance (src) references.
+    void buildBottomLevelAS(const orvane::RenderAccelerationStructure *, orvane::RenderBufferReference scratch,
                             const orvane::RenderBottomLevelASBuildInfo &) override {
-        add("buildBottomLevelAS");
+        RecordedCall call{"buildBottomLevelAS"};
+        call.dst = scratch.ref;
+        call.dstOffset = scratch.offset;
+        log->push_back(call);
     }
-    void buildTopLevelAS(const orvane::RenderAccelerationStructure *, orvane::RenderBufferReference,
-                         orvane::RenderBufferReference, const orvane::RenderTopLevelASBuildInfo &) override {
-        add("buildTopLevelAS");
+    void buildTopLevelAS(const orvane::RenderAccelerationStructure *, orvane::RenderBufferReference scratch,
+                         orvane::RenderBufferReference instances, const orvane::RenderTopLevelASBuildInfo &) override {
+        RecordedCall call{"buildTopLevelAS"};
+        call.dst = scratch.ref;
+        call.dstOffset = scratch.offset;
+        call.src = instances.ref;
+        log->push_back(call);
     }
 
 private:
@@ -309,13 +317,32 @@ public:
     std::unique_ptr<orvane::RenderPool> createPool(const orvane::RenderPoolDesc &) override { return nullptr; }
     std::unique_ptr<orvane::RenderQueryPool> createQueryPool(uint32_t) override { return nullptr; }
     std::unique_ptr<orvane::RenderAccelerationStructure> createAccelerationStructure(
-        const orvane::RenderAccelerationStructureDesc &) override {
-        return nullptr;
+        const orvane::RenderAccelerationStructureDesc &desc) override {
+        structures.push_back(desc);
+        return std::make_unique<orvane::RenderAccelerationStructure>();
     }
-    void setBottomLevelASBuildInfo(orvane::RenderBottomLevelASBuildInfo &, const orvane::RenderBottomLevelASMesh *,
-                                   uint32_t, bool, bool) override {}
-    void setTopLevelASBuildInfo(orvane::RenderTopLevelASBuildInfo &, const orvane::RenderTopLevelASInstance *,
-                                uint32_t, bool, bool) override {}
+    // Build records sized from these per-mesh and per-instance byte counts;
+    // the top level's instance data is 64 bytes an instance.
+    uint64_t blasBytesPerMesh = 1000, blasScratchPerMesh = 300;
+    uint64_t tlasBytesPerInstance = 100, tlasScratchPerInstance = 50;
+    std::vector<orvane::RenderAccelerationStructureDesc> structures; // every structure created, in order
+    std::vector<orvane::RenderBottomLevelASMesh> lastMeshes;
+    std::vector<orvane::RenderTopLevelASInstance> lastInstances;
+    void setBottomLevelASBuildInfo(orvane::RenderBottomLevelASBuildInfo &info, const orvane::RenderBottomLevelASMesh *meshes,
+                                   uint32_t count, bool, bool) override {
+        lastMeshes.assign(meshes, meshes + count);
+        info.meshCount = count;
+        info.accelerationStructureSize = count * blasBytesPerMesh;
+        info.scratchSize = count * blasScratchPerMesh;
+    }
+    void setTopLevelASBuildInfo(orvane::RenderTopLevelASBuildInfo &info, const orvane::RenderTopLevelASInstance *instances,
+                                uint32_t count, bool, bool) override {
+        lastInstances.assign(instances, instances + count);
+        info.instanceCount = count;
+        info.accelerationStructureSize = count * tlasBytesPerInstance;
+        info.scratchSize = count * tlasScratchPerInstance;
+        info.instancesBufferData.assign(size_t(count) * 64, uint8_t(count));
+    }
     const orvane::RenderDeviceCapabilities &getCapabilities() const override { return capabilities; }
     const orvane::RenderDeviceDescription &getDescription() const override { return description; }
     uint32_t getSampleCountsSupported(orvane::RenderFormat) const override { return 1; }
