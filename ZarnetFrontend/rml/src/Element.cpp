@@ -269,7 +269,7 @@ Difference Compare(const ComputedValues& a, const ComputedValues& b) {
 
 }  // namespace
 
-const ComputedValues& Element::GetComputedValues() const {
+const ComputedValues& Element::UpdateComputedValues() const {
   if (definition_dirty_) UpdateDefinition();
   if (style_dirty_) {
     const ComputedValues* parent = parent_ ? &parent_->GetComputedValues() : nullptr;

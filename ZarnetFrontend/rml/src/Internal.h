@@ -24,6 +24,11 @@ void FlushStyle(const Element* root);
 // drops parsed SVG files (shutdown; render interfaces must still exist).
 void ReleaseAllTextures();
 
+// Changes whenever a texture is released or forgotten (image sources, glyph
+// atlas pages, SVG rasters): cached geometry that names a texture checks its
+// handles again only after a change.
+unsigned TextureEpoch();
+
 // The transform of an element with computed values `cv` whose border box is
 // at `position` with `size` (context pixels): its primitives in order around
 // transform-origin, translate percentages of the border box. Identity when

@@ -9,6 +9,8 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <string>
+#include <type_traits>
 
 namespace Rml {
 namespace Detail {
@@ -29,24 +31,75 @@ struct PaintState {
   int transform = -1;  // index into the frame's transforms; -1 is none
   std::optional<ClipRect> clip;             // applies to this element's own drawing
   std::optional<ClipRect> positioned_clip;  // what absolute descendants are clipped by
+  // What scrolling moves in-flow children and absolute descendants by (the
+  // sums of their containing-block chains' scroll offsets), so that painting
+  // need not walk the ancestors of every element.
+  Vector2f scroll, positioned_scroll;
+};
+
+// One piece of an element's geometry, kept between frames: vertices relative
+// to a whole-pixel origin, so a move by whole pixels reuses them under a new
+// translation. `key` holds every input the piece was generated from.
+struct Piece {
+  struct Run {
+    TextureHandle texture = 0;
+    int page = -1;  // glyph atlas page of text runs
+    int first_vertex = 0, num_vertices = 0, first_index = 0, num_indices = 0;
+  };
+  std::string key;
+  bool built = false;
+  std::vector<Vertex> vertices;
+  std::vector<int> indices;  // relative to their run's first vertex
+  std::vector<Run> runs;
+  // Text pieces: what their atlas pages were checked against.
+  int font_version = 0;
+  unsigned texture_epoch = 0;
+  bool skipped_glyphs = false;  // some were on a page that could not be drawn
+
+  void Clear() {
+    vertices.clear();
+    indices.clear();
+    runs.clear();
+  }
+  // Closes a run of what was appended since the last run, drawn with `texture`.
+  void EndRun(TextureHandle texture, int page = -1) {
+    Run run;
+    run.texture = texture;
+    run.page = page;
+    if (!runs.empty()) {
+      run.first_vertex = runs.back().first_vertex + runs.back().num_vertices;
+      run.first_index = runs.back().first_index + runs.back().num_indices;
+    }
+    run.num_vertices = int(vertices.size()) - run.first_vertex;
+    run.num_indices = int(indices.size()) - run.first_index;
+    if (run.num_indices <= 0) return;
+    for (size_t i = size_t(run.first_index); i < indices.size(); ++i) indices[i] -= run.first_vertex;
+    runs.push_back(run);
+  }
+};
+
+struct ElementGeometry {
+  Piece box;                 // background and borders
+  Piece scrollbars[4];       // vertical track and bar, horizontal track and bar
+  std::vector<Piece> drawn;  // text fragments and the render hook's drawing, in drawing order
+  size_t next = 0;           // the next drawn piece this frame
 };
 
 // Buffers kept between frames so that drawing allocates nothing once warm.
 struct FrameBuffers {
-  std::vector<Vertex> vertices, scratch_vertices;
-  std::vector<int> indices, scratch_indices;
+  std::vector<Vertex> vertices;
+  std::vector<int> indices;
   std::vector<GlyphQuad> quads;
   std::vector<Element*> order;  // children being sorted by z-index, a stack shared by every level
   std::vector<std::uint8_t> layers;  // paint layer of each child, likewise
   std::vector<Matrix4f> transforms;
+  std::string key;  // the key of the piece being looked up
 };
 
 class Frame {
 public:
   explicit Frame(RenderInterface* render_interface)
-      : ri_(render_interface), buffers_(Buffers()), transforms_(buffers_.transforms),
-        scratch_vertices_(buffers_.scratch_vertices), scratch_indices_(buffers_.scratch_indices),
-        vertices_(buffers_.vertices), indices_(buffers_.indices) {
+      : ri_(render_interface), buffers_(Buffers()), transforms_(buffers_.transforms), vertices_(buffers_.vertices), indices_(buffers_.indices) {
     transforms_.clear();
     vertices_.clear();
     indices_.clear();
@@ -55,8 +108,6 @@ public:
   }
 
   RenderInterface* Interface() const { return ri_; }
-  std::vector<Vertex>& ScratchVertices() { return scratch_vertices_; }
-  std::vector<int>& ScratchIndices() { return scratch_indices_; }
   std::vector<GlyphQuad>& Quads() { return buffers_.quads; }
 
   // Bounding box of a rectangle in context pixels under a transform, in target pixels.
@@ -93,9 +144,9 @@ public:
     if (scissor_enabled_) ri_->EnableScissorRegion(false);
   }
 
-  // Appends geometry in context pixels; `indices` refer to `vertices`.
+  // Appends geometry at `origin` (context pixels); `indices` refer to `vertices`.
   void Add(const Vertex* vertices, int num_vertices, const int* indices, int num_indices, TextureHandle texture,
-           const PaintState& state) {
+           const PaintState& state, Vector2f origin) {
     if (num_vertices <= 0 || num_indices <= 0) return;
     std::optional<std::array<int, 4>> scissor;
     if (state.clip) {
@@ -109,10 +160,86 @@ public:
     texture_ = texture;
     transform_ = state.transform;
     scissor_ = scissor;
-    const int base = int(vertices_.size());
-    vertices_.insert(vertices_.end(), vertices, vertices + num_vertices);
-    for (int i = 0; i < num_indices; ++i) indices_.push_back(base + indices[i]);
+    const size_t base = vertices_.size();
+    vertices_.resize(base + size_t(num_vertices));
+    Vertex* out = vertices_.data() + base;
+    for (int i = 0; i < num_vertices; ++i) {
+      out[i] = vertices[i];
+      out[i].position.x += origin.x;
+      out[i].position.y += origin.y;
+    }
+    const size_t at = indices_.size();
+    indices_.resize(at + size_t(num_indices));
+    int* out_indices = indices_.data() + at;
+    const int offset = int(base);
+    for (int i = 0; i < num_indices; ++i) out_indices[i] = offset + indices[i];
   }
+
+  // ---- Cached pieces ----
+
+  static ElementGeometry& Geometry(Element* e) {
+    if (!e->geometry_) e->geometry_.reset(new ElementGeometry);
+    return *e->geometry_;
+  }
+  // The next piece `e` draws this frame (text fragments, the render hook).
+  Piece& NextPiece(Element* e) {
+    ElementGeometry& g = Geometry(e);
+    if (g.next == g.drawn.size()) g.drawn.emplace_back();
+    return g.drawn[g.next++];
+  }
+
+  // The key of the piece being looked up is written here first.
+  std::string& Key() {
+    buffers_.key.clear();
+    return buffers_.key;
+  }
+  template <class T>
+  void Put(const T& value) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    buffers_.key.append(reinterpret_cast<const char*>(&value), sizeof(T));
+  }
+  void Put(std::string_view text) {
+    Put(text.size());
+    buffers_.key.append(text);
+  }
+  // True when `piece` must be generated again: its key differs from the one
+  // just written (which it then takes). Counts the generation on `owner`.
+  bool Stale(Piece& piece, Element* owner) {
+    if (piece.built && piece.key == buffers_.key) return false;
+    piece.key = buffers_.key;
+    piece.built = true;
+    piece.Clear();
+    ++owner->geometry_build_count_;
+    return true;
+  }
+  // Hands a piece to the batcher at `origin`.
+  void Emit(const Piece& piece, const PaintState& state, Vector2f origin) {
+    for (const Piece::Run& r : piece.runs)
+      Add(piece.vertices.data() + r.first_vertex, r.num_vertices, piece.indices.data() + r.first_index,
+          r.num_indices, r.texture, state, origin);
+  }
+
+  // Background and borders of `shape`, cached in `piece`.
+  void EmitBox(Element* owner, Piece& piece, BoxShape shape, float opacity, const PaintState& state) {
+    const Vector2f origin = WholePixels(shape.position);
+    shape.position = shape.position - origin;
+    Key();
+    Put(shape.position);
+    Put(shape.size);
+    Put(shape.widths);
+    Put(shape.colours);
+    Put(shape.radii);
+    Put(shape.background);
+    Put(opacity);
+    if (Stale(piece, owner)) {
+      GenerateBoxGeometry(shape, opacity, piece.vertices, piece.indices);
+      piece.EndRun(0);
+    }
+    Emit(piece, state, origin);
+  }
+
+  // The whole-pixel part of a position: pieces are generated relative to it.
+  static Vector2f WholePixels(Vector2f p) { return {std::floor(p.x), std::floor(p.y)}; }
 
   void Flush() {
     if (indices_.empty()) return;
@@ -151,14 +278,15 @@ private:
     const FontFaceHandle font = engine->GetFontFaceHandle(pcv.font_family, pcv.font_style,
                                                           static_cast<Style::FontWeight>(pcv.font_weight), size);
     PaintState text_state = state;
-    Painter painter(*this, text_state);
-    const Vector2f scroll = text->GetAncestorScroll();  // fragments are layout positions
+    Painter painter(*this, text_state, text);
+    const Vector2f scroll = state.scroll;  // fragments are layout positions
     for (const TextFragment& f : text->GetFragments())
       painter.DrawText(font, f.text, f.position - scroll, pcv.color, pcv.letter_spacing);
   }
 
   void Paint(Element* e, const PaintState& inherited) {
     if (auto* text = dynamic_cast<ElementText*>(e)) {
+      if (text->geometry_) text->geometry_->next = 0;
       PaintText(text, inherited);
       return;
     }
@@ -168,6 +296,7 @@ private:
       top_layer_.emplace_back(e, inherited);
       return;
     }
+    if (e->geometry_) e->geometry_->next = 0;
     PaintState state = inherited;
     if (cv.position == Style::Position::Absolute) state.clip = inherited.positioned_clip;
     else if (cv.position == Style::Position::Fixed) state.clip.reset();
@@ -178,8 +307,13 @@ private:
       transforms_.push_back(inherited.transform < 0 ? own : Multiply(transforms_[size_t(inherited.transform)], own));
       state.transform = int(transforms_.size()) - 1;
     }
-    const Box& box = e->GetBox();
-    const Vector2f position = e->GetAbsoluteOffset(BoxArea::Border);
+    // The document is laid out: read the box and position directly.
+    static const Box no_box;
+    const Box& box = e->laid_out_ ? e->box_ : no_box;
+    const Vector2f own_scroll = cv.position == Style::Position::Fixed      ? Vector2f{}
+                                : cv.position == Style::Position::Absolute ? inherited.positioned_scroll
+                                                                           : inherited.scroll;
+    const Vector2f position = e->laid_out_ ? e->position_ - own_scroll : Vector2f{};
     const bool visible = cv.visibility == Style::Visibility::Visible;
 
     if (visible) {
@@ -187,11 +321,7 @@ private:
       shape.position = position;
       shape.size = box.GetSize(BoxArea::Border);
       FillShape(shape, cv);
-      scratch_vertices_.clear();
-      scratch_indices_.clear();
-      GenerateBoxGeometry(shape, state.opacity, scratch_vertices_, scratch_indices_);
-      Add(scratch_vertices_.data(), int(scratch_vertices_.size()), scratch_indices_.data(),
-          int(scratch_indices_.size()), 0, state);
+      EmitBox(e, Geometry(e).box, shape, state.opacity, state);
     }
 
     // Children: clipped to the padding box when overflow is not visible.
@@ -201,6 +331,10 @@ private:
                                                    box.GetSize(BoxArea::Padding) - e->GetScrollbarSize(),
                                                    state.transform));
     children.positioned_clip = cv.position != Style::Position::Static ? children.clip : inherited.positioned_clip;
+    children.scroll = own_scroll + e->scroll_offset_;
+    children.positioned_scroll = cv.position != Style::Position::Static || e == e->GetOwnerDocument()
+                                     ? children.scroll
+                                     : inherited.positioned_scroll;
 
     // Paint order: negative z-index, in flow, positioned with z-index auto or 0, positive z-index.
     enum Layer { kNegative, kFlow, kPositioned, kPositive, kScrollbar };
@@ -243,10 +377,10 @@ private:
     layers.resize(layers_base);
     if (visible) {
       PaintState hook_state = children;
-      Painter painter(*this, hook_state);
+      Painter painter(*this, hook_state, e);
       e->OnRender(painter);
     }
-    if (visible) PaintScrollbars(e, state);
+    if (visible) PaintScrollbars(e, state, position + box.GetPosition(BoxArea::Padding));
   }
 
   // The part `tag` of a scrollbar (made on first use, so that style sheets
@@ -267,10 +401,9 @@ private:
   // Scrollbars go last inside their element, over its content and unclipped
   // by its own overflow: the track along the client area's far edge, the bar
   // max(track x client / extent, thickness) long at the scroll position.
-  void PaintScrollbars(Element* e, const PaintState& state) {
+  void PaintScrollbars(Element* e, const PaintState& state, Vector2f origin) {
     const Vector2f bars = e->GetScrollbarSize();
     if (bars.x <= 0 && bars.y <= 0) return;
-    const Vector2f origin = e->GetAbsoluteOffset(BoxArea::Padding);
     const Vector2f client = e->GetBox().GetSize(BoxArea::Padding) - bars;
     const Vector2f extent{e->GetScrollWidth(), e->GetScrollHeight()};
     const Vector2f offset{e->GetScrollLeft(), e->GetScrollTop()};
@@ -286,22 +419,17 @@ private:
       const char* tag = vertical ? "scrollbarvertical" : "scrollbarhorizontal";
       const Element* scrollbar = ScrollbarPart(e, tag, 0)->GetParentNode();
       const float bar_opacity = state.opacity * std::clamp(scrollbar->GetComputedValues().opacity, 0.f, 1.f);
-      auto draw = [&](Element* part, float start, float length) {
+      auto draw = [&](Element* part, int slot, float start, float length) {
         const ComputedValues& pcv = part->GetComputedValues();
         BoxShape shape;
         shape.position = vertical ? Vector2f{origin.x + client.x, origin.y + start}
                                   : Vector2f{origin.x + start, origin.y + client.y};
         shape.size = vertical ? Vector2f{thickness, length} : Vector2f{length, thickness};
         FillShape(shape, pcv);
-        scratch_vertices_.clear();
-        scratch_indices_.clear();
-        GenerateBoxGeometry(shape, bar_opacity * std::clamp(pcv.opacity, 0.f, 1.f), scratch_vertices_,
-                            scratch_indices_);
-        Add(scratch_vertices_.data(), int(scratch_vertices_.size()), scratch_indices_.data(),
-            int(scratch_indices_.size()), 0, state);
+        EmitBox(e, Geometry(e).scrollbars[slot], shape, bar_opacity * std::clamp(pcv.opacity, 0.f, 1.f), state);
       };
-      draw(ScrollbarPart(e, tag, 0), 0, track);
-      draw(ScrollbarPart(e, tag, 1), thumb_start, thumb);
+      draw(ScrollbarPart(e, tag, 0), 2 * axis, 0, track);
+      draw(ScrollbarPart(e, tag, 1), 2 * axis + 1, thumb_start, thumb);
     }
   }
 
@@ -336,8 +464,6 @@ private:
   std::vector<Matrix4f>& transforms_;
   std::vector<std::pair<Element*, PaintState>> top_layer_;
   Element* painting_top_layer_ = nullptr;
-  std::vector<Vertex>& scratch_vertices_;
-  std::vector<int>& scratch_indices_;
 
   // The batch being collected and the state the render interface was last given.
   std::vector<Vertex>& vertices_;
@@ -349,6 +475,8 @@ private:
   bool scissor_enabled_ = false;
   std::optional<std::array<int, 4>> applied_scissor_;
 };
+
+void ElementGeometryDeleter::operator()(ElementGeometry* geometry) const { delete geometry; }
 
 }  // namespace Detail
 
@@ -386,28 +514,43 @@ float Painter::GetOpacity() const { return state_.opacity; }
 void Painter::DrawRect(Vector2f position, Vector2f size, Colourb colour) {
   const Colourb c = Faded(colour, state_.opacity);
   if (c.alpha == 0) return;
-  const Vector2f p0 = Snap(position), p1 = Snap(position + size);
+  const Vector2f origin = Detail::Frame::WholePixels(position);
+  const Vector2f local = position - origin;
+  const Vector2f p0 = Snap(local), p1 = Snap(local + size);
   if (!(p1.x > p0.x) || !(p1.y > p0.y)) return;
-  std::vector<Vertex>& v = frame_.ScratchVertices();
-  std::vector<int>& idx = frame_.ScratchIndices();
-  v.clear();
-  idx.clear();
-  Quad(v, idx, p0, p1, {0, 0}, {0, 0}, c);
-  frame_.Add(v.data(), int(v.size()), idx.data(), int(idx.size()), 0, state_);
+  Detail::Piece& piece = frame_.NextPiece(owner_);
+  frame_.Key();
+  frame_.Put('r');
+  frame_.Put(p0);
+  frame_.Put(p1);
+  frame_.Put(c);
+  if (frame_.Stale(piece, owner_)) {
+    Quad(piece.vertices, piece.indices, p0, p1, {0, 0}, {0, 0}, c);
+    piece.EndRun(0);
+  }
+  frame_.Emit(piece, state_, origin);
 }
 
 void Painter::DrawTexture(const TextureInfo& texture, Vector2f position, Vector2f size, Colourb colour) {
   if (!texture.Drawable()) return;  // handle 0 would draw white
   const Colourb c = Faded(colour, state_.opacity);
   if (c.alpha == 0) return;
-  const Vector2f p0 = Snap(position), p1 = Snap(position + size);
+  const Vector2f origin = Detail::Frame::WholePixels(position);
+  const Vector2f local = position - origin;
+  const Vector2f p0 = Snap(local), p1 = Snap(local + size);
   if (!(p1.x > p0.x) || !(p1.y > p0.y)) return;
-  std::vector<Vertex>& v = frame_.ScratchVertices();
-  std::vector<int>& idx = frame_.ScratchIndices();
-  v.clear();
-  idx.clear();
-  Quad(v, idx, p0, p1, {0, 0}, {1, 1}, c);
-  frame_.Add(v.data(), int(v.size()), idx.data(), int(idx.size()), texture.handle, state_);
+  Detail::Piece& piece = frame_.NextPiece(owner_);
+  frame_.Key();
+  frame_.Put('t');
+  frame_.Put(p0);
+  frame_.Put(p1);
+  frame_.Put(c);
+  frame_.Put(texture.handle);
+  if (frame_.Stale(piece, owner_)) {
+    Quad(piece.vertices, piece.indices, p0, p1, {0, 0}, {1, 1}, c);
+    piece.EndRun(texture.handle);
+  }
+  frame_.Emit(piece, state_, origin);
 }
 
 void Painter::DrawText(FontFaceHandle font, std::string_view text, Vector2f baseline, Colourb colour,
@@ -415,36 +558,66 @@ void Painter::DrawText(FontFaceHandle font, std::string_view text, Vector2f base
   const Colourb c = Faded(colour, state_.opacity);
   if (c.alpha == 0 || font == 0) return;
   FontEngineInterface* engine = GetFontEngineInterface();
-  std::vector<GlyphQuad>& quads = frame_.Quads();
-  quads.clear();
-  engine->GenerateString(font, text, baseline, c, letter_spacing, quads);
-  std::vector<Vertex>& v = frame_.ScratchVertices();
-  std::vector<int>& idx = frame_.ScratchIndices();
-  v.clear();
-  idx.clear();
-  // Consecutive glyphs on one page go to the batch together.
-  TextureHandle run_texture = 0;
-  int run_page = -2;  // no run yet
-  bool run_drawable = false;
-  auto flush = [&] {
-    if (!idx.empty()) frame_.Add(v.data(), int(v.size()), idx.data(), int(idx.size()), run_texture, state_);
-    v.clear();
-    idx.clear();
-  };
-  for (const GlyphQuad& q : quads) {
-    if (q.page != run_page) {
-      flush();
-      run_page = q.page;
-      run_texture = 0;
-      run_drawable = q.page < 0 || GlyphAtlas::GetPageTexture(engine, font, q.page, frame_.Interface(), run_texture);
+  RenderInterface* ri = frame_.Interface();
+  const Vector2f origin = Detail::Frame::WholePixels(baseline);
+  const Vector2f local = baseline - origin;
+  Detail::Piece& piece = frame_.NextPiece(owner_);
+  // A replaced atlas page or a released texture: pieces whose pages now have
+  // other textures are generated again, the others keep theirs.
+  bool pages_changed = false;
+  if (piece.built && (engine->GetVersion(font) != piece.font_version ||
+                      Detail::TextureEpoch() != piece.texture_epoch)) {
+    pages_changed = piece.skipped_glyphs;
+    for (const Detail::Piece::Run& run : piece.runs) {
+      if (run.page < 0) continue;
+      TextureHandle texture = 0;
+      if (!GlyphAtlas::GetPageTexture(engine, font, run.page, ri, texture) || texture != run.texture)
+        pages_changed = true;
     }
-    if (!run_drawable) continue;  // a page that cannot be drawn: skip its glyphs
-    const Vector2f p0 = Snap(q.position);
-    const Vector2f p1 = p0 + Snap(q.size);
-    if (!(p1.x > p0.x) || !(p1.y > p0.y)) continue;
-    Quad(v, idx, p0, p1, q.page >= 0 ? q.uv_min : Vector2f{0, 0}, q.page >= 0 ? q.uv_max : Vector2f{0, 0}, q.colour);
+    piece.font_version = engine->GetVersion(font);
+    piece.texture_epoch = Detail::TextureEpoch();
   }
-  flush();
+  frame_.Key();
+  frame_.Put('g');
+  frame_.Put(engine);
+  frame_.Put(ri);
+  frame_.Put(font);
+  frame_.Put(local);
+  frame_.Put(c);
+  frame_.Put(letter_spacing);
+  frame_.Put(text);
+  if (pages_changed) piece.built = false;
+  if (frame_.Stale(piece, owner_)) {
+    std::vector<GlyphQuad>& quads = frame_.Quads();
+    quads.clear();
+    piece.skipped_glyphs = false;
+    engine->GenerateString(font, text, local, c, letter_spacing, quads);
+    // Consecutive glyphs on one page form one run.
+    TextureHandle run_texture = 0;
+    int run_page = -2;  // no run yet
+    bool run_drawable = false;
+    for (const GlyphQuad& q : quads) {
+      if (q.page != run_page) {
+        if (run_drawable) piece.EndRun(run_texture, run_page);
+        run_page = q.page;
+        run_texture = 0;
+        run_drawable = q.page < 0 || GlyphAtlas::GetPageTexture(engine, font, q.page, ri, run_texture);
+      }
+      if (!run_drawable) {  // a page that cannot be drawn: skip its glyphs
+        piece.skipped_glyphs = true;
+        continue;
+      }
+      const Vector2f p0 = Snap(q.position);
+      const Vector2f p1 = p0 + Snap(q.size);
+      if (!(p1.x > p0.x) || !(p1.y > p0.y)) continue;
+      Quad(piece.vertices, piece.indices, p0, p1, q.page >= 0 ? q.uv_min : Vector2f{0, 0},
+           q.page >= 0 ? q.uv_max : Vector2f{0, 0}, q.colour);
+    }
+    if (run_drawable) piece.EndRun(run_texture, run_page);
+    piece.font_version = engine->GetVersion(font);
+    piece.texture_epoch = Detail::TextureEpoch();
+  }
+  frame_.Emit(piece, state_, origin);
 }
 
 void Painter::ClipTo(Vector2f position, Vector2f size) {

@@ -33,6 +33,8 @@ TextureState& State() {
   return s;
 }
 
+unsigned texture_epoch = 0;
+
 RenderInterface* Or(RenderInterface* render_interface) {
   return render_interface ? render_interface : GetRenderInterface();
 }
@@ -47,9 +49,11 @@ void ReleaseTexture(const String& source, RenderInterface* render_interface) {
   if (it == images.end()) return;
   if (ri && it->second.loaded) ri->ReleaseTexture(it->second.info.handle);
   images.erase(it);
+  ++texture_epoch;
 }
 
 void ReleaseTextures(RenderInterface* render_interface) {
+  ++texture_epoch;
   RenderInterface* ri = Or(render_interface);
   auto& images = State().images;
   for (auto it = images.begin(); it != images.end();) {
@@ -114,6 +118,7 @@ void BeginFrame(RenderInterface* render_interface) {
 
 void DeferRelease(TextureHandle texture, RenderInterface* render_interface) {
   if (render_interface && texture != 0) State().deferred[render_interface].push_back(texture);
+  ++texture_epoch;
 }
 
 }  // namespace TextureDatabase
@@ -150,6 +155,7 @@ bool GetPageTexture(FontEngineInterface* font_engine, FontFaceHandle handle, int
 }
 
 void Clear() {
+  ++texture_epoch;
   for (auto& [key, entry] : State().atlas)
     for (TextureHandle h : entry.pages) TextureDatabase::DeferRelease(h, std::get<2>(key));
   State().atlas.clear();
@@ -158,6 +164,8 @@ void Clear() {
 }  // namespace GlyphAtlas
 
 namespace Detail {
+unsigned TextureEpoch() { return texture_epoch; }
+
 void ReleaseAllTextures() {
   std::vector<RenderInterface*> interfaces;
   for (auto& [key, entry] : State().images) interfaces.push_back(key.first);

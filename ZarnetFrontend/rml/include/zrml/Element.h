@@ -17,6 +17,14 @@ class EventDispatcher;
 class LayoutEngine;
 class Painter;
 
+namespace Detail {
+class Frame;
+struct ElementGeometry;
+struct ElementGeometryDeleter {
+  void operator()(ElementGeometry* geometry) const;
+};
+}  // namespace Detail
+
 enum class BoxArea : std::uint8_t { Margin, Border, Padding, Content };
 enum BoxEdge : std::uint8_t { TOP = 0, RIGHT = 1, BOTTOM = 2, LEFT = 3 };
 
@@ -100,7 +108,9 @@ public:
   const PropertyMap& GetLocalProperties() const { return local_properties_; }
   // The specified value in effect: local, inherited or initial.
   const Property* GetProperty(PropertyId id) const;
-  const ComputedValues& GetComputedValues() const;
+  const ComputedValues& GetComputedValues() const {
+    return definition_dirty_ || style_dirty_ ? UpdateComputedValues() : computed_;
+  }
 
   // Content.
   void SetInnerRML(const String& rml);
@@ -196,6 +206,10 @@ public:
   // drawing code clears it after rebuilding the element's geometry.
   bool IsGeometryDirty() const { return geometry_dirty_; }
   void ClearGeometryDirty() { geometry_dirty_ = false; }
+  // Number of pieces of geometry (background and borders, text, hook
+  // drawing, scrollbar parts) generated for this element so far; drawing
+  // reuses a piece while what it depends on is unchanged (tests).
+  unsigned GetGeometryBuildCount() const { return geometry_build_count_; }
 
   // Drawing. OnRender draws what the element adds over its background,
   // borders and children (image content, carets, selections). An element in
@@ -224,6 +238,7 @@ private:
   friend class Context;
   friend struct ElementDeleter;
   friend class LayoutEngine;
+  friend class Detail::Frame;
 
   struct ListenerEntry {
     EventId id;
@@ -239,6 +254,7 @@ private:
   void DetachAttributeListener(EventId id);
   ComputeContext MakeComputeContext() const;
   void UpdateDefinition() const;
+  const ComputedValues& UpdateComputedValues() const;
   // Restyles what a change of this element's selector inputs can reach.
   void DirtySelectorInputs();
   void DirtyGeometry(bool descendants);
@@ -256,6 +272,8 @@ private:
   mutable bool computed_once_ = false;
   mutable bool geometry_dirty_ = true;
   mutable unsigned style_compute_count_ = 0;
+  unsigned geometry_build_count_ = 0;
+  std::unique_ptr<Detail::ElementGeometry, Detail::ElementGeometryDeleter> geometry_;  // drawing's cache
 
   Element* parent_ = nullptr;
   std::vector<ElementPtr> children_;

@@ -42,9 +42,11 @@ public:
 
 private:
   friend class Detail::Frame;
-  Painter(Detail::Frame& frame, Detail::PaintState& state) : frame_(frame), state_(state) {}
+  Painter(Detail::Frame& frame, Detail::PaintState& state, Element* owner)
+      : frame_(frame), state_(state), owner_(owner) {}
   Detail::Frame& frame_;
   Detail::PaintState& state_;
+  Element* owner_;  // keeps the geometry this painter draws
 };
 
 // The element's own transform in context pixels: its primitives in order
