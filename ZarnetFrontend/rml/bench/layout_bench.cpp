@@ -313,14 +313,14 @@ void BM_ModalSettingsRelayoutAfterOneWidthChange(benchmark::State& state) {
 }
 BENCHMARK(BM_ModalSettingsRelayoutAfterOneWidthChange)->Unit(benchmark::kMillisecond);
 
-// Budget: 0.2 ms.
+// Budget: 0.1 ms (every piece of geometry and the frame's buffers reused).
 void BM_ModalSettingsIdleUpdateAndRender(benchmark::State& state) {
   FlexPage page(SettingsBody());
   RunIdleFrames(state, page.context);
 }
 BENCHMARK(BM_ModalSettingsIdleUpdateAndRender)->Unit(benchmark::kMicrosecond);
 
-// Budget: 0.5 ms. Three pulsing colours and one toggle floater moving by its left inset (no document layout).
+// Budget: 0.3 ms. Three pulsing colours and one toggle floater moving by its left inset (no document layout).
 void BM_ModalSettingsPulsesAndMovingToggle(benchmark::State& state) {
   FlexPage page(SettingsBody());
   CountingRenderInterface ri;

@@ -29,12 +29,25 @@ std::optional<ClipRect> Intersect(const std::optional<ClipRect>& a, const std::o
 struct PaintState {
   float opacity = 1;
   int transform = -1;  // index into the frame's transforms; -1 is none
-  std::optional<ClipRect> clip;             // applies to this element's own drawing
+  std::optional<ClipRect> clip;             // applies to this element's own drawing (set through SetClip)
+  std::optional<std::array<int, 4>> scissor;  // `clip` in whole pixels
+  bool clipped_away = false;                  // `clip` covers no whole pixel
   std::optional<ClipRect> positioned_clip;  // what absolute descendants are clipped by
   // What scrolling moves in-flow children and absolute descendants by (the
   // sums of their containing-block chains' scroll offsets), so that painting
   // need not walk the ancestors of every element.
   Vector2f scroll, positioned_scroll;
+
+  void SetClip(const std::optional<ClipRect>& rect) {
+    clip = rect;
+    scissor.reset();
+    clipped_away = false;
+    if (!clip) return;
+    const int x0 = int(std::lround(clip->x0)), y0 = int(std::lround(clip->y0));
+    const int x1 = int(std::lround(clip->x1)), y1 = int(std::lround(clip->y1));
+    clipped_away = clip->Empty() || x1 <= x0 || y1 <= y0;
+    scissor = std::array<int, 4>{x0, y0, x1 - x0, y1 - y0};
+  }
 };
 
 // One piece of an element's geometry, kept between frames: vertices relative
@@ -48,6 +61,7 @@ struct Piece {
   };
   std::string key;
   bool built = false;
+  std::uint64_t generation = 0;  // unique per generation of any piece
   std::vector<Vertex> vertices;
   std::vector<int> indices;  // relative to their run's first vertex
   std::vector<Run> runs;
@@ -85,10 +99,26 @@ struct ElementGeometry {
   size_t next = 0;           // the next drawn piece this frame
 };
 
-// Buffers kept between frames so that drawing allocates nothing once warm.
-struct FrameBuffers {
+// What a context's last frame sent: the vertices and indices of its draws and
+// the pieces they came from, in order. A frame that emits the same pieces at
+// the same places finds its vertices already there.
+struct FrameOutput {
+  struct Record {
+    std::uint64_t generation;  // of the piece
+    int run;
+    Vector2f origin;
+    int batch_offset;  // first vertex within its draw call, which its indices include
+    bool operator==(const Record& o) const {
+      return generation == o.generation && run == o.run && origin == o.origin && batch_offset == o.batch_offset;
+    }
+  };
   std::vector<Vertex> vertices;
   std::vector<int> indices;
+  std::vector<Record> records;
+};
+
+// Buffers kept between frames so that drawing allocates nothing once warm.
+struct FrameBuffers {
   std::vector<GlyphQuad> quads;
   std::vector<Element*> order;  // children being sorted by z-index, a stack shared by every level
   std::vector<std::uint8_t> layers;  // paint layer of each child, likewise
@@ -98,11 +128,9 @@ struct FrameBuffers {
 
 class Frame {
 public:
-  explicit Frame(RenderInterface* render_interface)
-      : ri_(render_interface), buffers_(Buffers()), transforms_(buffers_.transforms), vertices_(buffers_.vertices), indices_(buffers_.indices) {
+  Frame(RenderInterface* render_interface, Context* context)
+      : ri_(render_interface), buffers_(Buffers()), transforms_(buffers_.transforms), out_(Output(context)) {
     transforms_.clear();
-    vertices_.clear();
-    indices_.clear();
     ri_->SetTransform(nullptr);
     ri_->EnableScissorRegion(false);
   }
@@ -130,7 +158,7 @@ public:
     // Top-layer elements keep their opacity and transform but no ancestor clips them.
     for (size_t i = 0; i < top_layer_.size(); ++i) {
       auto [element, state] = top_layer_[i];
-      state.clip.reset();
+      state.SetClip(std::nullopt);
       state.positioned_clip.reset();
       painting_top_layer_ = element;
       Paint(element, state);
@@ -140,39 +168,54 @@ public:
 
   void Finish() {
     Flush();
+    out_.records.resize(record_);
+    out_.vertices.resize(vertex_end_);
+    out_.indices.resize(index_end_);
     if (applied_transform_ != -1) ri_->SetTransform(nullptr);
     if (scissor_enabled_) ri_->EnableScissorRegion(false);
   }
 
-  // Appends geometry at `origin` (context pixels); `indices` refer to `vertices`.
+  // Appends run `run` of the piece generated as `generation` at `origin`
+  // (context pixels); `indices` refer to `vertices`. While the frame repeats
+  // the last one, the vertices and indices are already in place and only
+  // the batching is decided again.
   void Add(const Vertex* vertices, int num_vertices, const int* indices, int num_indices, TextureHandle texture,
-           const PaintState& state, Vector2f origin) {
-    if (num_vertices <= 0 || num_indices <= 0) return;
-    std::optional<std::array<int, 4>> scissor;
-    if (state.clip) {
-      if (state.clip->Empty()) return;
-      const int x0 = int(std::lround(state.clip->x0)), y0 = int(std::lround(state.clip->y0));
-      const int x1 = int(std::lround(state.clip->x1)), y1 = int(std::lround(state.clip->y1));
-      if (x1 <= x0 || y1 <= y0) return;
-      scissor = std::array<int, 4>{x0, y0, x1 - x0, y1 - y0};
-    }
-    if (!indices_.empty() && (texture != texture_ || state.transform != transform_ || scissor != scissor_)) Flush();
+           const PaintState& state, Vector2f origin, std::uint64_t generation, int run) {
+    if (num_vertices <= 0 || num_indices <= 0 || state.clipped_away) return;
+    if (index_end_ > batch_index_ &&
+        (texture != texture_ || state.transform != transform_ || state.scissor != scissor_))
+      Flush();
     texture_ = texture;
     transform_ = state.transform;
-    scissor_ = scissor;
-    const size_t base = vertices_.size();
-    vertices_.resize(base + size_t(num_vertices));
-    Vertex* out = vertices_.data() + base;
+    scissor_ = state.scissor;
+    const FrameOutput::Record record{generation, run, origin, int(vertex_end_ - batch_vertex_)};
+    if (!diverged_) {
+      if (record_ < out_.records.size() && out_.records[record_] == record) {
+        ++record_;
+        vertex_end_ += size_t(num_vertices);
+        index_end_ += size_t(num_indices);
+        return;
+      }
+      diverged_ = true;
+      out_.records.resize(record_);
+      out_.vertices.resize(vertex_end_);
+      out_.indices.resize(index_end_);
+    }
+    out_.records.push_back(record);
+    ++record_;
+    out_.vertices.resize(vertex_end_ + size_t(num_vertices));
+    Vertex* out = out_.vertices.data() + vertex_end_;
     for (int i = 0; i < num_vertices; ++i) {
       out[i] = vertices[i];
       out[i].position.x += origin.x;
       out[i].position.y += origin.y;
     }
-    const size_t at = indices_.size();
-    indices_.resize(at + size_t(num_indices));
-    int* out_indices = indices_.data() + at;
-    const int offset = int(base);
+    out_.indices.resize(index_end_ + size_t(num_indices));
+    int* out_indices = out_.indices.data() + index_end_;
+    const int offset = record.batch_offset;
     for (int i = 0; i < num_indices; ++i) out_indices[i] = offset + indices[i];
+    vertex_end_ += size_t(num_vertices);
+    index_end_ += size_t(num_indices);
   }
 
   // ---- Cached pieces ----
@@ -206,17 +249,20 @@ public:
   // just written (which it then takes). Counts the generation on `owner`.
   bool Stale(Piece& piece, Element* owner) {
     if (piece.built && piece.key == buffers_.key) return false;
+    static std::uint64_t generations = 0;
     piece.key = buffers_.key;
     piece.built = true;
+    piece.generation = ++generations;
     piece.Clear();
     ++owner->geometry_build_count_;
     return true;
   }
   // Hands a piece to the batcher at `origin`.
   void Emit(const Piece& piece, const PaintState& state, Vector2f origin) {
+    int run = 0;
     for (const Piece::Run& r : piece.runs)
       Add(piece.vertices.data() + r.first_vertex, r.num_vertices, piece.indices.data() + r.first_index,
-          r.num_indices, r.texture, state, origin);
+          r.num_indices, r.texture, state, origin, piece.generation, run++);
   }
 
   // Background and borders of `shape`, cached in `piece`.
@@ -242,7 +288,7 @@ public:
   static Vector2f WholePixels(Vector2f p) { return {std::floor(p.x), std::floor(p.y)}; }
 
   void Flush() {
-    if (indices_.empty()) return;
+    if (index_end_ == batch_index_) return;
     if (transform_ != applied_transform_) {
       ri_->SetTransform(transform_ < 0 ? nullptr : &transforms_[size_t(transform_)]);
       applied_transform_ = transform_;
@@ -255,10 +301,11 @@ public:
       ri_->SetScissorRegion((*scissor_)[0], (*scissor_)[1], (*scissor_)[2], (*scissor_)[3]);
       applied_scissor_ = scissor_;
     }
-    ri_->RenderGeometry(vertices_.data(), int(vertices_.size()), indices_.data(), int(indices_.size()), texture_,
+    ri_->RenderGeometry(out_.vertices.data() + batch_vertex_, int(vertex_end_ - batch_vertex_),
+                        out_.indices.data() + batch_index_, int(index_end_ - batch_index_), texture_,
                         Vector2f{0, 0});
-    vertices_.clear();
-    indices_.clear();
+    batch_vertex_ = vertex_end_;
+    batch_index_ = index_end_;
   }
 
 private:
@@ -285,7 +332,8 @@ private:
   }
 
   void Paint(Element* e, const PaintState& inherited) {
-    if (auto* text = dynamic_cast<ElementText*>(e)) {
+    if (e->text_node_) {
+      auto* text = static_cast<ElementText*>(e);
       if (text->geometry_) text->geometry_->next = 0;
       PaintText(text, inherited);
       return;
@@ -298,12 +346,12 @@ private:
     }
     if (e->geometry_) e->geometry_->next = 0;
     PaintState state = inherited;
-    if (cv.position == Style::Position::Absolute) state.clip = inherited.positioned_clip;
-    else if (cv.position == Style::Position::Fixed) state.clip.reset();
+    if (cv.position == Style::Position::Absolute) state.SetClip(inherited.positioned_clip);
+    else if (cv.position == Style::Position::Fixed) state.SetClip(std::nullopt);
     state.opacity = inherited.opacity * std::clamp(cv.opacity, 0.f, 1.f);
     if (state.opacity <= 0) return;  // opacity multiplies down: nothing below can show
     Matrix4f own;
-    if (GetElementTransform(e, own)) {
+    if (cv.transform && GetElementTransform(e, own)) {
       transforms_.push_back(inherited.transform < 0 ? own : Multiply(transforms_[size_t(inherited.transform)], own));
       state.transform = int(transforms_.size()) - 1;
     }
@@ -327,9 +375,9 @@ private:
     // Children: clipped to the padding box when overflow is not visible.
     PaintState children = state;
     if (cv.overflow_x != Style::Overflow::Visible || cv.overflow_y != Style::Overflow::Visible)
-      children.clip = Intersect(state.clip, Bounds(position + box.GetPosition(BoxArea::Padding),
+      children.SetClip(Intersect(state.clip, Bounds(position + box.GetPosition(BoxArea::Padding),
                                                    box.GetSize(BoxArea::Padding) - e->GetScrollbarSize(),
-                                                   state.transform));
+                                                   state.transform)));
     children.positioned_clip = cv.position != Style::Position::Static ? children.clip : inherited.positioned_clip;
     children.scroll = own_scroll + e->scroll_offset_;
     children.positioned_scroll = cv.position != Style::Position::Static || e == e->GetOwnerDocument()
@@ -341,7 +389,7 @@ private:
     auto layer_of = [](Element* child) {
       if (IsScrollbar(child)) return kScrollbar;
       const ComputedValues& ccv = child->GetComputedValues();
-      if (ccv.position == Style::Position::Static || dynamic_cast<ElementText*>(child)) return kFlow;
+      if (ccv.position == Style::Position::Static || child->text_node_) return kFlow;
       if (ccv.z_index.is_auto || ccv.z_index.value == 0) return kPositioned;
       return ccv.z_index.value < 0 ? kNegative : kPositive;
     };
@@ -454,6 +502,11 @@ private:
     shape.background = cv.background_color;
   }
 
+  static FrameOutput& Output(Context* context) {
+    if (!context->frame_output_) context->frame_output_.reset(new FrameOutput);
+    return *context->frame_output_;
+  }
+
   static FrameBuffers& Buffers() {
     static FrameBuffers buffers;
     return buffers;
@@ -465,9 +518,12 @@ private:
   std::vector<std::pair<Element*, PaintState>> top_layer_;
   Element* painting_top_layer_ = nullptr;
 
-  // The batch being collected and the state the render interface was last given.
-  std::vector<Vertex>& vertices_;
-  std::vector<int>& indices_;
+  // The frame's vertices and indices, the batch being collected and the
+  // state the render interface was last given.
+  FrameOutput& out_;
+  size_t record_ = 0;     // emissions so far
+  bool diverged_ = false;  // an emission differed from the last frame's
+  size_t vertex_end_ = 0, index_end_ = 0, batch_vertex_ = 0, batch_index_ = 0;
   TextureHandle texture_ = 0;
   int transform_ = -1;
   std::optional<std::array<int, 4>> scissor_;
@@ -477,6 +533,7 @@ private:
 };
 
 void ElementGeometryDeleter::operator()(ElementGeometry* geometry) const { delete geometry; }
+void FrameOutputDeleter::operator()(FrameOutput* output) const { delete output; }
 
 }  // namespace Detail
 
@@ -621,7 +678,7 @@ void Painter::DrawText(FontFaceHandle font, std::string_view text, Vector2f base
 }
 
 void Painter::ClipTo(Vector2f position, Vector2f size) {
-  state_.clip = Detail::Intersect(state_.clip, frame_.Bounds(position, size, state_.transform));
+  state_.SetClip(Detail::Intersect(state_.clip, frame_.Bounds(position, size, state_.transform)));
 }
 
 // ---- Context ----------------------------------------------------------------
@@ -631,7 +688,7 @@ bool Context::Render() {
   RenderInterface* ri = GetRenderInterface();
   if (!ri) return false;
   TextureDatabase::BeginFrame(ri);
-  Detail::Frame frame(ri);
+  Detail::Frame frame(ri, this);
   for (int i = 0; i < GetNumDocuments(); ++i) {
     ElementDocument* d = GetDocument(i);
     if (!d) continue;

@@ -169,6 +169,13 @@ TEST_F(GeometryCache, AHoverChangeRegeneratesOnlyTheHoveredElementsPieces) {
     EXPECT_EQ(option->IsPseudoClassSet("hover"), inside);
     EXPECT_EQ(Regenerated(counts, scene.document), std::vector<const Rml::Element*>{option});
     EXPECT_EQ(option->GetGeometryBuildCount(), counts.at(option) + 1) << "its background and borders: one piece";
+
+    // The same as a document drawn in that state from the start.
+    Scene fresh("fresh");
+    fresh.context->Update();
+    fresh.context->ProcessMouseMove(inside ? int(at.x) : 230, inside ? int(at.y) : 250, 0);
+    fresh.Frame();
+    EXPECT_TRUE(SameCalls(scene.ri.calls, fresh.ri.calls, false));
   }
 }
 
@@ -180,6 +187,8 @@ struct Move {
   std::function<void(Scene&)> apply;
   bool container_regenerates;  // the scroll container's scrollbar moves
 };
+
+void PrintTo(const Move& move, std::ostream* os) { *os << move.name; }
 
 class MoveOnly : public GeometryCache, public ::testing::WithParamInterface<Move> {};
 
@@ -196,8 +205,8 @@ TEST_P(MoveOnly, ReusesThePiecesUnderANewTranslation) {
   if (move.container_regenerates) expected.push_back(moved);
   EXPECT_EQ(Regenerated(counts, scene.document), expected) << "nothing inside the moved subtree was generated";
 
-  Scene fresh("fresh");
-  fresh.Frame();
+  Scene fresh("fresh");  // drawn once, with the change in place from the start
+  fresh.context->Update();
   move.apply(fresh);
   fresh.Frame();
   EXPECT_TRUE(SameCalls(scene.ri.calls, fresh.ri.calls, false));

@@ -7,6 +7,13 @@
 
 namespace Rml {
 
+namespace Detail {
+struct FrameOutput;
+struct FrameOutputDeleter {
+  void operator()(FrameOutput* output) const;
+};
+}  // namespace Detail
+
 class Context {
 public:
   Context(const String& name, Vector2i dimensions);
@@ -62,6 +69,7 @@ public:
 private:
   friend class Element;
   friend class ElementDocument;
+  friend class Detail::Frame;
 
   // Called before `element` leaves its parent: focus, hover and active
   // states inside it reset silently.
@@ -112,6 +120,7 @@ private:
     int axis = 1;  // 0 horizontal, 1 vertical
     float start_mouse = 0, start_offset = 0, scale = 0;  // offset per pixel of pointer travel
   } scrollbar_drag_;
+  std::unique_ptr<Detail::FrameOutput, Detail::FrameOutputDeleter> frame_output_;  // drawing's last frame
 };
 
 }  // namespace Rml

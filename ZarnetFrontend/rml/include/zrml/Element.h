@@ -239,6 +239,7 @@ private:
   friend struct ElementDeleter;
   friend class LayoutEngine;
   friend class Detail::Frame;
+  friend class ElementText;
 
   struct ListenerEntry {
     EventId id;
@@ -281,6 +282,7 @@ private:
   bool dom_element_ = true;
   bool pending_destroy_ = false;
   bool in_top_layer_ = false;
+  bool text_node_ = false;  // an ElementText (drawing checks it for every element)
   ElementDocument* owner_document_ = nullptr;
   ElementInstancer* instancer_ = nullptr;
   std::vector<ListenerEntry> listeners_;
@@ -300,7 +302,7 @@ private:
 // A run of text; never a target of focus.
 class ElementText : public Element {
 public:
-  explicit ElementText(const String& tag = "#text") : Element(tag) {}
+  explicit ElementText(const String& tag = "#text") : Element(tag) { text_node_ = true; }
   const String& GetText() const { return text_; }
   void SetText(const String& text);
   // Where layout put the text, line by line.

@@ -57,6 +57,8 @@ struct Vertex {
 static_assert(sizeof(Vertex) == 20, "the render interface reads 20-byte vertices");
 
 // The immediate drawing API. Handle 0 is the untextured (white) texture.
+// RenderGeometry reads its vertices and indices and never changes them: the
+// engine hands the same buffers to the next frame.
 class RenderInterface {
 public:
   virtual ~RenderInterface() = default;
