@@ -1,0 +1,156 @@
+// Frame pacing of the render thread: how many displayed frames one game
+// frame gets, with which interpolation weights, which of them may be
+// skipped to keep within the game's period, and what the present thread is
+// told through the two present slots.
+//
+// The pacer holds the render thread's state across workloads (tick totals,
+// rate smoothing, the deferred publication of a run). Drawing a displayed
+// frame is the `FrameSink`'s job and time comes from a replaceable clock,
+// so the rules run without a GPU or a real clock.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+
+#include "lumir/qrv_logic.h"
+
+namespace Lumir {
+
+// One of the two present slots the render thread fills and the present
+// thread drains: frames published into it and shown from it.
+struct PresentSlot {
+    uint32_t presented = 0;
+    uint32_t published = 0;
+    uint32_t frameCount = 0;
+    bool abandoned = false;
+};
+
+// The present slots and the run tables shared with the present thread;
+// everything is guarded by `mutex`, and `condition` wakes either side.
+struct PresentSlots {
+    std::mutex mutex;
+    std::condition_variable condition;
+    PresentSlot slots[2];
+    uint32_t current = 0;
+    uint32_t gameRate = 0; // of the workload rendered last
+    // By run serial mod 3: the last run that rendered into, and that
+    // completed, its generated targets.
+    uint64_t realSerial[3] = {};
+    uint64_t realComplete[3] = {};
+    // By bits 10-11 of the target address: the address, the last run that
+    // rendered to it and the last that completed.
+    uint32_t addressSlotAddress[4] = {};
+    uint64_t addressSlotSerial[4] = {};
+    uint64_t addressSlotComplete[4] = {};
+
+    PresentSlot &currentSlot() { return slots[current]; }
+};
+
+// The pacing switches of the environment, read once per process.
+struct PacingSwitches {
+    uint32_t hfrCap = 0;  // "QRV_HFR_CAP": frames per game frame at most; 0 = by rate
+    bool noInterp = false; // "QRV_NO_INTERP"
+    bool noSkip = false;   // "QRV_HFR_NOSKIP"
+    bool sync = false;     // "QRV_HFR_SYNC"
+    bool runLog = false;   // "QRV_RUN_LOG"
+
+    // Reads the environment now.
+    static PacingSwitches read();
+    // The values read on first use.
+    static const PacingSwitches &get();
+    // A set cap below 3 (or not a number) becomes 2; unset is 0.
+    static uint32_t capFromText(const char *text);
+};
+
+// One displayed frame as the sink draws it.
+struct DisplayedFrame {
+    uint32_t index = 0;        // within the game frame
+    float prevWeight = 0.0f;
+    float curWeight = 1.0f;
+    int32_t generatedTarget = -1; // index into the run's generated targets; -1 = the real target
+    uint32_t overrideId = 0;      // 0 for the real target
+    double frameDuration = 0.0;   // seconds
+};
+
+struct FrameSink {
+    virtual ~FrameSink() = default;
+    virtual void renderFrame(const DisplayedFrame &frame) = 0;
+};
+
+// What the render thread knows of a workload when it paces it.
+struct PacingInput {
+    uint32_t targetRate = 0; // display rate to generate for; 0 = no generation
+    uint32_t gameRate = 0;   // the workload's, before smoothing
+    uint64_t presentId = 0;
+    uint64_t runSerial = 0;
+    uint32_t layer = 1;          // position in its run, from 1
+    uint32_t lastRunLength = 0;  // layers of the last finished run
+    uint32_t longestRecentRun = 0; // longest of the last eight runs
+    uint32_t targetAddress = 0;    // colour address of the interpolation target
+    bool haveTarget = false;       // an interpolation target was chosen
+    bool repeat = false;
+    bool newRun = false;
+    bool singleAddress = false; // no recent run of this address had two layers
+    bool wasActive = false;     // frame interpolation was active before this workload
+    uint32_t sampleCount = 1;
+    float debuggerWeight = 1.0f; // the debugger view's weight, for repeats
+    uint64_t startMicros = 0;    // clock at the start of the workload
+};
+
+// What the pacer decided for one workload.
+struct PacingResult {
+    bool generate = false;
+    uint32_t gameRate = 0; // after smoothing
+    uint32_t frames = 0;   // displayed frames planned
+    uint32_t rendered = 0;
+    uint32_t skipped = 0;
+    uint32_t generatedTargets = 0; // generated targets the run needs
+};
+
+class FramePacer {
+public:
+    // Microseconds of a monotonic clock.
+    using Clock = std::function<uint64_t()>;
+
+    explicit FramePacer(PresentSlots &slots, PacingSwitches switches = PacingSwitches::get(), Clock clock = {});
+
+    // Paces one workload and draws its displayed frames into `sink`. Sets
+    // `qrvInterpActive` once matching ran (a non-zero target rate).
+    PacingResult renderGameFrame(const PacingInput &input, FrameSink &sink);
+
+    const QrvLogic::InterpolationTicks &ticks() const { return ticks_; }
+    uint64_t now() const { return clock(); }
+
+private:
+    uint32_t smoothRate(const PacingInput &input);
+    void openSlot(const PacingInput &input, bool generate, uint32_t frames);
+    // Waits up to 34 ms on the slot condition until `done`.
+    template <typename Done> void waitOnSlots(std::unique_lock<std::mutex> &lock, Done done);
+
+    PresentSlots &slots;
+    PacingSwitches switches;
+    Clock clock;
+    QrvLogic::InterpolationTicks ticks_;
+    uint32_t ticksTarget = 0;
+    uint32_t ticksRate = 0;
+    uint32_t lastGoodRate = 0;
+    uint32_t lastSubTargetRate = 0;
+    uint32_t clampRun = 0;
+    uint32_t runRate = 0;
+    uint64_t lastSlotPresentId = 0;
+    bool shortRun = false;
+    uint64_t shortRunSerial = 0;
+    struct PendingFlush {
+        bool set = false;
+        uint32_t slot = 0;
+        uint64_t serial = 0;
+        uint32_t address = 0;
+        uint32_t frames = 0;
+        uint32_t expectedLength = 0;
+        uint32_t layer = 0;
+    } pending;
+};
+
+} // namespace Lumir

@@ -1,0 +1,183 @@
+// The workload ring and its two threads, driven by a fake renderer whose
+// rendering the test holds and releases; every wait is for an event the
+// queue reports.
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "lumir/lumir_workload_queue.h"
+
+namespace {
+
+using Lumir::WorkloadQueue;
+
+// Records the slots it renders; rendering waits while `held` is set.
+struct FakeRenderer : WorkloadQueue::Renderer {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<uint32_t> rendered;
+    bool held = false;
+    bool inside = false;
+    uint32_t idleDispatches = 0;
+
+    bool renderWorkload(WorkloadQueue &queue, uint32_t slot) override {
+        std::unique_lock lock(mutex);
+        inside = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return !held || !queue.running(); });
+        inside = false;
+        rendered.push_back(slot);
+        lock.unlock();
+        queue.threadAdvanceWorkloadId(queue.workload(slot).workloadId);
+        return queue.running();
+    }
+    void idleDispatch() override {
+        std::lock_guard lock(mutex);
+        idleDispatches++;
+        changed.notify_all();
+    }
+    void hold(bool on) {
+        std::lock_guard lock(mutex);
+        held = on;
+        changed.notify_all();
+    }
+    template <typename P> void waitFor(P predicate) {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, predicate);
+    }
+};
+
+// Closes the slot being filled as workload `id`.
+void produce(WorkloadQueue &queue, uint64_t id) {
+    queue.writeSlot().begin(id);
+    queue.writeSlot().workloadId = id;
+    queue.advanceToNextWorkload();
+}
+
+TEST(WorkloadQueue, StartsEmptyWithTheBarrierBehindSlotZero) {
+    WorkloadQueue queue;
+    EXPECT_EQ(queue.writeCursor(), 0u);
+    EXPECT_EQ(queue.previousWriteCursor(), 7u);
+    EXPECT_EQ(queue.barrierCursor(), 7u);
+    EXPECT_EQ(queue.processedWorkloadId(), 0u);
+}
+
+TEST(WorkloadQueue, StalledRenderThreadStopsTheProducerBeforeSlotSeven) {
+    WorkloadQueue queue;
+    FakeRenderer renderer;
+    renderer.hold(true);
+    std::mutex stallMutex;
+    std::condition_variable stallChanged;
+    uint32_t stalls = 0;
+    queue.setProducerStallObserver([&] {
+        std::lock_guard lock(stallMutex);
+        stalls++;
+        stallChanged.notify_all();
+    });
+    queue.start(&renderer);
+
+    std::thread producer([&] {
+        for (uint64_t id = 1; id <= 7; id++) produce(queue, id);
+    });
+    {
+        std::unique_lock lock(stallMutex);
+        stallChanged.wait(lock, [&] { return stalls == 1; });
+    }
+    // Slots 0-5 are handed over; slot 6 cannot be, since the slot after it
+    // is the barrier the render thread still holds.
+    EXPECT_EQ(queue.writeCursor(), 6u);
+    renderer.waitFor([&] { return renderer.inside; });
+    EXPECT_TRUE(renderer.rendered.empty());
+
+    renderer.hold(false);
+    producer.join();
+    EXPECT_EQ(queue.writeCursor(), 7u);
+    queue.waitForWorkloadId(7);
+    queue.waitForIdle();
+    EXPECT_EQ(renderer.rendered, (std::vector<uint32_t>{0, 1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(queue.barrierCursor(), 6u);
+    EXPECT_EQ(stalls, 1u);
+}
+
+TEST(WorkloadQueue, RepeatRendersTheLastSlotAgainAndKeepsTheBarrier) {
+    WorkloadQueue queue;
+    FakeRenderer renderer;
+    queue.start(&renderer);
+    produce(queue, 1);
+    produce(queue, 2);
+    queue.waitForWorkloadId(2);
+    queue.waitForIdle();
+    EXPECT_EQ(queue.barrierCursor(), 1u);
+
+    Lumir::Workload &last = queue.previousWriteSlot();
+    last.workloadId = 3;
+    last.repeat = true;
+    queue.repeatLastWorkload();
+    queue.waitForWorkloadId(3);
+    queue.waitForIdle();
+    EXPECT_EQ(renderer.rendered, (std::vector<uint32_t>{0, 1, 1}));
+    EXPECT_EQ(queue.barrierCursor(), 1u);
+
+    // The ring goes on from where the producer is.
+    produce(queue, 4);
+    queue.waitForWorkloadId(4);
+    queue.waitForIdle();
+    EXPECT_EQ(renderer.rendered.back(), 2u);
+    EXPECT_EQ(queue.barrierCursor(), 2u);
+}
+
+TEST(WorkloadQueue, StoppingReleasesEveryWaiter) {
+    WorkloadQueue queue;
+    FakeRenderer renderer;
+    renderer.hold(true);
+    queue.start(&renderer);
+    for (uint64_t id = 1; id <= 6; id++) produce(queue, id);
+    renderer.waitFor([&] { return renderer.inside; });
+
+    std::mutex stallMutex;
+    std::condition_variable stallChanged;
+    bool stalled = false;
+    queue.setProducerStallObserver([&] {
+        std::lock_guard lock(stallMutex);
+        stalled = true;
+        stallChanged.notify_all();
+    });
+    std::thread producer([&] { produce(queue, 7); });
+    std::thread idWaiter([&] { queue.waitForWorkloadId(100); });
+    {
+        std::unique_lock lock(stallMutex);
+        stallChanged.wait(lock, [&] { return stalled; });
+    }
+    // The held renderer only lets go once told; the stop itself must not
+    // depend on it for the waiters.
+    std::thread stopper([&] { queue.stop(); });
+    idWaiter.join();
+    renderer.hold(false);
+    stopper.join();
+    producer.join();
+    EXPECT_FALSE(queue.running());
+    // Once stopped, waiting for any id returns at once.
+    queue.waitForWorkloadId(1000);
+}
+
+TEST(WorkloadQueue, IdleThreadDispatchesOnlyOnRequest) {
+    WorkloadQueue queue;
+    FakeRenderer renderer;
+    queue.start(&renderer);
+    produce(queue, 1);
+    queue.waitForWorkloadId(1);
+    queue.waitForIdle();
+    {
+        std::lock_guard lock(renderer.mutex);
+        EXPECT_EQ(renderer.idleDispatches, 0u);
+    }
+    queue.setIdleActive(true);
+    renderer.waitFor([&] { return renderer.idleDispatches >= 2; });
+    queue.setIdleActive(false);
+    queue.stop();
+}
+
+} // namespace
