@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 #include "lumir/lumir_common.h"
 
@@ -245,6 +246,69 @@ PacingResult FramePacer::renderGameFrame(const PacingInput &input, FrameSink &si
         slots.condition.notify_all();
     }
     return result;
+}
+
+RunStep RunTracker::next(const Workload &workload, bool interpActive) {
+    RunStep step;
+    uint32_t address = 0;
+    bool empty = false;
+    if (workload.fbPairCount > 0 && !workload.fbPairs.empty()) {
+        address = workload.fbPairs[0].colorImage.address;
+        const uint32_t count = std::min<uint32_t>(workload.fbPairCount, uint32_t(workload.fbPairs.size()));
+        bool allEmpty = true;
+        for (uint32_t i = 0; i < count && allEmpty; i++) allEmpty = workload.fbPairs[i].drawRect.isEmpty();
+        empty = interpActive && allEmpty;
+    } else {
+        empty = interpActive;
+    }
+    // A workload that drew nothing belongs to the run before it.
+    if (empty && lastAddressValid) address = lastAddress;
+
+    bool newRun = true;
+    if (lastAddressValid && address == lastAddress) {
+        addressRunCounter++;
+        newRun = false;
+    } else {
+        if (lastAddressValid) {
+            AddressRun *entry = nullptr;
+            for (AddressRun &e : addressHistory) {
+                if (e.address == lastAddress && e.length != 0) entry = &e;
+            }
+            if (entry == nullptr) {
+                entry = &addressHistory[addressHistoryIndex];
+                addressHistoryIndex = (addressHistoryIndex + 1) % 8;
+            }
+            *entry = {lastAddress, addressRunCounter};
+        }
+        addressRunCounter = 1;
+    }
+    step.singleAddress = true;
+    for (const AddressRun &e : addressHistory) {
+        if (e.address == address && e.length >= 2) step.singleAddress = false;
+    }
+    step.wasActive = interpActive;
+    lastAddress = address;
+    lastAddressValid = true;
+
+    if (newRun) {
+        if (layer > 0) {
+            lastRunLength = layer;
+            runLengthHistory[runLengthIndex] = layer;
+            runLengthIndex = (runLengthIndex + 1) % 8;
+        }
+        runCounter++;
+        layer = 1;
+    } else {
+        layer++;
+    }
+    step.address = address;
+    step.empty = empty;
+    step.newRun = newRun;
+    step.layer = layer;
+    step.runSerial = runCounter;
+    step.lastRunLength = lastRunLength;
+    step.longestRecentRun = *std::max_element(std::begin(runLengthHistory), std::end(runLengthHistory));
+    return step;
 }
 
 } // namespace Lumir

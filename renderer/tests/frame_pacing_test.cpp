@@ -295,3 +295,53 @@ TEST(PacingSwitches, ReadFromTheEnvironment) {
 }
 
 } // namespace
+
+namespace {
+
+// A workload whose first pair draws at `address`; `drawn` gives it a
+// non-empty draw rectangle.
+void fillWorkload(Lumir::Workload &w, uint32_t address, bool drawn) {
+    w.reset();
+    if (address == 0) return;
+    w.addFramebufferPair(address, 0, 2, 320, 0);
+    if (drawn) w.fbPairs[0].drawRect = {0, 0, 320 * 4, 240 * 4};
+}
+
+TEST(RunTracker, RunsFollowTheFirstPairsColourImage) {
+    struct Row {
+        uint32_t address; // 0: no pairs
+        bool drawn;
+        bool interpActive;
+        bool newRun;
+        uint32_t layer;
+        uint64_t serial;
+        bool singleAddress;
+        uint32_t lastRunLength, longestRecentRun;
+    };
+    const Row rows[] = {
+        {0xA000, true, false, true, 1, 1, true, 0, 0},
+        {0xA000, true, false, false, 2, 1, true, 0, 0},
+        {0xB000, true, false, true, 1, 2, true, 2, 2},
+        {0xA000, true, true, true, 1, 3, false, 1, 2}, // A had a run of two layers
+        {0xA000, false, true, false, 2, 3, false, 1, 2},
+        {0, false, true, false, 3, 3, false, 1, 2},      // drew nothing: continues A
+        {0xC000, false, false, true, 1, 4, true, 3, 3},  // empty pairs count only while interpolating
+    };
+    Lumir::RunTracker tracker;
+    Lumir::Workload w;
+    int n = 0;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(n++);
+        fillWorkload(w, row.address, row.drawn);
+        const Lumir::RunStep step = tracker.next(w, row.interpActive);
+        EXPECT_EQ(step.newRun, row.newRun);
+        EXPECT_EQ(step.layer, row.layer);
+        EXPECT_EQ(step.runSerial, row.serial);
+        EXPECT_EQ(step.singleAddress, row.singleAddress);
+        EXPECT_EQ(step.lastRunLength, row.lastRunLength);
+        EXPECT_EQ(step.longestRecentRun, row.longestRecentRun);
+        EXPECT_EQ(step.wasActive, row.interpActive);
+    }
+}
+
+} // namespace

@@ -15,6 +15,7 @@
 #include <mutex>
 
 #include "lumir/qrv_logic.h"
+#include "lumir/lumir_workload.h"
 
 namespace Lumir {
 
@@ -151,6 +152,43 @@ private:
         uint32_t expectedLength = 0;
         uint32_t layer = 0;
     } pending;
+};
+
+// Where a workload stands among runs: consecutive workloads whose first
+// framebuffer pair draws to the same colour image form a run, each of them
+// one layer of it.
+struct RunStep {
+    uint32_t address = 0; // colour address the run is known by
+    bool empty = false;   // the workload drew nothing and continues the last address
+    bool newRun = false;
+    bool singleAddress = false; // no recent run at this address had two layers
+    bool wasActive = false;     // frame interpolation was active before it
+    uint32_t layer = 0;         // from 1
+    uint64_t runSerial = 0;
+    uint32_t lastRunLength = 0;    // layers of the run before
+    uint32_t longestRecentRun = 0; // longest of the last eight runs
+};
+
+class RunTracker {
+public:
+    // Places the next workload; `interpActive` is whether frame
+    // interpolation was active before it.
+    RunStep next(const Workload &workload, bool interpActive);
+
+private:
+    uint32_t lastAddress = 0;
+    bool lastAddressValid = false;
+    uint32_t addressRunCounter = 0;
+    struct AddressRun {
+        uint32_t address = 0;
+        uint32_t length = 0;
+    } addressHistory[8];
+    uint32_t addressHistoryIndex = 0;
+    uint32_t layer = 0;
+    uint64_t runCounter = 0;
+    uint32_t lastRunLength = 0;
+    uint32_t runLengthHistory[8] = {};
+    uint32_t runLengthIndex = 0;
 };
 
 } // namespace Lumir
