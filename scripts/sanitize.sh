@@ -6,7 +6,8 @@
 #      suites), the developer overlay's three-thread test, the SPIR-V
 #      respecialiser's eight-thread test, the UI's modal and prompt tests
 #      (prompt opens racing presses from another thread) and the settings
-#      readers on other threads while the settings page stores values, under
+#      readers on other threads while the settings page stores values, and the
+#      renderer's workload ring with its render and idle threads, under
 #      ThreadSanitizer, built in build-sanitize/thread.
 # Any report fails the run. Leaks inside two libraries loaded at run time,
 # the Vulkan validation layer and the D-Bus library SDL's X11 back end opens,
@@ -56,13 +57,14 @@ if [ "$which" = all ] || [ "$which" = thread ]; then
   build="$out/thread"
   configure "$build" "-fsanitize=thread -fno-omit-frame-pointer"
   cmake --build "$build" --parallel "$jobs" --target velmoor_tests libzarnet_tests lumir_tools_tests vantrel_tests \
-    zarnetui_gpu_tests
+    zarnetui_gpu_tests lumir_tests
   export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/scripts/sanitize/tsan.supp"
   for suite in Corvessa/velmoor/velmoor_tests Corvessa/libzarnet/libzarnet_tests; do
     (cd "$build" && "./$suite") || status=1
   done
   (cd "$build" && ./renderer/tools/lumir_tools_tests --gtest_filter='InspectorThreads.*') || status=1
   (cd "$build" && ./renderer/vantrel/vantrel_tests --gtest_filter='VantrelRasterModules.EightThreads*') || status=1
+  (cd "$build" && ./renderer/lumir_tests --gtest_filter='WorkloadQueue.*') || status=1
   (cd "$build" && ./ZarnetFrontend/zarnetui/zarnetui_gpu_tests --gtest_filter='Menus.*:AssignPlayers.*:SystemTab.Readers*') || status=1
 fi
 
