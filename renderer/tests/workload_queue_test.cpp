@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "lumir/lumir_workload_queue.h"
+#include "lumir/lumir_workload_renderer.h"
 
 namespace {
 
@@ -178,6 +179,69 @@ TEST(WorkloadQueue, IdleThreadDispatchesOnlyOnRequest) {
     renderer.waitFor([&] { return renderer.idleDispatches >= 2; });
     queue.setIdleActive(false);
     queue.stop();
+}
+
+// The render thread over the real ring with the real pacing: a drawer
+// records what each displayed frame was asked to draw.
+struct RecordingDrawer : Lumir::WorkloadRenderer::Drawer {
+    struct Draw {
+        uint32_t slot;
+        float curWeight;
+        int32_t generatedTarget;
+        const Lumir::GameFrame *previous;
+        const Lumir::GameFrame *current;
+    };
+    std::vector<Draw> draws; // read only after waitForIdle
+    void draw(WorkloadQueue &, const Lumir::WorkloadRenderer::DrawRequest &r) override {
+        draws.push_back({r.slot, r.frame.curWeight, r.frame.generatedTarget, r.previous, r.current});
+    }
+};
+
+TEST(WorkloadRendererThread, GameFramesAtSixtyShownAtOneHundredTwenty) {
+    Lumir::qrvInterpActive = false;
+    WorkloadQueue queue;
+    RecordingDrawer drawer;
+    Lumir::PresentSlots slots;
+    Lumir::WorkloadRenderer::Hooks hooks;
+    hooks.targetRate = [] { return 120u; };
+    hooks.chooseTarget = [](const Lumir::Workload &w, uint32_t &address, int32_t &pair) {
+        address = w.fbPairs[0].colorImage.address;
+        pair = 0;
+        return true;
+    };
+    Lumir::PacingSwitches switches;
+    switches.noSkip = true; // the real clock must not decide what is drawn
+    Lumir::WorkloadRenderer renderer(drawer, slots, hooks, switches);
+    queue.start(&renderer);
+    for (uint64_t id = 1; id <= 3; id++) {
+        Lumir::Workload &w = queue.writeSlot();
+        w.begin(id);
+        w.workloadId = id;
+        w.presentId = id;
+        w.gameRate = 60;
+        w.addFramebufferPair(0x100000, 0, 2, 320, 0);
+        w.fbPairs[0].drawRect = {0, 0, 1280, 960};
+        queue.advanceToNextWorkload();
+    }
+    queue.waitForWorkloadId(3);
+    queue.waitForIdle();
+    queue.stop();
+
+    ASSERT_EQ(drawer.draws.size(), 6u);
+    for (size_t i = 0; i < drawer.draws.size(); i++) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(drawer.draws[i].slot, i / 2);
+        EXPECT_FLOAT_EQ(drawer.draws[i].curWeight, i % 2 == 0 ? 0.5f : 1.0f);
+        // The real target first, then the generated one.
+        EXPECT_EQ(drawer.draws[i].generatedTarget, i % 2 == 0 ? -1 : 0);
+    }
+    // Each game frame interpolates from the one before.
+    EXPECT_EQ(drawer.draws[2].previous, drawer.draws[0].current);
+    EXPECT_EQ(drawer.draws[4].previous, drawer.draws[2].current);
+    EXPECT_TRUE(Lumir::qrvInterpActive.load());
+    EXPECT_EQ(slots.currentSlot().frameCount, 2u);
+    EXPECT_EQ(slots.currentSlot().published, 1u);
+    Lumir::qrvInterpActive = false;
 }
 
 } // namespace

@@ -1,0 +1,76 @@
+// What the render thread does with one workload taken from the ring: place
+// it among runs and game frames, match it against the previous game frame,
+// pace its displayed frames and hand each to the drawer, then keep a copy
+// for later matching. Drawing a displayed frame on the GPU, waiting for the
+// present queue and choosing the interpolation target are the drawer's and
+// the hooks' business.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "lumir/lumir_frame_pacing.h"
+#include "lumir/lumir_game_frame_ring.h"
+#include "lumir/lumir_workload_queue.h"
+
+namespace Lumir {
+
+class BufferUploader;
+class RenderWorker;
+
+class WorkloadRenderer final : public WorkloadQueue::Renderer {
+public:
+    // One displayed frame to draw.
+    struct DrawRequest {
+        uint32_t slot = 0; // ring slot of the workload
+        GameFrame *current = nullptr;
+        GameFrame *previous = nullptr;
+        DisplayedFrame frame;
+        uint32_t targetAddress = 0; // interpolation target, when `haveTarget`
+        int32_t targetPairIndex = -1;
+        bool haveTarget = false;
+        bool matchUploaderUsed = false;
+        bool tilesMatched = false;
+        bool lookAtsMatched = false;
+    };
+    struct Drawer {
+        virtual ~Drawer() = default;
+        virtual void draw(WorkloadQueue &queue, const DrawRequest &request) = 0;
+        virtual void idleDispatch() {}
+    };
+    struct Hooks {
+        // Returns once the present the workload belongs to may be drawn for
+        // (or the queue stops).
+        std::function<void(uint64_t presentId)> waitForPresentId;
+        // The display rate to generate frames for; 0 = none.
+        std::function<uint32_t()> targetRate;
+        // The interpolation target of a workload: its colour address and
+        // pair; false when it has none.
+        std::function<bool(const Workload &, uint32_t &address, int32_t &pairIndex)> chooseTarget;
+        RenderWorker *worker = nullptr;
+        BufferUploader *matchUploader = nullptr;
+    };
+
+    WorkloadRenderer(Drawer &drawer, PresentSlots &slots, Hooks hooks, PacingSwitches switches = PacingSwitches::get(),
+                     FramePacer::Clock clock = {});
+
+    bool renderWorkload(WorkloadQueue &queue, uint32_t slot) override;
+    void idleDispatch() override { drawer.idleDispatch(); }
+
+    // Render-thread state, for observation between workloads.
+    const GameFrameRing &gameFrames() const { return frames; }
+    const PacingResult &lastPacing() const { return pacing; }
+
+private:
+    Drawer &drawer;
+    Hooks hooks;
+    FramePacer pacer;
+    RunTracker runs;
+    GameFrameRing frames;
+    PacingResult pacing;
+    // The interpolation target of the last workload that had one.
+    uint32_t lastTargetAddress = 0;
+    bool lastTargetValid = false;
+};
+
+} // namespace Lumir
