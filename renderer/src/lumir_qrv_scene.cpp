@@ -1,5 +1,7 @@
 #include "lumir/lumir_qrv_scene.h"
 
+#include "lumir/qrv_logic_raytrace.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -125,6 +127,55 @@ uint32_t chooseSlot(const std::array<SlotInfo, 8> &slots, const Box &scene, uint
         }
     }
     return best >= 0 ? uint32_t(best) : fallback;
+}
+
+float traceScale(uint32_t quality, uint32_t targetHeight, float downsample, std::optional<float> maxLines,
+                 std::optional<float> scaleOverride) {
+    QrvLogic::RtPreset preset = QrvLogic::rtPreset(std::min<uint32_t>(quality, 3));
+    if (maxLines) preset.maxTraceLines = *maxLines;
+    float scale = QrvLogic::rtTraceScale(preset, targetHeight, downsample);
+    if (scaleOverride) scale = *scaleOverride;
+    if (!(scale >= 0.1f)) scale = 0.1f; // NaN too
+    return std::min(scale, 1.0f);
+}
+
+Size traceSize(uint32_t targetWidth, uint32_t targetHeight, float scale) {
+    const auto side = [scale](uint32_t length) {
+        return std::max<uint32_t>(1, uint32_t(std::ceil(double(length) * double(scale))));
+    };
+    return {side(targetWidth), side(targetHeight)};
+}
+
+TraceRect traceRect(const Rect &screen, uint32_t targetWidth, Size trace, uint32_t margin) {
+    if (screen.empty() || targetWidth == 0) return {};
+    const double f = double(trace.width) / double(targetWidth);
+    const auto clampTo = [](double value, uint32_t limit) {
+        return uint32_t(std::clamp(value, 0.0, double(limit)));
+    };
+    TraceRect out;
+    out.x0 = clampTo(std::floor(screen.minX * f) - margin, trace.width);
+    out.y0 = clampTo(std::floor(screen.minY * f) - margin, trace.height);
+    out.x1 = clampTo(std::ceil(screen.maxX * f) + margin, trace.width);
+    out.y1 = clampTo(std::ceil(screen.maxY * f) + margin, trace.height);
+    return out;
+}
+
+std::optional<orvane::RenderRect> compositeScissor(const TraceRect &traced, uint32_t targetWidth,
+                                                   uint32_t targetHeight, Size trace, bool split) {
+    if (traced.empty() || trace.width == 0) return std::nullopt;
+    const double f = double(targetWidth) / double(trace.width);
+    int32_t left = int32_t(double(traced.x0 + 1) * f);
+    const int32_t top = int32_t(double(traced.y0 + 1) * f);
+    const int32_t right = std::min<int32_t>(int32_t(targetWidth), int32_t(double(int64_t(traced.x1) - 1) * f));
+    const int32_t bottom = std::min<int32_t>(int32_t(targetHeight), int32_t(double(int64_t(traced.y1) - 1) * f));
+    if (split) left = std::max<int32_t>(left, int32_t(targetWidth / 2));
+    if (left >= right || top >= bottom) return std::nullopt;
+    return orvane::RenderRect{left, top, right, bottom};
+}
+
+std::array<uint32_t, 3> traceGroups(const TraceRect &traced) {
+    if (traced.empty()) return {0, 0, 1};
+    return {(traced.x1 - traced.x0 + 7) / 8, (traced.y1 - traced.y0 + 7) / 8, 1};
 }
 
 } // namespace Lumir::QrvScene

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <tuple>
+
 #include "lumir/lumir_qrv_scene.h"
 
 namespace {
@@ -90,6 +93,61 @@ TEST(QrvScene, BuffersGrowByHalfAgainAlignedTo256) {
     for (const auto &c : cases) {
         EXPECT_EQ(grownSize(c.current, c.required, c.half), c.size) << c.current << " " << c.required;
     }
+}
+
+TEST(QrvTrace, ScaleFollowsQualityLinesDownsamplingAndTheOverride) {
+    const struct {
+        uint32_t quality, height;
+        float downsample;
+        std::optional<float> maxLines, scale;
+        float expected;
+    } cases[] = {
+        {1, 1080, 1, {}, {}, 0.5f},    // 1920 x 1080 at quality 1: 960 x 540
+        {3, 1080, 1, {}, {}, 1.0f},
+        {7, 1080, 1, {}, {}, 1.0f},    // above 3 counts as 3
+        {0, 2160, 1, {}, {}, 720.0f / 2160.0f},
+        {2, 1080, 4, {}, {}, 0.25f},
+        {2, 1080, 1, 540.0f, {}, 0.5f},
+        {1, 1080, 1, {}, 0.05f, 0.1f},
+        {1, 1080, 1, {}, 3.0f, 1.0f},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "quality " << c.quality << " height " << c.height);
+        EXPECT_FLOAT_EQ(traceScale(c.quality, c.height, c.downsample, c.maxLines, c.scale), c.expected);
+    }
+    EXPECT_EQ(traceSize(1920, 1080, 0.5f), (Size{960, 540}));
+    EXPECT_EQ(traceSize(1921, 3, 0.5f), (Size{961, 2}));
+    EXPECT_EQ(traceSize(4, 4, 0.1f), (Size{1, 1}));
+}
+
+TEST(QrvTrace, RectangleScissorAndGroups) {
+    const Size trace{960, 540};
+    Rect screen;
+    screen.grow(100.5f, 50.2f);
+    screen.grow(300.2f, 200.9f);
+    const TraceRect traced = traceRect(screen, 1920, trace, 3);
+    EXPECT_EQ(traced, (TraceRect{47, 22, 154, 104})) << "scaled by a half, outward, widened by 3";
+    EXPECT_EQ(traceGroups(traced), (std::array<uint32_t, 3>{14, 11, 1}));
+
+    Rect whole;
+    whole.grow(-50, -50);
+    whole.grow(5000, 5000);
+    const TraceRect all = traceRect(whole, 1920, trace, 3);
+    EXPECT_EQ(all, (TraceRect{0, 0, 960, 540}));
+    EXPECT_EQ(traceGroups(all), (std::array<uint32_t, 3>{120, 68, 1}));
+    EXPECT_TRUE(traceRect(Rect{}, 1920, trace, 3).empty()) << "nothing lit: nothing traced";
+
+    const auto scissor = compositeScissor(traced, 1920, 1080, trace, false);
+    ASSERT_TRUE(scissor);
+    EXPECT_EQ(std::make_tuple(scissor->left, scissor->top, scissor->right, scissor->bottom),
+              std::make_tuple(96, 46, 306, 206)) << "one trace pixel in from each edge";
+    EXPECT_FALSE(compositeScissor(traced, 1920, 1080, trace, true)) << "left half only: no composite in split view";
+    const auto right = compositeScissor(TraceRect{400, 0, 700, 540}, 1920, 1080, trace, true);
+    ASSERT_TRUE(right);
+    EXPECT_EQ(std::make_tuple(right->left, right->right, right->bottom), std::make_tuple(960, 1398, 1078));
+    const auto edge = compositeScissor(all, 1920, 1080, trace, false);
+    ASSERT_TRUE(edge);
+    EXPECT_EQ(std::make_tuple(edge->right, edge->bottom), std::make_tuple(1918, 1078));
 }
 
 } // namespace

@@ -63,4 +63,39 @@ struct SlotInfo {
 // free slot, else the slot built longest ago.
 uint32_t chooseSlot(const std::array<SlotInfo, 8> &slots, const Box &scene, uint32_t meshCount);
 
+// Trace geometry of the passes that follow a build.
+
+// The trace scale for a target: the quality level's scale, limited by its
+// line cap (`maxLines` replaces it when given) and by downsampling, then
+// `scaleOverride` when given; always within 0.1 .. 1.
+float traceScale(uint32_t quality, uint32_t targetHeight, float downsample, std::optional<float> maxLines,
+                 std::optional<float> scaleOverride);
+
+struct Size {
+    uint32_t width = 0, height = 0;
+    bool operator==(const Size &) const = default;
+};
+// max(1, ceil(side x scale)) on each side.
+Size traceSize(uint32_t targetWidth, uint32_t targetHeight, float scale);
+
+// Trace pixels (x0, y0) .. (x1, y1), exclusive ends.
+struct TraceRect {
+    uint32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool empty() const { return x0 >= x1 || y0 >= y1; }
+    bool operator==(const TraceRect &) const = default;
+};
+// A screen rectangle of the target in trace pixels: scaled by trace width /
+// target width, outward to whole pixels, widened by `margin` and clamped to
+// the trace. An empty screen rectangle stays empty.
+TraceRect traceRect(const Rect &screen, uint32_t targetWidth, Size trace, uint32_t margin);
+
+// The composite's scissor in target pixels for a traced rectangle, one trace
+// pixel in from its edges; with `split` it starts no further left than the
+// middle. nullopt when nothing is left to draw.
+std::optional<orvane::RenderRect> compositeScissor(const TraceRect &traced, uint32_t targetWidth,
+                                                   uint32_t targetHeight, Size trace, bool split);
+
+// Compute groups of 8 x 8 over the rectangle.
+std::array<uint32_t, 3> traceGroups(const TraceRect &traced);
+
 } // namespace Lumir::QrvScene
