@@ -8,6 +8,8 @@
 GAME_DECL(80165F30);
 GAME_DECL(80166498);
 GAME_DECL(80166C34);
+GAME_DECL(80166708);
+GAME_DECL(801671BC);
 GAME_DECL(801671FC);
 GAME_DECL(8016777C);
 GAME_DECL_STATIC(9, 8015DF3C);
@@ -150,6 +152,49 @@ TEST_F(PrematchPopUps, CloseAll) {
     EXPECT_EQ(w16(kFocus + 0x4A), 0xF);
     call(func_80166C34, 5);
     EXPECT_EQ(w16(kFocus + 0x4A), 0);
+}
+
+// The two hook branches: the far routine (a fake at the hook word) sees the
+// registers the branch set and comes back to the resume point, which
+// finishes the pop-up and gives the caller its s0-s3, ra and sp again.
+TEST_F(PrematchPopUps, HookBranchesComeBackWhole) {
+    constexpr uint32_t kFarOpen = 0x80390000, kFarClose = 0x80390100;
+    w32(0x800890B4, kFarOpen);
+    w32(0x800890B8, kFarClose);
+    w32(0x8017714C, 0x80123450);
+    w32(0x800A4AB0, 7);
+    uint32_t seen_a0 = 0, seen_s1 = 0;
+    fake(kFarOpen, [&](uint8_t* r, zarnet_context* c) {
+        seen_a0 = U32(c->r4), seen_s1 = U32(c->r17);
+        c->r2 = 0x12;
+        func_80166708(r, c);
+    });
+    fake(kFarClose, [&](uint8_t* r, zarnet_context* c) {
+        seen_a0 = U32(c->r4), seen_s1 = U32(c->r17);
+        c->r18 = S32(kFocus);
+        func_801671BC(r, c);
+    });
+    for (int i = 16; i < 20; ++i) reg(i, 0x1000u + uint32_t(i));
+    const uint32_t before_sp = reg(29);
+    call(func_80166498, uint32_t(-1098));
+    EXPECT_EQ(seen_a0, 0x80123450u);
+    EXPECT_EQ(seen_s1, obj(12));
+    EXPECT_EQ(w16(obj(12) + 0x60), 0x8312);
+    EXPECT_EQ(int16_t(w16(obj(12) + 0x74)), 120);
+    EXPECT_EQ(w8(obj(12) + 0x56), 255);
+    EXPECT_EQ(w16(kFocus + 0x4A) & 1, 1);
+    for (int i = 16; i < 20; ++i) EXPECT_EQ(reg(i), 0x1000u + uint32_t(i));
+    EXPECT_EQ(reg(29), before_sp);
+
+    w16(kFocus + 0x4A, 0xF);
+    call(func_80166C34, 9);
+    EXPECT_EQ(seen_a0, 7u);
+    EXPECT_EQ(seen_s1, obj(12));
+    EXPECT_EQ(w16(obj(12) + 0x4A) & 2, 2);
+    EXPECT_EQ(w16(obj(4) + 0x4A) & 2, 2);
+    EXPECT_EQ(w16(kFocus + 0x4A), 0);
+    for (int i = 16; i < 20; ++i) EXPECT_EQ(reg(i), 0x1000u + uint32_t(i));
+    EXPECT_EQ(reg(29), before_sp);
 }
 
 TEST_F(PrematchPopUps, HelpMarker) {
