@@ -396,6 +396,7 @@ int run_program(int argc, char** argv, const ProgramOptions& options) {
 
     record(StartupStep::runtime);
     zarnet::StartHooks hooks;
+    hooks.boot_hook = boot_hook;
     hooks.load_mods = zarnet::mods::load_mods_at_game_start;
     int status = options.start_runtime(callbacks, hooks);
 

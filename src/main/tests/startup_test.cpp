@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "child_process.hpp"
+#include "qrv/game.hpp"
 #include "qrv/gfx.hpp"
 #include "qrv/startup.hpp"
 #include "startup_fixture.hpp"
@@ -51,8 +52,11 @@ qrv::StartupSeams recording_seams() {
     return seams;
 }
 
-int fake_start(const zarnet::RuntimeCallbacks& callbacks, const zarnet::StartHooks&) {
+int fake_start(const zarnet::RuntimeCallbacks& callbacks, const zarnet::StartHooks& hooks) {
     log_seam("zarnet::start");
+    if (hooks.boot_hook != qrv::boot_hook || hooks.load_mods == nullptr) {
+        log_seam("start hooks incomplete");
+    }
     velmoor::OSTask audio{};
     audio.type = velmoor::M_AUDTASK;
     velmoor::OSTask graphics{};
