@@ -14,7 +14,6 @@ namespace of = game_code::prematch::state::object_field;
 
 GAME_DECL(8000A2B0);
 GAME_DECL(80032220);
-GAME_DECL(8011F164);
 GAME_DECL(80143748);
 GAME_DECL(80145CF8);
 GAME_DECL(8014982C);
@@ -193,19 +192,7 @@ GAME_FUNC(ovl_c, 8011F268, 0x588) {
         return;
     }
 
-    const int32_t count = s32(rdram, st::kRecordCount);
-    int32_t stage;
-    if (m == 1 || m == 10) {
-        stage = 0;
-    } else if (m == 6) {
-        stage = count > 4 ? 5 : 0;
-    } else if (g & 0x20) {
-        stage = count & ~1;
-    } else if ((g & 0x100) && second >= 5) {
-        stage = PM_CALL(8011F164, uint32_t(count)) & 0xFF;
-    } else {
-        stage = count;
-    }
+    const int32_t stage = pick_stage(rdram, ctx, s32(rdram, st::kRecordCount));
     put32(rdram, st::kPickStage, uint32_t(stage));
     int32_t r = p;
     if (stage != old) {

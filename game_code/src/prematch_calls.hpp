@@ -18,6 +18,57 @@ inline int32_t call_routine(uint8_t* rdram, zarnet_context* ctx, TranslatedFunc*
 
 } // namespace game_code::prematch::logic
 
+GAME_DECL(8011D958);
+GAME_DECL(8011F164);
+
+namespace game_code::prematch::logic {
+
+constexpr uint32_t kRecordTable = 0x800A4184; // 50 entries of 12 bytes: +0 id, +2 variant
+constexpr int32_t kRecordEntries = 50;
+
+// The record reset as the scene logic writes it inline: entries from `from`
+// on get id -1, variant 0xFF and the settings bytes (first, five times
+// fill, 0, 0); then no records counted and no pick stage.
+inline void reset_records(uint8_t* rdram, zarnet_context* ctx, int32_t from = 0, uint8_t first = 0xFF,
+                          uint8_t fill = 50) {
+    for (int32_t k = from; k < kRecordEntries; ++k) {
+        call_routine(rdram, ctx, func_8011D958, 0x8011D958u, uint32_t(k), 0xFFFFFFFF, 0xFFFFFFFF);
+        const uint32_t at = kRecordTable + 4 + 12 * uint32_t(k);
+        put8(rdram, at, first);
+        for (uint32_t i = 1; i < 6; ++i) put8(rdram, at + i, fill);
+        put8(rdram, at + 6, 0);
+        put8(rdram, at + 7, 0);
+    }
+    put32(rdram, st::kRecordCount, 0);
+    put32(rdram, st::kPickStage, 0);
+}
+
+// The pick stage of `count` records by the game mode: pairs count as one
+// stage, the 0x100 groups by their own rule.
+inline int32_t pick_stage(uint8_t* rdram, zarnet_context* ctx, int32_t count) {
+    const uint16_t g = u16(rdram, st::kGameState);
+    const uint32_t m = g & 0xF;
+    if (m == 1 || m == 10) return 0;
+    if (m == 6) return count > 4 ? 5 : 0;
+    if (g & 0x20) return count & ~1;
+    if ((g & 0x100) && s16(rdram, st::kSecondCount) >= 5)
+        return call_routine(rdram, ctx, func_8011F164, 0x8011F164u, uint32_t(count)) & 0xFF;
+    return count;
+}
+
+// The newest return point dropped; the count never goes below 0.
+inline void pop_return(uint8_t* rdram) {
+    const int16_t c = s16(rdram, st::kQueueCount);
+    if (c > 0) put16(rdram, st::kQueueCount, uint16_t(c - 1));
+}
+
+// The four slot words of the front-end framework, all -1.
+inline void clear_slot_words(uint8_t* rdram) {
+    for (uint32_t i = 0; i < 4; ++i) put32(rdram, 0x80119118 + 4 * i, 0xFFFFFFFF);
+}
+
+} // namespace game_code::prematch::logic
+
 #define PM_CALL(addr, ...) \
     ::game_code::prematch::logic::call_routine(rdram, ctx, func_##addr, 0x##addr##u __VA_OPT__(, ) __VA_ARGS__)
 #define PM_CALL_IN(addr, section, ...)                                                                       \

@@ -238,4 +238,26 @@ constexpr uint32_t kSize = 24;
 constexpr uint32_t kRa = 0x14;
 } // namespace match_rules
 
+// The panel message handler func_80120A84 and its resume points:
+// func_80120F84_ovl_c and func_80120F90_ovl_c (the record reset loop from
+// entry s1: s0 = 0x800A0000 at the second, s2 = the fill byte, s3 = the
+// first byte) and func_801210B0_ovl_c (at + v0 = a slot header, a0 = the
+// type byte). All three end through the handler's epilogue.
+namespace message_handler {
+constexpr uint32_t kSize = 0x110;
+constexpr uint32_t kS0 = 0xF8; // s0-s4 at 0xF8 ... 0x108
+constexpr uint32_t kRa = 0x10C;
+} // namespace message_handler
+
+// The return to the previous panel func_8011E354 and its resume points
+// func_8011E62C_ovl_c (after the fan edition's trampoline 0x8009FE20: a0 =
+// the work record, a1 = 148 * selection, a2 = 148, v0 = the record table)
+// and func_8011EB80_ovl_c (inside the undo of a pick: a0 = the target
+// panel, v0 = the group difference).
+namespace previous_panel {
+constexpr uint32_t kSize = 0x40;
+constexpr uint32_t kS0 = 0x20; // s0-s5 at 0x20 ... 0x34
+constexpr uint32_t kRa = 0x38;
+} // namespace previous_panel
+
 } // namespace game_code::ovl_c_frames
