@@ -7,8 +7,9 @@
 #      respecialiser's eight-thread test, the UI's modal and prompt tests
 #      (prompt opens racing presses from another thread) and the settings
 #      readers on other threads while the settings page stores values, and the
-#      renderer's workload ring with its render and idle threads, under
-#      ThreadSanitizer, built in build-sanitize/thread.
+#      renderer's workload ring with its render and idle threads and its
+#      present ring with the present thread, under ThreadSanitizer, built in
+#      build-sanitize/thread.
 # Any report fails the run. Leaks inside two libraries loaded at run time,
 # the Vulkan validation layer and the D-Bus library SDL's X11 back end opens,
 # are suppressed by module (scripts/sanitize/lsan.supp), and one false report
@@ -64,7 +65,7 @@ if [ "$which" = all ] || [ "$which" = thread ]; then
   done
   (cd "$build" && ./renderer/tools/lumir_tools_tests --gtest_filter='InspectorThreads.*') || status=1
   (cd "$build" && ./renderer/vantrel/vantrel_tests --gtest_filter='VantrelRasterModules.EightThreads*') || status=1
-  (cd "$build" && ./renderer/lumir_tests --gtest_filter='WorkloadQueue.*') || status=1
+  (cd "$build" && ./renderer/lumir_tests --gtest_filter='WorkloadQueue.*:PresentQueueTest.*:GeneratedFrames.*') || status=1
   (cd "$build" && ./ZarnetFrontend/zarnetui/zarnetui_gpu_tests --gtest_filter='Menus.*:AssignPlayers.*:SystemTab.Readers*') || status=1
 fi
 

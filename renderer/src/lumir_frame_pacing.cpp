@@ -157,6 +157,7 @@ PacingResult FramePacer::renderGameFrame(const PacingInput &input, FrameSink &si
     {
         std::lock_guard lock(slots.mutex);
         slots.gameRate = rate;
+        slots.lastRunLength = input.lastRunLength;
     }
     openSlot(input, generate, frames);
 

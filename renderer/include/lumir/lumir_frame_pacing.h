@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <vector>
 
 #include "lumir/qrv_logic.h"
 #include "lumir/lumir_workload.h"
@@ -28,14 +29,29 @@ struct PresentSlot {
     bool abandoned = false;
 };
 
+// What the present thread copies of the configuration for each entry.
+struct PresentConfiguration {
+    float2 resolutionScale{1.0f, 1.0f};
+    PresentationMode presentationMode = PresentationMode::Console;
+    bool removeBlackBorders = true;
+    uint32_t refreshRateMode = 0; // the user configuration's: 0 Original, 1 Display, 2 Manual
+    uint32_t filtering = 1;       // 0 Nearest, 1 Linear, 2 AntiAliasedPixelScaling
+    uint32_t targetRate = 0;      // presents per second to aim for; 0 = none planned
+    uint32_t sampleCount = 1;     // multisampling of the game's render targets
+};
+
 // The present slots and the run tables shared with the present thread;
 // everything is guarded by `mutex`, and `condition` wakes either side.
+// A slot is the present thread's counter set: `frameCount` frames planned
+// for the game frame, `published` of them finished, `presented` shown, and
+// `abandoned` when no more will come.
 struct PresentSlots {
     std::mutex mutex;
     std::condition_variable condition;
     PresentSlot slots[2];
     uint32_t current = 0;
     uint32_t gameRate = 0; // of the workload rendered last
+    uint32_t lastRunLength = 0; // layers of the last finished run
     // By run serial mod 3: the last run that rendered into, and that
     // completed, its generated targets.
     uint64_t realSerial[3] = {};
@@ -45,6 +61,14 @@ struct PresentSlots {
     uint32_t addressSlotAddress[4] = {};
     uint64_t addressSlotSerial[4] = {};
     uint64_t addressSlotComplete[4] = {};
+
+    // Guards `configuration` and `presentCandidates`; taken only for short copies.
+    std::mutex configurationMutex;
+    PresentConfiguration configuration;
+    // Colour addresses of framebuffers the game may show, newest first.
+    std::vector<uint32_t> presentCandidates;
+    // Held by the present thread while it reads a game framebuffer's render target.
+    std::mutex targetMutex;
 
     PresentSlot &currentSlot() { return slots[current]; }
 };
