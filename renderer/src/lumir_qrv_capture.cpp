@@ -125,6 +125,14 @@ void QrvRaytracer::retire(std::unique_ptr<orvane::RenderAccelerationStructure> s
     if (structure) retired.push_back({frames, nullptr, std::move(structure)});
 }
 
+void QrvRaytracer::retire(std::unique_ptr<orvane::RenderTexture> texture) {
+    if (texture) retired.push_back({frames, nullptr, nullptr, std::move(texture), nullptr});
+}
+
+void QrvRaytracer::retire(std::unique_ptr<orvane::RenderPipeline> pipeline) {
+    if (pipeline) retired.push_back({frames, nullptr, nullptr, nullptr, std::move(pipeline)});
+}
+
 void QrvRaytracer::releaseRetired() {
     while (!retired.empty() && frames - retired.front().frame >= FramesInFlight) retired.pop_front();
 }
@@ -185,6 +193,16 @@ void QrvRaytracer::recordBuild(RenderWorker *worker) {
 
     uint32_t triangles = 0;
     for (const orvane::RenderBottomLevelASMesh &mesh : meshes) triangles += mesh.indexCount / 3;
+    lastBuildTriangles = triangles;
+    orvane::RenderCommandList *list = worker->commandList.get();
+    if (timestamps) {
+        list->resetQueryPool(timestamps.get(), 0, TimestampCount);
+        timing = {};
+        stamp(list, 0);
+        timing.meshes = uint32_t(meshes.size());
+        timing.triangles = triangles;
+        for (uint32_t word : materialWords) timing.alphaTested += word >> 31;
+    }
 
     instances.clear();
     orvane::RenderTopLevelASInstance own;
@@ -219,6 +237,7 @@ void QrvRaytracer::recordBuild(RenderWorker *worker) {
     const uint64_t topScratchOffset = QrvScene::align256(blasInfo.scratchSize);
     const uint64_t scratchRequired = topScratchOffset + QrvScene::align256(tlasInfo.scratchSize);
     const size_t copy = size_t(frames % FramesInFlight);
+    buildCopy = copy;
     if (!tlas ||
         !grow(scratchBuffer, scratchRequired, true, orvane::RenderHeapType::DEFAULT,
               orvane::RenderBufferFlag::ACCELERATION_STRUCTURE_SCRATCH | orvane::RenderBufferFlag::UNORDERED_ACCESS) ||
@@ -231,7 +250,6 @@ void QrvRaytracer::recordBuild(RenderWorker *worker) {
         return;
     }
 
-    orvane::RenderCommandList *list = worker->commandList.get();
     list->buildBottomLevelAS(slot.blas.get(), orvane::RenderBufferReference(scratchBuffer.buffer.get(), 0), blasInfo);
     const orvane::RenderBufferBarrier blasBarrier{slot.blasBuffer.get(),
                                                   orvane::RenderBufferAccess::READ | orvane::RenderBufferAccess::WRITE};
@@ -242,6 +260,7 @@ void QrvRaytracer::recordBuild(RenderWorker *worker) {
                                                   orvane::RenderBufferAccess::READ | orvane::RenderBufferAccess::WRITE};
     list->barriers(orvane::RenderBarrierStage::COMPUTE, &tlasBarrier, 1, nullptr, 0);
     sceneBuilt = true;
+    stamp(list, 1);
 
     const bool logBuilds = envValue("QRV_RT_LOG").has_value();
     if (logBuilds && buildCounter % 300 == 0) {

@@ -4,8 +4,11 @@
 // queue's framebuffer renderer owns: its frame hooks, the light-preset file
 // with hot reload and a safe save, and the preset in force.
 //
-// No ray-tracing backend runs on this platform, so an instance never traces:
-// it still tracks frames, loads presets and serves the Lighting editor.
+// No ray-tracing backend runs on this platform, and no trace, filter or
+// composite programs ship, so an instance never traces: it still tracks
+// frames, loads presets and serves the Lighting editor. Once a device can
+// trace and the programs are supplied, it captures the scene, builds the
+// acceleration structures and records the trace and composite passes.
 #pragma once
 
 #include <array>
@@ -24,12 +27,15 @@
 #include <vector>
 
 #include "lumir/lumir_qrv_scene.h"
+#include "lumir/lumir_qrv_trace.h"
+#include "lumir/qrv_logic_raytrace.h"
 #include "lumir/qrv_logic_light_presets.h"
 #include "orvane/render_interface.h"
 
 namespace Lumir {
 
 class RenderWorker;
+struct RenderTarget;
 
 // Reads one environment variable; nullopt when it is not set.
 using QrvEnvReader = std::function<std::optional<std::string>(const char *name)>;
@@ -82,8 +88,10 @@ public:
     void reset();
     bool wantsScene() const;
     bool replacesBlobShadows() const;
-    // No timestamp pool exists without the trace passes.
-    void collectTimings() {}
+    // After the frame's command lists completed: folds the frame's GPU
+    // timestamps into averages printed every 300 traced workloads. Only with
+    // "QRV_GPU_LOG", which creates the timestamp pool.
+    void collectTimings();
     // Once per new workload: the texture window and venue selection, the
     // preset hot-reload cadence and the room fallback.
     void finishPresent();
@@ -124,6 +132,28 @@ public:
     uint32_t chooseSlot() const;
     void recordBuild(RenderWorker *worker);
 
+    // The programs of the passes and their layouts and sets, one set of each
+    // kind per frame in flight. Trace set 0: the add-on's resources; set 1:
+    // the renderer's frame set. Filter set 0 and composite set 0 likewise the
+    // add-on's. The composite pipeline is made here from the two shaders.
+    struct TracePrograms {
+        std::unique_ptr<orvane::RenderPipeline> trace, filter;
+        std::unique_ptr<orvane::RenderPipelineLayout> traceLayout, filterLayout, compositeLayout;
+        std::unique_ptr<orvane::RenderShader> compositeVertex, compositePixel;
+        std::array<std::unique_ptr<orvane::RenderDescriptorSet>, 3> traceSets, filterSets, compositeSets;
+    };
+    // None are supplied on this platform; without them the passes record nothing.
+    void setTracePrograms(std::unique_ptr<TracePrograms> supplied) { programs = std::move(supplied); }
+
+    // After the raster scene of the pair whose scene was captured: the trace
+    // over the part of `target` (the pair's colour target) that can receive
+    // light, at a reduced resolution, into the current slot's textures; the
+    // filter in the two lighting views. `frameSet` is bound as set 1.
+    void recordTrace(RenderWorker *worker, RenderTarget *target, orvane::RenderDescriptorSet *frameSet);
+    // With the pair's framebuffer bound: one triangle blending the traced
+    // light over the traced rectangle.
+    void recordComposite(RenderWorker *worker);
+
     struct Slot {
         std::unique_ptr<orvane::RenderBuffer> blasBuffer;
         uint64_t blasSize = 0;
@@ -134,6 +164,20 @@ public:
         uint32_t meshCount = 0;
         QrvScene::Box bounds;
         bool historyValid = false;
+        // Trace textures made for `textureSize`: two ping-pong histories and the output.
+        std::array<std::unique_ptr<orvane::RenderTexture>, 2> history;
+        uint32_t historyIndex = 0;
+        std::unique_ptr<orvane::RenderTexture> output;
+        QrvScene::Size textureSize;
+        QrvScene::Matrix previousViewProj{};
+        static constexpr uint64_t NoTrace = ~uint64_t(0);
+        uint64_t lastTrace = NoTrace; // workload id of the last trace
+        QrvScene::Matrix traceViewProj{};
+        QrvScene::TraceRect traceRect;
+        uint32_t traceMeshes = 0;
+        uint64_t signature = 0;
+        bool darkened = false;
+        uint32_t framesSinceTrace = 0;
     };
     static constexpr uint32_t SlotCount = 8;
     // Upload buffers rewritten every build have one copy per frame that may
@@ -157,8 +201,49 @@ public:
     bool sceneWasBuilt() const { return sceneBuilt; }
     bool sceneWasBegun() const { return sceneBegun; }
 
-    // Test seam: lets the capture and build run on a device without ray tracing.
-    void forceSupported(bool on) { supportedFlag = on; }
+    // The trace of the current frame, for the composite and the tests.
+    float traceScale = 0.0f;
+    QrvScene::Size traceSize;
+    uint32_t targetWidth = 0, targetHeight = 0;
+    QrvScene::TraceRect tracedRect;
+    bool tracedEmpty = true;
+    std::array<std::unique_ptr<orvane::RenderTexture>, 2> sharedTextures; // four floats; one half float
+    QrvTrace::Tuning tuning;
+    QrvTrace::Rig rig;
+    QrvLogic::MissDarkening missDarkening;
+
+    struct TimingRecord {
+        uint32_t flags = 0; // bit n: timestamp n written
+        uint32_t meshes = 0, alphaTested = 0, triangles = 0;
+        uint64_t tracedPixels = 0;
+        bool fullScreen = false;
+        uint32_t traceLines = 0;
+    };
+    TimingRecord timing;
+    struct TraceCounters {
+        uint32_t reusedTraces = 0, generatedReused = 0;
+        std::array<uint32_t, 4> tracedBecause{}; // no previous trace, other pass, darkening, stale
+    };
+    TraceCounters traceCounters;
+    // Running sums of collectTimings, in milliseconds and counts.
+    struct TimingSums {
+        uint32_t workloads = 0;
+        double build = 0, trace = 0, resolve = 0, composite = 0, span = 0, maxSpan = 0;
+        uint64_t meshes = 0, alphaTested = 0, triangles = 0, tracedPixels = 0, fullScreen = 0;
+    };
+    TimingSums timingSums;
+    static constexpr uint32_t TimingPeriod = 300;
+    static constexpr uint32_t TimestampCount = 7;
+    const orvane::RenderBuffer *parameterBuffer() const { return parameterBuffers[buildCopy].get(); }
+    const orvane::RenderBuffer *blueNoiseBuffer() const { return blueNoise.get(); }
+    orvane::RenderQueryPool *timestampPool() const { return timestamps.get(); }
+    const orvane::RenderPipeline *compositePipeline() const { return composite.get(); }
+    const orvane::RenderAccelerationStructure *topLevel() const { return tlas.get(); }
+
+    // Test seam: lets the capture, build and passes run on a device without
+    // ray tracing; the first call makes what a supported add-on makes at
+    // construction.
+    void forceSupported(bool on);
 
     // Counters and state, for the editor and the tests.
     bool isSupported() const { return supportedFlag; }
@@ -200,7 +285,8 @@ public:
     std::deque<std::vector<uint64_t>> recentFrames;
     std::unordered_map<uint64_t, uint32_t> windowCounts;
     std::unordered_map<uint64_t, uint32_t> windowMaxTris;
-    // Seconds on a steady clock; empty: the process's steady clock.
+    // Seconds on a steady clock; empty: the process's steady clock. Also
+    // times glow flicker and the ambient-occlusion cycle of the trace.
     std::function<double()> clock;
 
 private:
@@ -217,6 +303,18 @@ private:
     bool upload(GrowingBuffer &target, const void *data, uint64_t bytes, bool halfAgain, orvane::RenderBufferFlags flags);
     void retire(std::unique_ptr<orvane::RenderBuffer> buffer);
     void retire(std::unique_ptr<orvane::RenderAccelerationStructure> structure);
+    void retire(std::unique_ptr<orvane::RenderTexture> texture);
+    void retire(std::unique_ptr<orvane::RenderPipeline> pipeline);
+    void createSupportedResources();
+    void stamp(orvane::RenderCommandList *list, uint32_t index);
+    std::unique_ptr<orvane::RenderTexture> traceTexture(QrvScene::Size size, orvane::RenderFormat format);
+    bool prepareTextures(RenderTarget *target, Slot &slot);
+    void prepareComposite(RenderTarget *target);
+    void bindTraceSet(orvane::RenderDescriptorSet *set, const Slot &slot);
+    void uploadParams(const Slot &slot, bool aoOff);
+    void recordFilter(orvane::RenderCommandList *list, Slot &slot, const std::array<uint32_t, 3> &groups);
+    void logTrace(RenderTarget *target, bool darkened);
+    double now() const;
     void releaseRetired();
 
     const orvane::RenderBuffer *scenePositions = nullptr, *sceneSecond = nullptr, *sceneIndices = nullptr;
@@ -229,9 +327,28 @@ private:
         uint64_t frame = 0;
         std::unique_ptr<orvane::RenderBuffer> buffer;
         std::unique_ptr<orvane::RenderAccelerationStructure> structure;
+        std::unique_ptr<orvane::RenderTexture> texture;
+        std::unique_ptr<orvane::RenderPipeline> pipeline;
     };
     std::deque<Retired> retired;
     uint32_t buildCounter = 0;
+    size_t buildCopy = 0; // the per-frame copy the current frame uses
+    uint32_t lastBuildTriangles = 0;
+
+    std::unique_ptr<TracePrograms> programs;
+    std::array<std::unique_ptr<orvane::RenderBuffer>, FramesInFlight> parameterBuffers;
+    std::unique_ptr<orvane::RenderBuffer> blueNoise;
+    std::unique_ptr<orvane::RenderQueryPool> timestamps;
+    std::unique_ptr<orvane::RenderPipeline> composite;
+    struct CompositeKey {
+        orvane::RenderFormat format = orvane::RenderFormat::UNKNOWN;
+        uint32_t samples = 0, debugMode = 0;
+        bool operator==(const CompositeKey &) const = default;
+    };
+    CompositeKey compositeKey;
+    float texturesScale = 0.0f; // the scale the shared textures were made at
+    uint32_t traceCounter = 0, darknessPasses = 0;
+    std::optional<double> firstTrace;
 
     orvane::RenderDevice *device = nullptr;
     orvane::RenderShaderFormat shaderFormat = orvane::RenderShaderFormat::UNKNOWN;

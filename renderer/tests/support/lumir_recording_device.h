@@ -6,7 +6,9 @@
 // the Vulkan backend.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -25,6 +27,13 @@ struct RecordedCall {
     const orvane::RenderBuffer *dst = nullptr;
     const orvane::RenderBuffer *src = nullptr;
     uint64_t dstOffset = 0, srcOffset = 0, size = 0;
+    std::vector<orvane::RenderTextureBarrier> textureBarriers;
+    const void *object = nullptr;        // pipeline, layout, descriptor set or query pool bound or used
+    uint32_t index = 0;                  // set index, timestamp index
+    std::array<uint32_t, 4> counts{};    // dispatch groups; draw vertex and instance counts
+    std::vector<uint8_t> data;           // push constants
+    orvane::RenderRect rect;             // scissor
+    orvane::RenderViewport viewport;
 };
 
 class RecordingBuffer : public orvane::RenderBuffer {
@@ -59,30 +68,60 @@ public:
     void begin() override { add("begin"); }
     void end() override { add("end"); }
     void barriers(orvane::RenderBarrierStages stages, const orvane::RenderBufferBarrier *buffers, uint32_t bufferCount,
-                  const orvane::RenderTextureBarrier *, uint32_t textureCount) override {
+                  const orvane::RenderTextureBarrier *textures, uint32_t textureCount) override {
         RecordedCall call{"barriers"};
         call.stages = stages;
-        call.bufferBarriers.assign(buffers, buffers + bufferCount);
+        if (bufferCount > 0) call.bufferBarriers.assign(buffers, buffers + bufferCount);
+        if (textureCount > 0) call.textureBarriers.assign(textures, textures + textureCount);
         call.size = textureCount;
         log->push_back(call);
     }
-    void dispatch(uint32_t, uint32_t, uint32_t) override { add("dispatch"); }
-    void drawInstanced(uint32_t, uint32_t, uint32_t, uint32_t) override { add("drawInstanced"); }
+    void dispatch(uint32_t x, uint32_t y, uint32_t z) override {
+        RecordedCall call{"dispatch"};
+        call.counts = {x, y, z, 0};
+        log->push_back(call);
+    }
+    void drawInstanced(uint32_t vertices, uint32_t instances, uint32_t, uint32_t) override {
+        RecordedCall call{"drawInstanced"};
+        call.counts = {vertices, instances, 0, 0};
+        log->push_back(call);
+    }
     void drawIndexedInstanced(uint32_t, uint32_t, uint32_t, int32_t, uint32_t) override { add("drawIndexedInstanced"); }
-    void setPipeline(const orvane::RenderPipeline *) override { add("setPipeline"); }
-    void setComputePipelineLayout(const orvane::RenderPipelineLayout *) override { add("setComputePipelineLayout"); }
+    void setPipeline(const orvane::RenderPipeline *pipeline) override { add("setPipeline", pipeline); }
+    void setComputePipelineLayout(const orvane::RenderPipelineLayout *layout) override {
+        add("setComputePipelineLayout", layout);
+    }
     void setComputePushConstants(uint32_t, const void *, uint32_t, uint32_t) override { add("setComputePushConstants"); }
-    void setComputeDescriptorSet(orvane::RenderDescriptorSet *, uint32_t) override { add("setComputeDescriptorSet"); }
-    void setGraphicsPipelineLayout(const orvane::RenderPipelineLayout *) override { add("setGraphicsPipelineLayout"); }
-    void setGraphicsPushConstants(uint32_t, const void *, uint32_t, uint32_t) override { add("setGraphicsPushConstants"); }
-    void setGraphicsDescriptorSet(orvane::RenderDescriptorSet *, uint32_t) override { add("setGraphicsDescriptorSet"); }
+    void setComputeDescriptorSet(orvane::RenderDescriptorSet *set, uint32_t index) override {
+        add("setComputeDescriptorSet", set, index);
+    }
+    void setGraphicsPipelineLayout(const orvane::RenderPipelineLayout *layout) override {
+        add("setGraphicsPipelineLayout", layout);
+    }
+    void setGraphicsPushConstants(uint32_t, const void *data, uint32_t, uint32_t size) override {
+        RecordedCall call{"setGraphicsPushConstants"};
+        call.data.resize(size);
+        if (size > 0) std::memcpy(call.data.data(), data, size);
+        log->push_back(call);
+    }
+    void setGraphicsDescriptorSet(orvane::RenderDescriptorSet *set, uint32_t index) override {
+        add("setGraphicsDescriptorSet", set, index);
+    }
     void setIndexBuffer(const orvane::RenderIndexBufferView *) override { add("setIndexBuffer"); }
     void setVertexBuffers(uint32_t, const orvane::RenderVertexBufferView *, uint32_t,
                           const orvane::RenderInputSlot *) override {
         add("setVertexBuffers");
     }
-    void setViewports(const orvane::RenderViewport *, uint32_t) override { add("setViewports"); }
-    void setScissors(const orvane::RenderRect *, uint32_t) override { add("setScissors"); }
+    void setViewports(const orvane::RenderViewport *viewports, uint32_t) override {
+        RecordedCall call{"setViewports"};
+        call.viewport = viewports[0];
+        log->push_back(call);
+    }
+    void setScissors(const orvane::RenderRect *rects, uint32_t) override {
+        RecordedCall call{"setScissors"};
+        call.rect = rects[0];
+        log->push_back(call);
+    }
     void setFramebuffer(const orvane::RenderFramebuffer *) override { add("setFramebuffer"); }
     void clearColor(uint32_t, orvane::RenderColor, const orvane::RenderRect *, uint32_t) override { add("clearColor"); }
     void clearDepthStencil(bool, bool, float, uint32_t, const orvane::RenderRect *, uint32_t) override {
@@ -110,8 +149,10 @@ public:
         add("resolveTextureRegion");
     }
     void discardTexture(const orvane::RenderTexture *) override { add("discardTexture"); }
-    void resetQueryPool(const orvane::RenderQueryPool *, uint32_t, uint32_t) override { add("resetQueryPool"); }
-    void writeTimestamp(const orvane::RenderQueryPool *, uint32_t) override { add("writeTimestamp"); }
+    void resetQueryPool(const orvane::RenderQueryPool *pool, uint32_t, uint32_t) override { add("resetQueryPool", pool); }
+    void writeTimestamp(const orvane::RenderQueryPool *pool, uint32_t index) override {
+        add("writeTimestamp", pool, index);
+    }
     // Builds log the scratch (dst) and, for the top level, the instance (src) references.
     void buildBottomLevelAS(const orvane::RenderAccelerationStructure *, orvane::RenderBufferReference scratch,
                             const orvane::RenderBottomLevelASBuildInfo &) override {
@@ -130,7 +171,12 @@ public:
     }
 
 private:
-    void add(const char *name) { log->push_back(RecordedCall{name}); }
+    void add(const char *name, const void *object = nullptr, uint32_t index = 0) {
+        RecordedCall call{name};
+        call.object = object;
+        call.index = index;
+        log->push_back(call);
+    }
     std::vector<RecordedCall> *log;
 };
 
@@ -160,12 +206,17 @@ class RecordingDescriptorSet : public orvane::RenderDescriptorSet {
 public:
     struct Binding {
         const orvane::RenderBuffer *buffer = nullptr;
+        uint64_t size = 0;   // 0: the whole buffer
+        uint32_t stride = 0; // structured views only
         const orvane::RenderTexture *texture = nullptr;
         orvane::RenderTextureLayout layout = orvane::RenderTextureLayout::UNKNOWN;
+        const orvane::RenderAccelerationStructure *structure = nullptr;
     };
-    void setBuffer(uint32_t index, const orvane::RenderBuffer *buffer, uint64_t, const orvane::RenderBufferStructuredView *,
-                   const orvane::RenderBufferFormattedView *) override {
+    void setBuffer(uint32_t index, const orvane::RenderBuffer *buffer, uint64_t size,
+                   const orvane::RenderBufferStructuredView *structured, const orvane::RenderBufferFormattedView *) override {
         at(index).buffer = buffer;
+        at(index).size = size;
+        at(index).stride = structured != nullptr ? structured->structureByteStride : 0;
     }
     void setTexture(uint32_t index, const orvane::RenderTexture *texture, orvane::RenderTextureLayout layout,
                     const orvane::RenderTextureView *) override {
@@ -173,7 +224,9 @@ public:
         at(index).layout = layout;
     }
     void setSampler(uint32_t, const orvane::RenderSampler *) override {}
-    void setAccelerationStructure(uint32_t, const orvane::RenderAccelerationStructure *) override {}
+    void setAccelerationStructure(uint32_t index, const orvane::RenderAccelerationStructure *structure) override {
+        at(index).structure = structure;
+    }
     Binding &at(uint32_t index) {
         if (bindings.size() <= index) bindings.resize(index + 1);
         return bindings[index];
@@ -212,6 +265,18 @@ struct RecordingLayout : orvane::RenderPipelineLayout {
 
 struct RecordingSampler : orvane::RenderSampler {
     orvane::RenderSamplerDesc desc;
+};
+
+// Timestamps the test sets; queryResults counts its reads.
+class RecordingQueryPool : public orvane::RenderQueryPool {
+public:
+    explicit RecordingQueryPool(uint32_t count) : results(count, 0) {}
+    void queryResults() override { reads++; }
+    const uint64_t *getResults() const override { return results.data(); }
+    uint32_t getCount() const override { return uint32_t(results.size()); }
+
+    std::vector<uint64_t> results;
+    uint32_t reads = 0;
 };
 
 class RecordingQueue : public orvane::RenderCommandQueue {
@@ -315,7 +380,12 @@ public:
         return texture;
     }
     std::unique_ptr<orvane::RenderPool> createPool(const orvane::RenderPoolDesc &) override { return nullptr; }
-    std::unique_ptr<orvane::RenderQueryPool> createQueryPool(uint32_t) override { return nullptr; }
+    std::vector<RecordingQueryPool *> queryPools; // every pool created, in order
+    std::unique_ptr<orvane::RenderQueryPool> createQueryPool(uint32_t count) override {
+        auto pool = std::make_unique<RecordingQueryPool>(count);
+        queryPools.push_back(pool.get());
+        return pool;
+    }
     std::unique_ptr<orvane::RenderAccelerationStructure> createAccelerationStructure(
         const orvane::RenderAccelerationStructureDesc &desc) override {
         structures.push_back(desc);
