@@ -164,6 +164,27 @@ void BM_RenderSettingsPage(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderSettingsPage)->Unit(benchmark::kMicrosecond);
 
+// The frame walked: one tab's colour changes every frame, so the documents
+// are walked and only that tab's box is generated again.
+void BM_RenderSettingsPageWalked(benchmark::State& state) {
+  Page page;
+  CountingRenderInterface ri;
+  Rml::SetRenderInterface(&ri);
+  Rml::Element* tab = page.document->GetChild(0)->GetChild(0);
+  int frame = 0;
+  for (auto _ : state) {
+    tab->SetProperty("background-color", ++frame % 2 ? "#ffffff20" : "#ffffff40");
+    ri.calls = 0;
+    ri.vertices = 0;
+    page.context->Render();
+  }
+  state.counters["geometry_calls"] = ri.calls;
+  state.counters["vertices"] = double(ri.vertices);
+  state.counters["walks"] = page.context->GetPaintWalkCount();
+  Rml::SetRenderInterface(nullptr);
+}
+BENCHMARK(BM_RenderSettingsPageWalked)->Unit(benchmark::kMicrosecond);
+
 // Idle frames: Update and Render with nothing changed.
 void RunIdleFrames(benchmark::State& state, Rml::Context* context) {
   CountingRenderInterface ri;
@@ -313,7 +334,7 @@ void BM_ModalSettingsRelayoutAfterOneWidthChange(benchmark::State& state) {
 }
 BENCHMARK(BM_ModalSettingsRelayoutAfterOneWidthChange)->Unit(benchmark::kMillisecond);
 
-// Budget: 0.1 ms (every piece of geometry and the frame's buffers reused).
+// Budget: 0.1 ms (the last frame's calls repeated without walking the documents).
 void BM_ModalSettingsIdleUpdateAndRender(benchmark::State& state) {
   FlexPage page(SettingsBody());
   RunIdleFrames(state, page.context);

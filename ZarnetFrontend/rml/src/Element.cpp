@@ -291,8 +291,14 @@ const ComputedValues& Element::UpdateComputedValues() const {
     if (d.insets && !d.layout && owner_document_ && computed_.position != Style::Position::Static)
       owner_document_->MarkPositionDirty(const_cast<Element*>(this));
     if (d.paint || d.layout) const_cast<Element*>(this)->DirtyGeometry(d.opacity);
+    if (d.paint || d.layout || d.insets) DirtyPaint();
   }
   return computed_;
+}
+
+void Element::DirtyPaint() const {
+  if (owner_document_ && owner_document_->context_) ++owner_document_->context_->paint_generation_;
+  else ++Detail::GlobalPaintGeneration();
 }
 
 void Element::DirtyGeometry(bool descendants) {
@@ -316,6 +322,8 @@ void Element::DirtyDefinition(bool descendants) {
 }
 
 void Element::DirtySelectorInputs() {
+  // Classes, attributes, pseudo-classes and the tree: render hooks may draw from any of them.
+  DirtyPaint();
   DirtyDefinition(true);
   // Sibling combinators and structural pseudo-classes reach the siblings too.
   const StyleSheetContainerPtr* sheet = owner_document_ ? &owner_document_->GetStyleSheetContainer() : nullptr;
@@ -442,6 +450,7 @@ void Element::MoveChild(Element* child, bool to_end) {
   if (it == last) return;
   if (to_end) std::rotate(it, it + 1, last);
   else std::rotate(first, it, it + 1);
+  child->DirtyPaint();  // paint order
 }
 
 int Element::GetNumChildren(bool include_non_dom) const {

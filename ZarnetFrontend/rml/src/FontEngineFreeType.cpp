@@ -484,12 +484,15 @@ FontEngineInterface* GetFontEngineInterface() {
   return CurrentFontEngine();
 }
 
+// A new face can change which face text is drawn with.
 bool LoadFontFace(const String& file_name, bool fallback_face, Style::FontWeight weight) {
+  ++Detail::GlobalPaintGeneration();
   return GetFontEngineInterface()->LoadFontFace(file_name, fallback_face, weight);
 }
 
 bool LoadFontFace(const byte* data, std::size_t data_size, const String& family, Style::FontStyle style,
                   Style::FontWeight weight, bool fallback_face) {
+  ++Detail::GlobalPaintGeneration();
   return GetFontEngineInterface()->LoadFontFace(data, data_size, family, style, weight, fallback_face);
 }
 

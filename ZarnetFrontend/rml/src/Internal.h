@@ -29,6 +29,11 @@ void ReleaseAllTextures();
 // handles again only after a change.
 unsigned TextureEpoch();
 
+// Changes whenever something that no single context owns changed in a way
+// drawing may show (font faces loaded, elements outside any context). A
+// context repeats its last frame only while this and its own count stand.
+std::uint64_t& GlobalPaintGeneration();
+
 // The transform of an element with computed values `cv` whose border box is
 // at `position` with `size` (context pixels): its primitives in order around
 // transform-origin, translate percentages of the border box. Identity when

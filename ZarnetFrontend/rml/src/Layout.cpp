@@ -1271,12 +1271,14 @@ void ElementDocument::UpdateDocument() {
     moved.swap(position_dirty_);
     LayoutEngine().Reposition(this, moved, {static_cast<float>(d.x), static_cast<float>(d.y)});
     context_->hover_dirty_ = true;
+    DirtyPaint();
     return;
   }
   position_dirty_.clear();
   LayoutEngine().LayoutDocument(this, {static_cast<float>(d.x), static_cast<float>(d.y)});
   ClearLayoutDirty();
   ++layout_count_;
+  DirtyPaint();
 }
 
 void ElementText::SetText(const String& text) {
@@ -1428,6 +1430,7 @@ void Element::ScrollTo(Vector2f offset) {
             std::clamp(std::isfinite(offset.y) ? offset.y : 0.f, 0.f, max.y)};
   if (offset.x == scroll_offset_.x && offset.y == scroll_offset_.y) return;
   scroll_offset_ = offset;
+  DirtyPaint();
   if (Context* context = GetContext()) context->hover_dirty_ = true;
   DispatchEvent(EventId::Scroll);
 }

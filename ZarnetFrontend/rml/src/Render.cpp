@@ -115,6 +115,35 @@ struct FrameOutput {
   std::vector<Vertex> vertices;
   std::vector<int> indices;
   std::vector<Record> records;
+
+  // What the render interface was told, in order, so that a frame with
+  // nothing changed repeats it without walking the documents.
+  struct Call {
+    enum Kind : std::uint8_t { kTransform, kEnableScissor, kScissor, kGeometry } kind;
+    int a, b, c, d;  // transform: matrix (-1 none); enable: on; scissor: x, y, width, height;
+                     // geometry: first vertex, vertices, first index, indices
+    TextureHandle texture;
+  };
+  std::vector<Call> calls;
+  std::vector<Matrix4f> matrices;
+  // What drawing read beyond the documents, which change their context's
+  // paint generation themselves.
+  struct Inputs {
+    std::uint64_t generation = 0, global_generation = 0;
+    RenderInterface* render_interface = nullptr;
+    FontEngineInterface* font_engine = nullptr;
+    unsigned texture_epoch = 0;
+    Vector2i dimensions;
+    float dp_ratio = 0;
+    bool operator==(const Inputs& o) const {
+      return generation == o.generation && global_generation == o.global_generation &&
+             render_interface == o.render_interface && font_engine == o.font_engine &&
+             texture_epoch == o.texture_epoch && dimensions == o.dimensions && dp_ratio == o.dp_ratio;
+    }
+  };
+  Inputs inputs;
+  std::vector<std::pair<FontFaceHandle, int>> font_versions;  // of the fonts text was drawn with
+  bool repeatable = false;  // no render hook asked the last walk for a repaint
 };
 
 // Buffers kept between frames so that drawing allocates nothing once warm.
@@ -130,9 +159,56 @@ class Frame {
 public:
   Frame(RenderInterface* render_interface, Context* context)
       : ri_(render_interface), buffers_(Buffers()), transforms_(buffers_.transforms), out_(Output(context)) {
+    ++context->paint_walks_;
+    out_.inputs = Current(ri_, context);
+    out_.calls.clear();
+    out_.matrices.clear();
+    out_.font_versions.clear();
     transforms_.clear();
-    ri_->SetTransform(nullptr);
-    ri_->EnableScissorRegion(false);
+    CallSetTransform(-1);
+    CallEnableScissor(false);
+  }
+
+  // Repeats the last frame's calls when nothing it was drawn from has
+  // changed since; false when the documents must be walked.
+  static bool Repeat(RenderInterface* ri, Context* context) {
+    FrameOutput& out = Output(context);
+    if (!out.repeatable || !(Current(ri, context) == out.inputs)) return false;
+    FontEngineInterface* engine = GetFontEngineInterface();
+    for (const auto& [font, version] : out.font_versions)
+      if (engine->GetVersion(font) != version) return false;
+    for (const FrameOutput::Call& c : out.calls) {
+      switch (c.kind) {
+        case FrameOutput::Call::kTransform: ri->SetTransform(c.a < 0 ? nullptr : &out.matrices[size_t(c.a)]); break;
+        case FrameOutput::Call::kEnableScissor: ri->EnableScissorRegion(c.a != 0); break;
+        case FrameOutput::Call::kScissor: ri->SetScissorRegion(c.a, c.b, c.c, c.d); break;
+        case FrameOutput::Call::kGeometry:
+          ri->RenderGeometry(out.vertices.data() + c.a, c.b, out.indices.data() + c.c, c.d, c.texture, Vector2f{0, 0});
+          break;
+      }
+    }
+    return true;
+  }
+
+  static FrameOutput::Inputs Current(RenderInterface* render_interface, const Context* context) {
+    FrameOutput::Inputs i;
+    i.generation = context->paint_generation_;
+    i.global_generation = GlobalPaintGeneration();
+    i.render_interface = render_interface;
+    i.font_engine = GetFontEngineInterface();
+    i.texture_epoch = TextureEpoch();
+    i.dimensions = context->GetDimensions();
+    i.dp_ratio = context->GetDensityIndependentPixelRatio();
+    return i;
+  }
+
+  // A render hook's drawing changes on its own: the next frame walks again.
+  void RepaintNextFrame() { repaint_ = true; }
+  // Text is drawn with `font`, whose pages were at `version`.
+  void NoteFont(FontFaceHandle font, int version) {
+    for (const auto& [f, v] : out_.font_versions)
+      if (f == font) return;
+    out_.font_versions.emplace_back(font, version);
   }
 
   RenderInterface* Interface() const { return ri_; }
@@ -171,8 +247,12 @@ public:
     out_.records.resize(record_);
     out_.vertices.resize(vertex_end_);
     out_.indices.resize(index_end_);
-    if (applied_transform_ != -1) ri_->SetTransform(nullptr);
-    if (scissor_enabled_) ri_->EnableScissorRegion(false);
+    if (applied_transform_ != -1) CallSetTransform(-1);
+    if (scissor_enabled_) CallEnableScissor(false);
+    // The inputs were taken before the walk: anything the walk changed itself
+    // (styles computed late, scrollbar parts made, atlas pages replaced) makes
+    // the next frame walk again.
+    out_.repeatable = !repaint_;
   }
 
   // Appends run `run` of the piece generated as `generation` at `origin`
@@ -290,25 +370,44 @@ public:
   void Flush() {
     if (index_end_ == batch_index_) return;
     if (transform_ != applied_transform_) {
-      ri_->SetTransform(transform_ < 0 ? nullptr : &transforms_[size_t(transform_)]);
+      CallSetTransform(transform_);
       applied_transform_ = transform_;
     }
     if (scissor_.has_value() != scissor_enabled_) {
       scissor_enabled_ = scissor_.has_value();
-      ri_->EnableScissorRegion(scissor_enabled_);
+      CallEnableScissor(scissor_enabled_);
     }
     if (scissor_ && scissor_ != applied_scissor_) {
-      ri_->SetScissorRegion((*scissor_)[0], (*scissor_)[1], (*scissor_)[2], (*scissor_)[3]);
+      const std::array<int, 4>& r = *scissor_;
+      ri_->SetScissorRegion(r[0], r[1], r[2], r[3]);
+      out_.calls.push_back({FrameOutput::Call::kScissor, r[0], r[1], r[2], r[3], 0});
       applied_scissor_ = scissor_;
     }
-    ri_->RenderGeometry(out_.vertices.data() + batch_vertex_, int(vertex_end_ - batch_vertex_),
-                        out_.indices.data() + batch_index_, int(index_end_ - batch_index_), texture_,
-                        Vector2f{0, 0});
+    const int first_vertex = int(batch_vertex_), num_vertices = int(vertex_end_ - batch_vertex_);
+    const int first_index = int(batch_index_), num_indices = int(index_end_ - batch_index_);
+    ri_->RenderGeometry(out_.vertices.data() + first_vertex, num_vertices, out_.indices.data() + first_index,
+                        num_indices, texture_, Vector2f{0, 0});
+    out_.calls.push_back({FrameOutput::Call::kGeometry, first_vertex, num_vertices, first_index, num_indices, texture_});
     batch_vertex_ = vertex_end_;
     batch_index_ = index_end_;
   }
 
 private:
+  // Render interface calls, kept for repeating the frame.
+  void CallSetTransform(int transform) {
+    int matrix = -1;
+    if (transform >= 0) {
+      out_.matrices.push_back(transforms_[size_t(transform)]);
+      matrix = int(out_.matrices.size()) - 1;
+    }
+    ri_->SetTransform(transform < 0 ? nullptr : &transforms_[size_t(transform)]);
+    out_.calls.push_back({FrameOutput::Call::kTransform, matrix, 0, 0, 0, 0});
+  }
+  void CallEnableScissor(bool enable) {
+    ri_->EnableScissorRegion(enable);
+    out_.calls.push_back({FrameOutput::Call::kEnableScissor, enable ? 1 : 0, 0, 0, 0, 0});
+  }
+
   static bool IsScrollbar(const Element* e) {
     return !e->IsDomElement() &&
            (e->GetTagName() == "scrollbarvertical" || e->GetTagName() == "scrollbarhorizontal");
@@ -513,6 +612,7 @@ private:
   }
 
   RenderInterface* ri_;
+  bool repaint_ = false;
   FrameBuffers& buffers_;
   std::vector<Matrix4f>& transforms_;
   std::vector<std::pair<Element*, PaintState>> top_layer_;
@@ -533,6 +633,11 @@ private:
 };
 
 void ElementGeometryDeleter::operator()(ElementGeometry* geometry) const { delete geometry; }
+
+std::uint64_t& GlobalPaintGeneration() {
+  static std::uint64_t generation = 0;
+  return generation;
+}
 void FrameOutputDeleter::operator()(FrameOutput* output) const { delete output; }
 
 }  // namespace Detail
@@ -565,6 +670,8 @@ Vector2f Snap(Vector2f p) { return {std::round(p.x), std::round(p.y)}; }
 }  // namespace
 
 RenderInterface* Painter::GetRenderInterface() const { return frame_.Interface(); }
+
+void Painter::RepaintNextFrame() { frame_.RepaintNextFrame(); }
 
 float Painter::GetOpacity() const { return state_.opacity; }
 
@@ -621,9 +728,10 @@ void Painter::DrawText(FontFaceHandle font, std::string_view text, Vector2f base
   Detail::Piece& piece = frame_.NextPiece(owner_);
   // A replaced atlas page or a released texture: pieces whose pages now have
   // other textures are generated again, the others keep theirs.
+  const int version = engine->GetVersion(font);
+  frame_.NoteFont(font, version);
   bool pages_changed = false;
-  if (piece.built && (engine->GetVersion(font) != piece.font_version ||
-                      Detail::TextureEpoch() != piece.texture_epoch)) {
+  if (piece.built && (version != piece.font_version || Detail::TextureEpoch() != piece.texture_epoch)) {
     pages_changed = piece.skipped_glyphs;
     for (const Detail::Piece::Run& run : piece.runs) {
       if (run.page < 0) continue;
@@ -631,7 +739,7 @@ void Painter::DrawText(FontFaceHandle font, std::string_view text, Vector2f base
       if (!GlyphAtlas::GetPageTexture(engine, font, run.page, ri, texture) || texture != run.texture)
         pages_changed = true;
     }
-    piece.font_version = engine->GetVersion(font);
+    piece.font_version = version;
     piece.texture_epoch = Detail::TextureEpoch();
   }
   frame_.Key();
@@ -688,6 +796,15 @@ bool Context::Render() {
   RenderInterface* ri = GetRenderInterface();
   if (!ri) return false;
   TextureDatabase::BeginFrame(ri);
+  // Style and layout first: what they change decides whether the last frame
+  // can be repeated.
+  for (int i = 0; i < GetNumDocuments(); ++i) {
+    ElementDocument* d = GetDocument(i);
+    if (!d) continue;
+    const ComputedValues& cv = d->GetComputedValues();
+    if (cv.visibility == Style::Visibility::Visible && cv.display != Style::Display::None) d->UpdateDocument();
+  }
+  if (Detail::Frame::Repeat(ri, this)) return true;
   Detail::Frame frame(ri, this);
   for (int i = 0; i < GetNumDocuments(); ++i) {
     ElementDocument* d = GetDocument(i);

@@ -38,6 +38,7 @@ void ElementFormControlInput::OnRender(Painter& painter) {
     painter.DrawRect({origin.x + x0, line_top}, {x1 - x0, line_height}, selection);
   }
   painter.DrawText(font, GetDisplayText(), {origin.x - scroll, baseline}, cv.color, cv.letter_spacing);
+  if (IsPseudoClassSet("focus")) painter.RepaintNextFrame();  // the caret blinks
   if (IsCaretVisible()) {
     painter.DrawRect({origin.x + caret_x, line_top}, {caret_width, line_height}, cv.color);
   }

@@ -90,6 +90,8 @@ div { display: block; }
 scrollbarvertical { width: 10px; }
 scrollbarvertical slidertrack { background: #ffffff; opacity: 0.05; }
 scrollbarvertical sliderbar { border-radius: 5px; background: #ffffff; opacity: 0.3; }
+.picked { background-color: #40a040; }
+input { display: block; width: 80px; height: 20px; }
 )";
 
 std::string Markup() {
@@ -104,6 +106,9 @@ std::string Markup() {
 struct Scene {
   explicit Scene(const char* name) : name(name) {
     ri.AddImage("?/thumb", zrml_testing::Image{2, 2, std::vector<Rml::byte>(16, 255)});
+    ri.AddImage("?/other", zrml_testing::Image{2, 2, std::vector<Rml::byte>(16, 128)});
+    ri.AddImage("a/pic", zrml_testing::Image{2, 2, std::vector<Rml::byte>(16, 200)});
+    ri.AddImage("b/pic", zrml_testing::Image{2, 2, std::vector<Rml::byte>(16, 60)});
     context = Rml::CreateContext(name, {240, 260});
     document = context->LoadDocumentFromMemory("<rml><head><style>" + std::string(kStyle) +
                                                "</style></head><body>" + Markup() + "</body></rml>");
@@ -117,6 +122,7 @@ struct Scene {
   void Frame() {
     ri.calls.clear();
     ri.draws.clear();
+    ri.Clear();
     Rml::SetRenderInterface(&ri);
     context->Update();
     ASSERT_TRUE(context->Render());
@@ -146,14 +152,174 @@ protected:
 
 TEST_F(GeometryCache, AnIdleFrameRepeatsTheCallsAndVerticesWithoutGeneratingAnything) {
   Scene scene("cache");
+  scene.Frame();  // makes the scrollbar parts, so the next frame walks again
   scene.Frame();
   const auto first = scene.ri.calls;
+  const auto first_draws = scene.ri.draws;
   ASSERT_GT(first.size(), 1u) << "the scene has a scissored list and an image";
   const auto counts = BuildCounts(scene.document);
-  scene.Frame();
-  EXPECT_TRUE(SameCalls(first, scene.ri.calls));
+  const unsigned walks = scene.context->GetPaintWalkCount();
+  for (int frame = 0; frame < 2; ++frame) {
+    scene.Frame();
+    EXPECT_TRUE(SameCalls(first, scene.ri.calls));
+    EXPECT_EQ(scene.ri.draws.size(), first_draws.size());
+    for (size_t i = 0; i < std::min(first_draws.size(), scene.ri.draws.size()); ++i) {
+      EXPECT_EQ(scene.ri.draws[i].scissor_enabled, first_draws[i].scissor_enabled) << "draw " << i;
+      if (first_draws[i].scissor_enabled)
+        EXPECT_TRUE(std::equal(first_draws[i].scissor, first_draws[i].scissor + 4, scene.ri.draws[i].scissor))
+            << "draw " << i;
+    }
+  }
   EXPECT_TRUE(Regenerated(counts, scene.document).empty());
+  EXPECT_EQ(scene.context->GetPaintWalkCount(), walks) << "the documents were not walked again";
   EXPECT_GT(scene.document->GetGeometryBuildCount(), 0u) << "the first frame generated the body's box";
+
+  // Another render interface is drawn into by walking.
+  RecordingInterface other(240, 260);
+  other.AddImage("?/thumb", zrml_testing::Image{2, 2, std::vector<Rml::byte>(16, 255)});
+  Rml::SetRenderInterface(&other);
+  ASSERT_TRUE(scene.context->Render());
+  EXPECT_EQ(scene.context->GetPaintWalkCount(), walks + 1);
+  EXPECT_TRUE(SameCalls(first, other.calls, false));
+  EXPECT_EQ(other.draws_with_unknown_texture, 0);
+  Rml::ReleaseTextures(&other);
+  Rml::TextureDatabase::BeginFrame(&other);
+}
+
+// Frames with nothing changed repeat the last one without walking the
+// documents; each change below must still be drawn, exactly as a document
+// drawn with the change in place from the start.
+struct Change {
+  const char* name;
+  std::function<void(Scene&)> setup;  // before the first frame
+  std::function<void(Scene&)> apply;
+};
+
+void PrintTo(const Change& change, std::ostream* os) { *os << change.name; }
+
+class AfterRepeatedFrames : public GeometryCache, public ::testing::WithParamInterface<Change> {};
+
+TEST_P(AfterRepeatedFrames, AChangeIsDrawnAsInADocumentDrawnWithItFromTheStart) {
+  const Change& change = GetParam();
+  Scene scene("repeated");
+  if (change.setup) change.setup(scene);
+  scene.Frame();
+  scene.Frame();
+  const unsigned walks = scene.context->GetPaintWalkCount();
+  scene.Frame();
+  ASSERT_EQ(scene.context->GetPaintWalkCount(), walks) << "the idle frame repeated the last one";
+  const auto idle = scene.ri.calls;
+  const zrml_testing::Image idle_pixels = scene.ri.Target();
+
+  change.apply(scene);
+  scene.Frame();
+  EXPECT_FALSE(SameCalls(idle, scene.ri.calls) &&
+               zrml_testing::Compare(scene.ri.Target(), idle_pixels, 0).differing_pixels == 0)
+      << "the change shows";
+  const auto changed = scene.ri.calls;
+  const zrml_testing::Image changed_pixels = scene.ri.Target();
+
+  Scene fresh("fresh");
+  if (change.setup) change.setup(fresh);
+  fresh.context->Update();
+  change.apply(fresh);
+  fresh.Frame();
+  EXPECT_TRUE(SameCalls(changed, fresh.ri.calls, false));
+  EXPECT_EQ(zrml_testing::Compare(changed_pixels, fresh.ri.Target(), 0).differing_pixels, 0);
+
+  // And the changed frame is repeated in turn.
+  Rml::SetRenderInterface(&scene.ri);
+  scene.Frame();
+  scene.Frame();
+  const unsigned settled = scene.context->GetPaintWalkCount();
+  scene.Frame();
+  EXPECT_EQ(scene.context->GetPaintWalkCount(), settled);
+  EXPECT_TRUE(SameCalls(changed, scene.ri.calls));
+}
+
+// A div holding `rml`, appended to `parent`.
+Rml::Element* Append(Rml::Element* parent, const std::string& rml) {
+  Rml::Element* e = parent->AppendChild(Rml::Factory::InstanceElement(nullptr, "div", "div", {}));
+  e->SetInnerRML(rml);
+  return e;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, AfterRepeatedFrames,
+    ::testing::Values(
+        Change{"LocalProperty", nullptr,
+               [](Scene& s) { s.Get("option2")->SetProperty("background-color", "#ff0000"); }},
+        Change{"Transform", nullptr, [](Scene& s) { s.Get("floater")->SetProperty("transform", "rotate(20deg)"); }},
+        Change{"Class", nullptr, [](Scene& s) { s.Get("option1")->SetClass("picked", true); }},
+        Change{"Hover", nullptr,
+               [](Scene& s) {
+                 const Rml::Vector2f at = s.Get("option2")->GetAbsoluteOffset() + Rml::Vector2f{3, 3};
+                 s.context->ProcessMouseMove(int(at.x), int(at.y), 0);
+               }},
+        Change{"Scroll", nullptr, [](Scene& s) { s.Get("list")->SetScrollTop(37); }},
+        Change{"InsetOnly", nullptr, [](Scene& s) { s.Get("floater")->SetProperty("left", "23px"); }},
+        Change{"Text", nullptr,
+               [](Scene& s) { dynamic_cast<Rml::ElementText*>(s.Get("floater")->GetChild(0))->SetText("Moved"); }},
+        Change{"Append", nullptr, [](Scene& s) { Append(s.Get("list"), "<div class=row>Added</div>"); }},
+        Change{"Remove", nullptr, [](Scene& s) { s.Get("list")->RemoveChild(s.Get("list")->GetChild(0)); }},
+        Change{"ImageSource", nullptr,
+               [](Scene& s) {
+                 Rml::ElementList images;
+                 s.document->GetElementsByTagName(images, "img");
+                 images.at(0)->SetAttribute("src", "?/other");
+               }},
+        Change{"SourceUrl",
+               [](Scene& s) {
+                 s.document->SetSourceURL("a/doc.rml");
+                 Append(s.document, "<img src='pic' style='display: block; width: 16px; height: 16px;'/>");
+               },
+               [](Scene& s) { s.document->SetSourceURL("b/doc.rml"); }},
+        Change{"TopLayer", nullptr, [](Scene& s) { s.Get("option3")->SetInTopLayer(true); }},
+        Change{"UnfocusedFieldValue",
+               [](Scene& s) { Append(s.document, "<input type=text id=field value=abc/>"); },
+               [](Scene& s) { s.Get("field")->SetAttribute("value", "abcdef"); }},
+        Change{"DocumentOrder",
+               [](Scene& s) {
+                 Rml::ElementDocument* over = s.context->CreateDocument();
+                 over->SetInnerRML("<div style='display: block; width: 60px; height: 60px; "
+                                   "background-color: #c03030;'/>");
+                 over->Show(Rml::ModalFlag::None, Rml::FocusFlag::None);
+               },
+               [](Scene& s) { s.document->PullToFront(); }},
+        Change{"Hide", nullptr, [](Scene& s) { s.document->Hide(); }},
+        Change{"Dimensions", nullptr, [](Scene& s) { s.context->SetDimensions({200, 260}); }},
+        Change{"StyleSheet", nullptr,
+               [](Scene& s) {
+                 s.document->SetStyleSheetContainer(Rml::Factory::InstanceStyleSheetString(
+                     std::string(kStyle) + ".row { background-color: #602020; }", "changed.rcss"));
+               }}),
+    [](const ::testing::TestParamInfo<Change>& info) { return std::string(info.param.name); });
+
+TEST_F(GeometryCache, AFocusedTextFieldIsDrawnAgainEveryFrameForItsBlinkingCaret) {
+  Scene scene("caret");
+  Append(scene.document, "<input type=text id=field value=abc/>");
+  scene.Frame();
+  scene.Frame();
+  const auto unfocused = scene.ri.calls;
+  ASSERT_TRUE(scene.Get("field")->Focus());
+  scene.Frame();
+  const auto caret_on = scene.ri.calls;
+  EXPECT_FALSE(SameCalls(unfocused, caret_on)) << "the caret shows";
+  system.Advance(0.6);
+  scene.Frame();
+  EXPECT_TRUE(SameCalls(unfocused, scene.ri.calls)) << "the caret blinked off";
+  system.Advance(0.6);
+  scene.Frame();
+  EXPECT_TRUE(SameCalls(caret_on, scene.ri.calls)) << "and on again";
+
+  // Once it loses focus, idle frames repeat again.
+  scene.Get("field")->Blur();
+  scene.Frame();
+  EXPECT_TRUE(SameCalls(unfocused, scene.ri.calls));
+  const unsigned walks = scene.context->GetPaintWalkCount();
+  system.Advance(0.6);
+  scene.Frame();
+  EXPECT_EQ(scene.context->GetPaintWalkCount(), walks);
 }
 
 TEST_F(GeometryCache, AHoverChangeRegeneratesOnlyTheHoveredElementsPieces) {

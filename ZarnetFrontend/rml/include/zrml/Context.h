@@ -46,6 +46,9 @@ public:
   // Draws the shown documents in show order through the render interface;
   // false when none is set.
   bool Render();
+  // Number of frames drawn by walking the documents; a frame with nothing
+  // changed since the last one repeats its calls instead (tests).
+  unsigned GetPaintWalkCount() const { return paint_walks_; }
 
   // Topmost element whose border box holds the point (context pixels);
   // text nodes are never hit, their parent is.
@@ -121,6 +124,8 @@ private:
     float start_mouse = 0, start_offset = 0, scale = 0;  // offset per pixel of pointer travel
   } scrollbar_drag_;
   std::unique_ptr<Detail::FrameOutput, Detail::FrameOutputDeleter> frame_output_;  // drawing's last frame
+  std::uint64_t paint_generation_ = 0;  // changes with anything its documents draw (Element::DirtyPaint)
+  unsigned paint_walks_ = 0;
 };
 
 }  // namespace Rml

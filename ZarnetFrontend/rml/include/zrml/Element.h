@@ -214,8 +214,18 @@ public:
   // Drawing. OnRender draws what the element adds over its background,
   // borders and children (image content, carets, selections). An element in
   // the top layer paints after the rest of its document, unclipped.
+  //
+  // A context repeats its last frame without walking its documents while
+  // nothing drawing reads has changed, so OnRender must draw only from the
+  // element's computed values, layout, attributes, pseudo-classes and
+  // textures; drawing that changes for any other reason (the time, state
+  // kept elsewhere) calls Painter::RepaintNextFrame.
   virtual void OnRender(Painter& painter) {}
-  void SetInTopLayer(bool in_top_layer) { in_top_layer_ = in_top_layer; }
+  void SetInTopLayer(bool in_top_layer) {
+    if (in_top_layer == in_top_layer_) return;
+    in_top_layer_ = in_top_layer;
+    DirtyPaint();
+  }
   bool IsInTopLayer() const { return in_top_layer_; }
 
 protected:
@@ -259,6 +269,9 @@ private:
   // Restyles what a change of this element's selector inputs can reach.
   void DirtySelectorInputs();
   void DirtyGeometry(bool descendants);
+  // Something this element draws, or where, may have changed: its context
+  // draws its next frame by walking the documents again.
+  void DirtyPaint() const;
 
   String tag_;
   String id_;

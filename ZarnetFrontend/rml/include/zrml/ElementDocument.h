@@ -30,7 +30,10 @@ public:
 
   // Base of relative sources.
   const String& GetSourceURL() const { return source_url_; }
-  void SetSourceURL(const String& url) { source_url_ = url; }
+  void SetSourceURL(const String& url) {
+    source_url_ = url;
+    DirtyPaint();  // image sources resolve against it
+  }
   const String& GetTitle() const { return title_; }
   void SetTitle(const String& title) { title_ = title; }
 

@@ -39,6 +39,9 @@ public:
   // Clips this painter's later drawing to the rectangle (context pixels,
   // under the element's transform) as well.
   void ClipTo(Vector2f position, Vector2f size);
+  // Drawing that changes on its own (a blinking caret): the next frame walks
+  // the documents again rather than repeating this one.
+  void RepaintNextFrame();
 
 private:
   friend class Detail::Frame;
