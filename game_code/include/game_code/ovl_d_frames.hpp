@@ -389,4 +389,24 @@ constexpr int kSaved = 2;
 constexpr uint32_t kRa = 0x18;
 } // namespace keeping
 
+// The hold handler func_800F7950 (motions by variant bits);
+// func_800F7A14_ovl_d runs its sub-state 1 with a0 = the record, a1 = the
+// opponent's variant word, s1 = the block.
+namespace variant_hold {
+constexpr uint32_t kSize = 32;
+constexpr uint32_t kS0 = 0x10; // s0, s1
+constexpr int kSaved = 2;
+constexpr uint32_t kRa = 0x18;
+} // namespace variant_hold
+
+// The exchange handler func_800F7B2C and the approach handler func_800F80E8,
+// whose inner entries (func_800F7B88_ovl_d, func_800F7C50_ovl_d,
+// func_800F7CF0_ovl_d, func_800F8164_ovl_d) run on it with s0 = the block.
+namespace pair_step {
+constexpr uint32_t kSize = 24;
+constexpr uint32_t kS0 = 0x10;
+constexpr int kSaved = 1;
+constexpr uint32_t kRa = 0x14;
+} // namespace pair_step
+
 } // namespace game_code::ovl_d_frames
