@@ -38,6 +38,7 @@ PacingSwitches PacingSwitches::read() {
     s.noSkip = std::getenv("QRV_HFR_NOSKIP") != nullptr;
     s.sync = std::getenv("QRV_HFR_SYNC") != nullptr;
     s.runLog = std::getenv("QRV_RUN_LOG") != nullptr;
+    s.prime = std::getenv("QRV_HFR_PRIME") != nullptr;
     return s;
 }
 
@@ -178,6 +179,8 @@ PacingResult FramePacer::renderGameFrame(const PacingInput &input, FrameSink &si
     const uint32_t addressSlot = (input.targetAddress >> 10) & 3;
     uint64_t renderMicros = 0;
     uint32_t targetIndex = 0;
+    const bool prime = QrvLogic::primeGeneratedTargets(switches.prime || qrvInterpolationProfile().prime, generate,
+                                                       input.sampleCount >= 2, input.layer);
     for (uint32_t i = 0; i < frames; i++) {
         if (i > 0 && period != 0 && !switches.noSkip) {
             const int64_t spent = int64_t(clock() - input.startMicros) - before;
@@ -191,6 +194,7 @@ PacingResult FramePacer::renderGameFrame(const PacingInput &input, FrameSink &si
         }
         DisplayedFrame frame;
         frame.index = i;
+        if (i == 0 && prime && frames >= 2) frame.primeTargets = frames - 1;
         frame.frameDuration = frameDuration;
         if (generate) {
             std::tie(frame.prevWeight, frame.curWeight) = ticks_.advance(target, rate);

@@ -13,7 +13,8 @@ bool WorkloadRenderer::renderWorkload(WorkloadQueue &queue, uint32_t slot) {
     if (hooks.waitForPresentId) hooks.waitForPresentId(workload.presentId);
     if (!queue.running()) return false;
     const uint64_t start = pacer.now();
-    const uint32_t targetRate = hooks.targetRate ? hooks.targetRate() : 0;
+    if (hooks.configure) hooks.configure(workload, config);
+    const uint32_t targetRate = hooks.targetRate ? hooks.targetRate() : config.targetRate;
 
     const bool active = qrvInterpActive.load();
     const RunStep run = runs.next(workload, active);
@@ -22,14 +23,24 @@ bool WorkloadRenderer::renderWorkload(WorkloadQueue &queue, uint32_t slot) {
 
     DrawRequest request;
     request.slot = slot;
-    if (hooks.chooseTarget) request.haveTarget = hooks.chooseTarget(workload, request.targetAddress, request.targetPairIndex);
+    request.config = &config;
+    if (hooks.chooseTarget) {
+        request.haveTarget = hooks.chooseTarget(workload, request.targetAddress, request.targetPairIndex);
+    }
     if (request.haveTarget) {
-        lastTargetAddress = request.targetAddress;
+        request.targetKey = {request.targetAddress, 0, 0, Framebuffer::Color};
+        if (request.targetPairIndex >= 0 && uint32_t(request.targetPairIndex) < workload.fbPairs.size()) {
+            const FramebufferPair &pair = workload.fbPairs[uint32_t(request.targetPairIndex)];
+            request.targetKey.width = pair.colorImage.width;
+            request.targetKey.pixelSize = pair.colorImage.siz;
+        }
+        lastTargetKey = request.targetKey;
         lastTargetValid = true;
-    } else if (run.empty && lastTargetValid && lastTargetAddress == run.address) {
+    } else if (run.empty && lastTargetValid && lastTargetKey.address == run.address) {
         // A workload that drew nothing continues its run's target.
         request.haveTarget = true;
-        request.targetAddress = lastTargetAddress;
+        request.targetKey = lastTargetKey;
+        request.targetAddress = lastTargetKey.address;
         request.targetPairIndex = -1;
     }
 

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "lumir/lumir_displayed_frame.h"
+#include "lumir/lumir_frame_drawer.h"
+#include "lumir/lumir_framebuffer_manager.h"
 
 namespace {
 
@@ -59,6 +61,129 @@ TEST(DisplayedFrameRules, TallImagesAreDrawnAtHalfScale) {
         EXPECT_FLOAT_EQ(out.scale.y, row.outY) << row.imageHeight << " " << row.scaleY;
         EXPECT_EQ(out.downsampleMultiplier, row.outDownsample) << row.imageHeight << " " << row.scaleY;
     }
+}
+
+// Pair preparation: the scale a pair is drawn at, its framebuffer records
+// and targets, and the key of the GPU framebuffer it draws into.
+TEST(DisplayedFrameRules, PairPreparation) {
+    constexpr uint32_t Color = 0x100000, Depth = 0x200000;
+    struct Row {
+        const char *name;
+        uint32_t rows;      // bottom of the draw rectangle
+        bool depthOnly;     // the pair only clears the next pair's depth image
+        bool depthTest;
+        float scale;
+        uint32_t downsample;
+        float outScale;
+        uint32_t outDownsample, targetWidth, targetHeight;
+    };
+    const Row table[] = {
+        {"tall at 2x", 480, false, false, 2.0f, 1, 1.0f, 1, 320, 480},
+        {"tall at 3x", 480, false, false, 3.0f, 4, 1.5f, 2, 480, 720},
+        {"below the tall threshold", 359, false, false, 2.0f, 1, 2.0f, 1, 640, 718},
+        {"depth tested", 200, false, true, 1.0f, 1, 1.0f, 1, 320, 200},
+        {"clear depth only", 200, true, false, 1.0f, 1, 1.0f, 1, 320, 200},
+    };
+    for (const Row &row : table) {
+        SCOPED_TRACE(row.name);
+        Lumir::Workload w;
+        w.viFbSize = {320, 240};
+        w.addFramebufferPair(Color, 0, 2, 320, Depth);
+        Lumir::FramebufferPair &pair = w.fbPairs[0];
+        pair.drawRect = Lumir::FixedRect(0, 0, 320 << 2, int32_t(row.rows) << 2);
+        pair.depthRead = row.depthTest;
+        pair.flags = row.depthOnly ? 1 : 0;
+        Lumir::WorkloadConfiguration config;
+        config.resolutionScale = {row.scale, row.scale};
+        config.downsampleMultiplier = row.downsample;
+        Lumir::FramebufferManager framebuffers;
+        Lumir::RenderTargetManager targets;
+        Lumir::FrameDrawer::PreparedPair p;
+        ASSERT_TRUE(Lumir::FrameDrawer::preparePair(w, 0, config, framebuffers, targets, nullptr, 0, p));
+        EXPECT_FLOAT_EQ(p.scale.y, row.outScale);
+        EXPECT_EQ(p.fbWidth, 320u);
+        EXPECT_EQ(p.fbHeight, row.rows);
+        EXPECT_EQ(p.targetWidth, row.targetWidth);
+        EXPECT_EQ(p.targetHeight, row.targetHeight);
+        EXPECT_EQ(p.resizeWidth, row.targetWidth);
+        Lumir::RenderTarget *drawn = row.depthOnly ? p.depthTarget : p.colorTarget;
+        ASSERT_NE(drawn, nullptr);
+        EXPECT_FLOAT_EQ(drawn->resolutionScale.y, row.outScale);
+        EXPECT_EQ(drawn->downsampleMultiplier, row.outDownsample);
+        if (row.depthOnly) {
+            // The depth image lives at the pair's colour address.
+            EXPECT_EQ(p.colorFb, nullptr);
+            EXPECT_EQ(p.colorTarget, nullptr);
+            ASSERT_NE(p.depthFb, nullptr);
+            EXPECT_EQ(p.depthFb->addressStart, Color);
+            EXPECT_TRUE(p.depthFb->usedAsDepth);
+            EXPECT_TRUE(p.fbKey.colorTargetKey.isEmpty());
+            EXPECT_EQ(p.fbKey.depthTargetKey.address, Color);
+        } else {
+            ASSERT_NE(p.colorFb, nullptr);
+            EXPECT_EQ(p.colorFb->addressStart, Color);
+            EXPECT_EQ(p.fbKey.colorTargetKey.address, Color);
+            EXPECT_EQ(p.depthFb != nullptr, row.depthTest);
+            EXPECT_EQ(p.depthTarget != nullptr, row.depthTest);
+            if (row.depthTest) EXPECT_EQ(p.fbKey.depthTargetKey.address, Depth);
+        }
+        EXPECT_EQ(p.fbKey.overrideId, 0u);
+    }
+}
+
+// A generated frame's target stands in for the interpolation target's key:
+// the pair draws into it under a framebuffer key of its own. A pair that
+// draws nothing is not prepared.
+TEST(DisplayedFrameRules, PairPreparationOfAnOverriddenTargetAndAnEmptyPair) {
+    Lumir::Workload w;
+    w.addFramebufferPair(0x100000, 0, 2, 320, 0x200000);
+    w.fbPairs[0].drawRect = Lumir::FixedRect(0, 0, 320 << 2, 240 << 2);
+    w.fbPairs[0].gameCallCount = 1; // keeps the pair from being reused
+    w.addFramebufferPair(0x300000, 0, 2, 320, 0x200000);
+    ASSERT_EQ(w.fbPairCount, 2u);
+    Lumir::FramebufferManager framebuffers;
+    Lumir::RenderTargetManager targets;
+    Lumir::RenderTarget generated(0x100000, Lumir::Framebuffer::Color, {}, false);
+    const Lumir::RenderTargetKey key{0x100000, 320, 2, Lumir::Framebuffer::Color};
+    targets.setOverride(key, &generated);
+    Lumir::FrameDrawer::PreparedPair p;
+    const Lumir::WorkloadConfiguration config;
+    ASSERT_TRUE(Lumir::FrameDrawer::preparePair(w, 0, config, framebuffers, targets, &generated, 65, p));
+    EXPECT_EQ(p.colorTarget, &generated);
+    EXPECT_EQ(p.fbKey.overrideId, 65u);
+    targets.removeOverride(key);
+    ASSERT_TRUE(Lumir::FrameDrawer::preparePair(w, 0, config, framebuffers, targets, &generated, 65, p));
+    EXPECT_NE(p.colorTarget, &generated);
+    EXPECT_EQ(p.fbKey.overrideId, 0u);
+    EXPECT_FALSE(Lumir::FrameDrawer::preparePair(w, 1, config, framebuffers, targets, nullptr, 0, p));
+}
+
+// GPU times of workloads summed per present: the first workload of a
+// present only opens its frame, and a frame line is due at the 150th
+// change of present.
+TEST(DisplayedFrameRules, GpuTimeLogSumsWorkloadsPerPresent) {
+    Lumir::GpuTimeLog log;
+    Lumir::GpuTimeLog::Line line;
+    uint32_t frameLines = 0, workloadLines = 0;
+    uint64_t present = 1;
+    // 150 presents of two workloads, one of 40 ms in every third present.
+    for (uint32_t frame = 0; frame < 151; frame++, present++) {
+        for (uint32_t k = 0; k < 2; k++) {
+            const double ms = (frame % 3 == 0 && k == 0) ? 40.0 : 1.0;
+            line = log.add(present, ms);
+            if (line.frames) {
+                frameLines++;
+                EXPECT_EQ(frame, 150u) << "the 150th frame closes when the 151st present starts";
+                EXPECT_EQ(line.maxWorkloadsPerFrame, 2u);
+                EXPECT_EQ(line.framesOver33, 50u);
+                EXPECT_DOUBLE_EQ(line.frameMax, 41.0);
+                EXPECT_DOUBLE_EQ(line.frameAverage, (50 * 41.0 + 100 * 2.0) / 150.0);
+            }
+            workloadLines += line.workloads;
+        }
+    }
+    EXPECT_EQ(frameLines, 1u);
+    EXPECT_EQ(workloadLines, 1u); // 302 workloads
 }
 
 } // namespace

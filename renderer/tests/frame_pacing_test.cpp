@@ -91,6 +91,41 @@ TEST_F(FramePacing, FramesAndWeightsByRate) {
     }
 }
 
+// With priming on, the real frame of a run's first layer asks for the
+// generated targets of its game frame to start from the real target.
+TEST_F(FramePacing, PrimingOnlyOnTheFirstLayerOfAGeneratingRun) {
+    struct Row {
+        const char *name;
+        bool prime;
+        uint32_t target, layer;
+        uint32_t primed;
+    };
+    const Row rows[] = {
+        {"first layer, 240/60", true, 240, 1, 3},
+        {"first layer, 120/60", true, 120, 1, 1},
+        {"second layer", true, 120, 2, 0},
+        {"not generating", true, 60, 1, 0},
+        {"switched off", false, 120, 1, 0},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        qrvInterpActive = false;
+        PresentSlots freshSlots;
+        PacingSwitches s;
+        s.prime = row.prime;
+        s.noSkip = true;
+        s.hfrCap = 5;
+        FramePacer p(freshSlots, s, [this] { return micros; });
+        RecordingSink out;
+        PacingInput in = generating(row.target, 60);
+        in.layer = row.layer;
+        p.renderGameFrame(in, out);
+        ASSERT_FALSE(out.frames.empty());
+        EXPECT_EQ(out.frames[0].primeTargets, row.primed);
+        for (size_t i = 1; i < out.frames.size(); i++) EXPECT_EQ(out.frames[i].primeTargets, 0u);
+    }
+}
+
 TEST_F(FramePacing, NoGenerationWithoutTargetForRepeatsOrWhenSwitchedOff) {
     struct Row {
         const char *name;
@@ -280,11 +315,13 @@ TEST(PacingSwitches, ReadFromTheEnvironment) {
         {"QRV_HFR_NOSKIP", "1", [](const PacingSwitches &s) { return s.noSkip && !s.noInterp; }},
         {"QRV_HFR_SYNC", "1", [](const PacingSwitches &s) { return s.sync && !s.noSkip; }},
         {"QRV_RUN_LOG", "1", [](const PacingSwitches &s) { return s.runLog && !s.sync; }},
+        {"QRV_HFR_PRIME", "", [](const PacingSwitches &s) { return s.prime && !s.runLog; }},
     };
     for (const Row &row : rows) {
         EXPECT_EXIT(
             {
-                for (const char *n : {"QRV_HFR_CAP", "QRV_NO_INTERP", "QRV_HFR_NOSKIP", "QRV_HFR_SYNC", "QRV_RUN_LOG"})
+                for (const char *n : {"QRV_HFR_CAP", "QRV_NO_INTERP", "QRV_HFR_NOSKIP", "QRV_HFR_SYNC", "QRV_RUN_LOG",
+                                      "QRV_HFR_PRIME"})
                     unsetenv(n);
                 setenv(row.name, row.value, 1);
                 std::exit(row.check(PacingSwitches::get()) ? 0 : 1);

@@ -80,6 +80,7 @@ struct PacingSwitches {
     bool noSkip = false;   // "QRV_HFR_NOSKIP"
     bool sync = false;     // "QRV_HFR_SYNC"
     bool runLog = false;   // "QRV_RUN_LOG"
+    bool prime = false;    // "QRV_HFR_PRIME"
 
     // Reads the environment now.
     static PacingSwitches read();
@@ -97,6 +98,9 @@ struct DisplayedFrame {
     int32_t generatedTarget = -1; // index into the run's generated targets; -1 = the real target
     uint32_t overrideId = 0;      // 0 for the real target
     double frameDuration = 0.0;   // seconds
+    // Generated targets (the first ones of the run's list) that start from
+    // the real target's image before this frame is drawn; 0 = none.
+    uint32_t primeTargets = 0;
 };
 
 struct FrameSink {

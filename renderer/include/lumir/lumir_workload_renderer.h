@@ -11,6 +11,8 @@
 
 #include "lumir/lumir_frame_pacing.h"
 #include "lumir/lumir_game_frame_ring.h"
+#include "lumir/lumir_render_target_manager.h"
+#include "lumir/lumir_workload_configuration.h"
 #include "lumir/lumir_workload_queue.h"
 
 namespace Lumir {
@@ -27,8 +29,10 @@ public:
         GameFrame *previous = nullptr;
         DisplayedFrame frame;
         uint32_t targetAddress = 0; // interpolation target, when `haveTarget`
-        int32_t targetPairIndex = -1;
+        int32_t targetPairIndex = -1; // -1: the key of an earlier workload of the run
+        RenderTargetKey targetKey;    // the target's colour key, when `haveTarget`
         bool haveTarget = false;
+        const WorkloadConfiguration *config = nullptr; // refreshed before the workload
         bool matchUploaderUsed = false;
         bool tilesMatched = false;
         bool lookAtsMatched = false;
@@ -42,7 +46,11 @@ public:
         // Returns once the present the workload belongs to may be drawn for
         // (or the queue stops).
         std::function<void(uint64_t presentId)> waitForPresentId;
-        // The display rate to generate frames for; 0 = none.
+        // Refreshes the settings the workload is drawn with; without it the
+        // defaults stay.
+        std::function<void(const Workload &, WorkloadConfiguration &)> configure;
+        // The display rate to generate frames for; 0 = none. Without it the
+        // configuration's target rate is used.
         std::function<uint32_t()> targetRate;
         // The interpolation target of a workload: its colour address and
         // pair; false when it has none.
@@ -60,6 +68,7 @@ public:
     // Render-thread state, for observation between workloads.
     const GameFrameRing &gameFrames() const { return frames; }
     const PacingResult &lastPacing() const { return pacing; }
+    const WorkloadConfiguration &configuration() const { return config; }
 
 private:
     Drawer &drawer;
@@ -68,8 +77,9 @@ private:
     RunTracker runs;
     GameFrameRing frames;
     PacingResult pacing;
+    WorkloadConfiguration config;
     // The interpolation target of the last workload that had one.
-    uint32_t lastTargetAddress = 0;
+    RenderTargetKey lastTargetKey;
     bool lastTargetValid = false;
 };
 
