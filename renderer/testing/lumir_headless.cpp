@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "lumir/lumir_buffer_uploader.h"
+#include "lumir/lumir_frame_drawer.h"
 #include "lumir/lumir_framebuffer_manager.h"
 #include "lumir/lumir_framebuffer_renderer.h"
 #include "lumir/lumir_interpreter.h"
@@ -17,6 +18,8 @@
 #include "lumir/lumir_texture_cache.h"
 #include "lumir/lumir_vertex_processors.h"
 #include "lumir/lumir_workload.h"
+#include "lumir/lumir_workload_queue.h"
+#include "lumir/lumir_workload_renderer.h"
 #include "orvane/vulkan/vulkan_interface.h"
 
 namespace Lumir::testing {
@@ -72,6 +75,22 @@ bool checkRequest(const HeadlessRequest &r, std::string &error) {
             return false;
         }
     }
+    if (!r.followingLists.empty() || r.targetRate != 0 || r.gameRate != 0) {
+        if (!r.throughRing || (!r.followingLists.empty() && r.list != HeadlessRequest::List::DisplayList)) {
+            error = "following lists and frame generation need display lists through the workload ring";
+            return false;
+        }
+        for (uint32_t start : r.followingLists) {
+            if (start % 8 != 0 || uint64_t(start) + 8 > r.rdram.size()) {
+                error = "every following display list must start at an 8-byte aligned address inside the image";
+                return false;
+            }
+        }
+    }
+    if (r.throughRing && r.renderToRAM) {
+        error = "a frame is drawn either into RDRAM or through the workload ring, not both";
+        return false;
+    }
     if (r.bitsPerPixel != 16 && r.bitsPerPixel != 32) {
         error = "the framebuffer pixel size must be 16 or 32 bits";
         return false;
@@ -89,6 +108,72 @@ bool checkRequest(const HeadlessRequest &r, std::string &error) {
 }
 
 } // namespace
+
+// The render thread's side. The graphics thread waits at each hand-over
+// until the workload is drawn, so the two never use the shared framebuffer
+// records at once.
+struct HeadlessRenderer::Ring final : WorkloadQueueAccess {
+    std::unique_ptr<RenderWorker> worker; // "Workload Graphics" of the render thread
+    std::unique_ptr<BufferUploader> tileUploader;
+    PresentSlots slots;
+    std::unique_ptr<FrameDrawer> drawer;
+    std::unique_ptr<WorkloadRenderer> renderer;
+    WorkloadQueue queue;
+    uint32_t gameRate = 0;
+
+    ~Ring() override { queue.stop(); }
+    Workload &writeSlot() override { return queue.writeSlot(); }
+    uint32_t writeCursor() const override { return queue.writeCursor(); }
+    void advanceToNextWorkload() override {
+        const uint64_t id = queue.writeSlot().workloadId;
+        if (gameRate != 0) queue.writeSlot().gameRate = gameRate;
+        queue.advanceToNextWorkload();
+        queue.waitForWorkloadId(id);
+        queue.waitForIdle();
+    }
+    Workload &previousWriteSlot() override { return queue.previousWriteSlot(); }
+    void repeatLastWorkload() override { queue.repeatLastWorkload(); }
+    void waitForWorkloadId(uint64_t id) override { queue.waitForWorkloadId(id); }
+    void waitForIdle() override { queue.waitForIdle(); }
+};
+
+void HeadlessRenderer::startRing(uint32_t targetRate, uint32_t gameRate) {
+    ring = std::make_unique<Ring>();
+    ring->gameRate = gameRate;
+    ring->worker = std::make_unique<RenderWorker>(renderDevice.get(), "Workload Graphics",
+                                                  orvane::RenderCommandListType::DIRECT);
+    ring->tileUploader = std::make_unique<BufferUploader>(renderDevice.get());
+    FrameDrawer::External ext;
+    ext.device = renderDevice.get();
+    ext.worker = ring->worker.get();
+    ext.shaderLibrary = shaderLibrary.get();
+    ext.shaderCache = shaderCache.get();
+    ext.textureCache = textureCache.get();
+    ext.tileUploader = ring->tileUploader.get();
+    ext.framebufferManager = &state->framebufferManager;
+    ext.targetManager = pairTargets.get();
+    ring->drawer = std::make_unique<FrameDrawer>(ext);
+    ring->drawer->ubershadersOnly = true;
+    WorkloadRenderer::Hooks hooks;
+    if (targetRate != 0) {
+        hooks.targetRate = [targetRate] { return targetRate; };
+        hooks.chooseTarget = [](const Workload &w, uint32_t &address, int32_t &pairIndex) {
+            if (w.fbPairCount == 0) return false;
+            address = w.fbPairs[0].colorImage.address;
+            pairIndex = 0;
+            return true;
+        };
+    }
+    // Software drawing is slower than the game's period: no frame is
+    // skipped for time, so every displayed frame is drawn.
+    PacingSwitches switches = PacingSwitches::get();
+    switches.noSkip = true;
+    ring->renderer = std::make_unique<WorkloadRenderer>(*ring->drawer, ring->slots, hooks, switches);
+    ring->queue.start(ring->renderer.get());
+}
+
+WorkloadQueue *HeadlessRenderer::ringQueue() const { return ring != nullptr ? &ring->queue : nullptr; }
+FrameDrawer *HeadlessRenderer::ringDrawer() const { return ring != nullptr ? ring->drawer.get() : nullptr; }
 
 std::unique_ptr<HeadlessRenderer> HeadlessRenderer::create(std::string &error, bool validation,
                                                            std::function<void(const char *)> onMessage) {
@@ -120,6 +205,7 @@ std::unique_ptr<HeadlessRenderer> HeadlessRenderer::create(std::string &error, b
 HeadlessRenderer::~HeadlessRenderer() {
     // GPU objects of the workload, the framebuffers and the targets go
     // before the library and the device.
+    ring.reset();
     interpreter.reset();
     state.reset();
     resetGpuSide();
@@ -137,7 +223,10 @@ HeadlessRenderer::~HeadlessRenderer() {
     renderDevice.reset();
 }
 
-const Workload &HeadlessRenderer::workload() const { return state->currentWorkload(); }
+const Workload &HeadlessRenderer::workload() const {
+    // Through the ring the state already fills the next slot.
+    return ring != nullptr ? ring->queue.previousWriteSlot() : state->currentWorkload();
+}
 
 bool HeadlessRenderer::familyFromName(const std::string &name, GBIUCode &family) {
     for (const FamilyName &entry : familyNames) {
@@ -153,6 +242,7 @@ bool HeadlessRenderer::render(const HeadlessRequest &request, HeadlessFrame &fra
     if (!checkRequest(request, error)) {
         return false;
     }
+    ring.reset();
     interpreter.reset();
     state.reset();
     resetGpuSide();
@@ -175,7 +265,7 @@ bool HeadlessRenderer::render(const HeadlessRequest &request, HeadlessFrame &fra
     external.transformsUploader = transformsUploader.get();
     external.userConfig = &userConfig;
     external.emulatorConfig = &emulatorConfig;
-    if (request.renderToRAM) {
+    if (request.renderToRAM || request.throughRing) {
         // Everything the end of the frame draws pairs with, as the
         // application would attach it.
         makeDrawObjects();
@@ -188,14 +278,17 @@ bool HeadlessRenderer::render(const HeadlessRequest &request, HeadlessFrame &fra
         external.framebufferRenderer = pairRenderer.get();
         external.rspProcessor = rspProcessor.get();
     }
+    if (request.throughRing) {
+        startRing(request.targetRate, request.gameRate);
+        external.workloadAccess = ring.get();
+    }
     state->setup(external);
     if (request.renderToRAM) state->setRenderToRAM(1);
 
     // One frame counter across renders: the texture cache measures idle
     // textures on it.
     state->submissionFrame = ++frameCounter;
-    Workload &workload = state->currentWorkload();
-    workload.begin(frameCounter);
+    state->currentWorkload().begin(frameCounter);
     if (request.list == HeadlessRequest::List::RDP) {
         interpreter->processRDPLists(request.start, request.end);
     } else {
@@ -204,6 +297,11 @@ bool HeadlessRenderer::render(const HeadlessRequest &request, HeadlessFrame &fra
     }
     // A list without its own full sync is closed here.
     if (state->workloadCounter == 0) state->fullSync();
+    for (uint32_t start : request.followingLists) {
+        const uint64_t before = state->workloadCounter;
+        interpreter->processDisplayLists(start);
+        if (state->workloadCounter == before) state->fullSync();
+    }
 
     // Framebuffer memory is recorded as the frame
     // left it, so later CPU writes are found.
@@ -229,6 +327,25 @@ bool HeadlessRenderer::render(const HeadlessRequest &request, HeadlessFrame &fra
         } else {
             for (uint32_t c = 0; c < 4; c++) out[c] = byteAt(base + 4 * i + c);
             frame.words[i] = uint32_t(out[0]) << 24 | uint32_t(out[1]) << 16 | uint32_t(out[2]) << 8 | out[3];
+        }
+    }
+    if (request.throughRing) {
+        const uint8_t siz = request.bitsPerPixel == 16 ? 2 : 3;
+        RenderTarget *target =
+            pairTargets->get({request.framebufferAddress, request.width, siz, Framebuffer::Color}, true);
+        if (target->isEmpty() || target->width < request.width || target->height < request.height) {
+            error = "the render thread drew no colour target of that size at that address";
+            return false;
+        }
+        HeadlessTarget drawn;
+        readTarget(target, request.width, request.height, drawn);
+        frame.rgba = std::move(drawn.rgba);
+        const uint64_t serial = ring->queue.previousWriteSlot().runSerial;
+        std::lock_guard lock(ring->drawer->generatedMutex());
+        for (const auto &generated : ring->drawer->generatedTargets(uint32_t(serial % 3))) {
+            if (generated->isEmpty() || generated->width < request.width || generated->height < request.height) break;
+            readTarget(generated.get(), request.width, request.height, drawn);
+            frame.generated.push_back(std::move(drawn.rgba));
         }
     }
     return true;

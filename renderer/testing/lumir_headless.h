@@ -48,6 +48,10 @@ class RSPProcessor;
 class RenderFramebufferManager;
 class RenderTargetManager;
 class TextureCache;
+class FrameDrawer;
+class WorkloadQueue;
+class WorkloadRenderer;
+struct PresentSlots;
 struct Framebuffer;
 struct RenderTarget;
 struct State;
@@ -77,6 +81,19 @@ struct HeadlessRequest {
     // The emulator configuration's switch: framebuffer areas a later pair
     // loads as textures are copied on the GPU (else read back from RDRAM).
     bool copyWithGPU = true;
+    // Hand the closed workload to the workload ring and let the render
+    // thread draw it, as the application does; `rgba` is then the
+    // framebuffer's colour target read back (RDRAM is not written, so
+    // `words` stay as memory holds them). Not with `renderToRAM`.
+    bool throughRing = false;
+    // Through the ring only: display lists run after the first one, each
+    // closed as a workload of its own (game frames in a row), and frame
+    // generation: the display rate to generate frames for and the game rate
+    // stamped on every workload (0: none). The first pair's colour image is
+    // the interpolation target.
+    std::vector<uint32_t> followingLists;
+    uint32_t targetRate = 0;
+    uint32_t gameRate = 0;
 };
 
 struct HeadlessFrame {
@@ -86,6 +103,9 @@ struct HeadlessFrame {
     std::vector<uint32_t> words;
     // 8-bit RGBA, row by row (5-bit channels widened as x << 3 | x >> 2; alpha bit to 0 or 255).
     std::vector<uint8_t> rgba;
+    // Through the ring with frame generation: the generated targets of the
+    // last workload's run as 8-bit RGBA, in their order.
+    std::vector<std::vector<uint8_t>> generated;
 };
 
 struct HeadlessTargetRequest {
@@ -182,9 +202,14 @@ public:
     // The framebuffer renderer of the last `drawPairs`, or null.
     const FramebufferRenderer *framebufferRenderer() const { return pairRenderer.get(); }
 
+    // The ring and drawer of the last `throughRing` render; null otherwise.
+    WorkloadQueue *ringQueue() const;
+    FrameDrawer *ringDrawer() const;
+
     orvane::RenderDevice *device() const { return renderDevice.get(); }
     RenderWorker *worker() const { return renderWorker.get(); }
-    // The workload of the last render, its draw data uploaded.
+    // The workload of the last render, its draw data uploaded (through the
+    // ring: the ring slot it was handed over in).
     const Workload &workload() const;
 
     // Names accepted by `familyFromName` ("F3DEX2", "S2DEX", ...).
@@ -227,6 +252,11 @@ private:
     std::unique_ptr<RenderFramebufferManager> pairFramebuffers;
     std::unique_ptr<FramebufferRenderer> pairRenderer;
     std::unique_ptr<RSPProcessor> rspProcessor;
+    // The workload ring and its render thread, for `throughRing`; stopped
+    // before the state goes.
+    struct Ring;
+    std::unique_ptr<Ring> ring;
+    void startRing(uint32_t targetRate, uint32_t gameRate);
 };
 
 } // namespace testing

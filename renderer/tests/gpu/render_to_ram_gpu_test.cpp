@@ -58,7 +58,8 @@ protected:
     // Runs `list` with render-to-RAM on and returns the framebuffer at
     // `address` as RDRAM holds it afterwards.
     static HeadlessFrame run(lumir_test::GuestImage &guest, const rdp::Words &list, uint32_t address,
-                             uint32_t bitsPerPixel, bool displayList = false, bool copyWithGPU = true) {
+                             uint32_t bitsPerPixel, bool displayList = false, bool copyWithGPU = true,
+                             bool throughRing = false) {
         rdp::Words words = list;
         if (displayList) words = words + rdp::Words{0xDF000000u, 0};
         for (size_t i = 0; i < words.size(); i++) guest.write32(ListAddress + uint32_t(4 * i), words[i]);
@@ -72,7 +73,8 @@ protected:
         request.width = Width;
         request.height = Height;
         request.bitsPerPixel = bitsPerPixel;
-        request.renderToRAM = true;
+        request.renderToRAM = !throughRing;
+        request.throughRing = throughRing;
         request.copyWithGPU = copyWithGPU;
         HeadlessFrame frame;
         std::string error;
@@ -80,6 +82,38 @@ protected:
         return frame;
     }
 
+    // Two F3DEX2 triangles in shade colour over a 32-bit image at ColorA:
+    // the viewport covers the image and the projection brings model units
+    // of 100 to its edges.
+    static void writeTriangles(lumir_test::GuestImage &guest) {
+        guest.writeViewport(0x2000, Width * 2, Height * 2, 511, Width * 2, Height * 2, 511);
+        const double projection[4][4] = {{0.01, 0, 0, 0}, {0, 0.01, 0, 0}, {0, 0, 0.01, 0}, {0, 0, 0, 1}};
+        const double identity[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+        guest.writeMatrix(0x2100, projection);
+        guest.writeMatrix(0x2200, identity);
+        const std::vector<uint8_t> colour = {0x30, 0xA0, 0x60, 0xFF};
+        guest.writeVertex(0x3000, -80, -60, 0, 0, 0, colour);
+        guest.writeVertex(0x3010, 70, -40, 0, 0, 0, colour);
+        guest.writeVertex(0x3020, -10, 80, 0, 0, 0, colour);
+        guest.writeVertex(0x3030, 90, 70, 0, 0, 0, colour);
+    }
+    static rdp::Words triangleList() {
+        return rdp::colorImage(0, 3, Width, ColorA) + rdp::scissor(0, 0, 0, Width << 2, Height << 2) +
+               rdp::otherMode(CycleOne, 0) + CombineShade + f3dex2::geometryMode(~0u, 0x200004) +
+               f3dex2::viewport(0x2000) + f3dex2::matrix(4 | 2, 0x2100) + f3dex2::matrix(2, 0x2200) +
+               f3dex2::vertex(4, 0, 0x3000) + f3dex2::tri2(0, 1, 2, 1, 3, 2);
+    }
+    // A fill of image A, then a copy-mode rectangle into image B whose
+    // texture is loaded from A's memory.
+    static rdp::Words samplingList(uint32_t fill) {
+        return rdp::colorImage(0, 2, Width, ColorA) + rdp::scissor(0, 0, 0, Width << 2, Height << 2) +
+               rdp::otherMode(CycleFill, 0) + rdp::fillColor(fill << 16 | fill) +
+               rdp::fillRect(0, 0, (Width - 1) << 2, 3 << 2) + rdp::colorImage(0, 2, Width, ColorB) +
+               rdp::textureImage(0, 2, Width, ColorA) + rdp::tile(7, 0, 2, 2, 0) +
+               rdp::loadTile(7, 0, 0, 7 << 2, 3 << 2) + rdp::tile(0, 0, 2, 2, 0) +
+               rdp::tileSize(0, 0, 0, 7 << 2, 3 << 2) + rdp::otherMode(CycleCopy, 0) +
+               rdp::texRectRaw(false, 0, 10 << 2, 5 << 2, 17 << 2, 8 << 2, 0, 0, 4 << 10, 1 << 10) + rdp::fullSync();
+    }
 };
 
 TEST_F(RenderToRAMTest, FillRectanglesAreWrittenBackExactly) {
@@ -147,21 +181,8 @@ TEST_F(RenderToRAMTest, TriangleListFillsItsInteriorExactlyAndItsEdgesWithinAPix
     lumir_test::GuestImage guest = image(ColorA, 32, background);
     // Viewport over the whole 32x16 image; the projection brings model
     // units of 100 to the viewport's edges.
-    guest.writeViewport(0x2000, Width * 2, Height * 2, 511, Width * 2, Height * 2, 511);
-    const double projection[4][4] = {{0.01, 0, 0, 0}, {0, 0.01, 0, 0}, {0, 0, 0.01, 0}, {0, 0, 0, 1}};
-    const double identity[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
-    guest.writeMatrix(0x2100, projection);
-    guest.writeMatrix(0x2200, identity);
-    const std::vector<uint8_t> colour = {0x30, 0xA0, 0x60, 0xFF};
-    guest.writeVertex(0x3000, -80, -60, 0, 0, 0, colour);
-    guest.writeVertex(0x3010, 70, -40, 0, 0, 0, colour);
-    guest.writeVertex(0x3020, -10, 80, 0, 0, 0, colour);
-    guest.writeVertex(0x3030, 90, 70, 0, 0, 0, colour);
-    const rdp::Words list = rdp::colorImage(0, 3, Width, ColorA) + rdp::scissor(0, 0, 0, Width << 2, Height << 2) +
-                            rdp::otherMode(CycleOne, 0) + CombineShade + f3dex2::geometryMode(~0u, 0x200004) +
-                            f3dex2::viewport(0x2000) + f3dex2::matrix(4 | 2, 0x2100) + f3dex2::matrix(2, 0x2200) +
-                            f3dex2::vertex(4, 0, 0x3000) + f3dex2::tri2(0, 1, 2, 1, 3, 2);
-    const HeadlessFrame frame = run(guest, list, ColorA, 32, true);
+    writeTriangles(guest);
+    const HeadlessFrame frame = run(guest, triangleList(), ColorA, 32, true);
 
     // The triangles as the RSP model placed their vertices.
     const Lumir::DrawData &data = renderer->workload().drawData;
@@ -209,14 +230,7 @@ TEST_F(RenderToRAMTest, APairSamplesWhatAnEarlierPairDrew) {
         lumir_test::GuestImage guest = image(ColorB, 16, 0x0001);
         for (uint32_t i = 0; i < Width * Height; i++) guest.write16(ColorA + 2 * i, 0x0001);
         const uint32_t fill = 0x07C1; // opaque green
-        const rdp::Words list =
-            rdp::colorImage(0, 2, Width, ColorA) + rdp::scissor(0, 0, 0, Width << 2, Height << 2) +
-            rdp::otherMode(CycleFill, 0) + rdp::fillColor(fill << 16 | fill) +
-            rdp::fillRect(0, 0, (Width - 1) << 2, 3 << 2) + rdp::colorImage(0, 2, Width, ColorB) +
-            rdp::textureImage(0, 2, Width, ColorA) + rdp::tile(7, 0, 2, 2, 0) + rdp::loadTile(7, 0, 0, 7 << 2, 3 << 2) +
-            rdp::tile(0, 0, 2, 2, 0) + rdp::tileSize(0, 0, 0, 7 << 2, 3 << 2) + rdp::otherMode(CycleCopy, 0) +
-            rdp::texRectRaw(false, 0, 10 << 2, 5 << 2, 17 << 2, 8 << 2, 0, 0, 4 << 10, 1 << 10) + rdp::fullSync();
-        const HeadlessFrame frame = run(guest, list, ColorB, 16, false, copyWithGPU);
+        const HeadlessFrame frame = run(guest, samplingList(fill), ColorB, 16, false, copyWithGPU);
         const Lumir::Workload &w = renderer->workload();
         ASSERT_EQ(w.fbPairCount, 2u);
         EXPECT_EQ(w.drawData.callTiles.at(0).tileCopyUsed, copyWithGPU);
@@ -230,6 +244,52 @@ TEST_F(RenderToRAMTest, APairSamplesWhatAnEarlierPairDrew) {
                     ADD_FAILURE() << "(" << x << "," << y << ") 0x" << std::hex << frame.words[y * Width + x]
                                   << " expected 0x" << expected;
                 }
+            }
+        }
+        EXPECT_EQ(wrong, 0u);
+    }
+}
+
+// A workload handed to the ring is drawn by the render thread into its
+// targets with the same pixels the end of the frame writes into RDRAM:
+// fills, triangles and a pair that samples an earlier pair through a tile
+// copy. The background is opaque black, what a target made anew starts
+// with when memory has no snapshot of its framebuffer yet (the first frame
+// that draws it).
+TEST_F(RenderToRAMTest, TheRenderThreadDrawsWhatTheEndOfTheFrameDraws) {
+    const struct Case {
+        const char *name;
+        uint32_t bits, address;
+        bool displayList;
+        rdp::Words list;
+    } cases[] = {
+        {"fill", 32, ColorA, false,
+         rdp::colorImage(0, 3, Width, ColorA) + rdp::scissor(0, 0, 0, Width << 2, Height << 2) +
+             rdp::otherMode(CycleFill, 0) + rdp::fillColor(0x12C456FF) +
+             rdp::fillRect(5 << 2, 3 << 2, 20 << 2, 9 << 2) + rdp::fullSync()},
+        {"triangles", 32, ColorA, true, triangleList()},
+        {"tile copy", 16, ColorB, false, samplingList(0x07C1)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint32_t background = c.bits == 16 ? 0x0001 : 0x000000FF;
+        const auto frameOf = [&](bool throughRing) {
+            lumir_test::GuestImage guest = image(c.address, c.bits, background);
+            // Image A of the sampling case.
+            for (uint32_t i = 0; c.address != ColorA && i < Width * Height; i++) guest.write16(ColorA + 2 * i, 0x0001);
+            writeTriangles(guest);
+            return run(guest, c.list, c.address, c.bits, c.displayList, true, throughRing);
+        };
+        const HeadlessFrame inRAM = frameOf(false);
+        const HeadlessFrame drawn = frameOf(true);
+        ASSERT_EQ(drawn.rgba.size(), inRAM.rgba.size());
+        // 16-bit memory keeps five bits a channel.
+        const int tolerance = c.bits == 16 ? 8 : 0;
+        uint32_t wrong = 0;
+        for (size_t i = 0; i < drawn.rgba.size(); i++) {
+            if (std::abs(int(drawn.rgba[i]) - int(inRAM.rgba[i])) > tolerance && wrong++ < 4) {
+                ADD_FAILURE() << "pixel " << i / 4 << " channel " << i % 4 << ": " << int(drawn.rgba[i])
+                              << " drawn, " << int(inRAM.rgba[i]) << " in memory";
             }
         }
         EXPECT_EQ(wrong, 0u);
