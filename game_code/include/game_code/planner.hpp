@@ -190,6 +190,21 @@ constexpr uint32_t kReactionEntries = 0x80152CA4; // 8 s16 entry numbers
 constexpr uint32_t kCornerReach = 0x801557E8;     // doubles of the position tests
 constexpr uint32_t kCornerDepth = 0x80155690;
 constexpr uint32_t kCornerNear = 0x801556C0;
+
+// Exchange handlers (wrestler state handlers).
+constexpr uint32_t kReplyMasks = 0x80152DF0;     // u16 by follow-up kind 0-4: the buttons that answer it
+constexpr uint32_t kSideMotions = 0x80152DFC;    // u16 motion by side code 0-3
+constexpr uint32_t kAnswerChances = 0x80152E04;  // u16 per mille by min(answers, 2)
+constexpr uint32_t kReplyChances = 0x80152E0C;   // u16 per mille by min(tries, 5)
+constexpr uint32_t kPatternLimit = 0x80155F28;   // double: the other's factor at most this
+constexpr uint32_t kTopChanceBase = 0x80155F58;  // doubles: chance = scale x (base / n)
+constexpr uint32_t kTopChanceScale = 0x80155F60;
 } // namespace Tables
+
+// Motions of the entries 284, 285 and 286 (variant 0, then 1) of the wrestler
+// that leads an exchange; its receiver reads them by the leader's index.
+constexpr uint32_t kExchangeMotions = 0x8015D9D0; // s16 [6 rows][4 wrestlers]
+constexpr uint32_t exchange_motion_at(int row, int32_t i) { return kExchangeMotions + 8 * uint32_t(row) + 2 * uint32_t(i); }
+constexpr uint32_t kContactOption = 0x800A44D9;   // u8 (bit 16 of the rule word), bit 0: contact needs a button 0x000F
 
 } // namespace game_code::planner
