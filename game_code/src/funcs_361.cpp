@@ -17,6 +17,9 @@ GAME_DECL(80032540);
 GAME_DECL(800F8110);
 GAME_DECL(800F8144);
 GAME_DECL(8009FF24);
+GAME_DECL(8009FF38);
+GAME_DECL(80159584);
+GAME_DECL(801593C4);
 GAME_DECL(8009FF4C);
 GAME_DECL(8009FF60);
 GAME_DECL(800A0014);
@@ -27,7 +30,6 @@ GAME_DECL_IN(8011BB50, ovl_c);
 namespace {
 
 constexpr uint32_t kRecordSize = 148;
-constexpr uint32_t kItemIcons = 0x8017714C;  // screen 9's objects
 constexpr uint32_t kScreen9 = 0x80177138;
 constexpr uint32_t kScreen9Focus = 0x8017713C;
 constexpr uint32_t kScreen10Mode = 0x8017727A;
@@ -161,6 +163,44 @@ GAME_FUNC(ovl_c, 801593F4, 0x194) {
     ctx->r31 = S32(u32(rdram, at + kMarkRa));
     pop_frame(ctx, kMarkFrame);
     ctx->r2 = S32(uint32_t(r));
+}
+
+// ---- the replaced page builder's loop -----------------------------------------------------------
+// No code reaches these two: the fan edition replaced the start of their
+// routine. s1 = the item id, s4 = 148 * s1, s0 = the next icon's flags,
+// s2 = the icons filled; the routine's own frame was never built, so the
+// loop's end returns as it stands.
+
+GAME_FUNC(ovl_c, 80159584, 0x8) { GAME_TAIL_CALL(8009FF38); }
+
+// After the trampoline: v0 = the table base + s4.
+GAME_FUNC(ovl_c, 8015958C, 0xEC) {
+    if (u8(rdram, U32(ctx->r2) - 440) != 0) {
+        const uint32_t o = U32(ctx->r16) - of::kFlags;
+        const uint32_t id = U32(ctx->r17);
+        set_flags(rdram, o, flags(rdram, o) & ~0xFu);
+        put16(rdram, o + of::kValue, 0);
+        put16(rdram, o + of::kKind, uint16_t(0x7800 + id));
+        const bool marked = PM_CALL(801593C4, id, 0) != 0;
+        set_flags(rdram, o, (flags(rdram, o) & ~4u) | (marked ? 4 : 0));
+        ctx->r16 = S32(U32(ctx->r16) + object::kSize);
+        ctx->r18 = S32(U32(ctx->r18) + 1);
+    }
+    ctx->r17 = S32(U32(ctx->r17) + 1);
+    ctx->r20 = S32(U32(ctx->r20) + kRecordSize);
+    if (int32_t(U32(ctx->r17)) <= 7) GAME_TAIL_CALL(80159584);
+    const uint32_t filled = U32(ctx->r18);
+    if (filled < 8) {
+        const uint32_t o = U32(ctx->r16) - of::kFlags;
+        set_flags(rdram, o, flags(rdram, o) & ~0xFu);
+        put16(rdram, o + of::kKind, 0x78FF);
+        put16(rdram, o + of::kValue, 0);
+        for (uint32_t k = 1; filled + k < 8; ++k) {
+            const uint32_t rest = o + object::kSize * k;
+            put16(rdram, rest + of::kKind, 0xFFFF);
+            set_flags(rdram, rest, flags(rdram, rest) | 1);
+        }
+    }
 }
 
 // ---- page set-up -------------------------------------------------------------------------------

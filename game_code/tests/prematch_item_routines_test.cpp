@@ -9,6 +9,7 @@ GAME_DECL(80159688);
 GAME_DECL(801597F0);
 GAME_DECL(8015AD00);
 GAME_DECL(8015ACE0);
+GAME_DECL(80159584);
 
 namespace {
 
@@ -145,7 +146,6 @@ TEST_F(PrematchItemRoutines, ClearCurrentItem) {
     struct Case {
         int32_t item;
         int16_t count_before, count_after;
-        bool cleared;
     };
     const Case cases[] = {{4, 3, 2}, {30, 0, 0}, {-1, 1, 0}, {31, 2, 1}};
     for (const auto& c : cases) {
@@ -189,6 +189,32 @@ TEST_F(PrematchItemRoutines, ClearRecordAndOptionAnswer) {
         ASSERT_TRUE(run(func_8015ACE0));
         EXPECT_EQ(int32_t(v0()), answer);
     }
+}
+
+// The replaced page builder's loop, entered at its head with the first
+// item: icons for the records in use, then the empty icon and blanks.
+TEST_F(PrematchItemRoutines, ReplacedPageLoop) {
+    fake(0x801593C4, [](uint8_t*, zarnet_context* c) { c->r2 = U32(c->r4) == 3 ? 2 : 0; });
+    for (int32_t id = 0; id < 9; ++id) w8(record(id) + 0x78, id == 1 || id == 3 || id == 4 || id == 8 ? 1 : 0);
+    for (uint32_t k = 0; k < 8; ++k) {
+        w16(icon(k) + 0x4A, 0x00F4);
+        w16(icon(k) + 0x62, 5);
+    }
+    reg(16, icon(0) + 0x4A);
+    reg(17, 0);
+    reg(18, 0);
+    reg(20, 0);
+    ASSERT_TRUE(run(func_80159584));
+    const uint16_t kinds[] = {0x7801, 0x7803, 0x7804, 0x78FF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
+    const uint16_t flags[] = {0x00F0, 0x00F4, 0x00F0, 0x00F0, 0x00F5, 0x00F5, 0x00F5, 0x00F5};
+    for (uint32_t k = 0; k < 8; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(w16(icon(k) + 0x60), kinds[k]);
+        EXPECT_EQ(w16(icon(k) + 0x4A), flags[k]);
+        EXPECT_EQ(w16(icon(k) + 0x62), k < 4 ? 0 : 5);
+    }
+    EXPECT_EQ(reg(18), 3u);
+    EXPECT_EQ(reg(17), 8u);
 }
 
 } // namespace
