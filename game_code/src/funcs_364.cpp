@@ -392,7 +392,7 @@ GAME_FUNC(ovl_c, 8015A120, 0x4) {
     GAME_TAIL_CALL(8015A124);
 }
 
-GAME_FUNC(ovl_c, 8015A124, 0x34) {
+GAME_FUNC(ovl_c, 8015A124, 0x2B4) {
     const uint32_t at = sp(ctx);
     ctx->r16 = S32(u32(rdram, at + kS0));
     ctx->r17 = S32(u32(rdram, at + kS0 + 4));

@@ -359,7 +359,7 @@ GAME_FUNC(ovl_c, 8015D400, 0x4C4) {
 }
 
 // One frame of the editor; v0 = the next screen (23 to stay).
-GAME_FUNC(ovl_c, 8015D8C4, 0x600) {
+GAME_FUNC(ovl_c, 8015D8C4, 0x678) {
     const auto f = enter(rdram, ctx, 0x20);
     const uint8_t kind_before = uint8_t(kind(rdram));
     const int16_t focus_before = s16(rdram, kFocusRow);
