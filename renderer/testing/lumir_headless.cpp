@@ -75,7 +75,7 @@ bool checkRequest(const HeadlessRequest &r, std::string &error) {
             return false;
         }
     }
-    if (!r.followingLists.empty() || r.targetRate != 0 || r.gameRate != 0) {
+    if (!r.followingLists.empty() || r.targetRate != 0 || r.gameRate != 0 || r.specialisedPipelines) {
         if (!r.throughRing || (!r.followingLists.empty() && r.list != HeadlessRequest::List::DisplayList)) {
             error = "following lists and frame generation need display lists through the workload ring";
             return false;
@@ -137,7 +137,7 @@ struct HeadlessRenderer::Ring final : WorkloadQueueAccess {
     void waitForIdle() override { queue.waitForIdle(); }
 };
 
-void HeadlessRenderer::startRing(uint32_t targetRate, uint32_t gameRate) {
+void HeadlessRenderer::startRing(uint32_t targetRate, uint32_t gameRate, bool specialised) {
     ring = std::make_unique<Ring>();
     ring->gameRate = gameRate;
     ring->worker = std::make_unique<RenderWorker>(renderDevice.get(), "Workload Graphics",
@@ -153,7 +153,7 @@ void HeadlessRenderer::startRing(uint32_t targetRate, uint32_t gameRate) {
     ext.framebufferManager = &state->framebufferManager;
     ext.targetManager = pairTargets.get();
     ring->drawer = std::make_unique<FrameDrawer>(ext);
-    ring->drawer->ubershadersOnly = true;
+    ring->drawer->ubershadersOnly = !specialised;
     WorkloadRenderer::Hooks hooks;
     if (targetRate != 0) {
         hooks.targetRate = [targetRate] { return targetRate; };
@@ -279,7 +279,7 @@ bool HeadlessRenderer::render(const HeadlessRequest &request, HeadlessFrame &fra
         external.rspProcessor = rspProcessor.get();
     }
     if (request.throughRing) {
-        startRing(request.targetRate, request.gameRate);
+        startRing(request.targetRate, request.gameRate, request.specialisedPipelines);
         external.workloadAccess = ring.get();
     }
     state->setup(external);

@@ -94,6 +94,9 @@ struct HeadlessRequest {
     std::vector<uint32_t> followingLists;
     uint32_t targetRate = 0;
     uint32_t gameRate = 0;
+    // Through the ring: draw with specialised pipelines where they are
+    // compiled (the ubershader elsewhere) instead of the ubershader only.
+    bool specialisedPipelines = false;
 };
 
 struct HeadlessFrame {
@@ -256,7 +259,7 @@ private:
     // before the state goes.
     struct Ring;
     std::unique_ptr<Ring> ring;
-    void startRing(uint32_t targetRate, uint32_t gameRate);
+    void startRing(uint32_t targetRate, uint32_t gameRate, bool specialised);
 };
 
 } // namespace testing

@@ -148,6 +148,11 @@ public:
     std::atomic<bool> ubershadersVisible{false};
 
     FramebufferRenderer &framebufferRenderer() { return *renderer; }
+    // Wall time of the last 120 displayed frames in milliseconds, recording
+    // and the waits for the GPU included.
+    const ProfilingTimer &frameTimes() const { return renderFrameTimer; }
+    // GPU time of the last 120 workload submissions in milliseconds.
+    const ProfilingTimer &gpuTimes() const { return gpuFrameTimer; }
     const Counters &counters() const { return counts; }
     RenderTarget *dummyDepthTarget() const { return dummyDepth.get(); }
 
