@@ -174,6 +174,16 @@ void FrameDrawer::destroyGeneratedTargets() {
     }
 }
 
+void FrameDrawer::destroyTargets(std::mutex *presentMutex) {
+    std::unique_lock<std::mutex> presentLock, fbLock;
+    if (presentMutex != nullptr) presentLock = std::unique_lock(*presentMutex);
+    if (ext.framebufferMutex != nullptr) fbLock = std::unique_lock(*ext.framebufferMutex);
+    framebufferCache->destroyAll();
+    ext.targetManager->destroyAll();
+    ext.framebufferManager->destroyAllTileCopies();
+    destroyGeneratedTargets();
+}
+
 RenderTarget *FrameDrawer::generatedTarget(uint64_t runSerial, uint32_t index, uint32_t address) {
     std::lock_guard lock(generatedMutex_);
     auto &list = generated[runSerial % 3];

@@ -2,6 +2,7 @@
 // the window and the display.
 #include <gtest/gtest.h>
 
+#include "lumir/lumir_render_settings.h"
 #include "lumir/lumir_workload_configuration.h"
 
 namespace {
@@ -82,6 +83,63 @@ TEST(WorkloadConfiguration, ResolutionAndTargetRate) {
         EXPECT_FLOAT_EQ(config.resolutionScale.y, row.multiplier);
         EXPECT_EQ(config.downsampleMultiplier, uint32_t(row.downsample));
         EXPECT_EQ(config.targetRate, row.targetRate);
+    }
+}
+
+// Before each workload the render thread refreshes its configuration from
+// the shared settings and writes the scale and rate back; a resize or a
+// rebuild request first settles the present slot (frames the present side
+// never showed are given up) and then drops the targets; a changed
+// configuration reaches the idle thread and is acknowledged afterwards.
+TEST(RenderConfigurator, RefreshRebuildAndAcknowledge) {
+    struct Row {
+        const char *name;
+        bool resized, rebuild, changed;
+        uint32_t presented, published;
+        bool rebuilt, abandoned, idleSet;
+    };
+    const Row rows[] = {
+        {"nothing changed", false, false, false, 1, 2, false, false, false},
+        {"resized, a frame unshown", true, false, false, 1, 2, true, true, false},
+        {"rebuild asked, all shown", false, true, false, 2, 2, true, false, false},
+        {"configuration changed", false, false, true, 0, 0, false, false, true},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        Lumir::RenderSettings settings;
+        settings.user.refreshRate = UserConfiguration::RefreshRate::Display;
+        settings.user.resolution = UserConfiguration::Resolution::Manual;
+        settings.user.resolutionMultiplier = 2;
+        settings.user.idleWorkActive = false;
+        settings.emulator.dither.postBlendNoise = false;
+        settings.displayRate = 144;
+        settings.swapChainSize = {1280, 960};
+        settings.swapChainResized = row.resized;
+        settings.rebuildTargets = row.rebuild;
+        settings.configurationChanged = row.changed;
+        Lumir::PresentSlots slots;
+        slots.currentSlot().presented = row.presented;
+        slots.currentSlot().published = row.published;
+        uint32_t rebuilt = 0, idleCalls = 0;
+        bool idle = true;
+        Lumir::RenderConfigurator configurator(settings, slots,
+                                               {[&] { rebuilt++; }, [&](bool active) { idleCalls++, idle = active; }});
+        WorkloadConfiguration config;
+        configurator.update({320, 240}, config);
+        EXPECT_EQ(config.targetRate, 144u);
+        EXPECT_FALSE(config.postBlendNoise);
+        EXPECT_EQ(settings.targetRate, 144u);
+        EXPECT_FLOAT_EQ(settings.resolutionScale.y, 2.0f);
+        EXPECT_EQ(rebuilt, row.rebuilt ? 1u : 0u);
+        EXPECT_FALSE(settings.swapChainResized);
+        EXPECT_FALSE(settings.rebuildTargets);
+        EXPECT_EQ(slots.currentSlot().abandoned, row.abandoned);
+        if (row.abandoned) EXPECT_EQ(slots.currentSlot().published, row.presented);
+        EXPECT_EQ(idleCalls, row.idleSet ? 1u : 0u);
+        if (row.idleSet) EXPECT_FALSE(idle);
+        configurator.validate();
+        EXPECT_FALSE(settings.configurationChanged);
+        EXPECT_EQ(settings.configurationApplied, row.changed);
     }
 }
 

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -242,6 +245,68 @@ TEST(WorkloadRendererThread, GameFramesAtSixtyShownAtOneHundredTwenty) {
     EXPECT_EQ(slots.currentSlot().frameCount, 2u);
     EXPECT_EQ(slots.currentSlot().published, 1u);
     Lumir::qrvInterpActive = false;
+}
+
+TEST(WorkloadTraces, SwitchesAreReadOnceFromTheEnvironment) {
+    using Switches = Lumir::WorkloadRenderer::TraceSwitches;
+    struct Row {
+        const char *trace, *fbTrace;
+        bool on;
+        int32_t first, count;
+    };
+    const Row rows[] = {
+        {nullptr, nullptr, false, -1, 0}, {"", "3,5", true, 3, 5}, {nullptr, "7", false, 7, 0},
+        {"1", "x", true, -1, 0},
+    };
+    for (const Row &row : rows) {
+        const Switches s = Switches::parse(row.trace, row.fbTrace);
+        EXPECT_EQ(s.trace, row.on);
+        EXPECT_EQ(s.fbFirst, row.first) << (row.fbTrace ? row.fbTrace : "unset");
+        EXPECT_EQ(s.fbCount, row.count);
+    }
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            setenv("QRV_TRACE", "", 1);
+            setenv("QRV_HFR_FBTRACE", "10,2", 1);
+            const Switches &s = Switches::get();
+            std::exit(s.trace && s.fbFirst == 10 && s.fbCount == 2 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// The workload trace and the target-choice trace name the pairs as they are.
+TEST(WorkloadTraces, LinesDescribeTheWorkloadAndItsPairs) {
+    Lumir::Workload w;
+    w.drawData.triPosFloats = {1, -2, 3, 4, 5, 6, 7, 8};
+    w.drawData.posFloats = {-1.5f, 2.0f};
+    w.addFramebufferPair(0x100000, 0, 2, 320, 0x200000);
+    w.fbPairs[0].gameCallCount = 3;
+    w.fbPairs[0].drawRect = Lumir::FixedRect(0, 4, 1280, 960);
+    w.runSerial = 9;
+    char *buffer = nullptr;
+    size_t size = 0;
+    std::FILE *out = open_memstream(&buffer, &size);
+    Lumir::WorkloadRenderer::traceWorkload(out, w, 61);
+    Lumir::WorkloadRenderer::traceTargetChoice(out, w, 12, 61, 0x100000, 0);
+    std::fclose(out);
+    const std::string text(buffer, size);
+    std::free(buffer);
+    EXPECT_NE(text.find("[qrv][rawtris] count=2 sum=36.0 v0=(1.0,-2.0,3.0,4.0) v1=(5.0,6.0,7.0,8.0)\n"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("[qrv][workload#61] fbPairs=1 posFloats=2 posSum=3.5 rdpParams=0 rdpSum=0x0\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("[qrv]   fbPair[0]: color=0x100000 w=320 fmt=0 siz=2 depth=0x200000 calls=3 projs=0 "
+                        "clearDepthOnly=0 fillRectOnly=1 drawRect=(0,4)-(1280,960)\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("[qrv hfr fb] present 12 workload 61 run 9 pairs 1 target 0x100000 pair 0\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("[qrv hfr fb]   pair 0 color 0x100000 depth 0x200000 calls 3 fillOnly 1 candidate"),
+              std::string::npos)
+        << text;
 }
 
 } // namespace

@@ -126,6 +126,11 @@ public:
     void updateMultisampling();
     // Destroys every generated target; only while nothing draws or presents.
     void destroyGeneratedTargets();
+    // After a swap-chain resize or a request to rebuild targets, on the
+    // render thread between workloads: with the present side's lock (when
+    // given) and the framebuffer lock held, drops every cached framebuffer,
+    // render target, tile copy and generated target.
+    void destroyTargets(std::mutex *presentMutex);
 
     // Generated target `index` of the run with this serial, created for the
     // interpolation target at `address` on first need.

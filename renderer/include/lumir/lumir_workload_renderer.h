@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 
 #include "lumir/lumir_frame_pacing.h"
@@ -49,6 +50,9 @@ public:
         // Refreshes the settings the workload is drawn with; without it the
         // defaults stay.
         std::function<void(const Workload &, WorkloadConfiguration &)> configure;
+        // Runs after the workload was drawn (a configuration change counts
+        // as applied).
+        std::function<void()> afterWorkload;
         // The display rate to generate frames for; 0 = none. Without it the
         // configuration's target rate is used.
         std::function<uint32_t()> targetRate;
@@ -64,6 +68,22 @@ public:
 
     bool renderWorkload(WorkloadQueue &queue, uint32_t slot) override;
     void idleDispatch() override { drawer.idleDispatch(); }
+
+    // The trace switches, read once: "QRV_TRACE" (set means on) and
+    // "QRV_HFR_FBTRACE" ("first,count" of presents to trace the target
+    // choice for; first -1 is off).
+    struct TraceSwitches {
+        bool trace = false;
+        int32_t fbFirst = -1;
+        int32_t fbCount = 0;
+        static TraceSwitches parse(const char *trace, const char *fbTrace);
+        static const TraceSwitches &get();
+    };
+    // The workload trace: raw triangles, draw-data sums and one line per pair.
+    static void traceWorkload(std::FILE *out, const Workload &workload, int32_t counter);
+    // The interpolation target chosen for a workload and its pairs.
+    static void traceTargetChoice(std::FILE *out, const Workload &workload, int32_t present, uint32_t counter,
+                                  uint32_t targetAddress, int32_t pairIndex);
 
     // Render-thread state, for observation between workloads.
     const GameFrameRing &gameFrames() const { return frames; }
@@ -81,6 +101,7 @@ private:
     // The interpolation target of the last workload that had one.
     RenderTargetKey lastTargetKey;
     bool lastTargetValid = false;
+    uint32_t workloadCounter = 0;
 };
 
 } // namespace Lumir

@@ -120,9 +120,14 @@ TEST_F(FrameDrawerTest, AGeneratedFrameShowsTheRectangleHalfwayBetweenItsGameFra
     EXPECT_EQ(differences(shown.rgba, halfway.rgba), 0u) << picture(shown.rgba) << "\n" << picture(halfway.rgba);
     ASSERT_EQ(shown.generated.size(), 1u);
     EXPECT_EQ(differences(shown.generated[0], end.rgba), 0u) << picture(shown.generated[0]);
-    const Lumir::FrameDrawer &drawer = *renderer->ringDrawer();
+    Lumir::FrameDrawer &drawer = *renderer->ringDrawer();
     EXPECT_EQ(drawer.counters().frames, 4u);
     EXPECT_EQ(drawer.counters().submissions, 4u);
+
+    // A rebuild drops the generated targets with every other target.
+    drawer.destroyTargets(nullptr);
+    std::lock_guard lock(drawer.generatedMutex());
+    for (uint32_t slot = 0; slot < 3; slot++) EXPECT_TRUE(drawer.generatedTargets(slot).empty());
 }
 
 TEST_F(FrameDrawerTest, TheIdleThreadDispatchesWhileAsked) {
