@@ -174,6 +174,39 @@ void FrameDrawer::destroyGeneratedTargets() {
     }
 }
 
+bool FrameDrawer::targetNeedsDraws() {
+    static const bool variable = std::getenv("QRV_HFR_TARGETDRAWS") != nullptr;
+    return variable || qrvInterpolationProfile().targetDraws;
+}
+
+bool FrameDrawer::chooseTarget(const Workload &w, const FramebufferManager &framebuffers, bool requireDraws,
+                               std::vector<uint32_t> *candidates, uint32_t &address, int32_t &pairIndex) {
+    if (candidates != nullptr) candidates->clear();
+    bool chosen = false;
+    const uint32_t pairs = std::min<uint32_t>(w.fbPairCount, uint32_t(w.fbPairs.size()));
+    for (uint32_t i = pairs; i-- > 0;) {
+        const FramebufferPair &pair = w.fbPairs[i];
+        const uint32_t colour = pair.colorImage.address;
+        if (pair.drawRect.isEmpty()) continue;
+        bool seen = false;
+        for (uint32_t j = i + 1; j < pairs && !seen; j++) {
+            seen = !w.fbPairs[j].drawRect.isEmpty() && w.fbPairs[j].colorImage.address == colour;
+        }
+        if (seen) continue;
+        const bool candidate = pair.earlyPresentCandidate();
+        if (candidate && candidates != nullptr) candidates->push_back(colour);
+        if (!candidate || chosen) continue;
+        if (requireDraws && (pair.gameCallCount == 0 || pair.fillOnly)) continue;
+        const Framebuffer *fb = framebuffers.find(colour);
+        if (fb != nullptr && fb->interpolated) {
+            address = colour;
+            pairIndex = int32_t(i);
+            chosen = true;
+        }
+    }
+    return chosen;
+}
+
 void FrameDrawer::destroyTargets(std::mutex *presentMutex) {
     std::unique_lock<std::mutex> presentLock, fbLock;
     if (presentMutex != nullptr) presentLock = std::unique_lock(*presentMutex);

@@ -186,4 +186,41 @@ TEST(DisplayedFrameRules, GpuTimeLogSumsWorkloadsPerPresent) {
     EXPECT_EQ(workloadLines, 1u); // 302 workloads
 }
 
+// The interpolation target: the last pair that drew into a framebuffer the
+// present side shows interpolated; with draws required, fill-only pairs do
+// not count.
+TEST(DisplayedFrameRules, InterpolationTargetIsTheLastShownPairThatDrew) {
+    Lumir::Workload w;
+    const auto pair = [&](uint32_t address, uint32_t calls, bool fillOnly, bool drew) {
+        w.addFramebufferPair(address, 0, 2, 320, 0x300000);
+        Lumir::FramebufferPair &p = w.fbPairs[w.fbPairCount - 1];
+        p.gameCallCount = calls;
+        p.fillOnly = fillOnly;
+        if (drew) p.drawRect = Lumir::FixedRect(0, 0, 1280, 960);
+    };
+    pair(0x100000, 5, false, true); // 0: the game's picture
+    pair(0x200000, 2, false, true); // 1: an off-screen image
+    pair(0x100000, 1, true, true);  // 2: a fill of the picture
+    pair(0x100000, 2, false, false); // 3: drew nothing
+    Lumir::FramebufferManager framebuffers;
+    framebuffers.get(0x100000, 2, 320, 240)->interpolated = true;
+    framebuffers.get(0x200000, 2, 320, 240);
+    struct Row {
+        bool requireDraws;
+        int32_t pair;
+    };
+    for (const Row &row : {Row{false, 2}, Row{true, -1}}) {
+        uint32_t address = 0;
+        int32_t index = -1;
+        std::vector<uint32_t> candidates;
+        const bool chosen =
+            Lumir::FrameDrawer::chooseTarget(w, framebuffers, row.requireDraws, &candidates, address, index);
+        EXPECT_EQ(chosen, row.pair >= 0) << row.requireDraws;
+        EXPECT_EQ(index, row.pair);
+        if (chosen) EXPECT_EQ(address, 0x100000u);
+        // Each colour address once, newest first.
+        EXPECT_EQ(candidates, (std::vector<uint32_t>{0x100000, 0x200000}));
+    }
+}
+
 } // namespace

@@ -149,6 +149,18 @@ public:
                             FramebufferManager &framebuffers, RenderTargetManager &targets,
                             RenderTarget *overrideTarget, uint32_t overrideId, PreparedPair &out);
 
+    // The interpolation target of a workload: walking its pairs from the
+    // last, each colour address once, the first early-present candidate
+    // whose framebuffer the present side shows interpolated (with
+    // `requireDraws`, one with draw calls that are not all fill
+    // rectangles). `candidates`, when given, receives the candidates'
+    // addresses in that order. The caller holds the framebuffer lock.
+    static bool chooseTarget(const Workload &workload, const FramebufferManager &framebuffers, bool requireDraws,
+                             std::vector<uint32_t> *candidates, uint32_t &address, int32_t &pairIndex);
+    // Whether a chosen target must have drawn ("QRV_HFR_TARGETDRAWS" or the
+    // interpolation profile's switch).
+    static bool targetNeedsDraws();
+
     std::atomic<bool> ubershadersOnly{false};
     std::atomic<bool> ubershadersVisible{false};
 
