@@ -174,6 +174,15 @@ void FrameDrawer::destroyGeneratedTargets() {
     }
 }
 
+FrameDrawer::GeneratedRoute FrameDrawer::generatedRoute(uint32_t sampleCount, bool generated, int32_t pairIndex,
+                                                        int32_t targetPairIndex) {
+    GeneratedRoute route;
+    if (!generated) return route;
+    route.override = sampleCount < 2;
+    route.resolve = sampleCount >= 2 && targetPairIndex >= 0 && pairIndex == targetPairIndex;
+    return route;
+}
+
 bool FrameDrawer::targetNeedsDraws() {
     static const bool variable = std::getenv("QRV_HFR_TARGETDRAWS") != nullptr;
     return variable || qrvInterpolationProfile().targetDraws;
@@ -366,7 +375,7 @@ void FrameDrawer::draw(WorkloadQueue &queue, const WorkloadRenderer::DrawRequest
         if (ext.framebufferMutex != nullptr) fbLock = std::unique_lock(*ext.framebufferMutex);
         ext.framebufferManager->resetTracking();
     }
-    const bool override = samples < 2 && overrideTarget != nullptr && !targetKey.isEmpty();
+    const bool override = generatedRoute(samples, overrideTarget != nullptr, -1, -1).override && !targetKey.isEmpty();
     if (override) ext.targetManager->setOverride(targetKey, overrideTarget);
 
     bool first = true;
@@ -607,7 +616,7 @@ void FrameDrawer::drawWorkload(WorkloadQueue &queue, const WorkloadRenderer::Dra
                 if (t != nullptr) barriers[count++] = {t->texture.get(), RenderTextureLayout::SHADER_READ};
             }
             if (count != 0) list->barriers(orvane::RenderBarrierStage::GRAPHICS, nullptr, 0, barriers, count);
-            if (int32_t(i) == request.targetPairIndex && samples >= 2 && overrideTarget != nullptr &&
+            if (generatedRoute(samples, overrideTarget != nullptr, int32_t(i), request.targetPairIndex).resolve &&
                 p.colorTarget != nullptr) {
                 overrideTarget->resize(worker, p.colorTarget->width, p.colorTarget->height);
                 overrideTarget->resolveFromTarget(worker, p.colorTarget, library);

@@ -223,4 +223,24 @@ TEST(DisplayedFrameRules, InterpolationTargetIsTheLastShownPairThatDrew) {
     }
 }
 
+// Multisampling is forced to one sample, so only the override is taken in
+// practice; the resolve route of multisampled targets is kept and checked here.
+TEST(DisplayedFrameRules, GeneratedFrameRoutes) {
+    struct Row {
+        uint32_t samples;
+        bool generated;
+        int32_t pair, targetPair;
+        bool override, resolve;
+    };
+    const Row rows[] = {
+        {1, true, 0, 0, true, false},   {4, true, 0, 0, false, true},  {4, true, 1, 0, false, false},
+        {4, true, 0, -1, false, false}, {1, false, 0, 0, false, false}, {4, false, 0, 0, false, false},
+    };
+    for (const Row &row : rows) {
+        const auto route = Lumir::FrameDrawer::generatedRoute(row.samples, row.generated, row.pair, row.targetPair);
+        EXPECT_EQ(route.override, row.override) << row.samples << " " << row.pair << " " << row.targetPair;
+        EXPECT_EQ(route.resolve, row.resolve) << row.samples << " " << row.pair << " " << row.targetPair;
+    }
+}
+
 } // namespace

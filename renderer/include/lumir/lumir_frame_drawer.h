@@ -157,6 +157,16 @@ public:
     // addresses in that order. The caller holds the framebuffer lock.
     static bool chooseTarget(const Workload &workload, const FramebufferManager &framebuffers, bool requireDraws,
                              std::vector<uint32_t> *candidates, uint32_t &address, int32_t &pairIndex);
+    // How a generated frame reaches its target: single-sampled targets are
+    // overridden for the whole frame; with multisampling the pair that made
+    // the interpolation target is drawn into its own target and resolved
+    // into the generated one.
+    struct GeneratedRoute {
+        bool override = false;
+        bool resolve = false;
+    };
+    static GeneratedRoute generatedRoute(uint32_t sampleCount, bool generated, int32_t pairIndex,
+                                         int32_t targetPairIndex);
     // Whether a chosen target must have drawn ("QRV_HFR_TARGETDRAWS" or the
     // interpolation profile's switch).
     static bool targetNeedsDraws();
