@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "lumir/lumir_buffer_uploader.h"
 #include "lumir/lumir_displayed_frame.h"
@@ -644,6 +645,7 @@ void FrameDrawer::drawWorkload(WorkloadQueue &queue, const WorkloadRenderer::Dra
     worker->execute();
     worker->wait();
     counts.submissions++;
+    traceTriangles(w);
 
     queryPool->queryResults();
     const uint64_t *stamps = queryPool->getResults();
@@ -664,6 +666,38 @@ void FrameDrawer::drawWorkload(WorkloadQueue &queue, const WorkloadRenderer::Dra
         }
     }
     if (ext.textureCache != nullptr) ext.textureCache->decrementLock();
+}
+
+void FrameDrawer::traceTriangles(const Workload &w) {
+    // The first few workloads of the process with raw triangles compare the
+    // GPU's copy of their first two positions with the CPU's.
+    static std::atomic<int32_t> traced{0};
+    const std::vector<float> &cpu = w.drawData.triPosFloats;
+    const orvane::RenderBuffer *gpu = w.drawBuffers.triPosBuffer.gpuBuffer.get();
+    if (traced.load() >= 3 || cpu.size() < 8 || gpu == nullptr || w.drawBuffers.triPosBuffer.allocatedSize < 64) return;
+    const int32_t number = ++traced;
+    if (number > 3) return;
+    std::unique_ptr<orvane::RenderBuffer> readback =
+        ext.device->createBuffer(orvane::RenderBufferDesc::ReadbackBuffer(64));
+    if (readback == nullptr) return;
+    orvane::RenderCommandList *list = ext.worker->commandList.get();
+    list->begin();
+    const orvane::RenderBufferBarrier barrier{gpu, orvane::RenderBufferAccess::READ};
+    list->barriers(orvane::RenderBarrierStage::COPY, &barrier, 1, nullptr, 0);
+    list->copyBufferRegion(readback->at(0), gpu->at(0), 64);
+    list->end();
+    ext.worker->execute();
+    ext.worker->wait();
+    float g[16] = {};
+    if (const void *mapped = readback->map()) {
+        std::memcpy(g, mapped, sizeof(g));
+        readback->unmap();
+    }
+    std::fprintf(stderr,
+                 "[qrv][gpuverts#%d] GPU=(%.2f,%.2f,%.2f,%.2f)(%.2f,%.2f,%.2f,%.2f) "
+                 "CPU=(%.2f,%.2f,%.2f,%.2f)(%.2f,%.2f,%.2f,%.2f)\n",
+                 number, g[0], g[1], g[2], g[3], g[4], g[5], g[6], g[7], cpu[0], cpu[1], cpu[2], cpu[3], cpu[4],
+                 cpu[5], cpu[6], cpu[7]);
 }
 
 void FrameDrawer::idleDispatch() {

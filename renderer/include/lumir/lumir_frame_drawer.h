@@ -188,6 +188,7 @@ private:
                       bool firstWorkload, RenderTarget *overrideTarget, uint32_t overrideId, bool projectionRan,
                       bool transformRan, bool tileRan, bool lookAtRan);
     void prime(const WorkloadRenderer::DrawRequest &request, const Workload &w);
+    void traceTriangles(const Workload &w);
     static void traceColorLookup(const FramebufferPair &pair, uint32_t pairIndex, uint32_t fbHeight,
                                  const RenderTarget *target);
     bool prepare(const Workload &w, uint32_t index, const WorkloadConfiguration &config, RenderTarget *overrideTarget,
