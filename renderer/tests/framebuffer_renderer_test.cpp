@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "lumir/lumir_framebuffer_renderer.h"
+#include "lumir/lumir_qrv_framebuffer_raytracer.h"
 #include "lumir/lumir_raster_shader_cache.h"
 #include "lumir/lumir_render_worker.h"
 #include "lumir/lumir_shader_library.h"
@@ -513,6 +515,42 @@ TEST_F(FramebufferRendererRecording, RayTracingExistsOnlyWhereTheDeviceHasAccele
     record();
     EXPECT_EQ(calls, (std::vector<std::string>{"reset", "beginScene", "addMesh", "addMesh", "build", "trace",
                                                "composite"}));
+}
+
+TEST_F(FramebufferRendererRecording, TheLightingAddOnTakesTheSceneOnlyOnceItCanTrace) {
+    Lumir::QrvRaytracer::setEnvReader([](const char *name) -> std::optional<std::string> {
+        if (std::string(name) == "QRV_RT_LIGHTS_FILE") return std::string("/nonexistent/rt_lights.json");
+        return std::nullopt;
+    });
+    Lumir::QrvRaytracer::setUserSettings(true, 1);
+    addViewport();
+    workload.drawData.faceIndices.assign(12, 0);
+    workload.drawData.worldIndices.assign(3, 0);
+    storage.colorTarget = &color;
+    Lumir::FramebufferPair &pair = addPair();
+    addCall(pair, Projection::Perspective);
+    addCall(pair, Projection::Perspective);
+
+    device.capabilities.raytracing = true;
+    ::testing::internal::CaptureStderr();
+    makeRenderer(true, Lumir::qrvRaytracerFactory());
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("-> UNSUPPORTED"), std::string::npos) << log;
+    Lumir::QrvRaytracer *lighting = Lumir::qrvLighting(renderer->lightingAddOn());
+    ASSERT_NE(lighting, nullptr);
+    EXPECT_TRUE(renderer->raytracingActive());
+    drawAll();
+    EXPECT_EQ(renderer->framebuffer(0).traceAfterScene, -1) << "an add-on that cannot trace takes no scene";
+
+    lighting->forceSupported(true);
+    lighting->beginWorkload(1, 1.0f);
+    drawAll();
+    EXPECT_EQ(renderer->framebuffer(0).traceAfterScene, 0);
+    EXPECT_TRUE(lighting->sceneWasBegun());
+    EXPECT_EQ(lighting->meshes.size(), 2u);
+    renderer.reset();
+    Lumir::QrvRaytracer::setEnvReader({});
+    Lumir::QrvRaytracer::setUserSettings(false, 1);
 }
 
 TEST_F(FramebufferRendererRecording, SlotsPastTheTextureArraysDrawWithTheDummySlot) {

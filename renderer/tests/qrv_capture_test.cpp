@@ -9,8 +9,10 @@
 #include <set>
 #include <string>
 
+#include "lumir/lumir_qrv_framebuffer_raytracer.h"
 #include "lumir/lumir_qrv_user_switches.h"
 #include "lumir/lumir_render_worker.h"
+#include "lumir/lumir_workload.h"
 #include "lumir_recording_device.h"
 
 namespace {
@@ -211,6 +213,77 @@ TEST_F(QrvCapture, RecentSlotsCastShadowsForThreeWorkloads) {
     rt->recordBuild(&worker);
     EXPECT_FALSE(rt->sceneWasBuilt());
     EXPECT_TRUE(device.log.empty());
+}
+
+// The renderer's view of the add-on: its buffers, points and draw records
+// land in the capture as the add-on names them.
+TEST_F(QrvCapture, RendererSceneMapsOntoTheCapture) {
+    ::testing::internal::CaptureStderr();
+    Lumir::QrvFramebufferRaytracer adapter(&device, orvane::RenderShaderFormat::SPIRV);
+    ::testing::internal::GetCapturedStderr();
+    QrvRaytracer &lighting = adapter.lighting();
+    lighting.forceSupported(true);
+    Lumir::Workload workload;
+    const auto buffer = [&](uint64_t size) { return device.createBuffer({size, orvane::RenderHeapType::DEFAULT, 0}); };
+    workload.outputBuffers.worldPosBuffer.buffer = buffer(1600);
+    workload.outputBuffers.worldPosBuffer.allocatedSize = 1600;
+    workload.outputBuffers.worldNormBuffer.buffer = buffer(1600);
+    workload.outputBuffers.worldNormBuffer.allocatedSize = 1600;
+    workload.outputBuffers.screenTcBuffer.buffer = buffer(800);
+    workload.drawBuffers.faceIndicesBuffer.gpuBuffer = buffer(1200);
+    workload.drawBuffers.faceIndicesBuffer.allocatedSize = 1200;
+    workload.drawBuffers.rdpTilesBuffer.gpuBuffer = buffer(640);
+    workload.drawBuffers.gpuTilesBuffer.gpuBuffer = buffer(520);
+
+    lighting.beginWorkload(1, 1.0f);
+    adapter.reset();
+    ASSERT_TRUE(adapter.wantsScene());
+    Lumir::FramebufferRaytracer::SceneView view;
+    view.view = Lumir::float4x4::identity();
+    view.projection = Lumir::float4x4::identity();
+    view.viewport = viewport;
+    adapter.beginScene(view, workload);
+    adapter.extendBounds({100, 0, 0});
+    adapter.extendBounds({110, 5, 0});
+    Lumir::FramebufferRaytracer::Mesh ring;
+    ring.faceIndicesStart = 6;
+    ring.triangleCount = 2;
+    ring.vertexCount = 4;
+    ring.tileIndex = 5;
+    ring.textureHash = 0x77;
+    ring.culled = ring.lit = ring.alphaTested = ring.opaque = true;
+    adapter.addMesh(ring);
+    adapter.extendBounds({900, 0, 0});
+    Lumir::FramebufferRaytracer::Mesh wrestler;
+    wrestler.triangleCount = 1;
+    wrestler.vertexCount = 3;
+    wrestler.scaled = true;
+    wrestler.textureHash = 0x88;
+    adapter.addMesh(wrestler);
+
+    ASSERT_EQ(lighting.meshes.size(), 2u);
+    EXPECT_EQ(lighting.meshes[0].indexBuffer.ref, workload.drawBuffers.faceIndicesBuffer.gpuBuffer.get());
+    EXPECT_EQ(lighting.meshes[0].indexBuffer.offset, 24u);
+    EXPECT_EQ(lighting.meshes[0].vertexBuffer.ref, workload.outputBuffers.worldPosBuffer.buffer.get());
+    EXPECT_FALSE(lighting.meshes[0].isOpaque);
+    // Culling flag, lit with normals present; alpha-tested with all three
+    // alpha buffers, and the other-mode bit as the tile flag.
+    EXPECT_EQ(lighting.meshWords[0], 0xA0000006u);
+    EXPECT_EQ(lighting.materialWords[0], 0xC0000005u);
+    EXPECT_EQ(lighting.meshWords[1], 0x40000000u) << "a scaled model is a wrestler";
+    EXPECT_EQ(lighting.worldBounds.max[0], 110.0f) << "the wrestler's point stays out of the world box";
+    EXPECT_EQ(lighting.sceneBounds.max[0], 900.0f);
+    EXPECT_EQ(lighting.worldBounds.max[1], 5.0f);
+    EXPECT_EQ(lighting.frameTextures.count(0x88), 0u);
+    EXPECT_EQ(lighting.frameTextures[0x77], 2u);
+    EXPECT_FALSE(lighting.sceneRect.empty()) << "the points reached the screen rectangles";
+
+    const Lumir::FramebufferRenderer::RaytracerFactory factory = Lumir::qrvRaytracerFactory();
+    ::testing::internal::CaptureStderr();
+    const std::unique_ptr<Lumir::FramebufferRaytracer> made = factory(&worker, 2);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(Lumir::qrvLighting(made.get()), nullptr);
+    EXPECT_EQ(Lumir::qrvLighting(nullptr), nullptr);
 }
 
 } // namespace

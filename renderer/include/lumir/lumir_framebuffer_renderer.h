@@ -221,6 +221,8 @@ public:
     void setDeveloperMode(bool value) { developerMode = value; }
 
     bool raytracingActive() const { return raytracer != nullptr && raytracer->active(); }
+    // The lighting add-on this renderer owns, or null.
+    FramebufferRaytracer *lightingAddOn() const { return raytracer.get(); }
     uint32_t framebufferCount() const { return framebufferCountInFrame; }
     const Framebuffer &framebuffer(uint32_t index) const { return framebuffers[index]; }
     const std::vector<InstanceDrawCall> &instanceList() const { return instances; }
