@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 
+#include "lumir/lumir_qrv_framebuffer_raytracer.h"
 #include "lumir/lumir_ui.h"
 
 namespace Lumir {
@@ -381,6 +382,10 @@ void drawFooter(QrvRaytracer &raytracer) {
 } // namespace
 
 void resetLightingEditorSaveHook() { saveHook = {}; }
+
+void drawLightingEditorFor(FramebufferRaytracer *rendererAddOn) {
+    if (QrvRaytracer *lighting = qrvLighting(rendererAddOn)) drawLightingEditor(*lighting);
+}
 
 void drawLightingEditor(QrvRaytracer &raytracer) {
     ImGuiIO &io = ImGui::GetIO();

@@ -14,6 +14,7 @@
 #include "editor_support.h"
 #include "filedialog_testing/session_bus.hpp"
 #include "lumir/lumir_lighting_editor.h"
+#include "lumir/lumir_qrv_framebuffer_raytracer.h"
 #include "lumir_tools_testing/ui_driver.h"
 
 namespace {
@@ -128,6 +129,39 @@ TEST_F(LightingEditor, EditsTheChosenPresetMarkingInheritedFieldsAndGivenBits) {
     EXPECT_FALSE(rt->dirty);
     EXPECT_EQ(rt->parsed.venues[0].name, "Arena") << "a reload discards the edits";
     EXPECT_TRUE(ui.hasText("Reloaded " + path().string() + "."));
+}
+
+// A stand-in for a renderer's add-on of another kind.
+struct OtherRaytracer : Lumir::FramebufferRaytracer {
+    bool active() const override { return true; }
+    void reset() override {}
+    bool wantsScene() const override { return false; }
+    bool replacesBlobShadows() const override { return false; }
+    bool splitScreen() const override { return false; }
+    void beginScene(const SceneView &, const Lumir::Workload &) override {}
+    void extendBounds(const Lumir::float3 &) override {}
+    void addMesh(const Mesh &) override {}
+    void recordBuild(Lumir::RenderWorker *) override {}
+    void recordTrace(Lumir::RenderWorker *, Lumir::RenderTarget *,
+                     Lumir::FramebufferRendererDescriptorTextureSet *) override {}
+    void recordComposite(Lumir::RenderWorker *, Lumir::RenderTarget *) override {}
+};
+
+TEST_F(LightingEditor, DrawnOnlyWhenTheRendererOwnsTheAddOn) {
+    ::testing::internal::CaptureStderr();
+    Lumir::QrvFramebufferRaytracer owned(nullptr, orvane::RenderShaderFormat::SPIRV);
+    ::testing::internal::GetCapturedStderr();
+    OtherRaytracer other;
+    const struct Case {
+        const char *name;
+        Lumir::FramebufferRaytracer *addOn;
+        bool drawn;
+    } cases[] = {{"no add-on", nullptr, false}, {"another kind", &other, false}, {"the lighting add-on", &owned, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ui.frame([&] { Lumir::drawLightingEditorFor(c.addOn); }, 2);
+        EXPECT_EQ(ui.hasText("Detected venue: default"), c.drawn);
+    }
 }
 
 TEST_F(LightingEditor, ListsStopGrowingAtTheirLimits) {
