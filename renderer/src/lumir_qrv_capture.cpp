@@ -118,11 +118,11 @@ uint32_t QrvRaytracer::chooseSlot() const {
 }
 
 void QrvRaytracer::retire(std::unique_ptr<orvane::RenderBuffer> buffer) {
-    if (buffer) retired.push_back({frames, std::move(buffer), nullptr});
+    if (buffer) retired.push_back({frames, std::move(buffer), nullptr, nullptr, nullptr});
 }
 
 void QrvRaytracer::retire(std::unique_ptr<orvane::RenderAccelerationStructure> structure) {
-    if (structure) retired.push_back({frames, nullptr, std::move(structure)});
+    if (structure) retired.push_back({frames, nullptr, std::move(structure), nullptr, nullptr});
 }
 
 void QrvRaytracer::retire(std::unique_ptr<orvane::RenderTexture> texture) {
