@@ -16,6 +16,8 @@ packages=(
   libxxhash-dev libstb-dev libfmt-dev libconcurrentqueue-dev robin-map-dev
   libvulkan-dev libvulkan-volk-dev spirv-headers spirv-tools glslc glslang-tools
   librsvg2-dev libasmjit-dev
+  # screenshots of windows in the renderer's present test
+  libx11-dev
   # file dialogs: the desktop portal over D-Bus; tests run a private bus
   libdbus-1-dev dbus-daemon
   # fonts the UI engine's font tests load (sans regular/bold, a variable face);

@@ -26,4 +26,20 @@ uint64_t CrtFilter::userSettingsVersion() {
     return crtSettingsVersion;
 }
 
+CrtFilter::CrtFilter(orvane::RenderInterface *, orvane::RenderDevice *d, orvane::RenderShaderFormat format)
+    : device(d), shaderFormat(format) {}
+
+void CrtFilter::setDisplayConditions(uint32_t rate, bool v, bool interp, uint32_t interpRate) {
+    refreshRate = rate;
+    vsync = v;
+    interpolating = interp;
+    interpolatedRate = interpRate;
+}
+
+bool CrtFilter::render(VIRenderer &, const RenderParams &) { return false; }
+
+bool CrtFilter::hasBeamFrame(uint32_t, uint32_t) const { return false; }
+
+void CrtFilter::skipBeamRefreshes(uint32_t) {}
+
 } // namespace Lumir

@@ -93,4 +93,45 @@ float HdrOutput::peakNits() { return peakNitsValue.load(); }
 float HdrOutput::paperWhiteNits() { return paperWhiteValue.load(); }
 float HdrOutput::sdrScale() { return paperWhiteValue.load() / 80.0f; }
 
+orvane::RenderFormat HdrOutput::swapChainFormat() {
+    return activeFlag.load() ? orvane::RenderFormat::R16G16B16A16_FLOAT : orvane::RenderFormat::B8G8R8A8_UNORM;
+}
+
+std::unique_ptr<orvane::RenderSwapChain> HdrOutput::createSwapChain(orvane::RenderCommandQueue *queue,
+                                                                    orvane::RenderSwapChainDesc desc) {
+    setActive(false, DisplayInfo{});
+    DisplayInfo info;
+    std::unique_ptr<orvane::RenderSwapChain> chain;
+    if (userSettings().enabled) {
+        info = queryDisplay(desc.renderWindow.window);
+        if (info.hdrEnabled) {
+            desc.format = orvane::RenderFormat::R16G16B16A16_FLOAT;
+            desc.colorSpace = orvane::RenderSwapChainColorSpace::EXTENDED_SCRGB;
+            chain = queue->createSwapChain(desc);
+        } else {
+            std::fprintf(stderr,
+                         "[qrv hdr] HDR output is enabled but HDR is off in the display settings (reported peak %.0f "
+                         "nits); using SDR.\n",
+                         info.peakNits);
+        }
+    }
+    const bool extended =
+        chain != nullptr && chain->getColorSpace() == orvane::RenderSwapChainColorSpace::EXTENDED_SCRGB;
+    if (!extended) {
+        chain.reset();
+        desc.format = orvane::RenderFormat::B8G8R8A8_UNORM;
+        desc.colorSpace = orvane::RenderSwapChainColorSpace::STANDARD;
+        chain = queue->createSwapChain(desc);
+    }
+    setActive(extended, info);
+    if (extended) {
+        const Status s = status();
+        std::fprintf(stderr,
+                     "[qrv hdr] HDR output active (scRGB), paper white %.0f nits (display SDR white %.0f), display "
+                     "peak %.0f nits (full frame %.0f).\n",
+                     s.paperWhiteNits, s.sdrWhiteNits, s.peakNits, s.fullFrameNits);
+    }
+    return chain;
+}
+
 } // namespace Lumir

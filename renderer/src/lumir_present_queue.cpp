@@ -309,6 +309,7 @@ void PresentQueue::threadLoop() {
             threadAdvanceBarrier();
         }
     }
+    output.finish();
 }
 
 bool PresentQueue::matchesHistory(const Framebuffer &fb, const VI &vi) const {

@@ -19,4 +19,8 @@ RenderHooks GetRenderHooks() {
     return hooks;
 }
 
+RenderHookInit GetRenderHookInit() { return GetRenderHooks().init; }
+RenderHookDraw GetRenderHookDraw() { return GetRenderHooks().draw; }
+RenderHookDeinit GetRenderHookDeinit() { return GetRenderHooks().deinit; }
+
 }  // namespace Lumir

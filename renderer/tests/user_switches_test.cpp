@@ -62,4 +62,32 @@ TEST(UserSwitches, HdrPaperWhiteFollowsSettingsAndEnvironmentOverride) {
     Lumir::HdrOutput::setUserSettings({});
 }
 
+TEST(UserSwitches, HdrPaperOverrideIsClampedAndTheSwapChainFormatFollowsActivation) {
+    const Lumir::HdrOutput::Settings custom200{false, Lumir::QrvLogic::HdrPicture::Custom, 200.0f};
+    const struct {
+        const char *paper;
+        float nits;
+    } rows[] = {{"50", 80.0f}, {"5000", 1000.0f}, {"450", 450.0f}, {"lots", 80.0f}, {nullptr, 200.0f}};
+    for (const auto &row : rows) {
+        if (row.paper != nullptr) ::setenv("QRV_HDR_PAPER", row.paper, 1);
+        else ::unsetenv("QRV_HDR_PAPER");
+        Lumir::HdrOutput::setUserSettings(custom200);
+        EXPECT_FLOAT_EQ(Lumir::HdrOutput::paperWhiteNits(), row.nits) << (row.paper ? row.paper : "unset");
+    }
+    EXPECT_FLOAT_EQ(Lumir::HdrOutput::sdrScale(), 2.5f);
+
+    EXPECT_EQ(Lumir::HdrOutput::swapChainFormat(), orvane::RenderFormat::B8G8R8A8_UNORM);
+    ::testing::internal::CaptureStderr();
+    Lumir::HdrOutput::setActive(true, {true, 1000.0f, 600.0f, 200.0f});
+    EXPECT_EQ(Lumir::HdrOutput::swapChainFormat(), orvane::RenderFormat::R16G16B16A16_FLOAT);
+    // Less than half a nit apart: not applied, nothing printed.
+    ::setenv("QRV_HDR_PAPER", "200.4", 1);
+    Lumir::HdrOutput::setUserSettings(custom200);
+    EXPECT_FLOAT_EQ(Lumir::HdrOutput::paperWhiteNits(), 200.0f);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    ::unsetenv("QRV_HDR_PAPER");
+    Lumir::HdrOutput::setActive(false, {});
+    EXPECT_EQ(Lumir::HdrOutput::swapChainFormat(), orvane::RenderFormat::B8G8R8A8_UNORM);
+}
+
 }  // namespace

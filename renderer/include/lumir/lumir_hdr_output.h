@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "lumir/qrv_logic.h"
+#include "orvane/render_interface.h"
 
 namespace Lumir {
 
@@ -46,6 +48,15 @@ public:
     static float paperWhiteNits();
     // Paper white over the 80-nit SDR reference white.
     static float sdrScale();
+    // RGBA16 float while active, else BGRA8 unorm.
+    static orvane::RenderFormat swapChainFormat();
+    // The set-up's activation: off first; with HDR enabled and reported by
+    // the display, a chain of the extended format and colour space is asked
+    // for, else (or when the window refuses it) one of the standard format;
+    // active when the extended colour space was taken. Null when no chain
+    // could be made at all.
+    static std::unique_ptr<orvane::RenderSwapChain> createSwapChain(orvane::RenderCommandQueue *queue,
+                                                                    orvane::RenderSwapChainDesc desc);
 };
 
 } // namespace Lumir

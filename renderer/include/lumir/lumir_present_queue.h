@@ -144,6 +144,8 @@ public:
         virtual bool beamActive() { return false; }
         // Presents one beam sub-frame while no entry waits.
         virtual void beamPresent(bool &valid) { (void)valid; }
+        // The thread ends: leave no image or semaphore in use.
+        virtual void finish() {}
     };
 
     struct External {

@@ -28,5 +28,8 @@ struct RenderHooks {
 // application is created; read by it afterwards.
 void SetRenderHooks(RenderHookInit init, RenderHookDraw draw, RenderHookDeinit deinit);
 RenderHooks GetRenderHooks();
+RenderHookInit GetRenderHookInit();
+RenderHookDraw GetRenderHookDraw();
+RenderHookDeinit GetRenderHookDeinit();
 
 }  // namespace Lumir

@@ -143,6 +143,8 @@ bool VulkanSwapChain::resize() {
     info.imageExtent = {w, h};
     info.imageArrayLayers = 1;
     info.imageUsage = VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT;
+    // Presented images may be read back (the renderer's luminance diagnostics).
+    info.imageUsage |= caps.supportedUsageFlags & VK_IMAGE_USAGE_TRANSFER_SRC_BIT;
     info.imageSharingMode = VK_SHARING_MODE_EXCLUSIVE;
     info.preTransform = (caps.supportedTransforms & VK_SURFACE_TRANSFORM_IDENTITY_BIT_KHR) != 0
                             ? VK_SURFACE_TRANSFORM_IDENTITY_BIT_KHR
