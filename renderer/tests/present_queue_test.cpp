@@ -20,6 +20,7 @@
 #include "lumir/lumir_present_queue.h"
 #include "lumir/lumir_render_target.h"
 #include "lumir_temp_folder.h"
+#include "lumir_vi_picture.h"
 
 namespace {
 
@@ -44,19 +45,6 @@ std::unique_ptr<RenderTarget> filledTarget(uint32_t address) {
                                                  false);
     target->texture = std::make_unique<StubTexture>();
     return target;
-}
-
-// A 320-pixel wide 32-bit picture at `address`, 240 rows tall.
-VI visibleVI(uint32_t address) {
-    VI vi;
-    vi.status = 3;
-    vi.width = 320;
-    vi.origin = address + 320 * 4;
-    vi.hStart = (0x6C << 16) | 0x2EC;
-    vi.vStart = (0x25 << 16) | (0x25 + 476);
-    vi.xScale = 0x200;
-    vi.yScale = 0x400;
-    return vi;
 }
 
 struct FakeOutput : PresentQueue::Output {
@@ -265,13 +253,13 @@ TEST_F(PresentQueueTest, InvisibleAndUntrackedPicturesStillPresent) {
     start();
     write(1, VI{}); // nothing visible: black
     settle(1);
-    write(2, visibleVI(0x100000)); // visible, not tracked: from the RDRAM copy
+    write(2, lumir_test::pictureVI(320, 240, 0x100000)); // visible, not tracked: from the RDRAM copy
     settle(2);
     track(0x200000);
-    write(3, visibleVI(0x200000));
+    write(3, lumir_test::pictureVI(320, 240, 0x200000));
     settle(3);
     queue.setSkipFramebufferLookup(true);
-    write(4, visibleVI(0x200000)); // the developer switch: RDRAM even when tracked
+    write(4, lumir_test::pictureVI(320, 240, 0x200000)); // the developer switch: RDRAM even when tracked
     settle(4);
 
     ASSERT_EQ(output.drawn.size(), 4u);
@@ -295,7 +283,7 @@ TEST_F(PresentQueueTest, TrackedTargetWithoutContentsIsABlackFrame) {
     track(0x200000);
     output.targets[0x200000]->texture.reset();
     start();
-    write(1, visibleVI(0x200000));
+    write(1, lumir_test::pictureVI(320, 240, 0x200000));
     settle(1);
     ASSERT_EQ(output.drawn.size(), 1u);
     EXPECT_EQ(output.drawn[0].reason, Reason::EmptyTarget);
@@ -317,7 +305,7 @@ protected:
         start();
         // The first showing puts the VI into the history; from the second
         // on the candidate matches it and is interpolated.
-        write(1, visibleVI(0x200000));
+        write(1, lumir_test::pictureVI(320, 240, 0x200000));
         settle(1);
         output.drawn.clear();
     }
@@ -326,7 +314,7 @@ protected:
 
 TEST_F(GeneratedFrames, AllFramesShownWhenTheyArrive) {
     setCounters(3, 2);
-    write(2, visibleVI(0x200000));
+    write(2, lumir_test::pictureVI(320, 240, 0x200000));
     settle(2);
     ASSERT_EQ(output.drawn.size(), 3u);
     EXPECT_EQ(output.drawn[0].source, output.targets[0x200000].get());
@@ -338,7 +326,7 @@ TEST_F(GeneratedFrames, AllFramesShownWhenTheyArrive) {
 TEST_F(GeneratedFrames, AFrameThatNeverArrivesEndsTheGameFrameAfterTheWait) {
     const uint32_t timeoutsBefore = Lumir::qrvHfrTimeouts.load();
     setCounters(3, 0);
-    write(2, visibleVI(0x200000));
+    write(2, lumir_test::pictureVI(320, 240, 0x200000));
     settle(2);
     ASSERT_EQ(output.drawn.size(), 1u); // the real frame only
     EXPECT_EQ(shared.currentSlot().presented, 3u);
@@ -348,7 +336,7 @@ TEST_F(GeneratedFrames, AFrameThatNeverArrivesEndsTheGameFrameAfterTheWait) {
 TEST_F(GeneratedFrames, AnAbandonedGameFrameEndsWithoutWaiting) {
     const uint32_t timeoutsBefore = Lumir::qrvHfrTimeouts.load();
     setCounters(3, 1, true);
-    write(2, visibleVI(0x200000));
+    write(2, lumir_test::pictureVI(320, 240, 0x200000));
     settle(2);
     EXPECT_EQ(output.drawn.size(), 2u);
     EXPECT_EQ(shared.currentSlot().presented, 3u);
@@ -370,7 +358,7 @@ TEST_F(PresentQueueTest, SkipBufferingShowsACandidateMatchingARecentVI) {
     }
     setCounters(1, 0); // a matching candidate is shown for the frames of its game frame
     start();
-    write(1, visibleVI(0x100000));
+    write(1, lumir_test::pictureVI(320, 240, 0x100000));
     settle(1);
     uint64_t id = 1;
     for (const auto &row : rows) {
@@ -379,7 +367,7 @@ TEST_F(PresentQueueTest, SkipBufferingShowsACandidateMatchingARecentVI) {
             shared.configuration.presentationMode = row.mode;
         }
         output.drawn.clear();
-        write(++id, visibleVI(0x200000));
+        write(++id, lumir_test::pictureVI(320, 240, 0x200000));
         settle(id);
         ASSERT_EQ(output.drawn.size(), 1u);
         EXPECT_EQ(output.drawn[0].source, output.targets[row.shown].get()) << "mode " << int(row.mode);

@@ -8,25 +8,12 @@
 #include "lumir/lumir_render_hooks.h"
 #include "lumir/lumir_vi_renderer.h"
 #include "lumir_recording_device.h"
+#include "lumir_vi_picture.h"
 
 namespace {
 
 using Lumir::VI;
 using Lumir::VIRenderer;
-
-// A visible 32-bit picture of `width` x `height` pixels (`height` a
-// multiple of 4).
-VI pictureVI(uint32_t width, uint32_t height, bool gamma = false) {
-    VI vi;
-    vi.status = 3 | (gamma ? 0x8 : 0);
-    vi.width = width;
-    vi.origin = 0x100000 + width * 4;
-    vi.hStart = (0x6C << 16) | 0x2EC;
-    vi.vStart = (0x25 << 16) | (0x25 + 2 * (height - 2)); // two half-lines per row
-    vi.xScale = 0x200;
-    vi.yScale = 0x400;
-    return vi;
-}
 
 TEST(VIRendererPlacement, FitsTheTelevisionPictureIntoTheOutput) {
     const struct {
@@ -49,7 +36,7 @@ TEST(VIRendererPlacement, FitsTheTelevisionPictureIntoTheOutput) {
         SCOPED_TRACE(row.name);
         orvane::RenderViewport viewport;
         orvane::RenderRect scissor;
-        VIRenderer::getViewportAndScissor(Lumir::float2{row.outputW, row.outputH}, pictureVI(320, row.fbHeight),
+        VIRenderer::getViewportAndScissor(Lumir::float2{row.outputW, row.outputH}, lumir_test::pictureVI(320, row.fbHeight),
                                           Lumir::float2{row.scale, row.scale}, 1, row.removeBlackBorders, viewport,
                                           scissor);
         EXPECT_NEAR(viewport.x, row.viewport.x, 1e-3);
@@ -67,7 +54,7 @@ TEST(VIRendererPlacement, FitsTheTelevisionPictureIntoTheOutput) {
 
 TEST(VIRendererPlacement, TVSizeAndRectangleFollowScaleAndDownsample) {
     Lumir::float2 tv, scaled;
-    VIRenderer::getTVSize(pictureVI(320, 240), Lumir::float2{4.0f, 4.0f}, 2, false, tv, scaled);
+    VIRenderer::getTVSize(lumir_test::pictureVI(320, 240), Lumir::float2{4.0f, 4.0f}, 2, false, tv, scaled);
     EXPECT_FLOAT_EQ(tv.x, 320.0f);
     EXPECT_FLOAT_EQ(scaled.x, 640.0f);
     EXPECT_FLOAT_EQ(scaled.y, 480.0f);
@@ -78,28 +65,11 @@ TEST(VIRendererPlacement, TVSizeAndRectangleFollowScaleAndDownsample) {
     EXPECT_FLOAT_EQ(rect.height, 480.0f);
 }
 
-// A swap chain that only has a size.
-struct SizedSwapChain : orvane::RenderSwapChain {
-    uint32_t width = 1280, height = 960;
-    bool present(uint32_t, orvane::RenderCommandSemaphore **, uint32_t) override { return true; }
-    void wait() override {}
-    bool resize() override { return true; }
-    bool needsResize() const override { return false; }
-    uint32_t getWidth() const override { return width; }
-    uint32_t getHeight() const override { return height; }
-    orvane::RenderTexture *getTexture(uint32_t) override { return nullptr; }
-    uint32_t getTextureCount() const override { return 0; }
-    bool acquireTexture(orvane::RenderCommandSemaphore *, uint32_t *) override { return false; }
-    orvane::RenderWindow getWindow() const override { return {}; }
-    bool isEmpty() const override { return false; }
-    uint32_t getRefreshRate() const override { return 0; }
-    bool isVsyncEnabled() const override { return true; }
-    orvane::RenderSwapChainColorSpace getColorSpace() const override { return {}; }
-};
-
 class VIRendererRecording : public ::testing::Test {
 protected:
     void SetUp() override {
+        swapChain.width = 1280;
+        swapChain.height = 960;
         library.setupCommonShaders(&renderInterface, &device);
         list = queue->createCommandList();
         texture = device.createTexture(
@@ -122,8 +92,8 @@ protected:
     std::unique_ptr<orvane::RenderCommandList> list;
     std::unique_ptr<orvane::RenderTexture> texture;
     Lumir::ShaderLibrary library{false, false};
-    SizedSwapChain swapChain;
-    VI vi = pictureVI(320, 240, true);
+    lumir_test::SizedSwapChain swapChain;
+    VI vi = lumir_test::pictureVI(320, 240, 0x100000, true);
     VIRenderer::RenderParams params;
 };
 

@@ -21,6 +21,7 @@
 #include "lumir/lumir_shader_library.h"
 #include "lumir/lumir_vi_renderer.h"
 #include "lumir_window_screenshot.h"
+#include "lumir_vi_picture.h"
 #include "vulkan_test_fixture.h"
 
 namespace {
@@ -29,39 +30,6 @@ using Lumir::float2;
 using Lumir::VI;
 using Lumir::VIRenderer;
 using orvane::RenderFormat;
-
-// A visible 32-bit picture of `width` x `height` pixels (`height` a
-// multiple of 4) at `address`.
-VI pictureVI(uint32_t width, uint32_t height, uint32_t address = 0x100000, bool gamma = false) {
-    VI vi;
-    vi.status = 3 | (gamma ? 0x8 : 0);
-    vi.width = width;
-    vi.origin = address + width * 4;
-    vi.hStart = (0x6C << 16) | 0x2EC;
-    vi.vStart = (0x25 << 16) | (0x25 + 2 * (height - 2));
-    vi.xScale = 0x200;
-    vi.yScale = 0x400;
-    return vi;
-}
-
-// A swap chain that only has a size: the VI renderer's output size.
-struct SizedSwapChain : orvane::RenderSwapChain {
-    uint32_t width = 0, height = 0;
-    bool present(uint32_t, orvane::RenderCommandSemaphore **, uint32_t) override { return true; }
-    void wait() override {}
-    bool resize() override { return true; }
-    bool needsResize() const override { return false; }
-    uint32_t getWidth() const override { return width; }
-    uint32_t getHeight() const override { return height; }
-    orvane::RenderTexture *getTexture(uint32_t) override { return nullptr; }
-    uint32_t getTextureCount() const override { return 0; }
-    bool acquireTexture(orvane::RenderCommandSemaphore *, uint32_t *) override { return false; }
-    orvane::RenderWindow getWindow() const override { return {}; }
-    bool isEmpty() const override { return false; }
-    uint32_t getRefreshRate() const override { return 0; }
-    bool isVsyncEnabled() const override { return true; }
-    orvane::RenderSwapChainColorSpace getColorSpace() const override { return {}; }
-};
 
 constexpr uint32_t PictureW = 16, PictureH = 12; // the VI's framebuffer
 constexpr uint32_t TextureW = 20, TextureH = 16; // the target holding it, larger
@@ -139,7 +107,7 @@ protected:
         desc.colorAttachments = attachments;
         desc.colorAttachmentsCount = 1;
         auto framebuffer = device->createFramebuffer(desc);
-        SizedSwapChain chain;
+        lumir_test::SizedSwapChain chain;
         chain.width = width;
         chain.height = height;
         VIRenderer::RenderParams params;
@@ -233,7 +201,7 @@ TEST_F(VIRendererGpuTest, EachProgramDrawsWhatItsModelComputes) {
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
-        const VI vi = pictureVI(PictureW, PictureH, 0x100000, row.gamma);
+        const VI vi = lumir_test::pictureVI(PictureW, PictureH, 0x100000, row.gamma);
         model.gamma = vi.gamma();
         model.nearest = row.nearest;
         const std::vector<uint8_t> pixels = draw(vi, row.filtering, row.width, row.height, row.explicitSize);
@@ -274,7 +242,7 @@ TEST_F(VIRendererGpuTest, HdrOutputIsLinearLightScaledByPaperWhite) {
     Lumir::HdrOutput::setUserSettings({true, Lumir::QrvLogic::HdrPicture::Custom, 200.0f});
     Lumir::HdrOutput::setActive(true, {});
     ASSERT_FLOAT_EQ(Lumir::HdrOutput::sdrScale(), 2.5f);
-    const VI vi = pictureVI(PictureW, PictureH);
+    const VI vi = lumir_test::pictureVI(PictureW, PictureH);
     model.gamma = 1.0f;
     model.nearest = true;
     const uint32_t width = 32, height = 24;
@@ -363,7 +331,7 @@ TEST_F(PresentSwapChainTest, TenPresentsOfAKnownFramebufferReachTheWindow) {
     // 320 x 240, 32-bit: the left half red, the right half blue, as the
     // frame state copies it from RDRAM (one host-order word per pixel).
     const uint32_t width = 320, height = 240;
-    const VI vi = pictureVI(width, height);
+    const VI vi = lumir_test::pictureVI(width, height);
     std::vector<uint8_t> ram(width * height * 4);
     for (uint32_t y = 0; y < height; y++) {
         for (uint32_t x = 0; x < width; x++) {
