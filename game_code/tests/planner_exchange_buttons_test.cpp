@@ -275,6 +275,46 @@ TEST_F(ButtonExchange, ReceiverReachesTheEndSubStateAfterATopButtonWithOrWithout
     }
 }
 
+TEST_F(ButtonExchange, ReceiverAtTheMarkAnswersTheStickByAChangeAndTheButtonsByTheChance) {
+    struct Case {
+        const char* name;
+        uint16_t leader_flags;
+        uint16_t kept, stick;   // the receiver's kept stick flag and the block's
+        bool answers;
+        int16_t countdown;
+        uint16_t flags_after;   // the leader's
+        std::vector<uint32_t> tallies;
+        int16_t tries, sub;
+        bool restarted;
+    };
+    const Case cases[] = {
+        {"stick, changed", 0x0300, 0, 1, false, 5, 0x0B60, {0, 1}, 0, 3, false},
+        {"stick, unchanged", 0x0300, 1, 1, false, 5, 0x0300, {}, 0, 3, false},
+        {"buttons, answered", 0x0100, 0, 0, true, 5, 0x0120, {0, 1}, 1, 3, false},
+        {"buttons, no answer", 0x0100, 0, 0, false, 5, 0x0100, {}, 0, 3, false},
+        {"before the mark", 0x0000, 0, 0, true, 5, 0x0000, {}, 0, 3, false},
+        {"motion's last frame, last round", 0x0080, 0, 0, false, 1, 0x0080, {}, 0, 5, true},
+        {"motion's last frame, pattern", 0x0400, 0, 0, false, 1, 0x0400, {}, 0, 8, true},
+        {"motion's last frame, answered", 0x0020, 0, 0, false, 1, 0x0020, {}, 0, 4, true},
+        {"motion's last frame, nothing", 0x0000, 0, 0, false, 1, 0x0000, {}, 0, 0, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        fresh();
+        me.set16(W::kProgress, k.leader_flags).set8(kKind, 2).set16(W::kMotion, 600);
+        other.state(0, 3).set16(kKinds, k.kept).set16(W::kFramesLeft, uint16_t(k.countdown));
+        set_input(1, k.answers ? 0x0400 : 0);
+        w8(input_row(1) + M::Row::kInput, uint8_t(k.stick));
+        call(func_8010C2DC, {build_block(1)});
+        EXPECT_EQ(me.u16(W::kProgress), k.flags_after);
+        EXPECT_EQ(second_args(0x800FA338), k.tallies);
+        EXPECT_EQ(other.s16(kTries), k.tries);
+        EXPECT_EQ(other.u16(kKinds), k.stick) << "the stick flag kept";
+        EXPECT_EQ(other.sub_state(), k.sub);
+        EXPECT_EQ(started_other, (k.restarted ? std::vector<Started>{{601, 6}} : std::vector<Started>{}));
+    }
+}
+
 TEST_F(ButtonExchange, ContactMarksTheLeaderUnlessTheOptionAsksForALowButton) {
     struct Case {
         uint32_t placed;
