@@ -101,13 +101,15 @@ struct ElementGeometry {
 
 // What a context's last frame sent: the vertices and indices of its draws and
 // the pieces they came from, in order. A frame that emits the same pieces at
-// the same places finds its vertices already there.
+// the same places finds its vertices already there; a piece of the same size
+// as the last frame's at its place is written over it, leaving the rest.
 struct FrameOutput {
   struct Record {
     std::uint64_t generation;  // of the piece
     int run;
     Vector2f origin;
     int batch_offset;  // first vertex within its draw call, which its indices include
+    int num_vertices, num_indices;
     bool operator==(const Record& o) const {
       return generation == o.generation && run == o.run && origin == o.origin && batch_offset == o.batch_offset;
     }
@@ -258,7 +260,8 @@ public:
   // Appends run `run` of the piece generated as `generation` at `origin`
   // (context pixels); `indices` refer to `vertices`. While the frame repeats
   // the last one, the vertices and indices are already in place and only
-  // the batching is decided again.
+  // the batching is decided again; a run of the same size as the last
+  // frame's at this place is written over it and the frame still repeats.
   void Add(const Vertex* vertices, int num_vertices, const int* indices, int num_indices, TextureHandle texture,
            const PaintState& state, Vector2f origin, std::uint64_t generation, int run) {
     if (num_vertices <= 0 || num_indices <= 0 || state.clipped_away) return;
@@ -268,13 +271,23 @@ public:
     texture_ = texture;
     transform_ = state.transform;
     scissor_ = state.scissor;
-    const FrameOutput::Record record{generation, run, origin, int(vertex_end_ - batch_vertex_)};
+    const FrameOutput::Record record{generation, run, origin, int(vertex_end_ - batch_vertex_), num_vertices,
+                                     num_indices};
     if (!diverged_) {
-      if (record_ < out_.records.size() && out_.records[record_] == record) {
-        ++record_;
-        vertex_end_ += size_t(num_vertices);
-        index_end_ += size_t(num_indices);
-        return;
+      if (record_ < out_.records.size()) {
+        FrameOutput::Record& last = out_.records[record_];
+        if (last == record) {
+          ++record_;
+          vertex_end_ += size_t(num_vertices);
+          index_end_ += size_t(num_indices);
+          return;
+        }
+        if (last.num_vertices == num_vertices && last.num_indices == num_indices) {
+          last = record;
+          ++record_;
+          Write(vertices, num_vertices, indices, num_indices, origin, record.batch_offset);
+          return;
+        }
       }
       diverged_ = true;
       out_.records.resize(record_);
@@ -284,15 +297,21 @@ public:
     out_.records.push_back(record);
     ++record_;
     out_.vertices.resize(vertex_end_ + size_t(num_vertices));
+    out_.indices.resize(index_end_ + size_t(num_indices));
+    Write(vertices, num_vertices, indices, num_indices, origin, record.batch_offset);
+  }
+
+  // Writes a run's vertices (moved to `origin`) and indices (plus `offset`)
+  // at the ends of the frame's buffers, which have room for them.
+  void Write(const Vertex* vertices, int num_vertices, const int* indices, int num_indices, Vector2f origin,
+             int offset) {
     Vertex* out = out_.vertices.data() + vertex_end_;
     for (int i = 0; i < num_vertices; ++i) {
       out[i] = vertices[i];
       out[i].position.x += origin.x;
       out[i].position.y += origin.y;
     }
-    out_.indices.resize(index_end_ + size_t(num_indices));
     int* out_indices = out_.indices.data() + index_end_;
-    const int offset = record.batch_offset;
     for (int i = 0; i < num_indices; ++i) out_indices[i] = offset + indices[i];
     vertex_end_ += size_t(num_vertices);
     index_end_ += size_t(num_indices);
