@@ -5,7 +5,9 @@
 // Context::Render walks the shown documents in paint order and hands every
 // piece of geometry to one batcher: vertices are in context pixels with
 // translation (0,0), and consecutive pieces with the same texture, transform
-// and scissor go to the render interface as one RenderGeometry call.
+// and scissor go to the render interface as one RenderGeometry call. A frame
+// with nothing drawn from changed since the last walked one repeats its
+// calls without walking (Element::DirtyPaint, Painter::RepaintNextFrame).
 
 #include <zrml/Element.h>
 #include <zrml/FontEngineInterface.h>
