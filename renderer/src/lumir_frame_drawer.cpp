@@ -22,21 +22,6 @@ namespace {
 
 using orvane::RenderTextureLayout;
 
-struct DrawSwitches {
-    bool gpuLog = false;     // "QRV_GPU_LOG"
-    bool presentLog = false; // "QRV_PRESENT_LOG"
-    bool presentLum = false; // "QRV_PRESENT_LUM"
-    bool prime = false;      // "QRV_HFR_PRIME"
-
-    static const DrawSwitches &get() {
-        static const DrawSwitches switches{std::getenv("QRV_GPU_LOG") != nullptr,
-                                           std::getenv("QRV_PRESENT_LOG") != nullptr,
-                                           std::getenv("QRV_PRESENT_LUM") != nullptr,
-                                           std::getenv("QRV_HFR_PRIME") != nullptr};
-        return switches;
-    }
-};
-
 // The whole-pixel area of a quarter-pixel rectangle: left and top rounded
 // down, right and bottom up, inside width x height.
 bool pixelArea(const FixedRect &rect, uint32_t width, uint32_t height, uint32_t &x, uint32_t &y, uint32_t &w,
@@ -100,6 +85,12 @@ double steadyMilliseconds() {
 }
 
 } // namespace
+
+const FrameDrawer::Switches &FrameDrawer::Switches::get() {
+    static const Switches switches{std::getenv("QRV_GPU_LOG") != nullptr, std::getenv("QRV_PRESENT_LOG") != nullptr,
+                                   std::getenv("QRV_PRESENT_LUM") != nullptr};
+    return switches;
+}
 
 GpuTimeLog::Line GpuTimeLog::add(uint64_t presentId, double gpuMs) {
     Line line;
@@ -240,7 +231,7 @@ RenderTarget *FrameDrawer::generatedTarget(uint64_t runSerial, uint32_t index, u
 
 void FrameDrawer::traceColorLookup(const FramebufferPair &pair, uint32_t pairIndex, uint32_t fbHeight,
                                    const RenderTarget *target) {
-    const DrawSwitches &switches = DrawSwitches::get();
+    const FrameDrawer::Switches &switches = FrameDrawer::Switches::get();
     if (switches.presentLog) {
         static std::atomic<int32_t> lookups{0};
         const int32_t before = lookups.fetch_add(1);
@@ -652,7 +643,7 @@ void FrameDrawer::drawWorkload(WorkloadQueue &queue, const WorkloadRenderer::Dra
     const double gpuMs = double(stamps[1] - stamps[0]) / 1000000.0;
     counts.lastGpuMs = gpuMs;
     gpuFrameTimer.log(gpuMs);
-    if (DrawSwitches::get().gpuLog) {
+    if (FrameDrawer::Switches::get().gpuLog) {
         const GpuTimeLog::Line line = gpuLog.add(w.presentId, gpuMs);
         if (line.workloads) {
             std::fprintf(stderr, "[qrv gpu] workload GPU time avg=%.3f ms max=%.3f ms (300 workloads)\n",

@@ -2,6 +2,7 @@
 // displayed frame.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "lumir/lumir_displayed_frame.h"
@@ -240,6 +241,29 @@ TEST(DisplayedFrameRules, GeneratedFrameRoutes) {
         const auto route = Lumir::FrameDrawer::generatedRoute(row.samples, row.generated, row.pair, row.targetPair);
         EXPECT_EQ(route.override, row.override) << row.samples << " " << row.pair << " " << row.targetPair;
         EXPECT_EQ(route.resolve, row.resolve) << row.samples << " " << row.pair << " " << row.targetPair;
+    }
+}
+
+TEST(DisplayedFrameRules, DiagnosticSwitchesAreReadOnceFromTheEnvironment) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Row {
+        const char *name;
+        bool (*check)(const Lumir::FrameDrawer::Switches &);
+    };
+    const Row rows[] = {
+        {"QRV_GPU_LOG", [](const Lumir::FrameDrawer::Switches &s) { return s.gpuLog && !s.presentLog; }},
+        {"QRV_PRESENT_LOG", [](const Lumir::FrameDrawer::Switches &s) { return s.presentLog && !s.presentLum; }},
+        {"QRV_PRESENT_LUM", [](const Lumir::FrameDrawer::Switches &s) { return s.presentLum && !s.gpuLog; }},
+    };
+    for (const Row &row : rows) {
+        EXPECT_EXIT(
+            {
+                for (const char *n : {"QRV_GPU_LOG", "QRV_PRESENT_LOG", "QRV_PRESENT_LUM"}) unsetenv(n);
+                setenv(row.name, "0", 1);
+                std::exit(row.check(Lumir::FrameDrawer::Switches::get()) ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "")
+            << row.name;
     }
 }
 

@@ -111,6 +111,14 @@ public:
     // Idle dispatches run so far (the idle thread's).
     uint64_t idleDispatches() const { return idleCount.load(); }
 
+    // Diagnostics switches, read once (set means on).
+    struct Switches {
+        bool gpuLog = false;     // "QRV_GPU_LOG": GPU times per 300 workloads and 150 presents
+        bool presentLog = false; // "QRV_PRESENT_LOG": every 60th colour-target look-up
+        bool presentLum = false; // "QRV_PRESENT_LUM": every look-up into "qrv_render_log.csv"
+        static const Switches &get();
+    };
+
     explicit FrameDrawer(const External &ext);
     ~FrameDrawer() override;
     FrameDrawer(const FrameDrawer &) = delete;
