@@ -18,8 +18,7 @@
 #include "lumir/lumir_texture_cache.h"
 #include "lumir/lumir_vertex_processors.h"
 #include "lumir/lumir_workload.h"
-#include "lumir/lumir_workload_queue.h"
-#include "lumir/lumir_workload_renderer.h"
+#include "lumir/lumir_render_thread.h"
 #include "orvane/vulkan/vulkan_interface.h"
 
 namespace Lumir::testing {
@@ -115,26 +114,26 @@ bool checkRequest(const HeadlessRequest &r, std::string &error) {
 struct HeadlessRenderer::Ring final : WorkloadQueueAccess {
     std::unique_ptr<RenderWorker> worker; // "Workload Graphics" of the render thread
     std::unique_ptr<BufferUploader> tileUploader;
+    std::unique_ptr<BufferUploader> matchUploader;
     PresentSlots slots;
-    std::unique_ptr<FrameDrawer> drawer;
-    std::unique_ptr<WorkloadRenderer> renderer;
-    WorkloadQueue queue;
+    std::unique_ptr<RenderThread> thread;
     uint32_t gameRate = 0;
 
-    ~Ring() override { queue.stop(); }
-    Workload &writeSlot() override { return queue.writeSlot(); }
-    uint32_t writeCursor() const override { return queue.writeCursor(); }
+    ~Ring() override { thread.reset(); }
+    WorkloadQueue &queue() { return thread->queue(); }
+    Workload &writeSlot() override { return queue().writeSlot(); }
+    uint32_t writeCursor() const override { return thread->queue().writeCursor(); }
     void advanceToNextWorkload() override {
-        const uint64_t id = queue.writeSlot().workloadId;
-        if (gameRate != 0) queue.writeSlot().gameRate = gameRate;
-        queue.advanceToNextWorkload();
-        queue.waitForWorkloadId(id);
-        queue.waitForIdle();
+        const uint64_t id = queue().writeSlot().workloadId;
+        if (gameRate != 0) queue().writeSlot().gameRate = gameRate;
+        queue().advanceToNextWorkload();
+        queue().waitForWorkloadId(id);
+        queue().waitForIdle();
     }
-    Workload &previousWriteSlot() override { return queue.previousWriteSlot(); }
-    void repeatLastWorkload() override { queue.repeatLastWorkload(); }
-    void waitForWorkloadId(uint64_t id) override { queue.waitForWorkloadId(id); }
-    void waitForIdle() override { queue.waitForIdle(); }
+    Workload &previousWriteSlot() override { return queue().previousWriteSlot(); }
+    void repeatLastWorkload() override { queue().repeatLastWorkload(); }
+    void waitForWorkloadId(uint64_t id) override { queue().waitForWorkloadId(id); }
+    void waitForIdle() override { queue().waitForIdle(); }
 };
 
 void HeadlessRenderer::startRing(uint32_t targetRate, uint32_t gameRate, bool specialised) {
@@ -143,37 +142,35 @@ void HeadlessRenderer::startRing(uint32_t targetRate, uint32_t gameRate, bool sp
     ring->worker = std::make_unique<RenderWorker>(renderDevice.get(), "Workload Graphics",
                                                   orvane::RenderCommandListType::DIRECT);
     ring->tileUploader = std::make_unique<BufferUploader>(renderDevice.get());
-    FrameDrawer::External ext;
-    ext.device = renderDevice.get();
-    ext.worker = ring->worker.get();
-    ext.shaderLibrary = shaderLibrary.get();
-    ext.shaderCache = shaderCache.get();
-    ext.textureCache = textureCache.get();
-    ext.tileUploader = ring->tileUploader.get();
-    ext.framebufferManager = &state->framebufferManager;
-    ext.targetManager = pairTargets.get();
-    ring->drawer = std::make_unique<FrameDrawer>(ext);
-    ring->drawer->ubershadersOnly = !specialised;
-    WorkloadRenderer::Hooks hooks;
-    if (targetRate != 0) {
-        hooks.targetRate = [targetRate] { return targetRate; };
-        hooks.chooseTarget = [](const Workload &w, uint32_t &address, int32_t &pairIndex) {
-            if (w.fbPairCount == 0) return false;
-            address = w.fbPairs[0].colorImage.address;
-            pairIndex = 0;
-            return true;
-        };
-    }
+    ring->matchUploader = std::make_unique<BufferUploader>(renderDevice.get());
+    RenderThread::Setup setup;
+    setup.drawer.device = renderDevice.get();
+    setup.drawer.worker = ring->worker.get();
+    setup.drawer.shaderLibrary = shaderLibrary.get();
+    setup.drawer.shaderCache = shaderCache.get();
+    setup.drawer.textureCache = textureCache.get();
+    setup.drawer.tileUploader = ring->tileUploader.get();
+    setup.drawer.matchUploader = ring->matchUploader.get();
+    setup.drawer.framebufferManager = &state->framebufferManager;
+    setup.drawer.targetManager = pairTargets.get();
+    setup.slots = &ring->slots;
+    // Generation at a fixed rate into the first pair's colour image, or none.
+    setup.targetRate = [targetRate] { return targetRate; };
+    setup.chooseTarget = [targetRate](const Workload &w, uint32_t &address, int32_t &pairIndex) {
+        if (targetRate == 0 || w.fbPairCount == 0) return false;
+        address = w.fbPairs[0].colorImage.address;
+        pairIndex = 0;
+        return true;
+    };
     // Software drawing is slower than the game's period: no frame is
     // skipped for time, so every displayed frame is drawn.
-    PacingSwitches switches = PacingSwitches::get();
-    switches.noSkip = true;
-    ring->renderer = std::make_unique<WorkloadRenderer>(*ring->drawer, ring->slots, hooks, switches);
-    ring->queue.start(ring->renderer.get());
+    setup.switches.noSkip = true;
+    ring->thread = std::make_unique<RenderThread>(setup);
+    ring->thread->drawer().ubershadersOnly = !specialised;
 }
 
-WorkloadQueue *HeadlessRenderer::ringQueue() const { return ring != nullptr ? &ring->queue : nullptr; }
-FrameDrawer *HeadlessRenderer::ringDrawer() const { return ring != nullptr ? ring->drawer.get() : nullptr; }
+WorkloadQueue *HeadlessRenderer::ringQueue() const { return ring != nullptr ? &ring->queue() : nullptr; }
+FrameDrawer *HeadlessRenderer::ringDrawer() const { return ring != nullptr ? &ring->thread->drawer() : nullptr; }
 
 std::unique_ptr<HeadlessRenderer> HeadlessRenderer::create(std::string &error, bool validation,
                                                            std::function<void(const char *)> onMessage) {
@@ -225,7 +222,7 @@ HeadlessRenderer::~HeadlessRenderer() {
 
 const Workload &HeadlessRenderer::workload() const {
     // Through the ring the state already fills the next slot.
-    return ring != nullptr ? ring->queue.previousWriteSlot() : state->currentWorkload();
+    return ring != nullptr ? ring->queue().previousWriteSlot() : state->currentWorkload();
 }
 
 bool HeadlessRenderer::familyFromName(const std::string &name, GBIUCode &family) {
@@ -340,9 +337,10 @@ bool HeadlessRenderer::render(const HeadlessRequest &request, HeadlessFrame &fra
         HeadlessTarget drawn;
         readTarget(target, request.width, request.height, drawn);
         frame.rgba = std::move(drawn.rgba);
-        const uint64_t serial = ring->queue.previousWriteSlot().runSerial;
-        std::lock_guard lock(ring->drawer->generatedMutex());
-        for (const auto &generated : ring->drawer->generatedTargets(uint32_t(serial % 3))) {
+        const uint64_t serial = ring->queue().previousWriteSlot().runSerial;
+        FrameDrawer &drawer = ring->thread->drawer();
+        std::lock_guard lock(drawer.generatedMutex());
+        for (const auto &generated : drawer.generatedTargets(uint32_t(serial % 3))) {
             if (generated->isEmpty() || generated->width < request.width || generated->height < request.height) break;
             readTarget(generated.get(), request.width, request.height, drawn);
             frame.generated.push_back(std::move(drawn.rgba));
