@@ -5,6 +5,7 @@
 // the frames per second at the median, and the median GPU time of a frame's
 // submission (between its two timestamps).
 //
+// Both draw as the application does: specialised pipelines once compiled.
 // - BM_DisplayedFrame500Calls: goal at least 60 frames per second.
 // - BM_DisplayedFrame50NewDescriptions: every frame brings 50 calls with
 //   combiners not seen before, drawn with specialised pipelines where they
@@ -98,7 +99,8 @@ void runFrames(benchmark::State &state, bool newCombiners) {
     request.height = Height;
     request.bitsPerPixel = 16;
     request.throughRing = true;
-    request.specialisedPipelines = newCombiners;
+    // As the application draws: specialised pipelines once compiled.
+    request.specialisedPipelines = true;
 
     std::vector<double> times, gpu;
     for (auto _ : state) {
