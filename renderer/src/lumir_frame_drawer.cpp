@@ -218,6 +218,14 @@ void FrameDrawer::destroyTargets(std::mutex *presentMutex) {
     destroyGeneratedTargets();
 }
 
+bool FrameDrawer::interpolationTarget(uint32_t list, uint32_t index, RenderTarget *&target) {
+    std::lock_guard lock(generatedMutex_);
+    const auto &targets = generated[list % 3];
+    if (index >= targets.size()) return false;
+    target = targets[index].get();
+    return true;
+}
+
 RenderTarget *FrameDrawer::generatedTarget(uint64_t runSerial, uint32_t index, uint32_t address) {
     std::lock_guard lock(generatedMutex_);
     auto &list = generated[runSerial % 3];

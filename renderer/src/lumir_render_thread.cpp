@@ -14,12 +14,20 @@ RenderThread::RenderThread(const Setup &setup) {
     } else {
         FramebufferManager *framebuffers = setup.drawer.framebufferManager;
         std::mutex *framebufferMutex = setup.drawer.framebufferMutex;
-        hooks.chooseTarget = [framebuffers, framebufferMutex](const Workload &w, uint32_t &address,
-                                                              int32_t &pairIndex) {
-            std::unique_lock<std::mutex> lock;
-            if (framebufferMutex != nullptr) lock = std::unique_lock(*framebufferMutex);
-            return FrameDrawer::chooseTarget(w, *framebuffers, FrameDrawer::targetNeedsDraws(), nullptr, address,
-                                             pairIndex);
+        PresentSlots *slots = setup.slots;
+        std::vector<uint32_t> *list = &candidates;
+        hooks.chooseTarget = [framebuffers, framebufferMutex, slots, list](const Workload &w, uint32_t &address,
+                                                                           int32_t &pairIndex) {
+            bool chosen;
+            {
+                std::unique_lock<std::mutex> lock;
+                if (framebufferMutex != nullptr) lock = std::unique_lock(*framebufferMutex);
+                chosen = FrameDrawer::chooseTarget(w, *framebuffers, FrameDrawer::targetNeedsDraws(), list, address,
+                                                   pairIndex);
+            }
+            std::lock_guard lock(slots->configurationMutex);
+            slots->presentCandidates = *list;
+            return chosen;
         };
     }
     if (setup.settings != nullptr) {

@@ -80,8 +80,9 @@ public:
         // Held for each displayed frame; the present side takes it around a
         // present. Null: none.
         std::mutex *renderMutex = nullptr;
-        // Held while the shared framebuffer records are read and written.
-        // Null: none.
+        // Held while the shared framebuffer records are read and written,
+        // inside the render mutex: whoever takes both must take them in
+        // that order. Null: none.
         std::mutex *framebufferMutex = nullptr;
         UserConfiguration::GraphicsAPI graphicsAPI = UserConfiguration::GraphicsAPI::Vulkan;
         FramebufferRenderer::RaytracerFactory raytracerFactory;
@@ -149,6 +150,9 @@ public:
         return generated[serialSlot % 3];
     }
     std::mutex &generatedMutex() { return generatedMutex_; }
+    // The present side's view of them: entry `index` of list `list` (run
+    // serial mod 3); false past the list's end.
+    bool interpolationTarget(uint32_t list, uint32_t index, RenderTarget *&target);
 
     // Pair preparation of pair `index` of `workload` (false: not drawn): the
     // pair's scale, framebuffer records, sizes, key and targets, created in

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "lumir/lumir_frame_drawer.h"
 #include "lumir/lumir_render_settings.h"
@@ -29,7 +30,8 @@ public:
         std::function<void(uint64_t presentId)> waitForPresentId;
         // Replace the configuration's target rate and the choice of the
         // interpolation target (by default the last early-present candidate
-        // the present side shows interpolated).
+        // the present side shows interpolated; the candidates go to the
+        // present side through `slots->presentCandidates`).
         std::function<uint32_t()> targetRate;
         std::function<bool(const Workload &, uint32_t &address, int32_t &pairIndex)> chooseTarget;
         PacingSwitches switches = PacingSwitches::get();
@@ -50,6 +52,7 @@ private:
     std::unique_ptr<FrameDrawer> frameDrawer;
     std::unique_ptr<RenderConfigurator> configurator;
     std::unique_ptr<WorkloadRenderer> workloadRenderer;
+    std::vector<uint32_t> candidates; // the render thread's scratch
     WorkloadQueue workloadQueue;
 };
 

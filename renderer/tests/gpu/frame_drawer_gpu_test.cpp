@@ -124,6 +124,13 @@ TEST_F(FrameDrawerTest, AGeneratedFrameShowsTheRectangleHalfwayBetweenItsGameFra
     EXPECT_EQ(drawer.counters().frames, 4u);
     EXPECT_EQ(drawer.counters().submissions, 4u);
 
+    // The present side reaches the generated target by its run's list.
+    const uint32_t list = uint32_t(renderer->ringQueue()->previousWriteSlot().runSerial % 3);
+    Lumir::RenderTarget *target = nullptr;
+    ASSERT_TRUE(drawer.interpolationTarget(list, 0, target));
+    EXPECT_NE(target, nullptr);
+    EXPECT_FALSE(drawer.interpolationTarget(list, 1, target));
+
     // A rebuild drops the generated targets with every other target.
     drawer.destroyTargets(nullptr);
     std::lock_guard lock(drawer.generatedMutex());
