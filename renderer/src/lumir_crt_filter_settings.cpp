@@ -441,6 +441,9 @@ struct CrtFilter::Impl {
         vi.commandList = list;
         vi.outputWidth = w;
         vi.outputHeight = h;
+        // A wider source holds the same picture with more samples per line,
+        // not a narrower picture.
+        vi.outputWidthScale = scale;
         viRenderer.render(vi);
         textureBarrier(list, source.texture.get(), orvane::RenderTextureLayout::SHADER_READ);
 

@@ -140,12 +140,19 @@ void VIRenderer::render(const RenderParams &params) {
     descriptorSet_->get()->setTexture(descriptorSet_->gInput, params.texture, orvane::RenderTextureLayout::SHADER_READ);
 
     const bool explicitSize = params.outputWidth != 0 && params.outputHeight != 0;
-    const float2 output = explicitSize ? float2{float(params.outputWidth), float(params.outputHeight)}
+    const uint32_t stretch = explicitSize && params.outputWidthScale > 1 ? params.outputWidthScale : 1;
+    const float2 output = explicitSize ? float2{float(params.outputWidth) / float(stretch), float(params.outputHeight)}
                                        : float2{float(params.swapChain->getWidth()), float(params.swapChain->getHeight())};
     orvane::RenderViewport viewport;
     orvane::RenderRect scissor;
     getViewportAndScissor(output, *params.vi, params.resolutionScale, params.downsample, params.removeBlackBorders,
                           viewport, scissor);
+    if (stretch > 1) {
+        viewport.x *= float(stretch);
+        viewport.width *= float(stretch);
+        scissor.left *= int32_t(stretch);
+        scissor.right *= int32_t(stretch);
+    }
     const VideoInterfaceCB cb = constants(params, choice.hdr);
 
     if (traceEnabled()) {

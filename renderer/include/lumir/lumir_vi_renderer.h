@@ -55,6 +55,10 @@ public:
         bool removeBlackBorders = false;
         uint32_t outputWidth = 0; // both non-zero: explicit output size
         uint32_t outputHeight = 0;
+        // Explicit size only: the picture is placed as in an output this
+        // many times narrower and stretched across the whole width (the CRT
+        // filter's wider source).
+        uint32_t outputWidthScale = 1;
     };
 
     // The pipeline and sampler a render with these parameters uses.

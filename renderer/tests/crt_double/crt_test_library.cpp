@@ -144,6 +144,8 @@ libra_vk_filter_chain_frame(libra_vk_filter_chain_t *chain, VkCommandBuffer comm
         std::lock_guard lock(mutex);
         counts["frameCount"] = static_cast<int>(frameCount);
         counts["subframes"] = options != nullptr ? static_cast<int>(options->total_subframes) : -1;
+        counts["inputWidth"] = static_cast<int>(input.width);
+        counts["inputHeight"] = static_cast<int>(input.height);
     }
     const libra_device_vk_t &device = (*chain)->device;
     if (commandBuffer == VK_NULL_HANDLE || device.entry == nullptr) return nullptr;
