@@ -13,6 +13,7 @@ GAME_DECL(800F765C);
 GAME_DECL(800F77C0);
 GAME_DECL(800F7950);
 GAME_DECL(800F8458);
+GAME_DECL(8014088C);
 
 namespace {
 
@@ -193,6 +194,18 @@ TEST_F(PairedHolds, EntryByVariantBits) {
         EXPECT_EQ(selected(me), (std::vector<std::pair<int32_t, int32_t>>{c.entry}));
         EXPECT_EQ(started, (std::vector<Started>{{move(0, 0), 2}}));
         EXPECT_EQ(me.sub_state(), 1);
+    }
+}
+
+TEST_F(PairedHolds, CoinEntryIsDrawnFromTheMatchPool) {
+    for (auto [value, entry] : {std::pair{int16_t(7), 184}, {int16_t(998), 183}}) {
+        reset_pair();
+        captured.clear();
+        fake(0x8014088C, [](uint8_t* r, zarnet_context* c) { func_8014088C(r, c); });
+        fill_pool(value);
+        me.state(130).set32(W::kTag, 0x1);
+        step(func_800F746C);
+        EXPECT_EQ(selected(me), (std::vector<std::pair<int32_t, int32_t>>{{0, entry}})) << value;
     }
 }
 

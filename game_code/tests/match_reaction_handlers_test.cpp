@@ -9,6 +9,7 @@ GAME_DECL(800F597C);
 GAME_DECL(800F71E4);
 GAME_DECL(800F7EDC);
 GAME_DECL(800F88BC);
+GAME_DECL(801408D8);
 
 namespace {
 
@@ -161,6 +162,19 @@ TEST_F(HitReactions, HitChanceRowsWithoutAFittingRowDrawNothing) {
     EXPECT_EQ(me.s16(W::kPress), 5);
     ASSERT_EQ(calls_to(0x80135B60).size(), 1u);
     EXPECT_EQ(calls_to(0x80135B60)[0].words, (std::vector<uint32_t>{other.addr(), other.addr(), me.addr(), 1}));
+}
+
+TEST_F(HitReactions, HitChanceIsDrawnFromTheMatchPool) {
+    for (auto [value, opens] : {std::pair{int16_t(250), true}, {int16_t(251), false}}) {
+        reset_pair();
+        fake(0x801408D8, [](uint8_t* r, zarnet_context* c) { func_801408D8(r, c); });
+        fill_pool(value);
+        w16(kChanceRows, 600), w16(kChanceRows + 2, 250);
+        other.state(106);
+        me.state(220, 1).set16(W::kFlagsA, 0x400).set8(W::kByte7A, 1).set16(W::kHalf80, 500).set32(W::kHolder, 1);
+        step(func_800F71E4);
+        EXPECT_EQ((me.u16(W::kStateFlags) & 1) != 0, opens) << value;
+    }
 }
 
 TEST_F(HitReactions, RepeatedHitsAddUpTheAmountTaken) {
