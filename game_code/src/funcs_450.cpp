@@ -167,16 +167,7 @@ GAME_FUNC(ovl_c, 8014AFBC, 0x404) {
             put16(rdram, obj(rdram, i) + of::kKind, kGone);
             or_flags(rdram, obj(rdram, i), 1);
         }
-        const int32_t connected = s32(rdram, st::kConnected);
-        for (i = 1; i <= kItems; ++i) {
-            const uint32_t o = obj(rdram, i);
-            const uint16_t kind = u16(rdram, o + of::kKind);
-            if (kind == kGone) continue;
-            if (connected < int32_t(u8(rdram, kPresets + 6 * (kind & 0xFF))))
-                or_flags(rdram, o, 8);
-            else
-                and_flags(rdram, o, uint16_t(~8u));
-        }
+        for (i = 1; i <= kItems; ++i) dim_for_controllers(rdram, obj(rdram, i));
         const int16_t sel = s16(rdram, r + st::panel_field::kHighlight);
         if (u16(rdram, obj(rdram, uint32_t(int32_t(sel))) + of::kFlags) & 0xF)
             put16(rdram, r + st::panel_field::kHighlight, uint16_t(PM_CALL(8011F1A8, r, 0x100)));

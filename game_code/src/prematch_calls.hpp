@@ -62,6 +62,18 @@ inline void pop_return(uint8_t* rdram) {
     if (c > 0) put16(rdram, st::kQueueCount, uint16_t(c - 1));
 }
 
+// Bit 0x8 of an option object's flags: set when its option (kind low byte)
+// needs more controllers than are connected. Objects without a kind
+// (0xFFFF) keep theirs.
+inline void dim_for_controllers(uint8_t* rdram, uint32_t o) {
+    constexpr uint32_t kOptionProperties = 0x8016F898; // 6 bytes: +0 controllers needed
+    const uint16_t kind = u16(rdram, o + 0x60);
+    if (kind == 0xFFFF) return;
+    const uint16_t flags = u16(rdram, o + 0x4A);
+    const bool short_of = s32(rdram, st::kConnected) < int32_t(u8(rdram, kOptionProperties + 6 * (kind & 0xFF)));
+    put16(rdram, o + 0x4A, uint16_t(short_of ? flags | 8 : flags & ~8u));
+}
+
 // The four slot words of the front-end framework, all -1.
 inline void clear_slot_words(uint8_t* rdram) {
     for (uint32_t i = 0; i < 4; ++i) put32(rdram, 0x80119118 + 4 * i, 0xFFFFFFFF);

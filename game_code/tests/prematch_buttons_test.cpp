@@ -79,12 +79,6 @@ protected:
         for (uint32_t j = 0; j < 24; ++j) disable(uint32_t(p), j);
         for (uint32_t j : open) w16(object(uint32_t(p), j) + of::kFlags, 0);
     }
-    bool called(uint32_t vram, uint32_t a0) const {
-        for (const auto& c : calls) {
-            if (c.vram == vram && c.a0 == a0) return true;
-        }
-        return false;
-    }
 };
 
 TEST_F(PrematchButtons, StartMovesToTheConfirmingObjectThenActs) {

@@ -48,6 +48,13 @@ protected:
     int16_t h16(uint32_t a) const { return int16_t(w16(a)); }
     int8_t s8(uint32_t a) const { return int8_t(w8(a)); }
 
+    // Whether a recorded call reached `vram` with this a0.
+    bool called(uint32_t vram, uint32_t a0) const {
+        for (const auto& c : calls) {
+            if (c.vram == vram && c.a0 == a0) return true;
+        }
+        return false;
+    }
     // The recorded calls to any of `vrams`, in order, as their addresses.
     std::vector<uint32_t> order(std::initializer_list<uint32_t> vrams) const {
         std::vector<uint32_t> out;

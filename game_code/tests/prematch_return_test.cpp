@@ -98,12 +98,6 @@ protected:
         }
         return out;
     }
-    bool called(uint32_t vram, uint32_t a0) const {
-        for (const auto& c : calls) {
-            if (c.vram == vram && c.a0 == a0) return true;
-        }
-        return false;
-    }
     uint32_t chooser() const { return object(31, 9); }
     std::vector<uint8_t> image() const {
         std::vector<uint8_t> out;

@@ -238,6 +238,14 @@ constexpr uint32_t kSize = 24;
 constexpr uint32_t kRa = 0x14;
 } // namespace match_rules
 
+// The panel-3 option list func_80143260 and its entries func_801432E4
+// (the default list) and func_801432EC (v1 = the list, a0 = panel 3's first
+// object); the entries release the frame and return 3.
+namespace option_list {
+constexpr uint32_t kSize = 24;
+constexpr uint32_t kRa = 0x14;
+} // namespace option_list
+
 // The panel message handler func_80120A84 and its resume points:
 // func_80120F84_ovl_c and func_80120F90_ovl_c (the record reset loop from
 // entry s1: s0 = 0x800A0000 at the second, s2 = the fill byte, s3 = the
