@@ -246,6 +246,14 @@ constexpr uint32_t kSize = 24;
 constexpr uint32_t kRa = 0x14;
 } // namespace option_list
 
+// The count objects' set-up func_80143B9C (s0 = panel 7's first object)
+// and its second entry func_80143CE8, which finishes it on this frame.
+namespace count_objects {
+constexpr uint32_t kSize = 40;
+constexpr uint32_t kS0 = 0x18;
+constexpr uint32_t kRa = 0x24;
+} // namespace count_objects
+
 // The panel message handler func_80120A84 and its resume points:
 // func_80120F84_ovl_c and func_80120F90_ovl_c (the record reset loop from
 // entry s1: s0 = 0x800A0000 at the second, s2 = the fill byte, s3 = the
