@@ -6,11 +6,10 @@
 // body through the resume routine, which opens the body's 40-byte frame,
 // keeps s3 at +0x1C and loads s3 with the current screen number.
 #include "far_code.hpp"
-#include "prematch_calls.hpp"
+#include "prematch_screen10.hpp"
 
 using namespace game_code::prematch;
-using namespace game_code::prematch::logic;
-namespace of = game_code::prematch::state::object_field;
+using namespace game_code::prematch::screen10;
 
 GAME_DECL(8000A2B0);
 GAME_DECL(8000A2FC);
@@ -30,21 +29,14 @@ GAME_DECL(80166C34);
 
 namespace {
 
-constexpr uint32_t kScreen10 = 0x80177270;
-constexpr uint32_t kFocus = kScreen10 + 0x04;
-constexpr uint32_t kMode = kScreen10 + 0x0A;
-constexpr uint32_t kObjects = kScreen10 + 0x14;
 constexpr uint32_t kLayouts = 0x801705D4; // 24 bytes per mode: (kind, +0x5A) for objects 0-5
-constexpr uint32_t kPakResult = 0x800A3FCC;
 constexpr uint32_t kGridWords = 0x801764B8; // columns, rows and the two words after them
-constexpr uint32_t kCursorWords = 0x80176568; // column, row, held column, picked cell
 constexpr uint32_t kSetUpRecords = 0x800B5D20;
 constexpr uint32_t kSetUpSize = 58;
 constexpr uint32_t kMaxSetUps = 25;
 constexpr uint32_t kListStyle = 0x8016C3DC, kSetUpStyle = 0x8016C298, kHeaderStyle = 0x8016C448;
 constexpr uint32_t kScreen10Hook = 45;
 
-constexpr uint32_t kEntryRecords = 0x80108CB8; // word: 10-byte records by list value
 constexpr uint32_t kEntryList = 0x80108CBC;    // word: the list bytes
 constexpr uint32_t kGroups = 17;
 constexpr uint32_t kGroupCounts = st::kGroupTable + 0x20;
@@ -54,13 +46,7 @@ constexpr uint32_t kSortKeys[] = {0x06, 0x00, 0x08}; // passes 1-3
 constexpr uint32_t kFrame = 0x28, kS0 = 0x10, kS1 = 0x14, kS2 = 0x18, kS3 = 0x1C, kS4 = 0x20, kRa = 0x24;
 constexpr uint32_t kListFrame = 0x48;
 
-uint32_t object_of(const uint8_t* rdram, uint32_t k) { return u32(rdram, kObjects) + object::kSize * k; }
-void set_flags(uint8_t* rdram, uint32_t o, uint32_t set, uint32_t clear = 0) {
-    put16(rdram, o + of::kFlags, uint16_t((u16(rdram, o + of::kFlags) & ~clear) | set));
-}
-uint32_t layout_of(const uint8_t* rdram, uint32_t o) { return u32(rdram, o + of::kTemplate); }
 float layout_x(const uint8_t* rdram, uint32_t o) { return float(s16(rdram, layout_of(rdram, o))); }
-float layout_y(const uint8_t* rdram, uint32_t o) { return float(s16(rdram, layout_of(rdram, o) + 2)); }
 uint32_t layout_style(const uint8_t* rdram, uint32_t o) {
     return st::kStyles + 12 * u8(rdram, layout_of(rdram, o) + 0x0E);
 }
@@ -72,7 +58,7 @@ void pak_list(uint8_t* rdram) {
     put16(rdram, o + of::kValue, 1);
     put16(rdram, o + of::kHomeX, 0);
     put32(rdram, o + of::kStyle, kListStyle);
-    putf(rdram, o + of::kY, layout_y(rdram, o));
+    putf(rdram, o + of::kY, float(layout_y(rdram, o)));
 }
 
 void show_headers(uint8_t* rdram, bool shown) {
@@ -182,7 +168,7 @@ GAME_FUNC(ovl_c, 8015A3E8, 0x3F0) {
             put16(rdram, kFocus, 0);
             put32(rdram, kGridWords, 1);
             for (uint32_t i = 1; i < 4; ++i) put32(rdram, kGridWords + 4 * i, 0);
-            for (uint32_t i = 0; i < 4; ++i) put32(rdram, kCursorWords + 4 * i, 0xFFFFFFFF);
+            for (uint32_t w : {kColumn, kRow, kHeld, kPicked}) put32(rdram, w, 0xFFFFFFFF);
         }
         show_headers(rdram, true);
     } else if (mode == 2) {
