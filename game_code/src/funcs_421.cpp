@@ -1,13 +1,16 @@
 // Screen 28 of the pre-match tail (ovl_c): eighteen option objects built
-// from the value array, its entry, and the per-frame step with the point
-// editor that spreads 15 points over five values of 1-5 each.
+// from the value array, its entry, the per-frame step with the point
+// editor that spreads 15 points over five values of 1-5 each, and the
+// actions that choose a preset, leave it or restore the record table.
 #include "prematch_calls.hpp"
 
 using namespace game_code::prematch;
 using namespace game_code::prematch::logic;
 namespace of = game_code::prematch::state::object_field;
 
+GAME_DECL(8011A2E0);
 GAME_DECL(8011A32C);
+GAME_DECL(801494CC);
 GAME_DECL(801496EC);
 GAME_DECL(8015F544);
 GAME_DECL(80164798);
@@ -30,6 +33,21 @@ void set_flags(uint8_t* rdram, uint32_t o, uint32_t set, uint32_t clear = 0) {
     put16(rdram, o + of::kFlags, uint16_t((u16(rdram, o + of::kFlags) & ~clear) | set));
 }
 uint32_t layout_of(const uint8_t* rdram, uint32_t o) { return u32(rdram, o + of::kTemplate); }
+
+constexpr uint32_t kPresets = 0x8011940A, kRowFifth = 0x80119424;
+constexpr uint32_t kTableCopy = 0x80176148, kRecordIds = 0x800A4184, kTableBytes = 600;
+constexpr uint32_t kEntryIndex = 0x8017838A; // s16
+constexpr uint32_t kPairChosen = 0x80171096, kPairLeft = 0x8017109C;
+
+void transition(uint8_t* rdram, uint32_t o, uint32_t mode, uint32_t pair, uint32_t keep = 0xFF0F) {
+    put16(rdram, o + of::kBounce, uint16_t(int16_t(s8(rdram, pair))));
+    put16(rdram, o + of::kFlags, uint16_t((u16(rdram, o + of::kFlags) & keep) | (mode << 4)));
+    put8(rdram, o + of::kBounceSpeed, u8(rdram, pair + 1));
+}
+void home(uint8_t* rdram, uint32_t o, uint32_t from) {
+    putf(rdram, o + of::kX, float(s16(rdram, layout_of(rdram, from))));
+    putf(rdram, o + of::kY, float(s16(rdram, layout_of(rdram, from) + 2)));
+}
 
 int32_t point(const uint8_t* rdram, int32_t i) { return s16(rdram, kPoints + 2 * uint32_t(i)); }
 int32_t points_left(const uint8_t* rdram) {
@@ -154,4 +172,76 @@ GAME_FUNC(ovl_c, 80164A14, 0x2B8) {
     }
     leave(rdram, ctx, frame);
     ctx->r2 = result;
+}
+
+// Screen 28's actions: 1078 opens the entry's help, 1079-1081 choose a
+// preset, their negatives leave it, -1077 restores the record table.
+GAME_FUNC(ovl_c, 80164CCC, 0x5F8) {
+    const int32_t code = int32_t(U32(ctx->r4));
+    const Saved frame = enter(rdram, ctx, 0x28);
+    const bool restricted = s32(rdram, st::kGroupEditMode) == 4;
+    const uint32_t editor = object_of(rdram, kEditor), selector = object_of(rdram, kSelector), o22 = object_of(rdram, 22);
+    if (code == 1078) {
+        if (!restricted && PM_CALL(8015F544) == 0) {
+            PM_CALL(801494CC, uint32_t(kScreen28));
+            put32(rdram, st::kSoundCue, 1048);
+        }
+    } else if (code == -1077) {
+        put8(rdram, editor + of::kRequested, uint8_t(u8(rdram, editor + of::kValue + 1) - 2));
+        put16(rdram, editor + of::kValue, 2);
+        for (uint32_t i = 0; i < kTableBytes; ++i) put8(rdram, kRecordIds + i, u8(rdram, kTableCopy + i));
+        put32(rdram, st::kRecordCount, uint32_t(int32_t(s16(rdram, kEntryIndex)) + 1));
+    } else if (code <= -1079 && code >= -1081) {
+        const uint32_t chosen = object_of(rdram, uint32_t(18 + (-code - 1079)));
+        if (code == -1081 && !restricted) put32(rdram, st::kGroupEditMode, 1);
+        transition(rdram, chosen, 5, kPairLeft);
+        transition(rdram, editor, 3, kPairChosen);
+        home(rdram, editor, chosen);
+        const bool open = s32(rdram, st::kGroupEditMode) != 4 && PM_CALL(8015F544) == 0;
+        for (uint32_t k = 0; k < 18; ++k) set_flags(rdram, object_of(rdram, k), 0, open ? 0xA : 2);
+        for (uint32_t k = 18; k <= 20; ++k) set_flags(rdram, object_of(rdram, k), 0, 0xA);
+        put16(rdram, selector + of::kValue, 0);
+        transition(rdram, selector, 5, kPairLeft);
+        transition(rdram, o22, 5, kPairLeft, 0xFF5F);
+    } else if (code >= 0) {
+        for (uint32_t k = 0; k <= 20; ++k) {
+            const uint32_t o = object_of(rdram, k);
+            set_flags(rdram, o, 0xA);
+            PM_CALL(8011A2E0, o, 0);
+        }
+        const uint32_t e = object_of(rdram, uint32_t(s16(rdram, kFocus)));
+        transition(rdram, e, 1, kPairChosen, 0xFF0D);
+        const uint32_t o2 = object_of(rdram, 2);
+        putf(rdram, e + of::kX, f32(rdram, o2 + of::kX));
+        putf(rdram, e + of::kY, f32(rdram, o2 + of::kY));
+        PM_CALL(8011A2E0, e, uint32_t(-4));
+        put8(rdram, editor + of::kAlpha, 0xFF);
+        set_flags(rdram, editor, 0, 0xF);
+        transition(rdram, editor, 5, kPairLeft);
+        home(rdram, editor, e);
+        put16(rdram, editor + of::kKind, 0x5C00);
+        PM_CALL(8011A2E0, editor, uint32_t(-2));
+        const int32_t row = code - 1079;
+        put16(rdram, editor + of::kValue, uint16_t(row));
+        if (restricted || PM_CALL(8015F544) != 0) {
+            put8(rdram, editor + of::kRequested, kNoCursor);
+            put16(rdram, editor + of::kKind, 0x5C01);
+            set_flags(rdram, editor, 8);
+            put16(rdram, kFocus, kSelector);
+        } else {
+            put8(rdram, editor + of::kRequested, 0);
+            set_flags(rdram, editor, 0, 8);
+            put16(rdram, kFocus, kEditor);
+        }
+        put16(rdram, selector + of::kValue, uint16_t(code));
+        transition(rdram, selector, 1, kPairChosen);
+        putf(rdram, selector + of::kX, -99.0f);
+        transition(rdram, o22, 1, kPairChosen, 0xFF1F);
+        putf(rdram, o22 + of::kX, -33.0f);
+        for (int32_t i = 0; i < 5; ++i)
+            put16(rdram, kPoints + 2 * uint32_t(i), u16(rdram, uint32_t(int32_t(kPresets) + 10 * row + 2 * i)));
+        if (code == 1081) put16(rdram, kPoints + 8, u16(rdram, kRowFifth));
+        put16(rdram, kRemaining, 0);
+    }
+    leave(rdram, ctx, frame);
 }

@@ -5,6 +5,7 @@
 
 GAME_DECL(80164914);
 GAME_DECL(80164A14);
+GAME_DECL(80164CCC);
 
 namespace {
 
@@ -39,6 +40,15 @@ protected:
         fake(0x8000A524, [](uint8_t*, zarnet_context* c) { c->r2 = 0; });
         fake(0x8011A32C, [](uint8_t*, zarnet_context* c) { c->r2 = S32(0x40 + U32(c->r5)); });
         fake(0x801496EC, [this](uint8_t*, zarnet_context* c) { c->r2 = stepped; });
+        fake(0x8011A2E0);
+        fake(0x801494CC);
+    }
+    void action(int32_t code) {
+        calls.clear();
+        const uint32_t before = reg(29);
+        arg(0, uint32_t(code));
+        EXPECT_TRUE(run(func_80164CCC));
+        EXPECT_EQ(reg(29), before);
     }
     int32_t step() {
         const uint32_t before = reg(29);
@@ -152,6 +162,101 @@ TEST_F(PrematchScreen28, SelectorAndOptions) {
     w16(0x80119288, 0x0C00);
     EXPECT_EQ(step(), -1);
     EXPECT_EQ(w16(kFocus), 19);
+}
+
+TEST_F(PrematchScreen28, ChooseAndLeavePresets) {
+    // Preset rows: row r value i = 10 r + i + 1; the stored fifth value of row 2 is 9.
+    for (uint32_t r = 0; r < 3; ++r)
+        for (uint32_t i = 0; i < 5; ++i) w16(0x8011940A + 10 * r + 2 * i, uint16_t(10 * r + i + 1));
+    w16(0x80119424, 9);
+    struct Case {
+        int32_t code;
+        bool restricted;
+        std::vector<int16_t> points;
+        uint16_t focus;
+        uint8_t cursor;
+        uint16_t kind;
+    };
+    const Case cases[] = {
+        {1079, false, {1, 2, 3, 4, 5}, 23, 0, 0x5C00},
+        {1080, false, {11, 12, 13, 14, 15}, 23, 0, 0x5C00},
+        {1081, false, {21, 22, 23, 9, 9}, 23, 0, 0x5C00},
+        {1079, true, {1, 2, 3, 4, 5}, 21, 255, 0x5C01},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        w32(0x80179060, c.restricted ? 4 : 1);
+        w16(kFocus, 19);
+        for (uint32_t k = 0; k < 24; ++k) w16(object(k) + 0x4A, 0);
+        f32(object(2) + 0x40, 12.0f);
+        w16(kRemaining, 7);
+        action(c.code);
+        std::vector<int16_t> now;
+        for (uint32_t i = 0; i < 5; ++i) now.push_back(int16_t(w16(kPoints + 2 * i)));
+        EXPECT_EQ(now, c.points);
+        EXPECT_EQ(w16(kRemaining), 0);
+        EXPECT_EQ(w16(kFocus), c.focus);
+        EXPECT_EQ(w8(object(23) + 0x4C), c.cursor);
+        EXPECT_EQ(w16(object(23) + 0x60), c.kind);
+        EXPECT_EQ(w16(object(23) + 0x62), c.code - 1079);
+        EXPECT_EQ(w16(object(23) + 0x4A) & 0xF8, c.restricted ? 0x58 : 0x50);
+        EXPECT_EQ(f32(object(23) + 0x40), 95.0f) << "at the chosen preset's home";
+        EXPECT_EQ(w16(object(21) + 0x62), c.code);
+        EXPECT_EQ(f32(object(21) + 0x40), -99.0f);
+        EXPECT_EQ(f32(object(22) + 0x40), -33.0f);
+        EXPECT_EQ(f32(object(19) + 0x40), 12.0f);
+        EXPECT_EQ(w16(object(19) + 0x4A), 0x18) << "the chosen preset stays active";
+        EXPECT_EQ(w16(object(5) + 0x4A), 0x0A);
+        EXPECT_EQ(calls_to(0x8011A2E0).size(), 23u);
+    }
+
+    // Leaving preset 2 (code -1081) restores the options and the selector.
+    w32(0x80179060, 0);
+    for (uint32_t k = 0; k < 24; ++k) w16(object(k) + 0x4A, 0x0A);
+    w16(object(21) + 0x62, 1081);
+    action(-1081);
+    EXPECT_EQ(w32(0x80179060), 1u);
+    EXPECT_EQ(w16(object(20) + 0x4A), 0x50);
+    EXPECT_EQ(w16(object(23) + 0x4A) & 0xF0, 0x30);
+    EXPECT_EQ(f32(object(23) + 0x40), 100.0f);
+    EXPECT_EQ(f32(object(23) + 0x44), -60.0f);
+    EXPECT_EQ(w16(object(4) + 0x4A), 0);
+    EXPECT_EQ(w16(object(18) + 0x4A), 0);
+    EXPECT_EQ(w16(object(21) + 0x62), 0);
+    EXPECT_EQ(w16(object(21) + 0x4A) & 0xF0, 0x50);
+
+    // In the restricted mode the options keep bit 3.
+    w32(0x80179060, 4);
+    for (uint32_t k = 0; k < 24; ++k) w16(object(k) + 0x4A, 0x0A);
+    action(-1079);
+    EXPECT_EQ(w32(0x80179060), 4u);
+    EXPECT_EQ(w16(object(4) + 0x4A), 0x08);
+    EXPECT_EQ(w16(object(18) + 0x4A), 0x50);
+}
+
+TEST_F(PrematchScreen28, RestoreTableAndHelp) {
+    for (uint32_t i = 0; i < 600; ++i) {
+        w8(0x80176148 + i, uint8_t(i * 7));
+        w8(0x800A4184 + i, 0);
+    }
+    w16(0x8017838A, 4);
+    w16(object(23) + 0x62, 0x0106);
+    action(-1077);
+    EXPECT_EQ(w8(object(23) + 0x4C), 4) << "the low byte of its value, less 2";
+    EXPECT_EQ(w16(object(23) + 0x62), 2);
+    EXPECT_EQ(w8(0x800A4184 + 599), uint8_t(599 * 7));
+    EXPECT_EQ(w32(0x800B62E8), 5u);
+
+    for (const auto& [mode, calls_expected] : {std::pair{1u, 1u}, std::pair{4u, 0u}}) {
+        w32(0x80179060, mode);
+        w32(kSound, 0xFFFFFFFF);
+        action(1078);
+        ASSERT_EQ(calls_to(0x801494CC).size(), calls_expected);
+        if (calls_expected) {
+            EXPECT_EQ(calls_to(0x801494CC)[0].a0, 28u);
+            EXPECT_EQ(w32(kSound), 1048u);
+        }
+    }
 }
 
 } // namespace
