@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "far_code.hpp"
+#include "game_code/slot_layout.hpp"
 
 namespace game_code::far {
 
@@ -36,13 +37,13 @@ constexpr uint32_t kSelection = 0x800A33B4;
 // slot pass places behind them.
 constexpr uint32_t kPadObjects[4] = {0x80081EFC, 0x80082348, 0x80082794, 0x80082BE0};
 constexpr uint32_t kPadRecords = 0x800869F0;
-constexpr uint32_t kNodeSize = 220;
+constexpr uint32_t kNodeSize = slots::kDrawNodeSize;
 
 // Slot objects and the part id groups of their slot records.
-constexpr uint32_t kSlotObjects = 0x80092900;
-constexpr uint32_t kSlotObjectSize = 5500;
-constexpr uint32_t kPartGroups = 0x800A3680;
-constexpr uint32_t kSlotRecordSize = 624;
+constexpr uint32_t kSlotObjects = slots::kPartNodes.base;
+constexpr uint32_t kSlotObjectSize = slots::kPartNodes.stride;
+constexpr uint32_t kPartGroups = slots::kFigureRecord.base + 0xB0;
+constexpr uint32_t kSlotRecordSize = slots::kFigureRecordSize;
 
 // Head scene nodes of slot object 0 and the parent they hang from.
 constexpr uint32_t kHeadNode0 = kSlotObjects + 0x12E8;

@@ -11,6 +11,7 @@
 
 #include "game_code/fan_edition.hpp"
 #include "game_code/game_functions.h"
+#include "game_code/slot_layout.hpp"
 #include "guest.hpp"
 
 GAME_DECL(80000A00); // heap free
@@ -35,6 +36,7 @@ GAME_DECL_STATIC(1, 800314E4);
 namespace {
 
 using namespace game_code::guest;
+namespace slots = game_code::slots;
 
 // W + offset, with W read now.
 inline uint32_t far_address(const uint8_t* rdram, int32_t offset) {
@@ -49,16 +51,12 @@ constexpr uint32_t kTextCodeTable = 0x8002C050;
 constexpr uint32_t kSubstituteHalfwords = 0x80030CBC;
 constexpr uint32_t kSubstitutedHalfword = 0x8016B15E;
 constexpr uint32_t kFrontEndMode = 0x80118AA0;
-constexpr uint32_t kSlotRecords = 0x800A35D0;
-constexpr uint32_t kSlotRecordSize = 624;
-constexpr uint32_t kSlotObjects = 0x80092900;
-constexpr uint32_t kSlotObjectSize = 5500;
 
 // The slot value word of slot record `record` (0x80119118 + 4k), or 0 when
 // the record is none of the four.
 uint32_t slot_value_word(uint32_t record) {
-    for (uint32_t k = 0; k < 4; ++k) {
-        if (record == kSlotRecords + kSlotRecordSize * k) return 0x80119118 + 4 * k;
+    for (uint32_t k = 0; k < slots::kSlots; ++k) {
+        if (record == slots::kFigureRecord.at(k)) return 0x80119118 + 4 * k;
     }
     return 0;
 }
@@ -224,8 +222,9 @@ GAME_FUNC(main_1050, 80030D60, 0xD0) {
     ctx->r31 = S32(u32(rdram, frame + 0x40));
     std::fesetround(kHostModes[u32(rdram, frame + 0x44) & 3]);
     pop_frame(ctx, 96);
-    ctx->r8 = S32(0x800A3680);
-    ctx->r9 = u16(rdram, 0x800A3680);
+    constexpr uint32_t kPartGroups = slots::kFigureRecord.base + 0xB0;
+    ctx->r8 = S32(kPartGroups);
+    ctx->r9 = u16(rdram, kPartGroups);
     FAR_JUMP(-0x334C);
 }
 
@@ -444,9 +443,9 @@ GAME_FUNC(main_1050, 80031C00, 0x74) {
     put32(rdram, frame + 4, U32(ctx->r9));
     put32(rdram, frame + 8, U32(ctx->r10));
     put32(rdram, frame + 12, U32(ctx->r11));
-    const uint32_t offset = U32(ctx->r4) - kSlotObjects;
-    if (offset % kSlotObjectSize == 0 && offset / kSlotObjectSize < 4) {
-        const uint32_t record = kSlotRecords + kSlotRecordSize * (offset / kSlotObjectSize);
+    const uint32_t offset = U32(ctx->r4) - slots::kPartNodes.base;
+    if (offset % slots::kPartNodes.stride == 0 && offset / slots::kPartNodes.stride < slots::kSlots) {
+        const uint32_t record = slots::kFigureRecord.at(offset / slots::kPartNodes.stride);
         if (u16(rdram, record + 0xB0) == 1964 && u16(rdram, record + 0xB8) == 1965) {
             GAME_TAIL_CALL(80031878);
         }

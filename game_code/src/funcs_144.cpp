@@ -3,9 +3,11 @@
 // the per-frame on-screen driver, and the caption overlay with its bar.
 #include <cmath>
 
+#include "game_code/slot_layout.hpp"
 #include "presentation.hpp"
 
 using namespace game_code::presentation;
+namespace slots = game_code::slots;
 
 namespace {
 
@@ -16,8 +18,6 @@ constexpr uint32_t kLight = 0x8015D8FC;
 constexpr uint32_t kControls = 0x8015D90C;
 constexpr uint32_t kPlacements = 0x8015D7B0;
 constexpr uint32_t kSceneTrack = 0x8015D960;
-constexpr uint32_t kObjects = 0x80092900;
-constexpr uint32_t kObjectSize = 5500;
 constexpr uint32_t kCover = 0x8015D808;
 constexpr uint32_t kFadeLevel = 0x8015D802;
 constexpr uint32_t kSlotStates = 0x8009D5C8;
@@ -181,7 +181,7 @@ GAME_FUNC(ovl_d, 800EFC10, 0x444) {
         for (uint32_t k = 0; k < 20; k += 4) put32(rdram, placement + k, 0);
         args(ctx, uint32_t(i), uint32_t(id), uint32_t(variant));
         GAME_CALL(80014730);
-        const uint32_t object = per(kObjects, kObjectSize, i);
+        const uint32_t object = slots::kPartNodes.at(uint32_t(i));
         args(ctx, object, placement);
         GAME_CALL(800F03E4);
         args(ctx, object);
@@ -468,13 +468,15 @@ GAME_FUNC(ovl_d, 800F0054, 0x2D8) {
         if (s16(rdram, kPresent + 2 * uint32_t(i)) < 0) continue;
         args(ctx, uint32_t(i));
     GAME_CALL(8001504C);
-        const uint32_t slot = 0x8009D630 + 2480 * uint32_t(i);
-        const uint32_t value = std::fabs(f32(rdram, slot + 4)) > f64(rdram, 0x801548E8) ? u32(rdram, slot) : 0;
+        // The root joint's translation: y is passed on while |z| is past the limit.
+        const uint32_t translation = slots::joint(uint32_t(i), 0) + slots::joint_record::kTranslation;
+        const uint32_t value =
+            std::fabs(f32(rdram, translation + 8)) > f64(rdram, 0x801548E8) ? u32(rdram, translation + 4) : 0;
         args(ctx, uint32_t(i), float_to_bits(90.0f), value);
         GAME_CALL(80014A40);
         // No light refresh while no slot counts as present.
         if (present > 0 && p == zarnet_arith::rem_s32(counter, present)) {
-            args(ctx, per(kObjects, kObjectSize, i), kLight, u8(rdram, kLightBytes), u8(rdram, kLightBytes + 1));
+            args(ctx, slots::kPartNodes.at(uint32_t(i)), kLight, u8(rdram, kLightBytes), u8(rdram, kLightBytes + 1));
             GAME_CALL(80001DA4);
         }
         ++p;

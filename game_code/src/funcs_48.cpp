@@ -11,6 +11,7 @@
 // class byte), a 220-byte scene node, draw, resource, image and buffer
 // records, and an owner word (-1 free).
 #include "far_code.hpp"
+#include "game_code/slot_layout.hpp"
 
 GAME_DECL(80000898); // game heap allocation
 GAME_DECL(80001800); // scene node set-up
@@ -46,12 +47,10 @@ GAME_DECL(80386178);
 using namespace game_code::far;
 using namespace game_code::fan;
 using namespace game_code::guest;
+namespace slots = game_code::slots;
 
 namespace {
 
-constexpr uint32_t kSlotObjects = 0x80092900;
-constexpr uint32_t kSlotObjectSize = 5500;
-constexpr uint32_t kNodeSize = 220;
 constexpr uint32_t kParentNodeOfPosition = 0x80047C94; // bytes
 constexpr uint32_t kClassOfSlotValue = 0x80047C88;     // bytes
 constexpr uint32_t kModelTable = 0x80087598;
@@ -71,7 +70,7 @@ constexpr uint32_t kKindsOf22 = 0x80108FE0;
 constexpr uint32_t kMask = 0x30, kList = 0x34;
 
 uint32_t slot_bytes(const uint8_t* rdram, uint32_t slot) { return hook_word(rdram, 0) + 2 * slot; }
-uint32_t slot_node(const uint8_t* rdram, uint32_t slot) { return hook_word(rdram, 1) + kNodeSize * slot; }
+uint32_t slot_node(const uint8_t* rdram, uint32_t slot) { return hook_word(rdram, 1) + slots::kDrawNodeSize * slot; }
 uint32_t draw_record(const uint8_t* rdram, uint32_t slot) { return hook_word(rdram, 2) + 36 * slot; }
 uint32_t resource_record(const uint8_t* rdram, uint32_t slot) { return hook_word(rdram, 3) + 16 * slot; }
 uint32_t image_record(const uint8_t* rdram, uint32_t slot) { return hook_word(rdram, 4) + 20 * slot; }
@@ -157,8 +156,7 @@ GAME_FUNC(hack_far, 80383D88, 0x17C) {
     const uint32_t owner = r(ctx, S2);
     set_hidden(rdram, node, false);
     putf(rdram, u32(rdram, node + 0x14) + 0x24, -8.0f);
-    put32(rdram, node,
-          kSlotObjects + kNodeSize * u8(rdram, kParentNodeOfPosition + r(ctx, S4)) + kSlotObjectSize * owner);
+    put32(rdram, node, slots::part_node(owner, u8(rdram, kParentNodeOfPosition + r(ctx, S4))));
     set(ctx, A0, owner);
     GAME_CALL(800140E4);
     set(ctx, S5, u8(rdram, kClassOfSlotValue + uint32_t(int32_t(int16_t(r(ctx, V0))))));
@@ -217,7 +215,7 @@ GAME_FUNC(hack_far, 80383F40, 0xB0) {
         const uint8_t owner = u8(rdram, bytes);
         if (owner == 0xFF) continue;
         const uint32_t node = slot_node(rdram, slot);
-        const uint32_t parent = kSlotObjects + kSlotObjectSize * owner + kNodeSize * u8(rdram, bytes + 1);
+        const uint32_t parent = slots::part_node(owner, u8(rdram, bytes + 1));
         put8(rdram, node + 0x18, u8(rdram, parent + 0x18));
         set(ctx, A0, node);
         GAME_CALL(80002568);
