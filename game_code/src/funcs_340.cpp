@@ -37,12 +37,12 @@ void close_press_frame(uint8_t* rdram, zarnet_context* ctx) {
     close_saved_frame(rdram, ctx, press_frame::kSize, press_frame::kS0, press_frame::kSaved, press_frame::kRa);
 }
 
-// v0 of a call of the routine at `addr`, which takes no arguments.
-#define PER_MILLE_OF(addr) \
-    [&] { \
-        GAME_CALL(addr); \
-        return int32_t(U32(ctx->r2)); \
-    }()
+// v0 of a call of `routine` (console address `addr`, where a test's fake
+// wins), which takes no arguments.
+inline int32_t per_mille_of(uint8_t* rdram, zarnet_context* ctx, TranslatedFunc* routine, uint32_t addr) {
+    GAME_CALL_TO_(addr, routine);
+    return int32_t(U32(ctx->r2));
+}
 
 void random_stick(uint8_t* rdram, zarnet_context* ctx) { GAME_CALL(8011E864); }
 
@@ -164,11 +164,11 @@ GAME_FUNC(ovl_d, 8011E540, 0x19C) {
             break;
         }
         if (count_down(rdram) >= 0 || self_half(rdram, W::kSubState) != 2) break;
-        if (chance(rdram, ctx, PER_MILLE_OF(8011E6DC))) {
+        if (chance(rdram, ctx, per_mille_of(rdram, ctx, func_8011E6DC, 0x8011E6DC))) {
             press(rdram, 0x8000);
             break;
         }
-        if (chance(rdram, ctx, PER_MILLE_OF(8011E7E4))) {
+        if (chance(rdram, ctx, per_mille_of(rdram, ctx, func_8011E7E4, 0x8011E7E4))) {
             random_stick(rdram, ctx);
             break;
         }
