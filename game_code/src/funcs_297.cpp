@@ -28,10 +28,23 @@ bool partner_case(uint8_t* rdram, zarnet_context* ctx, const View& v) {
     GAME_CALL(80148610);
     return !answered(ctx) && (index_of(rdram, v.s) & 2);
 }
-// 112 by chance s, else 59 by chance t; `otherwise` when both fail.
-void far_choice(uint8_t* rdram, zarnet_context* ctx, int32_t s, int32_t t, int32_t otherwise) {
-    if (chance(rdram, ctx, s)) return switch_to(rdram, ctx, 112);
-    if (chance(rdram, ctx, t)) return switch_to(rdram, ctx, 59);
+// The common opening: state 45 while the self wrestler's flag 0x01 is set,
+// else the shared pre-check. True when either of them decided.
+bool decided_early(uint8_t* rdram, zarnet_context* ctx, const View& v) {
+    if (u16(rdram, v.s + W::kFlags68) & 0x01) {
+        switch_to(rdram, ctx, 45);
+        return true;
+    }
+    return prechecked(rdram, ctx);
+}
+
+// 112 by chance s, else 59 by chance t, neither tried while holding;
+// `otherwise` (the default list when negative) when held or both fail.
+void far_choice(uint8_t* rdram, zarnet_context* ctx, const View& v, int32_t s, int32_t t, int32_t otherwise) {
+    if (!v.holding) {
+        if (chance(rdram, ctx, s)) return switch_to(rdram, ctx, 112);
+        if (chance(rdram, ctx, t)) return switch_to(rdram, ctx, 59);
+    }
     if (otherwise < 0) return pick_from_list(rdram, ctx, kDefaultList);
     switch_to(rdram, ctx, otherwise);
 }
@@ -57,8 +70,7 @@ void fallback_choice(uint8_t* rdram, zarnet_context* ctx, bool half) {
 GAME_FUNC(ovl_d, 80102970, 0x45C) {
     Frame frame(ctx, 0x28);
     const View v = view_of(rdram);
-    if (u16(rdram, v.s + W::kFlags68) & 0x01) return switch_to(rdram, ctx, 45);
-    if (prechecked(rdram, ctx)) return;
+    if (decided_early(rdram, ctx, v)) return;
     if (partner_case(rdram, ctx, v)) {
         if (double(f32(rdram, kSelfPosition + 8)) > f64(rdram, 0x801554E8)) return switch_to(rdram, ctx, 134);
         GAME_CALL(8010ABE4);
@@ -66,10 +78,7 @@ GAME_FUNC(ovl_d, 80102970, 0x45C) {
     }
     if (!skill_passes(rdram, ctx)) return pick_from_list(rdram, ctx, kDefaultList);
     const int32_t s = factor_scaled(rdram, 0x80152974, kFactors), t = by_byte(rdram, kChanceOf59, kB39);
-    if (!same_direction(rdram)) {
-        if (v.holding) return switch_to(rdram, ctx, 39);
-        return far_choice(rdram, ctx, s, t, 39);
-    }
+    if (!same_direction(rdram)) return far_choice(rdram, ctx, v, s, t, 39);
     const int32_t code = opponent_code(rdram);
     if (code == 8 && v.perceived < f64(rdram, 0x801554F0) && chance(rdram, ctx, by_byte(rdram, kReachChances, kB35))) {
         return switch_to(rdram, ctx, 7);
@@ -89,16 +98,14 @@ GAME_FUNC(ovl_d, 80102970, 0x45C) {
         chance(rdram, ctx, by_byte(rdram, kSecondChance, kB34)) && !(v.of & 0x04)) {
         return switch_to(rdram, ctx, 13);
     }
-    if (v.holding) return pick_from_list(rdram, ctx, kDefaultList);
-    far_choice(rdram, ctx, s / 2, t / 2, -1);
+    far_choice(rdram, ctx, v, s / 2, t / 2, -1);
 }
 
 // Bit 0x4000.
 GAME_FUNC(ovl_d, 80102DCC, 0x490) {
     Frame frame(ctx, 0x28);
     const View v = view_of(rdram);
-    if (u16(rdram, v.s + W::kFlags68) & 0x01) return switch_to(rdram, ctx, 45);
-    if (prechecked(rdram, ctx)) return;
+    if (decided_early(rdram, ctx, v)) return;
     if (!rule(rdram, 0x404)) {
         int32_t a = by_byte(rdram, 0x8015298C, kB38) + (rule(rdram, 0x100) ? 150 : 0);
         if (u8(rdram, v.s + W::kMeterFlags) & 0x04) a = int32_t(double(a) * f64(rdram, 0x80155508));
@@ -108,10 +115,7 @@ GAME_FUNC(ovl_d, 80102DCC, 0x490) {
     }
     if (!skill_passes(rdram, ctx)) return pick_from_list(rdram, ctx, kDefaultList);
     const int32_t s = factor_scaled(rdram, 0x80152980, kFactors), t = by_byte(rdram, kChanceOf59, kB39);
-    if (!same_direction(rdram)) {
-        if (v.holding) return switch_to(rdram, ctx, 38);
-        return far_choice(rdram, ctx, s, t, 38);
-    }
+    if (!same_direction(rdram)) return far_choice(rdram, ctx, v, s, t, 38);
     const int32_t code = opponent_code(rdram);
     if (code == 8 && chance(rdram, ctx, by_byte(rdram, kReachChances, kB35)) &&
         v.perceived < f64(rdram, 0x80155518)) {
@@ -126,16 +130,14 @@ GAME_FUNC(ovl_d, 80102DCC, 0x490) {
         }
         return switch_to(rdram, ctx, 98);
     }
-    if (v.holding) return pick_from_list(rdram, ctx, kDefaultList);
-    far_choice(rdram, ctx, s / 2, t / 2, -1);
+    far_choice(rdram, ctx, v, s / 2, t / 2, -1);
 }
 
 // Bit 0x8000.
 GAME_FUNC(ovl_d, 8010325C, 0x300) {
     Frame frame(ctx, 0x30);
     const View v = view_of(rdram);
-    if (u16(rdram, v.s + W::kFlags68) & 0x01) return switch_to(rdram, ctx, 45);
-    if (prechecked(rdram, ctx)) return;
+    if (decided_early(rdram, ctx, v)) return;
     if (partner_case(rdram, ctx, v)) {
         const uint32_t q = u32(rdram, kOpponentsPartner);
         if ((u8(rdram, v.o + W::kControl) & 0x08) && s32(rdram, v.o + W::kOpponent) != index_of(rdram, v.s) &&
