@@ -16,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "data_folder.hpp"
 #include "velmoor/game_status.hpp"
 #include "zarnet/game.hpp"
 #include "zarnet/mod_facade.hpp"
@@ -32,6 +33,7 @@ namespace fs = std::filesystem;
 namespace mods = zarnet::mods;
 using namespace zarnetui;
 using zarnetui_testing::in;
+using data_folder_testing::png_of;
 using zarnetui_testing::UiTestHost;
 
 const fs::path test_data = ZARNETUI_TEST_DATA;
@@ -48,16 +50,6 @@ std::vector<uint8_t> test_image() {
     return image;
 }
 
-// A PNG of one colour, as a thumbnail would be.
-std::vector<char> png_of(uint8_t r, uint8_t g, uint8_t b, const fs::path& scratch) {
-    zrml_testing::Image image;
-    image.width = image.height = 16;
-    for (int i = 0; i < 16 * 16; i++) image.rgba.insert(image.rgba.end(), {r, g, b, 255});
-    EXPECT_TRUE(zrml_testing::WritePng(image, scratch.string()));
-    std::ifstream in(scratch, std::ios::binary);
-    return std::vector<char>(std::istreambuf_iterator<char>(in), {});
-}
-
 struct ModSpec {
     std::string id;
     bool custom_gamemode = false;
@@ -72,10 +64,7 @@ protected:
         std::string pattern = (fs::temp_directory_path() / "launcher-gpu-XXXXXX").string();
         data = mkdtemp(pattern.data());
         fs::create_directories(data / "mods");
-        zarnet::register_config_path(data);
-        programconfig::set_program_name("Test Program");
-        zarnet::set_project_version({0, 1, 0, ""});
-        velmoor::reset_game_status();
+        data_folder_testing::enter_data_folder(data);
 
         entry.game_id = u8"launcher_gpu_test";
         entry.rom_hash = zarnet::rom_hash(test_image());
@@ -94,19 +83,7 @@ protected:
             for (const std::string& message : host->validation_messages()) ADD_FAILURE() << "Vulkan: " << message;
             host.reset();
         }
-        reset_launcher_for_tests();
-        velmoor::reset_game_status();
-        mods::close_mods();
-        {
-            // The process-wide mod context outlives this folder: write nothing there.
-            std::lock_guard lock(mods::mod_context_mutex());
-            mods::mod_context().set_mods_config_path({});
-            mods::mod_context().set_mod_config_directory({});
-        }
-        zarnet::register_config_path({});
-        programconfig::set_program_name("");
-        std::error_code ec;
-        fs::remove_all(data, ec);
+        data_folder_testing::leave_data_folder(data);
     }
 
     void store_image() {

@@ -17,6 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "data_folder.hpp"
 #include "filedialog_testing/fake_portal.hpp"
 #include "filedialog_testing/scoped_env.hpp"
 #include "filedialog_testing/session_bus.hpp"
@@ -50,19 +51,11 @@ namespace fs = std::filesystem;
 namespace mods = zarnet::mods;
 using namespace zarnetui;
 using zarnetui_testing::in;
+using data_folder_testing::png_of;
 using zarnetui_testing::UiTestHost;
 
 const fs::path test_data = ZARNETUI_TEST_DATA;
 constexpr const char* game_id = "mods-tab-test";
-
-std::vector<char> png_of(uint8_t r, uint8_t g, uint8_t b, const fs::path& scratch) {
-    zrml_testing::Image image;
-    image.width = image.height = 16;
-    for (int i = 0; i < 16 * 16; i++) image.rgba.insert(image.rgba.end(), {r, g, b, 255});
-    EXPECT_TRUE(zrml_testing::WritePng(image, scratch.string()));
-    std::ifstream in(scratch, std::ios::binary);
-    return std::vector<char>(std::istreambuf_iterator<char>(in), {});
-}
 
 std::string read_file(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -116,10 +109,7 @@ protected:
         drops = root / "drops";
         fs::create_directories(data / "mods");
         fs::create_directories(drops);
-        zarnet::register_config_path(data);
-        programconfig::set_program_name("Test Program");
-        zarnet::set_project_version({0, 1, 0, ""});
-        velmoor::reset_game_status();
+        data_folder_testing::enter_data_folder(data);
         entry.game_id = u8"mods_tab_test";
         entry.internal_name = "MODS TAB TEST";
         entry.display_name = "Mods Tab Test";
@@ -139,18 +129,7 @@ protected:
         }
         set_folder_opener(nullptr);
         config::reset_registry_for_tests();
-        reset_launcher_for_tests();
-        velmoor::reset_game_status();
-        mods::close_mods();
-        {
-            std::lock_guard lock(mods::mod_context_mutex());
-            mods::mod_context().set_mods_config_path({});
-            mods::mod_context().set_mod_config_directory({});
-        }
-        zarnet::register_config_path({});
-        programconfig::set_program_name("");
-        std::error_code ec;
-        fs::remove_all(root, ec);
+        data_folder_testing::leave_data_folder(root);
     }
 
     void add_mod(const ModSpec& spec, const std::string& file = "") {
