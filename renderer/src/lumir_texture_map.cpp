@@ -122,11 +122,18 @@ bool TextureMap::evict(uint64_t frame, std::vector<uint64_t> &evictedHashes) {
             replacementTextures[slot] = nullptr;
             replacementShiftHalf[slot] = false;
             replacementEvictable[slot] = false;
+            // The slot changed: renderers bind something else there before
+            // the evicted texture is deleted, so no descriptor keeps naming it.
+            versions[slot]++;
         } else if (lastUse == frame) {
             break;
         }
     }
-    return !evictedHashes.empty();
+    if (evictedHashes.empty()) {
+        return false;
+    }
+    globalVersion++;
+    return true;
 }
 
 void TextureMap::clearReplacements() {

@@ -2,12 +2,15 @@
 // tables, the render framebuffer cache, and pairs built by hand and recorded
 // on the recording device (HUD placement, vertex-test-Z groups, skipped
 // draws, binds made only on change, the ray tracer's presence, the texture
-// slots' limit).
+// slots' limit and evicted textures leaving their slots).
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lumir/lumir_framebuffer_renderer.h"
@@ -585,6 +588,68 @@ TEST_F(FramebufferRendererRecording, SlotsPastTheTextureArraysDrawWithTheDummySl
     const std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(log.find("uses 12 texture slots but the GPU's texture arrays hold 7"), std::string::npos) << log;
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << "said once while it lasts";
+}
+
+TEST_F(FramebufferRendererRecording, AnEvictedTextureLeavesItsSlotBeforeItIsDeleted) {
+    // Two textures with GPU images in a cache without an upload GPU.
+    Lumir::TextureCache textures(nullptr, nullptr, nullptr);
+    std::vector<const orvane::RenderTexture *> images, raws;
+    {
+        std::lock_guard lock(textures.textureMapMutex);
+        for (uint64_t hash : {1, 2}) {
+            auto texture = std::make_unique<Lumir::Texture>();
+            texture->width = texture->height = 4;
+            texture->texture = device.createTexture(orvane::RenderTextureDesc::Texture2D(4, 4, 1,
+                                                    orvane::RenderFormat::R8G8B8A8_UNORM));
+            texture->tmem = device.createTexture(orvane::RenderTextureDesc::Texture2D(64, 1, 1,
+                                                 orvane::RenderFormat::R8_UINT));
+            images.push_back(texture->texture.get());
+            raws.push_back(texture->tmem.get());
+            textures.textureMap.add(hash, 1, std::move(texture));
+        }
+    }
+    makeShaderCache();
+    storage.colorTarget = &color;
+    addRect(addPair(), 0, 0, 10, 10);
+    makeRenderer();
+    const uint32_t first = Lumir::FramebufferRendererDescriptorTextureSet(&device).gTextures;
+    // What slot `slot` of sets 1 (images) and 2 (raw TMEM) name in the frame
+    // drawn as the display path draws one: inside the cache's lock.
+    const auto frame = [&](uint32_t slot) {
+        textures.incrementLock();
+        renderer->updateTextureCache(&textures);
+        drawAll();
+        record();
+        std::pair<const orvane::RenderTexture *, const orvane::RenderTexture *> named{};
+        for (const lumir_test::RecordedCall &call : device.log) {
+            if (call.name != "setGraphicsDescriptorSet" || (call.index != 1 && call.index != 2)) continue;
+            const auto *set = static_cast<const lumir_test::RecordingDescriptorSet *>(
+                static_cast<const orvane::RenderDescriptorSet *>(call.object));
+            if (first + slot < set->bindings.size()) {
+                (call.index == 1 ? named.first : named.second) = set->bindings[first + slot].texture;
+            }
+        }
+        textures.decrementLock();
+        return named;
+    };
+    EXPECT_EQ(frame(0), std::make_pair(images[0], raws[0]));
+    EXPECT_EQ(frame(1), std::make_pair(images[1], raws[1]));
+
+    // Hash 2 stays in use; hash 1 goes idle and is evicted, its texture kept
+    // until the lock next returns to zero, at the end of the next frame.
+    uint32_t slot = 0;
+    ASSERT_TRUE(textures.useTexture(2, 100, slot));
+    std::vector<uint64_t> evicted;
+    ASSERT_TRUE(textures.evict(100, evicted));
+    ASSERT_EQ(evicted, std::vector<uint64_t>{1});
+    const auto emptySlot = frame(0);
+    EXPECT_NE(emptySlot.first, images[0]) << "the next frame binds something else in the evicted slot";
+    EXPECT_NE(emptySlot.second, raws[0]);
+    EXPECT_NE(emptySlot.first, nullptr);
+    EXPECT_NE(emptySlot.second, nullptr);
+    EXPECT_TRUE(textures.textureMap.evictedTextures.empty()) << "deleted once that frame ended";
+    EXPECT_EQ(frame(0), emptySlot);
+    EXPECT_EQ(frame(1), std::make_pair(images[1], raws[1]));
 }
 
 } // namespace

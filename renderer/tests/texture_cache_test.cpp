@@ -452,7 +452,7 @@ TEST(TextureMap, FreedSlotsAreReusedLastFreedFirstAndUseMarksRecency) {
     EXPECT_EQ(map.hashMap.at(6), 0u);
     EXPECT_EQ(map.hashMap.at(7), 4u);
     EXPECT_EQ(map.evictedTextures.size(), 2u);
-    EXPECT_EQ(map.versions[0], 2u);
+    EXPECT_EQ(map.versions[0], 3u) << "moved by the add, the eviction and the add again";
 
     // Everything used in the current frame: nothing goes.
     for (uint64_t h : {2, 4, 5, 6, 7}) ASSERT_TRUE(useSlot(map, h, 500, index));
