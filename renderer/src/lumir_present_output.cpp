@@ -1,7 +1,9 @@
 #include "lumir/lumir_present_output.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "lumir/lumir_framebuffer_manager.h"
 #include "lumir/lumir_hdr_output.h"
@@ -137,11 +139,10 @@ bool SwapChainPresentOutput::interpolationTarget(uint32_t list, uint32_t index, 
     return ext.interpolationTargets ? ext.interpolationTargets(list, index, target) : false;
 }
 
-bool SwapChainPresentOutput::drawFrame(const PresentQueue::FrameDraw &draw) {
+bool SwapChainPresentOutput::acquire(orvane::RenderTexture *&image, orvane::RenderFramebuffer *&framebuffer) {
     orvane::RenderSwapChain *swapChain = ext.swapChain;
     if (!swapChain->acquireTexture(acquireSemaphore.get(), &acquiredIndex)) return false;
-    orvane::RenderCommandList *list = ext.worker->commandList.get();
-    orvane::RenderTexture *image = swapChain->getTexture(acquiredIndex);
+    image = swapChain->getTexture(acquiredIndex);
     if (swapFramebuffers.size() != swapChain->getTextureCount()) {
         swapFramebuffers.clear();
         swapFramebuffers.resize(swapChain->getTextureCount());
@@ -153,7 +154,16 @@ bool SwapChainPresentOutput::drawFrame(const PresentQueue::FrameDraw &draw) {
         desc.colorAttachmentsCount = 1;
         swapFramebuffers[acquiredIndex] = ext.device->createFramebuffer(desc);
     }
-    orvane::RenderFramebuffer *framebuffer = swapFramebuffers[acquiredIndex].get();
+    framebuffer = swapFramebuffers[acquiredIndex].get();
+    return true;
+}
+
+bool SwapChainPresentOutput::drawFrame(const PresentQueue::FrameDraw &draw) {
+    orvane::RenderSwapChain *swapChain = ext.swapChain;
+    orvane::RenderTexture *image = nullptr;
+    orvane::RenderFramebuffer *framebuffer = nullptr;
+    if (!acquire(image, framebuffer)) return false;
+    orvane::RenderCommandList *list = ext.worker->commandList.get();
 
     list->begin();
     // The picture: the target resolved, or box-filtered down by its factor.
@@ -209,12 +219,7 @@ bool SwapChainPresentOutput::drawFrame(const PresentQueue::FrameDraw &draw) {
                                 orvane::RenderTextureCopyLocation::Subresource(image, 0));
     }
     textureBarrier(list, image, RenderTextureLayout::PRESENT, orvane::RenderBarrierStage::NONE);
-    list->end();
-    const orvane::RenderCommandList *lists[] = {list};
-    orvane::RenderCommandSemaphore *waits[] = {acquireSemaphore.get()};
-    orvane::RenderCommandSemaphore *signals[] = {releaseSemaphores[acquiredIndex].get()};
-    ext.worker->commandQueue->executeCommandLists(lists, 1, waits, 1, signals, 1, ext.worker->commandFence.get());
-    ext.worker->wait();
+    submit(list);
 
     if (draw.readback != nullptr) {
         const uint32_t w = readbackWidth, h = readbackHeight;
@@ -234,6 +239,38 @@ bool SwapChainPresentOutput::drawFrame(const PresentQueue::FrameDraw &draw) {
         readbackBuffer->unmap();
     }
     return true;
+}
+
+void SwapChainPresentOutput::submit(orvane::RenderCommandList *list) {
+    list->end();
+    const orvane::RenderCommandList *lists[] = {list};
+    orvane::RenderCommandSemaphore *waits[] = {acquireSemaphore.get()};
+    orvane::RenderCommandSemaphore *signals[] = {releaseSemaphores[acquiredIndex].get()};
+    ext.worker->commandQueue->executeCommandLists(lists, 1, waits, 1, signals, 1, ext.worker->commandFence.get());
+    ext.worker->wait();
+}
+
+void SwapChainPresentOutput::beamPresent(bool &valid) {
+    valid = upkeep(valid);
+    orvane::RenderTexture *image = nullptr;
+    orvane::RenderFramebuffer *framebuffer = nullptr;
+    if (!valid || isEmpty() || !acquire(image, framebuffer)) {
+        // Nothing to show on: do not spin while the window is away.
+        valid = false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return;
+    }
+    orvane::RenderCommandList *list = ext.worker->commandList.get();
+    list->begin();
+    textureBarrier(list, image, RenderTextureLayout::COLOR_WRITE, orvane::RenderBarrierStage::GRAPHICS);
+    list->setFramebuffer(framebuffer);
+    // One refresh of the CRT picture; black when no frame of this size is ready.
+    if (!crtFilter.renderBeamSubframe(list, image, framebuffer, ext.swapChain->getWidth(), ext.swapChain->getHeight()))
+        list->clearColor(0, orvane::RenderColor{0.0f, 0.0f, 0.0f, 1.0f});
+    if (RenderHookDraw hook = GetRenderHookDraw(); hook != nullptr) hook(list, framebuffer);
+    textureBarrier(list, image, RenderTextureLayout::PRESENT, orvane::RenderBarrierStage::NONE);
+    submit(list);
+    valid = present();
 }
 
 bool SwapChainPresentOutput::present() {

@@ -53,6 +53,8 @@ public:
     bool interpolationTarget(uint32_t list, uint32_t index, RenderTarget *&target) override;
     bool drawFrame(const PresentQueue::FrameDraw &draw) override;
     bool present() override;
+    bool beamActive() override { return crtFilter.beamActive(); }
+    void beamPresent(bool &valid) override;
     void finish() override;
 
     // The swap chain was resized since the last call.
@@ -60,6 +62,12 @@ public:
 
 private:
     void createSemaphores();
+    // Acquires the next swap-chain image and its framebuffer; false when
+    // none could be acquired.
+    bool acquire(orvane::RenderTexture *&image, orvane::RenderFramebuffer *&framebuffer);
+    // Ends and submits the list after the acquired image is available; its
+    // present waits for the list.
+    void submit(orvane::RenderCommandList *list);
 
     External ext;
     VIRenderer viRenderer;

@@ -6,11 +6,19 @@
 
 #include <SDL.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
 #include <cstring>
 #include <vector>
 
+#include "lumir/lumir_crt_filter_settings.h"
 #include "lumir/lumir_framebuffer_manager.h"
 #include "lumir/lumir_hdr_output.h"
 #include "lumir/lumir_present_output.h"
@@ -358,6 +366,71 @@ TEST_F(PresentSwapChainTest, TenPresentsOfAKnownFramebufferReachTheWindow) {
     EXPECT_EQ(lumir_test::windowPixel(window, 80, 120), 0xFF0000u);
     EXPECT_EQ(lumir_test::windowPixel(window, 240, 120), 0x0000FFu);
     EXPECT_EQ(lumir_test::windowPixel(window, 1, 1), 0x000000u); // cut by the crop's scissor
+}
+
+std::mutex beamMutex;
+std::condition_variable beamChanged;
+uint32_t beamHookCalls = 0;
+void beamHook(orvane::RenderCommandList *, orvane::RenderFramebuffer *) {
+    std::lock_guard lock(beamMutex);
+    beamHookCalls++;
+    beamChanged.notify_all();
+}
+
+// With the CRT beam simulator on a 144 Hz display the present thread keeps
+// presenting the last frame's CRT refreshes while no new frame comes.
+TEST_F(PresentSwapChainTest, BeamSubframesFollowAFrameThroughTheCrtFilter) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("crt_present_test_" + std::to_string(getpid()));
+    fs::create_directories(dir / "crt" / "presets");
+    std::ofstream(dir / "crt" / "presets" / "look.slangp") << "TNTC 0\n";
+    std::ofstream(dir / "crt" / "presets" / "oru-beam.slangp") << "HZ_RATIO 1\n";
+    const fs::path previous = fs::current_path();
+    fs::current_path(dir);
+    Lumir::CrtFilter::setLibraryFileForTesting(LUMIR_CRT_DOUBLE);
+    Lumir::CrtFilter::Settings crt;
+    crt.enabled = true;
+    crt.preset = "look";
+    crt.beam = true;
+    Lumir::CrtFilter::setUserSettings(crt);
+
+    output = std::make_unique<Lumir::SwapChainPresentOutput>(Lumir::SwapChainPresentOutput::External{
+        renderInterface.get(), device.get(), swapChain.get(), worker.get(), library.get(), &targets, &framebuffers,
+        &shared, [] { return 144u; }, {}});
+    queueThread = std::make_unique<Lumir::PresentQueue>(Lumir::PresentSwitches{});
+    queueThread->setup({output.get(), nullptr, &shared, &framebuffers});
+    Lumir::SetRenderHooks(nullptr, beamHook, nullptr);
+
+    const uint32_t width = 320, height = 240;
+    const VI vi = lumir_test::pictureVI(width, height);
+    std::vector<uint8_t> ram(width * height * 4);
+    for (uint32_t y = 0; y < height; y++) {
+        for (uint32_t x = 0; x < width; x++) {
+            const uint32_t word = x < width / 2 ? 0xFF0000FFu : 0x0000FFFFu;
+            std::memcpy(&ram[(y * width + x) * 4], &word, 4);
+        }
+    }
+    Lumir::Present &p = queueThread->writeSlot();
+    p = {};
+    p.vi = vi;
+    p.ramCopy = ram;
+    p.presentId = 1;
+    queueThread->advanceToNextPresent();
+    queueThread->waitForPresentId(1);
+    {
+        // The frame's own present and at least four CRT refreshes after it.
+        // The limit only keeps a broken build from hanging the suite.
+        std::unique_lock lock(beamMutex);
+        EXPECT_TRUE(beamChanged.wait_for(lock, std::chrono::minutes(2), [] { return beamHookCalls >= 5; }));
+    }
+    queueThread.reset();
+    swapChain->wait();
+    EXPECT_EQ(lumir_test::windowPixel(window, 80, 120), 0xFF0000u);
+    EXPECT_EQ(lumir_test::windowPixel(window, 240, 120), 0x0000FFu);
+
+    Lumir::CrtFilter::setUserSettings({});
+    fs::current_path(previous);
+    fs::remove_all(dir);
 }
 
 } // namespace
