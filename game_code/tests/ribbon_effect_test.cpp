@@ -6,6 +6,7 @@
 
 #include "game_test_kit.hpp"
 
+GAME_DECL(801BB3A0);
 GAME_DECL(801BBB48);
 GAME_DECL(801BBB9C);
 GAME_DECL(801BC2AC);
@@ -158,6 +159,108 @@ TEST_F(RibbonEffect, SquareRoot) {
                           Case{0x7FFFFFFF, 46340}, Case{0xFFFFFFFF, 65535}}) {
         EXPECT_EQ(call1(func_801BC3D0, k.v), k.root) << k.v;
     }
+}
+
+} // namespace
+
+namespace {
+
+using namespace game_test;
+
+constexpr uint32_t kO = 0x80500000, kA = 0x80540000;
+
+class RibbonFrame : public GameCodeTest {
+protected:
+    void SetUp() override {
+        GameCodeTest::SetUp();
+        fake(0x801BBCFC);
+    }
+    bool frame() {
+        arg(0, kO);
+        return run(func_801BB3A0);
+    }
+    // A block set up before, with buffer kA and `count` ribbons.
+    void ready(uint32_t count) {
+        w32(kO + 0x1400, 0x58554C54);
+        w32(kO + 0x1420, kA);
+        w32(kO + 0x1410, count);
+        for (uint32_t i = 0; i < 8; ++i) w32(kO + 0x1084 + 4 * i, 0xE7000000 + i);
+    }
+    // From (0, 100, 0) to (256, 102, 0), arc 256, 40 frames of flight, 5 wide.
+    void ribbon(uint32_t i, int32_t counter) {
+        const uint32_t r = kO + 0x1700 + 64 * i;
+        const int32_t words[16] = {0, 100, 0, 256, 102, 0, 256, 40, 0, counter, 0, 5, 0x11223344, 0x55667788, 0, 0};
+        for (uint32_t w = 0; w < 16; ++w) w32(r + 4 * w, uint32_t(words[w]));
+    }
+};
+
+
+TEST_F(RibbonFrame, SameFrameWordDoesNothing) {
+    w32(0x8009C198, 5);
+    w32(kO + 0x1408, 5);
+    ASSERT_TRUE(frame());
+    EXPECT_EQ(w32(kO + 0x1400), 0u) << "not even set up";
+    w32(0x8009C198, 6);
+    ASSERT_TRUE(frame());
+    EXPECT_EQ(w32(kO + 0x1400), 0x58554C54u);
+    EXPECT_EQ(w32(kO + 0x1408), 6u);
+}
+
+// Without a claimed buffer the step sets up and stops before any drawing.
+TEST_F(RibbonFrame, NoBufferDrawsNothing) {
+    w32(0x8009C198, 9);
+    w32(kO + 0x1410, 1);
+    ASSERT_TRUE(frame());
+    EXPECT_EQ(w32(kO + 0x1420), 0u);
+    EXPECT_EQ(w32(kO + 0x140C), 0u) << "the lists stay as they were";
+    EXPECT_EQ(w32(kA + 0xB9C8), 0u);
+}
+
+// Ribbon 0 at the end of its flight (head 256, settle 0) arcs over the floor;
+// ribbon 1, long landed (settle 256), lies on it, sloping past 230 units.
+TEST_F(RibbonFrame, RibbonPointsVerticesAndLists) {
+    ready(2);
+    ribbon(0, 39);
+    ribbon(1, 200);
+    w32(0x8009C198, 1);
+    ASSERT_TRUE(frame());
+    const int arc_y[17] = {102, 160, 212, 256, 292, 320, 340, 352, 357, 353, 341, 321, 293, 257, 213, 161, 102};
+    for (uint32_t r = 0; r < 2; ++r) {
+        for (uint32_t j = 0; j < 17; ++j) {
+            const uint32_t v = kA + 0x3A38 + 544 * r + 32 * j;
+            const int y = r == 0 ? arc_y[j] : j == 15 ? 92 : j == 16 ? 76 : 102;
+            EXPECT_EQ(int16_t(w16(v)), int(16 * j)) << r << " " << j;
+            EXPECT_EQ(int16_t(w16(v + 2)), y) << r << " " << j;
+            EXPECT_EQ(int16_t(w16(v + 4)), 5);
+            EXPECT_EQ(w32(v + 12), 0x11223344u);
+            EXPECT_EQ(int16_t(w16(v + 16 + 4)), -5);
+            EXPECT_EQ(w32(v + 16 + 12), 0x55667788u);
+        }
+    }
+    EXPECT_EQ(w32(kO + 0x1700 + 0x24), 40u);
+    EXPECT_EQ(w32(kO + 0x1440 + 12 * 16 + 4), 76u) << "the last ribbon's points";
+    // Frame list: the set-up list, then its end.
+    EXPECT_EQ(w32(kO + 0x140C), 1u);
+    EXPECT_EQ(w32(kA + 0xB9C8), 0xDE000000u);
+    EXPECT_EQ(w32(kA + 0xB9CC), kO + 0x1680 - 0x80000000u);
+    EXPECT_EQ(w32(kA + 0xB9D0), 0xDF000000u);
+    // Part 1 of ribbon 0: its own list and object at point 6.
+    const uint32_t list = kA + 0x8F38 + 56 * 1;
+    const uint32_t words[14] = {0xDE000000, kO + 0x1680 - 0x80000000u, 0x0100A014, kA + 0x3A38 + 128 - 0x80000000u,
+                                0xE7000000, 0xE7000001, 0xE7000002, 0xE7000003, 0xE7000004, 0xE7000005, 0xE7000006,
+                                0xE7000007, 0xDF000000, 0};
+    for (uint32_t w = 0; w < 14; ++w) EXPECT_EQ(w32(list + 4 * w), words[w]) << w;
+    EXPECT_EQ(w32(kA + 184 + 0x34), list);
+    EXPECT_EQ(w32(kA + 184 + 0x0C), 0x42C00000u); // 96.0
+    EXPECT_EQ(w32(kA + 184 + 0x10), 0x43AA0000u); // 340.0
+    // The next frame uses the other list; a second call in it does nothing.
+    w32(0x8009C198, 2);
+    ASSERT_TRUE(frame());
+    EXPECT_EQ(w32(kA + 0xA0B8), 0xDE000000u);
+    EXPECT_EQ(w32(kO + 0x140C), 0u);
+    ASSERT_TRUE(frame());
+    EXPECT_EQ(w32(kO + 0x140C), 0u);
+    EXPECT_EQ(w32(kO + 0x1700 + 0x24), 41u);
 }
 
 } // namespace
