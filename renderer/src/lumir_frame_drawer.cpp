@@ -711,6 +711,7 @@ void FrameDrawer::idleDispatch() {
     ext.worker->execute();
     ext.worker->wait();
     idleCount++;
+    idleCount.notify_all();
 }
 
 } // namespace Lumir

@@ -111,6 +111,8 @@ public:
     };
     // Idle dispatches run so far (the idle thread's).
     uint64_t idleDispatches() const { return idleCount.load(); }
+    // Blocks until the count differs from `seen`.
+    void waitIdleDispatchAfter(uint64_t seen) const { idleCount.wait(seen); }
 
     // Diagnostics switches, read once (set means on).
     struct Switches {

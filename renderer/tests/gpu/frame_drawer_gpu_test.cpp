@@ -5,9 +5,7 @@
 // dispatches once asked to keep the GPU awake.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "lumir/lumir_frame_drawer.h"
@@ -143,7 +141,9 @@ TEST_F(FrameDrawerTest, TheIdleThreadDispatchesWhileAsked) {
     const Lumir::FrameDrawer &drawer = *renderer->ringDrawer();
     EXPECT_EQ(drawer.idleDispatches(), 0u);
     queue.setIdleActive(true);
-    while (drawer.idleDispatches() < 3) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (uint64_t seen = drawer.idleDispatches(); seen < 3; seen = drawer.idleDispatches()) {
+        drawer.waitIdleDispatchAfter(seen);
+    }
     queue.setIdleActive(false);
 }
 
