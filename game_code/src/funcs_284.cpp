@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "game_code/ovl_c_frames.hpp"
-#include "prematch_logic.hpp"
+#include "prematch_calls.hpp"
 
 using namespace game_code::prematch;
 using namespace game_code::prematch::logic;
@@ -72,14 +72,6 @@ bool holds(const uint8_t* rdram, int16_t id, int32_t variant, bool any) {
         if (s16(rdram, record(k)) == id && (any || u8(rdram, record(k) + 2) == uint32_t(variant))) return true;
     }
     return false;
-}
-
-// Whether entry id may be chosen at all: registered, and open when it is on
-// the unlock list.
-bool selectable(uint8_t* rdram, zarnet_context* ctx, uint32_t id) {
-    if (call1(rdram, ctx, func_8000A2B0, 0x8000A2B0, id) == 0) return false;
-    const uint32_t k = call1(rdram, ctx, func_8000A3AC, 0x8000A3AC, id);
-    return k == 0 || call1(rdram, ctx, func_800F4668, 0x800F4668, k - 1) != 0;
 }
 
 // The random pick's tests of entry index i: the id and its group, or g = -1.
@@ -355,7 +347,7 @@ GAME_FUNC(ovl_c, 8014D0E0, 0x104) {
     int32_t result = 0;
     for (uint32_t i = 0; i < count && result == 0; ++i) {
         const uint32_t id = call1(rdram, ctx, func_8000A2FC, 0x8000A2FC, g, i);
-        if (!selectable(rdram, ctx, id)) continue;
+        if (!selectable_entry(rdram, ctx, id)) continue;
         if (int32_t(call1(rdram, ctx, func_8011D4E0, 0x8011D4E0, id)) >= 0) result = -1;
     }
     if (result == 0 && s32(rdram, st::kGroupEditMode) == 130 && count < 8) result = -1;
@@ -372,7 +364,7 @@ GAME_FUNC(ovl_c, 8014D1E4, 0xD0) {
     int32_t rank = 0, result = 0;
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t member = call1(rdram, ctx, func_8000A2FC, 0x8000A2FC, g, i);
-        if (!selectable(rdram, ctx, member)) continue;
+        if (!selectable_entry(rdram, ctx, member)) continue;
         if (uint16_t(member) == uint16_t(id)) {
             result = rank;
             break;

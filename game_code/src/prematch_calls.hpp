@@ -18,6 +18,9 @@ inline int32_t call_routine(uint8_t* rdram, zarnet_context* ctx, TranslatedFunc*
 
 } // namespace game_code::prematch::logic
 
+GAME_DECL(8000A2B0);
+GAME_DECL(8000A3AC);
+GAME_DECL(800F4668);
 GAME_DECL(8011D958);
 GAME_DECL(8011F164);
 
@@ -72,6 +75,34 @@ inline void dim_for_controllers(uint8_t* rdram, uint32_t o) {
     const uint16_t flags = u16(rdram, o + 0x4A);
     const bool short_of = s32(rdram, st::kConnected) < int32_t(u8(rdram, kOptionProperties + 6 * (kind & 0xFF)));
     put16(rdram, o + 0x4A, uint16_t(short_of ? flags | 8 : flags & ~8u));
+}
+
+// Whether entry `id` may be chosen: a registered id (nonzero index) that is
+// either outside the unlock list or has its availability bit set.
+inline bool selectable_entry(uint8_t* rdram, zarnet_context* ctx, uint32_t id) {
+    if (call_routine(rdram, ctx, func_8000A2B0, 0x8000A2B0u, id) == 0) return false;
+    const int32_t k = call_routine(rdram, ctx, func_8000A3AC, 0x8000A3ACu, id);
+    return k == 0 || call_routine(rdram, ctx, func_800F4668, 0x800F4668u, uint32_t(k - 1)) != 0;
+}
+
+// The item of panel record r nearest to c that can be chosen (low nibble of
+// its flags clear): c itself, then c - 1, c + 1, c - 2, c + 2 ... among the
+// member items 0..7; -1 when none. An index below 0 names no object and is
+// only the start of the search.
+inline int32_t nearest_selectable(const uint8_t* rdram, uint32_t r, int32_t c) {
+    constexpr int64_t kLast = 7;
+    const auto choosable = [rdram, r](int64_t j) {
+        return (u16(rdram, object_at(rdram, r, uint32_t(j)) + 0x4A) & 0xF) == 0;
+    };
+    if (c >= 0 && uint32_t(c) < panel_objects(rdram, r) && choosable(c)) return c;
+    const int64_t at = c;
+    const int64_t first = at > kLast ? at - kLast : at < 0 ? -at : 1;
+    const int64_t last = std::max(at, kLast - at);
+    for (int64_t d = first; d <= last; ++d) {
+        if (at - d >= 0 && at - d <= kLast && choosable(at - d)) return int32_t(at - d);
+        if (at + d >= 0 && at + d <= kLast && choosable(at + d)) return int32_t(at + d);
+    }
+    return -1;
 }
 
 // The four slot words of the front-end framework, all -1.

@@ -254,6 +254,16 @@ constexpr uint32_t kS0 = 0x18;
 constexpr uint32_t kRa = 0x24;
 } // namespace count_objects
 
+// The group roster panel's entry func_8014D5E8 and its tails func_8014D6EC
+// (the extra item and label made unchoosable, then the rest) and
+// func_8014D704 (the selection repair and the label, closing the frame):
+// s0 = the panel record, a1 = its object array.
+namespace group_roster {
+constexpr uint32_t kSize = 24;
+constexpr uint32_t kS0 = 0x10;
+constexpr uint32_t kRa = 0x14;
+} // namespace group_roster
+
 // The panel message handler func_80120A84 and its resume points:
 // func_80120F84_ovl_c and func_80120F90_ovl_c (the record reset loop from
 // entry s1: s0 = 0x800A0000 at the second, s2 = the fill byte, s3 = the
