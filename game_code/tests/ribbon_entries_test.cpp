@@ -216,6 +216,7 @@ TEST_F(RibbonEntries, TheListedFunctionsTileTheSection) {
         char name[16];
         std::snprintf(name, sizeof name, "func_%08X", f.vram);
         EXPECT_STREQ(f.name, name);
+        if (f.vram == kLaunch) continue; // the fixture puts a fake there
         EXPECT_EQ(zarnet::overlays::find_function(int32_t(f.vram)), f.func) << f.name;
     }
 }
