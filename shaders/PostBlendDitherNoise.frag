@@ -7,15 +7,6 @@
 
 #include "framebuffer_words.glsl"
 
-layout(push_constant) uniform RasterParams {
-    uint renderIndex;
-    uint padding0;
-    uint padding1;
-    uint padding2;
-    vec2 screenScale;
-    vec2 screenOffset;
-} cb;
-
 layout(set = 0, binding = 1, std140) uniform FrameParams {
     uint frameCount;
     uint viewUbershaders;
@@ -23,10 +14,12 @@ layout(set = 0, binding = 1, std140) uniform FrameParams {
     uint qrvSmooth2DEdges;
 } FrParams;
 
-// The raster vertex program's outputs: read only so that the pipeline's
-// interface matches (no real value reaches the test below).
+// The raster vertex program's outputs: colour and coordinates read only so
+// that the pipeline's interface matches (no real value reaches the test
+// below); the call's render index seeds the noise.
 layout(location = 0) in vec4 inColor;
 layout(location = 1) in vec2 inTexCoord;
+layout(location = 2) flat in uint inRenderIndex;
 
 layout(location = 0) out vec4 outColor;
 
@@ -39,7 +32,7 @@ void main() {
     if (inColor.a + inTexCoord.x < -1.0e30) discard;
     const uvec2 pixel = uvec2(gl_FragCoord.xy);
     const float s = FrParams.ditherNoiseStrength;
-    uint h = teaHash(FrParams.frameCount, cb.renderIndex * (pixel.y * 65536u + pixel.x));
+    uint h = teaHash(FrParams.frameCount, inRenderIndex * (pixel.y * 65536u + pixel.x));
     const float u1 = nextUniform(h);
     const float u2 = nextUniform(h);
     const float u3 = nextUniform(h);

@@ -38,6 +38,7 @@ layout(location = 0) flat in vec4 inColor;
 layout(location = 0) in vec4 inColor;
 #endif
 layout(location = 1) in vec2 inTexCoord;
+layout(location = 2) flat in uint inRenderIndex;
 
 layout(location = 0, index = 0) out vec4 outColor;
 layout(location = 0, index = 1) out vec4 outBlend;
@@ -311,6 +312,7 @@ float pixelNoise(uvec2 pixel) {
 }
 
 void main() {
+    drawRenderIndex = inRenderIndex;
     const RenderParams rp = getRenderParams();
     const uint cycle = cycleType(rp);
     const uint tileBase = renderIndexWord(RI_TILE_INDEX);

@@ -2,8 +2,9 @@
 #extension GL_GOOGLE_include_directive : require
 // Vertex program of the raster pipelines. FLAT passes the colour without
 // interpolation. Positions arrive either as framebuffer pixels (flags bit 0
-// clear) or in clip space; the push constants then scale and offset them,
-// and a primitive depth source replaces z.
+// clear) or in clip space; the call's screen scale and offset then place
+// them, and a primitive depth source replaces z. The call's render index
+// goes to the pixel program unchanged.
 
 #include "raster_common.glsl"
 
@@ -17,8 +18,13 @@ layout(location = 0) flat out vec4 outColor;
 layout(location = 0) out vec4 outColor;
 #endif
 layout(location = 1) out vec2 outTexCoord;
+layout(location = 2) flat out uint outRenderIndex;
 
 void main() {
+    drawRenderIndex = cb.renderIndex;
+    if (cb.verticesPerCall != 0u) {
+        drawRenderIndex += (uint(gl_VertexIndex) - cb.firstVertex) / cb.verticesPerCall;
+    }
     const RenderParams rp = getRenderParams();
     vec4 position = inPosition;
     if ((rp.flags & 1u) == 0u) {
@@ -26,7 +32,9 @@ void main() {
         position.xy = (position.xy - R * 0.5) / vec2(R.x * 0.5, -R.y * 0.5);
         position.xyz *= position.w;
     }
-    position.xy = position.xy * cb.screenScale + cb.screenOffset * position.w;
+    const vec2 screenScale = vec2(renderIndexFloat(RI_SCREEN_SCALE), renderIndexFloat(RI_SCREEN_SCALE + 1u));
+    const vec2 screenOffset = vec2(renderIndexFloat(RI_SCREEN_OFFSET), renderIndexFloat(RI_SCREEN_OFFSET + 1u));
+    position.xy = position.xy * screenScale + screenOffset * position.w;
     if (cycleType(rp) != CYCLE_COPY && (rp.omL & 4u) != 0u) {
         position.z = rdpFloat(RDP_PRIM_DEPTH) * position.w;
     }
@@ -34,4 +42,5 @@ void main() {
     gl_Position = position;
     outTexCoord = inTexCoord;
     outColor = inColor;
+    outRenderIndex = drawRenderIndex;
 }

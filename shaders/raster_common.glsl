@@ -7,17 +7,19 @@
 // locals before use so that they reach ordinary instructions, which the
 // respecialiser folds (it does not fold constant expressions).
 
+// A draw covers one call, or (verticesPerCall above 0) a run of calls with
+// consecutive render indices, each drawing verticesPerCall vertices in order
+// from firstVertex; the vertex program finds its call from its vertex index
+// and hands it to the pixel program.
 layout(push_constant) uniform RasterParams {
     uint renderIndex;
-    uint padding0;
-    uint padding1;
-    uint padding2;
-    vec2 screenScale;
-    vec2 screenOffset;
+    uint firstVertex;
+    uint verticesPerCall;
+    uint padding;
 } cb;
 
 // Records as 32-bit words: RDPParams 32 words, RDPTile 16, GPUTile 13,
-// RenderIndices 5, RenderParams 5 per element.
+// RenderIndices 9, RenderParams 5 per element.
 layout(set = 0, binding = 2, std430) readonly buffer InstanceRDPParams { uint instanceRDPParams[]; };
 layout(set = 0, binding = 5, std430) readonly buffer InstanceRenderIndices { uint instanceRenderIndices[]; };
 #ifdef DYNAMIC
@@ -40,10 +42,16 @@ struct RenderParams {
     uint ccL, ccH, omL, omH, flags;
 };
 
-// RenderIndices members (word offsets).
-const uint RI_INSTANCE = 0u, RI_FACE_START = 1u, RI_TILE_INDEX = 2u, RI_TILE_COUNT = 3u, RI_HIGHLIGHT = 4u;
+// RenderIndices members (word offsets): then the screen scale and offset
+// of the call's positions (x, y each).
+const uint RI_INSTANCE = 0u, RI_FACE_START = 1u, RI_TILE_INDEX = 2u, RI_TILE_COUNT = 3u, RI_HIGHLIGHT = 4u,
+           RI_SCREEN_SCALE = 5u, RI_SCREEN_OFFSET = 7u;
 
-uint renderIndexWord(uint member) { return instanceRenderIndices[5u * cb.renderIndex + member]; }
+// The render index of the call being drawn: set first thing by main.
+uint drawRenderIndex = 0u;
+
+uint renderIndexWord(uint member) { return instanceRenderIndices[9u * drawRenderIndex + member]; }
+float renderIndexFloat(uint member) { return uintBitsToFloat(renderIndexWord(member)); }
 
 RenderParams getRenderParams() {
     RenderParams rp;

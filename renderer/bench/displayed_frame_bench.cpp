@@ -11,6 +11,8 @@
 //   combiners not seen before, drawn with specialised pipelines where they
 //   are compiled; the ubershader covers the rest. Goal: no frame longer
 //   than twice the run's median.
+// - BM_DisplayedFrame500CallsSeparateDraws: the 500-call frames with every
+//   call a draw of its own, to set the merged runs against in the same run.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -73,7 +75,7 @@ rdp::Words frameList(uint32_t index, bool newCombiners) {
     return list + rdp::Words{0xDF000000u, 0};
 }
 
-void runFrames(benchmark::State &state, bool newCombiners) {
+void runFrames(benchmark::State &state, bool newCombiners, bool mergeDraws = true) {
     HeadlessRenderer *headless = renderer();
     if (headless == nullptr) {
         state.SkipWithError("no Vulkan device");
@@ -101,6 +103,7 @@ void runFrames(benchmark::State &state, bool newCombiners) {
     request.throughRing = true;
     // As the application draws: specialised pipelines once compiled.
     request.specialisedPipelines = true;
+    request.mergeDraws = mergeDraws;
 
     std::vector<double> times, gpu;
     for (auto _ : state) {
@@ -134,8 +137,10 @@ void runFrames(benchmark::State &state, bool newCombiners) {
 
 void BM_DisplayedFrame500Calls(benchmark::State &state) { runFrames(state, false); }
 void BM_DisplayedFrame50NewDescriptions(benchmark::State &state) { runFrames(state, true); }
+void BM_DisplayedFrame500CallsSeparateDraws(benchmark::State &state) { runFrames(state, false, false); }
 
 } // namespace
 
 BENCHMARK(BM_DisplayedFrame500Calls)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DisplayedFrame50NewDescriptions)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DisplayedFrame500CallsSeparateDraws)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

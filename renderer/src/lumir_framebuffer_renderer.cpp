@@ -437,7 +437,8 @@ void FramebufferRenderer::submitRasterScene(RenderWorker *frameWorker, Framebuff
     if (colorTarget != nullptr) {
         bindRasterState(frameWorker, record, depthRead);
     }
-    for (uint32_t k : scene) {
+    for (size_t position = 0; position < scene.size(); position++) {
+        const uint32_t k = scene[position];
         const InstanceDrawCall &instance = instances[k];
         switch (instance.type) {
         case InstanceDrawCall::RSPTriangles: {
@@ -540,17 +541,20 @@ void FramebufferRenderer::submitRasterScene(RenderWorker *frameWorker, Framebuff
             list->setPipeline(instance.pipeline);
             lastPipeline = instance.pipeline;
         }
+        const uint32_t vertexCount = 3 * instance.triangleCount;
+        const uint32_t run = mergeDraws ? drawRun(instances, scene, position) : 1;
         interop::RasterParams params;
         params.renderIndex = k;
-        params.screenScale = instance.screenScale;
-        params.screenOffset = instance.screenOffset;
+        if (run > 1) {
+            params.firstVertex = instance.start;
+            params.verticesPerCall = vertexCount;
+        }
         list->setGraphicsPushConstants(0, &params, 0, sizeof(params));
-        const uint32_t vertexCount = 3 * instance.triangleCount;
         auto draw = [&] {
             if (instance.type == InstanceDrawCall::RSPTriangles) {
                 list->drawIndexedInstanced(vertexCount, 1, instance.start, 0, 0);
             } else {
-                list->drawInstanced(vertexCount, 1, instance.start, 0);
+                list->drawInstanced(vertexCount * run, 1, instance.start, 0);
             }
         };
         if (trace && counts.draws % 500 == 0) {
@@ -558,7 +562,9 @@ void FramebufferRenderer::submitRasterScene(RenderWorker *frameWorker, Framebuff
                          int(counts.draws), int(instance.type), int(instance.triangleCount), instance.screenScale.x,
                          instance.screenScale.y, instance.screenOffset.x, instance.screenOffset.y);
         }
-        counts.draws++;
+        counts.draws += run;
+        counts.drawCommands++;
+        position += run - 1;
         if (trace && (counts.skippedEmptyScissor + counts.draws) % 2000 == 1) {
             std::fprintf(stderr, "[qrv][drawexec] executed=%d skippedEmptyScissor=%d\n", int(counts.draws),
                          int(counts.skippedEmptyScissor));
@@ -579,6 +585,32 @@ void FramebufferRenderer::submitRasterScene(RenderWorker *frameWorker, Framebuff
     }
     if (colorTarget != nullptr) colorTarget->markForResolve();
     if (storage->depthTarget != nullptr) storage->depthTarget->markForResolve();
+}
+
+uint32_t FramebufferRenderer::drawRun(const std::vector<InstanceDrawCall> &instances, const RasterScene &scene,
+                                      size_t position) {
+    const InstanceDrawCall &first = instances[scene[position]];
+    if (first.type != InstanceDrawCall::RawTriangles && first.type != InstanceDrawCall::Rectangle) return 1;
+    auto depthAccess = [](const InstanceDrawCall &call) {
+        const uint32_t L = call.shaderDescription.otherMode.L;
+        return ((L & 0xC00u) == 0xC00u ? 2u : 0u) | ((L & 0x20u) != 0 ? 1u : 0u);
+    };
+    const uint32_t firstAccess = depthAccess(first);
+    constexpr uint8_t postBlend = InstanceDrawCall::FlagPostBlendNoise | InstanceDrawCall::FlagPostBlendNegative;
+    if (first.triangleCount == 0 || (first.flags & postBlend) != 0) return 1;
+    uint32_t run = 1;
+    for (size_t p = position + 1; p < scene.size(); p++, run++) {
+        const InstanceDrawCall &previous = instances[scene[p - 1]];
+        const InstanceDrawCall &next = instances[scene[p]];
+        const bool joins = scene[p] == scene[p - 1] + 1 && next.type == first.type &&
+                           next.triangleCount == first.triangleCount &&
+                           next.start == previous.start + 3 * previous.triangleCount &&
+                           next.pipeline == first.pipeline &&
+                           std::memcmp(&next.scissor, &first.scissor, sizeof(first.scissor)) == 0 &&
+                           (next.flags & postBlend) == 0 && depthAccess(next) == firstAccess;
+        if (!joins) break;
+    }
+    return run;
 }
 
 void FramebufferRenderer::waitForUploaders() {

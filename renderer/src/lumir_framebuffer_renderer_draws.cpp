@@ -512,6 +512,8 @@ void FramebufferRenderer::addFramebuffer(const DrawParams &params) {
                 scissor = intersect(scissor, {boundsLeft, boundsTop, boundsRight, boundsBottom});
             }
             instance.scissor = scissor;
+            renderIndices[instanceIndex].screenScale = instance.screenScale;
+            renderIndices[instanceIndex].screenOffset = instance.screenOffset;
             if (groupOpen && instance.type == InstanceDrawCall::RSPTriangles) {
                 instances[size_t(groupOwner)].vertexTestZ.indexCount += 3 * call.triangleCount;
                 testZOutputStart += 3 * call.triangleCount;

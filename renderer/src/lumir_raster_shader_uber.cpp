@@ -50,7 +50,7 @@ RasterShaderUber::RasterShaderUber(orvane::RenderDevice *device, orvane::RenderS
     const FramebufferRendererDescriptorFramebufferSet framebuffer(nullptr);
     orvane::RenderPipelineLayoutBuilder builder;
     builder.begin();
-    builder.addPushConstant(0, 0, 32, orvane::RenderShaderStageFlag::VERTEX | orvane::RenderShaderStageFlag::PIXEL);
+    builder.addPushConstant(0, 0, 16, orvane::RenderShaderStageFlag::VERTEX | orvane::RenderShaderStageFlag::PIXEL);
     builder.addDescriptorSet(common.description());
     builder.addDescriptorSet(textures.description());
     builder.addDescriptorSet(textures.description());

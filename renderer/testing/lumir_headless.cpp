@@ -136,7 +136,7 @@ struct HeadlessRenderer::Ring final : WorkloadQueueAccess {
     void waitForIdle() override { queue().waitForIdle(); }
 };
 
-void HeadlessRenderer::startRing(uint32_t targetRate, uint32_t gameRate, bool specialised) {
+void HeadlessRenderer::startRing(uint32_t targetRate, uint32_t gameRate, bool specialised, bool mergeDraws) {
     ring = std::make_unique<Ring>();
     ring->gameRate = gameRate;
     ring->worker = std::make_unique<RenderWorker>(renderDevice.get(), "Workload Graphics",
@@ -167,6 +167,8 @@ void HeadlessRenderer::startRing(uint32_t targetRate, uint32_t gameRate, bool sp
     setup.switches.noSkip = true;
     ring->thread = std::make_unique<RenderThread>(setup);
     ring->thread->drawer().ubershadersOnly = !specialised;
+    // Read by the render thread only once a workload comes through the ring.
+    ring->thread->drawer().framebufferRenderer().setMergeDraws(mergeDraws);
 }
 
 WorkloadQueue *HeadlessRenderer::ringQueue() const { return ring != nullptr ? &ring->queue() : nullptr; }
@@ -273,10 +275,11 @@ bool HeadlessRenderer::render(const HeadlessRequest &request, HeadlessFrame &fra
         external.renderTargetManager = pairTargets.get();
         external.renderFramebufferManager = pairFramebuffers.get();
         external.framebufferRenderer = pairRenderer.get();
+        pairRenderer->setMergeDraws(request.mergeDraws);
         external.rspProcessor = rspProcessor.get();
     }
     if (request.throughRing) {
-        startRing(request.targetRate, request.gameRate, request.specialisedPipelines);
+        startRing(request.targetRate, request.gameRate, request.specialisedPipelines, request.mergeDraws);
         external.workloadAccess = ring.get();
     }
     state->setup(external);
@@ -734,6 +737,7 @@ bool HeadlessRenderer::drawPairs(const HeadlessDrawRequest &request, std::vector
     }
 
     FramebufferRenderer &renderer = *pairRenderer;
+    renderer.setMergeDraws(request.mergeDraws);
     textureCache->incrementLock();
     renderer.updateTextureCache(textureCache.get());
     renderer.resetFramebuffers(worker, false, workload.ditherNoiseStrength, {});

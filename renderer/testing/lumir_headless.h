@@ -97,6 +97,8 @@ struct HeadlessRequest {
     // Through the ring: draw with specialised pipelines where they are
     // compiled (the ubershader elsewhere) instead of the ubershader only.
     bool specialisedPipelines = false;
+    // Runs of calls the renderer may draw as one (see `FramebufferRenderer::drawRun`).
+    bool mergeDraws = true;
 };
 
 struct HeadlessFrame {
@@ -161,6 +163,8 @@ struct HeadlessDrawRequest {
     // Draw with the ubershader only, or with specialised pipelines where
     // they are compiled (the shader cache compiles every description first).
     bool ubershadersOnly = true;
+    // Runs of calls the renderer may draw as one (see `FramebufferRenderer::drawRun`).
+    bool mergeDraws = true;
 };
 
 // One framebuffer pair after drawing: its colour target (absent for a pair
@@ -259,7 +263,7 @@ private:
     // before the state goes.
     struct Ring;
     std::unique_ptr<Ring> ring;
-    void startRing(uint32_t targetRate, uint32_t gameRate, bool specialised);
+    void startRing(uint32_t targetRate, uint32_t gameRate, bool specialised, bool mergeDraws);
 };
 
 } // namespace testing

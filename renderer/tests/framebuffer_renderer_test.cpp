@@ -2,12 +2,14 @@
 // tables, the render framebuffer cache, and pairs built by hand and recorded
 // on the recording device (HUD placement, vertex-test-Z groups, skipped
 // draws, binds made only on change, the ray tracer's presence, the texture
-// slots' limit and evicted textures leaving their slots).
+// slots' limit and evicted textures leaving their slots), and which calls
+// one draw covers.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <utility>
@@ -106,6 +108,76 @@ TEST(FramebufferRendererSettings, TheEnvironmentVariableWinsOverTheTextureEdgeSe
     EXPECT_EQ(FramebufferRenderer::smooth2DEdges("1", false), 1u);
     EXPECT_EQ(FramebufferRenderer::smooth2DEdges("0", true), 0u);
     EXPECT_EQ(FramebufferRenderer::smooth2DEdges("", true), 0u);
+}
+
+TEST(FramebufferRendererDrawRuns, CallsJoinOnlyWhereNothingIsRecordedBetweenThem) {
+    enum Kind { Rect, Raw, Indexed, Clear };
+    struct Call {
+        Kind kind = Rect;
+        int pipeline = 0;
+        int scissor = 0;
+        uint32_t triangles = 2;
+        uint32_t gap = 0; // vertices skipped before the call
+        uint32_t otherModeL = 0;
+        uint8_t flags = 0;
+    };
+    const Call R{}, T{Raw, 0, 0, 1}, S1{Rect, 0, 1}, P1{Rect, 1}, Gap{Rect, 0, 0, 2, 6}, Four{Rect, 0, 0, 4};
+    const Call Zcmp{Rect, 0, 0, 2, 0, 0x10}, Decal{Rect, 0, 0, 2, 0, 0xC00}, Zupd{Rect, 0, 0, 2, 0, 0x20};
+    const Call Noise{Rect, 0, 0, 2, 0, 0, InstanceDrawCall::FlagPostBlendNoise};
+    const Call Negative{Rect, 0, 0, 2, 0, 0, InstanceDrawCall::FlagPostBlendNoise | InstanceDrawCall::FlagPostBlendNegative};
+    const Call Raw2{Raw}, Tri{Indexed}, Fill{Clear}, Empty{Rect, 0, 0, 0};
+    const struct {
+        const char *name;
+        std::vector<Call> calls;
+        std::vector<uint32_t> scene; // empty: every call in order
+        std::vector<uint32_t> runs;
+    } rows[] = {
+        {"rectangles in a row", {R, R, R, R}, {}, {4}},
+        {"raw triangles of one triangle each", {T, T, T}, {}, {3}},
+        {"a pipeline change", {R, R, P1, P1}, {}, {2, 2}},
+        {"a scissor change", {R, S1, S1}, {}, {1, 2}},
+        {"vertices skipped", {R, R, Gap, R}, {}, {2, 2}},
+        {"another vertex count", {R, Four, Four}, {}, {1, 2}},
+        {"rectangles then raw triangles", {R, R, Raw2, Raw2}, {}, {2, 2}},
+        {"indexed triangles", {Tri, Tri}, {}, {1, 1}},
+        {"post-blend noise", {R, Noise, Negative, R, R}, {}, {1, 1, 1, 2}},
+        {"depth access: decal and depth update split, a compare alone does not", {R, Zcmp, Decal, Decal, Zupd, Zupd},
+         {}, {2, 2, 2}},
+        {"a fill between", {R, Fill, R}, {}, {1, 1, 1}},
+        {"render indices apart in the scene", {R, R, R, R}, {0, 2, 3}, {1, 2}},
+        {"calls without triangles", {Empty, Empty}, {}, {1, 1}},
+    };
+    const int pipelines[2] = {};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<InstanceDrawCall> instances;
+        uint32_t next = 0;
+        for (const Call &c : row.calls) {
+            InstanceDrawCall &instance = instances.emplace_back();
+            const InstanceDrawCall::Type types[] = {InstanceDrawCall::Rectangle, InstanceDrawCall::RawTriangles,
+                                                    InstanceDrawCall::RSPTriangles, InstanceDrawCall::Clear};
+            instance.type = types[c.kind];
+            instance.pipeline = reinterpret_cast<const orvane::RenderPipeline *>(&pipelines[c.pipeline]);
+            instance.scissor = c.scissor == 0 ? orvane::RenderRect{0, 0, 320, 240} : orvane::RenderRect{0, 0, 160, 240};
+            instance.triangleCount = c.triangles;
+            instance.start = next + c.gap;
+            next = instance.start + 3 * c.triangles;
+            instance.shaderDescription.otherMode.L = c.otherModeL;
+            instance.flags = c.flags;
+        }
+        Lumir::RasterScene scene = row.scene;
+        if (scene.empty()) {
+            scene.resize(instances.size());
+            std::iota(scene.begin(), scene.end(), 0u);
+        }
+        std::vector<uint32_t> runs;
+        for (size_t position = 0; position < scene.size();) {
+            const uint32_t run = FramebufferRenderer::drawRun(instances, scene, position);
+            runs.push_back(run);
+            position += run;
+        }
+        EXPECT_EQ(runs, row.runs);
+    }
 }
 
 // A target with a size but no textures, as the recording device needs.

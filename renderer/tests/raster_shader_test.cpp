@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 
 #include "lumir/lumir_raster_shader.h"
 #include "lumir/lumir_shader_library.h"
@@ -68,16 +69,20 @@ struct ModuleFacts {
 };
 ModuleFacts factsOf(const std::vector<uint32_t> &words) {
     ModuleFacts facts;
+    // The colour (location 0) is flat; the render index (location 2) always is.
+    std::set<uint32_t> flatIds, colourIds;
     for (size_t i = 5; i < words.size();) {
         const uint32_t op = words[i] & 0xFFFF, count = words[i] >> 16;
         if (count == 0) break;
-        if (op == 71 && count >= 3 && words[i + 2] == 14) facts.flat = true;          // OpDecorate Flat
+        if (op == 71 && count >= 3 && words[i + 2] == 14) flatIds.insert(words[i + 1]); // OpDecorate Flat
+        if (op == 71 && count >= 4 && words[i + 2] == 30 && words[i + 3] == 0) colourIds.insert(words[i + 1]);
         // The texture arrays' length (SpecId 5) is the one constant left for
         // pipeline creation.
         if (op == 71 && count >= 4 && words[i + 2] == 1 && words[i + 3] != 5) facts.specConstants = true;
         if (op >= 48 && op <= 52 && op != 50) facts.specConstants = true; // OpSpecConstantTrue/Op/...
         i += count;
     }
+    for (uint32_t id : colourIds) facts.flat = facts.flat || flatIds.count(id) != 0;
     return facts;
 }
 

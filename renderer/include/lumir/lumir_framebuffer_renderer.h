@@ -10,7 +10,9 @@
 // (`endFramebuffers`: uploads and descriptor updates), records the set-up
 // (`recordSetup`) and then each pair (`recordFramebuffer`). Binds are
 // recorded only when they change: vertex and index buffers by instance
-// type, scissors and pipelines by value.
+// type, scissors and pipelines by value. Consecutive rectangle or raw
+// triangle calls that need no state change between them are drawn as one
+// run (`drawRun`), the vertex program finding each vertex's call.
 //
 // Texture slots live in two arrays of the device's capacity: decoded and
 // replacement images at set 1, raw TMEM images at set 2; a slot that holds
@@ -51,14 +53,18 @@ class TextureCache;
 struct Texture;
 
 namespace interop {
+// One per call; the vertex program places the call's positions with its
+// screen scale and offset.
 struct RenderIndices {
     uint32_t instanceIndex = 0;
     uint32_t faceIndicesStart = 0;
     uint32_t rdpTileIndex = 0;
     uint32_t rdpTileCount = 0;
     uint32_t highlightColor = 0;
+    float2 screenScale{};
+    float2 screenOffset{};
 };
-static_assert(sizeof(RenderIndices) == 20);
+static_assert(sizeof(RenderIndices) == 36);
 
 struct FrameParams {
     uint32_t frameCount = 0;
@@ -75,13 +81,16 @@ struct FramebufferParams {
 };
 static_assert(sizeof(FramebufferParams) == 20);
 
+// The push block of a raster draw: one call (`verticesPerCall` 0), or a run
+// of calls from `renderIndex` on with consecutive render indices, each
+// drawing `verticesPerCall` vertices in order from `firstVertex`.
 struct RasterParams {
     uint32_t renderIndex = 0;
-    uint32_t padding[3] = {};
-    float2 screenScale;
-    float2 screenOffset;
+    uint32_t firstVertex = 0;
+    uint32_t verticesPerCall = 0;
+    uint32_t padding = 0;
 };
-static_assert(sizeof(RasterParams) == 32);
+static_assert(sizeof(RasterParams) == 16);
 
 struct RSPVertexTestZCB {
     float2 resolutionScale;
@@ -184,7 +193,8 @@ public:
 
     // Recording counts, for tests and benchmarks.
     struct Counters {
-        uint32_t draws = 0;
+        uint32_t draws = 0;      // calls drawn
+        uint32_t drawCommands = 0; // draws recorded: a run of merged calls is one
         uint32_t skippedEmptyScissor = 0;
         uint32_t nullPipelines = 0;
         uint32_t uberFallbacks = 0;
@@ -219,6 +229,8 @@ public:
     // In developer mode, frames with more live textures than the device's
     // arrays hold say so.
     void setDeveloperMode(bool value) { developerMode = value; }
+    // Off: every call is a draw of its own (the same pixels, more draws).
+    void setMergeDraws(bool value) { mergeDraws = value; }
 
     bool raytracingActive() const { return raytracer != nullptr && raytracer->active(); }
     // The lighting add-on this renderer owns, or null.
@@ -243,6 +255,14 @@ public:
                                                uint16_t rightOrigin);
     // QRV_SMOOTH_2D's text when set (null when unset) against the setting.
     static uint32_t smooth2DEdges(const char *variable, bool setting);
+    // How many calls from `scene[position]` on one draw covers. A call
+    // joins the one before it when both are rectangles, or both raw
+    // triangles, with consecutive render indices and vertex ranges, the
+    // first call's vertex count, pipeline and scissor, the same depth access
+    // (decal, depth update) and no post-blend noise: nothing is recorded
+    // between them, and their triangles reach the target in the same order.
+    static uint32_t drawRun(const std::vector<InstanceDrawCall> &instances, const RasterScene &scene,
+                            size_t position);
 
 private:
     struct ExtraTextureBinding {
@@ -317,6 +337,7 @@ private:
     uint32_t textureSlotCapacity = 0;
     bool smooth2DEdgesSetting = false;
     bool developerMode = false;
+    bool mergeDraws = true;
     bool multisampled = false;
     Counters counts;
     bool trace = false;

@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -64,7 +65,8 @@ protected:
     // Runs `list` (ended by a full sync) over an image that also holds
     // `texture` (console-order bytes) and draws its pairs.
     std::vector<HeadlessPairTargets> draw(const rdp::Words &list, float scale = 1.0f,
-                                          const std::vector<uint8_t> &texture = {}, bool ubershadersOnly = true) {
+                                          const std::vector<uint8_t> &texture = {}, bool ubershadersOnly = true,
+                                          bool mergeDraws = true) {
         Lumir::testing::HeadlessRequest request;
         request.rdram.assign(1 << 20, 0);
         const rdp::Words words = list + rdp::fullSync();
@@ -84,6 +86,7 @@ protected:
         drawRequest.scale = scale;
         drawRequest.height = Height;
         drawRequest.ubershadersOnly = ubershadersOnly;
+        drawRequest.mergeDraws = mergeDraws;
         std::vector<HeadlessPairTargets> pairs;
         EXPECT_TRUE(renderer->drawPairs(drawRequest, pairs, error)) << error;
         return pairs;
@@ -314,6 +317,61 @@ TEST_F(FramebufferRendererGpuTest, RawTrianglesFillTheirInteriorAndStayWithinAPi
         }
         EXPECT_GT(inside, 40u) << "the triangle has an interior to check";
         EXPECT_EQ(wrong, 0u);
+    }
+}
+
+
+TEST_F(FramebufferRendererGpuTest, RunsOfCallsDrawnAsOneGiveThePixelsOfSeparateDraws) {
+    // Overlapping textured rectangles, each with its own primitive colour
+    // (the same pipeline, other per-call records), then a combiner change
+    // and flat raw triangles: runs the renderer merges, in an order that
+    // decides which call covers a pixel.
+    std::vector<uint32_t> texels;
+    const std::vector<uint8_t> bytes = texture16(8, 8, texels);
+    const rdp::Words texelTimesPrim = rdp::combine(combineLow(1, 3), combineHigh(15, 7, 7, 7, 7, 1));
+    rdp::Words list = rdp::colorImage(0, 2, Width, ColorAddress) + rdp::depthImage(DepthAddress) +
+                      rdp::scissor(0, 0, 0, Width << 2, Height << 2) + rdp::otherMode(CycleFill, 0) +
+                      rdp::fillColor(0x00010001) + rdp::fillRect(0, 0, (Width - 1) << 2, (Height - 1) << 2) +
+                      loadTexture16(8, 8) + texelTimesPrim + rdp::otherMode(CycleOne, 0);
+    for (uint32_t k = 0; k < 24; k++) {
+        const uint32_t x = (k * 5) % (Width - 8), y = (k * 3) % (Height - 8);
+        list = list + rdp::primColor(0, 0, 0x102030FFu + k * 0x0B070300u) +
+               rdp::texRectRaw(false, 0, x << 2, y << 2, (x + 8) << 2, (y + 8) << 2, 0, 0, 1 << 10, 1 << 10);
+    }
+    list = list + CombinePrim;
+    for (uint32_t k = 0; k < 8; k++) {
+        list = list + rdp::primColor(0, 0, 0xF0104080u - k * 0x10000000u) +
+               rawTriangle(2 + 3 * k, 0, 14 + 2 * k, 1 + k, 9 + k, 17 + k);
+    }
+
+    const Lumir::FramebufferRenderer *pairRenderer = renderer->framebufferRenderer();
+    for (bool ubershadersOnly : {true, false}) {
+        SCOPED_TRACE(ubershadersOnly ? "ubershader" : "specialised");
+        std::vector<HeadlessPairTargets> drawn[2];
+        uint32_t calls[2], commands[2];
+        for (bool merge : {false, true}) {
+            Lumir::FramebufferRenderer::Counters before;
+            if (pairRenderer != nullptr) before = pairRenderer->counters();
+            drawn[merge] = draw(list, 1.0f, bytes, ubershadersOnly, merge);
+            pairRenderer = renderer->framebufferRenderer();
+            ASSERT_NE(pairRenderer, nullptr);
+            calls[merge] = pairRenderer->counters().draws - before.draws;
+            commands[merge] = pairRenderer->counters().drawCommands - before.drawCommands;
+            ASSERT_EQ(drawn[merge].size(), 1u);
+        }
+        EXPECT_EQ(calls[0], 32u);
+        EXPECT_EQ(calls[1], 32u);
+        EXPECT_EQ(commands[0], 32u) << "unmerged: a draw per call";
+        EXPECT_EQ(commands[1], 2u) << "merged: the rectangles and the triangles";
+        EXPECT_TRUE(drawn[0][0].color.rgba == drawn[1][0].color.rgba) << "colour differs";
+        EXPECT_TRUE(drawn[0][0].depth.rgba == drawn[1][0].depth.rgba) << "depth differs";
+        // Every call's own colour shows: the picture is not one call repeated.
+        std::set<uint32_t> colours;
+        const std::vector<uint8_t> &rgba = drawn[1][0].color.rgba;
+        for (size_t i = 0; i + 3 < rgba.size(); i += 4) {
+            colours.insert(uint32_t(rgba[i]) << 24 | rgba[i + 1] << 16 | rgba[i + 2] << 8 | rgba[i + 3]);
+        }
+        EXPECT_GE(colours.size(), 24u);
     }
 }
 

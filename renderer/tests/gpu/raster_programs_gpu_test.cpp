@@ -228,8 +228,13 @@ protected:
         put4(8, draw.env);
         put4(12, draw.fog);
         put4(16, draw.blend);
-        std::vector<uint32_t> indices(5 * (renderIndex + 1), 0);
-        indices[5 * renderIndex + 3] = draw.textured ? 1 : 0; // tile count
+        // Render indices: 9 words per draw, the screen scale (1, 1) and
+        // offset (0, 0) leaving positions as they are.
+        std::vector<uint32_t> indices(9 * (renderIndex + 1), 0);
+        indices[9 * renderIndex + 3] = draw.textured ? 1 : 0; // tile count
+        const float unit = 1.0f;
+        std::memcpy(&indices[9 * renderIndex + 5], &unit, 4);
+        std::memcpy(&indices[9 * renderIndex + 6], &unit, 4);
         std::vector<uint32_t> tile(16, 0);
         const float shift = 1.0f;
         std::memcpy(&tile[7], &shift, 4);
@@ -289,9 +294,8 @@ protected:
                                                          {vb[1]->at(0), sizeof(uvs)},
                                                          {vb[2]->at(0), sizeof(colours)}};
         struct {
-            uint32_t renderIndex, padding[3];
-            float screenScale[2], screenOffset[2];
-        } push = {renderIndex, {0, 0, 0}, {1, 1}, {0, 0}};
+            uint32_t renderIndex, firstVertex, verticesPerCall, padding;
+        } push = {renderIndex, 0, 0, 0};
 
         commandList->begin();
         textureBarrier(target.get(), RenderTextureLayout::COLOR_WRITE, orvane::RenderBarrierStage::GRAPHICS);

@@ -20,14 +20,14 @@ using Lumir::ShaderDescription;
 class RasterShaderGpuTest : public orvane::testing::VulkanTest {
 protected:
     // The raster layout: the common set, the two texture arrays, the
-    // framebuffer set and the 32-byte push block of both stages.
+    // framebuffer set and the 16-byte push block of both stages.
     std::unique_ptr<orvane::RenderPipelineLayout> rasterLayout(const Lumir::SamplerLibrary &samplers) {
         const Lumir::FramebufferRendererDescriptorCommonSet common(samplers, false, nullptr);
         const Lumir::FramebufferRendererDescriptorTextureSet textures(nullptr);
         const Lumir::FramebufferRendererDescriptorFramebufferSet framebuffer(nullptr);
         orvane::RenderPipelineLayoutBuilder builder;
         builder.begin();
-        builder.addPushConstant(0, 0, 32, orvane::RenderShaderStageFlag::VERTEX | orvane::RenderShaderStageFlag::PIXEL);
+        builder.addPushConstant(0, 0, 16, orvane::RenderShaderStageFlag::VERTEX | orvane::RenderShaderStageFlag::PIXEL);
         builder.addDescriptorSet(common.description());
         builder.addDescriptorSet(textures.description());
         builder.addDescriptorSet(textures.description());
