@@ -2,10 +2,11 @@
 // text fields as scene objects, filled from and stored back into the entry
 // edit buffers, and the step that adjusts the focused value; and the
 // window placement of a scrolling list around a chosen item.
-#include "prematch_calls.hpp"
+#include "prematch_tail.hpp"
 
 using namespace game_code::prematch;
 using namespace game_code::prematch::logic;
+using namespace game_code::prematch::tail;
 namespace of = game_code::prematch::state::object_field;
 
 namespace {
@@ -24,10 +25,6 @@ constexpr uint16_t kSlotKind = 0x510A;
 constexpr int32_t kScreen25 = 25;
 
 uint32_t object_of(const uint8_t* rdram, uint32_t k) { return u32(rdram, kObjects) + object::kSize * k; }
-void set_flags(uint8_t* rdram, uint32_t o, uint32_t set, uint32_t clear = 0) {
-    put16(rdram, o + of::kFlags, uint16_t((u16(rdram, o + of::kFlags) & ~clear) | set));
-}
-int16_t home_x(const uint8_t* rdram, uint32_t o) { return s16(rdram, u32(rdram, o + of::kTemplate)); }
 void copy_bytes(uint8_t* rdram, uint32_t from, uint32_t to, uint32_t n) {
     for (uint32_t i = 0; i < n; ++i) put8(rdram, to + i, u8(rdram, from + i));
 }
@@ -63,17 +60,8 @@ GAME_FUNC(ovl_c, 801605B8, 0x374) {
     const uint32_t o8 = object_of(rdram, 8);
     put16(rdram, o8 + 0x78, uint16_t(u8(rdram, record + 7) << 8 | u8(rdram, record + 6)));
     put16(rdram, o8 + 0x7A, uint16_t(u8(rdram, record + 9) << 8 | u8(rdram, record + 8)));
-    const uint32_t o9 = object_of(rdram, 9), o10 = object_of(rdram, 10);
     const bool restricted = s32(rdram, st::kGroupEditMode) == 4;
-    if (restricted) {
-        put16(rdram, o9 + of::kKind, 0x634);
-        set_flags(rdram, o10, 1);
-        putf(rdram, o9 + of::kX, float((home_x(rdram, o9) + home_x(rdram, o10)) / 2));
-    } else {
-        put16(rdram, o9 + of::kKind, 0x637);
-        set_flags(rdram, o10, 0, 0xF);
-        putf(rdram, o9 + of::kX, float(home_x(rdram, o9)));
-    }
+    place_labels(rdram, object_of(rdram, 9), object_of(rdram, 10), restricted);
     for (uint32_t k = 0; k <= 8; ++k) set_flags(rdram, object_of(rdram, k), restricted ? 8 : 0, restricted ? 0 : 8);
     put16(rdram, kFocus, restricted ? 9 : 0);
     ctx->r2 = kScreen25;

@@ -3,10 +3,11 @@
 // objects of options 1-4 and a flag that up and down toggle on some
 // options. The per-frame step's up/down table covers foci 0-7 and 0-13;
 // any other focus (a negative one included) changes nothing.
-#include "prematch_calls.hpp"
+#include "prematch_tail.hpp"
 
 using namespace game_code::prematch;
 using namespace game_code::prematch::logic;
+using namespace game_code::prematch::tail;
 namespace of = game_code::prematch::state::object_field;
 
 GAME_DECL(800FDFA8);
@@ -32,20 +33,6 @@ constexpr uint32_t kPairChosen = 0x80171096, kPairReleased = 0x8017109C, kPairFo
 constexpr int32_t kScreen27 = 27, kScreen29 = 29;
 
 uint32_t object_of(const uint8_t* rdram, int32_t k) { return u32(rdram, kObjects) + object::kSize * uint32_t(k); }
-uint16_t flags(const uint8_t* rdram, uint32_t o) { return u16(rdram, o + of::kFlags); }
-void set_flags(uint8_t* rdram, uint32_t o, uint32_t set, uint32_t clear = 0) {
-    put16(rdram, o + of::kFlags, uint16_t((flags(rdram, o) & ~clear) | set));
-}
-uint32_t layout_of(const uint8_t* rdram, uint32_t o) { return u32(rdram, o + of::kTemplate); }
-int16_t home_x(const uint8_t* rdram, uint32_t o) { return s16(rdram, layout_of(rdram, o)); }
-int16_t home_y(const uint8_t* rdram, uint32_t o) { return s16(rdram, layout_of(rdram, o) + 2); }
-
-void transition(uint8_t* rdram, uint32_t o, uint32_t mode, uint32_t pair, uint32_t keep = 0xFF0F) {
-    put16(rdram, o + of::kBounce, uint16_t(int16_t(s8(rdram, pair))));
-    put16(rdram, o + of::kFlags, uint16_t((flags(rdram, o) & keep) | (mode << 4)));
-    put8(rdram, o + of::kBounceSpeed, u8(rdram, pair + 1));
-}
-
 void copy_halfwords(uint8_t* rdram, uint32_t from, uint32_t to, uint32_t n) {
     for (uint32_t i = 0; i < n; ++i) put16(rdram, to + 2 * i, u16(rdram, from + 2 * i));
 }

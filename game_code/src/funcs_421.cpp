@@ -2,10 +2,11 @@
 // from the value array, its entry, the per-frame step with the point
 // editor that spreads 15 points over five values of 1-5 each, and the
 // actions that choose a preset, leave it or restore the record table.
-#include "prematch_calls.hpp"
+#include "prematch_tail.hpp"
 
 using namespace game_code::prematch;
 using namespace game_code::prematch::logic;
+using namespace game_code::prematch::tail;
 namespace of = game_code::prematch::state::object_field;
 
 GAME_DECL(8011A2E0);
@@ -29,25 +30,11 @@ constexpr uint8_t kNoCursor = 255;
 constexpr int32_t kScreen28 = 28;
 
 uint32_t object_of(const uint8_t* rdram, uint32_t k) { return u32(rdram, kObjects) + object::kSize * k; }
-void set_flags(uint8_t* rdram, uint32_t o, uint32_t set, uint32_t clear = 0) {
-    put16(rdram, o + of::kFlags, uint16_t((u16(rdram, o + of::kFlags) & ~clear) | set));
-}
-uint32_t layout_of(const uint8_t* rdram, uint32_t o) { return u32(rdram, o + of::kTemplate); }
 
 constexpr uint32_t kPresets = 0x8011940A, kRowFifth = 0x80119424;
 constexpr uint32_t kTableCopy = 0x80176148, kRecordIds = 0x800A4184, kTableBytes = 600;
 constexpr uint32_t kEntryIndex = 0x8017838A; // s16
 constexpr uint32_t kPairChosen = 0x80171096, kPairLeft = 0x8017109C;
-
-void transition(uint8_t* rdram, uint32_t o, uint32_t mode, uint32_t pair, uint32_t keep = 0xFF0F) {
-    put16(rdram, o + of::kBounce, uint16_t(int16_t(s8(rdram, pair))));
-    put16(rdram, o + of::kFlags, uint16_t((u16(rdram, o + of::kFlags) & keep) | (mode << 4)));
-    put8(rdram, o + of::kBounceSpeed, u8(rdram, pair + 1));
-}
-void home(uint8_t* rdram, uint32_t o, uint32_t from) {
-    putf(rdram, o + of::kX, float(s16(rdram, layout_of(rdram, from))));
-    putf(rdram, o + of::kY, float(s16(rdram, layout_of(rdram, from) + 2)));
-}
 
 int32_t point(const uint8_t* rdram, int32_t i) { return s16(rdram, kPoints + 2 * uint32_t(i)); }
 int32_t points_left(const uint8_t* rdram) {
@@ -196,7 +183,7 @@ GAME_FUNC(ovl_c, 80164CCC, 0x5F8) {
         if (code == -1081 && !restricted) put32(rdram, st::kGroupEditMode, 1);
         transition(rdram, chosen, 5, kPairLeft);
         transition(rdram, editor, 3, kPairChosen);
-        home(rdram, editor, chosen);
+        place_home(rdram, editor, chosen);
         const bool open = s32(rdram, st::kGroupEditMode) != 4 && PM_CALL(8015F544) == 0;
         for (uint32_t k = 0; k < 18; ++k) set_flags(rdram, object_of(rdram, k), 0, open ? 0xA : 2);
         for (uint32_t k = 18; k <= 20; ++k) set_flags(rdram, object_of(rdram, k), 0, 0xA);
@@ -218,7 +205,7 @@ GAME_FUNC(ovl_c, 80164CCC, 0x5F8) {
         put8(rdram, editor + of::kAlpha, 0xFF);
         set_flags(rdram, editor, 0, 0xF);
         transition(rdram, editor, 5, kPairLeft);
-        home(rdram, editor, e);
+        place_home(rdram, editor, e);
         put16(rdram, editor + of::kKind, 0x5C00);
         PM_CALL(8011A2E0, editor, uint32_t(-2));
         const int32_t row = code - 1079;
