@@ -39,9 +39,10 @@ constexpr uint32_t kWorkingArray = 0x80119110, kKeptArray = 0x8017905C, kListHal
 constexpr uint32_t kValueBlock = 0x80176630;  // word
 constexpr uint32_t kPairIn = 0x80171094, kPairOut = 0x8017109A;
 
-// List fields: first entry shown, entry count, open or pending entry,
-// its companion, allowed shoulder actions.
-constexpr uint32_t kFirst = 0x74, kCount = 0x76, kPending = 0x78, kCompanion = 0x7A, kActions = 0x7C;
+// List fields: first entry shown, entry count, list 6 open, list 8's
+// pending entry (-1 none) with its companion, list 7's allowed shoulder
+// actions.
+constexpr uint32_t kFirst = 0x74, kCount = 0x76, kOpen = 0x78, kPending = 0x78, kCompanion = 0x7A, kActions = 0x7C;
 constexpr uint32_t kCursor = of::kRequested, kInUse = of::kStep;
 
 constexpr uint16_t kLocked = 0x8000; // +0x62 of list 7 while list 8 is open, of list 8 while it is away
@@ -121,7 +122,7 @@ void open_first_list(uint8_t* rdram, zarnet_context* ctx) {
     put16(rdram, list6 + kFirst, 0);
     put16(rdram, list6 + of::kKind, uint16_t(0x5900 + f));
     put16(rdram, list6 + kCount, uint16_t(PM_CALL(800FF1A4, uint32_t(f))));
-    put16(rdram, list6 + kPending, 1);
+    put16(rdram, list6 + kOpen, 1);
     put8(rdram, list6 + kCursor, 0);
     put16(rdram, list6 + of::kValue, 0);
     put8(rdram, list6 + of::kAlpha, 255);
