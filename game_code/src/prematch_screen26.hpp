@@ -2,7 +2,7 @@
 // objects, category rows and the words its routines share.
 #pragma once
 
-#include "prematch_calls.hpp"
+#include "prematch_tail.hpp"
 
 GAME_DECL(800FD1D8);
 
@@ -34,31 +34,18 @@ inline uint32_t layer_marker(const uint8_t* rdram) { return u32(rdram, kLayerObj
 inline int16_t focus(const uint8_t* rdram) { return s16(rdram, kFocus); }
 inline void set_focus(uint8_t* rdram, uint32_t f) { put16(rdram, kFocus, uint16_t(f)); }
 
-inline uint16_t flags(const uint8_t* rdram, uint32_t o) { return u16(rdram, o + of::kFlags); }
-inline void set_flags(uint8_t* rdram, uint32_t o, uint32_t set, uint32_t clear = 0) {
-    put16(rdram, o + of::kFlags, uint16_t((flags(rdram, o) & ~clear) | set));
-}
+using tail::flags;
+using tail::home_x;
+using tail::home_y;
+using tail::place;
+using tail::place_home;
+using tail::set_flags;
+using tail::transition;
+
 inline uint32_t category_of(const uint8_t* rdram, uint32_t o) { return u8(rdram, o + of::kKind + 1); }
 
-// Starts transition `mode` with the pair at `pair` on o; `keep` masks the
-// flags first.
-inline void transition(uint8_t* rdram, uint32_t o, uint32_t mode, uint32_t pair, uint32_t keep = 0xFF0F) {
-    put16(rdram, o + of::kBounce, uint16_t(int16_t(s8(rdram, pair))));
-    put16(rdram, o + of::kFlags, uint16_t((flags(rdram, o) & keep) | (mode << 4)));
-    put8(rdram, o + of::kBounceSpeed, u8(rdram, pair + 1));
-}
-
-inline int16_t home_x(const uint8_t* rdram, uint32_t o) { return s16(rdram, u32(rdram, o + of::kTemplate)); }
-inline int16_t home_y(const uint8_t* rdram, uint32_t o) { return s16(rdram, u32(rdram, o + of::kTemplate) + 2); }
-inline void place(uint8_t* rdram, uint32_t o, float x, float y) {
-    putf(rdram, o + of::kX, x);
-    putf(rdram, o + of::kY, y);
-}
 inline void place_at(uint8_t* rdram, uint32_t o, uint32_t from) {
     place(rdram, o, f32(rdram, from + of::kX), f32(rdram, from + of::kY));
-}
-inline void place_home(uint8_t* rdram, uint32_t o, uint32_t from) {
-    place(rdram, o, float(home_x(rdram, from)), float(home_y(rdram, from)));
 }
 
 inline uint8_t row_byte(const uint8_t* rdram, uint32_t k, uint32_t n) {
