@@ -10,6 +10,7 @@
 #include "game_code/game_functions.h"
 #include "game_code/ribbon.hpp"
 #include "guest.hpp"
+#include "ribbon_access.hpp"
 
 using namespace game_code::guest;
 using namespace game_code::ribbon;
@@ -73,12 +74,8 @@ constexpr uint32_t kObjectList = 0x34, kObjectX = 0x0C;
 constexpr uint32_t kDl = 0xDE000000, kEndDl = 0xDF000000, kVtx = 0x0100A014;
 
 uint32_t physical(uint32_t a) { return a - 0x80000000u; }
-int32_t mul(int32_t a, int32_t b) { return int32_t(uint32_t(a) * uint32_t(b)); }
-int32_t sr(gpr v) { return int32_t(U32(v)); }
-uint32_t o(const zarnet_context* ctx) { return U32(ctx->r23); }
 uint32_t ribbon(const zarnet_context* ctx) { return U32(ctx->r17); }
 int32_t field(const uint8_t* rdram, const zarnet_context* ctx, uint32_t at) { return s32(rdram, ribbon(ctx) + at); }
-int32_t magnitude(int32_t v) { return v < 0 ? int32_t(0u - uint32_t(v)) : v; }
 
 int32_t fixed(uint8_t* rdram, zarnet_context* ctx, uint32_t bits, uint32_t fraction) {
     ctx->r4 = S32(bits);
@@ -97,14 +94,9 @@ void put_position(uint8_t* rdram, zarnet_context* ctx, uint32_t object, const in
     }
 }
 
-void leave(uint8_t* rdram, zarnet_context* ctx) {
-    const uint32_t base = sp(ctx);
-    gpr* s = &ctx->r16;
-    for (int i = 0; i < frame::kSaved; ++i) s[i] = S32(u32(rdram, base + frame::kS0 + 4 * uint32_t(i)));
-    ctx->r30 = S32(u32(rdram, base + frame::kS8));
-    ctx->r31 = S32(u32(rdram, base + frame::kRa));
-    pop_frame(ctx, frame::kSize);
-}
+constexpr FrameLayout kFrame{frame::kSize, frame::kS0, frame::kSaved, frame::kS8, frame::kRa};
+
+void leave(uint8_t* rdram, zarnet_context* ctx) { close_frame(rdram, ctx, kFrame); }
 
 } // namespace
 
@@ -112,11 +104,7 @@ void leave(uint8_t* rdram, zarnet_context* ctx) {
 // the same game frame does nothing.
 GAME_FUNC(hack_match, 801BB3A0, 0x58) {
     const uint32_t block = U32(ctx->r4);
-    const uint32_t base = push_frame(ctx, frame::kSize);
-    const gpr* s = &ctx->r16;
-    for (int i = 0; i < frame::kSaved; ++i) put32(rdram, base + frame::kS0 + 4 * uint32_t(i), U32(s[i]));
-    put32(rdram, base + frame::kS8, U32(ctx->r30));
-    put32(rdram, base + frame::kRa, U32(ctx->r31));
+    open_frame(rdram, ctx, kFrame);
     ctx->r23 = S32(block);
     const uint32_t word = u32(rdram, kFrameWord);
     if (word == u32(rdram, block + kLastFrame)) GAME_TAIL_CALL(801BBA2C);

@@ -5,6 +5,7 @@
 #include "game_code/game_functions.h"
 #include "game_code/ribbon.hpp"
 #include "guest.hpp"
+#include "ribbon_access.hpp"
 
 using namespace game_code::guest;
 using namespace game_code::ribbon;
@@ -35,9 +36,6 @@ GAME_DECL(801BBCF4);
 namespace {
 
 constexpr uint32_t kInView = 0x9601;
-int32_t sr(gpr v) { return int32_t(U32(v)); }
-int32_t magnitude(int32_t v) { return v < 0 ? int32_t(0u - uint32_t(v)) : v; }
-uint32_t o(const zarnet_context* ctx) { return U32(ctx->r23); }
 
 } // namespace
 

@@ -22,12 +22,18 @@
     X(801BBBE8) X(801BBC08) X(801BBC50) X(801BBC98) X(801BBCC0) X(801BBCC8) X(801BBCE0) X(801BBCE8)           \
     X(801BBCF0) X(801BBCF4) X(801BC314) X(801BC31C) X(801BC32C) X(801BC330) X(801BC338) X(801BC33C)           \
     X(801BC344) X(801BC360) X(801BC368) X(801BC36C) X(801BC37C) X(801BC384) X(801BC390) X(801BC3A0)           \
-    X(801BC3A8) X(801BC3C8) X(801BC3DC) X(801BC3E8) X(801BC3F4) X(801BC418)
+    X(801BC3A8) X(801BC3C8) X(801BC3DC) X(801BC3E8) X(801BC3F4) X(801BC418) X(801BBDC4) X(801BBDE8)           \
+    X(801BBE0C) X(801BBE48) X(801BBE58) X(801BBE7C) X(801BBE80) X(801BBEA0) X(801BBEF0) X(801BBEF4)           \
+    X(801BBF78) X(801BC034) X(801BC038) X(801BC044) X(801BC048) X(801BC05C) X(801BC060) X(801BC06C)           \
+    X(801BC078) X(801BC0A4) X(801BC0A8) X(801BC0CC) X(801BC0D0) X(801BC0DC) X(801BC0E0) X(801BC0EC)           \
+    X(801BC0F4) X(801BC0F8) X(801BC104) X(801BC118) X(801BC124) X(801BC180) X(801BC198) X(801BC19C)           \
+    X(801BC1B0) X(801BC1D0) X(801BC264) X(801BC280)
 #define DECLARE(addr) GAME_DECL(addr);
 ENTRY_DECLS(DECLARE)
 GAME_DECL(801BB3A0);
 GAME_DECL(801BBB48);
 GAME_DECL(801BBB9C);
+GAME_DECL(801BBCFC);
 GAME_DECL(801BC2E0);
 GAME_DECL(801BC34C);
 GAME_DECL(801BC3D0);
@@ -208,8 +214,6 @@ TEST_F(RibbonEntries, TheListedFunctionsTileTheSection) {
     EXPECT_EQ(listed.back().vram + listed.back().mips_size, 0x801BC424u) << "the templates follow the code";
     for (size_t i = 0; i + 1 < listed.size(); ++i) {
         SCOPED_TRACE(listed[i].name);
-        // The launch routine's range is its own.
-        if (listed[i + 1].vram > kLaunch && listed[i + 1].vram <= 0x801BC2ACu) continue;
         EXPECT_EQ(listed[i].vram + listed[i].mips_size, listed[i + 1].vram);
     }
     for (const auto& f : listed) {
@@ -383,6 +387,72 @@ TEST_F(RibbonEntries, Arithmetic) {
           {{"0", with_args(0)}, {"999999", with_args(999999)}, {"0x7FFFFFFF", with_args(0x7FFFFFFF)},
            {"0xFFFFFFFF", with_args(0xFFFFFFFF)}},
           func_801BC3D0, {V0});
+}
+
+TEST_F(RibbonEntries, Launch) {
+    const Regs kStarted = {s0, s1, s2, s6, s7};
+    const Regs kAimed = {s0, s1, s2, s3, s4, s6, s7};
+    const Regs kL = {s0, s1, s2, s3, s4, s5, s6, s7};
+    auto with = [](Regs base, std::initializer_list<int> more) {
+        base.insert(base.end(), more);
+        return base;
+    };
+    const Regs kR = with(kL, {s8});
+    const std::vector<Entry> entries = {
+        Entry{0x801BBDC4, func_801BBDC4, kStarted},         Entry{0x801BBDE8, func_801BBDE8, kStarted},
+        Entry{0x801BBE0C, func_801BBE0C, kAimed},           Entry{0x801BBE48, func_801BBE48, with(kAimed, {V0})},
+        Entry{0x801BBE58, func_801BBE58, kAimed},           Entry{0x801BBE7C, func_801BBE7C, kL},
+        Entry{0x801BBE80, func_801BBE80, kL},               Entry{0x801BBEA0, func_801BBEA0, with(kL, {t0})},
+        Entry{0x801BBEF0, func_801BBEF0, kL},               Entry{0x801BBEF4, func_801BBEF4, with(kL, {t0})},
+        Entry{0x801BBF78, func_801BBF78, kL},               Entry{0x801BC034, func_801BC034, with(kR, {V0})},
+        Entry{0x801BC038, func_801BC038, with(kR, {V0})},   Entry{0x801BC044, func_801BC044, with(kR, {V1})},
+        Entry{0x801BC048, func_801BC048, with(kR, {V1})},   Entry{0x801BC05C, func_801BC05C, kR},
+        Entry{0x801BC060, func_801BC060, kR},               Entry{0x801BC06C, func_801BC06C, with(kR, {t3})},
+        Entry{0x801BC078, func_801BC078, with(kR, {t3, t4})}, Entry{0x801BC0A4, func_801BC0A4, with(kR, {t3})},
+        Entry{0x801BC0A8, func_801BC0A8, with(kR, {t5})},   Entry{0x801BC0CC, func_801BC0CC, with(kR, {t6})},
+        Entry{0x801BC0D0, func_801BC0D0, with(kR, {t6, V1})}, Entry{0x801BC0DC, func_801BC0DC, with(kR, {t6, V0})},
+        Entry{0x801BC0E0, func_801BC0E0, with(kR, {t6, V0})}, Entry{0x801BC0EC, func_801BC0EC, with(kR, {V0})},
+        Entry{0x801BC0F4, func_801BC0F4, kR},               Entry{0x801BC0F8, func_801BC0F8, with(kR, {V0})},
+        Entry{0x801BC104, func_801BC104, with(kR, {t7})},   Entry{0x801BC118, func_801BC118, with(kR, {t6, t7, t8, t9})},
+        Entry{0x801BC124, func_801BC124, with(kR, {t6, t7, t8, t9})}, Entry{0x801BC180, func_801BC180, with(kR, {t7, t9})},
+        Entry{0x801BC198, func_801BC198, kR},               Entry{0x801BC19C, func_801BC19C, kR},
+        Entry{0x801BC1B0, func_801BC1B0, kR},               Entry{0x801BC1D0, func_801BC1D0, kR},
+        Entry{0x801BC264, func_801BC264, kR},               E(801BC280),
+    };
+    // A block with buffer kA, seed 7, colours 0x80C0FF00 | i, `launches`
+    // launches and `count` ribbons before, and a participant at (x, y, z).
+    auto launch = [this](float x, float y, float z, uint32_t launches, uint32_t count, uint32_t combined) {
+        return [=, this] {
+            clear();
+            w32(kO + rb::kMarker, rb::kMarkerWord);
+            w32(kO + rb::kSeed, 7);
+            w32(kO + rb::kBuffer, kA);
+            w32(kO + rb::kLaunches, launches);
+            w32(kO + rb::kCount, count);
+            w32(kO + rb::kCombined, combined);
+            for (uint32_t i = 0; i < 8; ++i) w32(kO + rb::kColours + 4 * i, 0x80C0FF00 | i);
+            f32(kParticipantsAt + 0x254, x);
+            f32(kParticipantsAt + 0x258, y);
+            f32(kParticipantsAt + 0x25C, z);
+            f32(0x80056F80, 0.0f);
+            f32(0x80056FA0, -2.0f);
+            w16(rb::kNodeCount, 7);
+            arg(0, kParticipantsAt);
+        };
+    };
+    const std::vector<Scenario> scenarios = {
+        {"a first launch", launch(-300.0f, 50.0f, 0.0f, 0, 0, 0)},
+        {"a participant far below the path", launch(-300.0f, -2000.0f, 0.0f, 0, 0, 0)},
+        {"a participant far above the path", launch(-300.0f, 2000.0f, 100.0f, 1, 3, 0)},
+        {"the third launch switches to combined drawing", launch(0.0f, 50.0f, 300.0f, 2, 5, 0)},
+        {"a later combined launch", launch(200.0f, 50.0f, 200.0f, 3, 15, 1)},
+        {"at the centre", launch(-10.0f, 0.0f, 5.0f, 0, 0, 0)},
+        {"at the centre without a fallback", [launch, this] {
+             launch(-20.0f, 0.0f, 0.0f, 0, 0, 0)();
+             f32(0x80056FA0, 0.0f);
+         }},
+    };
+    check(entries, scenarios, func_801BBCFC, {s0, s1, s2, s3, s4, s5, s6, s8, ra});
 }
 
 } // namespace

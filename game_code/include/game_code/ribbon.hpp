@@ -9,7 +9,13 @@
 // area, s6 = the frame list, t3 = elapsed frames, t4 = head phase, t5 = tail
 // phase, t6 = the point's phase, t7 = settle factor, t8 = point or part
 // index, t9 = arc height, a1/a2/a3 = the point's x/y/z, v0/v1 = the step's
-// own values (see each fragment).
+// own values (see each fragment). In the launch: s0/s1/s2 = the
+// participant's x/y/z, s3/s4 = the direction (14 fraction bits), s5 = the
+// ribbon of this launch, s6 = the buffer A, s8 = the ribbon record, t0 =
+// where a loop over objects or ribbons resumes, t3 = how far behind the
+// participant the ribbon lands, t4 = its landing across the direction, t5 =
+// the phase passing the participant, t6 = the arc's shape there and then
+// the halvings left, t7 = the square's half-side, t8/t9 = the phase range.
 #pragma once
 
 #include <cstdint>
@@ -49,6 +55,13 @@ namespace frame {
 constexpr uint32_t kSize = 0x60, kS0 = 0x34, kS8 = 0x54, kRa = 0x58;
 constexpr int kSaved = 8;
 } // namespace frame
+
+// The launch's 72-byte frame: s0-s6 at +0x24..+0x3C, s8 at +0x40, ra at
+// +0x44; func_801BC280 restores the registers and releases it.
+namespace launch_frame {
+constexpr uint32_t kSize = 0x48, kS0 = 0x24, kS8 = 0x40, kRa = 0x44;
+constexpr int kSaved = 7;
+} // namespace launch_frame
 
 // Where the frame step continues after the view test.
 constexpr uint32_t kAfterViewTest = 0x801BB9F4;
