@@ -209,9 +209,11 @@ bool FrameDrawer::chooseTarget(const Workload &w, const FramebufferManager &fram
 }
 
 void FrameDrawer::destroyTargets(std::mutex *presentMutex) {
-    std::unique_lock<std::mutex> presentLock, fbLock;
-    if (presentMutex != nullptr) presentLock = std::unique_lock(*presentMutex);
+    // The present thread takes the framebuffer lock before the target lock;
+    // so does this.
+    std::unique_lock<std::mutex> fbLock, presentLock;
     if (ext.framebufferMutex != nullptr) fbLock = std::unique_lock(*ext.framebufferMutex);
+    if (presentMutex != nullptr) presentLock = std::unique_lock(*presentMutex);
     framebufferCache->destroyAll();
     ext.targetManager->destroyAll();
     ext.framebufferManager->destroyAllTileCopies();

@@ -66,6 +66,9 @@ void SwapChainPresentOutput::createSemaphores() {
 }
 
 bool SwapChainPresentOutput::upkeep(bool valid) {
+    // The display's rate is kept current for the host (the window may have
+    // moved to another screen).
+    if (ext.settings != nullptr) refreshRate();
     if (valid && !ext.swapChain->needsResize()) return true;
     // Nothing may still use the old images.
     ext.worker->commandList->begin();
@@ -77,6 +80,7 @@ bool SwapChainPresentOutput::upkeep(bool valid) {
     if (resized) {
         sizeChanged_ = true;
         createSemaphores();
+        publish();
     }
     return resized;
 }
@@ -84,7 +88,22 @@ bool SwapChainPresentOutput::upkeep(bool valid) {
 bool SwapChainPresentOutput::isEmpty() { return ext.swapChain->isEmpty(); }
 
 uint32_t SwapChainPresentOutput::refreshRate() {
-    return ext.windowRefreshRate ? ext.windowRefreshRate() : ext.swapChain->getRefreshRate();
+    const uint32_t rate = ext.windowRefreshRate ? ext.windowRefreshRate() : ext.swapChain->getRefreshRate();
+    if (ext.settings != nullptr) {
+        std::lock_guard lock(ext.settings->mutex);
+        ext.settings->displayRate = rate;
+    }
+    return rate;
+}
+
+void SwapChainPresentOutput::publish() {
+    if (ext.settings == nullptr) return;
+    const uint2 size{ext.swapChain->getWidth(), ext.swapChain->getHeight()};
+    std::lock_guard lock(ext.settings->mutex);
+    if (size.x != ext.settings->swapChainSize.x || size.y != ext.settings->swapChainSize.y) {
+        ext.settings->swapChainSize = size;
+        ext.settings->swapChainResized = true;
+    }
 }
 
 void SwapChainPresentOutput::performOperations(const std::vector<FramebufferOperation> &operations,
@@ -204,6 +223,7 @@ bool SwapChainPresentOutput::drawFrame(const PresentQueue::FrameDraw &draw) {
         if (!crtFilter.render(viRenderer, {list, image, framebuffer, &params})) viRenderer.render(params);
     }
     if (RenderHookDraw hook = GetRenderHookDraw(); hook != nullptr) hook(list, framebuffer);
+    if (ext.overlayDraw) ext.overlayDraw(list);
 
     if (draw.readback != nullptr) {
         const uint32_t w = swapChain->getWidth(), h = swapChain->getHeight();

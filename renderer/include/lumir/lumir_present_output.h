@@ -12,6 +12,7 @@
 #include "lumir/lumir_crt_filter_settings.h"
 #include "lumir/lumir_framebuffer.h"
 #include "lumir/lumir_present_queue.h"
+#include "lumir/lumir_render_settings.h"
 #include "lumir/lumir_vi_renderer.h"
 #include "orvane/render_interface.h"
 
@@ -32,11 +33,16 @@ public:
         const ShaderLibrary *shaderLibrary = nullptr;
         RenderTargetManager *renderTargets = nullptr; // shared with the render thread
         FramebufferManager *framebuffers = nullptr;
-        PresentSlots *shared = nullptr; // the swap-chain size is written here
+        PresentSlots *shared = nullptr;
         // The window's refresh rate in hertz (0 unknown); the swap chain's when not given.
         std::function<uint32_t()> windowRefreshRate;
         // Entry `index` of the generated targets of interpolation slot `list`.
         std::function<bool(uint32_t list, uint32_t index, RenderTarget *&target)> interpolationTargets;
+        // Draws the developer overlay over the frame, after the UI's hook.
+        std::function<void(orvane::RenderCommandList *list)> overlayDraw;
+        // Where the swap chain's size (after every resize, the resized flag
+        // set) and the display's refresh rate are published; null: nowhere.
+        RenderSettings *settings = nullptr;
     };
 
     explicit SwapChainPresentOutput(const External &external);
@@ -62,6 +68,8 @@ public:
 
 private:
     void createSemaphores();
+    // The swap chain's size into the shared settings, flagged when it changed.
+    void publish();
     // Acquires the next swap-chain image and its framebuffer; false when
     // none could be acquired.
     bool acquire(orvane::RenderTexture *&image, orvane::RenderFramebuffer *&framebuffer);

@@ -1,0 +1,206 @@
+// The application facade's rules that need no GPU: set-up sizes, the MSAA
+// limit, VI decoding, the debugger pause, developer keys and the API choice.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "lumir/lumir_application.h"
+#include "lumir/lumir_state.h"
+#include "lumir_temp_folder.h"
+
+namespace {
+
+using Lumir::Application;
+
+constexpr uint64_t MiB = 1ull << 20;
+
+TEST(ApplicationSizes, ThreadCountsAndReplacementPoolFollowTheHost) {
+    struct Case {
+        uint32_t hardwareThreads;
+        uint64_t deviceMemory;
+        uint32_t threads, shader, uber, texture;
+        uint64_t pool;
+    };
+    const Case cases[] = {
+        {0, 600 * MiB, 1, 1, 1, 1, 512 * MiB}, // a host reporting no threads counts as one
+        {2, 0, 2, 1, 1, 1, 512 * MiB},
+        {4, 3072 * MiB, 4, 2, 2, 1, 2048 * MiB},
+        {8, 24576 * MiB, 8, 4, 6, 2, 16384 * MiB}, // lavapipe: the system memory
+        {16, 768 * MiB, 16, 8, 14, 4, 512 * MiB},
+    };
+    for (const Case &c : cases) {
+        const Application::Sizes s = Application::computeSizes(c.hardwareThreads, c.deviceMemory);
+        EXPECT_EQ(s.threads, c.threads) << c.hardwareThreads;
+        EXPECT_EQ(s.shaderThreads, c.shader) << c.hardwareThreads;
+        EXPECT_EQ(s.uberThreads, c.uber) << c.hardwareThreads;
+        EXPECT_EQ(s.textureThreads, c.texture) << c.hardwareThreads;
+        EXPECT_EQ(s.replacementPoolBytes, c.pool) << c.deviceMemory;
+    }
+}
+
+TEST(ApplicationSizes, MsaaLimitFromTheSampleCountMask) {
+    const std::pair<uint32_t, uint32_t> cases[] = {
+        {0b0110, 2}, {0b1110, 3}, {0b1111, 3}, {0b0010, 1}, {0b0011, 1}, {0b1100, 0}, {0b0001, 0}, {0, 0},
+    };
+    for (auto [mask, limit] : cases) EXPECT_EQ(Application::maxSupportedAntialiasing(mask), limit) << mask;
+}
+
+TEST(ApplicationCore, DecodesTheViWordsWithTheirMasks) {
+    uint32_t words[14];
+    for (uint32_t &w : words) w = 0xFFFFFFFFu;
+    Application::Core core;
+    for (int i = 0; i < 14; i++) core.VI_REGS[i] = &words[i];
+    const Lumir::VI vi = core.decodeVI();
+    EXPECT_EQ(vi.status, 0xFFFFFFFFu);
+    EXPECT_EQ(vi.origin, 0xFFFFFFu);
+    EXPECT_EQ(vi.width, 0xFFFu);
+    EXPECT_EQ(vi.intr, 0x3FFu);
+    EXPECT_EQ(vi.currentLine, 0x3FFu);
+    EXPECT_EQ(vi.burst, 0xFFFFFFFFu);
+    EXPECT_EQ(vi.vSync, 0x3FFu);
+    EXPECT_EQ(vi.hSync, 0xFFFFFFFFu);
+    EXPECT_EQ(vi.yScale, 0xFFFFFFFFu);
+}
+
+// An application over a small guest memory whose frame state exists without
+// any GPU object, in a home of its own.
+class ApplicationWithoutGpu : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char *home = std::getenv("HOME");
+        if (home != nullptr) savedHome = home;
+        setenv("HOME", folder.path.c_str(), 1);
+        core.RDRAM = rdram.data();
+        core.RDRAMSize = rdram.size();
+        core.MI_INTR_REG = &miInterrupts;
+        core.checkInterrupts = [] { checks++; };
+        checks = 0;
+    }
+    void TearDown() override {
+        if (!savedHome.empty()) setenv("HOME", savedHome.c_str(), 1);
+    }
+
+    Application::Hooks countingHooks() {
+        Application::Hooks hooks;
+        hooks.createVulkanInterface = [this]() -> std::unique_ptr<orvane::RenderInterface> {
+            interfacesMade++;
+            return nullptr;
+        };
+        hooks.overlayFactory = [this](orvane::RenderDevice *, const orvane::RenderSwapChain *,
+                                      Lumir::UserConfiguration::GraphicsAPI,
+                                      SDL_Window *) -> std::unique_ptr<Lumir::DeveloperOverlay> {
+            overlaysMade++;
+            return std::make_unique<NullOverlay>();
+        };
+        return hooks;
+    }
+
+    struct NullOverlay : Lumir::DeveloperOverlay {
+        void setIniPath(const std::filesystem::path &) override {}
+        void newFrame() override {}
+        void endFrame() override {}
+        void draw(orvane::RenderCommandList *) override {}
+        bool handleSdlEvent(SDL_Event *) override { return false; }
+    };
+
+    static SDL_Event keyDown(SDL_Scancode code) {
+        SDL_Event event{};
+        event.type = SDL_KEYDOWN;
+        event.key.keysym.scancode = code;
+        return event;
+    }
+
+    LumirTest::TempFolder folder{"lumir-app"};
+    std::string savedHome;
+    std::vector<uint8_t> rdram = std::vector<uint8_t>(1 << 16);
+    uint32_t miInterrupts = 0;
+    static inline int checks = 0;
+    int interfacesMade = 0;
+    int overlaysMade = 0;
+    Application::Core core;
+};
+
+TEST_F(ApplicationWithoutGpu, ApisOtherThanVulkanReturnTwoBeforeAnyInterfaceIsMade) {
+    using API = Lumir::UserConfiguration::GraphicsAPI;
+    int dummyView = 0;
+    core.view = &dummyView; // a window handle without an SDL window
+    for (API api : {API::D3D12, API::Metal}) {
+        Lumir::ApplicationConfiguration configuration;
+        configuration.useConfigurationFile = false;
+        Application application(core, configuration, countingHooks());
+        application.userConfig.graphicsAPI = api;
+        EXPECT_EQ(application.setup(0), Application::SetupResult::GraphicsApiNotFound);
+        EXPECT_EQ(application.graphicsAPI, api);
+        EXPECT_EQ(application.device, nullptr);
+    }
+    EXPECT_EQ(interfacesMade, 0);
+    // Automatic is Vulkan here; an interface that cannot be made is result 3.
+    Lumir::ApplicationConfiguration configuration;
+    configuration.useConfigurationFile = false;
+    Application application(core, configuration, countingHooks());
+    EXPECT_EQ(application.setup(0), Application::SetupResult::GraphicsApiFailure);
+    EXPECT_EQ(application.graphicsAPI, API::Vulkan);
+    EXPECT_EQ(interfacesMade, 1);
+}
+
+TEST_F(ApplicationWithoutGpu, ConfigurationFileOffLeavesItUnreadAndUnwrittenButMakesTheFolder) {
+    Lumir::ApplicationConfiguration configuration;
+    configuration.useConfigurationFile = false;
+    Application application(core, configuration, countingHooks());
+    ASSERT_FALSE(application.userPaths.isEmpty());
+    EXPECT_TRUE(std::filesystem::is_directory(application.userPaths.dataPath));
+    EXPECT_FALSE(application.loadConfiguration());
+    EXPECT_FALSE(application.saveConfiguration());
+    EXPECT_FALSE(std::filesystem::exists(application.userPaths.configurationPath));
+}
+
+TEST_F(ApplicationWithoutGpu, APausedDebuggerStillRaisesTheInterruptsButDrawsNothing) {
+    Application application(core, {}, countingHooks());
+    // A frame state with no interpreter: a task that were run would crash.
+    application.state = std::make_unique<Lumir::State>(core.RDRAM, core.RDRAMSize, core.MI_INTR_REG,
+                                                       core.checkInterrupts);
+    application.state->debugger.paused = true;
+    application.processDisplayLists(core.RDRAM, 0x100, 0, true);
+    EXPECT_EQ(miInterrupts, Lumir::State::InterruptSP | Lumir::State::InterruptDP);
+    miInterrupts = 0;
+    application.processDisplayLists(core.RDRAM, 0x100, 0x200, false);
+    EXPECT_EQ(miInterrupts, Lumir::State::InterruptDP);
+    EXPECT_GE(checks, 2);
+}
+
+TEST_F(ApplicationWithoutGpu, DeveloperKeysAreConsumedAndF1TogglesTheOverlayOnlyInDeveloperMode) {
+    Application application(core, {}, countingHooks());
+    SDL_Event f1 = keyDown(SDL_SCANCODE_F1);
+    EXPECT_TRUE(application.sdlEventFilter(&f1)); // consumed, refused: developer mode is off
+    EXPECT_EQ(application.overlay(), nullptr);
+    EXPECT_FALSE(application.usesWindowMessageFilter());
+
+    application.userConfig.developerMode = true;
+    EXPECT_TRUE(application.usesWindowMessageFilter());
+    EXPECT_TRUE(application.sdlEventFilter(&f1));
+    EXPECT_NE(application.overlay(), nullptr);
+    EXPECT_TRUE(application.inspectorOpened.load());
+    EXPECT_TRUE(application.sdlEventFilter(&f1));
+    EXPECT_EQ(application.overlay(), nullptr);
+    EXPECT_EQ(overlaysMade, 1);
+
+    SDL_Event f2 = keyDown(SDL_SCANCODE_F2);
+    EXPECT_TRUE(application.sdlEventFilter(&f2)); // consumed; nothing visible changes
+    EXPECT_TRUE(application.workloadSwitch());
+    SDL_Event f4 = keyDown(SDL_SCANCODE_F4);
+    EXPECT_TRUE(application.textureReplacementEnabled());
+    EXPECT_TRUE(application.sdlEventFilter(&f4));
+    EXPECT_FALSE(application.textureReplacementEnabled());
+
+    SDL_Event other = keyDown(SDL_SCANCODE_A);
+    EXPECT_FALSE(application.sdlEventFilter(&other));
+    SDL_Event up = f1;
+    up.type = SDL_KEYUP;
+    EXPECT_FALSE(application.sdlEventFilter(&up));
+    EXPECT_EQ(overlaysMade, 1);
+}
+
+} // namespace

@@ -1,0 +1,235 @@
+// The application facade on lavapipe under Xvfb: set-up on a real window,
+// the placeholder frame drawn into RDRAM, a hundred frames through the
+// render and present threads and an orderly end; and the window glue's
+// full-screen switch, moves and SDL event filter.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "lumir/lumir_application.h"
+#include "lumir/lumir_present_queue.h"
+#include "lumir/lumir_rdp.h"
+#include "lumir/lumir_render_thread.h"
+#include "lumir/lumir_state.h"
+#include "orvane/vulkan/vulkan_interface.h"
+
+namespace {
+
+class SdlWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        window = SDL_CreateWindow("application test", 0, 0, 640, 480, SDL_WINDOW_VULKAN | SDL_WINDOW_RESIZABLE);
+        ASSERT_NE(window, nullptr) << SDL_GetError();
+    }
+    void TearDown() override {
+        if (window != nullptr) SDL_DestroyWindow(window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    SDL_Window *window = nullptr;
+};
+
+struct RecordingListener : Lumir::ApplicationWindow::Listener {
+    bool wantsFilter = true;
+    bool consume = false;
+    std::vector<Uint32> seen;
+    bool usesWindowMessageFilter() override { return wantsFilter; }
+    bool sdlEventFilter(SDL_Event *event) override {
+        seen.push_back(event->type);
+        return consume;
+    }
+};
+
+struct PreviousFilter {
+    std::vector<Uint32> seen;
+    std::vector<int> codes;
+    static int filter(void *userData, SDL_Event *event) {
+        auto *self = static_cast<PreviousFilter *>(userData);
+        self->seen.push_back(event->type);
+        self->codes.push_back(event->user.code);
+        return 1;
+    }
+};
+
+bool fullScreen(SDL_Window *window) { return (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0; }
+
+using ApplicationWindowTest = SdlWindowTest;
+
+TEST_F(ApplicationWindowTest, FullScreenTogglesOnlyOnAChangeAndTheFirstMoveIsReported) {
+    RecordingListener listener;
+    Lumir::ApplicationWindow glue;
+    glue.setup(orvane::RenderWindow{window}, &listener);
+    EXPECT_EQ(glue.sdlWindow(), window);
+    glue.setFullScreen(true);
+    EXPECT_TRUE(fullScreen(window));
+    glue.setFullScreen(true); // a second toggle would leave full screen
+    EXPECT_TRUE(fullScreen(window));
+    glue.setFullScreen(false);
+    EXPECT_FALSE(fullScreen(window));
+    glue.setFullScreen(false);
+    EXPECT_FALSE(fullScreen(window));
+
+    EXPECT_TRUE(glue.detectWindowMoved());
+    EXPECT_FALSE(glue.detectWindowMoved());
+}
+
+TEST_F(ApplicationWindowTest, TheFilterSeesEventsFirstAndChainsToThePreviousOneWithItsUserData) {
+    const Uint32 type = SDL_RegisterEvents(1);
+    PreviousFilter previous;
+    SDL_SetEventFilter(&PreviousFilter::filter, &previous);
+    {
+        RecordingListener listener;
+        Lumir::ApplicationWindow glue;
+        glue.setup(orvane::RenderWindow{window}, &listener);
+        glue.sdlCheckFilterInstallation();
+        ASSERT_TRUE(glue.filterInstalled());
+
+        SDL_Event event{};
+        event.type = type;
+        event.user.code = 7;
+        EXPECT_EQ(SDL_PushEvent(&event), 1); // not consumed: queued
+        ASSERT_EQ(listener.seen.size(), 1u);
+        ASSERT_EQ(previous.seen.size(), 1u);
+        EXPECT_EQ(previous.seen[0], type);
+        EXPECT_EQ(previous.codes[0], 7);
+
+        listener.consume = true;
+        EXPECT_EQ(SDL_PushEvent(&event), 0); // consumed: dropped before the previous filter
+        EXPECT_EQ(listener.seen.size(), 2u);
+        EXPECT_EQ(previous.seen.size(), 1u);
+        SDL_FlushEvent(type);
+    }
+    // The glue's end puts the previous filter back.
+    SDL_EventFilter current = nullptr;
+    void *data = nullptr;
+    ASSERT_EQ(SDL_GetEventFilter(&current, &data), SDL_TRUE);
+    EXPECT_EQ(current, &PreviousFilter::filter);
+    EXPECT_EQ(data, &previous);
+    SDL_SetEventFilter(nullptr, nullptr);
+}
+
+TEST_F(ApplicationWindowTest, WithoutTheListenersWishNoFilterIsInstalled) {
+    RecordingListener listener;
+    listener.wantsFilter = false;
+    Lumir::ApplicationWindow glue;
+    glue.setup(orvane::RenderWindow{window}, &listener);
+    glue.sdlCheckFilterInstallation();
+    EXPECT_FALSE(glue.filterInstalled());
+    SDL_EventFilter current = nullptr;
+    void *data = nullptr;
+    EXPECT_EQ(SDL_GetEventFilter(&current, &data), SDL_FALSE);
+    SDL_Event event{};
+    event.type = SDL_RegisterEvents(1);
+    EXPECT_EQ(SDL_PushEvent(&event), 1);
+    EXPECT_TRUE(listener.seen.empty());
+    SDL_FlushEvent(event.type);
+}
+
+// The console's VI words of a visible 320x240 16-bit picture at `address`.
+void writeViWords(uint32_t *words, uint32_t address) {
+    std::memset(words, 0, 14 * sizeof(uint32_t));
+    words[0] = 2;                   // 16-bit pixels
+    words[1] = address + 320 * 2;   // the origin points one row in
+    words[2] = 320;
+    words[9] = (0x6C << 16) | 0x2EC;
+    words[10] = (0x25 << 16) | (0x25 + 2 * 238);
+    words[12] = 0x200;
+    words[13] = 0x400;
+}
+
+class ApplicationOnLavapipe : public SdlWindowTest {
+protected:
+    static constexpr uint32_t Framebuffer = 0x100000;
+
+    void SetUp() override {
+        SdlWindowTest::SetUp();
+        core.window = window;
+        core.RDRAM = rdram.data();
+        core.RDRAMSize = rdram.size();
+        core.MI_INTR_REG = &miInterrupts;
+        writeViWords(viWords, Framebuffer);
+        for (int i = 0; i < 14; i++) core.VI_REGS[i] = &viWords[i];
+        hooks.createVulkanInterface = [this] {
+            orvane::VulkanInterfaceOptions options;
+            options.validation = true;
+            options.messageCallback = [this](orvane::VulkanMessageSeverity, const char *message) {
+                std::lock_guard lock(messagesMutex);
+                messages.emplace_back(message);
+            };
+            return orvane::CreateVulkanInterface(options);
+        };
+    }
+    void TearDown() override {
+        for (const std::string &message : messages) ADD_FAILURE() << "Vulkan validation: " << message;
+        SdlWindowTest::TearDown();
+    }
+
+    uint16_t framebufferPixel(uint32_t index) const {
+        const uint32_t address = Framebuffer + 2 * index;
+        uint16_t v;
+        std::memcpy(&v, &rdram[address ^ 2], 2); // halfwords lie at A ^ 2
+        return v;
+    }
+
+    std::vector<uint8_t> rdram = std::vector<uint8_t>(8 << 20);
+    uint32_t miInterrupts = 0;
+    uint32_t viWords[14] = {};
+    Lumir::Application::Core core;
+    Lumir::Application::Hooks hooks;
+    std::mutex messagesMutex;
+    std::vector<std::string> messages;
+};
+
+TEST_F(ApplicationOnLavapipe, SetsUpDrawsTheFillIntoRdramPresentsAHundredFramesAndEnds) {
+    Lumir::ApplicationConfiguration configuration;
+    configuration.detectDataPath = false; // no user folder
+    Lumir::Application application(core, configuration, hooks);
+    ASSERT_EQ(application.setup(0), Lumir::Application::SetupResult::Success);
+    EXPECT_EQ(application.graphicsAPI, Lumir::UserConfiguration::GraphicsAPI::Vulkan);
+    EXPECT_EQ(application.swapChain->getWidth(), 640u);
+    EXPECT_EQ(application.swapChain->getHeight(), 480u);
+    EXPECT_TRUE(application.emulatorConfig.framebuffer.renderToRAM);
+
+    // Opaque red in 5-5-5-1, the fill colour word holding two pixels.
+    application.state->rdp->setFillColor(0xF801F801u);
+    application.drawDummyWorkload(Framebuffer);
+    EXPECT_EQ(framebufferPixel(0), 0xF801);
+    EXPECT_EQ(framebufferPixel(320 * 240 - 1), 0xF801);
+    // The fill rectangle's lower-right corner is inclusive, as on the
+    // console: one more row and column; nothing past them.
+    EXPECT_EQ(framebufferPixel(320 * 242), 0x0000);
+
+    for (int frame = 0; frame < 100; frame++) {
+        application.state->rdp->setFillColor(frame % 2 == 0 ? 0x07C107C1u : 0xF801F801u);
+        application.drawDummyWorkload(Framebuffer);
+        application.updateScreen();
+    }
+    EXPECT_EQ(framebufferPixel(100), 0xF801);
+    // Every frame handed over is drawn and presented before the end.
+    application.renderThread->queue().waitForWorkloadId(application.state->workloadCounter);
+    application.presentQueue->waitForPresentId(application.state->presentCounter);
+    EXPECT_GE(application.state->workloadCounter, 101u);
+    EXPECT_GE(application.presentQueue->presentedId(), 1u);
+    application.end();
+    EXPECT_EQ(application.presentQueue, nullptr);
+    EXPECT_EQ(application.device, nullptr);
+}
+
+TEST_F(ApplicationOnLavapipe, AnInvisibleViStillPresentsSoTheOverlayStaysLive) {
+    std::memset(viWords, 0, sizeof viWords);
+    Lumir::ApplicationConfiguration configuration;
+    configuration.detectDataPath = false;
+    Lumir::Application application(core, configuration, hooks);
+    ASSERT_EQ(application.setup(0), Lumir::Application::SetupResult::Success);
+    for (int frame = 0; frame < 3; frame++) application.updateScreen();
+    EXPECT_EQ(application.state->presentCounter, 3u);
+    application.presentQueue->waitForPresentId(3);
+    EXPECT_EQ(application.presentQueue->presentedId(), 3u);
+}
+
+} // namespace
