@@ -7,6 +7,7 @@
 #include "game_code/section_table.hpp"
 #include "qrv/game.hpp"
 #include "qrv/launcher.hpp"
+#include "qrv/lumir_context.hpp"
 #include "qrv/settings_tabs.hpp"
 #include "qrv/startup.hpp"
 #include "zarnetui/file.hpp"
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
     options.seams.create_settings_tabs = qrv::create_settings_tabs;
     options.seams.register_launcher = qrv::register_launcher;
     options.seams.main_volume = zarnetui::config::sound::get_main_volume;
+    options.seams.create_render_context = qrv::create_lumir_context;
     int status = qrv::run_program(argc, argv, options);
     std::fflush(stdout);
     std::fflush(stderr);

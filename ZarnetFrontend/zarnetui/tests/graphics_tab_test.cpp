@@ -388,8 +388,8 @@ TEST_F(GraphicsTab, HdrStatusNote) {
     cfg::graphics::update_hdr_status(true, false);
     EXPECT_EQ(description(c, o::hdr_option),
               cfg::hdr_description +
-                  "<br /><br /><zarnet-color warning>Windows HDR is off for this display, so the game is using "
-                  "SDR.</zarnet-color> Turn on \"Use HDR\" in Windows display settings, then restart the game.");
+                  "<br /><br /><zarnet-color warning>The display does not report HDR, so the game is using "
+                  "SDR.</zarnet-color> Turn on HDR in the system's display settings, then restart the game.");
     cfg::graphics::update_hdr_status(false, false);
     EXPECT_EQ(description(c, o::hdr_option), cfg::hdr_description);
 }

@@ -7,6 +7,7 @@
 #include "lumir/lumir_qrv_user_switches.h"
 #include "lumir/qrv_logic.h"
 #include "qrv/cheats.hpp"
+#include "qrv/lumir_context.hpp"
 #include "zarnetui/ui_config_graphics.hpp"
 #include "zarnetui/ui_config_page_controls.hpp"
 #include "zarnetui/ui_config.hpp"
@@ -47,7 +48,8 @@ void install_graphics_services() {
     };
     s.set_raytracer_user_settings = Lumir::QrvRaytracer::setUserSettings;
     s.set_texture_edges_smooth = [](bool smooth) { Lumir::QrvTextureEdges::flag.store(smooth); };
-    // The device's MSAA limit arrives with the render context's feedback.
+    // The device's MSAA limit, published by the render context before its feedback.
+    s.max_msaa = LumirMaxMSAA;
     s.hdr_paper_white = [](uint32_t picture, float nits, const config::HdrDisplayFacts& d,
                            const config::HdrCrtFacts& c) {
         return Lumir::QrvLogic::hdrPaperWhite(static_cast<Lumir::QrvLogic::HdrPicture>(picture), nits, to_display(d),

@@ -603,8 +603,8 @@ void update_hdr_status(bool hdr_requested, bool hdr_active) {
     if (hdr_active) {
         note = "<br /><br /><zarnet-color success>HDR is active.</zarnet-color>";
     } else if (hdr_requested) {
-        note = "<br /><br /><zarnet-color warning>Windows HDR is off for this display, so the game is using "
-               "SDR.</zarnet-color> Turn on \"Use HDR\" in Windows display settings, then restart the game.";
+        note = "<br /><br /><zarnet-color warning>The display does not report HDR, so the game is using "
+               "SDR.</zarnet-color> Turn on HDR in the system's display settings, then restart the game.";
     }
     config->update_option_description(options::hdr_option, hdr_description + note);
     update_hdr_picture_readout(OptionChangeContext::Permanent);

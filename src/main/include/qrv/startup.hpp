@@ -80,7 +80,8 @@ struct StartupSeams {
     void (*create_settings_tabs)(zarnet::config::Config& cheats) = nullptr;
     // Registers the launcher's builder (when the game does not boot itself).
     void (*register_launcher)() = nullptr;
-    // The renderer factory. Null: the port's blank-screen context.
+    // The renderer factory (the program: create_lumir_context). Null: the
+    // port's blank-screen context, which only presents black frames.
     std::unique_ptr<velmoor::renderer::RendererContext> (*create_render_context)(
         uint8_t* rdram, velmoor::renderer::WindowHandle window, velmoor::renderer::PresentationMode mode,
         bool developer_mode) = nullptr;

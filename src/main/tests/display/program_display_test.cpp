@@ -14,9 +14,11 @@
 #include "orvane/vulkan/vulkan_interface.h"
 #include "qrv/blank_screen.hpp"
 #include "qrv/gfx.hpp"
+#include "qrv/lumir_context.hpp"
 #include "qrv/startup.hpp"
 #include "velmoor/game_status.hpp"
 #include "velmoor/renderer.hpp"
+#include "zarnet.h"
 #include "zarnetui/file.hpp"
 
 namespace {
@@ -44,6 +46,32 @@ std::unique_ptr<velmoor::renderer::RendererContext> counting_factory(uint8_t*, v
                                                                      velmoor::renderer::PresentationMode, bool) {
     return std::make_unique<CountingContext>(window);
 }
+
+// The program's renderer, counted the same way.
+class CountingLumirContext : public qrv::LumirContext {
+public:
+    using LumirContext::LumirContext;
+    void update_screen() override {
+        LumirContext::update_screen();
+        g_presented.store(presented_frames());
+        if (g_resize_requested.load() && swap_chain_size().x == 800) {
+            g_resized_width.store(800);
+        }
+    }
+};
+
+std::unique_ptr<velmoor::renderer::RendererContext> counting_lumir_factory(uint8_t* rdram,
+                                                                           velmoor::renderer::WindowHandle window,
+                                                                           velmoor::renderer::PresentationMode mode,
+                                                                           bool developer_mode) {
+    qrv::LumirContext::Options options;
+    options.rdram_size = ZARNET_GUEST_RW_SIZE;
+    options.ui = qrv::graphics_tab_services();
+    return std::make_unique<CountingLumirContext>(rdram, window, mode, developer_mode, std::move(options));
+}
+
+using Factory = std::unique_ptr<velmoor::renderer::RendererContext> (*)(uint8_t*, velmoor::renderer::WindowHandle,
+                                                                        velmoor::renderer::PresentationMode, bool);
 
 size_t thread_count() {
     size_t n = 0;
@@ -114,7 +142,8 @@ void close_window() {
 // Boots the test game and reports on standard output how it ended.
 // `quit_after` null leaves QRV_QUIT_AFTER unset; `action` runs after ten
 // presented frames; the program quits once `done` holds.
-zarnet_test::ChildResult run_test_game(const char* quit_after, void (*action)(), bool (*done)()) {
+zarnet_test::ChildResult run_test_game(const char* quit_after, void (*action)(), bool (*done)(),
+                                       Factory factory = counting_factory) {
     qrv_test::DataFolder data;
     fs::path image = data.write_test_image("test.z64");
     return zarnet_test::run_in_child([&] {
@@ -129,7 +158,7 @@ zarnet_test::ChildResult run_test_game(const char* quit_after, void (*action)(),
         g_done = done;
         qrv::ProgramOptions options;
         options.game = qrv_test::test_game_entry();
-        options.seams.create_render_context = counting_factory;
+        options.seams.create_render_context = factory;
         options.start_runtime = start_with_user;
         options.message_box = [](const char* text) { std::fprintf(stderr, "message box: %s\n", text); };
         g_main_thread = std::this_thread::get_id();
@@ -159,6 +188,26 @@ TEST(Program, BootsPresentsFollowsAResizeAndQuitsInOrderWithEveryThreadEnded) {
     EXPECT_EQ(result.out, "status 0 entered 1 presented 1 resized 800 threads 1 window 0 queue bounded 1\n")
         << result.err;
     EXPECT_EQ(result.err.find("message box"), std::string::npos) << result.err;
+}
+
+TEST(Program, BootsWithTheRendererPresentsFollowsAResizeAndQuitsInOrder) {
+    auto result = run_test_game(nullptr, resize_window, resize_seen, counting_lumir_factory);
+    ASSERT_TRUE(result.exited) << "signal " << result.signal << "\n" << result.err;
+    // The renderer names the device on standard output first.
+    EXPECT_EQ(result.out.rfind("Device Name: ", 0), 0u) << result.out;
+    const std::string last = "status 0 entered 1 presented 1 resized 800 threads 1 window 0 queue bounded 1\n";
+    ASSERT_GE(result.out.size(), last.size()) << result.out;
+    EXPECT_EQ(result.out.substr(result.out.size() - last.size()), last) << result.out << result.err;
+    EXPECT_EQ(result.err.find("message box"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("[lumirsetup] set-up done"), std::string::npos) << result.err;
+}
+
+TEST(Program, QuitAfterEndsTheProgramWithTheRendererInOrder) {
+    auto result = run_test_game("0.5", nullptr, nullptr, counting_lumir_factory);
+    ASSERT_TRUE(result.exited) << "signal " << result.signal << "\n" << result.err;
+    EXPECT_NE(result.out.find("\nstatus 0 entered 1 "), std::string::npos) << result.out << result.err;
+    EXPECT_NE(result.out.find(" threads 1 window 0 queue bounded 1\n"), std::string::npos) << result.out;
+    EXPECT_NE(result.err.find("[gorm64vx] QRV_QUIT_AFTER: time is up, quitting."), std::string::npos) << result.err;
 }
 
 TEST(Program, ClosingTheWindowWhileTheGameRunsQuitsInOrder) {
