@@ -8,7 +8,9 @@
 #      (prompt opens racing presses from another thread) and the settings
 #      readers on other threads while the settings page stores values, and the
 #      renderer's workload ring with its render and idle threads and its
-#      present ring with the present thread, under ThreadSanitizer, built in
+#      present ring with the present thread, and the renderer's application
+#      set up on lavapipe drawing a hundred frames through all its threads
+#      and ending, under ThreadSanitizer, built in
 #      build-sanitize/thread.
 # Any report fails the run. Leaks inside two libraries loaded at run time,
 # the Vulkan validation layer and the D-Bus library SDL's X11 back end opens,
@@ -58,7 +60,7 @@ if [ "$which" = all ] || [ "$which" = thread ]; then
   build="$out/thread"
   configure "$build" "-fsanitize=thread -fno-omit-frame-pointer"
   cmake --build "$build" --parallel "$jobs" --target velmoor_tests libzarnet_tests lumir_tools_tests vantrel_tests \
-    zarnetui_gpu_tests lumir_tests
+    zarnetui_gpu_tests lumir_tests lumir_gpu_tests
   export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/scripts/sanitize/tsan.supp"
   for suite in Corvessa/velmoor/velmoor_tests Corvessa/libzarnet/libzarnet_tests; do
     (cd "$build" && "./$suite") || status=1
@@ -66,6 +68,7 @@ if [ "$which" = all ] || [ "$which" = thread ]; then
   (cd "$build" && ./renderer/tools/lumir_tools_tests --gtest_filter='InspectorThreads.*') || status=1
   (cd "$build" && ./renderer/vantrel/vantrel_tests --gtest_filter='VantrelRasterModules.EightThreads*') || status=1
   (cd "$build" && ./renderer/lumir_tests --gtest_filter='WorkloadQueue.*:PresentQueueTest.*:GeneratedFrames.*') || status=1
+  (cd "$build" && ./renderer/lumir_gpu_tests --gtest_filter='ApplicationOnLavapipe.*') || status=1
   (cd "$build" && ./ZarnetFrontend/zarnetui/zarnetui_gpu_tests --gtest_filter='Menus.*:AssignPlayers.*:SystemTab.Readers*') || status=1
 fi
 
