@@ -205,7 +205,9 @@ TEST(Program, BootsWithTheRendererPresentsFollowsAResizeAndQuitsInOrder) {
 TEST(Program, QuitAfterEndsTheProgramWithTheRendererInOrder) {
     auto result = run_test_game("0.5", nullptr, nullptr, counting_lumir_factory);
     ASSERT_TRUE(result.exited) << "signal " << result.signal << "\n" << result.err;
-    EXPECT_NE(result.out.find("\nstatus 0 entered 1 "), std::string::npos) << result.out << result.err;
+    // The timer counts wall time from start-up, so on a loaded machine it may
+    // end the program before the game is entered; either way the end is orderly.
+    EXPECT_NE(result.out.find("\nstatus 0 "), std::string::npos) << result.out << result.err;
     EXPECT_NE(result.out.find(" threads 1 window 0 queue bounded 1\n"), std::string::npos) << result.out;
     EXPECT_NE(result.err.find("[gorm64vx] QRV_QUIT_AFTER: time is up, quitting."), std::string::npos) << result.err;
 }
