@@ -5,7 +5,6 @@
 // line here).
 #include "game_code/game_functions.h"
 
-GAME_PENDING(80146584)
 GAME_PENDING(8014F748)
 GAME_PENDING(8014F858)
 GAME_PENDING(80150400)
