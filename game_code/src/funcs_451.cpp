@@ -63,8 +63,6 @@ void take_partner(uint8_t* rdram, zarnet_context* ctx, uint32_t slot, int32_t p,
     load_record(rdram, ctx, uint32_t(p), variant, slot);
 }
 
-uint32_t draw(uint8_t* rdram, zarnet_context* ctx) { return uint32_t(PM_CALL(80032050)); }
-
 } // namespace
 
 // a0 unused: the roster from the field, the single layout (with partners

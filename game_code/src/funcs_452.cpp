@@ -43,8 +43,6 @@ bool among_places(const uint8_t* rdram, uint16_t id, uint32_t n) {
     return false;
 }
 
-uint32_t draw(uint8_t* rdram, zarnet_context* ctx) { return uint32_t(PM_CALL(80032050)); }
-
 // Places 4..n-1 drawn from the groups, one visit per group in turn, at most
 // one entrant per visit. A whole pass without a pick means the groups have
 // nothing left to give: the remaining places stay empty.

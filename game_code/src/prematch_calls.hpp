@@ -20,6 +20,7 @@ inline int32_t call_routine(uint8_t* rdram, zarnet_context* ctx, TranslatedFunc*
 
 GAME_DECL(8000A2B0);
 GAME_DECL(8000A3AC);
+GAME_DECL(80032050);
 GAME_DECL(800F4668);
 GAME_DECL(8011D958);
 GAME_DECL(8011F164);
@@ -117,3 +118,11 @@ inline void clear_slot_words(uint8_t* rdram) {
 #define PM_CALL_IN(addr, section, ...)                                                                       \
     ::game_code::prematch::logic::call_routine(rdram, ctx, func_##addr##_##section, 0x##addr##u __VA_OPT__(, ) \
                                                    __VA_ARGS__)
+
+namespace game_code::prematch::logic {
+
+// One draw of the game's generator; never negative, so a remainder of it is
+// the plain one.
+inline uint32_t draw(uint8_t* rdram, zarnet_context* ctx) { return uint32_t(PM_CALL(80032050)); }
+
+} // namespace game_code::prematch::logic
