@@ -287,7 +287,7 @@ After panel_action(uint8_t* rdram, zarnet_context* ctx, Frame& f, int32_t p) {
         if (!(timer & 0x10)) place_text(rdram, ctx, 0x16, 240, 200, 0, 0xC01);
         if (timer != 900) break;
         if (!(u8(rdram, st::kAlternation) & 1)) {
-            put8(rdram, st::kAlternation, uint8_t(PM_CALL(8014C4A0)));
+            put8(rdram, st::kAlternation, uint8_t(PM_CALL(8014C4A0, u8(rdram, st::kAlternation))));
             put32(rdram, st::kFlowRequest, 0x61);
         } else {
             put32(rdram, st::kFadeCounter, 1);

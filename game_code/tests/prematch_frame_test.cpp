@@ -814,6 +814,8 @@ TEST_F(PrematchHandler, PanelZeroTimerEndsAt900) {
     run_handler(func_80124A3C, -1, 0);
     EXPECT_EQ(w32(st::kFlowRequest), 0x61u);
     EXPECT_EQ(w8(st::kAlternation), 6) << "group 5 then one more";
+    ASSERT_EQ(calls_to(0x8014C4A0).size(), 1u);
+    EXPECT_EQ(calls_to(0x8014C4A0)[0].a0, 2u) << "the random match gets the alternation byte as its group";
     EXPECT_EQ(int32_t(w32(st::kExitSelector)), -1);
     EXPECT_TRUE(calls_to(0x801671FC).empty()) << "the frame ends at once";
     w32(st::kExitSelector, 899);
