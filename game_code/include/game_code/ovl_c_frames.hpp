@@ -286,4 +286,31 @@ constexpr uint32_t kS0 = 0x20; // s0-s5 at 0x20 ... 0x34
 constexpr uint32_t kRa = 0x38;
 } // namespace previous_panel
 
+// The bracket sequencer func_801232E4 and the ladder sequencer
+// func_80122E70, whose inner entries the fan edition's main-segment stub
+// reaches by address. Ladder: func_801230A4 at the head of the final
+// placement loop (s0 = the object, s1 = its index, s2 = the position map,
+// s3 = the object array) and func_80123134_ovl_c at its loop test (s1 = the
+// next index, v0 = the entrant count). Bracket: func_80123428_ovl_c at the
+// store into the last pairing record (s0 = the marker object, s1 = the
+// winner's slot, s2 = the loser's slot, s3 = the path record),
+// func_80123660_ovl_c after ra and s6 are restored and func_80123674_ovl_c
+// after s1-s5 are (v0 = the result at both).
+namespace series_board {
+constexpr uint32_t kSize = 0x48;
+constexpr uint32_t kLocal = 0x10; // ladder: 16-byte position map; bracket: the path record (4 halfwords)
+constexpr uint32_t kS0 = 0x24;    // s0-s6 at 0x24 ... 0x3C
+constexpr uint32_t kRa = 0x40;
+constexpr uint32_t kMapSize = 16;
+} // namespace series_board
+
+// The series step func_801238E8 and its entries func_801239D8_ovl_c,
+// func_80123A60_ovl_c, func_80123C10_ovl_c and func_80123E80_ovl_c, which
+// run the rest of it in this frame and close it.
+namespace series_step {
+constexpr uint32_t kSize = 0x30;
+constexpr uint32_t kS0 = 0x1C; // s0-s2 at 0x1C ... 0x24
+constexpr uint32_t kRa = 0x28;
+} // namespace series_step
+
 } // namespace game_code::ovl_c_frames
