@@ -71,7 +71,8 @@ TEST(VI, CropFromTheEnvironment) {
     };
     for (const Row &r : rows) EXPECT_EQ(VI::cropFromText(r.text), r.crop) << (r.text ? r.text : "unset");
 
-    const auto child = zarnet_test::run_in_child([] {
+    // The crop is read once per process: a fresh copy of the program reads it.
+    const auto child = zarnet_test::run_in_fresh_child([] {
         setenv("QRV_CROP", "8", 1);
         const float4 c = VI().cropRectangle();
         printf("%.4f %.4f %.4f %.4f", c.x, c.y, c.z, c.w);
