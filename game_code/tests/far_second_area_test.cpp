@@ -25,10 +25,7 @@ constexpr uint32_t kNeverRun[] = {
 };
 
 const game_code::ListedFunction* listed(uint32_t vram) {
-    for (const auto& f : game_code::listed_functions()) {
-        if (f.vram == vram && f.section == game_code::Section::hack_far) return &f;
-    }
-    return nullptr;
+    return game_test::listed_function(game_code::Section::hack_far, vram);
 }
 
 using FarSecondArea = FarItemsTest;

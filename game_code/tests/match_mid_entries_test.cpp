@@ -91,10 +91,7 @@ const Layout kStruggle{frames::struggle::kSize, frames::struggle::kS0, frames::s
 class EntryLookup : public match_test::MatchTest {};
 
 TEST_F(EntryLookup, ListedUnderTheirAddressesAndEndingWithTheirParents) {
-    struct Listed {
-        uint32_t vram, size, parent;
-        const char* name;
-    } listed[] = {
+    const game_test::ListedEntry listed[] = {
         {0x801224C4, 828, 0x80122328, "func_801224C4_ovl_d"}, {0x801230A4, 208, 0x80123004, "func_801230A4_ovl_d"},
         {0x80123134, 64, 0x80123004, "func_80123134_ovl_d"},  {0x80123428, 796, 0x80123174, "func_80123428_ovl_d"},
         {0x80123660, 228, 0x80123174, "func_80123660_ovl_d"}, {0x8012369C, 168, 0x80123174, "func_8012369C"},
@@ -109,27 +106,16 @@ TEST_F(EntryLookup, ListedUnderTheirAddressesAndEndingWithTheirParents) {
         {0x80131BCC, 648, 0x80131840, "func_80131BCC_ovl_d"}, {0x80131C78, 476, 0x80131840, "func_80131C78_ovl_d"},
         {0x80134F18, 1516, 0x80134BB0, "func_80134F18_ovl_d"},
     };
-    auto find = [](uint32_t vram) -> const game_code::ListedFunction* {
-        for (const auto& f : game_code::listed_functions()) {
-            if (f.section == game_code::Section::ovl_d && f.vram == vram) return &f;
-        }
-        return nullptr;
-    };
-    for (const Listed& l : listed) {
+    for (const auto& l : listed) {
         SCOPED_TRACE(l.name);
-        const auto* entry = find(l.vram);
-        const auto* parent = find(l.parent);
-        ASSERT_NE(entry, nullptr);
-        ASSERT_NE(parent, nullptr);
-        EXPECT_STREQ(entry->name, l.name);
-        EXPECT_EQ(entry->mips_size, l.size);
-        EXPECT_EQ(entry->vram + entry->mips_size, parent->vram + parent->mips_size) << "ends with its parent";
+        const auto [entry, parent] = game_test::expect_listed_entry(game_code::Section::ovl_d, l);
+        if (entry == nullptr) continue;
         EXPECT_EQ(zarnet::overlays::find_function(int32_t(l.vram)), entry->func);
         EXPECT_EQ(zarnet::overlays::find_function(int32_t(l.parent)), parent->func);
         EXPECT_NE(entry->func, parent->func);
     }
     for (uint32_t vram : {0x8012354Cu, 0x80123724u, 0x801236A4u}) {
-        const auto* target = find(vram);
+        const auto* target = game_test::listed_function(game_code::Section::ovl_d, vram);
         ASSERT_NE(target, nullptr) << std::hex << vram;
         EXPECT_EQ(std::string(target->name).rfind("static_10_", 0), 0u);
     }

@@ -30,31 +30,16 @@ const ParentFrame kPairStep{frames::pair_step::kSize, frames::pair_step::kS0, fr
 class PairedEntries : public PairedTest {};
 
 TEST_F(PairedEntries, ListedUnderTheirAddresses) {
-    struct Listed {
-        uint32_t vram, size, parent;
-        const char* name;
-    } listed[] = {
+    const game_test::ListedEntry listed[] = {
         {0x800F7A14, 0x8C, 0x800F7950, "func_800F7A14_ovl_d"},
         {0x800F7B88, 0x16C, 0x800F7B2C, "func_800F7B88_ovl_d"},
         {0x800F7C50, 0xA4, 0x800F7B2C, "func_800F7C50_ovl_d"},
         {0x800F7CF0, 0x1EC, 0x800F7CF4, "func_800F7CF0_ovl_d"}, // ends with the handler it runs into
         {0x800F8164, 0xDC, 0x800F80E8, "func_800F8164_ovl_d"},
     };
-    auto find = [](uint32_t vram) -> const game_code::ListedFunction* {
-        for (const auto& f : game_code::listed_functions()) {
-            if (f.section == game_code::Section::ovl_d && f.vram == vram) return &f;
-        }
-        return nullptr;
-    };
-    for (const Listed& l : listed) {
+    for (const auto& l : listed) {
         SCOPED_TRACE(l.name);
-        const auto* entry = find(l.vram);
-        const auto* parent = find(l.parent);
-        ASSERT_NE(entry, nullptr);
-        ASSERT_NE(parent, nullptr);
-        EXPECT_STREQ(entry->name, l.name);
-        EXPECT_EQ(entry->mips_size, l.size);
-        EXPECT_EQ(entry->vram + entry->mips_size, parent->vram + parent->mips_size);
+        game_test::expect_listed_entry(game_code::Section::ovl_d, l);
     }
 }
 

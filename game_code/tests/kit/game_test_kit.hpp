@@ -31,6 +31,8 @@
 //   true) instead of idling, and is counted (pauses()).
 // - read_display_list / describe_display_list: the F3DEX2 command words of a
 //   display list, for comparisons and failure messages.
+// - listed_function / expect_listed_entry: a function of the section table,
+//   and the checks of a mid-routine entry's listing against its parent's.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -45,6 +47,7 @@
 #include <initializer_list>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game_code/game_functions.h"
@@ -251,6 +254,39 @@ inline std::string describe_display_list(const uint8_t* rdram, uint32_t start, u
         out << line;
     }
     return out.str();
+}
+
+// ---- the function listing ------------------------------------------------------
+
+// The listed function of `section` starting at `vram`, or null.
+inline const game_code::ListedFunction* listed_function(game_code::Section section, uint32_t vram) {
+    for (const auto& f : game_code::listed_functions()) {
+        if (f.section == section && f.vram == vram) return &f;
+    }
+    return nullptr;
+}
+
+// A mid-routine entry as the listing should give it: its address, size and
+// name, and the routine it lies in.
+struct ListedEntry {
+    uint32_t vram, size, parent;
+    const char* name;
+};
+
+// Expects `e` listed in `section` under its address with its name and size,
+// ending where its parent ends. Returns the entry's and the parent's listings
+// when both are there (a missing one is a failure).
+inline std::pair<const game_code::ListedFunction*, const game_code::ListedFunction*> expect_listed_entry(
+    game_code::Section section, const ListedEntry& e) {
+    const auto* entry = listed_function(section, e.vram);
+    const auto* parent = listed_function(section, e.parent);
+    EXPECT_NE(entry, nullptr) << "entry not listed";
+    EXPECT_NE(parent, nullptr) << "parent not listed";
+    if (entry == nullptr || parent == nullptr) return {nullptr, nullptr};
+    EXPECT_STREQ(entry->name, e.name);
+    EXPECT_EQ(entry->mips_size, e.size);
+    EXPECT_EQ(entry->vram + entry->mips_size, parent->vram + parent->mips_size) << "ends with its parent";
+    return {entry, parent};
 }
 
 // ---- the console clock ----------------------------------------------------------
