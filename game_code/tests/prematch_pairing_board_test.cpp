@@ -591,4 +591,87 @@ TEST_F(PrematchBoardCursor, TeamSides) {
     EXPECT_EQ(current(), 2);
 }
 
+TEST_F(PrematchBoardCursor, BracketBrowseAndTeamSlots) {
+    // A bracket whose slots cannot be chosen: down browses to the next
+    // pairing and shows it.
+    entrants(5);
+    w32(kLeftSize, 3);
+    w8(kBracketFirst + 5, 0);
+    w8(kBracket + 4 * 2 + 3, 0x33);
+    for (int32_t k = 0; k < 4; ++k) set_pairing(k, int8_t(k), int8_t(k + 1));
+    set_flags(1, 0x0001);
+    w32(kCurrentPairing, 1);
+    w16(kBoardCursor, 20);
+    EXPECT_EQ(call_low(func_801470F8, {0x0400}), -1);
+    EXPECT_EQ(current(), 2);
+    EXPECT_EQ(first(), 2);
+    EXPECT_EQ(second(), 3);
+    EXPECT_EQ(value(0), 0x33);
+    EXPECT_EQ(calls_to(0x80146208).size(), 1u);
+    EXPECT_EQ(cue(), 1025);
+
+    // Team board: the member slots of the side under the cursor.
+    entrants(3);
+    w16(st::kSecondCount, 2);
+    set_flags(1, 0);
+    struct Case {
+        int16_t cursor;
+        uint16_t buttons;
+        int16_t want_cursor, want_first;
+        uint16_t side;
+        int32_t r;
+    };
+    const Case cases[] = {{2, 0x0800, 1, 0, 0, 8}, {1, 0x0800, 20, -1, 0, 8}, {7, 0x0400, 22, -1, 1, 8},
+                          {7, 0x0800, 6, 5, 1, 8}, {3, 0x0000, 3, 9, 0, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.cursor << " " << c.buttons);
+        w16(kBoardCursor, uint16_t(c.cursor));
+        w16(st::kPairFirst, 9);
+        EXPECT_EQ(call_low(func_801476B8, {c.buttons}), c.r);
+        EXPECT_EQ(cursor(), c.want_cursor);
+        EXPECT_EQ(first(), c.want_first);
+        EXPECT_EQ(w16(obj(0) + of::kValue), c.side);
+    }
+    // The start object leads into the side it serves.
+    w16(obj(20) + of::kKind, 0x637);
+    w16(obj(0) + of::kValue, 1);
+    w16(kBoardCursor, 20);
+    EXPECT_EQ(call_low(func_801476B8, {0x0800}), 8);
+    EXPECT_EQ(cursor(), 7);
+    EXPECT_EQ(first(), 6);
+    w16(kBoardCursor, 20);
+    EXPECT_EQ(call_low(func_801476B8, {0x0400}), 8);
+    EXPECT_EQ(cursor(), 6);
+    EXPECT_EQ(first(), 5);
+    w16(st::kSecondCount, 1);
+    w16(kBoardCursor, 20);
+    EXPECT_EQ(call_low(func_801476B8, {0x0400}), -1);
+    EXPECT_EQ(cursor(), 20);
+}
+
+TEST_F(PrematchBoardCommands, ExchangeOnTheTeamChooser) {
+    // The last slide frame with the cursor on the chooser in game mode 7:
+    // the side bytes follow the entrants, the chooser keeps the cursor and
+    // takes the first slot as side 0's choice.
+    game_state(0x0007);
+    w32(kBoardMode, 2);
+    w16(kBoardCursor, 17);
+    w32(kSlide, 1);
+    w32(kFirstPick, 1), w32(kSecondPick, 3);
+    w16(obj(2) + of::kKind, 0x1311), w16(obj(4) + of::kKind, 0x1313);
+    w8(0x800A43EC + 1, 0x0A), w8(0x800A43EC + 3, 0x0B);
+    w16(obj(17) + 0x78, 2);
+    set_flags(15, 0x0004);
+    set_flags(16, 0x0004);
+    EXPECT_EQ(call_low(func_80147FD8, {0}), 8);
+    EXPECT_EQ(w8(0x800A43EC + 1), 0x0B);
+    EXPECT_EQ(w8(0x800A43EC + 3), 0x0A);
+    EXPECT_EQ(cursor(), 17);
+    EXPECT_EQ(h16(obj(17) + 0x74), 1);
+    EXPECT_EQ(h16(obj(17) + 0x78), -1);
+    EXPECT_EQ(flags(15) & 4, 0);
+    EXPECT_EQ(flags(16) & 4, 4);
+    EXPECT_EQ(first(), 1);
+}
+
 } // namespace
