@@ -128,7 +128,8 @@ UserConfiguration::GraphicsAPI requested_graphics_api(GraphicsApi api) {
 
 LumirContext::LumirContext(uint8_t* rdram, velmoor::renderer::WindowHandle window,
                            velmoor::renderer::PresentationMode mode, bool developer_mode, Options options)
-    : ui_(options.ui) {
+    : ui_(options.ui), texture_pack_loader_(options.texture_pack_loader),
+      mod_order_(options.mod_order != nullptr ? options.mod_order : &runtime_mod_order()) {
     Lumir::Application::Core core;
     core.window = window.window;
     core.view = window.view;
@@ -220,8 +221,13 @@ void LumirContext::enable_instant_present() {
     application_->updateEnhancementConfig();
 }
 
+void LumirContext::check_texture_pack_actions() {
+    texture_packs_.check_actions(texture_pack_action_queue(), *mod_order_, texture_pack_loader_);
+}
+
 void LumirContext::send_dl(const velmoor::OSTask* task) {
     if (application_ == nullptr) return;
+    check_texture_pack_actions();
     application_->state->rsp->reset();
     application_->interpreter->loadUCodeGBI(physical(task->ucode), physical(task->ucode_data), true);
     application_->processDisplayLists(application_->core.RDRAM, physical(task->data_ptr), 0, true);

@@ -20,6 +20,7 @@
 
 #include "lumir/lumir_application.h"
 #include "lumir/lumir_user_configuration.h"
+#include "qrv/texture_pack_actions.hpp"
 #include "velmoor/renderer.hpp"
 
 namespace qrv {
@@ -60,6 +61,11 @@ public:
         size_t rdram_size = 0;
         LumirUiServices ui;
         Lumir::Application::Hooks hooks;
+        // Receives the rebuilt texture-pack list; null drops it (no pack
+        // loading yet). Must outlive the context.
+        TexturePackLoader* texture_pack_loader = nullptr;
+        // Null: the runtime's mod system.
+        TexturePackModOrder* mod_order = nullptr;
     };
 
     LumirContext(uint8_t* rdram, velmoor::renderer::WindowHandle window, velmoor::renderer::PresentationMode mode,
@@ -77,6 +83,11 @@ public:
     uint32_t get_display_framerate() const override;
     float get_resolution_scale() const override;
 
+    // Applies the queued texture-pack actions (graphics thread only; every
+    // graphics task starts with it).
+    void check_texture_pack_actions();
+    const TexturePackSet& texture_packs() const { return texture_packs_; }
+
     Lumir::Application* application() { return application_.get(); }
     // Frames the present thread has put on the screen (0 without a renderer).
     uint64_t presented_frames() const;
@@ -87,6 +98,9 @@ private:
     std::unique_ptr<Lumir::Application> application_;
     LumirUiServices ui_;
     uint32_t last_display_refresh_rate_ = 0;
+    TexturePackSet texture_packs_;
+    TexturePackLoader* texture_pack_loader_ = nullptr;
+    TexturePackModOrder* mod_order_ = nullptr;
 };
 
 // The tools' inspector as the renderer's developer overlay (F1 in developer mode).
