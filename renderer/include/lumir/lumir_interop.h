@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <type_traits>
 
 #include "hlsl_types.h"
@@ -49,6 +50,13 @@ struct ColorCombiner {
     // input above 3 reads zero.
     ColorInput decodeColorInput(uint32_t input, uint32_t cycle) const;
     AlphaInput decodeAlphaInput(uint32_t input, uint32_t cycle) const;
+
+    // Readable formulas for the debugger: "(A(a) - B(b)) * C(c) + D(d)" with
+    // each input's name and its raw selector value. Cycle 0 is the first
+    // cycle; any other value means the second.
+    std::string colorInputText(ColorInput input) const; // "C_UNKNOWN" outside the enum
+    std::string cycleColorText(unsigned char cycle) const;
+    std::string cycleAlphaText(unsigned char cycle) const;
 };
 
 // Per-call pipeline description: combiner, other mode, render flags.
