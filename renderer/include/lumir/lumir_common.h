@@ -19,6 +19,7 @@ using hlsl::float3;
 using hlsl::float3x3;
 using hlsl::float4;
 using hlsl::float4x4;
+using hlsl::int2;
 using hlsl::quaternion;
 using hlsl::uint2;
 

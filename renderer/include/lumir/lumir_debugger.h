@@ -9,6 +9,8 @@
 
 namespace Lumir {
 
+struct Workload;
+
 struct DebuggerRenderer {
     int32_t framebufferIndex = -1;   // "View Framebuffer": -1 draws every pair
     int32_t drawCallIndex = -1;      // "View Draw Call": -1 draws every call
@@ -18,12 +20,59 @@ struct DebuggerRenderer {
     float interpolationWeight = 1.0f;
 };
 
-// The debugger's free camera.
+// The debugger's free camera. While enabled, the perspective projections of
+// scene `sceneIndex` are drawn with these matrices instead of the game's.
+// Row vectors: the rows of `invViewMatrix` are the camera's right, up and
+// backward axes and its position in world space. The two view matrices are
+// always each other's inverse; both start as the identity.
 struct DebuggerCamera {
     bool enabled = false;
     uint32_t sceneIndex = 0;
     float4x4 viewMatrix = float4x4::identity();
-    float4x4 projMatrix = float4x4::identity();
+    float4x4 invViewMatrix = float4x4::identity();
+    float4x4 projMatrix{};
+    float nearPlane = 1.0f;
+    float farPlane = 1000.0f;
+    float fovRadians = 0.75f;
 };
+
+// What the overlay reports of the mouse and keys in a frame. Only the
+// left-hand modifiers steer; the right-hand ones pan.
+struct CameraMouse {
+    bool overOverlay = false; // the pointer is over an overlay window
+    bool middleDown = false;
+    bool leftCtrl = false;
+    bool leftAlt = false;
+};
+
+// Steers the free camera with the middle mouse button: drag pans, Left Ctrl
+// dollies, Left Alt turns. A change that would leave the view singular (or
+// not finite) keeps the previous matrices, so no NaN reaches the GPU.
+class CameraController {
+public:
+    int2 prevCursorPos{};
+
+    // Once per overlay frame while the camera is enabled. The drag is a
+    // fraction of the display; nothing is steered while a display dimension
+    // is 0. The cursor position is always remembered, so a drag never jumps
+    // by motion made while the button was up or over a window.
+    void moveCursor(DebuggerCamera &camera, int2 cursorPos, int2 displaySize, const CameraMouse &mouse);
+
+    // Direct controls; they do not look at `enabled`.
+    static void movePerspective(DebuggerCamera &camera, float3 offset); // camera-space offset
+    static void rotatePerspective(DebuggerCamera &camera, float yaw, float pitch); // radians
+    static void lookAtPerspective(DebuggerCamera &camera, float3 eye, float3 target);
+};
+
+// Seeds the camera from projection `projectionIndex` of framebuffer pair
+// `framebufferPairIndex` of `workload`: its view and projection, with the
+// near and far planes and field of view read from the projection; enables
+// it for scene 0. Indices outside the workload leave the camera untouched.
+void enableFreeCamera(DebuggerCamera &camera, const Workload &workload, uint32_t framebufferPairIndex,
+                      uint32_t projectionIndex);
+// What turning the camera on from the debugger does: every pair's first
+// perspective projection seeds the camera in turn (the last such pair
+// decides), then the camera is enabled whether or not anything seeded it.
+void switchOnFreeCamera(DebuggerCamera &camera, const Workload &workload);
 
 } // namespace Lumir
