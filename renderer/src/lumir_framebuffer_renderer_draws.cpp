@@ -380,7 +380,8 @@ void FramebufferRenderer::addFramebuffer(const DrawParams &params) {
                 originL = originR = rectScissorOrigin = anchor == 1 ? 0 : 0x400;
             }
 
-            renderIndices.push_back({call.callIndex, gameCall.faceIndicesStart, call.tileIndex, call.tileCount, 0});
+            renderIndices.push_back(
+                {call.callIndex, gameCall.faceIndicesStart, call.tileIndex, call.tileCount, loadHighlightColor(gameCall)});
             const uint32_t instanceIndex = uint32_t(instances.size());
             instances.emplace_back();
             InstanceDrawCall &instance = instances.back();

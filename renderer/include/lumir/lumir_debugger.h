@@ -6,12 +6,14 @@
 #include <cstdint>
 
 #include "lumir/lumir_common.h"
+#include "lumir/lumir_draw_call.h"
 
 namespace Lumir {
 
 struct Workload;
 
 struct DebuggerRenderer {
+    bool framebufferDepth = false;   // show the viewed pair's depth image, not its colour
     int32_t framebufferIndex = -1;   // "View Framebuffer": -1 draws every pair
     int32_t drawCallIndex = -1;      // "View Draw Call": -1 draws every call
     uint32_t framebufferAddress = 0; // RDRAM address of the chosen framebuffer
@@ -35,6 +37,47 @@ struct DebuggerCamera {
     float farPlane = 1000.0f;
     float fovRadians = 0.75f;
 };
+
+// A draw call's place in a workload: pair, projection in the pair, call in
+// the projection.
+struct CallIndices {
+    uint32_t framebufferPairIndex = 0;
+    uint32_t projectionIndex = 0;
+    uint32_t drawCallIndex = 0;
+    bool operator==(const CallIndices &) const = default;
+};
+
+// The debugger's tints, RGBA 8 bits each; the two bases are added to a
+// colour drawn from the group's seed.
+inline const uint32_t MatrixGroupIgnoredColor = ColorConverter::RGBA32::toRGBA({0.25f, 0.25f, 0.25f, 0.5f});
+inline constexpr float4 MatrixGroupAutoColorBase{0.0f, 0.0f, 0.25f, 0.5f};
+inline constexpr float4 MatrixGroupAssignedColorBase{0.25f, 0.0f, 0.0f, 0.5f};
+inline const uint32_t NativeSamplerNoneColor = ColorConverter::RGBA32::toRGBA({0.75f, 0.25f, 0.25f, 0.5f});
+inline const uint32_t NativeSamplerAnyColor = ColorConverter::RGBA32::toRGBA({0.25f, 0.25f, 0.75f, 0.5f});
+inline const uint32_t NativeSamplerAllColor = ColorConverter::RGBA32::toRGBA({0.25f, 0.75f, 0.25f, 0.5f});
+inline const uint32_t NativeSamplerIgnoredColor = ColorConverter::RGBA32::toRGBA({0.25f, 0.25f, 0.25f, 0.5f});
+inline const uint32_t HoverHighlightColor = ColorConverter::RGBA32::toRGBA({1.0f, 0.0f, 1.0f, 0.5f});
+
+struct DebuggerFrameStats {
+    uint32_t drawCalls = 0;
+    uint32_t triangles = 0;
+    uint32_t framebufferPairs = 0;
+    uint32_t rdramSyncs = 0; // pairs that end in an RDRAM synchronisation
+};
+
+// Keeps the render limits inside the workload: "View Framebuffer" at most
+// the last pair (-1 without pairs), "View Draw Call" at most the call count
+// (which, like -1, draws everything).
+void clampDebuggerLimits(DebuggerRenderer &renderer, uint32_t pairCount, uint32_t drawCallCount);
+
+// The debugger's per-frame pass over `workload`: counts its calls,
+// triangles, pairs and synchronisations, follows the viewed pair's image
+// address into `renderer.framebufferAddress`, and sets every call's tint
+// but `hoveredCall`'s: by native-sampler use when `viewNativeSamplers` (it
+// wins), else by transform group for perspective and orthographic
+// projections when `viewTransformGroups`, else none.
+DebuggerFrameStats tintWorkload(Workload &workload, DebuggerRenderer &renderer, bool viewTransformGroups,
+                                bool viewNativeSamplers, const CallIndices &hoveredCall);
 
 // What the overlay reports of the mouse and keys in a frame. Only the
 // left-hand modifiers steer; the right-hand ones pan.

@@ -69,6 +69,9 @@ struct DebuggerView {
     bool paused = false;
     DebuggerRenderer renderer;
     DebuggerCamera camera;
+    bool viewTransformGroups = false; // tint calls by transform group
+    bool viewNativeSamplers = false;  // tint calls by native-sampler use
+    CallIndices hoveredCall;          // keeps the picked-calls popup's highlight
 };
 
 } // namespace Lumir

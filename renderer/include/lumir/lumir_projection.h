@@ -2,6 +2,7 @@
 // grouped by the projection they were drawn with.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -30,7 +31,18 @@ struct GameCall {
     uint32_t faceIndicesStart = 0;
     uint32_t reserved = 0;
     bool interpolationEnabled = true;
+    // The debugger's tint, RGBA 8 bits each (0: none). Written by the
+    // debugger while the render thread may be drawing the workload, so it
+    // is only touched through the two functions below.
+    uint32_t highlightColor = 0;
 };
+
+inline void storeHighlightColor(GameCall &call, uint32_t color) {
+    std::atomic_ref<uint32_t>(call.highlightColor).store(color, std::memory_order_relaxed);
+}
+inline uint32_t loadHighlightColor(const GameCall &call) {
+    return std::atomic_ref<uint32_t>(const_cast<uint32_t &>(call.highlightColor)).load(std::memory_order_relaxed);
+}
 
 struct Projection {
     enum Type : uint32_t { None = 0, Perspective = 1, Orthographic = 2, Rectangle = 3, Triangle = 4 };
