@@ -1,6 +1,8 @@
 // Texture-pack images on the CPU side: the staging layouts of PNG and DDS
 // images, the DDS format table, and how damaged or oversized DDS, PNG and
-// low-mip cache files are refused before anything is decoded or allocated.
+// low-mip cache files are refused before anything is decoded or allocated;
+// then, on a device without a GPU, the textures, staging bytes and copies
+// their uploads record.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,65 +12,16 @@
 #include <stb/stb_image_write.h>
 
 #include "lumir/lumir_replacement_image.h"
+#include "lumir/lumir_texture_cache.h"
+#include "lumir_recording_device.h"
+#include "lumir_replacement_files.h"
 
 using namespace Lumir;
+using namespace LumirTest;
 using orvane::RenderFormat;
+using orvane::RenderTextureCopyType;
 
 namespace {
-
-void put32(std::vector<uint8_t> &bytes, size_t offset, uint32_t value) {
-    if (bytes.size() < offset + 4) bytes.resize(offset + 4);
-    for (int i = 0; i < 4; i++) bytes[offset + i] = uint8_t(value >> (8 * i));
-}
-
-// A DDS file with the extended header and `dataBytes` bytes of level data.
-std::vector<uint8_t> ddsFile(uint32_t dxgi, uint32_t width, uint32_t height, uint32_t mips, size_t dataBytes,
-                             uint32_t resourceDimension = 3, uint32_t miscFlag = 0) {
-    std::vector<uint8_t> bytes(148, 0);
-    std::memcpy(bytes.data(), "DDS ", 4);
-    put32(bytes, 4, 124);
-    put32(bytes, 8, 0x1007 | 0x20000);
-    put32(bytes, 12, height);
-    put32(bytes, 16, width);
-    put32(bytes, 28, mips);
-    put32(bytes, 76, 32);
-    put32(bytes, 80, 0x4);
-    std::memcpy(bytes.data() + 84, "DX10", 4);
-    put32(bytes, 128, dxgi);
-    put32(bytes, 132, resourceDimension);
-    put32(bytes, 136, miscFlag);
-    put32(bytes, 140, 1);
-    bytes.resize(148 + dataBytes, 0x5A);
-    return bytes;
-}
-
-struct LowMipLevel {
-    uint32_t size;
-    uint32_t pitch;
-};
-
-// Appends one low-mip record, its levels each starting 512-aligned in the file.
-void appendLowMip(std::vector<uint8_t> &file, const std::string &path, uint32_t width, uint32_t height,
-                  uint32_t dxgi, const std::vector<LowMipLevel> &levels, uint32_t version = 3,
-                  uint32_t magic = LowMipCacheMagic) {
-    const size_t start = file.size();
-    put32(file, start, magic);
-    put32(file, start + 4, version);
-    put32(file, start + 8, width);
-    put32(file, start + 12, height);
-    put32(file, start + 16, dxgi);
-    put32(file, start + 20, uint32_t(levels.size()));
-    put32(file, start + 24, uint32_t(path.size()));
-    for (size_t i = 0; i < levels.size(); i++) {
-        put32(file, start + 28 + 4 * i, levels[i].size);
-        put32(file, start + 28 + 4 * (levels.size() + i), levels[i].pitch);
-    }
-    file.insert(file.end(), path.begin(), path.end());
-    for (const LowMipLevel &level : levels) {
-        file.resize((file.size() + 511) / 512 * 512, 0);
-        file.resize(file.size() + level.size, 0x33);
-    }
-}
 
 std::vector<uint8_t> pngHeader(uint32_t width, uint32_t height) {
     std::vector<uint8_t> bytes = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
@@ -78,6 +31,24 @@ std::vector<uint8_t> pngHeader(uint32_t width, uint32_t height) {
     bytes.resize(64, 0);
     return bytes;
 }
+
+struct Recorder {
+    lumir_test::RecordingDevice device;
+    lumir_test::RecordingCommandList list{&device.log};
+    std::unique_ptr<orvane::RenderBuffer> staging;
+    std::string error;
+
+    std::vector<const lumir_test::RecordedCall *> copies() const {
+        std::vector<const lumir_test::RecordedCall *> found;
+        for (const auto &call : device.log) {
+            if (call.name == "copyTextureRegion") found.push_back(&call);
+        }
+        return found;
+    }
+    const std::vector<uint8_t> &stagingBytes() const {
+        return static_cast<lumir_test::RecordingBuffer *>(staging.get())->bytes;
+    }
+};
 
 void collect(void *context, void *data, int size) {
     auto *out = static_cast<std::vector<uint8_t> *>(context);
@@ -331,4 +302,130 @@ TEST(ReplacementImage, DamagedLowMipCachesAreRefusedWhole) {
 TEST(ReplacementImage, RefusalMessageNamesPackFileAndReason) {
     EXPECT_EQ(replacementImageMessage("Sharp Rings", "tex/a.dds", "the DDS header is truncated"),
               "Texture pack \"Sharp Rings\": tex/a.dds: the DDS header is truncated");
+}
+
+TEST(ReplacementUpload, PNGRowsLandEvery256Bytes) {
+    std::vector<uint8_t> pixels(3 * 2 * 4);
+    for (size_t i = 0; i < pixels.size(); i++) pixels[i] = uint8_t(i + 1);
+    std::vector<uint8_t> png;
+    ASSERT_NE(stbi_write_png_to_func(collect, &png, 3, 2, 4, pixels.data(), 12), 0);
+    Recorder r;
+    std::unique_ptr<Texture> texture = TextureCache::loadTextureFromBytes(
+        &r.device, &r.list, png, r.staging, nullptr, nullptr, ReplacementImageLimits(), r.error);
+    ASSERT_NE(texture, nullptr) << r.error;
+    EXPECT_EQ(texture->format, RenderFormat::R8G8B8A8_UNORM);
+    EXPECT_EQ(texture->width, 3u);
+    EXPECT_EQ(texture->height, 2u);
+    EXPECT_EQ(texture->mipmaps, 1u);
+    EXPECT_EQ(texture->memorySize, 512u);
+    ASSERT_EQ(r.stagingBytes().size(), 512u);
+    EXPECT_EQ(0, std::memcmp(r.stagingBytes().data(), pixels.data(), 12));
+    EXPECT_EQ(0, std::memcmp(r.stagingBytes().data() + 256, pixels.data() + 12, 12));
+    EXPECT_EQ(r.stagingBytes()[12], 0);
+
+    ASSERT_EQ(r.device.log.size(), 2u);
+    EXPECT_EQ(r.device.log[0].name, "barriers");
+    ASSERT_EQ(r.device.log[0].textureBarriers.size(), 1u);
+    EXPECT_EQ(r.device.log[0].textureBarriers[0].layout, orvane::RenderTextureLayout::COPY_DEST);
+    const auto &copy = *r.copies().at(0);
+    EXPECT_EQ(copy.copyDst.texture, texture->texture.get());
+    EXPECT_EQ(copy.copySrc.type, RenderTextureCopyType::PLACED_FOOTPRINT);
+    EXPECT_EQ(copy.copySrc.placedFootprint.rowWidth, 64u);
+    EXPECT_EQ(copy.copySrc.placedFootprint.width, 3u);
+    EXPECT_EQ(copy.copySrc.placedFootprint.height, 2u);
+}
+
+TEST(ReplacementUpload, DDSLevelsAreCopiedFromTheirOffsets) {
+    const std::vector<uint8_t> file = ddsFile(71, 5, 5, 3, 32 + 8 + 8);
+    Recorder r;
+    std::unique_ptr<Texture> texture = TextureCache::loadTextureFromBytes(
+        &r.device, &r.list, file, r.staging, nullptr, nullptr, ReplacementImageLimits(), r.error);
+    ASSERT_NE(texture, nullptr) << r.error;
+    const orvane::RenderTextureDesc &desc = r.device.textures.at(0)->desc;
+    EXPECT_EQ(desc.width, 8u);
+    EXPECT_EQ(desc.height, 8u);
+    EXPECT_EQ(desc.mipLevels, 3u);
+    EXPECT_EQ(desc.format, RenderFormat::BC1_UNORM);
+    EXPECT_EQ(texture->memorySize, 1280u);
+    const std::vector<uint8_t> &staging = r.stagingBytes();
+    ASSERT_EQ(staging.size(), 1280u);
+    // Level 0: two block rows of 16 bytes, 256 apart; levels 1 and 2 one block each.
+    EXPECT_EQ(0, std::memcmp(staging.data(), file.data() + 148, 16));
+    EXPECT_EQ(0, std::memcmp(staging.data() + 256, file.data() + 164, 16));
+    EXPECT_EQ(0, std::memcmp(staging.data() + 512, file.data() + 180, 8));
+    EXPECT_EQ(0, std::memcmp(staging.data() + 1024, file.data() + 188, 8));
+    const auto copies = r.copies();
+    ASSERT_EQ(copies.size(), 3u);
+    const uint64_t offsets[] = {0, 512, 1024};
+    for (uint32_t i = 0; i < 3; i++) {
+        EXPECT_EQ(copies[i]->copyDst.subresource.index, i);
+        EXPECT_EQ(copies[i]->copySrc.placedFootprint.offset, offsets[i]);
+        EXPECT_EQ(copies[i]->copySrc.placedFootprint.rowWidth, 128u);
+    }
+}
+
+TEST(ReplacementUpload, RefusedFilesCreateNothing) {
+    std::vector<uint8_t> wide = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                                 0, 0, 0x80, 0, 0, 0, 0, 16};
+    wide.resize(64, 0);
+    struct Case {
+        const char *name;
+        std::vector<uint8_t> file;
+        const char *reason;
+    };
+    for (const Case &c : {Case{"32768-wide PNG", wide, "the device allows (8192)"},
+                          Case{"truncated DDS", ddsFile(71, 5, 5, 3, 40), "mip level 2"},
+                          Case{"not an image", {'G', 'I', 'F', '8', '9'}, "not an image"},
+                          Case{"three bytes", {0x89, 'P', 'N'}, "not an image"}}) {
+        SCOPED_TRACE(c.name);
+        Recorder r;
+        r.device.capabilities.maxTextureSize = 8192;
+        const ReplacementImageLimits limits = TextureCache::replacementImageLimits(&r.device, 0);
+        EXPECT_EQ(TextureCache::loadTextureFromBytes(&r.device, &r.list, c.file, r.staging, nullptr, nullptr, limits,
+                                                     r.error),
+                  nullptr);
+        EXPECT_NE(r.error.find(c.reason), std::string::npos) << r.error;
+        EXPECT_TRUE(r.device.textures.empty());
+        EXPECT_TRUE(r.device.buffers.empty());
+        EXPECT_TRUE(r.device.log.empty());
+    }
+}
+
+TEST(ReplacementUpload, LowMipCacheSkipsKnownPathsAndKeepsOffsets) {
+    std::vector<uint8_t> file;
+    appendLowMip(file, "tex/a.png", 8, 8, 28, {{8 * 32, 32}, {4 * 16, 16}});
+    appendLowMip(file, "tex/b.dds", 8, 8, 71, {{2 * 16, 16}});
+    Recorder r;
+    Texture known;
+    std::unordered_map<std::string, LowMipCacheTexture> textures = {{"tex/a.png", {&known, true}}};
+    uint64_t lowMipBytes = 10;
+    ASSERT_TRUE(TextureCache::setLowMipCache(&r.device, &r.list, file.data(), file.size(), r.staging, textures,
+                                             lowMipBytes, ReplacementImageLimits(), r.error))
+        << r.error;
+    EXPECT_EQ(r.stagingBytes(), file);
+    ASSERT_EQ(textures.size(), 2u);
+    EXPECT_EQ(textures["tex/a.png"].texture, &known);
+    const LowMipCacheTexture added = textures["tex/b.dds"];
+    EXPECT_FALSE(added.used);
+    EXPECT_EQ(added.texture->format, RenderFormat::BC1_UNORM);
+    EXPECT_EQ(lowMipBytes, 10u + 32u);
+    const auto copies = r.copies();
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(copies[0]->copySrc.placedFootprint.offset, 1536u);
+    EXPECT_EQ(copies[0]->copySrc.placedFootprint.rowWidth, 8u);
+    std::unique_ptr<Texture> owned(added.texture);
+
+    // A damaged second record: nothing is created and the map stays as it was.
+    std::vector<uint8_t> damaged;
+    appendLowMip(damaged, "tex/c.png", 4, 4, 28, {{64, 16}});
+    appendLowMip(damaged, "tex/d.png", 4, 4, 28, {{64, 16}}, 3, 0x1234);
+    Recorder bad;
+    const auto before = textures;
+    EXPECT_FALSE(TextureCache::setLowMipCache(&bad.device, &bad.list, damaged.data(), damaged.size(), bad.staging,
+                                              textures, lowMipBytes, ReplacementImageLimits(), bad.error));
+    EXPECT_NE(bad.error.find("bad magic"), std::string::npos) << bad.error;
+    EXPECT_EQ(textures.size(), before.size());
+    EXPECT_EQ(lowMipBytes, 42u);
+    EXPECT_TRUE(bad.device.textures.empty());
+    EXPECT_TRUE(bad.device.log.empty());
 }

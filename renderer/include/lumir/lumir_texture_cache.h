@@ -12,6 +12,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "lumir/lumir_common.h"
 #include "lumir/lumir_descriptor_sets.h"
 #include "lumir/lumir_draw_call.h"
+#include "lumir/lumir_replacement_image.h"
 #include "lumir/lumir_replacement_map.h"
 #include "lumir/lumir_texture_manager.h"
 #include "orvane/render_interface.h"
@@ -141,6 +143,40 @@ public:
     uint64_t batchCount();
     // Workgroups a decode of width x height dispatches.
     static std::array<uint32_t, 3> decodeGroupCount(uint32_t width, uint32_t height);
+
+    // Texture-pack images. Each records a barrier to copy-destination and one
+    // copy per level into `commandList`, which the caller has begun and later
+    // ends and submits; `uploadBuffer` receives the staging buffer, to be kept
+    // until the GPU has finished. A staging buffer comes from `pool` (under
+    // `mutex` when given) or else from the device. A refused or failed image
+    // (see lumir_replacement_image.h) records nothing and says why in `error`.
+    // Any thread may call them.
+    static ReplacementImageLimits replacementImageLimits(const orvane::RenderDevice *device, uint64_t poolBytes);
+    // PNG or DDS by the first four bytes; null for anything else.
+    static std::unique_ptr<Texture> loadTextureFromBytes(orvane::RenderDevice *device,
+                                                         orvane::RenderCommandList *commandList,
+                                                         const std::vector<uint8_t> &bytes,
+                                                         std::unique_ptr<orvane::RenderBuffer> &uploadBuffer,
+                                                         orvane::RenderPool *pool, std::mutex *mutex,
+                                                         const ReplacementImageLimits &limits, std::string &error);
+    // An RGBA8 texture from rows `rowPitch` bytes apart.
+    static bool setRGBA32(Texture *texture, orvane::RenderDevice *device, orvane::RenderCommandList *commandList,
+                          const uint8_t *bytes, uint32_t width, uint32_t height, uint32_t rowPitch,
+                          std::unique_ptr<orvane::RenderBuffer> &uploadBuffer, orvane::RenderPool *pool,
+                          std::mutex *mutex, std::string &error);
+    static bool setDDS(Texture *texture, orvane::RenderDevice *device, orvane::RenderCommandList *commandList,
+                       const uint8_t *bytes, size_t byteCount, std::unique_ptr<orvane::RenderBuffer> &uploadBuffer,
+                       orvane::RenderPool *pool, std::mutex *mutex, const ReplacementImageLimits &limits,
+                       std::string &error);
+    // Reads a whole low-mip cache file into one staging buffer and adds a
+    // texture (owned by the map's owner, unused) for every path the map does
+    // not hold yet, adding their sizes to `lowMipBytes`. A damaged file adds
+    // nothing.
+    static bool setLowMipCache(orvane::RenderDevice *device, orvane::RenderCommandList *commandList,
+                               const uint8_t *bytes, size_t byteCount,
+                               std::unique_ptr<orvane::RenderBuffer> &uploadBuffer,
+                               std::unordered_map<std::string, LowMipCacheTexture> &lowMipCacheTextures,
+                               uint64_t &lowMipBytes, const ReplacementImageLimits &limits, std::string &error);
 
     TextureMap textureMap;
     std::mutex textureMapMutex;

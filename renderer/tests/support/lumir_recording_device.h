@@ -34,6 +34,7 @@ struct RecordedCall {
     std::vector<uint8_t> data;           // push constants
     orvane::RenderRect rect;             // scissor
     orvane::RenderViewport viewport;
+    orvane::RenderTextureCopyLocation copyDst, copySrc; // texture region copies
 };
 
 class RecordingBuffer : public orvane::RenderBuffer {
@@ -137,9 +138,12 @@ public:
         call.size = size;
         log->push_back(call);
     }
-    void copyTextureRegion(const orvane::RenderTextureCopyLocation &, const orvane::RenderTextureCopyLocation &,
+    void copyTextureRegion(const orvane::RenderTextureCopyLocation &dst, const orvane::RenderTextureCopyLocation &src,
                            uint32_t, uint32_t, uint32_t, const orvane::RenderBox *) override {
-        add("copyTextureRegion");
+        RecordedCall call{"copyTextureRegion"};
+        call.copyDst = dst;
+        call.copySrc = src;
+        log->push_back(call);
     }
     void copyBuffer(const orvane::RenderBuffer *, const orvane::RenderBuffer *) override { add("copyBuffer"); }
     void copyTexture(const orvane::RenderTexture *, const orvane::RenderTexture *) override { add("copyTexture"); }
