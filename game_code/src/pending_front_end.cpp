@@ -5,8 +5,6 @@
 // line here).
 #include "game_code/game_functions.h"
 
-GAME_PENDING(8014F748)
-GAME_PENDING(8014F858)
 GAME_PENDING_IN(801534FC, ovl_c)
 GAME_PENDING_IN(80155ACC, ovl_c)
 GAME_PENDING_IN(80157A34, ovl_c)
