@@ -193,6 +193,33 @@ TEST_F(PrematchMatchRecords, StartsTheMatchOfARecordWithASlotOpen) {
     EXPECT_EQ(calls_to(0x8014A818).size(), 1u);
 }
 
+// A 25-place set-up stored and started again gives the record table back
+// its first four entries (an empty one as id 0) and the selection index's
+// low byte.
+TEST_F(PrematchMatchRecords, StoredSetUpStartsAgainAsItWasChosen) {
+    set_entry(0, 0x0101, 1);
+    set_entry(1, 0x0D02, 0);
+    set_entry(2, 0x0233, 3);
+    set_entry(3, -1, 5);
+    w8(kSelectionByte, 2);
+    w32(kSelectionWord, 0x312);
+    w16(kGameState, 0x000B);
+    w16(kStateTable + 2 * 2, 0x0400);
+    call(func_80151840_ovl_c, {});
+
+    w16(kGameState, 0);
+    w32(kSelectionWord, 0xFFFFFFFF);
+    w16(kMode, 2);
+    calls.clear();
+    EXPECT_EQ(call(func_801516A8_ovl_c, {2}), 17);
+    EXPECT_EQ(w32(kSelectionWord), 0x12u);
+    EXPECT_EQ(w16(kGameState), 0x040B);
+    const auto placed = calls_to(0x8011D958);
+    ASSERT_EQ(placed.size(), 4u);
+    const Args expected[] = {{0, 0x0101, 1}, {1, 0x0D02, 0}, {2, 0x0233, 3}, {3, 0, 0}};
+    for (uint32_t k = 0; k < 4; ++k) EXPECT_EQ(args_of(placed[k], 3), expected[k]) << k;
+}
+
 TEST_F(PrematchMatchRecords, LeavesForTheSetUpPanelsWithoutAnOpenSlot) {
     w8(record(1), 0xFF);
     w16(kMode, 1);
