@@ -5,7 +5,6 @@
 // line here).
 #include "game_code/game_functions.h"
 
-GAME_PENDING_IN(801534FC, ovl_c)
 GAME_PENDING_IN(80155ACC, ovl_c)
 GAME_PENDING_IN(80157A34, ovl_c)
 GAME_PENDING_IN(80157EEC, ovl_c)
