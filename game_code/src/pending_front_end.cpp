@@ -6,7 +6,4 @@
 #include "game_code/game_functions.h"
 
 GAME_PENDING_IN(80155ACC, ovl_c)
-GAME_PENDING_IN(80157A34, ovl_c)
-GAME_PENDING_IN(80157EEC, ovl_c)
 GAME_PENDING_IN(8015803C, ovl_c)
-GAME_PENDING_IN(80158318, ovl_c)
