@@ -387,6 +387,19 @@ void main() {
             result = blendCycle(rp.omL, 2u, force, pixel, inColor, fog, blendColour);
         }
     }
+    // The debugger's tint (RGBA8, red in the high byte) lies over what the
+    // blender would leave in the target: the written colour and its weight
+    // are chosen so that target * (1 - w) + colour * w is that mix.
+    const uint highlight = renderIndexWord(RI_HIGHLIGHT);
+    if (highlight != 0u) {
+        const vec4 tint = vec4(float(highlight >> 24u), float((highlight >> 16u) & 0xFFu),
+                               float((highlight >> 8u) & 0xFFu), float(highlight & 0xFFu)) / 255.0;
+        const float weight = result.factor * (1.0 - tint.a) + tint.a;
+        if (weight > 0.0) {
+            result.colour = (result.colour * result.factor * (1.0 - tint.a) + tint.rgb * tint.a) / weight;
+        }
+        result.factor = weight;
+    }
     outColor = vec4(result.colour, pixel.a);
     outBlend = vec4(result.factor);
 }

@@ -439,13 +439,13 @@ void Application::updateScreen() {
         });
     }
     screenTimer.logAndRestart();
-    {
-        std::lock_guard lock(overlayMutex_);
-        if (overlay_ != nullptr) {
-            overlay_->newFrame();
-            overlay_->endFrame();
-        }
+    // The frame state builds the overlay's frames at the end of each display
+    // list and on paused ticks; while the game sends none, the tick does, so
+    // the overlay stays live.
+    if (userConfig.developerMode && !state->debugger.paused && state->inspectCount == inspectCountAtLastTick) {
+        state->inspect();
     }
+    inspectCountAtLastTick = state->inspectCount;
     SharedQueueResources &shared = *sharedQueueResources;
     {
         float2 scale;
@@ -539,6 +539,10 @@ void Application::destroyShaderCache() {
 }
 
 void Application::updateMultisampling() {
+    if (hooks.updateMultisampling) {
+        hooks.updateMultisampling();
+        return;
+    }
     if (device == nullptr || !device->getCapabilities().sampleLocations) return;
     destroyShaderCache();
     const orvane::RenderMultisampling multisampling =

@@ -581,6 +581,8 @@ void State::fullSync() {
     const VI *early = earlyPresentVI(w);
     advanceWorkload(w, false);
     if (external.workloadAccess != nullptr) external.workloadAccess->advanceToNextWorkload();
+    // The overlay inspects the workload just closed.
+    if (developerMode) inspect();
     displayListTimer.reset();
     displayListTimer.start();
     if (early != nullptr) updateScreen(*early, true);

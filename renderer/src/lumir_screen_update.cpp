@@ -50,27 +50,25 @@ void State::stampPresent(Present &present, bool repeat) {
 
 void State::advancePresent(Present &present, bool repeat) { stampPresent(present, repeat); }
 
-void State::repeatWhilePaused() {
+void State::repeatPausedFrame() {
     PresentQueueAccess &presents = *external.presentAccess;
     WorkloadQueueAccess *workloads = external.workloadAccess;
-    while (debugger.paused) {
-        if (workloads != nullptr) {
-            workloads->waitForWorkloadId(workloadCounter);
-        }
-        presents.waitForPresentId(presentCounter);
-        if (workloads != nullptr) {
-            workloads->waitForIdle();
-        }
-        presents.waitForIdle();
-        if (workloads != nullptr) {
-            advanceWorkload(workloads->previousWriteSlot(), true);
-        }
-        stampPresent(presents.previousWriteSlot(), true);
-        if (workloads != nullptr) {
-            workloads->repeatLastWorkload();
-        }
-        presents.repeatLastPresent();
+    if (workloads != nullptr) {
+        workloads->waitForWorkloadId(workloadCounter);
     }
+    presents.waitForPresentId(presentCounter);
+    if (workloads != nullptr) {
+        workloads->waitForIdle();
+    }
+    presents.waitForIdle();
+    if (workloads != nullptr) {
+        advanceWorkload(workloads->previousWriteSlot(), true);
+    }
+    stampPresent(presents.previousWriteSlot(), true);
+    if (workloads != nullptr) {
+        workloads->repeatLastWorkload();
+    }
+    presents.repeatLastPresent();
 }
 
 void State::updateScreen(const VI &vi, bool presentEarly) {
@@ -79,7 +77,15 @@ void State::updateScreen(const VI &vi, bool presentEarly) {
     }
     PresentQueueAccess &queue = *external.presentAccess;
     if (!presentEarly && debugger.paused) {
-        repeatWhilePaused();
+        // One repeat per tick: the overlay's frame may resume the game, and
+        // the game keeps running meanwhile.
+        if (external.userConfig != nullptr && external.userConfig->developerMode) {
+            inspect();
+        }
+        repeatPausedFrame();
+        if (debugger.paused) {
+            return;
+        }
     }
 
     Present &present = queue.writeSlot();

@@ -1,10 +1,12 @@
 // The application facade's rules that need no GPU: set-up sizes, the MSAA
-// limit, VI decoding, the debugger pause, developer keys and the API choice.
+// limit, VI decoding, the debugger pause, developer keys, the API choice and
+// the hand-overs after an overlay frame.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
 
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 #include "lumir/lumir_application.h"
@@ -201,6 +203,127 @@ TEST_F(ApplicationWithoutGpu, DeveloperKeysAreConsumedAndF1TogglesTheOverlayOnly
     up.type = SDL_KEYUP;
     EXPECT_FALSE(application.sdlEventFilter(&up));
     EXPECT_EQ(overlaysMade, 1);
+}
+
+// An overlay whose frame runs a scripted edit, as the game editor would.
+struct EditingOverlay : Lumir::DeveloperOverlay {
+    std::function<void(Lumir::State &, Lumir::DeveloperEdits &)> edit;
+    int frames = 0;
+    void setIniPath(const std::filesystem::path &) override {}
+    void newFrame() override {}
+    void endFrame() override {}
+    void draw(orvane::RenderCommandList *) override {}
+    bool handleSdlEvent(SDL_Event *) override { return false; }
+    void buildFrame(Lumir::State &state, Lumir::DeveloperEdits &edits) override {
+        frames++;
+        if (edit) edit(state, edits);
+    }
+};
+
+class InspectHandOver : public ApplicationWithoutGpu {
+protected:
+    void SetUp() override {
+        ApplicationWithoutGpu::SetUp();
+        Application::Hooks hooks = countingHooks();
+        hooks.overlayFactory = [this](orvane::RenderDevice *, const orvane::RenderSwapChain *,
+                                      Lumir::UserConfiguration::GraphicsAPI,
+                                      SDL_Window *) -> std::unique_ptr<Lumir::DeveloperOverlay> {
+            auto made = std::make_unique<EditingOverlay>();
+            overlay = made.get();
+            return made;
+        };
+        hooks.updateMultisampling = [this] { rebuilds++; };
+        Lumir::ApplicationConfiguration configuration;
+        configuration.useConfigurationFile = false;
+        application = std::make_unique<Application>(core, configuration, hooks);
+        application->state = std::make_unique<Lumir::State>(core.RDRAM, core.RDRAMSize);
+        Lumir::State::External external;
+        external.application = application.get();
+        external.userConfig = &application->userConfig;
+        external.emulatorConfig = &application->emulatorConfig;
+        external.enhancementConfig = &application->enhancementConfig;
+        application->state->setup(external);
+        application->sharedQueueResources = std::make_unique<Lumir::SharedQueueResources>();
+        application->userConfig.developerMode = true;
+    }
+    void openOverlay() { application->processDeveloperShortcut(Application::DeveloperShortcut::Inspector); }
+    Lumir::RenderSettings &settings() { return application->sharedQueueResources->settings; }
+
+    std::unique_ptr<Application> application;
+    EditingOverlay *overlay = nullptr;
+    int rebuilds = 0;
+};
+
+TEST_F(InspectHandOver, WithoutAnOverlayNothingRuns) {
+    application->state->inspect();
+    EXPECT_EQ(application->state->inspectCount, 0u);
+    EXPECT_FALSE(settings().configurationChanged);
+}
+
+TEST_F(InspectHandOver, UserEditsAreValidatedHandedOverWithTheResolutionFlagAndSaved) {
+    openOverlay();
+    ASSERT_NE(overlay, nullptr);
+    struct Case {
+        const char *what;
+        std::function<void(Lumir::UserConfiguration &)> change;
+        bool resolution;
+    };
+    const std::vector<Case> cases = {
+        {"downsample", [](Lumir::UserConfiguration &u) { u.downsampleMultiplier = 3; }, false},
+        {"aspect mode", [](Lumir::UserConfiguration &u) { u.aspectRatio = Lumir::UserConfiguration::AspectRatio::Expand; },
+         true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        settings().rebuildTargets = false;
+        settings().configurationChanged = false;
+        application->saveConfigurationRequested = false;
+        overlay->edit = [&](Lumir::State &state, Lumir::DeveloperEdits &edits) {
+            c.change(*state.external.userConfig);
+            state.external.userConfig->resolutionMultiplier = 1e9; // clamped before the hand-over
+            edits.userConfig = true;
+            edits.resolution = c.resolution;
+        };
+        application->state->inspect();
+        EXPECT_TRUE(settings().configurationChanged);
+        EXPECT_EQ(settings().rebuildTargets, c.resolution);
+        EXPECT_TRUE(application->saveConfigurationRequested.load());
+        EXPECT_LE(settings().user.resolutionMultiplier, Lumir::UserConfiguration::ResolutionMultiplierLimit);
+        EXPECT_EQ(settings().user, application->userConfig);
+    }
+    EXPECT_EQ(rebuilds, 0);
+}
+
+TEST_F(InspectHandOver, EnhancementAndEmulatorEditsAreHandedOverOnlyWhenMarked) {
+    openOverlay();
+    overlay->edit = [](Lumir::State &state, Lumir::DeveloperEdits &) {
+        state.external.enhancementConfig->f3dex.forceBranch = true; // read in place
+    };
+    application->state->inspect();
+    EXPECT_FALSE(application->sharedQueueResources->enhancement.f3dex.forceBranch);
+    overlay->edit = [](Lumir::State &state, Lumir::DeveloperEdits &edits) {
+        state.external.enhancementConfig->textures.scaleLOD = true;
+        state.external.emulatorConfig->framebuffer.copyWithGPU = false;
+        edits.enhancementConfig = true;
+        edits.emulatorConfig = true;
+    };
+    application->state->inspect();
+    EXPECT_TRUE(application->sharedQueueResources->enhancement.textures.scaleLOD);
+    EXPECT_TRUE(application->sharedQueueResources->enhancement.f3dex.forceBranch);
+    EXPECT_FALSE(settings().emulator.framebuffer.copyWithGPU);
+    EXPECT_FALSE(settings().configurationChanged);
+}
+
+TEST_F(InspectHandOver, AChangedSampleCountRebuildsMultisamplingOnce) {
+    openOverlay();
+    overlay->edit = [](Lumir::State &state, Lumir::DeveloperEdits &edits) {
+        state.external.userConfig->antialiasing = Lumir::UserConfiguration::Antialiasing::MSAA4X;
+        edits.userConfig = true;
+    };
+    application->state->inspect();
+    EXPECT_EQ(rebuilds, 1);
+    application->state->inspect(); // the same value again
+    EXPECT_EQ(rebuilds, 1);
 }
 
 } // namespace

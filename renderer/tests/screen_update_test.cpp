@@ -240,20 +240,25 @@ TEST_F(ScreenUpdate, IdentifiersPairWorkloadsWithPresentsAndCarryTheDebuggerChoi
     EXPECT_FALSE(queue.handedOver[0].debuggerFramebufferSet);
 }
 
-TEST_F(ScreenUpdate, DebuggerPauseRepeatsTheLastPresentUntilResumed) {
+TEST_F(ScreenUpdate, DebuggerPauseRepeatsTheLastPresentOncePerTick) {
     state.updateScreen(shownVI(), false);
     state.debugger.paused = true;
-    queue.onRepeat = [&] {
-        if (queue.repeats == 2) state.debugger.paused = false;
-    };
+    // Each paused tick repeats once and returns, so the game keeps running.
+    for (int tick = 1; tick <= 2; tick++) {
+        state.updateScreen(shownVI(0x180000), false);
+        EXPECT_EQ(queue.repeats, tick);
+        EXPECT_EQ(queue.slots[0].presentId, uint64_t(1 + tick)); // the last handed-over slot, stamped again
+        EXPECT_TRUE(queue.slots[0].repeat);
+        EXPECT_EQ(queue.handedOver.size(), 1u);
+    }
+    // Resumed during a tick (by the overlay's frame): that tick's repeat is
+    // made, then the tick goes on with the new VI.
+    queue.onRepeat = [&] { state.debugger.paused = false; };
     state.updateScreen(shownVI(0x180000), false);
-    EXPECT_EQ(queue.repeats, 2);
-    // Each repeat stamped the last handed-over slot again.
-    EXPECT_EQ(queue.slots[0].presentId, 3u);
-    EXPECT_TRUE(queue.slots[0].repeat);
-    EXPECT_EQ(state.presentCounter, 4u); // first present, two repeats, then the new VI
+    EXPECT_EQ(queue.repeats, 3);
     ASSERT_EQ(queue.handedOver.size(), 2u);
-    EXPECT_EQ(queue.handedOver[1].presentId, 4u);
+    EXPECT_EQ(queue.handedOver[1].presentId, 5u);
+    EXPECT_FALSE(queue.handedOver[1].repeat);
 }
 
 TEST(RDRAMDump, WritesAllOfGuestMemoryAndReportsAFailedOpen) {

@@ -51,6 +51,15 @@ class SwapChainPresentOutput;
 class TextureCache;
 struct State;
 
+// What the developer changed in one overlay frame, handed over to the render
+// threads once the overlay's lock is released.
+struct DeveloperEdits {
+    bool userConfig = false;
+    bool resolution = false; // the resolution or aspect settings changed
+    bool enhancementConfig = false;
+    bool emulatorConfig = false;
+};
+
 // What the application shares between the frame state, the render thread
 // and the present thread. `settings` (under its mutex) carries the
 // configuration copies, the swap chain's size and the display's rate;
@@ -78,6 +87,15 @@ public:
     virtual void endFrame() = 0;
     virtual void draw(orvane::RenderCommandList *commandList) = 0;
     virtual bool handleSdlEvent(SDL_Event *event) = 0;
+    // One frame of the developer tools over the frame state (display-list
+    // thread, under `Application::overlayMutex`). An overlay without tools
+    // runs an empty frame.
+    virtual void buildFrame(State &state, DeveloperEdits &edits) {
+        (void)state;
+        (void)edits;
+        newFrame();
+        endFrame();
+    }
 };
 using DeveloperOverlayFactory = std::function<std::unique_ptr<DeveloperOverlay>(
     orvane::RenderDevice *device, const orvane::RenderSwapChain *swapChain, UserConfiguration::GraphicsAPI api,
@@ -135,6 +153,8 @@ public:
         // Hardware threads of the host (by default std::thread's count).
         std::function<uint32_t()> hardwareThreads;
         DeveloperOverlayFactory overlayFactory;
+        // Replaces the multisampling rebuild (tests without a device).
+        std::function<void()> updateMultisampling;
     };
 
     // The thread counts and the replacement pool of the set-up.
@@ -228,6 +248,7 @@ private:
     bool ended = false;
     Hooks hooks;
     bool renderHookInitCalled = false;
+    uint64_t inspectCountAtLastTick = 0;
     std::recursive_mutex overlayMutex_;
     std::unique_ptr<DeveloperOverlay> overlay_;
     std::atomic<bool> textureReplacement{true};

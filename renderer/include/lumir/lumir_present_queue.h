@@ -179,6 +179,8 @@ public:
     FramebufferChangePool &changePool() override { return sharedChangePool; }
     bool rdramView() const override { return skipFramebufferLookup_.load(); }
     bool skipFramebufferLookup() const override { return skipFramebufferLookup_.load(); }
+    // Present times in milliseconds (written by the present thread).
+    const ProfilingTimer &presentTimes() const { return presentTimer; }
     // The developer shortcut that shows every visible VI from RDRAM.
     void setSkipFramebufferLookup(bool skip) { skipFramebufferLookup_ = skip; }
     uint32_t previousWriteCursor() const;

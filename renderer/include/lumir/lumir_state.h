@@ -186,6 +186,11 @@ struct State {
     ProfilingTimer viChangeTimer{120};
     ProfilingTimer screenUpdateTimer{120};
     DebuggerView debugger;
+    // Steers `debugger.camera` from the overlay's mouse.
+    CameraController cameraController;
+    // Overlay frames built so far (the application keeps the overlay live
+    // with frames of its own while no display list arrives).
+    uint64_t inspectCount = 0;
     // Screen updates that reached the diagnostic step.
     uint64_t screenUpdateCount = 0;
 
@@ -317,6 +322,13 @@ struct State {
     // Writes all of guest memory to `path`; false (and a line on standard
     // error) when the file cannot be opened or written.
     bool dumpRDRAM(const char *path) const;
+    // One frame of the developer overlay, when one is open: the tools draw
+    // their windows, then every configuration the developer edited is
+    // handed to the render threads (and the multisampling rebuilt when its
+    // sample count changed).
+    void inspect();
+    // The workload the debugger inspects: the one the last full sync closed.
+    Workload &inspectedWorkload();
     void dpInterrupt() { raiseInterrupt(InterruptDP); }
     void spInterrupt() { raiseInterrupt(InterruptSP); }
 
@@ -339,7 +351,7 @@ private:
     bool renderToRAMAvailable() const;
     void stampPresent(Present &present, bool repeat);
     // Re-presents the last frame while the debugger holds the game paused.
-    void repeatWhilePaused();
+    void repeatPausedFrame();
 
     std::unique_ptr<Workload> ownWorkload;
     Workload *workload = nullptr;

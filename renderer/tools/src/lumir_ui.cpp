@@ -131,6 +131,20 @@ bool SliderU32(const char *label, uint32_t *value, uint32_t min, uint32_t max, c
                     [&] { return ImGui::SliderScalar(label, ImGuiDataType_U32, value, &min, &max, format); });
 }
 
+bool SliderInt(const char *label, int32_t *value, int32_t min, int32_t max, const char *format) {
+    return recorded(label, ItemKind::Slider,
+                    [&] { return ImGui::SliderScalar(label, ImGuiDataType_S32, value, &min, &max, format); });
+}
+
+bool InputInt(const char *label, int32_t *value, int32_t step, int32_t stepFast) {
+    return recorded(label, ItemKind::InputScalar, [&] { return ImGui::InputInt(label, value, step, stepFast); });
+}
+
+bool InputDouble(const char *label, double *value, const char *format) {
+    return recorded(label, ItemKind::InputScalar,
+                    [&] { return ImGui::InputDouble(label, value, 0.0, 0.0, format); });
+}
+
 bool ColorEdit3(const char *label, float *rgb, ImGuiColorEditFlags flags) {
     return recorded(label, ItemKind::Color, [&] { return ImGui::ColorEdit3(label, rgb, flags | ImGuiColorEditFlags_Float); });
 }
@@ -171,6 +185,29 @@ bool BeginPopupModal(const char *name) {
 void EndPopup() {
     popScope();
     ImGui::EndPopup();
+}
+
+bool BeginTabBar(const char *id) {
+    const bool open = ImGui::BeginTabBar(id);
+    if (open) pushScope(id);
+    return open;
+}
+
+void EndTabBar() {
+    popScope();
+    ImGui::EndTabBar();
+}
+
+bool BeginTabItem(const char *label, ImGuiTabItemFlags flags) {
+    const bool open = ImGui::BeginTabItem(label, nullptr, flags);
+    record(label, ItemKind::Tab);
+    if (open) pushScope(label);
+    return open;
+}
+
+void EndTabItem() {
+    popScope();
+    ImGui::EndTabItem();
 }
 
 void Text(const char *text) {

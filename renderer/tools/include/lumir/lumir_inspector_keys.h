@@ -14,9 +14,9 @@ inline bool isDown(SDL_Scancode scancode) {
     return scancode >= 0 && scancode < SDL_Scancode(IM_ARRAYSIZE(ImGuiIO::KeysDown)) && ImGui::GetIO().KeysDown[scancode];
 }
 
-// Pressed in this frame (no key repeat).
-inline bool isPressed(SDL_Scancode scancode) {
-    return scancode >= 0 && scancode < SDL_Scancode(IM_ARRAYSIZE(ImGuiIO::KeysDown)) && ImGui::IsKeyPressed(scancode, false);
+// Pressed in this frame; with `repeat`, also the repeats of a held key.
+inline bool isPressed(SDL_Scancode scancode, bool repeat = false) {
+    return scancode >= 0 && scancode < SDL_Scancode(IM_ARRAYSIZE(ImGuiIO::KeysDown)) && ImGui::IsKeyPressed(scancode, repeat);
 }
 
 inline bool leftCtrlDown() { return isDown(SDL_SCANCODE_LCTRL); }

@@ -19,7 +19,7 @@
 
 namespace Lumir::ui {
 
-enum class ItemKind { Button, Checkbox, Selectable, InputText, Drag, InputScalar, Combo, Header, Slider, Color };
+enum class ItemKind { Button, Checkbox, Selectable, InputText, Drag, InputScalar, Combo, Header, Slider, Color, Tab };
 
 struct Item {
     std::string path;
@@ -68,6 +68,9 @@ bool DragU64(const char *label, uint64_t *value, float speed);
 bool InputU32(const char *label, uint32_t *value, uint32_t step, uint32_t stepFast);
 bool SliderFloat(const char *label, float *value, float min, float max, const char *format = "%.3f");
 bool SliderU32(const char *label, uint32_t *value, uint32_t min, uint32_t max, const char *format = "%d");
+bool SliderInt(const char *label, int32_t *value, int32_t min, int32_t max, const char *format = "%d");
+bool InputInt(const char *label, int32_t *value, int32_t step = 1, int32_t stepFast = 100);
+bool InputDouble(const char *label, double *value, const char *format = "%.6f");
 bool ColorEdit3(const char *label, float *rgb, ImGuiColorEditFlags flags = 0);
 bool CollapsingHeader(const char *label, ImGuiTreeNodeFlags flags = 0);
 
@@ -79,6 +82,11 @@ bool BeginCombo(const char *label, const char *preview);
 void EndCombo();
 bool BeginPopupModal(const char *name);
 void EndPopup();
+// Tabs: the tab bar and an open tab are scopes of their own ("##tabs/Render").
+bool BeginTabBar(const char *id);
+void EndTabBar();
+bool BeginTabItem(const char *label, ImGuiTabItemFlags flags = 0);
+void EndTabItem();
 
 void Text(const char *text);
 void TextDisabled(const char *text);
