@@ -1,17 +1,26 @@
 // The application facade on lavapipe under Xvfb: set-up on a real window,
 // the placeholder frame drawn into RDRAM, a hundred frames through the
 // render and present threads and an orderly end; and the window glue's
-// full-screen switch, moves and SDL event filter.
+// full-screen switch, moves and SDL event filter; the developer overlay's
+// game editor over the real renderer: opened by F1, the debugger paused by
+// F4 with the paused frame repeated under its tint.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include <imgui.h>
+#include <imgui_internal.h>
+
 #include "lumir/lumir_application.h"
+#include "lumir/lumir_game_editor.h"
+#include "lumir/lumir_ui.h"
+#include "lumir_window_screenshot.h"
 #include "lumir/lumir_present_queue.h"
 #include "lumir/lumir_rdp.h"
 #include "lumir/lumir_render_thread.h"
@@ -230,6 +239,169 @@ TEST_F(ApplicationOnLavapipe, AnInvisibleViStillPresentsSoTheOverlayStaysLive) {
     EXPECT_EQ(application.state->presentCounter, 3u);
     application.presentQueue->waitForPresentId(3);
     EXPECT_EQ(application.presentQueue->presentedId(), 3u);
+}
+
+// A combiner whose colour is (0 - 0) * 0 + PRIMITIVE and alpha 1 in both
+// cycles: the command's first word (A and C selectors) and second word.
+constexpr uint32_t GreenCombinerHigh = (15u << 20) | (31u << 15) | (7u << 12) | (7u << 9) | (15u << 5) | 31u;
+constexpr uint32_t GreenCombinerLow = (15u << 28) | (15u << 24) | (7u << 21) | (7u << 18) | (3u << 15) | (7u << 12) |
+                                      (6u << 9) | (3u << 6) | (7u << 3) | 6u;
+
+// The window's pixels on a grid of 8 pixels.
+struct Shot {
+    static constexpr int Step = 8;
+    std::vector<uint32_t> pixels;
+    uint32_t at(int x, int y) const { return pixels[size_t(y / Step) * (640 / Step) + size_t(x / Step)]; }
+};
+
+Shot takeShot(SDL_Window *window) {
+    Shot shot;
+    for (int y = 0; y < 480; y += Shot::Step) {
+        for (int x = 0; x < 640; x += Shot::Step) shot.pixels.push_back(lumir_test::windowPixel(window, x, y));
+    }
+    return shot;
+}
+
+TEST_F(ApplicationOnLavapipe, F1OpensTheGameEditorAndF4RepeatsThePausedFrameWithItsTint) {
+    hooks.overlayFactory = Lumir::gameEditorOverlayFactory();
+    Lumir::ApplicationConfiguration configuration;
+    configuration.detectDataPath = false;
+    Lumir::Application application(core, configuration, hooks);
+    ASSERT_EQ(application.setup(0), Lumir::Application::SetupResult::Success);
+    application.userConfig.developerMode = true;
+    application.emulatorConfig.framebuffer.renderToRAM = false;
+    Lumir::ui::Recorder recorder;
+    Lumir::ui::setRecorder(&recorder);
+
+    // The whole picture filled red, then a top-left quarter drawn in one
+    // cycle (the second draw call, which the tints reach). The VI's
+    // interrupt line changes every frame, so that every frame is presented.
+    uint32_t frames = 0;
+    auto gameFrame = [&] {
+        recorder.clear();
+        Lumir::State &state = *application.state;
+        state.listProcessBegin();
+        state.rdp->setColorImage(0, 2, 320, Framebuffer);
+        state.rdp->setOtherMode(0x382C30, 0);
+        state.rdp->setFillColor(0xF801F801u);
+        state.rdp->fillRect(0, 0, 1280, 960);
+        // One-cycle mode, the combiner giving the primitive colour: a call
+        // the raster shader draws (fill-mode calls are clears).
+        state.rdp->setOtherMode(0x082C30, 0);
+        state.rdp->setCombine((uint64_t(GreenCombinerHigh) << 32) | GreenCombinerLow);
+        state.rdp->setPrimColor(0, 0, 0x00FF00FFu);
+        state.rdp->fillRect(0, 0, 636, 476);
+        state.fullSync();
+        state.listProcessEnd();
+        viWords[3] = frames++ % 2;
+        application.updateScreen();
+    };
+    auto settle = [&] {
+        application.renderThread->queue().waitForWorkloadId(application.state->workloadCounter);
+        application.presentQueue->waitForPresentId(application.state->presentCounter);
+        application.renderThread->queue().waitForIdle();
+        application.presentQueue->waitForIdle();
+    };
+    auto send = [&](SDL_Event event) { application.sdlEventFilter(&event); };
+    auto key = [&](SDL_Scancode code) {
+        SDL_Event event{};
+        event.type = SDL_KEYDOWN;
+        event.key.keysym.scancode = code;
+        send(event);
+        event.type = SDL_KEYUP;
+        send(event);
+    };
+    auto click = [&](const std::string &path, const std::function<void()> &tick) {
+        const Lumir::ui::Item *item = recorder.find(path);
+        ASSERT_NE(item, nullptr) << path;
+        const ImVec2 at = item->center();
+        SDL_Event event{};
+        event.type = SDL_MOUSEMOTION;
+        event.motion.x = int(at.x);
+        event.motion.y = int(at.y);
+        send(event);
+        tick();
+        event = {};
+        event.type = SDL_MOUSEBUTTONDOWN;
+        event.button.button = SDL_BUTTON_LEFT;
+        event.button.x = int(at.x);
+        event.button.y = int(at.y);
+        send(event);
+        tick();
+        event.type = SDL_MOUSEBUTTONUP;
+        send(event);
+        tick();
+        tick();
+    };
+
+    for (int i = 0; i < 3; i++) gameFrame();
+    settle();
+    const Shot plain = takeShot(window);
+    EXPECT_NE(plain.at(400, 400), plain.at(32, 32)); // the red picture, the quarter
+
+    key(SDL_SCANCODE_F1);
+    ASSERT_NE(application.overlay(), nullptr);
+    for (int i = 0; i < 3; i++) gameFrame();
+    settle();
+    const Shot overlaid = takeShot(window);
+    ImGuiWindow *editor = ImGui::FindWindowByName("Game editor");
+    ASSERT_NE(editor, nullptr);
+    const ImRect box(ImVec2(editor->Pos.x - 2, editor->Pos.y - 2),
+                     ImVec2(editor->Pos.x + editor->Size.x + 2, editor->Pos.y + editor->Size.y + 2));
+    int changed = 0;
+    for (int y = 0; y < 480; y += Shot::Step) {
+        for (int x = 0; x < 640; x += Shot::Step) {
+            if (overlaid.at(x, y) == plain.at(x, y) || (x >= 592 && y >= 432)) continue;
+            changed++;
+            EXPECT_TRUE(box.Contains(ImVec2(float(x), float(y)))) << "changed outside the overlay at " << x << "," << y;
+        }
+    }
+    EXPECT_GT(changed, 0);
+
+    // A picture pixel of the green call that the overlay does not cover.
+    int px = -1, py = -1;
+    for (int y = 32; y < 232 && px < 0; y += Shot::Step) {
+        for (int x = 32; x < 312 && px < 0; x += Shot::Step) {
+            if (!box.Contains(ImVec2(float(x), float(y)))) px = x, py = y;
+        }
+    }
+    ASSERT_GE(px, 0);
+
+    click("##tabs/Debugger", gameFrame);
+    click("##tabs/Debugger/##debugger/View Native Samplers", gameFrame);
+    const bool replacement = application.textureReplacementEnabled();
+    key(SDL_SCANCODE_F4);
+    gameFrame();
+    ASSERT_TRUE(application.state->debugger.paused);
+    // F4 is also the application's own texture-replacement switch.
+    EXPECT_NE(application.textureReplacementEnabled(), replacement);
+
+    // Paused: the game's lists only raise interrupts, every tick repeats.
+    const uint64_t workloads = application.state->workloadCounter;
+    for (int i = 0; i < 3; i++) {
+        miInterrupts = 0;
+        application.processDisplayLists(rdram.data(), 0x200, 0x300, false);
+        EXPECT_EQ(miInterrupts, Lumir::State::InterruptDP);
+        application.updateScreen();
+    }
+    settle();
+    EXPECT_EQ(application.state->workloadCounter, workloads + 3);
+    const Shot paused = takeShot(window);
+    // The native-sampler tint of a call without tiles, grey at half alpha,
+    // lies over the second call's pixels: each channel c becomes c / 2 + 1/8.
+    const uint32_t before = overlaid.at(px, py), after = paused.at(px, py);
+    EXPECT_NE(after, before) << "the repeated frame carries the tint";
+    for (int shift : {0, 8, 16}) {
+        const double c = double((before >> shift) & 0xFF) / 255.0;
+        EXPECT_NEAR(double((after >> shift) & 0xFF), (c * 0.5 + 0.125) * 255.0, 2.0) << "channel at bit " << shift;
+    }
+    EXPECT_EQ(paused.at(600, 300), overlaid.at(600, 300)); // the first call is never tinted
+
+    key(SDL_SCANCODE_F4);
+    application.updateScreen();
+    EXPECT_FALSE(application.state->debugger.paused);
+    Lumir::ui::setRecorder(nullptr);
+    application.end();
 }
 
 } // namespace
