@@ -33,19 +33,37 @@ bool DrawCall::identityRectScale() const {
     return unit(rectDsdx) && unit(rectDtdy);
 }
 
-CommandWarning CommandWarning::format(const char *fmt, ...) {
-    CommandWarning warning;
-    va_list args;
-    va_start(args, fmt);
+namespace {
+
+std::string vformatString(const char *fmt, va_list args) {
     va_list measure;
     va_copy(measure, args);
     const int length = vsnprintf(nullptr, 0, fmt, measure);
     va_end(measure);
+    std::string text;
     if (length > 0) {
-        warning.message.resize(size_t(length));
+        text.resize(size_t(length));
         // The string's buffer holds length + 1 bytes, so the terminator fits.
-        vsnprintf(warning.message.data(), size_t(length) + 1, fmt, args);
+        vsnprintf(text.data(), size_t(length) + 1, fmt, args);
     }
+    return text;
+}
+
+} // namespace
+
+std::string formatString(const char *fmt, ...) {
+    va_list args;
+    va_start(args, fmt);
+    std::string text = vformatString(fmt, args);
+    va_end(args);
+    return text;
+}
+
+CommandWarning CommandWarning::format(const char *fmt, ...) {
+    CommandWarning warning;
+    va_list args;
+    va_start(args, fmt);
+    warning.message = vformatString(fmt, args);
     va_end(args);
     return warning;
 }

@@ -156,6 +156,9 @@ struct DrawCallTile {
 };
 static_assert(sizeof(DrawCallTile) == 72);
 
+// printf into a string.
+std::string formatString(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+
 struct CommandWarning {
     enum Type : uint32_t { Tile = 1, Call = 2, Load = 3 };
     uint32_t type = 0;
