@@ -153,6 +153,12 @@ bool CollapsingHeader(const char *label, ImGuiTreeNodeFlags flags) {
     return recorded(label, ItemKind::Header, [&] { return ImGui::CollapsingHeader(label, flags); });
 }
 
+bool TreeNode(const char *label, ImGuiTreeNodeFlags flags) {
+    return recorded(label, ItemKind::Header, [&] { return ImGui::TreeNodeEx(label, flags); });
+}
+
+void TreePop() { ImGui::TreePop(); }
+
 bool BeginChild(const char *id, const ImVec2 &size) {
     const bool open = ImGui::BeginChild(id, size);
     pushScope(id);
@@ -178,6 +184,12 @@ void EndCombo() {
 
 bool BeginPopupModal(const char *name) {
     const bool open = ImGui::BeginPopupModal(name, nullptr, ImGuiWindowFlags_AlwaysAutoResize);
+    if (open) pushScope(name);
+    return open;
+}
+
+bool BeginPopup(const char *name) {
+    const bool open = ImGui::BeginPopup(name);
     if (open) pushScope(name);
     return open;
 }

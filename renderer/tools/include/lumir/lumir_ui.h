@@ -73,6 +73,9 @@ bool InputInt(const char *label, int32_t *value, int32_t step = 1, int32_t stepF
 bool InputDouble(const char *label, double *value, const char *format = "%.6f");
 bool ColorEdit3(const char *label, float *rgb, ImGuiColorEditFlags flags = 0);
 bool CollapsingHeader(const char *label, ImGuiTreeNodeFlags flags = 0);
+// Recorded as a header; TreePop only after a true TreeNode.
+bool TreeNode(const char *label, ImGuiTreeNodeFlags flags = 0);
+void TreePop();
 
 // Scopes: each opened one must be closed (End* only after a true Begin* for
 // combos and popups, always for children).
@@ -81,6 +84,7 @@ void EndChild();
 bool BeginCombo(const char *label, const char *preview);
 void EndCombo();
 bool BeginPopupModal(const char *name);
+bool BeginPopup(const char *name);
 void EndPopup();
 // Tabs: the tab bar and an open tab are scopes of their own ("##tabs/Render").
 bool BeginTabBar(const char *id);
