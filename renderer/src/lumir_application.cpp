@@ -260,12 +260,9 @@ Application::SetupResult Application::setup(uint32_t threadId) {
     rasterShaderCache->setup(device.get(), renderInterface->getCapabilities().shaderFormat, shaderLibrary.get(),
                              multisampling);
 
-    textureCache =
-        std::make_unique<TextureCache>(textureDirectWorker.get(), textureCopyWorker.get(), shaderLibrary.get());
-    {
-        std::lock_guard lock(textureCache->textureMapMutex);
-        textureCache->textureMap.replacementMap.maxPoolBytes = sizes.replacementPoolBytes;
-    }
+    textureCache = std::make_unique<TextureCache>(textureDirectWorker.get(), textureCopyWorker.get(),
+                                                  shaderLibrary.get(), sizes.textureThreads);
+    textureCache->setReplacementPoolMaxSize(sizes.replacementPoolBytes);
 
     sharedQueueResources = std::make_unique<SharedQueueResources>();
     SharedQueueResources &shared = *sharedQueueResources;

@@ -144,7 +144,8 @@ struct TextureCache::GPUObjects {
     std::vector<std::unique_ptr<TextureDecodeDescriptorSet>> descriptorSets;
 };
 
-TextureCache::TextureCache(RenderWorker *directWorker, RenderWorker *copyWorker, ShaderLibrary *shaderLibrary)
+TextureCache::TextureCache(RenderWorker *directWorker, RenderWorker *copyWorker, ShaderLibrary *shaderLibrary,
+                           uint32_t streamThreadCount)
     : directWorker(directWorker), copyWorker(copyWorker), shaderLibrary(shaderLibrary) {
     if (directWorker != nullptr && copyWorker != nullptr) {
         gpu = std::make_unique<GPUObjects>();
@@ -157,15 +158,31 @@ TextureCache::TextureCache(RenderWorker *directWorker, RenderWorker *copyWorker,
     }
     uploadThreadRunning = true;
     uploadThread = std::thread([this] { uploadThreadLoop(); });
+    {
+        std::lock_guard lock(streamDescQueueMutex);
+        activeStreamThreads = int32_t(streamThreadCount);
+    }
+    for (uint32_t i = 0; i < streamThreadCount; i++) {
+        streamThreads.push_back(std::make_unique<StreamThread>(this));
+    }
 }
 
 TextureCache::~TextureCache() {
+    waitForAllStreamThreads(true);
+    streamThreads.clear();
     {
         std::lock_guard lock(uploadQueueMutex);
         uploadThreadRunning = false;
     }
     uploadQueueChanged.notify_all();
     uploadThread.join();
+    // The replacement map hands its textures back instead of deleting them.
+    streamResultQueue.clear();
+    std::vector<Texture *> replacements;
+    textureMap.replacementMap.clear(replacements);
+    for (Texture *texture : replacements) {
+        delete texture;
+    }
     if (gpu) {
         gpu->descriptorSets.clear();
         gpu->tmemUploadBuffers.clear();

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -119,7 +120,9 @@ class TextureCache : public TextureUploadQueue {
 public:
     // Without workers (null) uploads are entered into the map with no GPU
     // objects; the CPU-side behaviour is otherwise the same.
-    TextureCache(RenderWorker *directWorker, RenderWorker *copyWorker, ShaderLibrary *shaderLibrary);
+    // `streamThreadCount` "Lumir Stream" threads load streamed replacements.
+    TextureCache(RenderWorker *directWorker, RenderWorker *copyWorker, ShaderLibrary *shaderLibrary,
+                 uint32_t streamThreadCount = 1);
     ~TextureCache() override;
     TextureCache(const TextureCache &) = delete;
     TextureCache &operator=(const TextureCache &) = delete;
@@ -182,7 +185,103 @@ public:
     std::mutex textureMapMutex;
     int32_t lockCounter = 0;
 
+    // --- Replacement streaming ---------------------------------------------
+    // Replacements are found for every new texture on the upload thread, then
+    // loaded at once (stall, preload) or requested from the stream threads
+    // (stream), newest request first, while a low-mip image or nothing stands
+    // in. Streamed images come back through streamResultQueue and are entered
+    // by the next upload batch.
+    //
+    // Pack state (the replacement map's file systems, resolved paths, stream
+    // sets and waiting maps) is read and written by the upload thread only
+    // under textureMapMutex, and stream requests are queued only under it.
+    // So a caller that holds textureMapMutex and has called
+    // waitForAllStreamThreads(true) knows that no stream thread reads a file
+    // system and none will until it releases the mutex: that is the moment to
+    // replace or empty the pack state, streamResultQueue and resolvedPathQueue.
+    struct StreamDescription {
+        uint32_t fileSystemIndex = 0;
+        std::string relativePath;
+        bool fromPreload = false; // queued by pack loading for a path to preload
+    };
+    struct StreamResult {
+        std::unique_ptr<Texture> texture;
+        uint32_t fileSystemIndex = 0;
+        std::string relativePath;
+        bool fromPreload = false;
+    };
+    class StreamThread {
+    public:
+        explicit StreamThread(TextureCache *textureCache);
+        // Stops the thread after the request it is loading, if any.
+        ~StreamThread();
+        StreamThread(const StreamThread &) = delete;
+        StreamThread &operator=(const StreamThread &) = delete;
+
+    private:
+        void loop();
+
+        std::unique_ptr<RenderWorker> worker; // null when the cache has no GPU
+        TextureCache *textureCache;
+        std::thread thread;
+        std::atomic<bool> threadRunning{false};
+        std::unique_ptr<orvane::RenderBuffer> uploadBuffer; // staging of the last image loaded
+        std::vector<uint8_t> fileBytes;
+    };
+
+    // Appends the resolved path that replaces the texture, if any: the last
+    // pack that has one wins; packs of older hash versions are matched by
+    // hashing the TMEM bytes again in their version. With a filterHash, only
+    // packs whose hash of the texture equals it are asked. Caller holds
+    // textureMapMutex.
+    void addResolvedPaths(uint64_t hash, uint32_t width, uint32_t height, uint32_t tlut, const LoadTile &loadTile,
+                          const std::vector<uint8_t> &bytesTMEM, bool decodeTMEM,
+                          std::vector<ReplacementResolvedPath> &resolvedPaths, uint64_t filterHash);
+    // Returns once no stream thread is loading; with clearQueue the pending
+    // requests are dropped first.
+    void waitForAllStreamThreads(bool clearQueue);
+    // Returns once every stream request, streamed result and queued
+    // replacement has been entered by the upload thread.
+    void waitForReplacementsIdle();
+    void addStreamLoadTime(uint64_t microseconds);
+    // Microseconds, 0 before the first measured load.
+    uint64_t getAverageStreamLoadTime();
+    void resetStreamPerformanceCounters();
+    void setReplacementPoolMaxSize(uint64_t bytes);
+    void getReplacementPoolStats(uint64_t &used, uint64_t &cached, uint64_t &max);
+
+    std::deque<StreamDescription> streamDescQueue; // appended at the back, taken from the back
+    std::mutex streamDescQueueMutex;                // guards streamDescQueue and activeStreamThreads
+    std::condition_variable streamDescQueueChanged; // wakes the stream threads
+    std::condition_variable streamThreadsIdle;      // a stream thread started waiting for work
+    int32_t activeStreamThreads = 0;                // stream threads not waiting for work
+    std::vector<std::unique_ptr<StreamThread>> streamThreads;
+    std::mutex streamPerformanceMutex;
+    uint64_t streamLoadTimeTotal = 0; // microseconds
+    uint64_t streamLoadCount = 0;
+    // Both under uploadQueueMutex; the upload thread enters them in its next batch.
+    std::vector<ReplacementResolvedPath> resolvedPathQueue;
+    std::vector<StreamResult> streamResultQueue;
+
 private:
+    struct ReplacementBatch;
+    // The image of a pack file, with its GPU upload recorded into
+    // `commandList` when there is a device; null when it is not an image or
+    // is refused (the reason printed with the pack and the file).
+    std::unique_ptr<Texture> loadReplacementImage(orvane::RenderDevice *device, orvane::RenderCommandList *commandList,
+                                                  const std::vector<uint8_t> &bytes,
+                                                  std::unique_ptr<orvane::RenderBuffer> &uploadBuffer,
+                                                  uint32_t fileSystemIndex, const std::string &relativePath);
+    // Upload-thread steps of a batch, under textureMapMutex.
+    void takeStreamResults(ReplacementBatch &work);
+    void resolveReplacements(ReplacementBatch &work, orvane::RenderCommandList *copyList);
+    void applyReplacements(ReplacementBatch &work);
+    void queueStreamRequest(uint32_t fileSystemIndex, const std::string &relativePath, bool fromPreload);
+
+    std::atomic<uint64_t> replacementImageBudget{0}; // the pool budget, read by the stream threads
+    bool batchRunning = false;                       // under uploadQueueMutex
+    // --- end of replacement streaming ----------------------------------------
+
     struct GPUObjects;
     void uploadThreadLoop();
     void processBatch(std::vector<TextureUpload> &batch);

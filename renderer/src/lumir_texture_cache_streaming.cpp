@@ -1,0 +1,283 @@
+// Replacement streaming: finding the pack image that replaces each texture,
+// loading it at once or on the "Lumir Stream" threads, and entering what
+// comes back into the texture map within the replacement pool's budget.
+#include <array>
+#include <cstdio>
+#include <cstring>
+
+#include "lumir/lumir_common.h"
+#include "lumir/lumir_render_worker.h"
+#include "lumir/lumir_texture_cache.h"
+
+namespace Lumir {
+
+// --- Stream threads ----------------------------------------------------------
+
+TextureCache::StreamThread::StreamThread(TextureCache *textureCache) : textureCache(textureCache) {
+    threadRunning = true;
+    if (textureCache->directWorker != nullptr) {
+        worker = std::make_unique<RenderWorker>(textureCache->directWorker->device, "Lumir Stream Worker",
+                                                orvane::RenderCommandListType::COPY);
+    }
+    thread = std::thread([this] { loop(); });
+}
+
+TextureCache::StreamThread::~StreamThread() {
+    {
+        // Under the mutex, so that the thread cannot miss the wake-up between
+        // its test and its wait.
+        std::lock_guard lock(textureCache->streamDescQueueMutex);
+        threadRunning = false;
+    }
+    textureCache->streamDescQueueChanged.notify_all();
+    thread.join();
+    uploadBuffer.reset();
+    worker.reset();
+}
+
+void TextureCache::StreamThread::loop() {
+    Thread::setCurrentThreadName("Lumir Stream");
+    TextureCache &cache = *textureCache;
+    while (threadRunning) {
+        StreamDescription description;
+        bool taken = false;
+        {
+            std::unique_lock lock(cache.streamDescQueueMutex);
+            cache.activeStreamThreads--;
+            cache.streamThreadsIdle.notify_all();
+            cache.streamDescQueueChanged.wait(lock,
+                                              [&] { return !threadRunning || !cache.streamDescQueue.empty(); });
+            cache.activeStreamThreads++;
+            if (threadRunning && !cache.streamDescQueue.empty()) {
+                // Newest first: what was asked for last is what is on screen now.
+                description = std::move(cache.streamDescQueue.back());
+                cache.streamDescQueue.pop_back();
+                taken = true;
+            }
+        }
+        if (!taken) {
+            continue;
+        }
+
+        // Pack state is only replaced while every stream thread waits for
+        // work (see the header), so the file system stays for this request.
+        const ReplacementMap &replacements = cache.textureMap.replacementMap;
+        const FileSystem *fileSystem = description.fileSystemIndex < replacements.fileSystems.size()
+                                           ? replacements.fileSystems[description.fileSystemIndex].get()
+                                           : nullptr;
+        ElapsedTimer timer;
+        bool read = false;
+        const uint64_t size = fileSystem != nullptr ? fileSystem->getSize(description.relativePath) : 0;
+        if (size > 0) {
+            fileBytes.resize(size);
+            read = fileSystem->load(description.relativePath, fileBytes.data(), size);
+        }
+        cache.addStreamLoadTime(uint64_t(std::max<int64_t>(timer.elapsedMicroseconds(), 0)));
+        if (!read) {
+            continue;
+        }
+
+        orvane::RenderCommandList *list = worker != nullptr ? worker->commandList.get() : nullptr;
+        if (list != nullptr) {
+            list->begin();
+        }
+        std::unique_ptr<Texture> texture =
+            cache.loadReplacementImage(worker != nullptr ? worker->device : nullptr, list, fileBytes, uploadBuffer,
+                                       description.fileSystemIndex, description.relativePath);
+        if (list != nullptr) {
+            list->end();
+            if (texture != nullptr) {
+                worker->execute();
+                worker->wait();
+            }
+        }
+        if (texture == nullptr) {
+            continue;
+        }
+        {
+            std::lock_guard lock(cache.uploadQueueMutex);
+            cache.streamResultQueue.push_back(StreamResult{std::move(texture), description.fileSystemIndex,
+                                                           std::move(description.relativePath),
+                                                           description.fromPreload});
+        }
+        cache.uploadQueueChanged.notify_all();
+    }
+}
+
+void TextureCache::waitForAllStreamThreads(bool clearQueue) {
+    std::unique_lock lock(streamDescQueueMutex);
+    if (clearQueue) {
+        streamDescQueue.clear();
+    }
+    streamThreadsIdle.wait(lock, [this] { return activeStreamThreads <= 0; });
+}
+
+void TextureCache::waitForReplacementsIdle() {
+    const auto uploadIdle = [this] {
+        return uploadQueue.empty() && resolvedPathQueue.empty() && streamResultQueue.empty() && !batchRunning;
+    };
+    for (;;) {
+        {
+            std::unique_lock lock(streamDescQueueMutex);
+            streamThreadsIdle.wait(lock, [this] { return streamDescQueue.empty() && activeStreamThreads <= 0; });
+        }
+        {
+            std::unique_lock lock(uploadQueueMutex);
+            uploadQueueFinished.wait(lock, uploadIdle);
+        }
+        // A batch may have queued requests and a stream thread posted results
+        // in between: only both idle at one moment is idle.
+        std::scoped_lock both(streamDescQueueMutex, uploadQueueMutex);
+        if (streamDescQueue.empty() && activeStreamThreads <= 0 && uploadIdle()) {
+            return;
+        }
+    }
+}
+
+void TextureCache::queueStreamRequest(uint32_t fileSystemIndex, const std::string &relativePath, bool fromPreload) {
+    {
+        std::lock_guard lock(streamDescQueueMutex);
+        streamDescQueue.push_back(StreamDescription{fileSystemIndex, relativePath, fromPreload});
+    }
+    streamDescQueueChanged.notify_all();
+}
+
+// --- Statistics and the pool ---------------------------------------------------
+
+void TextureCache::addStreamLoadTime(uint64_t microseconds) {
+    std::lock_guard lock(streamPerformanceMutex);
+    streamLoadTimeTotal += microseconds;
+    streamLoadCount++;
+}
+
+uint64_t TextureCache::getAverageStreamLoadTime() {
+    std::lock_guard lock(streamPerformanceMutex);
+    return streamLoadTimeTotal == 0 ? 0 : streamLoadTimeTotal / streamLoadCount;
+}
+
+void TextureCache::resetStreamPerformanceCounters() {
+    std::lock_guard lock(streamPerformanceMutex);
+    streamLoadTimeTotal = 0;
+    streamLoadCount = 0;
+}
+
+void TextureCache::setReplacementPoolMaxSize(uint64_t bytes) {
+    std::lock_guard lock(textureMapMutex);
+    textureMap.replacementMap.maxPoolBytes = bytes;
+    replacementImageBudget = bytes;
+}
+
+void TextureCache::getReplacementPoolStats(uint64_t &used, uint64_t &cached, uint64_t &max) {
+    std::lock_guard lock(textureMapMutex);
+    used = textureMap.replacementMap.usedPoolBytes;
+    cached = textureMap.replacementMap.cachedPoolBytes;
+    max = textureMap.replacementMap.maxPoolBytes;
+}
+
+// --- Images -------------------------------------------------------------------
+
+namespace {
+
+// The record of an image as the GPU path would make it, without GPU objects:
+// a cache without a device checks and measures images the same way.
+std::unique_ptr<Texture> describeImage(const std::vector<uint8_t> &bytes, const ReplacementImageLimits &limits,
+                                       std::string &error) {
+    constexpr uint32_t PNGMagic = 0x474E5089, DDSMagic = 0x20534444;
+    uint32_t magic = 0;
+    if (bytes.size() >= 4) {
+        std::memcpy(&magic, bytes.data(), 4);
+    }
+    ReplacementImageLayout layout;
+    if (magic == PNGMagic) {
+        std::vector<uint8_t> pixels;
+        uint32_t width = 0, height = 0;
+        if (!decodePNG(bytes.data(), bytes.size(), limits, pixels, width, height, error)) {
+            return nullptr;
+        }
+        layout = rgba32Layout(width, height, width * 4);
+    } else if (magic == DDSMagic) {
+        DDSHeader header;
+        if (!decodeDDSHeader(bytes.data(), bytes.size(), header, error) ||
+            !ddsLayout(header, bytes.size(), limits, layout, error)) {
+            return nullptr;
+        }
+    } else {
+        error = "the file is not an image";
+        return nullptr;
+    }
+    auto texture = std::make_unique<Texture>();
+    texture->format = layout.format;
+    texture->width = layout.width;
+    texture->height = layout.height;
+    texture->mipmaps = uint32_t(layout.levels.size());
+    texture->memorySize = layout.size;
+    return texture;
+}
+
+} // namespace
+
+std::unique_ptr<Texture> TextureCache::loadReplacementImage(orvane::RenderDevice *device,
+                                                            orvane::RenderCommandList *commandList,
+                                                            const std::vector<uint8_t> &bytes,
+                                                            std::unique_ptr<orvane::RenderBuffer> &uploadBuffer,
+                                                            uint32_t fileSystemIndex, const std::string &relativePath) {
+    const ReplacementImageLimits limits = replacementImageLimits(device, replacementImageBudget);
+    std::string error;
+    std::unique_ptr<Texture> texture =
+        device != nullptr
+            ? loadTextureFromBytes(device, commandList, bytes, uploadBuffer, nullptr, nullptr, limits, error)
+            : describeImage(bytes, limits, error);
+    if (texture == nullptr) {
+        const auto &directories = textureMap.replacementMap.replacementDirectories;
+        const std::string pack = fileSystemIndex < directories.size() ? directories[fileSystemIndex].dirOrZipPath
+                                                                       : "#" + std::to_string(fileSystemIndex);
+        fprintf(stderr, "%s\n", replacementImageMessage(pack, relativePath, error).c_str());
+    }
+    return texture;
+}
+
+// --- Finding replacements ------------------------------------------------------
+
+void TextureCache::addResolvedPaths(uint64_t hash, uint32_t width, uint32_t height, uint32_t tlut,
+                                   const LoadTile &loadTile, const std::vector<uint8_t> &bytesTMEM, bool decodeTMEM,
+                                   std::vector<ReplacementResolvedPath> &resolvedPaths, uint64_t filterHash) {
+    const ReplacementMap &replacements = textureMap.replacementMap;
+    const size_t packs = std::min(replacements.resolvedPathMaps.size(), replacements.resolvedHashVersions.size());
+    if (packs == 0) {
+        return;
+    }
+    // Hashes of the older versions are made only when a pack asks for one.
+    std::array<uint64_t, 5> versionHashes{};
+    std::array<bool, 5> hashed{};
+    std::array<uint8_t, 4096> tmem{};
+    bool tmemCopied = false;
+    const auto hashIn = [&](uint32_t version) -> uint64_t {
+        if (!decodeTMEM || version < 1 || version > 4) {
+            return hash;
+        }
+        if (!hashed[version]) {
+            if (!tmemCopied) {
+                // The hasher reads a whole TMEM; a short upload reads as zeros past its end.
+                std::memcpy(tmem.data(), bytesTMEM.data(), std::min(bytesTMEM.size(), tmem.size()));
+                tmemCopied = true;
+            }
+            versionHashes[version] =
+                TMEMHasher::hash(tmem.data(), loadTile, uint16_t(width), uint16_t(height), tlut, version);
+            hashed[version] = true;
+        }
+        return versionHashes[version];
+    };
+    for (size_t p = packs; p-- > 0;) {
+        const uint64_t packHash = hashIn(replacements.resolvedHashVersions[p]);
+        if (filterHash != 0 && filterHash != packHash) {
+            continue;
+        }
+        const auto found = replacements.resolvedPathMaps[p].find(packHash);
+        if (found != replacements.resolvedPathMaps[p].end()) {
+            resolvedPaths.push_back(found->second);
+            return;
+        }
+    }
+}
+
+} // namespace Lumir
