@@ -271,13 +271,18 @@ void TextureCache::uploadThreadLoop() {
     while (uploadThreadRunning) {
         {
             std::unique_lock lock(uploadQueueMutex);
-            uploadQueueChanged.wait(lock, [this] { return !uploadThreadRunning || !uploadQueue.empty(); });
+            uploadQueueChanged.wait(lock, [this] {
+                return !uploadThreadRunning || !uploadQueue.empty() || !resolvedPathQueue.empty() ||
+                       !streamResultQueue.empty();
+            });
             if (!uploadThreadRunning) {
                 break;
             }
             // The queue keeps its entries until the batch is in the map, so
-            // that waitForGPUUploads sees them as pending.
+            // that waitForGPUUploads sees them as pending. Resolved paths and
+            // stream results are taken later, together with the pack state.
             batch = uploadQueue;
+            batchRunning = true;
         }
 
         processBatch(batch);
@@ -286,6 +291,7 @@ void TextureCache::uploadThreadLoop() {
             std::lock_guard lock(uploadQueueMutex);
             uploadQueue.erase(uploadQueue.begin(), uploadQueue.begin() + ptrdiff_t(batch.size()));
             batchesDone++;
+            batchRunning = false;
         }
         uploadQueueFinished.notify_all();
     }
@@ -313,7 +319,25 @@ void TextureCache::processBatch(std::vector<TextureUpload> &batch) {
         additions.push_back(std::move(texture));
     }
 
-    if (gpu && count > 0) {
+    RenderCommandList *copyList = gpu ? copyWorker->commandList.get() : nullptr;
+    if (copyList != nullptr) {
+        copyList->begin();
+    }
+    // Replacement textures this batch records or attaches stay alive until
+    // it ends, even when the packs are cleared meanwhile.
+    incrementLock();
+    ReplacementBatch replacements;
+    {
+        std::lock_guard lock(textureMapMutex);
+        takeStreamResults(replacements);
+        for (const TextureUpload &upload : batch) {
+            addResolvedPaths(upload.hash, uint32_t(upload.width), uint32_t(upload.height), upload.tlut,
+                             upload.loadTile, upload.bytesTMEM, upload.decodeTMEM, replacements.resolvedPaths, 0);
+        }
+        resolveReplacements(replacements, copyList);
+    }
+
+    if (gpu) {
         RenderDevice *copyDevice = copyWorker->device;
         RenderDevice *directDevice = directWorker->device;
         {
@@ -327,11 +351,9 @@ void TextureCache::processBatch(std::vector<TextureUpload> &batch) {
             gpu->descriptorSets.push_back(std::make_unique<TextureDecodeDescriptorSet>(directDevice));
         }
 
-        RenderCommandList *copyList = copyWorker->commandList.get();
-        copyList->begin();
         std::vector<RenderTextureBarrier> barriers;
         std::vector<RenderTextureBarrier> decodeBarriers;
-        std::vector<RenderTextureBarrier> finalBarriers;
+        std::vector<RenderTextureBarrier> &finalBarriers = replacements.finalBarriers;
         for (size_t i = 0; i < count; i++) {
             const TextureUpload &upload = batch[i];
             Texture &texture = *additions[i];
@@ -353,7 +375,9 @@ void TextureCache::processBatch(std::vector<TextureUpload> &batch) {
             }
             barriers.push_back({texture.tmem.get(), RenderTextureLayout::COPY_DEST});
         }
-        copyList->barriers(RenderBarrierStage::COPY, nullptr, 0, barriers.data(), uint32_t(barriers.size()));
+        if (!barriers.empty()) {
+            copyList->barriers(RenderBarrierStage::COPY, nullptr, 0, barriers.data(), uint32_t(barriers.size()));
+        }
 
         for (size_t i = 0; i < count; i++) {
             const TextureUpload &upload = batch[i];
@@ -385,7 +409,9 @@ void TextureCache::processBatch(std::vector<TextureUpload> &batch) {
         RenderCommandList *directList = directWorker->commandList.get();
         directList->begin();
         const RenderBarrierStages computeStages = RenderBarrierStage::GRAPHICS | RenderBarrierStage::COMPUTE;
-        directList->barriers(computeStages, nullptr, 0, decodeBarriers.data(), uint32_t(decodeBarriers.size()));
+        if (!decodeBarriers.empty()) {
+            directList->barriers(computeStages, nullptr, 0, decodeBarriers.data(), uint32_t(decodeBarriers.size()));
+        }
         for (size_t i = 0; i < count; i++) {
             const TextureUpload &upload = batch[i];
             if (!upload.decodeTMEM) {
@@ -409,17 +435,22 @@ void TextureCache::processBatch(std::vector<TextureUpload> &batch) {
                                                         directWorker->commandFence.get());
         directWorker->wait();
     }
+    replacements.uploadBuffers.clear();
 
-    // The whole batch becomes visible in one step.
-    std::lock_guard lock(textureMapMutex);
-    for (size_t i = 0; i < count; i++) {
-        // One upload per hash is the queue's contract; a repeat is dropped
-        // rather than leaving a second slot behind the same hash.
-        if (textureMap.hashMap.count(batch[i].hash) != 0) {
-            continue;
+    {
+        // The whole batch becomes visible in one step.
+        std::lock_guard lock(textureMapMutex);
+        for (size_t i = 0; i < count; i++) {
+            // One upload per hash is the queue's contract; a repeat is dropped
+            // rather than leaving a second slot behind the same hash.
+            if (textureMap.hashMap.count(batch[i].hash) != 0) {
+                continue;
+            }
+            textureMap.add(batch[i].hash, batch[i].creationFrame, std::move(additions[i]));
         }
-        textureMap.add(batch[i].hash, batch[i].creationFrame, std::move(additions[i]));
+        applyReplacements(replacements);
     }
+    decrementLock();
 }
 
 } // namespace Lumir

@@ -274,9 +274,160 @@ void TextureCache::addResolvedPaths(uint64_t hash, uint32_t width, uint32_t heig
         }
         const auto found = replacements.resolvedPathMaps[p].find(packHash);
         if (found != replacements.resolvedPathMaps[p].end()) {
+            // Attached under the texture's own hash: a pack of an older
+            // version knows the texture by another one.
             resolvedPaths.push_back(found->second);
+            resolvedPaths.back().hash = hash;
             return;
         }
+    }
+}
+
+// --- The upload thread's replacement steps -----------------------------------------
+
+void TextureCache::takeStreamResults(ReplacementBatch &work) {
+    {
+        // Taken together with the pack state (textureMapMutex is held), so
+        // that nothing queued for packs that were cleared since is entered.
+        std::lock_guard lock(uploadQueueMutex);
+        work.resolvedPaths = std::move(resolvedPathQueue);
+        resolvedPathQueue.clear();
+        work.streamResults = std::move(streamResultQueue);
+        streamResultQueue.clear();
+    }
+    ReplacementMap &replacements = textureMap.replacementMap;
+    for (StreamResult &result : work.streamResults) {
+        const uint32_t index = result.fileSystemIndex;
+        if (index >= replacements.fileSystems.size()) {
+            textureMap.evictedTextures.push_back(std::move(result.texture));
+            continue;
+        }
+        Texture *texture = result.texture.release();
+        replacements.addLoadedTexture(texture, index, result.relativePath, !result.fromPreload);
+        // A file already loaded keeps its first image; the map hands this one back.
+        if (result.fromPreload && replacements.getFromRelativePath(index, result.relativePath) == texture) {
+            replacements.usedPoolBytes += texture->memorySize;
+            replacements.cachedPoolBytes += texture->memorySize;
+        }
+        if (texture->texture != nullptr) {
+            work.finalBarriers.push_back({texture->texture.get(), orvane::RenderTextureLayout::SHADER_READ});
+        }
+        if (index < replacements.streamWaitingMaps.size()) {
+            auto &waiting = replacements.streamWaitingMaps[index];
+            const auto [first, last] = waiting.equal_range(result.relativePath);
+            for (auto it = first; it != last; ++it) {
+                work.resolvedPaths.push_back(it->second);
+            }
+            waiting.erase(first, last);
+        }
+    }
+}
+
+void TextureCache::resolveReplacements(ReplacementBatch &work, orvane::RenderCommandList *copyList) {
+    ReplacementMap &replacements = textureMap.replacementMap;
+    orvane::RenderDevice *device = copyList != nullptr ? copyWorker->device : nullptr;
+    const auto shaderRead = [&](Texture *texture) {
+        if (texture->texture != nullptr) {
+            work.finalBarriers.push_back({texture->texture.get(), orvane::RenderTextureLayout::SHADER_READ});
+        }
+    };
+    for (const ReplacementResolvedPath &resolved : work.resolvedPaths) {
+        const uint32_t index = resolved.fileSystemIndex;
+        const std::string &path = resolved.relativePath;
+        if (index >= replacements.fileSystems.size()) {
+            continue;
+        }
+        Texture *texture = nullptr;
+        Texture *lowMip = nullptr;
+        const auto loaded =
+            replacements.loadedTextureMap.find(ReplacementMap::hashFromRelativePath(index, path));
+        if (loaded != replacements.loadedTextureMap.end()) {
+            // A null texture is a file that failed before: it is not read again.
+            texture = loaded->second.texture;
+            if (texture == nullptr) {
+                continue;
+            }
+        } else if (resolved.operation == ReplacementOperation::Stream) {
+            const auto found = replacements.lowMipCacheTextures.find(path);
+            if (found != replacements.lowMipCacheTextures.end() && found->second.texture != nullptr) {
+                lowMip = found->second.texture;
+                if (!found->second.used) {
+                    shaderRead(lowMip);
+                    found->second.used = true;
+                }
+            }
+            if (index < replacements.streamedPathSets.size() && replacements.streamedPathSets[index].insert(path).second) {
+                queueStreamRequest(index, path, false);
+            }
+            if (index < replacements.streamWaitingMaps.size()) {
+                replacements.streamWaitingMaps[index].emplace(path, resolved);
+            }
+            if (lowMip == nullptr) {
+                continue;
+            }
+            texture = lowMip;
+        } else {
+            // Stall, Preload and an unresolved Auto load the file now.
+            const FileSystem &fileSystem = *replacements.fileSystems[index];
+            const uint64_t size = fileSystem.getSize(path);
+            if (size == 0) {
+                continue;
+            }
+            work.fileBytes.resize(size);
+            std::unique_ptr<Texture> image;
+            if (fileSystem.load(path, work.fileBytes.data(), size)) {
+                work.uploadBuffers.emplace_back();
+                image = loadReplacementImage(device, copyList, work.fileBytes, work.uploadBuffers.back(), index, path);
+            }
+            if (image == nullptr) {
+                replacements.addLoadedTexture(nullptr, index, path, true);
+                continue;
+            }
+            texture = image.release();
+            const bool preload = resolved.operation == ReplacementOperation::Preload;
+            replacements.addLoadedTexture(texture, index, path, !preload);
+            if (preload) {
+                replacements.usedPoolBytes += texture->memorySize;
+                replacements.cachedPoolBytes += texture->memorySize;
+            }
+            shaderRead(texture);
+        }
+        ReplacementBatch::Addition addition;
+        addition.hash = resolved.hash;
+        addition.texture = texture;
+        addition.shift = resolved.shift;
+        addition.lowMip = texture == lowMip;
+        addition.fileSystemIndex = index;
+        addition.relativePath = path;
+        work.additions.push_back(std::move(addition));
+    }
+}
+
+void TextureCache::applyReplacements(ReplacementBatch &work) {
+    ReplacementMap &replacements = textureMap.replacementMap;
+    for (const ReplacementBatch::Addition &addition : work.additions) {
+        // The packs may have been cleared or reloaded since the batch resolved
+        // its paths: attach only images the replacement map still holds.
+        const Texture *held = nullptr;
+        if (addition.lowMip) {
+            const auto found = replacements.lowMipCacheTextures.find(addition.relativePath);
+            held = found != replacements.lowMipCacheTextures.end() ? found->second.texture : nullptr;
+        } else {
+            held = replacements.getFromRelativePath(addition.fileSystemIndex, addition.relativePath);
+        }
+        if (held != addition.texture) {
+            continue;
+        }
+        // A slot references every pool image it shows, whatever the operation
+        // that attached it: an image a slot shows unreferenced could be
+        // dropped from the pool under it.
+        const bool evictable = !addition.lowMip && replacements.evictableTextureMap.count(addition.texture) != 0;
+        textureMap.replace(addition.hash, addition.texture, addition.shift == ReplacementShift::Half, evictable);
+    }
+    std::vector<Texture *> toDelete;
+    replacements.evict(toDelete);
+    for (Texture *texture : toDelete) {
+        textureMap.evictedTextures.emplace_back(texture);
     }
 }
 

@@ -229,11 +229,11 @@ public:
         std::vector<uint8_t> fileBytes;
     };
 
-    // Appends the resolved path that replaces the texture, if any: the last
-    // pack that has one wins; packs of older hash versions are matched by
-    // hashing the TMEM bytes again in their version. With a filterHash, only
-    // packs whose hash of the texture equals it are asked. Caller holds
-    // textureMapMutex.
+    // Appends the resolved path that replaces the texture, if any, with the
+    // texture's own hash: the last pack that has one wins; packs of older
+    // hash versions are matched by hashing the TMEM bytes again in their
+    // version. With a filterHash, only packs whose hash of the texture equals
+    // it are asked. Caller holds textureMapMutex.
     void addResolvedPaths(uint64_t hash, uint32_t width, uint32_t height, uint32_t tlut, const LoadTile &loadTile,
                           const std::vector<uint8_t> &bytesTMEM, bool decodeTMEM,
                           std::vector<ReplacementResolvedPath> &resolvedPaths, uint64_t filterHash);
@@ -264,7 +264,23 @@ public:
     std::vector<StreamResult> streamResultQueue;
 
 private:
-    struct ReplacementBatch;
+    // The replacement work of one upload batch.
+    struct ReplacementBatch {
+        struct Addition {
+            uint64_t hash = 0;
+            Texture *texture = nullptr;
+            ReplacementShift shift = ReplacementShift::Auto;
+            bool lowMip = false;
+            uint32_t fileSystemIndex = 0;
+            std::string relativePath;
+        };
+        std::vector<StreamResult> streamResults;
+        std::vector<ReplacementResolvedPath> resolvedPaths;
+        std::vector<Addition> additions;
+        std::vector<orvane::RenderTextureBarrier> finalBarriers;
+        std::vector<std::unique_ptr<orvane::RenderBuffer>> uploadBuffers; // staging of the images loaded at once
+        std::vector<uint8_t> fileBytes;
+    };
     // The image of a pack file, with its GPU upload recorded into
     // `commandList` when there is a device; null when it is not an image or
     // is refused (the reason printed with the pack and the file).
