@@ -7,9 +7,10 @@
 //
 // Reports the stream threads' average load time per file (the measure the
 // inspector shows), the time until all 2,000 were in the texture map, and the
-// displayed frames drawn meanwhile: median, maximum and maximum over median.
-// Goal: frames never wait on stream work, the longest at most twice the
-// median.
+// displayed frames drawn meanwhile: median, maximum and maximum over median,
+// next to the same frames drawn just before without streaming (the machine's
+// own spread). Goal: frames never wait on stream work, the longest at most
+// twice the median.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -107,6 +108,20 @@ void BM_Stream2000PNGsWhileDrawing(benchmark::State &state) {
         return;
     }
 
+    // The displayed frames of one render, the ring's set-up frames left out.
+    const auto appendFrames = [&](std::vector<double> &frames) {
+        const std::vector<double> &values = headless->ringDrawer()->frameTimes().values();
+        for (size_t f = 2; f < std::min<size_t>(values.size(), 60); f++) frames.push_back(values[f]);
+    };
+    std::vector<double> baseline;
+    for (int r = 0; r < 4; r++) {
+        if (!headless->render(request, frame, error)) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        appendFrames(baseline);
+    }
+
     const uint32_t streamThreads =
         Lumir::Application::computeSizes(std::max(std::thread::hardware_concurrency(), 1u), 0).textureThreads;
     std::vector<double> frames;
@@ -153,9 +168,7 @@ void BM_Stream2000PNGsWhileDrawing(benchmark::State &state) {
                 state.SkipWithError(error.c_str());
                 return;
             }
-            const std::vector<double> &values = headless->ringDrawer()->frameTimes().values();
-            // The first two frames of a run set up the ring's targets.
-            for (size_t f = 2; f < std::min<size_t>(values.size(), 60); f++) frames.push_back(values[f]);
+            appendFrames(frames);
         }
         waiter.join();
         state.SetIterationTime(loadMilliseconds / 1000.0);
@@ -163,12 +176,16 @@ void BM_Stream2000PNGsWhileDrawing(benchmark::State &state) {
         std::lock_guard lock(cache.textureMapMutex);
         loaded = cache.textureMap.replacementMap.loadedTextureMap.size();
     }
-    if (frames.empty()) {
+    if (frames.empty() || baseline.empty()) {
         state.SkipWithError("no frame was drawn");
         return;
     }
     std::sort(frames.begin(), frames.end());
+    std::sort(baseline.begin(), baseline.end());
     const double median = frames[frames.size() / 2];
+    const double baselineMedian = baseline[baseline.size() / 2];
+    state.counters["baseline_median_ms"] = baselineMedian;
+    state.counters["baseline_max_over_median"] = baseline.back() / baselineMedian;
     state.counters["stream_threads"] = streamThreads;
     state.counters["files_loaded"] = double(loaded);
     state.counters["avg_stream_load_us"] = double(averageLoad);
