@@ -23,17 +23,22 @@ function(zarnet_add_test_suite)
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   set(labels unit)
   set(lock "")
+  set(timeout 300)
   if(ARG_DISPLAY)
     set(labels display)
     # One window test at a time: concurrent window tests on one Xvfb
     # display made SDL fall back to a window-less driver now and then.
     set(lock RESOURCE_LOCK x_display)
+    # Software Vulkan compiles every pipeline on the CPU: on a loaded machine a
+    # GPU test can take several times its usual minute. The limit only guards
+    # against hangs.
+    set(timeout 900)
   endif()
   # Discovery at test time keeps the build from running every test binary.
   gtest_discover_tests(${ARG_NAME}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${labels}" TIMEOUT 300 ${lock})
+    PROPERTIES LABELS "${labels}" TIMEOUT ${timeout} ${lock})
 endfunction()
 
 # libFuzzer targets for readers of outside input:

@@ -10,4 +10,4 @@ source "$root/scripts/test_env.sh"
 trap stop_test_display EXIT
 
 cd "$build"
-ctest --output-on-failure --parallel "${ZARNET_JOBS:-$(nproc)}" --timeout 600
+ctest --output-on-failure --parallel "${ZARNET_JOBS:-$(nproc)}" --timeout 900
