@@ -3,11 +3,12 @@
 // schedule runs 44 steps kept in the settings block; each step builds a
 // card of matches, starts them, takes their results and advances, with the
 // unlock pass wherever the schedule table asks for it.
-#include "prematch_calls.hpp"
+#include "match_list_screen.hpp"
 #include "prematch_settings.hpp"
 
 using namespace game_code::prematch::logic;
 using namespace game_code::prematch::settings;
+namespace ml = game_code::prematch::match_list;
 
 GAME_DECL(80032540);
 GAME_DECL(800F67F0);
@@ -47,55 +48,24 @@ constexpr uint32_t kPhaseEnd = 0x8000000, kUnlockAtCard = 0x4000000, kUnlockAtSt
 constexpr uint32_t kFirstType = 0x800B5D3E;   // type byte; 0x40 a league or bracket card
 constexpr uint32_t kFirstResult = 0x800B5D57; // result code
 
-// The match-list screen.
-constexpr uint32_t kObjects = 0x801774F4;    // word: 136-byte objects
-constexpr uint32_t kFocus = 0x801774E4, kMode = 0x801774EA;
-constexpr uint32_t kButtonRows = 0x80170524; // three kinds per row
-constexpr uint32_t kCaptions = 0x80178C1C;   // word: the caption panel's objects
+constexpr uint32_t kCaptions = 0x80178C1C; // word: the caption panel's objects
 constexpr uint32_t kPicksNeeded = 0x800A4164;
-constexpr uint32_t kFlags = 0x4A, kRow = 0x4C, kKind = 0x60, kLastRow = 0x62, kTemplate = 0x64;
 
 constexpr int32_t kScreen = 12, kScheduleEnd = 0x13, kMatchPanel = 0x12, kBoardPanel = 8;
 
-uint32_t object(const uint8_t* rdram, uint32_t k) { return u32(rdram, kObjects) + 136 * k; }
+uint32_t object(const uint8_t* rdram, uint32_t k) { return ml::screen_object(rdram, k); }
 uint32_t step(const uint8_t* rdram) { return u8(rdram, kStep); }
 uint32_t schedule_word(const uint8_t* rdram, uint32_t s) { return u32(rdram, kSchedule + 4 * s); }
 int32_t panel_id(const uint8_t* rdram) { return s16(rdram, st::kPanelId); }
-int32_t selection(const uint8_t* rdram) { return s8(rdram, kMatchSelection); }
 
 void or16(uint8_t* rdram, uint32_t a, uint16_t bits) { put16(rdram, a, uint16_t(u16(rdram, a) | bits)); }
 void and16(uint8_t* rdram, uint32_t a, uint16_t mask) { put16(rdram, a, uint16_t(u16(rdram, a) & mask)); }
 
-// Button row n: the code is kept whole, the three buttons take the kinds of
-// row n & 0x7F (none hides a button).
-void button_row(uint8_t* rdram, uint16_t n) {
-    put16(rdram, st::kButtonRow, n);
-    for (uint32_t k = 0; k < 3; ++k) {
-        const uint32_t o = object(rdram, 10 + k);
-        const uint16_t kind = u16(rdram, kButtonRows + 6 * (n & 0x7Fu) + 2 * k);
-        if (kind == 0) {
-            or16(rdram, o + kFlags, 0x0002);
-        } else {
-            and16(rdram, o + kFlags, 0xFFF0);
-            put16(rdram, o + kKind, kind);
-        }
-    }
-}
+void button_row(uint8_t* rdram, uint16_t n) { ml::apply_button_row(rdram, n); }
 
 // The list window around the selection, as when the screen was shown.
 void window_reset(uint8_t* rdram) {
-    const uint32_t list = object(rdram, 4);
-    const int32_t sel = selection(rdram);
-    if (sel < 2) {
-        put8(rdram, list + kRow, uint8_t(sel));
-        put16(rdram, list + kKind, 0x6900);
-    } else if (sel < int32_t(u16(rdram, list + kLastRow))) {
-        put8(rdram, list + kRow, 1);
-        put16(rdram, list + kKind, uint16_t(0x68FF + sel));
-    } else {
-        put8(rdram, list + kRow, 2);
-        put16(rdram, list + kKind, uint16_t(0x68FE + sel));
-    }
+    ml::place_window(rdram, ml::selection(rdram), int32_t(u16(rdram, ml::list_object(rdram) + ml::kLastRow)));
 }
 
 void reset_queue(uint8_t* rdram) { put16(rdram, st::kQueueCount, 0); }
@@ -121,14 +91,14 @@ struct Handler {
     void single_card() {
         PM_CALL(8014F748, 0, uint32_t(-40));
         const uint32_t list = object(rdram, 4);
-        or16(rdram, list + kFlags, 0x0008);
+        or16(rdram, list + st::object_field::kFlags, 0x0008);
         PM_CALL(8014F748, list, 1);
         PM_CALL_IN(80155ACC, ovl_c);
     }
 
     // The entrants of a league or bracket card from its first record.
     void board_entrants() {
-        put16(rdram, st::kEntrantCount, uint16_t(PM_CALL_IN(801544B0, ovl_c, kMatchRecords, 1)));
+        put16(rdram, st::kEntrantCount, uint16_t(PM_CALL_IN(801544B0, ovl_c, ml::kRecords, 1)));
         PM_CALL(80145CF8);
     }
 
@@ -138,7 +108,7 @@ struct Handler {
             put16(rdram, kPicksNeeded, 2);
             return kScheduleEnd;
         }
-        put16(rdram, kMode, 2);
+        ml::set_mode(rdram, 2);
         PM_CALL(8014FA6C, uint32_t(-2));
         if (u8(rdram, kCardReady) == 0) {
             button_row(rdram, 0x207);
@@ -195,7 +165,7 @@ struct Handler {
 
     // Starts or plays the selected match; bit 0x10 asks for the match itself.
     int32_t play(bool result_step) {
-        const int32_t sel = selection(rdram);
+        const int32_t sel = ml::selection(rdram);
         if (!result_step) return PM_CALL_IN(80154F7C, ovl_c, uint32_t(sel));
         PM_CALL_IN(80154F7C, ovl_c, uint32_t(sel | 0x10));
         PM_CALL(8014CD98, 0);
@@ -204,7 +174,7 @@ struct Handler {
             return kMatchPanel;
         }
         PM_CALL_IN(80155710, ovl_c, uint32_t(PM_CALL(8014E994)));
-        const uint8_t t = u8(rdram, kMatchRecords + kMatchRecordSize * uint32_t(sel) + 0x1E);
+        const uint8_t t = u8(rdram, ml::record(sel) + ml::kRecordType);
         const int32_t r = PM_CALL_IN(8015821C, ovl_c, t) != 0 ? unlock(0, 6, uint32_t(panel_id(rdram)), t, kScreen)
                                                               : unlock(0, 9, uint32_t(panel_id(rdram)), 0, kScreen);
         PM_CALL_IN(80155ACC, ovl_c);
@@ -223,9 +193,9 @@ struct Handler {
 
     int32_t build_card() {
         or16(rdram, u32(rdram, kCaptions) + 0x512, 2);
-        put16(rdram, kMode, 2);
+        ml::set_mode(rdram, 2);
         if (step(rdram) == 0) put8(rdram, kStep, 1);
-        PM_CALL(80032540, kMatchRecords, kMatchRecordsSize);
+        PM_CALL(80032540, ml::kRecords, ml::kListBytes);
         put8(rdram, kCardRow, uint8_t(PM_CALL_IN(80154E88, ovl_c, step(rdram), 0)));
         PM_CALL_IN(80154A3C, ovl_c, u8(rdram, kCardRow));
         put8(rdram, kCardReady, 1);
@@ -251,37 +221,38 @@ struct Handler {
     }
 
     void screen_reset() {
-        const int32_t k = s8(rdram, kSlotByte);
+        const int32_t k = ml::slot(rdram);
         // The slot byte comes with the save; one outside the three slots
         // names no slot object to style or to take the list's place from.
-        if (k >= 0 && k < 3) {
+        if (ml::slot_valid(k)) {
             PM_CALL(8014F858, uint32_t(k), 0);
-            const uint32_t tmpl = u32(rdram, object(rdram, 7 + uint32_t(k)) + kTemplate);
+            const uint32_t slot_object = object(rdram, ml::kFirstSlotObject + uint32_t(k));
+            const uint32_t tmpl = u32(rdram, slot_object + st::object_field::kTemplate);
             PM_CALL(8014F748, 0, uint32_t(int32_t(s16(rdram, tmpl + 2))));
         } else {
             static bool reported = false;
             report_once(reported, "reset its screen without a slot for slot byte", k);
         }
-        put16(rdram, kMode, 0);
+        ml::set_mode(rdram, 0);
         button_row(rdram, 0);
-        if (k >= 0 && k < 3) put16(rdram, kFocus, uint16_t(k + 7));
+        ml::set_focus(rdram, k + int32_t(ml::kFirstSlotObject));
         pop_return(rdram);
     }
 
     int32_t open_slot(uint32_t k) {
-        put8(rdram, kSlotByte, uint8_t(k));
+        put8(rdram, ml::kSlotByte, uint8_t(k));
         if (u16(rdram, kPlayerId) == 0) return PM_CALL_IN(80158318, ovl_c, 0x610);
-        if (u16(rdram, kMode) == 1) {
+        if (ml::mode(rdram) == 1) {
             button_row(rdram, step(rdram) > kLastStep - 1 ? 0xA08 : 0x207);
         } else {
-            put16(rdram, kMode, 2);
+            ml::set_mode(rdram, 2);
             const int32_t s = int32_t(step(rdram)) - (u8(rdram, kFirstResult) != 0 ? 1 : 0);
             put8(rdram, kCardRow, uint8_t(PM_CALL_IN(80154E88, ovl_c, uint32_t(s), 1)));
             PM_CALL_IN(801548CC, ovl_c, u8(rdram, kCardRow));
             button_row(rdram, 0x103);
         }
         PM_CALL(8014F858, k, 1);
-        put16(rdram, kFocus, 10);
+        ml::set_focus(rdram, 10);
         PM_CALL_IN(8015803C, ovl_c, uint32_t(-1));
         return kScreen;
     }
@@ -294,7 +265,7 @@ struct Handler {
 GAME_FUNC_IN(ovl_c, 80157EEC, 0x44) {
     const Saved fr = enter(rdram, ctx, 0x18);
     PM_CALL(80032540, kBlock, kBlockSize);
-    PM_CALL(80032540, kMatchRecords, kMatchRecordsSize);
+    PM_CALL(80032540, ml::kRecords, ml::kListBytes);
     PM_CALL(800F9810, 0);
     const int32_t r = PM_CALL_IN(80158318, ovl_c, 0x638);
     leave(rdram, ctx, fr);
@@ -329,7 +300,7 @@ GAME_FUNC_IN(ovl_c, 80158318, 0xCA4) {
         sound = 0x418;
         break;
     case 0x61A: case 0x61B: case 0x61C:
-        if (u8(rdram, object(rdram, 4) + kRow) < 3) {
+        if (u8(rdram, ml::list_object(rdram) + ml::kWindowRow) < 3) {
             r = h.play(code == 0x61C);
             sound = 0x402;
         } else {

@@ -4,11 +4,12 @@
 // announcement. An entry the challenge table names must be won first: the
 // pass sets up a challenge match against it and finishes on the next call,
 // after that match.
-#include "prematch_calls.hpp"
+#include "prematch_match_list.hpp"
 #include "prematch_settings.hpp"
 
 using namespace game_code::prematch::logic;
 using namespace game_code::prematch::settings;
+namespace ml = game_code::prematch::match_list;
 
 GAME_DECL(8000A270);
 GAME_DECL(800F46A4);
@@ -30,7 +31,6 @@ constexpr uint32_t kUnlocked = 0x800A3F90;   // availability bit numbers, 0xFF e
 constexpr uint32_t kChallenges = 0x80170F7C; // 4 bytes: bit, challenger, second, team nibble
 constexpr uint32_t kResumeA1 = 0x8009C194, kResumeA2 = 0x800A3144, kResumeA3 = 0x800A3408;
 constexpr uint32_t kSetupBytes = 0x80105B44; // by schedule word bits 18-19
-constexpr uint32_t kSlotHeaders = 0x80176400;
 constexpr uint16_t kChallengeFlag = 0x2000;
 constexpr int32_t kBits = 63;
 constexpr uint32_t kListMode = 5, kAfterMatch = 0;
@@ -79,8 +79,7 @@ struct Pass {
             const uint32_t w = u32(rdram, kSchedule + 4 * uint32_t(u8(rdram, kStep)));
             put8(rdram, st::kMatchSetup, u8(rdram, kSetupBytes + ((w >> 18) & 3)));
         } else if (nibble == 11) {
-            const int32_t slot = s8(rdram, kSlotByte);
-            put8(rdram, st::kMatchSetup, u8(rdram, kSlotHeaders + 34 * uint32_t(slot) + 0x1F));
+            put8(rdram, st::kMatchSetup, u8(rdram, ml::header(ml::slot(rdram)) + ml::kHeaderType));
         }
         put32(rdram, st::kRulesWord, 0);
         put32(rdram, st::kRequestArg1, a1);

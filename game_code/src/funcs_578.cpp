@@ -3,25 +3,23 @@
 // and the win/loss/draw standings of both sides; the standings of every
 // played pairing after a league or bracket; and whether the player has won
 // the event of a match record.
-#include "prematch_calls.hpp"
+#include "prematch_match_list.hpp"
 #include "prematch_settings.hpp"
 
 using namespace game_code::prematch::logic;
 using namespace game_code::prematch::settings;
+namespace ml = game_code::prematch::match_list;
 
 GAME_DECL(800F6474);
 GAME_DECL(800F9720);
-GAME_DECL(8011C8CC);
 GAME_DECL_IN(80151A08, ovl_c);
 GAME_DECL_IN(801551DC, ovl_c);
 GAME_DECL_IN(801553D0, ovl_c);
 
 namespace {
 
-constexpr uint32_t kPlaceWords = 0x8009FCF8; // + 28 (code - 1)
 constexpr uint32_t kPairings = 0x800A3180;   // 8 bytes each
 constexpr uint32_t kModeWord = 0x8009D5F0;   // 1 league, else bracket
-constexpr uint32_t kRoster = 40;
 constexpr int32_t kRankingPlaces = 40, kTeamPlaces = 18;
 constexpr uint8_t kCounterCap = 49;
 constexpr uint16_t kNoChangeFinish = 0xF6;
@@ -32,8 +30,8 @@ bool team_match(const uint8_t* rdram) { return (u16(rdram, st::kGameState) & 0x2
 // is the player's), or -1 when the code names none or the word is no place.
 int32_t named_place(const uint8_t* rdram, int32_t code) {
     if (code < 1 || code > 4) return -1;
-    const int32_t w = s32(rdram, kPlaceWords + 28 * uint32_t(code - 1));
-    return w >= 0 && w < int32_t(kRoster) ? w : -1;
+    const int32_t w = s32(rdram, ml::kPlaceWords + ml::kPlaceStride * uint32_t(code - 1));
+    return w >= 0 && w < ml::kRosterPlaces ? w : -1;
 }
 
 // The entry id of record-table side s (a team's first entry in a team match).
@@ -151,13 +149,13 @@ GAME_FUNC_IN(ovl_c, 801553D0, 0x340) {
 GAME_FUNC_IN(ovl_c, 80155710, 0x3BC) {
     const Saved fr = enter(rdram, ctx, 0x28);
     const int32_t code = int32_t(U32(ctx->r4));
-    const int32_t sel = s8(rdram, kMatchSelection);
-    const uint32_t rec = kMatchRecords + kMatchRecordSize * uint32_t(sel);
+    const int32_t sel = ml::selection(rdram);
+    const uint32_t rec = ml::record(sel);
     const uint8_t t = u8(rdram, rec + 0x1E);
     const int32_t player = u16(rdram, kPlayerId);
     // The selection comes from saved data: outside the ten records it names
     // no record, and the result is not written over what follows them.
-    const bool writable = sel >= 0 && sel < kMatchRecordCount;
+    const bool writable = ml::record_valid(sel);
     static bool reported = false;
     if (!writable && (code & 0xC0) == 0) report_once(reported, "booked no record for a selection outside the list", sel);
 
@@ -169,14 +167,7 @@ GAME_FUNC_IN(ovl_c, 80155710, 0x3BC) {
             put8(rdram, kStatus + 3 + (t & 1), s32(rdram, st::kParticipants) == player ? 5 : 3);
         }
     } else {
-        if (writable) PM_CALL(8011C8CC, rec + 0x34, uint32_t(code));
-        if (t == 2 && code != 5 && writable) {
-            const int32_t v = named_place(rdram, code);
-            if (v >= 0) {
-                put16(rdram, rec + 0x38, u16(rdram, st::kRosterIds + 2 * uint32_t(v)));
-                put8(rdram, rec + 0x37, uint8_t(u8(rdram, st::kRosterVariants + uint32_t(v)) + 1));
-            }
-        }
+        if (writable) ml::book_outcome(rdram, ctx, rec, code);
         const int32_t x = PM_CALL(8000A2B0, uint32_t(player));
         if ((t & 0x08) == 0 && (t & 0x30) != 0) {
             const uint32_t s = ((t & 0x30u) >> 4) - 1;

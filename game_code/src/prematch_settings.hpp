@@ -1,6 +1,7 @@
 // The schedule's words of the pre-match scene logic (ovl_c): the 482-byte
 // settings block that the save keeps (player entry, schedule step, status
-// bytes, lists, standings, holder slots) and the card of match records.
+// bytes, lists, standings, holder slots). The card of the schedule is the
+// match-list screen's ten match records (prematch_match_list.hpp).
 #pragma once
 
 #include <cstdint>
@@ -22,12 +23,6 @@ constexpr uint32_t kHolderFirst = 0x8009C39C, kHolderSecond = 0x8009C39E; // + s
 
 constexpr uint32_t kSchedule = 0x80105A80; // a word per step
 constexpr uint32_t kLastStep = 44;
-
-// The card: ten 58-byte match records, and the selected one.
-constexpr uint32_t kMatchRecords = 0x800B5D20, kMatchRecordSize = 58, kMatchRecordsSize = 580;
-constexpr int32_t kMatchRecordCount = 10;
-constexpr uint32_t kMatchSelection = 0x800A1B90; // s8
-constexpr uint32_t kSlotByte = 0x800A4AB4;       // s8: the save slot shown
 
 // One line on standard error the first time saved data asks for something
 // the schedule cannot do.

@@ -413,12 +413,13 @@ TEST_F(PrematchScheduleConfirm, CaptionCodesAndScreenReset) {
     EXPECT_EQ(w16(kQueueCount), 4);
     EXPECT_EQ(w32(kSound), 0x403u);
 
-    // A slot byte naming no slot styles nothing and keeps the focus.
+    // A slot byte naming no slot styles nothing; the focus follows it as on
+    // the match list.
     w8(kSlotByte, 0x80);
     w16(kFocus, 4);
     EXPECT_EQ(confirm(0x638), -1);
     EXPECT_TRUE(calls.empty());
-    EXPECT_EQ(w16(kFocus), 4);
+    EXPECT_EQ(w16(kFocus), uint16_t(-128 + 7));
     EXPECT_EQ(w16(kMode), 0);
     EXPECT_EQ(w32(kSound), 0x403u);
 }
