@@ -7,7 +7,4 @@
 // deletes its line here. One line per routine, in address order.
 #include "game_code/game_functions.h"
 
-GAME_PENDING_IN(801548CC, ovl_c)
-GAME_PENDING_IN(80154A3C, ovl_c)
-GAME_PENDING_IN(80154E88, ovl_c)
 GAME_PENDING_IN(80154F7C, ovl_c)
