@@ -7,4 +7,3 @@
 // deletes its line here. One line per routine, in address order.
 #include "game_code/game_functions.h"
 
-GAME_PENDING_IN(80154F7C, ovl_c)

@@ -5,5 +5,3 @@
 // line here).
 #include "game_code/game_functions.h"
 
-GAME_PENDING_IN(80155ACC, ovl_c)
-GAME_PENDING_IN(8015803C, ovl_c)
