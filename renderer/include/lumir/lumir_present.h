@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "lumir/lumir_debugger.h"
+#include "lumir/lumir_debugger_picking.h"
 #include "lumir/lumir_framebuffer.h"
 #include "lumir/lumir_framebuffer_pair.h"
 #include "lumir/lumir_vi.h"
@@ -72,6 +73,7 @@ struct DebuggerView {
     bool viewTransformGroups = false; // tint calls by transform group
     bool viewNativeSamplers = false;  // tint calls by native-sampler use
     CallIndices hoveredCall;          // keeps the picked-calls popup's highlight
+    DebuggerSelection selection;      // what the views and the popup point the panel at
 };
 
 } // namespace Lumir

@@ -1,5 +1,5 @@
-// The head of the display-list debugger's panel: pause, render limits, tints,
-// frame statistics and the free camera switch.
+// The display-list debugger's panel: pause, render limits, tints, frame
+// statistics and the free camera switch, then the workload's views.
 #include "lumir/lumir_debugger_panel.h"
 
 #include <imgui.h>
@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "lumir/lumir_debugger_views.h"
 #include "lumir/lumir_inspector_keys.h"
 #include "lumir/lumir_ui.h"
 #include "lumir/lumir_workload.h"
@@ -40,7 +41,6 @@ void countWorkload(const Workload *workload, uint32_t &pairs, uint32_t &calls) {
 } // namespace
 
 void inspectDebugger(DebuggerPanelContext &context, DrawCallKey &newPresetKey, bool &newPresetRequested) {
-    (void)newPresetKey;
     newPresetRequested = false;
     DebuggerView &view = *context.view;
     DebuggerRenderer &renderer = view.renderer;
@@ -82,7 +82,15 @@ void inspectDebugger(DebuggerPanelContext &context, DrawCallKey &newPresetKey, b
         switchOnFreeCamera(view.camera, *workload);
     }
 
+    if (workload != nullptr && context.vi != nullptr) {
+        DebuggerViewContext views{*context.vi,          *workload,
+                                  view.selection,       context.framebufferManager,
+                                  context.textureCache, context.texturePacks,
+                                  &newPresetKey,        &newPresetRequested};
+        drawDebuggerWorkloadViews(views);
+    }
     ui::EndChild();
+    view.selection.jumpToSelection = false;
 }
 
 } // namespace Lumir

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "lumir/lumir_application_window.h"
+#include "lumir/lumir_debugger_views.h"
 #include "lumir/lumir_game_editor.h"
 #include "lumir/lumir_inspector.h"
 #include "lumir/lumir_lighting_editor.h"
@@ -29,6 +30,12 @@ GameEditorContext bindGameEditor(State &state) {
     context.debugger.framebufferManager = &state.framebufferManager;
     context.debugger.textureCache = ext.textureCache;
     context.cameraController = &state.cameraController;
+    context.rightClick = [&state](float2 point) {
+        debuggerRightClick(state.debugger.selection, state.inspectedWorkload(), point);
+    };
+    context.checkPopup = [&state] {
+        return debuggerCheckPopup(state.debugger.selection, state.debugger.hoveredCall, state.inspectedWorkload());
+    };
     context.textureManager = &state.textureManager;
     if (application != nullptr) context.freeCameraClearRequest = &application->inspectorOpened;
 

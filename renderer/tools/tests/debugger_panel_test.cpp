@@ -1,6 +1,7 @@
 // The debugger panel's head on the headless UI driver: pause by button and
 // F4, the render limits kept inside the workload, the statistics lines, the
-// depth switch's availability and the free camera switch.
+// depth switch's availability, the free camera switch and the workload
+// views below them.
 #include <gtest/gtest.h>
 #include <imgui.h>
 
@@ -141,6 +142,23 @@ TEST_F(DebuggerPanel, TheFreeCameraSwitchSeedsFromThePerspectiveProjection) {
     ui.click(at("Free Camera Enabled"), body);
     EXPECT_FALSE(view.camera.enabled);
     EXPECT_EQ(view.camera.projMatrix, workload.drawData.projTransforms[0]);
+}
+
+TEST_F(DebuggerPanel, TheWorkloadViewsFollowAndOpenAtAJump) {
+    context.workload = nullptr;
+    view.selection.selectCall({0, 0, 1});
+    ui.frame(body);
+    EXPECT_FALSE(ui.has(at("VI"))) << "no workload, no views";
+    EXPECT_FALSE(view.selection.jumpToSelection) << "the panel ends the jump even without a workload";
+
+    context.workload = &workload;
+    fillWorkload(workload);
+    view.selection.selectCall({0, 0, 1});
+    ui.frame(body);
+    EXPECT_TRUE(ui.has(at("VI")));
+    EXPECT_TRUE(ui.has(at("0/0/1/Create draw call mod")));
+    EXPECT_FALSE(ui.has(at("0/0/0/Create draw call mod")));
+    EXPECT_FALSE(view.selection.jumpToSelection);
 }
 
 } // namespace

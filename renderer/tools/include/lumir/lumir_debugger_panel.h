@@ -10,6 +10,7 @@
 
 namespace Lumir {
 
+class DebuggerTexturePacks;
 class FramebufferManager;
 class TextureCache;
 struct Workload;
@@ -20,6 +21,8 @@ struct DebuggerPanelContext {
     Workload *workload = nullptr; // the workload the last full sync closed; null before any
     FramebufferManager *framebufferManager = nullptr;
     TextureCache *textureCache = nullptr;
+    // The replacement controls' pack operations; null: no editable pack.
+    DebuggerTexturePacks *texturePacks = nullptr;
 };
 
 // Draws the panel into the current window (display-list thread, inside an
