@@ -508,7 +508,8 @@ bool Application::sdlEventFilter(SDL_Event *event) {
         std::fprintf(stderr, "[qrv][inspector] SDL mouse event %u, developer %d, inspector %p\n", event->type,
                      int(userConfig.developerMode), static_cast<void *>(overlay_.get()));
     }
-    if (userConfig.developerMode && presentQueue != nullptr && state != nullptr) {
+    const bool overlayBusy = hooks.overlayBusy && hooks.overlayBusy();
+    if (userConfig.developerMode && presentQueue != nullptr && state != nullptr && !overlayBusy) {
         std::lock_guard lock(overlayMutex_);
         if (overlay_ != nullptr && overlay_->handleSdlEvent(event)) return true;
     }

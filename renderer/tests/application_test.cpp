@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "lumir/lumir_application.h"
+#include "lumir/lumir_present_queue.h"
 #include "lumir/lumir_state.h"
 #include "lumir_temp_folder.h"
 
@@ -213,7 +214,11 @@ struct EditingOverlay : Lumir::DeveloperOverlay {
     void newFrame() override {}
     void endFrame() override {}
     void draw(orvane::RenderCommandList *) override {}
-    bool handleSdlEvent(SDL_Event *) override { return false; }
+    bool handleSdlEvent(SDL_Event *) override {
+        events++;
+        return false;
+    }
+    int events = 0;
     void buildFrame(Lumir::State &state, Lumir::DeveloperEdits &edits) override {
         frames++;
         if (edit) edit(state, edits);
@@ -233,6 +238,7 @@ protected:
             return made;
         };
         hooks.updateMultisampling = [this] { rebuilds++; };
+        hooks.overlayBusy = [this] { return dialogOpen; };
         Lumir::ApplicationConfiguration configuration;
         configuration.useConfigurationFile = false;
         application = std::make_unique<Application>(core, configuration, hooks);
@@ -252,6 +258,7 @@ protected:
     std::unique_ptr<Application> application;
     EditingOverlay *overlay = nullptr;
     int rebuilds = 0;
+    bool dialogOpen = false;
 };
 
 TEST_F(InspectHandOver, WithoutAnOverlayNothingRuns) {
@@ -312,6 +319,22 @@ TEST_F(InspectHandOver, EnhancementAndEmulatorEditsAreHandedOverOnlyWhenMarked) 
     EXPECT_TRUE(application->sharedQueueResources->enhancement.f3dex.forceBranch);
     EXPECT_FALSE(settings().emulator.framebuffer.copyWithGPU);
     EXPECT_FALSE(settings().configurationChanged);
+}
+
+TEST_F(InspectHandOver, EventsPassTheOverlayByWhileItWaitsOnAFileDialog) {
+    openOverlay();
+    application->presentQueue = std::make_unique<Lumir::PresentQueue>();
+    SDL_Event motion{};
+    motion.type = SDL_MOUSEMOTION;
+    EXPECT_FALSE(application->sdlEventFilter(&motion));
+    EXPECT_EQ(overlay->events, 1);
+    dialogOpen = true;
+    EXPECT_FALSE(application->sdlEventFilter(&motion));
+    EXPECT_EQ(overlay->events, 1);
+    SDL_Event f1 = keyDown(SDL_SCANCODE_F1); // the developer keys still work
+    EXPECT_TRUE(application->sdlEventFilter(&f1));
+    EXPECT_EQ(application->overlay(), nullptr);
+    application->presentQueue.reset();
 }
 
 TEST_F(InspectHandOver, AChangedSampleCountRebuildsMultisamplingOnce) {

@@ -155,6 +155,9 @@ public:
         DeveloperOverlayFactory overlayFactory;
         // Replaces the multisampling rebuild (tests without a device).
         std::function<void()> updateMultisampling;
+        // True while the overlay's frame waits on a native file dialog: events
+        // then pass the overlay by instead of waiting for its lock.
+        std::function<bool()> overlayBusy;
     };
 
     // The thread counts and the replacement pool of the set-up.

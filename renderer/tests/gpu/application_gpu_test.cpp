@@ -357,6 +357,10 @@ TEST_F(ApplicationOnLavapipe, F1OpensTheGameEditorAndF4RepeatsThePausedFrameWith
         }
     }
     EXPECT_GT(changed, 0);
+    // Lavapipe has no programmable sample locations: no antialiasing choice.
+    const Lumir::ui::Item *antialiasing = recorder.find("##tabs/Configuration/Antialiasing");
+    ASSERT_NE(antialiasing, nullptr);
+    EXPECT_TRUE(antialiasing->disabled);
 
     // A picture pixel of the green call that the overlay does not cover.
     int px = -1, py = -1;

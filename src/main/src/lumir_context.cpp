@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "lumir/lumir_file_dialog.h"
 #include "lumir/lumir_hdr_output.h"
 #include "lumir/lumir_interpreter.h"
 #include "lumir/lumir_state.h"
@@ -289,6 +290,7 @@ std::unique_ptr<velmoor::renderer::RendererContext> create_lumir_context(uint8_t
     options.rdram_size = ZARNET_GUEST_RW_SIZE;
     options.ui = graphics_tab_services();
     options.hooks.overlayFactory = inspector_overlay_factory();
+    options.hooks.overlayBusy = [] { return Lumir::FileDialog::isOpen.load(); };
     return std::make_unique<LumirContext>(rdram, window, mode, developer_mode, std::move(options));
 }
 
