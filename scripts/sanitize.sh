@@ -9,9 +9,10 @@
 #      readers on other threads while the settings page stores values, and the
 #      renderer's workload ring with its render and idle threads and its
 #      present ring with the present thread, the texture cache's upload and
-#      stream threads streaming replacements, and the renderer's application
-#      set up on lavapipe drawing a hundred frames through all its threads
-#      and ending, under ThreadSanitizer, built in
+#      stream threads streaming replacements and texture packs loaded and
+#      cleared while they work, and the renderer's application set up on
+#      lavapipe drawing a hundred frames through all its threads and ending,
+#      under ThreadSanitizer, built in
 #      build-sanitize/thread.
 # Any report fails the run. Leaks inside two libraries loaded at run time,
 # the Vulkan validation layer and the D-Bus library SDL's X11 back end opens,
@@ -68,7 +69,7 @@ if [ "$which" = all ] || [ "$which" = thread ]; then
   done
   (cd "$build" && ./renderer/tools/lumir_tools_tests --gtest_filter='InspectorThreads.*') || status=1
   (cd "$build" && ./renderer/vantrel/vantrel_tests --gtest_filter='VantrelRasterModules.EightThreads*') || status=1
-  (cd "$build" && ./renderer/lumir_tests --gtest_filter='WorkloadQueue.*:PresentQueueTest.*:GeneratedFrames.*:ReplacementStreaming.*:TextureCache.*') || status=1
+  (cd "$build" && ./renderer/lumir_tests --gtest_filter='WorkloadQueue.*:PresentQueueTest.*:GeneratedFrames.*:ReplacementStreaming.*:TextureCache.*:TexturePackRace.*') || status=1
   (cd "$build" && ./renderer/lumir_gpu_tests --gtest_filter='ApplicationOnLavapipe.*') || status=1
   (cd "$build" && ./ZarnetFrontend/zarnetui/zarnetui_gpu_tests --gtest_filter='Menus.*:AssignPlayers.*:SystemTab.Readers*') || status=1
 fi

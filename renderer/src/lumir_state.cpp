@@ -8,6 +8,7 @@
 #include "lumir/lumir_interpreter.h"
 #include "lumir/lumir_render_target.h"
 #include "lumir/lumir_render_worker.h"
+#include "lumir/lumir_texture_cache.h"
 
 namespace Lumir {
 
@@ -107,6 +108,10 @@ void State::clearExtended() {
     extendedRDRAM = false;
     rsp->clearExtended();
     rdp->clearExtended();
+}
+
+bool State::hasReplacement(uint64_t hash) const {
+    return external.textureCache != nullptr && external.textureCache->hasReplacement(hash);
 }
 
 void State::startSpriteCommand(uint64_t hash) {

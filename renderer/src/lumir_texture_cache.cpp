@@ -257,12 +257,6 @@ bool TextureCache::evict(uint64_t frame, std::vector<uint64_t> &evictedHashes) {
     return textureMap.evict(frame, evictedHashes);
 }
 
-bool TextureCache::hasReplacement(uint64_t) {
-    // No texture pack is loaded yet, so no hash has a replacement.
-    std::lock_guard lock(textureMapMutex);
-    return false;
-}
-
 // --- Upload thread --------------------------------------------------------
 
 void TextureCache::uploadThreadLoop() {
@@ -271,9 +265,11 @@ void TextureCache::uploadThreadLoop() {
     while (uploadThreadRunning) {
         {
             std::unique_lock lock(uploadQueueMutex);
+            // A pack change holds new batches back until it is complete.
             uploadQueueChanged.wait(lock, [this] {
-                return !uploadThreadRunning || !uploadQueue.empty() || !resolvedPathQueue.empty() ||
-                       !streamResultQueue.empty();
+                return !uploadThreadRunning || (!packChangePending && (!uploadQueue.empty() ||
+                                                                       !resolvedPathQueue.empty() ||
+                                                                       !streamResultQueue.empty()));
             });
             if (!uploadThreadRunning) {
                 break;

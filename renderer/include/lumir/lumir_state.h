@@ -240,7 +240,7 @@ struct State {
     void endSpriteCommand();
     // Whether the texture cache knows a replacement for this hash; false
     // while no texture cache is attached.
-    bool hasReplacement(uint64_t) const { return false; }
+    bool hasReplacement(uint64_t hash) const;
 
     // The workload every RSP and RDP record is appended to: the workload
     // queue's current one once a queue drives the state, until then the

@@ -140,7 +140,6 @@ public:
     bool useTexture(uint64_t hash, uint64_t frame, uint32_t &index);
     Texture *getTexture(uint32_t index);
     bool evict(uint64_t frame, std::vector<uint64_t> &evictedHashes);
-    bool hasReplacement(uint64_t hash);
 
     // Batches processed so far; for tests that wait on a batch boundary.
     uint64_t batchCount();
@@ -298,6 +297,53 @@ private:
     bool batchRunning = false;                       // under uploadQueueMutex
     // --- end of replacement streaming ----------------------------------------
 
+public:
+    // --- Texture packs: loading, clearing and editing (lumir_texture_cache_packs.cpp) ---
+    // Each takes the locks it needs and may be called from any thread; a
+    // running upload batch finishes first and the next one waits until the
+    // change is complete, so no batch ever sees half-changed pack state.
+
+    // Replaces the loaded packs by `directories`; where two replace one
+    // texture the later one wins. One loose folder alone becomes editable.
+    // False when a pack cannot be opened: no pack is loaded then.
+    bool loadReplacementDirectories(const std::vector<ReplacementDirectory> &directories);
+    bool loadReplacementDirectory(const ReplacementDirectory &directory);
+    // Unloads every pack and drops every replacement image, queued ones too.
+    void clearReplacementDirectories();
+    // Queues the replacements of the cached textures (all, or only those
+    // whose hash in a pack's version is `filterHash`) for the next batch.
+    // The caller holds textureMapMutex.
+    void reloadReplacements(bool clearQueue, uint64_t filterHash);
+    // Whether a loaded pack replaces this hash as given (no re-hashing).
+    bool hasReplacement(uint64_t hash);
+    // Editing the one loose folder pack: every call does nothing (or gives
+    // false) while the loaded packs are not editable. Changes stay in memory
+    // until saveReplacementDatabase.
+    // Records `relativePath` ('\\' read as '/') as the image of `hash` and
+    // shows it after the next batch; false for a file that is missing, empty
+    // or not an image.
+    bool addReplacement(uint64_t hash, const std::string &relativePath, ReplacementShift shift);
+    void setReplacementDefaultShift(ReplacementShift shift);
+    void setReplacementDefaultOperation(ReplacementOperation operation);
+    // Nothing for a hash without a database entry.
+    void setReplacementShift(uint64_t hash, ReplacementShift shift);
+    void setReplacementOperation(uint64_t hash, ReplacementOperation operation);
+    void removeUnusedEntriesFromDatabase();
+    // Writes "lumir.json" through "lumir.json.new", keeping the previous file
+    // as "lumir.json.old".
+    bool saveReplacementDatabase();
+
+private:
+    // Texture packs: what holds upload batches back during a pack change.
+    class PackChange;
+    void clearPacks();
+    std::mutex packChangeMutex;     // one pack change at a time
+    bool packChangePending = false; // no batch starts while set (uploadQueueMutex)
+    // Pack loading's own list on the copy queue, made on first use.
+    std::unique_ptr<orvane::RenderCommandList> loaderCommandList;
+    std::unique_ptr<orvane::RenderCommandFence> loaderCommandFence;
+    // --- end of texture packs -------------------------------------------------
+
     struct GPUObjects;
     void uploadThreadLoop();
     void processBatch(std::vector<TextureUpload> &batch);
@@ -314,5 +360,9 @@ private:
     std::atomic<bool> uploadThreadRunning{false};
     std::thread uploadThread;
 };
+
+// Stores an edited database entry of the editable pack and re-resolves the
+// textures of its hash. The caller holds the cache's textureMapMutex.
+void setReplacementTextureOperationOrShift(TextureCache &cache, uint64_t hash, const ReplacementTexture &entry);
 
 } // namespace Lumir
