@@ -10,6 +10,7 @@
 #include "qrv/lumir_context.hpp"
 #include "qrv/settings_tabs.hpp"
 #include "qrv/startup.hpp"
+#include "qrv/texture_pack_loading.hpp"
 #include "zarnetui/file.hpp"
 #include "zarnetui/ui_config_tabs.hpp"
 #include "zarnetui/ui_state.hpp"
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
     options.register_sections = game_code::register_game_sections;
     options.seams.init_file_dialogs = zarnetui::file::init_file_dialogs;
     options.seams.quit_file_dialogs = zarnetui::file::quit_file_dialogs;
+    options.seams.register_texture_packs = [] { qrv::register_texture_packs(); };
     options.seams.register_fonts = [] { zarnetui::register_primary_font("InterVariable.ttf", "Inter"); };
     options.seams.create_settings_tabs = qrv::create_settings_tabs;
     options.seams.register_launcher = qrv::register_launcher;

@@ -10,7 +10,9 @@
 #include "lumir/lumir_state.h"
 #include "lumir/lumir_present_queue.h"
 #include "lumir/lumir_shader_library.h"
+#include "lumir/lumir_texture_cache.h"
 #include "lumir/qrv_logic.h"
+#include "qrv/texture_pack_loading.hpp"
 #include "zarnet.h"
 #include "zarnetui/ui_config_graphics.hpp"
 
@@ -199,6 +201,10 @@ LumirContext::LumirContext(uint8_t* rdram, velmoor::renderer::WindowHandle windo
         ui_.update_hdr_status(Lumir::HdrOutput::userSettings().enabled, Lumir::HdrOutput::active());
     }
     high_precision_fb_enabled = application_->shaderLibrary->usesHDR;
+    if (texture_pack_loader_ == nullptr && options.load_texture_packs) {
+        own_texture_pack_loader_ = std::make_unique<TextureCachePackLoader>(*application_->textureCache);
+        texture_pack_loader_ = own_texture_pack_loader_.get();
+    }
 }
 
 LumirContext::~LumirContext() = default;
@@ -249,6 +255,11 @@ void LumirContext::update_screen() {
 }
 
 void LumirContext::shutdown() {
+    // The texture cache ends with the renderer; later actions only change the sets.
+    if (own_texture_pack_loader_ != nullptr) {
+        texture_pack_loader_ = nullptr;
+        own_texture_pack_loader_.reset();
+    }
     if (application_ != nullptr) application_->end();
 }
 
@@ -291,6 +302,7 @@ std::unique_ptr<velmoor::renderer::RendererContext> create_lumir_context(uint8_t
     options.ui = graphics_tab_services();
     options.hooks.overlayFactory = inspector_overlay_factory();
     options.hooks.overlayBusy = [] { return Lumir::FileDialog::isOpen.load(); };
+    options.load_texture_packs = true;
     return std::make_unique<LumirContext>(rdram, window, mode, developer_mode, std::move(options));
 }
 

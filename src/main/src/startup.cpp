@@ -23,6 +23,7 @@
 #include "qrv/game.hpp"
 #include "qrv/gfx.hpp"
 #include "qrv/input_script.hpp"
+#include "qrv/texture_pack_actions.hpp"
 #include "zarnet/mod_facade.hpp"
 #include "zarnet/paths.hpp"
 #include "zarnet/version.hpp"
@@ -297,6 +298,8 @@ int run_program(int argc, char** argv, const ProgramOptions& options) {
         // The UI and the renderer meet only through this table.
         zarnetui::RendererServices services;
         services.set_render_hooks = Lumir::SetRenderHooks;
+        services.secondary_enable_texture_pack = qrv::secondary_enable_texture_pack;
+        services.secondary_disable_texture_pack = qrv::secondary_disable_texture_pack;
         zarnetui::set_renderer_services(services);
     }
 

@@ -61,9 +61,12 @@ public:
         size_t rdram_size = 0;
         LumirUiServices ui;
         Lumir::Application::Hooks hooks;
-        // Receives the rebuilt texture-pack list; null drops it (no pack
-        // loading yet). Must outlive the context.
+        // Receives the rebuilt texture-pack list; null drops it, unless
+        // `load_texture_packs` is set. Must outlive the context.
         TexturePackLoader* texture_pack_loader = nullptr;
+        // Without a loader of its own, the context hands the list to its
+        // renderer's texture cache.
+        bool load_texture_packs = false;
         // Null: the runtime's mod system.
         TexturePackModOrder* mod_order = nullptr;
     };
@@ -100,6 +103,7 @@ private:
     uint32_t last_display_refresh_rate_ = 0;
     TexturePackSet texture_packs_;
     TexturePackLoader* texture_pack_loader_ = nullptr;
+    std::unique_ptr<TexturePackLoader> own_texture_pack_loader_;
     TexturePackModOrder* mod_order_ = nullptr;
 };
 
@@ -107,7 +111,8 @@ private:
 Lumir::DeveloperOverlayFactory inspector_overlay_factory();
 
 // The program's renderer factory: a LumirContext over all of guest memory,
-// with the Graphics tab's feedback and the inspector.
+// with the Graphics tab's feedback, the inspector and texture packs loaded
+// into its texture cache.
 std::unique_ptr<velmoor::renderer::RendererContext> create_lumir_context(uint8_t* rdram,
                                                                          velmoor::renderer::WindowHandle window,
                                                                          velmoor::renderer::PresentationMode mode,

@@ -127,7 +127,8 @@ TexturePackModOrder& runtime_mod_order();
 class TexturePackLoader {
 public:
     virtual ~TexturePackLoader() = default;
-    // Packs in priority order, the one that wins first.
+    // Packs with the mod that loads last first; the texture cache lets the
+    // last pack of the list win where two replace one texture.
     virtual void load_replacement_directories(const std::vector<Lumir::ReplacementDirectory>& directories) = 0;
     virtual void clear_replacement_directories() = 0;
 };

@@ -1,18 +1,24 @@
 // The render context on a real window (Xvfb and lavapipe): set-up through
 // the graphics settings, frames presented, and the inspector reached by F1
-// through the SDL event filter in developer mode.
+// through the SDL event filter in developer mode, and texture packs queued
+// by the pack actions loaded into its texture cache.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "lumir/lumir_present_queue.h"
 #include "lumir/lumir_state.h"
+#include "lumir/lumir_texture_cache.h"
 #include "orvane/vulkan/vulkan_interface.h"
 #include "qrv/lumir_context.hpp"
+#include "qrv/texture_pack_actions.hpp"
 #include "zarnet.h"
 
 namespace {
@@ -97,6 +103,48 @@ TEST_F(LumirContextOnWindow, WithoutDeveloperModeTheKeysPassAndNoFilterIsInstall
     EXPECT_FALSE(context.application()->appWindow->filterInstalled());
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     context.shutdown();
+}
+
+// The program's context hands the pack list the actions rebuild to its own
+// texture cache, until it shuts down.
+TEST_F(LumirContextOnWindow, QueuedTexturePacksReachItsTextureCache) {
+    namespace fs = std::filesystem;
+    const fs::path pack = fs::temp_directory_path() / ("qrv-context-pack-" + std::to_string(::getpid()));
+    fs::create_directories(pack / "tex");
+    std::ofstream(pack / "tex" / "00000000000000ab.png") << "\x89PNG";
+    std::ofstream(pack / "lumir.json") << R"({"configuration": {"autoPath": "lumir", "configurationVersion": 3,
+        "defaultOperation": "stall", "defaultShift": "half", "hashVersion": 5},
+        "textures": [{"hashes": {"lumir": "00000000000000ab", "rice": ""}, "path": "tex/00000000000000ab"}]})";
+    struct Order : qrv::TexturePackModOrder {
+        fs::path folder;
+        uint64_t order_index(const std::string&) override { return 0; }
+        fs::path mod_filename(const std::string&) override { return folder; }
+    } order;
+    order.folder = pack;
+    qrv::TexturePackAction dropped;
+    while (qrv::texture_pack_action_queue().try_dequeue(dropped)) {
+    }
+
+    velmoor::renderer::set_graphics_config({});
+    qrv::LumirContext::Options o = options();
+    o.load_texture_packs = true;
+    o.mod_order = &order;
+    qrv::LumirContext context(rdram.data(), {window, nullptr}, velmoor::renderer::PresentationMode::Console, false,
+                              std::move(o));
+    ASSERT_TRUE(context.valid());
+    Lumir::TextureCache& cache = *context.application()->textureCache;
+    qrv::enable_texture_pack("pack", {}, [] { return zarnet::config::ConfigValueVariant(); });
+    context.check_texture_pack_actions();
+    EXPECT_TRUE(cache.hasReplacement(0xab));
+    qrv::disable_texture_pack("pack");
+    context.check_texture_pack_actions();
+    EXPECT_FALSE(cache.hasReplacement(0xab));
+
+    context.shutdown();
+    qrv::enable_texture_pack("pack", {}, [] { return zarnet::config::ConfigValueVariant(); });
+    context.check_texture_pack_actions(); // no cache any more: only the sets change
+    EXPECT_EQ(context.texture_packs().enabled().count("pack"), 1u);
+    fs::remove_all(pack);
 }
 
 } // namespace

@@ -1,0 +1,156 @@
+// Texture packs shipped as mods: the content type and the ".lmz" container
+// registered with a mod context, a zipped pack without a manifest and a
+// folder mod with a pack switch opened from a mods folder, and their
+// enable callbacks reaching the texture cache through the pack actions.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "lumir/lumir_texture_cache.h"
+#include "qrv/texture_pack_loading.hpp"
+#include "zarnet/mods.hpp"
+#include "zip_writer.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using zarnet::mods::ModContext;
+using zarnet::mods::ModContentTypeId;
+
+constexpr uint64_t HashZipped = 0x00000000000000a1ull, HashFolder = 0x00000000000000b2ull;
+
+// "lumir.json" replacing one hash with "tex/<hash>.png".
+std::string pack_database(uint64_t hash) {
+    Lumir::ReplacementDatabase database;
+    database.configuration.defaultOperation = Lumir::ReplacementOperation::Stall;
+    Lumir::ReplacementTexture texture;
+    texture.path = "tex/" + Lumir::ReplacementDatabase::hashToString(hash);
+    texture.hashes.lumir = Lumir::ReplacementDatabase::hashToString(hash);
+    database.textures.push_back(texture);
+    return nlohmann::json(database).dump(4);
+}
+
+// The eight-byte signature is all pack loading looks at before a batch decodes it.
+const std::string png_signature("\x89PNG\r\n\x1a\n", 8);
+
+void write_text(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+// The mod system's order and files, read from the test's own context.
+class ContextModOrder : public qrv::TexturePackModOrder {
+public:
+    explicit ContextModOrder(ModContext& context) : context_(context) {}
+    uint64_t order_index(const std::string& mod_id) override {
+        const size_t index = context_.get_mod_order_index(mod_id);
+        return index == ~size_t(0) ? no_position : uint64_t(index);
+    }
+    std::filesystem::path mod_filename(const std::string& mod_id) override { return context_.get_mod_filename(mod_id); }
+
+private:
+    ModContext& context_;
+};
+
+class TexturePackMods : public testing::Test {
+protected:
+    void SetUp() override {
+        root = fs::temp_directory_path() / ("qrv-pack-mods-" + std::to_string(::getpid()));
+        fs::remove_all(root);
+        mods = root / "mods";
+        fs::create_directories(mods);
+        qrv::TexturePackAction dropped;
+        while (qrv::texture_pack_action_queue().try_dequeue(dropped)) {
+        }
+    }
+    void TearDown() override { fs::remove_all(root); }
+
+    // Runs each content-type callback of a mod as loading mods at game start does.
+    void enable(ModContext& context, const std::string& mod_id) {
+        for (size_t i = 0; i < context.num_opened_mods(); i++) {
+            const zarnet::mods::ModHandle& mod = context.get_opened_mod(i);
+            if (mod.manifest.mod_id != mod_id) continue;
+            for (ModContentTypeId type : mod.mod_content_types) {
+                if (auto callback = context.get_content_type(type).on_enabled) callback(context, mod);
+            }
+        }
+    }
+
+    fs::path root, mods;
+};
+
+TEST_F(TexturePackMods, PacksShippedAsModsLoadLikeFolderPacks) {
+    // A zipped pack without a manifest, and a folder mod whose pack is
+    // switched off by its own option.
+    zarnet_test::ZipWriter()
+        .add("lumir.json", pack_database(HashZipped))
+        .add("tex/" + Lumir::ReplacementDatabase::hashToString(HashZipped) + ".png", png_signature)
+        .write(mods / "zipped.lmz");
+    const nlohmann::json manifest = {
+        {"game_id", "game"},
+        {"id", "switched"},
+        {"display_name", "Switched pack"},
+        {"version", "1.0.0"},
+        {"authors", {"someone"}},
+        {"minimum_zarnet_version", "0.1.0"},
+        {"config_schema",
+         {{"options",
+           {{{"id", qrv::special_option_texture_pack_enabled}, {"name", "HD textures"}, {"type", "Bool"},
+             {"default", false}}}}}}};
+    write_text(mods / "switched" / "mod.json", manifest.dump());
+    write_text(mods / "switched" / "lumir.json", pack_database(HashFolder));
+    write_text(mods / "switched" / "tex" / (Lumir::ReplacementDatabase::hashToString(HashFolder) + ".png"),
+               png_signature);
+
+    ModContext context;
+    context.register_game("game");
+    const ModContentTypeId pack = qrv::register_texture_packs(context);
+    const zarnet::mods::ModContainerType* container = context.find_container_type(".lmz");
+    ASSERT_NE(container, nullptr);
+    EXPECT_EQ(container->supported_content_types, std::vector<ModContentTypeId>{pack});
+    EXPECT_FALSE(container->requires_manifest);
+    EXPECT_TRUE(context.is_content_runtime_toggleable(pack));
+
+    const auto errors = context.scan_mod_folder(mods);
+    for (const auto& error : errors) ADD_FAILURE() << error.mod_path << ": " << int(error.error) << " " << error.error_param;
+    ASSERT_EQ(context.num_opened_mods(), 2u);
+    for (size_t i = 0; i < 2; i++) {
+        EXPECT_EQ(context.get_opened_mod(i).mod_content_types, std::vector<ModContentTypeId>{pack}) << i;
+    }
+    EXPECT_EQ(context.get_mod_filename("zipped"), mods / "zipped.lmz");
+
+    Lumir::TextureCache cache(nullptr, nullptr, nullptr);
+    qrv::TextureCachePackLoader loader(cache);
+    ContextModOrder order(context);
+    qrv::TexturePackSet packs;
+    const auto task = [&] { return packs.check_actions(qrv::texture_pack_action_queue(), order, &loader); };
+
+    enable(context, "zipped");
+    enable(context, "switched");
+    ASSERT_TRUE(task());
+    EXPECT_TRUE(cache.hasReplacement(HashZipped));
+    EXPECT_FALSE(cache.hasReplacement(HashFolder)) << "its option is off";
+
+    // The mod menu flips the option.
+    qrv::secondary_enable_texture_pack("switched");
+    ASSERT_TRUE(task());
+    EXPECT_TRUE(cache.hasReplacement(HashZipped));
+    EXPECT_TRUE(cache.hasReplacement(HashFolder));
+
+    // Disabling the zipped mod at run time unloads its pack alone.
+    context.get_content_type(pack).on_disabled(context, context.get_opened_mod(0).manifest.mod_id == "zipped"
+                                                            ? context.get_opened_mod(0)
+                                                            : context.get_opened_mod(1));
+    ASSERT_TRUE(task());
+    EXPECT_FALSE(cache.hasReplacement(HashZipped));
+    EXPECT_TRUE(cache.hasReplacement(HashFolder));
+    EXPECT_FALSE(task()) << "nothing queued, nothing rebuilt";
+}
+
+} // namespace
