@@ -213,6 +213,12 @@ public:
     WorkloadQueue *ringQueue() const;
     FrameDrawer *ringDrawer() const;
 
+    // The texture cache the pairs sample, made by the first render that
+    // draws pairs (render to RAM, through the ring, drawPairs); null before.
+    // It lives as long as the renderer, so texture packs loaded into it
+    // stay for later renders.
+    TextureCache *textures() const { return textureCache.get(); }
+
     orvane::RenderDevice *device() const { return renderDevice.get(); }
     RenderWorker *worker() const { return renderWorker.get(); }
     // The workload of the last render, its draw data uploaded (through the
