@@ -13,6 +13,7 @@
 #include "lumir/lumir_render_thread.h"
 #include "lumir/lumir_shader_library.h"
 #include "lumir/lumir_state.h"
+#include "lumir/lumir_texture_pack_binding.h"
 #include "lumir/lumir_vi_renderer.h"
 
 namespace Lumir {
@@ -29,6 +30,11 @@ GameEditorContext bindGameEditor(State &state) {
     context.debugger.workload = &state.inspectedWorkload();
     context.debugger.framebufferManager = &state.framebufferManager;
     context.debugger.textureCache = ext.textureCache;
+    if (ext.textureCache != nullptr) {
+        context.packBinding = std::make_shared<TexturePackBinding>(*ext.textureCache);
+        context.packs = context.packBinding.get();
+        context.debugger.texturePacks = context.packBinding.get();
+    }
     context.cameraController = &state.cameraController;
     context.rightClick = [&state](float2 point) {
         debuggerRightClick(state.debugger.selection, state.inspectedWorkload(), point);

@@ -33,6 +33,7 @@
 namespace Lumir {
 
 class TextureManager;
+class TexturePackBinding;
 
 // The texture cache's pack operations as the Textures tab uses them.
 class TexturePackControls {
@@ -125,6 +126,8 @@ struct GameEditorContext {
     std::function<void(const DrawCallKey &key)> promptForNewPreset;
 
     TexturePackControls *packs = nullptr; // null: no texture cache
+    // Owns what `packs` and `debugger.texturePacks` point at when bound to a cache.
+    std::shared_ptr<TexturePackBinding> packBinding;
     TextureManager *textureManager = nullptr;
     GameEditorDialogs dialogs;
 
