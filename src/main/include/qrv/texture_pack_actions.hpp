@@ -6,15 +6,15 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <filesystem>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <unordered_set>
 #include <utility>
 #include <variant>
 #include <vector>
+
+#include <concurrentqueue/concurrentqueue.h>
 
 #include "lumir/lumir_replacement_map.h"
 #include "zarnet/config.hpp"
@@ -26,36 +26,6 @@ struct ModContentType;
 } // namespace zarnet::mods
 
 namespace qrv {
-
-// Any number of producer threads, one consumer. A mutex around a deque: the
-// consumer takes it once per item for a handful of items per frame, so a
-// lock-free queue would buy nothing here.
-template <typename T>
-class MultiProducerQueue {
-public:
-    // False when the item could not be stored (out of memory); it is dropped.
-    bool enqueue(T item) {
-        try {
-            std::lock_guard lock(mutex_);
-            items_.push_back(std::move(item));
-            return true;
-        } catch (const std::bad_alloc&) {
-            return false;
-        }
-    }
-
-    bool try_dequeue(T& out) {
-        std::lock_guard lock(mutex_);
-        if (items_.empty()) return false;
-        out = std::move(items_.front());
-        items_.pop_front();
-        return true;
-    }
-
-private:
-    std::mutex mutex_;
-    std::deque<T> items_;
-};
 
 struct TexturePackEnableAction {
     std::string mod_id;
@@ -76,7 +46,10 @@ using TexturePackAction = std::variant<TexturePackEnableAction, TexturePackDisab
                                        TexturePackSecondaryEnableAction, TexturePackSecondaryDisableAction,
                                        TexturePackUpdateAction>;
 
-using TexturePackActionQueue = MultiProducerQueue<TexturePackAction>;
+// Any number of producers (the UI and mod threads), one consumer (the
+// graphics thread); each producer's actions come out in the order it queued
+// them.
+using TexturePackActionQueue = moodycamel::ConcurrentQueue<TexturePackAction>;
 
 // The process-wide queue; it exists before any render context, so actions
 // queued early wait for the first graphics task.
