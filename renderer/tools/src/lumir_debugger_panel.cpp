@@ -4,9 +4,9 @@
 
 #include <imgui.h>
 
-#include <algorithm>
 #include <cstdio>
 
+#include "lumir/lumir_debugger_picking.h"
 #include "lumir/lumir_debugger_views.h"
 #include "lumir/lumir_inspector_keys.h"
 #include "lumir/lumir_ui.h"
@@ -27,14 +27,10 @@ void countWorkload(const Workload *workload, uint32_t &pairs, uint32_t &calls) {
     pairs = 0;
     calls = 0;
     if (workload == nullptr) return;
-    pairs = std::min<uint32_t>(workload->fbPairCount, uint32_t(workload->fbPairs.size()));
+    pairs = debuggerPairCount(*workload);
     for (uint32_t i = 0; i < pairs; i++) {
-        const FramebufferPair &pair = workload->fbPairs[i];
-        const uint32_t projections = std::min<uint32_t>(pair.projectionCount, uint32_t(pair.projections.size()));
-        for (uint32_t j = 0; j < projections; j++) {
-            const Projection &projection = pair.projections[j];
-            calls += std::min<uint32_t>(projection.gameCallCount, uint32_t(projection.gameCalls.size()));
-        }
+        const uint32_t projections = debuggerProjectionCount(*workload, i);
+        for (uint32_t j = 0; j < projections; j++) calls += debuggerCallCount(*workload, i, j);
     }
 }
 
