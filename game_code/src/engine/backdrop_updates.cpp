@@ -5,7 +5,7 @@
 // code.
 #include <cmath>
 
-#include "far_code.hpp"
+#include "fan_edition/far_code.hpp"
 #include "game_code/game_functions.h"
 #include "game_code/scene_variants.hpp"
 #include "guest.hpp"

@@ -3,9 +3,9 @@
 // radians by the float at 0x8003FDC0; sine and cosine are the game's own.
 // Float arguments after the matrix arrive as raw bits in a1-a3 and in the
 // caller's stack words from sp+16 on.
+#include "console/trig.hpp"
 #include "game_code/game_functions.h"
 #include "guest.hpp"
-#include "trig.hpp"
 
 GAME_DECL(80030A90); // alignment matrix
 GAME_DECL(80031690); // orthographic projection

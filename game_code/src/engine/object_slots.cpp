@@ -4,8 +4,8 @@
 // restore of its head image.
 #include <utility>
 
+#include "figures/motion_access.hpp"
 #include "game_code/slot_layout.hpp"
-#include "motion_access.hpp"
 
 using namespace game_code::guest;
 using game_code::motion_access::Frame;

@@ -5,8 +5,8 @@
 // new entry id, re-dresses the slot and loads its graphics.
 #include <cmath>
 
+#include "figures/motion_access.hpp"
 #include "game_code/slot_layout.hpp"
-#include "motion_access.hpp"
 
 using namespace game_code::guest;
 using game_code::motion_access::slot_arg;

@@ -7,9 +7,9 @@
 
 #include <cstdint>
 
+#include "engine/heap_calls.hpp"
 #include "game_code/entry_layout.hpp"
 #include "guest.hpp"
-#include "heap_calls.hpp"
 
 GAME_DECL(80003DC4); // ROM file description
 GAME_DECL(80003E88); // ROM file load

@@ -11,10 +11,10 @@
 // the base id lists; B the s4 part; C the s6 and s5 parts and the part-file
 // load; D the part-file marker, the table-driven selector steps and the id
 // triple; E fixed ids and colour bytes by one of two schemes; F the epilogue.
+#include "engine/heap_calls.hpp"
 #include "game_code/figure_builder.hpp"
 #include "game_code/game_functions.h"
 #include "guest.hpp"
-#include "heap_calls.hpp"
 
 using namespace game_code::guest;
 namespace fb = game_code::figure_builder;

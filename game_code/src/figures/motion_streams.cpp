@@ -6,8 +6,8 @@
 // fills the other, and every wait consumes exactly one completion message.
 #include <cstdio>
 
+#include "engine/heap_calls.hpp"
 #include "game_code/motion_layout.hpp"
-#include "heap_calls.hpp"
 #include "motion_access.hpp"
 #include "velmoor/os_entry_points.hpp"
 #include "zarnet/cartridge.hpp"

@@ -2,9 +2,9 @@
 // copies of its palettes into the parts' palette blocks, recolouring of
 // shade-coded colours through two colour channels, the search for channel
 // colours in a palette block, and single bank colours for colour sets.
+#include "engine/heap_calls.hpp"
 #include "game_code/game_functions.h"
 #include "guest.hpp"
-#include "heap_calls.hpp"
 
 using namespace game_code::guest;
 

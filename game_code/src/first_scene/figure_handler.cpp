@@ -9,7 +9,7 @@
 // flags, s2 = the record, s3 = the figure number, s4 = the wanted model.
 #include <cstdio>
 
-#include "far_code.hpp"
+#include "fan_edition/far_code.hpp"
 #include "first_scene_access.hpp"
 #include "game_code/ovl_b_frames.hpp"
 

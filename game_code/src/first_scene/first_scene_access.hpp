@@ -7,7 +7,7 @@
 #include <initializer_list>
 #include <utility>
 
-#include "drawing.hpp"
+#include "frontend/drawing.hpp"
 #include "game_code/first_scene.hpp"
 #include "game_code/game_functions.h"
 #include "guest.hpp"

@@ -2,7 +2,7 @@
 // main segment's text cache: one entry's text, or two entries' names with
 // the joining text between them, each label closed by the text of id
 // 0xF1F4.
-#include "prematch_texts.hpp"
+#include "prematch_drawing/prematch_texts.hpp"
 
 GAME_DECL(80009A7C);
 GAME_DECL(80009B10);

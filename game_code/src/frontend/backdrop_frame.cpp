@@ -3,10 +3,10 @@
 // with model switching, moving parts, the animation track and the colour
 // excess, plus the billboard and draw-layer passes of the engine step.
 #include "backdrop.hpp"
+#include "console/trig.hpp"
 #include "drawing.hpp"
 #include "game_code/game_functions.h"
 #include "guest.hpp"
-#include "trig.hpp"
 
 using namespace game_code::guest;
 using namespace game_code::backdrop;

@@ -9,10 +9,10 @@
 // parts, 48 records).
 #include "backdrop.hpp"
 #include "drawing.hpp"
+#include "engine/heap_exhausted.hpp"
 #include "game_code/game_functions.h"
 #include "game_code/ovl_a_frames.hpp"
 #include "guest.hpp"
-#include "heap_exhausted.hpp"
 #include "zarnet/cartridge.hpp"
 
 using namespace game_code::guest;

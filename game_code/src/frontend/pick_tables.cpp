@@ -4,11 +4,11 @@
 // block G at +173: the 50 entry fields) and the conversions between the
 // entry record, the main segment's expanded form and an object slot's
 // asset table.
+#include "engine/heap_exhausted.hpp"
 #include "game_code/game_functions.h"
 #include "game_code/ovl_a_frames.hpp"
-#include "heap_exhausted.hpp"
 #include "pick_tables.hpp"
-#include "save_access.hpp"
+#include "saves/save_access.hpp"
 
 using namespace game_code::pick;
 namespace saves = game_code::saves;

@@ -4,10 +4,10 @@
 // their cached forms kept in the main segment's text slots; the direction
 // steps; and the fading draw requests with their fade levels.
 #include "drawing.hpp"
+#include "engine/heap_exhausted.hpp"
 #include "game_code/game_functions.h"
 #include "game_code/ovl_a_frames.hpp"
 #include "guest.hpp"
-#include "heap_exhausted.hpp"
 
 using namespace game_code::guest;
 using namespace game_code::drawing;

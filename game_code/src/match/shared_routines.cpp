@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "game_code/ovl_d_frames.hpp"
-#include "match_flow.hpp"
+#include "match_flow/match_flow.hpp"
 
 using namespace game_code::match;
 using namespace game_code::match::flow;

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "game_code/match_flow.hpp"
-#include "match_calls.hpp"
+#include "match/match_calls.hpp"
 
 // Main segment: frame wait, pads, rumble, sounds, music, 2D records, ids.
 GAME_DECL(80003390);

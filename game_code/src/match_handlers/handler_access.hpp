@@ -3,7 +3,7 @@
 // motion starts and the end-of-motion routine.
 #pragma once
 
-#include "match_flow.hpp"
+#include "match_flow/match_flow.hpp"
 
 GAME_DECL(801409B0);
 

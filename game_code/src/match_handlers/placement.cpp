@@ -1,7 +1,7 @@
 // Opponent-relative placement of the match overlay: a spot in front of,
 // behind or beside the opponent and a heading relative to its own, reached
 // in ten steps and then set exactly.
-#include "match_calls.hpp"
+#include "match/match_calls.hpp"
 
 using namespace game_code::match;
 using game_code::float_to_bits;

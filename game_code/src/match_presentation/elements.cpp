@@ -4,7 +4,7 @@
 // per-frame update of everything flat on the screen with its release.
 #include <algorithm>
 
-#include "heap_calls.hpp"
+#include "engine/heap_calls.hpp"
 #include "presentation.hpp"
 
 using namespace game_code::presentation;

@@ -7,9 +7,9 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "drawing.hpp"
+#include "frontend/drawing.hpp"
 #include "game_code/match_flow.hpp"
-#include "match_access.hpp"
+#include "match/match_access.hpp"
 
 // Main segment: heap, files, nodes and slots, frame hand-off, text, textures.
 GAME_DECL(80000898);

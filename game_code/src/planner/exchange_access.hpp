@@ -5,8 +5,8 @@
 #pragma once
 
 #include "game_code/planner.hpp"
-#include "handler_access.hpp"
-#include "match_calls.hpp"
+#include "match/match_calls.hpp"
+#include "match_handlers/handler_access.hpp"
 
 GAME_DECL(80140CF8);
 GAME_DECL(8013EB40);

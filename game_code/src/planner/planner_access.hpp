@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "game_code/planner.hpp"
-#include "match_calls.hpp"
+#include "match/match_calls.hpp"
 
 // The planner's own routines that others call.
 GAME_DECL(800FC1D4);

@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdio>
 
-#include "first_scene_access.hpp"
+#include "first_scene/first_scene_access.hpp"
 #include "game_code/ovl_c_frames.hpp"
 
 using namespace game_code::first_scene;

@@ -4,7 +4,7 @@
 // the end of the scene with the flow code it leaves) and the exit.
 #include <cstdio>
 
-#include "heap_exhausted.hpp"
+#include "engine/heap_exhausted.hpp"
 #include "prematch_logic.hpp"
 
 using namespace game_code::prematch;

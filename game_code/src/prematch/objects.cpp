@@ -3,7 +3,7 @@
 // transform, the draw step that opens and closes the object's list around
 // the draw dispatcher, the dispatcher over the kinds' draw routines, and the
 // full-screen picture of kind 0x0B.
-#include "prematch_drawing.hpp"
+#include "prematch_drawing/prematch_drawing.hpp"
 #include "prematch_logic.hpp"
 
 using namespace game_code::prematch;

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <iterator>
 
-#include "drawing.hpp"
+#include "frontend/drawing.hpp"
 #include "game_code/game_functions.h"
 #include "game_code/prematch.hpp"
 #include "game_code/prematch_state.hpp"

@@ -4,7 +4,7 @@
 // and the draw routines built on them: text labels of the kinds 0xF0-0xF3,
 // the item frame of kind 0x06 (its frame drawn by the fan edition's far
 // routine on this routine's own frame) and the name plate of kind 0x65.
-#include "far_code.hpp"
+#include "fan_edition/far_code.hpp"
 #include "prematch_drawing.hpp"
 
 GAME_DECL(800F6ADC);

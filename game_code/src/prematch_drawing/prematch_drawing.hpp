@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "drawing.hpp"
+#include "frontend/drawing.hpp"
 #include "game_code/game_functions.h"
 #include "game_code/prematch.hpp"
 #include "guest.hpp"

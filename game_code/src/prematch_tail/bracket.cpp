@@ -7,7 +7,7 @@
 // position tables are the overlay's data. Counts without tables draw
 // nothing and give no positions; node types above 3 are skipped; a list
 // walk stops after 64 nodes; a winner whose path is used up lights nothing.
-#include "prematch_calls.hpp"
+#include "prematch/prematch_calls.hpp"
 
 using namespace game_code::prematch;
 using namespace game_code::prematch::logic;

@@ -2,7 +2,7 @@
 // of six colour slots exist and the colour range) and the rebuild of an
 // object's colour slots from the colour-index bytes and the category's
 // colour table.
-#include "prematch_calls.hpp"
+#include "prematch/prematch_calls.hpp"
 
 using namespace game_code::prematch;
 using namespace game_code::prematch::logic;

@@ -5,8 +5,8 @@
 // The set-up stays on the current screen when the heap cannot give all six
 // buffers (it frees what it got and clears the six words), and it takes the
 // row's variant byte modulo 4, the number of variants a buffer holds.
-#include "heap_calls.hpp"
-#include "prematch_calls.hpp"
+#include "engine/heap_calls.hpp"
+#include "prematch/prematch_calls.hpp"
 
 using namespace game_code::prematch;
 using namespace game_code::prematch::logic;

@@ -6,7 +6,7 @@
 // The install from the ROM entry files calls the entry loader with the
 // return address 0x8015FA88 saved: the far name loader recognises it and
 // leaves without writing names, and the install goes on there.
-#include "prematch_calls.hpp"
+#include "prematch/prematch_calls.hpp"
 
 using namespace game_code::prematch;
 using namespace game_code::prematch::logic;

@@ -1,7 +1,7 @@
 // Entry edit screens 24 and 26 of the pre-match tail (ovl_c): screen 24's
 // preview of a temporary entry-table row (previewing its variants, taking
 // parts from it, dropping it) and screen 26's set-up.
-#include "prematch_calls.hpp"
+#include "prematch/prematch_calls.hpp"
 
 using namespace game_code::prematch;
 using namespace game_code::prematch::logic;

@@ -7,7 +7,7 @@
 // The pickers' continuations are entered by jumps from the routine before
 // them with its frame built (s0 column, s1 row, s2 the grid object); each
 // restores that frame and returns to the first routine's caller.
-#include "prematch_calls.hpp"
+#include "prematch/prematch_calls.hpp"
 #include "prematch_field_editor.hpp"
 
 using namespace game_code::prematch;

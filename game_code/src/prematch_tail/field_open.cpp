@@ -5,7 +5,7 @@
 //
 // The working text is 34 bytes, so a field's capacity counts at most 33
 // bytes here whatever its descriptor says.
-#include "prematch_calls.hpp"
+#include "prematch/prematch_calls.hpp"
 #include "prematch_field_editor.hpp"
 
 using namespace game_code::prematch;

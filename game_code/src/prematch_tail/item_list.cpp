@@ -1,7 +1,7 @@
 // The six-row item list of screen 11 (ovl_c): rows labelled from the
 // front end's availability mask, a heading, a scroll bar, and the cursor
 // and scroll moved by the direction and C buttons.
-#include "prematch_calls.hpp"
+#include "prematch/prematch_calls.hpp"
 
 using namespace game_code::prematch;
 using namespace game_code::prematch::logic;

@@ -6,8 +6,8 @@
 //
 // Writes through the current item happen only for ids 0-30 (the items that
 // have records); any other id behaves as "no item".
-#include "far_code.hpp"
-#include "prematch_calls.hpp"
+#include "fan_edition/far_code.hpp"
+#include "prematch/prematch_calls.hpp"
 
 using namespace game_code::prematch;
 using namespace game_code::prematch::logic;

@@ -2,7 +2,7 @@
 // block, and screen 28's point values into its preset rows. Option rows
 // name the block halfword a value goes to; an index past the block's 50
 // halfwords is not written.
-#include "prematch_calls.hpp"
+#include "prematch/prematch_calls.hpp"
 
 using namespace game_code::prematch;
 using namespace game_code::prematch::logic;

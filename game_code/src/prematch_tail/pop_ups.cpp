@@ -7,8 +7,8 @@
 // routines come back to func_80166708 and func_801671BC with s0-s3 as the
 // branch set them. The branch keeps the caller's s0-s3 and ra in a frame of
 // its own (kFrame), which the resume point restores and releases.
-#include "far_code.hpp"
-#include "prematch_calls.hpp"
+#include "fan_edition/far_code.hpp"
+#include "prematch/prematch_calls.hpp"
 
 
 using namespace game_code::prematch;

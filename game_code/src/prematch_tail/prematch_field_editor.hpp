@@ -3,7 +3,7 @@
 // set-up, step and commit.
 #pragma once
 
-#include "prematch_calls.hpp"
+#include "prematch/prematch_calls.hpp"
 
 GAME_DECL(8015BF78);
 

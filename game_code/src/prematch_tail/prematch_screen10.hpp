@@ -2,7 +2,7 @@
 // shared by its set-up, its command routine and the grid routines.
 #pragma once
 
-#include "prematch_calls.hpp"
+#include "prematch/prematch_calls.hpp"
 
 namespace game_code::prematch::screen10 {
 

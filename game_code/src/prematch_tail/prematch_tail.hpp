@@ -3,7 +3,7 @@
 // pair that a screen centres when its second label stays out of play.
 #pragma once
 
-#include "prematch_calls.hpp"
+#include "prematch/prematch_calls.hpp"
 
 namespace game_code::prematch::tail {
 

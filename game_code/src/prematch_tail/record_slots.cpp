@@ -1,7 +1,7 @@
 // Screen 29's command helper (ovl_c): rebuilds the front of the 50-entry
 // record table from the five slot words, keeping a copy of the table for
 // screen 28's undo, and locates the chosen entry in its group.
-#include "prematch_calls.hpp"
+#include "prematch/prematch_calls.hpp"
 
 using namespace game_code::prematch;
 using namespace game_code::prematch::logic;

@@ -2,7 +2,7 @@
 // finished match into a result code told from one side (screen 22), and the
 // table of ten tallies per participant that builds up one tally per frame
 // (screen 21).
-#include "prematch_calls.hpp"
+#include "prematch/prematch_calls.hpp"
 
 using namespace game_code::prematch;
 using namespace game_code::prematch::logic;

@@ -5,7 +5,7 @@
 // a0 = 0 sets up the item page instead; any other mode comes back into the
 // body through the resume routine, which opens the body's 40-byte frame,
 // keeps s3 at +0x1C and loads s3 with the current screen number.
-#include "far_code.hpp"
+#include "fan_edition/far_code.hpp"
 #include "prematch_screen10.hpp"
 
 using namespace game_code::prematch;

@@ -5,7 +5,7 @@
 // marked or picked) and keeps the cursor where it was. A swap needs two
 // work buffers from the game heap; when either cannot be had nothing is
 // changed. A plain copy needs none.
-#include "heap_calls.hpp"
+#include "engine/heap_calls.hpp"
 #include "prematch_screen10.hpp"
 
 using namespace game_code::prematch;

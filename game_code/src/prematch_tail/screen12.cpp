@@ -2,7 +2,7 @@
 // re-entered; from its argument, the front end's settings block and the
 // current set-up record it stays on screen 12 or hands over to one of the
 // scene logic's set-up routines, whose result becomes the next screen.
-#include "prematch_calls.hpp"
+#include "prematch/prematch_calls.hpp"
 
 using namespace game_code::prematch;
 using namespace game_code::prematch::logic;

@@ -1,6 +1,6 @@
 // The pre-match tail's sound data switch (ovl_c): at most one of the sound
 // front end's two data sets stays loaded while the pre-match screens run.
-#include "prematch_calls.hpp"
+#include "prematch/prematch_calls.hpp"
 
 using namespace game_code::prematch;
 using namespace game_code::prematch::logic;

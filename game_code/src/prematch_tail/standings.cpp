@@ -7,7 +7,7 @@
 // frames. n comes from a halfword nothing checks, so the table routines take
 // at most 16 entries (the 120 pairs the tables hold), and every variable
 // shift uses its amount & 31 as the console does.
-#include "prematch_calls.hpp"
+#include "prematch/prematch_calls.hpp"
 
 using namespace game_code::prematch;
 using namespace game_code::prematch::logic;

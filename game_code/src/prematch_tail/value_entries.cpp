@@ -3,7 +3,7 @@
 // the scene's working form of it (a committed value per category and
 // colour-index bytes into a 48-colour palette), with the conversions
 // between them and the switch between the field's two layouts.
-#include "prematch_calls.hpp"
+#include "prematch/prematch_calls.hpp"
 
 using namespace game_code::prematch;
 using namespace game_code::prematch::logic;

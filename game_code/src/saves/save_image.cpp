@@ -7,9 +7,9 @@
 // that differs in any byte means unformatted SRAM: the whole image is
 // rebuilt from defaults and written. A section whose check word fails is
 // rebuilt alone (section 0 slot by slot) and the whole image written once.
+#include "engine/heap_exhausted.hpp"
 #include "game_code/game_functions.h"
 #include "game_code/ovl_a_frames.hpp"
-#include "heap_exhausted.hpp"
 #include "save_access.hpp"
 #include "velmoor/os_entry_points.hpp"
 #include "zarnet/cartridge.hpp"

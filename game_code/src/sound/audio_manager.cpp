@@ -11,7 +11,7 @@
 #include <atomic>
 #include <cstdio>
 
-#include "boot_access.hpp"
+#include "boot/boot_access.hpp"
 #include "game_code/audio_manager.hpp"
 #include "game_code/game_functions.h"
 #include "guest.hpp"

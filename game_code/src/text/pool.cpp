@@ -6,9 +6,9 @@
 // loads the character table, icons and fonts and allocates the pool and the
 // string cache, and the shut-down; and the fixed display-list block that the
 // 2D drawing routines append.
+#include "engine/heap_calls.hpp"
+#include "engine/heap_exhausted.hpp"
 #include "game_code/game_functions.h"
-#include "heap_calls.hpp"
-#include "heap_exhausted.hpp"
 #include "text_access.hpp"
 
 GAME_DECL(80003DC4); // look a ROM file up

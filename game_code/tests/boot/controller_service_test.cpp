@@ -2,8 +2,8 @@
 // polls with held, pressed and released buttons, pause and resume, the rumble
 // scheduler (against the runtime's rumble pak, and case by case with the
 // motor routines scripted) and the probe cursor.
+#include "console/serial_fixture.hpp"
 #include "game_code/boot_layout.hpp"
-#include "serial_fixture.hpp"
 
 GAME_DECL(800044BC);
 GAME_DECL(800044D0);

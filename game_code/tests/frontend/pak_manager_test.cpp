@@ -1,7 +1,7 @@
 // The controller-pak manager of the front-end flow over the real pak file
 // routines and the in-memory pak file system of the pak tests: the notes
 // are listed, one is deleted through its prompt and the list is read again.
-#include "pak_fixture.hpp"
+#include "saves/pak_fixture.hpp"
 
 GAME_DECL(80102D14);
 GAME_DECL(800F60E8);

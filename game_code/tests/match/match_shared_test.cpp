@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "game_code/ovl_d_frames.hpp"
-#include "match_flow_fixture.hpp"
+#include "match_flow/match_flow_fixture.hpp"
 
 GAME_DECL(80125B08);
 GAME_DECL(801256C4);

@@ -11,7 +11,7 @@
 #include <set>
 #include <vector>
 
-#include "match_flow_fixture.hpp"
+#include "match_flow/match_flow_fixture.hpp"
 
 namespace match_check_test {
 

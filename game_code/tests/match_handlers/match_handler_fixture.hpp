@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "match_flow_fixture.hpp"
+#include "match_flow/match_flow_fixture.hpp"
 
 namespace match_handler_test {
 

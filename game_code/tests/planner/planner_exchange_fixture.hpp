@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "match_handler_fixture.hpp"
+#include "match_handlers/match_handler_fixture.hpp"
 
 GAME_DECL(800FA104);
 

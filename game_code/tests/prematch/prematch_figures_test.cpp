@@ -1,7 +1,7 @@
 // The pre-match scene's figure record handler: motion kinds by figure
 // mode, the chosen figure's random motions, the stands and the inputs that
 // move the view distance.
-#include "first_scene_fixture.hpp"
+#include "first_scene/first_scene_fixture.hpp"
 #include "float_math_constants.hpp"
 #include "game_code/ovl_c_frames.hpp"
 
