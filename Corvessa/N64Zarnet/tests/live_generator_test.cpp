@@ -420,7 +420,7 @@ State initial_state(const Unit& unit, std::array<uint64_t, 4> args, uint64_t see
     }
     zarnet_init_context(&s.ctx);
     for (int r = 1; r < 32; ++r) zarnet_gpr_slots(&s.ctx)[r] = 0x1111111111111111ull * uint64_t(r % 15) + seed;
-    for (int f = 0; f < 32; ++f) zarnet_fpr_slots(&s.ctx)[f].u64 = 0x3FF0000000000000ull + uint64_t(f);
+    for (int f = 0; f < 32; ++f) zarnet_fpr_slots(&s.ctx)[f].u64 = 0x3FF0000000000000ull + (uint64_t(f) << 44) + uint64_t(f);
     for (int i = 0; i < 4; ++i) zarnet_gpr_slots(&s.ctx)[4 + i] = args[i];
     s.ctx.r28 = zarnet_sext32(kData);
     s.ctx.r29 = zarnet_sext32(0x80008000u);
@@ -502,11 +502,16 @@ TEST_F(LiveGeneratorTest, TranslatedFunctionsAgreeWithTheReferenceInterpreter) {
         {"f_float", {7, 2, 0, zarnet_sext32(kData)}},
         {"f_float", {uint64_t(-3), 5, 0, zarnet_sext32(kData)}},
         {"f_float", {1, 0, 0, zarnet_sext32(kData)}},
+        {"f_float_moves", {0xC0490FDB, 1, 0, 0}},
+        {"f_float_moves", {0x7FC00001, 5, 0, 0}},
+        {"f_float_moves", {0x80000000, 3, 0, 0}},
+        {"f_double_loop", {3, 6, 0, zarnet_sext32(kData)}},
+        {"f_double_loop", {-40ull, 1, 0, zarnet_sext32(kData)}},
     };
     for (const auto& [name, args] : runs) {
         const size_t index = unit.b.ctx.functions_at_vram.at(unit.address.at(name)).front();
         // Odd singles follow the FR = 1 layout, the one the reference interpreter models.
-        State native = initial_state(unit, args, 0, name == "f_float_loop");
+        State native = initial_state(unit, args, 0, name == "f_float_loop" || name == "f_double_loop");
         State reference = native;
         out.functions[index](native.memory.data(), &native.ctx);
         {
