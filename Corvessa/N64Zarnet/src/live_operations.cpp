@@ -416,6 +416,11 @@ void LiveOperations::unary(const UnaryOp& op, const InstructionContext& c) {
     }
     switch (op.operation) {
         case UnaryOpType::None: {
+            // mov.s and mov.d: a single changes only the low word of its slot.
+            if (is_single_or_double_operand(op.output) && is_single_or_double_operand(in)) {
+                return e_.fop1(FOp1::Mov, is_double_operand(op.output) ? FWidth::F64 : FWidth::F32,
+                               float_operand(op.output, c), float_operand(in, c));
+            }
             const NOp src = int_operand(in, c, Reg::R2);
             const NOp out = output_operand(op.output, c);
             return is_low_half(op.output) ? e_.store(Bytes::B4, out, src) : e_.mov(Move::M64, out, src);

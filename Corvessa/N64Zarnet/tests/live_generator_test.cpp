@@ -406,6 +406,13 @@ using Unit = HandMadeProgram;
 struct State {
     zarnet_context ctx;
     std::vector<uint8_t> memory;
+
+    State() = default;
+    // A copy's odd-register pointer points into its own register file.
+    State(const State& other) : ctx(other.ctx), memory(other.memory) {
+        zarnet_set_fr_mode(&ctx, other.ctx.mips3_float_mode != 0);
+    }
+    State& operator=(const State&) = delete;
 };
 
 State initial_state(const Unit& unit, std::array<uint64_t, 4> args, uint64_t seed, bool fr = false) {
