@@ -27,6 +27,7 @@
 #include "velmoor/guest_memory.hpp"
 #include "child_process.hpp"
 #include "guest_context_test.hpp"
+#include "three_way_support.hpp"
 
 namespace {
 
@@ -399,21 +400,8 @@ TEST_F(LiveGeneratorTest, ShimPassesItsFixedValue) {
 // ---- translated functions against the reference interpreter and the C form -----------------
 
 constexpr uint32_t kData = 0x80004000;
-constexpr size_t kMemory = 2 << 20;
 
 using Unit = HandMadeProgram;
-
-struct State {
-    zarnet_context ctx;
-    std::vector<uint8_t> memory;
-
-    State() = default;
-    // A copy's odd-register pointer points into its own register file.
-    State(const State& other) : ctx(other.ctx), memory(other.memory) {
-        zarnet_set_fr_mode(&ctx, other.ctx.mips3_float_mode != 0);
-    }
-    State& operator=(const State&) = delete;
-};
 
 State initial_state(const Unit& unit, std::array<uint64_t, 4> args, uint64_t seed, bool fr = false) {
     State s;
@@ -433,44 +421,6 @@ State initial_state(const Unit& unit, std::array<uint64_t, 4> args, uint64_t see
     s.ctx.r29 = zarnet_sext32(0x80008000u);
     zarnet_set_fr_mode(&s.ctx, fr);
     return s;
-}
-
-// Every register and every byte of guest memory must agree.
-void expect_same(const State& got, const State& want, const std::string& what) {
-    for (int r = 0; r < 32; ++r) {
-        EXPECT_EQ(zarnet_gpr_slots(const_cast<zarnet_context*>(&got.ctx))[r],
-                  zarnet_gpr_slots(const_cast<zarnet_context*>(&want.ctx))[r])
-            << what << ": r" << r;
-    }
-    for (int f = 0; f < 32; ++f) {
-        EXPECT_EQ(zarnet_fpr_slots(const_cast<zarnet_context*>(&got.ctx))[f].u64,
-                  zarnet_fpr_slots(const_cast<zarnet_context*>(&want.ctx))[f].u64)
-            << what << ": f" << f;
-    }
-    size_t differences = 0;
-    for (size_t i = 0; i < kMemory && differences < 8; ++i) {
-        if (got.memory[i] != want.memory[i]) {
-            ADD_FAILURE() << what << ": memory at 0x" << std::hex << (0x80000000 + i) << ": " << int(got.memory[i])
-                          << " vs " << int(want.memory[i]);
-            ++differences;
-        }
-    }
-}
-
-LiveGeneratorOutput translate(const Unit& unit, LiveGeneratorInputs inputs) {
-    PseudoConfig config(true);
-    LiveGenerator g(unit.b.ctx.functions.size(), inputs);
-    g.enable_listing();
-    std::ostringstream text;
-    for (size_t i = 0; i < unit.b.ctx.functions.size(); ++i) {
-        if (!recompile_function_custom(g, unit.b.ctx, i, text, {}, false)) {
-            ADD_FAILURE() << "translation failed for " << unit.b.ctx.functions[i].name;
-            return {};
-        }
-    }
-    LiveGeneratorOutput out = g.finish();
-    EXPECT_TRUE(out.good) << g.listing();
-    return out;
 }
 
 TEST_F(LiveGeneratorTest, TranslatedFunctionsAgreeWithTheReferenceInterpreter) {
@@ -623,43 +573,6 @@ private:
     }
 
     std::mt19937 rng_;
-};
-
-// Compiles C text into a shared object (with the flags of the translated game
-// code) and hands out its functions.
-class CompiledText {
-public:
-    explicit CompiledText(const std::string& text) {
-        char dir_template[] = "/tmp/n64zarnet_live_XXXXXX";
-        if (!mkdtemp(dir_template)) {
-            error_ = "no temporary folder";
-            return;
-        }
-        dir_ = dir_template;
-        std::ofstream(dir_ + "/functions.cpp") << text;
-        const std::string command = std::string(N64ZARNET_TEST_CXX) + " -std=c++20 -O1 -fno-strict-aliasing -fwrapv -ffp-contract=off -w -fPIC -shared -I" +
-                                    N64ZARNET_VELMOOR_INCLUDE + " -I" + N64ZARNET_TEST_DIR + "/ctext " + dir_ +
-                                    "/functions.cpp -o " + dir_ + "/functions.so 2> " + dir_ + "/compile.log";
-        if (std::system(command.c_str()) != 0) {
-            std::ifstream log(dir_ + "/compile.log");
-            error_ = "compiling the C text failed:\n" + std::string(std::istreambuf_iterator<char>(log), {});
-            return;
-        }
-        handle_ = dlopen((dir_ + "/functions.so").c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!handle_) error_ = dlerror();
-    }
-    ~CompiledText() {
-        if (handle_) dlclose(handle_);
-        if (!dir_.empty()) std::filesystem::remove_all(dir_);
-    }
-    const std::string& error() const { return error_; }
-    TranslatedFunc* function(const std::string& name) const {
-        return handle_ ? reinterpret_cast<TranslatedFunc*>(dlsym(handle_, name.c_str())) : nullptr;
-    }
-
-private:
-    std::string dir_, error_;
-    void* handle_ = nullptr;
 };
 
 TEST_F(LiveGeneratorTest, RandomStraightLineCodeAgreesAcrossInterpreterCTextAndNative) {
