@@ -94,9 +94,13 @@ void note(Access& access, Operand k, const InstructionContext& c, bool write, bo
                     access.float_wide |= 1u << n;
                 }
                 if (low_half(k) || u64(k)) {
-                    // Odd singles move with the FR mode: only the context knows where.
-                    if (low_half(k) && (n & 1)) access.at_home = true;
-                    if (!word_view || (low_half(k) && (n & 1))) access.float_words |= 1u << n;
+                    // Odd singles move with the FR mode: the word is in this slot
+                    // or in the upper half of the one below, so both stay home.
+                    if (low_half(k) && (n & 1)) {
+                        access.float_words |= 3u << (n - 1);
+                    } else if (!word_view) {
+                        access.float_words |= 1u << n;
+                    }
                     (write ? access.float_writes : access.float_reads) |= 1u << n;
                 } else {
                     (write ? access.float_writes : access.float_reads) |= 1u << n;
@@ -628,8 +632,8 @@ void LiveGenerator::emit_branch_condition(const ConditionalBranchOp& op, const I
             default: errored_ = true; return;
         }
         LiveOperations ops = operations();
-        const NOp a = ops.int_operand(op.operands.operands[0], ctx, Reg::R2);
-        const NOp b = ops.int_operand(op.operands.operands[1], ctx, Reg::R3);
+        const NOp a = ops.int_operand(op.operands.operands[0], ctx);
+        const NOp b = ops.int_operand(op.operands.operands[1], ctx);
         c.open_branch = compiler_->new_label();
         compiler_->cmp_jump_to(skip, Width::W64, a, b, *c.open_branch);
     });
@@ -736,7 +740,7 @@ void LiveGenerator::emit_switch(const Context& context, const JumpTable& jtbl, i
         // register holds the entry's console address.
         InstructionContext jump_register;
         jump_register.rs = reg & 31;
-        const NOp selected = operations().int_operand(Operand::Rs, jump_register, Reg::R2);
+        const NOp selected = operations().int_operand(Operand::Rs, jump_register);
         if (jtbl.section_index >= context.sections.size()) {
             errored_ = true;
             return;

@@ -99,15 +99,15 @@ void LiveOperations::settle() {
 NOp LiveOperations::output_operand(Operand kind, const InstructionContext& c) {
     // Written whole: a pending result in the register needs no extending first.
     if (kind == Operand::Rd || kind == Operand::Rs || kind == Operand::Rt) return low_word(gpr_number(kind, c) & 31);
-    return int_operand(kind, c, Reg::R3);
+    return int_operand(kind, c);
 }
 
 NOp LiveOperations::low_word_operand(Operand kind, const InstructionContext& c) {
     if (kind == Operand::Rd || kind == Operand::Rs || kind == Operand::Rt) return low_word(gpr_number(kind, c) & 31);
-    return int_operand(kind, c, Reg::R2);
+    return int_operand(kind, c);
 }
 
-NOp LiveOperations::int_operand(Operand kind, const InstructionContext& c, Reg pointer) {
+NOp LiveOperations::int_operand(Operand kind, const InstructionContext& c) {
     switch (kind) {
         case Operand::Rd:
         case Operand::Rs:
@@ -127,8 +127,8 @@ NOp LiveOperations::int_operand(Operand kind, const InstructionContext& c, Reg p
             }
             if (is_u64(kind) || n % 2 == 0) return fpr_home(n);
             // Odd single registers move with the FR mode: reach them through f_odd.
-            e_.mov(Move::M64, pointer, NOp::mem(Reg::S1, kOddPointer));
-            return NOp::mem(pointer, (n - 1) * 2 * 4);
+            e_.mov(Move::M64, Reg::T0, NOp::mem(Reg::S1, kOddPointer));
+            return NOp::mem(Reg::T0, (n - 1) * 2 * 4);
         }
         case Operand::ImmU16: return NOp::imm(c.imm16);
         case Operand::ImmS16: return NOp::imm(static_cast<int16_t>(c.imm16));
@@ -232,8 +232,8 @@ void LiveOperations::binary(const BinaryOp& op, const InstructionContext& c) {
     // a cached result unextended until something reads all of it.
     const bool word_op = type == BinaryOpType::Add32 || type == BinaryOpType::Sub32 || type == BinaryOpType::Sll32 ||
                          type == BinaryOpType::Srl32;
-    const NOp a = word_op ? low_word_operand(k0, c) : int_operand(k0, c, Reg::R2);
-    NOp b = word_op ? low_word_operand(k1, c) : int_operand(k1, c, Reg::R2);
+    const NOp a = word_op ? low_word_operand(k0, c) : int_operand(k0, c);
+    NOp b = word_op ? low_word_operand(k1, c) : int_operand(k1, c);
     if (relocated) {
         // The immediate becomes the low half of the relocated address.
         load_relocated_address(Reg::T0, c);
@@ -244,7 +244,7 @@ void LiveOperations::binary(const BinaryOp& op, const InstructionContext& c) {
         if (type == BinaryOpType::LDL || type == BinaryOpType::LDR || type == BinaryOpType::LWL ||
             type == BinaryOpType::LWR) {
             e_.op2(Op2::Add, Width::W64, Reg::R0, a, b);
-            return unaligned_load(type, int_operand(op.output, c, Reg::R3));
+            return unaligned_load(type, int_operand(op.output, c));
         }
         return aligned_load(type, op.output, c, a, b);
     }
@@ -327,10 +327,11 @@ void LiveOperations::aligned_load(BinaryOpType type, Operand output, const Instr
     }
     if (is_low_half(output)) {
         if (type != BinaryOpType::LW) return fail();
-        // A word loaded into a float register changes only that register's 32 bits.
-        const NOp out = output_operand(output, c);
-        e_.mov(Move::S32, Reg::T0, m);
-        return e_.store(Bytes::B4, out, Reg::T0);
+        // A word loaded into a float register changes only that register's
+        // 32 bits. The address may use T0, which the odd-register pointer
+        // takes next: the word waits in FR1.
+        e_.fop1(FOp1::Mov, FWidth::F32, native::FReg::FR1, m);
+        return e_.fop1(FOp1::Mov, FWidth::F32, output_operand(output, c), native::FReg::FR1);
     }
     const NOp out = output_operand(output, c);
     switch (type) {
@@ -407,7 +408,7 @@ void LiveOperations::unary(const UnaryOp& op, const InstructionContext& c) {
     // Moves between a GPR and the word or doubleword view of a cached float register.
     if (const int f = cached_fpr(op.output, c); f >= 0 && op.operation == UnaryOpType::None) {
         return e_.fmov_from_int(is_u64(op.output) ? FWidth::F64 : FWidth::F32, native::float_cache_reg(f),
-                                int_operand(in, c, Reg::R2));
+                                int_operand(in, c));
     }
     if (const int f = cached_fpr(in, c); f >= 0 && (op.operation == UnaryOpType::None || op.operation == UnaryOpType::ToInt32)) {
         const Move kind = is_u64(in) ? Move::M64 : Move::S32;
@@ -421,13 +422,13 @@ void LiveOperations::unary(const UnaryOp& op, const InstructionContext& c) {
                 return e_.fop1(FOp1::Mov, is_double_operand(op.output) ? FWidth::F64 : FWidth::F32,
                                float_operand(op.output, c), float_operand(in, c));
             }
-            const NOp src = int_operand(in, c, Reg::R2);
+            const NOp src = int_operand(in, c);
             const NOp out = output_operand(op.output, c);
             return is_low_half(op.output) ? e_.store(Bytes::B4, out, src) : e_.mov(Move::M64, out, src);
         }
         case UnaryOpType::ToS32:
         case UnaryOpType::ToInt32: {
-            const NOp src = int_operand(in, c, Reg::R2);
+            const NOp src = int_operand(in, c);
             const NOp out = output_operand(op.output, c);
             return is_low_half(op.output) ? e_.store(Bytes::B4, out, src) : e_.mov(Move::S32, out, src);
         }
@@ -454,13 +455,13 @@ void LiveOperations::unary(const UnaryOp& op, const InstructionContext& c) {
             return e_.fop1(FOp1::Mov, w, float_operand(op.output, c), native::FReg::FR0);
         }
         case UnaryOpType::ConvertSFromW:
-            return e_.conv_from_int(FWidth::F32, float_operand(op.output, c), false, int_operand(in, c, Reg::R2));
+            return e_.conv_from_int(FWidth::F32, float_operand(op.output, c), false, int_operand(in, c));
         case UnaryOpType::ConvertDFromW:
-            return e_.conv_from_int(FWidth::F64, float_operand(op.output, c), false, int_operand(in, c, Reg::R2));
+            return e_.conv_from_int(FWidth::F64, float_operand(op.output, c), false, int_operand(in, c));
         case UnaryOpType::ConvertSFromL:
-            return e_.conv_from_int(FWidth::F32, float_operand(op.output, c), true, int_operand(in, c, Reg::R2));
+            return e_.conv_from_int(FWidth::F32, float_operand(op.output, c), true, int_operand(in, c));
         case UnaryOpType::ConvertDFromL:
-            return e_.conv_from_int(FWidth::F64, float_operand(op.output, c), true, int_operand(in, c, Reg::R2));
+            return e_.conv_from_int(FWidth::F64, float_operand(op.output, c), true, int_operand(in, c));
         case UnaryOpType::ConvertDFromS: return e_.fconv(FWidth::F64, float_operand(op.output, c), float_operand(in, c));
         case UnaryOpType::ConvertSFromD: return e_.fconv(FWidth::F32, float_operand(op.output, c), float_operand(in, c));
         case UnaryOpType::TruncateWFromS:
@@ -496,6 +497,10 @@ void LiveOperations::unary(const UnaryOp& op, const InstructionContext& c) {
 void LiveOperations::store(const StoreOp& op, const InstructionContext& c) {
     if (is_high_half(op.value_input)) return fail();
     if (c.reloc_type != 0 && c.reloc_type != R_MIPS_LO16) return fail();
+    // The word of an odd float register goes to FR1 first: its pointer and
+    // the address both need T0.
+    const bool odd_word = is_low_half(op.value_input) && (fpr_number(op.value_input, c) & 1);
+    if (odd_word) e_.fop1(FOp1::Mov, FWidth::F32, native::FReg::FR1, int_operand(op.value_input, c));
     NOp offset = NOp::imm(static_cast<int16_t>(c.imm16));
     if (c.reloc_type == R_MIPS_LO16) {
         load_relocated_address(Reg::T0, c);
@@ -503,6 +508,10 @@ void LiveOperations::store(const StoreOp& op, const InstructionContext& c) {
         offset = Reg::T0;
     }
     const NOp base = value(c.rs & 31);
+    if (odd_word) {
+        if (op.type != StoreOpType::SWC1 && op.type != StoreOpType::SW) return fail();
+        return e_.store_float(Bytes::B4, guest_address(base, offset, 0), native::FReg::FR1);
+    }
     if (const int f = cached_fpr(op.value_input, c); f >= 0) {
         const native::FReg source = native::float_cache_reg(f);
         if (op.type == StoreOpType::SWC1 || op.type == StoreOpType::SW) {
@@ -516,7 +525,7 @@ void LiveOperations::store(const StoreOp& op, const InstructionContext& c) {
     switch (op.type) {
         case StoreOpType::SD:
         case StoreOpType::SDC1:
-            return e_.store(Bytes::B8, guest_address(base, offset, 0), int_operand(op.value_input, c, Reg::R2), true);
+            return e_.store(Bytes::B8, guest_address(base, offset, 0), int_operand(op.value_input, c), true);
         case StoreOpType::SW:
         case StoreOpType::SWC1:
             return e_.store(Bytes::B4, guest_address(base, offset, 0), low_word_operand(op.value_input, c));
@@ -526,7 +535,7 @@ void LiveOperations::store(const StoreOp& op, const InstructionContext& c) {
             return e_.store(Bytes::B1, guest_address(base, offset, 3), low_word_operand(op.value_input, c));
         default: {
             e_.op2(Op2::Add, Width::W64, Reg::R0, base, offset);
-            e_.mov(Move::M64, Reg::R3, int_operand(op.value_input, c, Reg::R3));
+            e_.mov(Move::M64, Reg::R3, int_operand(op.value_input, c));
             return unaligned_store(op.type, Reg::R3);
         }
     }

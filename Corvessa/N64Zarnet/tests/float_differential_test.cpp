@@ -162,15 +162,15 @@ public:
     }
 
     // An outer loop around an inner loop and a call of `callee`. The forms
-    // that need every value at home in the native backend (host calls, the
-    // control register, odd words) go to the outer loop, the rest to the
-    // inner one, whose registers the backend then caches.
+    // that need every value at home in the native backend (host calls and
+    // the control register) go to the outer loop, the rest to the inner one,
+    // whose registers the backend then caches.
     void caller(Asm& a, std::vector<Form> dealt, uint32_t callee, GeneratedFunction& out) {
         label_base_ = "k";
         std::shuffle(dealt.begin(), dealt.end(), rng_);
         std::vector<Form> outer[2], cached;
         for (const Form& f : dealt) {
-            if (f.odd || at_home(f)) {
+            if (at_home(f)) {
                 outer[outer[0].size() > outer[1].size()].push_back(f);
             } else {
                 cached.push_back(f);
@@ -215,14 +215,8 @@ private:
     int gpr_in() { return rng_() % 12 == 0 ? zero : pick(gprs_); }
     // A register for singles, doubles and 64-bit views (even with FR clear).
     int full() { return fr_ ? (rng_() % 2 ? pick(odd_) : pick(even_)) : pick(even_); }
-    // A register read or written as a word by an arithmetic form: an odd one
-    // goes through the mode pointer, so inner loops keep to even ones.
-    int word_view() { return inner_ ? pick(even_) : full(); }
     // A register for a word move, load or store.
-    int word_register(bool odd) {
-        if (inner_) return pick(even_);
-        return odd || rng_() % 2 ? pick(odd_) : pick(even_);
-    }
+    int word_register(bool odd) { return odd || rng_() % 2 ? pick(odd_) : pick(even_); }
 
     void inner(Asm& a, std::vector<Form>* dealt, int extra) {
         inner_ = true;
@@ -273,8 +267,8 @@ private:
         switch (f.shape) {
             case Shape::Arith: a.word(cop1(f.fmt, full(), full(), full(), f.code)); break;
             case Shape::Unary: a.word(cop1(f.fmt, 0, full(), full(), f.code)); break;
-            case Shape::FromInt: a.word(cop1(f.fmt, 0, f.fmt == W ? word_view() : full(), full(), f.code)); break;
-            case Shape::ToInt: a.word(cop1(f.fmt, 0, full(), f.code == 37 ? full() : word_view(), f.code)); break;
+            case Shape::FromInt:
+            case Shape::ToInt: a.word(cop1(f.fmt, 0, full(), full(), f.code)); break;
             case Shape::Rounded: {
                 // The source gets an in-range value first.
                 const int source = full(), k = int(rng_() % kInRangeCount);

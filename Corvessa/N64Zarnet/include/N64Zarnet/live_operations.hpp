@@ -17,10 +17,12 @@
 // register. Loads, stores and moves to and from GPRs work on the word or
 // doubleword view of a cached float register directly; other operations that
 // reach a float register through an integer kind (U32L, U64) need it in
-// memory, and the backend writes it back around them. T0 is scratch within one operation; R0–R3 and FR0
-// are scratch only in operations that run with nothing cached (unaligned
-// loads and stores, host calls, odd float registers). Every 32-bit result
-// written to a GPR is sign-extended.
+// memory, and the backend writes it back around them; the word of an odd
+// register lives in its own slot or in the upper half of the even one below
+// (as the FR mode says), so both go home around it. T0 and FR1 are scratch
+// within one operation; R0–R3 and FR0 are scratch only in operations that run
+// with nothing cached (unaligned loads and stores, host calls). Every 32-bit
+// result written to a GPR is sign-extended.
 //
 // An operation whose output is GPR 0 emits nothing; an input GPR 0 reads as
 // 0. A form the backend cannot express sets the failure flag and emits
@@ -84,10 +86,10 @@ public:
     void load_relocated_address(native::Reg dst, const InstructionContext& ctx);
 
     // The integer value of an operand kind (register slot, immediate, hi/lo,
-    // compare flag or zero); `pointer` receives the odd-register pointer when
-    // the kind is a low-half float word of an odd register. Fails (and returns
-    // the constant 0) for the high-half kinds.
-    native::Operand int_operand(Operand kind, const InstructionContext& ctx, native::Reg pointer);
+    // compare flag or zero). The low-half word of an odd float register is
+    // reached through the odd-register pointer, which T0 then holds. Fails
+    // (and returns the constant 0) for the high-half kinds.
+    native::Operand int_operand(Operand kind, const InstructionContext& ctx);
     // The same for an operation that reads only the low 32 bits of a GPR.
     native::Operand low_word_operand(Operand kind, const InstructionContext& ctx);
     // The same for an operation's output, which it writes whole.
