@@ -95,9 +95,16 @@ void note(Access& access, Operand k, const InstructionContext& c, bool write, bo
                 }
                 if (low_half(k) || u64(k)) {
                     // Odd singles move with the FR mode: the word is in this slot
-                    // or in the upper half of the one below, so both stay home.
+                    // or in the upper half of the one below. Word moves, loads and
+                    // stores find it themselves (the slot below is then used
+                    // whole); other operations need both slots at home.
                     if (low_half(k) && (n & 1)) {
-                        access.float_words |= 3u << (n - 1);
+                        if (word_view) {
+                            access.float_wide |= 1u << (n - 1);
+                            (write ? access.float_writes : access.float_reads) |= 1u << (n - 1);
+                        } else {
+                            access.float_words |= 3u << (n - 1);
+                        }
                     } else if (!word_view) {
                         access.float_words |= 1u << n;
                     }
@@ -457,6 +464,8 @@ void LiveGenerator::emit_recorded_function() const {
             }
             compiler_->set_live_cache(live_mask(c.cache.gpr), live_float_mask(c.cache.fpr));
         }
+        c.cache.narrow = c.chosen.narrow;
+        c.cache.dirty_floats = c.floats_written;
         op.run(op.closure);
         // What the operation wrote is whole again, except its own unextended result.
         c.cache.pending &= ~(a.writes & ~a.word_result);

@@ -163,6 +163,44 @@ native::FOperand LiveOperations::float_operand(Operand kind, const InstructionCo
     return fpr_home(n);
 }
 
+void LiveOperations::float_to_home(int f) {
+    if (!cache_ || cache_->fpr[size_t(f)] < 0 || !(cache_->dirty_floats >> f & 1)) return;
+    const FWidth w = (cache_->narrow >> f & 1) ? FWidth::F32 : FWidth::F64;
+    e_.fop1(FOp1::Mov, w, fpr_home(f), native::float_cache_reg(cache_->fpr[size_t(f)]));
+}
+
+void LiveOperations::float_from_home(int f) {
+    if (!cache_ || cache_->fpr[size_t(f)] < 0) return;
+    const FWidth w = (cache_->narrow >> f & 1) ? FWidth::F32 : FWidth::F64;
+    e_.fop1(FOp1::Mov, w, native::float_cache_reg(cache_->fpr[size_t(f)]), fpr_home(f));
+}
+
+template <typename Fast, typename Slow>
+void LiveOperations::odd_word(int n, bool writes, Fast&& fast, Slow&& slow) {
+    // FR clear: the mode pointer is the upper half of f0's slot.
+    const native::Label other = e_.new_label(), done = e_.new_label();
+    e_.op2(Op2::Sub, Width::W64, Reg::T0, NOp::mem(Reg::S1, kOddPointer), Reg::S1);
+    e_.cmp_jump_to(Cond::Ne, Width::W64, Reg::T0, NOp::imm(kFprBase + 4), other);
+    const int below = n - 1;
+    const int r = cache_ ? cache_->fpr[size_t(below)] : -1;
+    if (r >= 0 && !(cache_->narrow >> below & 1)) {
+        fast(OddWord{true, native::float_cache_reg(r), NOp::imm(0)});
+    } else {
+        fast(OddWord{false, native::FReg::FR0, NOp::mem(Reg::S1, kFprBase + below * 8 + 4)});
+    }
+    e_.jump_to(done);
+    e_.bind(other);
+    float_to_home(below);
+    float_to_home(n);
+    e_.mov(Move::M64, Reg::T0, NOp::mem(Reg::S1, kOddPointer));
+    slow(NOp::mem(Reg::T0, (n - 1) * 2 * 4));
+    if (writes) {
+        float_from_home(below);
+        float_from_home(n);
+    }
+    e_.bind(done);
+}
+
 void LiveOperations::load_relocated_address(Reg dst, const InstructionContext& c) {
     const int32_t* table = c.reloc_tag_as_reference ? tables_.reference : tables_.local;
     if (table == nullptr) return fail();
@@ -327,11 +365,19 @@ void LiveOperations::aligned_load(BinaryOpType type, Operand output, const Instr
     }
     if (is_low_half(output)) {
         if (type != BinaryOpType::LW) return fail();
+        const int n = fpr_number(output, c) & 31;
+        if (!(n & 1)) return e_.store(Bytes::B4, fpr_home(n), m);
         // A word loaded into a float register changes only that register's
-        // 32 bits. The address may use T0, which the odd-register pointer
+        // 32 bits. The address may use T0, which finding the odd register
         // takes next: the word waits in FR1.
         e_.fop1(FOp1::Mov, FWidth::F32, native::FReg::FR1, m);
-        return e_.fop1(FOp1::Mov, FWidth::F32, output_operand(output, c), native::FReg::FR1);
+        return odd_word(
+            n, true,
+            [&](const OddWord& w) {
+                w.in_register ? e_.fword_high_from_float(w.reg, native::FReg::FR1)
+                              : e_.fop1(FOp1::Mov, FWidth::F32, w.memory, native::FReg::FR1);
+            },
+            [&](const NOp& word) { e_.fop1(FOp1::Mov, FWidth::F32, word, native::FReg::FR1); });
     }
     const NOp out = output_operand(output, c);
     switch (type) {
@@ -405,6 +451,26 @@ void LiveOperations::unary(const UnaryOp& op, const InstructionContext& c) {
     };
     const auto fn = [](auto* f) { return reinterpret_cast<const void*>(f); };
 
+    // Words of odd registers moved to and from GPRs.
+    if (is_low_half(op.output) && (fpr_number(op.output, c) & 1) && op.operation == UnaryOpType::None &&
+        is_gpr(in)) {
+        const NOp src = low_word_operand(in, c);
+        return odd_word(
+            fpr_number(op.output, c) & 31, true,
+            [&](const OddWord& w) {
+                w.in_register ? e_.fword_high_from_int(w.reg, src) : e_.store(Bytes::B4, w.memory, src);
+            },
+            [&](const NOp& word) { e_.store(Bytes::B4, word, src); });
+    }
+    if (is_low_half(in) && (fpr_number(in, c) & 1) && op.operation == UnaryOpType::ToInt32 && is_gpr(op.output)) {
+        const NOp out = output_operand(op.output, c);
+        return odd_word(
+            fpr_number(in, c) & 31, false,
+            [&](const OddWord& w) {
+                w.in_register ? e_.fword_high_to_int(out, w.reg) : e_.mov(Move::S32, out, w.memory);
+            },
+            [&](const NOp& word) { e_.mov(Move::S32, out, word); });
+    }
     // Moves between a GPR and the word or doubleword view of a cached float register.
     if (const int f = cached_fpr(op.output, c); f >= 0 && op.operation == UnaryOpType::None) {
         return e_.fmov_from_int(is_u64(op.output) ? FWidth::F64 : FWidth::F32, native::float_cache_reg(f),
@@ -497,10 +563,18 @@ void LiveOperations::unary(const UnaryOp& op, const InstructionContext& c) {
 void LiveOperations::store(const StoreOp& op, const InstructionContext& c) {
     if (is_high_half(op.value_input)) return fail();
     if (c.reloc_type != 0 && c.reloc_type != R_MIPS_LO16) return fail();
-    // The word of an odd float register goes to FR1 first: its pointer and
+    // The word of an odd float register goes to FR1 first: finding it and
     // the address both need T0.
-    const bool odd_word = is_low_half(op.value_input) && (fpr_number(op.value_input, c) & 1);
-    if (odd_word) e_.fop1(FOp1::Mov, FWidth::F32, native::FReg::FR1, int_operand(op.value_input, c));
+    const bool odd = is_low_half(op.value_input) && (fpr_number(op.value_input, c) & 1);
+    if (odd) {
+        odd_word(
+            fpr_number(op.value_input, c) & 31, false,
+            [&](const OddWord& w) {
+                w.in_register ? e_.fword_high_to_float(native::FReg::FR1, w.reg)
+                              : e_.fop1(FOp1::Mov, FWidth::F32, native::FReg::FR1, w.memory);
+            },
+            [&](const NOp& word) { e_.fop1(FOp1::Mov, FWidth::F32, native::FReg::FR1, word); });
+    }
     NOp offset = NOp::imm(static_cast<int16_t>(c.imm16));
     if (c.reloc_type == R_MIPS_LO16) {
         load_relocated_address(Reg::T0, c);
@@ -508,7 +582,7 @@ void LiveOperations::store(const StoreOp& op, const InstructionContext& c) {
         offset = Reg::T0;
     }
     const NOp base = value(c.rs & 31);
-    if (odd_word) {
+    if (odd) {
         if (op.type != StoreOpType::SWC1 && op.type != StoreOpType::SW) return fail();
         return e_.store_float(Bytes::B4, guest_address(base, offset, 0), native::FReg::FR1);
     }

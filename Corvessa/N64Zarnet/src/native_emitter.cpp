@@ -938,6 +938,29 @@ void Emitter::store_float(Bytes size, const Operand& dst, FReg src, bool swap_wo
     im.store(dst, x86::rax, 64);
 }
 
+void Emitter::fword_high_from_int(FReg dst, const Operand& src) {
+    auto& im = *impl_;
+    im.load32(x86::rax, src);
+    im.a.movd(x86::xmm15, x86::eax);
+    im.a.punpckldq(xr(dst), x86::xmm15);
+}
+
+void Emitter::fword_high_from_float(FReg dst, const FOperand& src) {
+    auto& im = *impl_;
+    im.fload(x86::xmm15, src, FWidth::F32);
+    im.a.punpckldq(xr(dst), x86::xmm15);
+}
+
+void Emitter::fword_high_to_int(const Operand& dst, FReg src) {
+    auto& im = *impl_;
+    const x86::Gp t = dst.kind() == Operand::Kind::Register ? im.gp(dst.reg()) : x86::Gp(x86::rax);
+    im.a.movq(t, xr(src));
+    im.a.sar(t, 32);
+    if (t.id() == x86::rax.id()) im.store(dst, x86::rax, 64);
+}
+
+void Emitter::fword_high_to_float(FReg dst, FReg src) { impl_->a.pshufd(xr(dst), xr(src), 0x55); }
+
 void Emitter::fconv(FWidth to, const FOperand& dst, const FOperand& src) {
     auto& im = *impl_;
     const FWidth from = to == FWidth::F64 ? FWidth::F32 : FWidth::F64;

@@ -54,6 +54,8 @@ struct RegisterCache {
     // FPRs the function only uses as singles (bit n): their cache register
     // holds the low word alone; the slot's upper word stays at home.
     uint32_t narrow = 0;
+    // Cached FPRs (bit n) whose register may differ from home.
+    uint32_t dirty_floats = 0;
     // Cached GPRs (bit n) whose register holds a 32-bit result not yet
     // sign-extended: the upper word is zero. Readers of the whole value
     // extend it first; readers of the low word take it as it is.
@@ -63,6 +65,7 @@ struct RegisterCache {
         gpr.fill(-1);
         fpr.fill(-1);
         narrow = 0;
+        dirty_floats = 0;
         pending = 0;
     }
 };
@@ -112,6 +115,19 @@ private:
     void unaligned_load(BinaryOpType type, const native::Operand& out);
     void unaligned_store(StoreOpType type, const native::Operand& value);
 
+    // Where the word of odd FPR n is for one access: `fast` runs in the FR-clear
+    // layout with the upper half of the slot below (its cache register when
+    // that holds the whole slot, else memory); `slow` runs in any other layout
+    // with the word in memory through the mode pointer in T0, both slots home.
+    struct OddWord {
+        bool in_register;
+        native::FReg reg;
+        native::Operand memory;
+    };
+    template <typename Fast, typename Slow>
+    void odd_word(int n, bool writes, Fast&& fast, Slow&& slow);
+    void float_to_home(int f);    // a cached FPR that may differ from home
+    void float_from_home(int f);  // a cached FPR
     native::Operand value(int n);  // GPR n or hi/lo/flag: cache register (extended) or home
     native::Operand low_word(int n) const;  // the same without extending a pending result
     // The cache register of an even word or a doubleword view of a float register, or -1.

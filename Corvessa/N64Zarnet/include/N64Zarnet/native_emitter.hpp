@@ -255,6 +255,14 @@ public:
     // Stores the low 4 or 8 bytes of a float register; with `swap_words` the
     // 8 bytes go out with their 32-bit halves exchanged.
     void store_float(Bytes size, const Operand& dst, FReg src, bool swap_words = false);
+    // The second 32-bit word of a float register (bytes 4–7): replaced by the
+    // low 4 bytes of an integer operand or of a float operand (bytes above 7
+    // then carry nothing), read sign-extended into an integer destination
+    // (all 64 bits), or copied to the low 4 bytes of another float register.
+    void fword_high_from_int(FReg dst, const Operand& src);
+    void fword_high_from_float(FReg dst, const FOperand& src);
+    void fword_high_to_int(const Operand& dst, FReg src);
+    void fword_high_to_float(FReg dst, FReg src);
     // Precision change: `to` is the width of the result.
     void fconv(FWidth to, const FOperand& dst, const FOperand& src);
     // Integer (low 32 bits, or all 64) to float.
