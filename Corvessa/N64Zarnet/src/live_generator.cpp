@@ -153,6 +153,32 @@ bool host_conversion(UnaryOpType t) {
 
 }  // namespace
 
+// Identifies a data operation with its fields, so that the two emissions of
+// one delay-slot instruction can be told to be the same.
+struct OpKey {
+    std::array<uint32_t, 8> w{};
+    bool operator==(const OpKey&) const = default;
+};
+
+namespace {
+
+OpKey key_of(uint32_t kind, uint32_t a, uint32_t b, const InstructionContext& c) {
+    OpKey k;
+    k.w[0] = kind;
+    k.w[1] = a;
+    k.w[2] = b;
+    k.w[3] = uint32_t(c.rd & 0xFF) | uint32_t(c.rs & 0xFF) << 8 | uint32_t(c.rt & 0xFF) << 16 |
+             uint32_t(c.sa & 0xFF) << 24;
+    k.w[4] = uint32_t(c.fd & 0xFF) | uint32_t(c.fs & 0xFF) << 8 | uint32_t(c.ft & 0xFF) << 16 |
+             uint32_t(c.cop1_cs & 0xFF) << 24;
+    k.w[5] = uint32_t(c.imm16) | uint32_t(c.reloc_type) << 16 | uint32_t(c.reloc_tag_as_reference) << 24;
+    k.w[6] = c.reloc_section_index;
+    k.w[7] = c.reloc_target_section_offset;
+    return k;
+}
+
+}  // namespace
+
 struct LiveGeneratorContext {
     struct PendingDispatch {
         std::vector<std::string> labels;
@@ -177,12 +203,19 @@ struct LiveGeneratorContext {
     // The current function, collected until its end: each operation's
     // emission is a closure placed in a bump arena that the next function
     // reuses.
+    // What the emission of a recorded operation may fuse with its neighbours.
+    enum class Kind : uint8_t { Other, Branch, Goto, Close };
     struct Recorded {
         LiveGenerator::Access access;
         void (*run)(void*);
         void (*destroy)(void*);
         void* closure;
+        Kind kind;
+        uint32_t extra;  // Branch: index in `branches`; Goto: index in `goto_targets`
+        OpKey key;       // data operations: the operation and its fields
     };
+    std::vector<std::pair<ConditionalBranchOp, InstructionContext>> branches;
+    std::vector<std::string> goto_targets;
     struct Arena {
         static constexpr size_t kChunk = 64 * 1024;
         std::vector<std::unique_ptr<std::byte[]>> chunks;
@@ -207,6 +240,8 @@ struct LiveGeneratorContext {
         for (const Recorded& r : recorded) r.destroy(r.closure);
         recorded.clear();
         arena.reset();
+        branches.clear();
+        goto_targets.clear();
     }
     ~LiveGeneratorContext() { clear_recorded(); }
     size_t function_index = 0;
@@ -287,7 +322,12 @@ void LiveGenerator::record(const Access& access, Emit&& emit) const {
     }
     auto* closure = new (memory) Closure(std::forward<Emit>(emit));
     context_->recorded.push_back({access, [](void* c) { (*static_cast<Closure*>(c))(); },
-                                  [](void* c) { static_cast<Closure*>(c)->~Closure(); }, closure});
+                                  [](void* c) { static_cast<Closure*>(c)->~Closure(); }, closure,
+                                  LiveGeneratorContext::Kind::Other, 0, OpKey{}});
+}
+
+void LiveGenerator::set_key(const OpKey& key) const {
+    if (!context_->recorded.empty()) context_->recorded.back().key = key;
 }
 
 // ---- the register cache ------------------------------------------------------------------
@@ -434,42 +474,34 @@ void LiveGenerator::emit_recorded_function() const {
     c.cache.clear();
     reload(true);
 
-    for (const auto& op : c.recorded) {
-        const Access& a = op.access;
-        // Labels, jumps and everything that reads registers whole see extended values.
-        if (!a.data || a.at_home) operations().settle();
-        if (a.at_home) {
-            write_back(true);
-            c.cache.clear();
-            compiler_->set_live_cache(0, 0);
-            op.run(op.closure);
-            if (a.leaves) {
-                c.cache = c.chosen;
-                compiler_->set_live_cache(live_mask(c.cache.gpr), live_float_mask(c.cache.fpr));
-            } else {
-                reload(true);
+    using Kind = LiveGeneratorContext::Kind;
+    const auto& r = c.recorded;
+    for (size_t i = 0; i < r.size(); ++i) {
+        // A branch whose delay slot leaves the condition's operands alone and
+        // whose block only jumps: the slot runs once in place, then one jump
+        // goes to the target when the branch is taken.
+        // (A likely branch's slot runs only when it is taken: never moved.)
+        if (r[i].kind == Kind::Branch && !c.open_branch && !c.branches[r[i].extra].first.likely) {
+            const auto& [op, ctx] = c.branches[r[i].extra];
+            if (i + 4 < r.size() && r[i + 1].kind == Kind::Other && r[i + 1].access.data && !r[i + 1].access.leaves &&
+                r[i + 2].kind == Kind::Goto && r[i + 3].kind == Kind::Close && r[i + 1].key.w[0] != 0 &&
+                r[i + 1].key == r[i + 4].key && !(r[i + 1].access.writes & r[i].access.reads)) {
+                operations().settle();
+                emit_recorded(i + 1);
+                operations().settle();
+                branch_jump(op, ctx, true, label_named(c.goto_targets[r[i + 2].extra]));
+                i += 4;
+                continue;
             }
-            continue;
-        }
-        const uint32_t words = [&] {
-            uint32_t m = 0;
-            for (int f = 0; f < 32; ++f) m |= (a.float_words >> f & 1) && c.cache.fpr[f] >= 0 ? 1u << f : 0;
-            return m;
-        }();
-        if (words != 0) {
-            for (int f = 0; f < 32; ++f) {
-                if (!(words >> f & 1)) continue;
-                if (c.floats_written >> f & 1) float_home(*compiler_, c.chosen, f, true);
-                c.cache.fpr[f] = -1;
+            // An empty delay slot.
+            if (i + 2 < r.size() && r[i + 1].kind == Kind::Goto && r[i + 2].kind == Kind::Close) {
+                operations().settle();
+                branch_jump(op, ctx, true, label_named(c.goto_targets[r[i + 1].extra]));
+                i += 2;
+                continue;
             }
-            compiler_->set_live_cache(live_mask(c.cache.gpr), live_float_mask(c.cache.fpr));
         }
-        c.cache.narrow = c.chosen.narrow;
-        c.cache.dirty_floats = c.floats_written;
-        op.run(op.closure);
-        // What the operation wrote is whole again, except its own unextended result.
-        c.cache.pending &= ~(a.writes & ~a.word_result);
-        if (words != 0) reload(true);
+        emit_recorded(i);
     }
 
     // Out-of-range dispatches leave through a stub that writes the values
@@ -484,6 +516,46 @@ void LiveGenerator::emit_recorded_function() const {
     c.cache.clear();
     compiler_->set_live_cache(0, 0);
     compiler_->set_loose_float_cache(0);
+}
+
+void LiveGenerator::emit_recorded(size_t index) const {
+    auto& c = *context_;
+    const auto& op = c.recorded[index];
+    const Access& a = op.access;
+    // Labels, jumps and everything that reads registers whole see extended values.
+    if (!a.data || a.at_home) operations().settle();
+    if (a.at_home) {
+        write_back(true);
+        c.cache.clear();
+        compiler_->set_live_cache(0, 0);
+        op.run(op.closure);
+        if (a.leaves) {
+            c.cache = c.chosen;
+            compiler_->set_live_cache(live_mask(c.cache.gpr), live_float_mask(c.cache.fpr));
+        } else {
+            reload(true);
+        }
+        return;
+    }
+    const uint32_t words = [&] {
+        uint32_t m = 0;
+        for (int f = 0; f < 32; ++f) m |= (a.float_words >> f & 1) && c.cache.fpr[f] >= 0 ? 1u << f : 0;
+        return m;
+    }();
+    if (words != 0) {
+        for (int f = 0; f < 32; ++f) {
+            if (!(words >> f & 1)) continue;
+            if (c.floats_written >> f & 1) float_home(*compiler_, c.chosen, f, true);
+            c.cache.fpr[f] = -1;
+        }
+        compiler_->set_live_cache(live_mask(c.cache.gpr), live_float_mask(c.cache.fpr));
+    }
+    c.cache.narrow = c.chosen.narrow;
+    c.cache.dirty_floats = c.floats_written;
+    op.run(op.closure);
+    // What the operation wrote is whole again, except its own unextended result.
+    c.cache.pending &= ~(a.writes & ~a.word_result);
+    if (words != 0) reload(true);
 }
 
 void LiveGenerator::process_binary_op(const BinaryOp& op, const InstructionContext& ctx) const {
@@ -503,6 +575,10 @@ void LiveGenerator::process_binary_op(const BinaryOp& op, const InstructionConte
         a.word_result = a.writes;
     }
     record(a, [this, op, ctx] { operations().binary(op, ctx); });
+    set_key(key_of(1, uint32_t(op.type) | uint32_t(op.output) << 8 | uint32_t(op.operands.operands[0]) << 16 |
+                          uint32_t(op.operands.operands[1]) << 24,
+                   uint32_t(op.operands.operand_operations[0]) | uint32_t(op.operands.operand_operations[1]) << 8,
+                   ctx));
 }
 
 void LiveGenerator::process_unary_op(const UnaryOp& op, const InstructionContext& ctx) const {
@@ -515,6 +591,7 @@ void LiveGenerator::process_unary_op(const UnaryOp& op, const InstructionContext
     if (host_conversion(op.operation)) a.at_home = true;
     a.data = true;
     record(a, [this, op, ctx] { operations().unary(op, ctx); });
+    set_key(key_of(2, uint32_t(op.operation) | uint32_t(op.output) << 8 | uint32_t(op.input) << 16, 0, ctx));
 }
 
 void LiveGenerator::process_store_op(const StoreOp& op, const InstructionContext& ctx) const {
@@ -529,6 +606,7 @@ void LiveGenerator::process_store_op(const StoreOp& op, const InstructionContext
     }
     a.data = true;
     record(a, [this, op, ctx] { operations().store(op, ctx); });
+    set_key(key_of(3, uint32_t(op.type), uint32_t(op.value_input), ctx));
 }
 
 void LiveGenerator::emit_muldiv(mips::InstrId instr_id, int reg1, int reg2) const {
@@ -536,6 +614,7 @@ void LiveGenerator::emit_muldiv(mips::InstrId instr_id, int reg1, int reg2) cons
     a.writes |= uint64_t(1) << RegisterCache::kHi | uint64_t(1) << RegisterCache::kLo;
     a.data = true;
     record(a, [this, instr_id, reg1, reg2] { operations().muldiv(instr_id, reg1, reg2); });
+    set_key(key_of(4, uint32_t(instr_id), uint32_t(reg1 & 0xFF) | uint32_t(reg2 & 0xFF) << 8, InstructionContext{}));
 }
 
 void LiveGenerator::emit_function_start(const std::string& function_name, size_t func_index) const {
@@ -601,19 +680,69 @@ void LiveGenerator::emit_goto(const std::string& target) const {
     if (auto it = c.recorded_labels.find(target); it != c.recorded_labels.end()) {
         c.loops.push_back({it->second, c.recorded.size()});
     }
-    record({}, [this, target] {
-        auto& c = *context_;
-        auto [it, added] = c.labels.try_emplace(target, Label{});
-        if (added) it->second = compiler_->new_label();
-        compiler_->jump_to(it->second);
-    });
+    record({}, [this, target] { compiler_->jump_to(label_named(target)); });
+    if (c.recorded.empty()) return;
+    c.recorded.back().kind = LiveGeneratorContext::Kind::Goto;
+    c.recorded.back().extra = uint32_t(c.goto_targets.size());
+    c.goto_targets.push_back(target);
+}
+
+// A compare and jump to `target` taken when the branch's condition is
+// `when` (true: the branch is taken; false: it is not). Fails on the forms
+// the backend cannot express.
+void LiveGenerator::branch_jump(const ConditionalBranchOp& op, const InstructionContext& ctx, bool when,
+                                Label target) const {
+    const UnaryOpType conv0 = op.operands.operand_operations[0];
+    const UnaryOpType conv1 = op.operands.operand_operations[1];
+    if ((conv0 != UnaryOpType::None && conv0 != UnaryOpType::ToS64) || conv1 != UnaryOpType::None ||
+        low_half(op.operands.operands[0]) || low_half(op.operands.operands[1]) || ctx.reloc_type != 0) {
+        errored_ = true;
+        return;
+    }
+    const bool is_signed = conv0 == UnaryOpType::ToS64;
+    Cond taken;
+    switch (op.comparison) {
+        case BinaryOpType::Equal: taken = Cond::Eq; break;
+        case BinaryOpType::NotEqual: taken = Cond::Ne; break;
+        case BinaryOpType::Less: taken = is_signed ? Cond::LtS : Cond::LtU; break;
+        case BinaryOpType::LessEq: taken = is_signed ? Cond::LeS : Cond::LeU; break;
+        case BinaryOpType::Greater: taken = is_signed ? Cond::GtS : Cond::GtU; break;
+        case BinaryOpType::GreaterEq: taken = is_signed ? Cond::GeS : Cond::GeU; break;
+        default: errored_ = true; return;
+    }
+    const auto negate = [](Cond c) {
+        switch (c) {
+            case Cond::Eq: return Cond::Ne;
+            case Cond::Ne: return Cond::Eq;
+            case Cond::LtS: return Cond::GeS;
+            case Cond::GeS: return Cond::LtS;
+            case Cond::LeS: return Cond::GtS;
+            case Cond::GtS: return Cond::LeS;
+            case Cond::LtU: return Cond::GeU;
+            case Cond::GeU: return Cond::LtU;
+            case Cond::LeU: return Cond::GtU;
+            case Cond::GtU: return Cond::LeU;
+        }
+        return c;
+    };
+    LiveOperations ops = operations();
+    const NOp a = ops.int_operand(op.operands.operands[0], ctx);
+    const NOp b = ops.int_operand(op.operands.operands[1], ctx);
+    compiler_->cmp_jump_to(when ? taken : negate(taken), Width::W64, a, b, target);
+}
+
+Label LiveGenerator::label_named(const std::string& name) const {
+    auto [it, added] = context_->labels.try_emplace(name, Label{});
+    if (added) it->second = compiler_->new_label();
+    return it->second;
 }
 
 void LiveGenerator::emit_branch_condition(const ConditionalBranchOp& op, const InstructionContext& ctx) const {
+    auto& c = *context_;
     Access a;
     note(a, op.operands.operands[0], ctx, false);
     note(a, op.operands.operands[1], ctx, false);
-    a.float_words = 0;  // the forms with float words fail below
+    a.float_words = 0;  // the forms with float words fail in branch_jump
     a.at_home = false;
     record(a, [this, op, ctx] {
         auto& c = *context_;
@@ -621,34 +750,18 @@ void LiveGenerator::emit_branch_condition(const ConditionalBranchOp& op, const I
             errored_ = true;
             return;
         }
-        const UnaryOpType conv0 = op.operands.operand_operations[0];
-        const UnaryOpType conv1 = op.operands.operand_operations[1];
-        if ((conv0 != UnaryOpType::None && conv0 != UnaryOpType::ToS64) || conv1 != UnaryOpType::None ||
-            low_half(op.operands.operands[0]) || low_half(op.operands.operands[1]) || ctx.reloc_type != 0) {
-            errored_ = true;
-            return;
-        }
-        const bool is_signed = conv0 == UnaryOpType::ToS64;
         // The jump skips the block, so it is taken when the condition is false.
-        Cond skip;
-        switch (op.comparison) {
-            case BinaryOpType::Equal: skip = Cond::Ne; break;
-            case BinaryOpType::NotEqual: skip = Cond::Eq; break;
-            case BinaryOpType::Less: skip = is_signed ? Cond::GeS : Cond::GeU; break;
-            case BinaryOpType::LessEq: skip = is_signed ? Cond::GtS : Cond::GtU; break;
-            case BinaryOpType::Greater: skip = is_signed ? Cond::LeS : Cond::LeU; break;
-            case BinaryOpType::GreaterEq: skip = is_signed ? Cond::LtS : Cond::LtU; break;
-            default: errored_ = true; return;
-        }
-        LiveOperations ops = operations();
-        const NOp a = ops.int_operand(op.operands.operands[0], ctx);
-        const NOp b = ops.int_operand(op.operands.operands[1], ctx);
         c.open_branch = compiler_->new_label();
-        compiler_->cmp_jump_to(skip, Width::W64, a, b, *c.open_branch);
+        branch_jump(op, ctx, false, *c.open_branch);
     });
+    if (c.recorded.empty()) return;
+    c.recorded.back().kind = LiveGeneratorContext::Kind::Branch;
+    c.recorded.back().extra = uint32_t(c.branches.size());
+    c.branches.push_back({op, ctx});
 }
 
 void LiveGenerator::emit_branch_close() const {
+    auto& c = *context_;
     record({}, [this] {
         auto& c = *context_;
         if (!c.open_branch) {
@@ -658,6 +771,7 @@ void LiveGenerator::emit_branch_close() const {
         compiler_->bind(*c.open_branch);
         c.open_branch.reset();
     });
+    if (!c.recorded.empty()) c.recorded.back().kind = LiveGeneratorContext::Kind::Close;
 }
 
 // ---- calls ------------------------------------------------------------------------------------

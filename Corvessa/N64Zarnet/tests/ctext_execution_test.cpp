@@ -215,6 +215,11 @@ TEST_F(CTextExecution, FloatingPoint) {
     run("f_float", {1, 0, 0, kData64});  // division by zero, truncation of infinity
 }
 
+TEST_F(CTextExecution, DelaySlotsThatChangeTheComparedRegister) {
+    run("f_delay_slot_writes", {3, 9, 0, 0});
+    run("f_delay_slot_writes", {0, 1, 4, 0});
+}
+
 TEST_F(CTextExecution, FloatMovesAndADoubleLoop) {
     run("f_float_moves", {0xC0490FDB, 1, 0, 0});
     run("f_float_moves", {0x7FC00001, 5, 0, 0});

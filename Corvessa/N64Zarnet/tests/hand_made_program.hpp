@@ -432,6 +432,29 @@ inline HandMadeProgram build_hand_made_program() {
         a.jr(ra);
         a.nop();
     });
+    // Delay slots that change what their branch compares (the branch sees the
+    // old value), beside an empty slot and a likely branch whose slot repeats
+    // the instruction after it.
+    p.add("f_delay_slot_writes", [](Asm& a) {
+        a.or_(v0, zero, zero);
+        a.or_(t0, zero, zero);
+        a.label("loop");
+        a.addu(v0, v0, t0);
+        a.bne(t0, a0, "loop");
+        a.addiu(t0, t0, 1);
+        a.or_(t1, zero, zero);
+        a.label("second");
+        a.addiu(t1, t1, 2);
+        a.slt(t2, t1, a1);
+        a.bne(t2, zero, "second");
+        a.nop();
+        a.beql(a2, zero, "out");
+        a.addiu(v1, v1, 5);
+        a.addiu(v1, v1, 5);
+        a.label("out");
+        a.jr(ra);
+        a.nop();
+    });
     // A double-precision loop that keeps the previous value with mov.d.
     p.add("f_double_loop", [](Asm& a) {
         a.mtc1(a0, 0);

@@ -459,6 +459,8 @@ TEST_F(LiveGeneratorTest, TranslatedFunctionsAgreeWithTheReferenceInterpreter) {
         {"f_float", {7, 2, 0, zarnet_sext32(kData)}},
         {"f_float", {uint64_t(-3), 5, 0, zarnet_sext32(kData)}},
         {"f_float", {1, 0, 0, zarnet_sext32(kData)}},
+        {"f_delay_slot_writes", {3, 9, 0, 0}},
+        {"f_delay_slot_writes", {0, 1, 4, 0}},
         {"f_float_moves", {0xC0490FDB, 1, 0, 0}},
         {"f_float_moves", {0x7FC00001, 5, 0, 0}},
         {"f_float_moves", {0x80000000, 3, 0, 0}},

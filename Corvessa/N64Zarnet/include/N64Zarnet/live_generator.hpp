@@ -103,6 +103,7 @@ public:
 };
 
 struct LiveGeneratorContext;
+struct OpKey;
 
 class LiveGenerator final : public Generator {
 public:
@@ -162,6 +163,11 @@ private:
     template <typename Emit>
     void record(const Access& access, Emit&& emit) const;
     void emit_recorded_function() const;
+    void emit_recorded(size_t index) const;
+    void branch_jump(const ConditionalBranchOp& op, const InstructionContext& ctx, bool when,
+                     native::Label target) const;
+    native::Label label_named(const std::string& name) const;
+    void set_key(const OpKey& key) const;
     void choose_cached_values() const;
     void write_back(bool floats_too) const;
     void reload(bool floats_too) const;
