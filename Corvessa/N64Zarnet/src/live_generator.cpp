@@ -38,6 +38,7 @@ struct LiveGenerator::Access {
     bool at_home = false;      // calls out, uses scratch registers or reads the context
     bool leaves = false;       // does not fall through (returns)
     bool data = false;         // a data operation (operands read through LiveOperations)
+    bool odd_word = false;     // moves a word of an odd float register itself
     uint64_t word_result = 0;  // the GPR it may leave as an unextended 32-bit result
 };
 
@@ -100,6 +101,7 @@ void note(Access& access, Operand k, const InstructionContext& c, bool write, bo
                     // whole); other operations need both slots at home.
                     if (low_half(k) && (n & 1)) {
                         if (word_view) {
+                            access.odd_word = true;
                             access.float_wide |= 1u << (n - 1);
                             (write ? access.float_writes : access.float_reads) |= 1u << (n - 1);
                         } else {
@@ -254,6 +256,7 @@ struct LiveGeneratorContext {
     RegisterCache cache;  // as operations see it at this point of the emission
     uint64_t written = 0;
     uint32_t floats_written = 0;
+    bool odd_words = false;  // the function keeps the frame's mode flag
     std::vector<Jump> dispatch_errors;  // out-of-range jumps of this function, by switch_error_jumps order
     size_t first_dispatch_error = 0;
 };
@@ -471,6 +474,9 @@ void LiveGenerator::emit_recorded_function() const {
     if (auto it = inputs_.entry_func_hooks.find(c.function_index); it != inputs_.entry_func_hooks.end()) {
         run_hook(it->second);
     }
+    c.odd_words = false;
+    for (const auto& op : c.recorded) c.odd_words |= op.access.odd_word;
+    if (c.odd_words) operations().note_odd_mode();
     c.cache.clear();
     reload(true);
 
@@ -529,6 +535,8 @@ void LiveGenerator::emit_recorded(size_t index) const {
         c.cache.clear();
         compiler_->set_live_cache(0, 0);
         op.run(op.closure);
+        // A call out may have changed the FR mode.
+        if (c.odd_words && !a.leaves) operations().note_odd_mode();
         if (a.leaves) {
             c.cache = c.chosen;
             compiler_->set_live_cache(live_mask(c.cache.gpr), live_float_mask(c.cache.fpr));
@@ -552,6 +560,7 @@ void LiveGenerator::emit_recorded(size_t index) const {
     }
     c.cache.narrow = c.chosen.narrow;
     c.cache.dirty_floats = c.floats_written;
+    c.cache.odd_mode_in_frame = c.odd_words;
     op.run(op.closure);
     // What the operation wrote is whole again, except its own unextended result.
     c.cache.pending &= ~(a.writes & ~a.word_result);

@@ -163,6 +163,11 @@ native::FOperand LiveOperations::float_operand(Operand kind, const InstructionCo
     return fpr_home(n);
 }
 
+void LiveOperations::note_odd_mode() {
+    e_.op2(Op2::Sub, Width::W64, Reg::T0, NOp::mem(Reg::S1, kOddPointer), Reg::S1);
+    e_.cmp_set(Cond::Ne, Width::W64, NOp::mem(Reg::SP, kFrameOddMode), Reg::T0, NOp::imm(kFprBase + 4));
+}
+
 void LiveOperations::float_to_home(int f) {
     if (!cache_ || cache_->fpr[size_t(f)] < 0 || !(cache_->dirty_floats >> f & 1)) return;
     const FWidth w = (cache_->narrow >> f & 1) ? FWidth::F32 : FWidth::F64;
@@ -179,8 +184,12 @@ template <typename Fast, typename Slow>
 void LiveOperations::odd_word(int n, bool writes, Fast&& fast, Slow&& slow) {
     // FR clear: the mode pointer is the upper half of f0's slot.
     const native::Label other = e_.new_label(), done = e_.new_label();
-    e_.op2(Op2::Sub, Width::W64, Reg::T0, NOp::mem(Reg::S1, kOddPointer), Reg::S1);
-    e_.cmp_jump_to(Cond::Ne, Width::W64, Reg::T0, NOp::imm(kFprBase + 4), other);
+    if (cache_ && cache_->odd_mode_in_frame) {
+        e_.cmp_jump_to(Cond::Ne, Width::W64, NOp::mem(Reg::SP, kFrameOddMode), NOp::imm(0), other);
+    } else {
+        e_.op2(Op2::Sub, Width::W64, Reg::T0, NOp::mem(Reg::S1, kOddPointer), Reg::S1);
+        e_.cmp_jump_to(Cond::Ne, Width::W64, Reg::T0, NOp::imm(kFprBase + 4), other);
+    }
     const int below = n - 1;
     const int r = cache_ ? cache_->fpr[size_t(below)] : -1;
     if (r >= 0 && !(cache_->narrow >> below & 1)) {

@@ -389,6 +389,57 @@ TEST_F(LiveGeneratorTest, RuntimeServicesReachTheirEntries) {
     EXPECT_NE(result.err.find("syscall at 0x80005678"), std::string::npos) << result.err;
 }
 
+// A status write that sets FR moves the odd registers: word moves before and
+// after it land in different places, in a loop so that the slot below is cached.
+TEST_F(LiveGeneratorTest, OddRegisterWordsFollowAnFrChangeByACallOut) {
+    inputs_.cop0_status_write = [](zarnet_context* ctx, gpr value) {
+        ctx->status_reg = uint32_t(value);
+        zarnet_set_fr_mode(ctx, (value & ZARNET_STATUS_FR) != 0);
+    };
+    const UnaryOp& mtc1 = unary_ops.at(InstrId::mtc1);
+    const UnaryOp& mfc1 = unary_ops.at(InstrId::mfc1);
+    const BinaryOp& add_d = binary_ops.at(InstrId::add_d);
+    InstructionContext to_f1, f2_twice;
+    to_f1.fs = 1;
+    to_f1.rt = a0;
+    f2_twice.fd = 2, f2_twice.fs = 2, f2_twice.ft = 2;
+    LiveGenerator g(1, inputs_);
+    g.emit_function_start("modes", 0);
+    g.emit_label("loop");
+    g.process_unary_op(mtc1, to_f1);     // f1 = a0
+    g.process_binary_op(add_d, f2_twice);  // uses f0..f2 as doubles: they are cached
+    InstructionContext from_f1 = to_f1;
+    from_f1.rt = v0;
+    g.process_unary_op(mfc1, from_f1);  // v0 = f1
+    g.emit_cop0_status_write(a1);
+    InstructionContext f0_twice;
+    f0_twice.fd = 0, f0_twice.fs = 0, f0_twice.ft = 0;
+    g.process_binary_op(add_d, f0_twice);
+    g.process_binary_op(bin(InstrId::addiu), ic(t0, t0, -1));
+    g.emit_branch_condition(conditional_branch_ops.at(InstrId::bgtz), ic(0, t0, 0));
+    g.emit_goto("loop");
+    g.emit_branch_close();
+    g.emit_return(context_, 0);
+    g.emit_function_end();
+    LiveGeneratorOutput out = g.finish();
+    ASSERT_TRUE(out.good);
+
+    // Round 1 with FR clear: f1 is the upper word of f0; the status write sets FR.
+    // Round 2 with FR set: f1 is its own slot's low word.
+    zarnet_set_fr_mode(&ctx_, false);
+    ctx_.r4 = 0x40000000;  // f0 becomes 2.0
+    ctx_.r5 = ZARNET_STATUS_FR;
+    ctx_.r8 = 2;
+    ctx_.f0.u64 = 0;
+    ctx_.f1.u64 = 0x1111111122222222ull;
+    ctx_.f2.u64 = 0x3FF0000000000000ull;
+    run(out, 0);
+    EXPECT_EQ(ctx_.f0.u64, 0x4020000000000000ull);  // 2.0 from the first word, doubled in each round
+    EXPECT_EQ(ctx_.f1.u64, 0x1111111140000000ull);  // written once FR was set
+    EXPECT_EQ(ctx_.r2, 0x40000000u);
+    EXPECT_EQ(ctx_.f2.u64, 0x4010000000000000ull);  // 1.0 doubled twice
+}
+
 TEST_F(LiveGeneratorTest, ShimPassesItsFixedValue) {
     ShimFunction shim(&FakeRuntime::shim_target, 0xABCDEF0123ull);
     ASSERT_NE(shim.func, nullptr);

@@ -56,6 +56,8 @@ struct RegisterCache {
     uint32_t narrow = 0;
     // Cached FPRs (bit n) whose register may differ from home.
     uint32_t dirty_floats = 0;
+    // The frame's mode flag (kFrameOddMode) is up to date.
+    bool odd_mode_in_frame = false;
     // Cached GPRs (bit n) whose register holds a 32-bit result not yet
     // sign-extended: the upper word is zero. Readers of the whole value
     // extend it first; readers of the low word take it as it is.
@@ -66,12 +68,15 @@ struct RegisterCache {
         fpr.fill(-1);
         narrow = 0;
         dirty_floats = 0;
+        odd_mode_in_frame = false;
         pending = 0;
     }
 };
 
-// Frame offsets of hi, lo and the compare flag.
-inline constexpr int32_t kFrameHi = 0, kFrameLo = 8, kFrameCop1cs = 16;
+// Frame offsets of hi, lo and the compare flag, and of the flag that is set
+// while the odd-register pointer is not the FR-clear one (functions that move
+// words of odd registers keep it from entry and after every call out).
+inline constexpr int32_t kFrameHi = 0, kFrameLo = 8, kFrameCop1cs = 16, kFrameOddMode = 24;
 
 class LiveOperations {
 public:
@@ -100,6 +105,8 @@ public:
     // Sign-extends every pending 32-bit result (before labels, jumps and
     // anything that reads registers as a whole outside these operations).
     void settle();
+    // Sets the frame's mode flag from the odd-register pointer.
+    void note_odd_mode();
     // A float operand: its cache register or its slot.
     native::FOperand float_operand(Operand kind, const InstructionContext& ctx);
     // The home of GPR n (n ≥ 1), of hi, lo or the compare flag (RegisterCache
