@@ -647,6 +647,16 @@ void Emitter::op2(Op2 op, Width width, const Operand& dst, const Operand& a_, co
         }
         if (is_identity(op, b.value(), w32)) return write(a_);
     }
+    // 0 - b is a negation.
+    if (op == Op2::Sub && a_.kind() == Operand::Kind::Immediate && a_.value() == 0 &&
+        b.kind() != Operand::Kind::Immediate) {
+        const x86::Gp n = dst.kind() == Operand::Kind::Register ? im.gp(dst.reg()) : x86::Gp(x86::rax);
+        im.load(n, b, w32);
+        a.neg(w32 ? n.r32() : n);
+        if (width == Width::S32) a.movsxd(n, n.r32());
+        if (n.id() == x86::rax.id()) im.store(dst, x86::rax, width == Width::W32 ? 32 : 64);
+        return;
+    }
     const x86::Gp acc = im.accumulator(dst, b);
     const x86::Gp t = w32 ? acc.r32() : acc;
     // The operation reads only the width's bits, so a value already in place needs no copy.
@@ -865,8 +875,17 @@ void Emitter::fop2(FOp2 op, FWidth width, const FOperand& dst, const FOperand& a
     // The scalar instructions keep everything above the width, so a register
     // destination that is also the first operand is worked in place.
     const bool in_place = dst.is_reg() && a_.is_reg() && dst.freg() == a_.freg();
-    const x86::Xmm work = in_place ? xr(dst.freg()) : x86::xmm15;
-    if (!in_place) im.fload(x86::xmm15, a_, width);
+    // A double, or a single in a loose register, may replace the whole
+    // destination register: the value is then built there (unless the second
+    // operand is that register).
+    const bool build_in_dst = !in_place && dst.is_reg() && !(b.is_reg() && b.freg() == dst.freg()) &&
+                              (!f32 || im.loose(dst.freg()));
+    if (build_in_dst) {
+        im.fload(xr(dst.freg()), a_, width);
+    } else if (!in_place) {
+        im.fload(x86::xmm15, a_, width);
+    }
+    const x86::Xmm work = in_place || build_in_dst ? xr(dst.freg()) : x86::xmm15;
     x86::Inst::Id id = x86::Inst::kIdNone;
     switch (op) {
         case FOp2::Add: id = f32 ? x86::Inst::kIdAddss : x86::Inst::kIdAddsd; break;
@@ -875,7 +894,7 @@ void Emitter::fop2(FOp2 op, FWidth width, const FOperand& dst, const FOperand& a
         case FOp2::Div: id = f32 ? x86::Inst::kIdDivss : x86::Inst::kIdDivsd; break;
     }
     im.a.emit(id, work, im.fsource(b, width));
-    if (!in_place) im.fstore(dst, x86::xmm15, width);
+    if (!in_place && !build_in_dst) im.fstore(dst, x86::xmm15, width);
 }
 
 void Emitter::fcmp_set(FCond cond, FWidth width, const Operand& dst, const FOperand& a_, const FOperand& b) {
@@ -902,13 +921,18 @@ void Emitter::fcmp_set(FCond cond, FWidth width, const Operand& dst, const FOper
 void Emitter::fmov_from_int(FWidth width, FReg dst, const Operand& src) {
     auto& im = *impl_;
     if (width == FWidth::F32) {
-        im.load32(x86::rax, src);
-        if (im.loose(dst)) {
-            im.a.movd(xr(dst), x86::eax);
+        const x86::Xmm to = im.loose(dst) ? xr(dst) : x86::xmm15;
+        if (src.kind() == Operand::Kind::Register) {
+            im.a.movd(to, im.gp(src.reg()).r32());
+        } else if (src.is_memory()) {
+            im.a.movd(to, im.mem_of(src, 4));
         } else {
-            im.a.movd(x86::xmm15, x86::eax);
-            im.a.movss(xr(dst), x86::xmm15);
+            im.load32(x86::rax, src);
+            im.a.movd(to, x86::eax);
         }
+        if (!im.loose(dst)) im.a.movss(xr(dst), x86::xmm15);
+    } else if (src.kind() == Operand::Kind::Register) {
+        im.a.movq(xr(dst), im.gp(src.reg()));
     } else {
         im.load64(x86::rax, src);
         im.a.movq(xr(dst), x86::rax);
@@ -917,13 +941,14 @@ void Emitter::fmov_from_int(FWidth width, FReg dst, const Operand& src) {
 
 void Emitter::fmov_to_int(Move kind, const Operand& dst, FReg src) {
     auto& im = *impl_;
+    const x86::Gp t = dst.kind() == Operand::Kind::Register ? im.gp(dst.reg()) : x86::Gp(x86::rax);
     if (kind == Move::M64) {
-        im.a.movq(x86::rax, xr(src));
+        im.a.movq(t, xr(src));
     } else {
-        im.a.movd(x86::eax, xr(src));
-        if (kind == Move::S32) im.a.movsxd(x86::rax, x86::eax);
+        im.a.movd(t.r32(), xr(src));
+        if (kind == Move::S32) im.a.movsxd(t, t.r32());
     }
-    im.store(dst, x86::rax, 64);
+    if (t.id() == x86::rax.id()) im.store(dst, x86::rax, 64);
 }
 
 void Emitter::store_float(Bytes size, const Operand& dst, FReg src, bool swap_words) {
