@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <new>
 #include <optional>
@@ -257,6 +258,7 @@ struct LiveGeneratorContext {
     uint64_t written = 0;
     uint32_t floats_written = 0;
     bool odd_words = false;  // the function keeps the frame's mode flag
+    std::vector<std::function<void()>> deferred;  // rare paths of the function's operations, emitted after it
     std::vector<Jump> dispatch_errors;  // out-of-range jumps of this function, by switch_error_jumps order
     size_t first_dispatch_error = 0;
 };
@@ -311,7 +313,7 @@ void LiveGenerator::run_hook(size_t slot) const {
 
 LiveOperations LiveGenerator::operations() const {
     return LiveOperations(*compiler_, {inputs_.reference_section_addresses, inputs_.local_section_addresses}, errored_,
-                          &context_->cache);
+                          &context_->cache, &context_->deferred);
 }
 
 template <typename Emit>
@@ -509,6 +511,9 @@ void LiveGenerator::emit_recorded_function() const {
         }
         emit_recorded(i);
     }
+
+    for (auto& path : c.deferred) path();
+    c.deferred.clear();
 
     // Out-of-range dispatches leave through a stub that writes the values
     // back before the shared dispatch-error call that finish() emits.

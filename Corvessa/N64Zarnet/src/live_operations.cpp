@@ -168,17 +168,18 @@ void LiveOperations::note_odd_mode() {
     e_.cmp_set(Cond::Ne, Width::W64, NOp::mem(Reg::SP, kFrameOddMode), Reg::T0, NOp::imm(kFprBase + 4));
 }
 
-void LiveOperations::float_to_home(int f) {
-    if (!cache_ || cache_->fpr[size_t(f)] < 0 || !(cache_->dirty_floats >> f & 1)) return;
-    const FWidth w = (cache_->narrow >> f & 1) ? FWidth::F32 : FWidth::F64;
-    e_.fop1(FOp1::Mov, w, fpr_home(f), native::float_cache_reg(cache_->fpr[size_t(f)]));
+namespace {
+
+// A cached FPR to (when it may differ) or from its home, as `cache` holds it.
+void float_home_move(native::Emitter& e, const RegisterCache& cache, int f, bool to_home) {
+    const int r = cache.fpr[size_t(f)];
+    if (r < 0 || (to_home && !(cache.dirty_floats >> f & 1))) return;
+    const FWidth w = (cache.narrow >> f & 1) ? FWidth::F32 : FWidth::F64;
+    to_home ? e.fop1(FOp1::Mov, w, LiveOperations::fpr_home(f), native::float_cache_reg(r))
+            : e.fop1(FOp1::Mov, w, native::float_cache_reg(r), LiveOperations::fpr_home(f));
 }
 
-void LiveOperations::float_from_home(int f) {
-    if (!cache_ || cache_->fpr[size_t(f)] < 0) return;
-    const FWidth w = (cache_->narrow >> f & 1) ? FWidth::F32 : FWidth::F64;
-    e_.fop1(FOp1::Mov, w, native::float_cache_reg(cache_->fpr[size_t(f)]), fpr_home(f));
-}
+}  // namespace
 
 template <typename Fast, typename Slow>
 void LiveOperations::odd_word(int n, bool writes, Fast&& fast, Slow&& slow) {
@@ -197,15 +198,31 @@ void LiveOperations::odd_word(int n, bool writes, Fast&& fast, Slow&& slow) {
     } else {
         fast(OddWord{false, native::FReg::FR0, NOp::mem(Reg::S1, kFprBase + below * 8 + 4)});
     }
-    e_.jump_to(done);
-    e_.bind(other);
-    float_to_home(below);
-    float_to_home(n);
-    e_.mov(Move::M64, Reg::T0, NOp::mem(Reg::S1, kOddPointer));
-    slow(NOp::mem(Reg::T0, (n - 1) * 2 * 4));
-    if (writes) {
-        float_from_home(below);
-        float_from_home(n);
+    RegisterCache state;
+    if (cache_) state = *cache_;
+    auto other_layout = [&e = e_, state, n, writes, other, done, slow = std::forward<Slow>(slow)] {
+        uint32_t live = 0, live_floats = 0;
+        for (int8_t g : state.gpr) live |= g >= 0 ? 1u << g : 0;
+        for (int8_t f : state.fpr) live_floats |= f >= 0 ? 1u << f : 0;
+        e.set_live_cache(live, live_floats);
+        e.bind(other);
+        float_home_move(e, state, n - 1, true);
+        float_home_move(e, state, n, true);
+        e.mov(Move::M64, Reg::T0, NOp::mem(Reg::S1, kOddPointer));
+        slow(e, NOp::mem(Reg::T0, (n - 1) * 2 * 4));
+        if (writes) {
+            float_home_move(e, state, n - 1, false);
+            float_home_move(e, state, n, false);
+        }
+        e.jump_to(done);
+    };
+    if (deferred_) {
+        deferred_->push_back(std::move(other_layout));
+    } else {
+        const native::Label after = e_.new_label();
+        e_.jump_to(after);
+        other_layout();
+        e_.bind(after);
     }
     e_.bind(done);
 }
@@ -386,7 +403,7 @@ void LiveOperations::aligned_load(BinaryOpType type, Operand output, const Instr
                 w.in_register ? e_.fword_high_from_float(w.reg, native::FReg::FR1)
                               : e_.fop1(FOp1::Mov, FWidth::F32, w.memory, native::FReg::FR1);
             },
-            [&](const NOp& word) { e_.fop1(FOp1::Mov, FWidth::F32, word, native::FReg::FR1); });
+            [](native::Emitter& e, const NOp& word) { e.fop1(FOp1::Mov, FWidth::F32, word, native::FReg::FR1); });
     }
     const NOp out = output_operand(output, c);
     switch (type) {
@@ -469,7 +486,7 @@ void LiveOperations::unary(const UnaryOp& op, const InstructionContext& c) {
             [&](const OddWord& w) {
                 w.in_register ? e_.fword_high_from_int(w.reg, src) : e_.store(Bytes::B4, w.memory, src);
             },
-            [&](const NOp& word) { e_.store(Bytes::B4, word, src); });
+            [src](native::Emitter& e, const NOp& word) { e.store(Bytes::B4, word, src); });
     }
     if (is_low_half(in) && (fpr_number(in, c) & 1) && op.operation == UnaryOpType::ToInt32 && is_gpr(op.output)) {
         const NOp out = output_operand(op.output, c);
@@ -478,7 +495,7 @@ void LiveOperations::unary(const UnaryOp& op, const InstructionContext& c) {
             [&](const OddWord& w) {
                 w.in_register ? e_.fword_high_to_int(out, w.reg) : e_.mov(Move::S32, out, w.memory);
             },
-            [&](const NOp& word) { e_.mov(Move::S32, out, word); });
+            [out](native::Emitter& e, const NOp& word) { e.mov(Move::S32, out, word); });
     }
     // Moves between a GPR and the word or doubleword view of a cached float register.
     if (const int f = cached_fpr(op.output, c); f >= 0 && op.operation == UnaryOpType::None) {
@@ -582,7 +599,7 @@ void LiveOperations::store(const StoreOp& op, const InstructionContext& c) {
                 w.in_register ? e_.fword_high_to_float(native::FReg::FR1, w.reg)
                               : e_.fop1(FOp1::Mov, FWidth::F32, native::FReg::FR1, w.memory);
             },
-            [&](const NOp& word) { e_.fop1(FOp1::Mov, FWidth::F32, native::FReg::FR1, word); });
+            [](native::Emitter& e, const NOp& word) { e.fop1(FOp1::Mov, FWidth::F32, native::FReg::FR1, word); });
     }
     NOp offset = NOp::imm(static_cast<int16_t>(c.imm16));
     if (c.reloc_type == R_MIPS_LO16) {

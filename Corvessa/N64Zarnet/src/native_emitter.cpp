@@ -910,9 +910,19 @@ void Emitter::fcmp_set(FCond cond, FWidth width, const Operand& dst, const FOper
         a.setnp(x86::cl);
         a.and_(x86::al, x86::cl);
     } else {
-        im.fload(x86::xmm15, b, width);
-        a.emit(ucomi, x86::xmm15, im.fsource(a_, width));
+        // Compared in place when the second operand is in a register.
+        x86::Xmm lhs = x86::xmm15;
+        if (b.is_reg()) {
+            lhs = xr(b.freg());
+        } else {
+            im.fload(x86::xmm15, b, width);
+        }
+        a.emit(ucomi, lhs, im.fsource(a_, width));
         cond == FCond::Lt ? a.seta(x86::al) : a.setae(x86::al);
+    }
+    if (dst.kind() == Operand::Kind::Register) {
+        a.movzx(im.gp(dst.reg()).r32(), x86::al);
+        return;
     }
     a.movzx(x86::eax, x86::al);
     im.store(dst, x86::rax, 64);
@@ -965,8 +975,14 @@ void Emitter::store_float(Bytes size, const Operand& dst, FReg src, bool swap_wo
 
 void Emitter::fword_high_from_int(FReg dst, const Operand& src) {
     auto& im = *impl_;
-    im.load32(x86::rax, src);
-    im.a.movd(x86::xmm15, x86::eax);
+    if (src.kind() == Operand::Kind::Register) {
+        im.a.movd(x86::xmm15, im.gp(src.reg()).r32());
+    } else if (src.is_memory()) {
+        im.a.movd(x86::xmm15, im.mem_of(src, 4));
+    } else {
+        im.load32(x86::rax, src);
+        im.a.movd(x86::xmm15, x86::eax);
+    }
     im.a.punpckldq(xr(dst), x86::xmm15);
 }
 

@@ -30,6 +30,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 #include "N64Zarnet/mips_decoder.hpp"
 #include "N64Zarnet/native_emitter.hpp"
@@ -80,9 +82,12 @@ inline constexpr int32_t kFrameHi = 0, kFrameLo = 8, kFrameCop1cs = 16, kFrameOd
 
 class LiveOperations {
 public:
+    // `deferred`, when given, collects code for rare paths that the caller
+    // emits later, out of the way of the common one (each entry binds its own
+    // label and jumps back).
     LiveOperations(native::Emitter& emitter, RelocationTables tables, bool& failed,
-                   RegisterCache* cache = nullptr)
-        : e_(emitter), tables_(tables), failed_(failed), cache_(cache) {}
+                   RegisterCache* cache = nullptr, std::vector<std::function<void()>>* deferred = nullptr)
+        : e_(emitter), tables_(tables), failed_(failed), cache_(cache), deferred_(deferred) {}
 
     void binary(const BinaryOp& op, const InstructionContext& ctx);
     void unary(const UnaryOp& op, const InstructionContext& ctx);
@@ -124,8 +129,9 @@ private:
 
     // Where the word of odd FPR n is for one access: `fast` runs in the FR-clear
     // layout with the upper half of the slot below (its cache register when
-    // that holds the whole slot, else memory); `slow` runs in any other layout
-    // with the word in memory through the mode pointer in T0, both slots home.
+    // that holds the whole slot, else memory); `slow` (given the emitter, run
+    // possibly later) runs in any other layout with the word in memory
+    // through the mode pointer in T0, both slots home.
     struct OddWord {
         bool in_register;
         native::FReg reg;
@@ -133,8 +139,6 @@ private:
     };
     template <typename Fast, typename Slow>
     void odd_word(int n, bool writes, Fast&& fast, Slow&& slow);
-    void float_to_home(int f);    // a cached FPR that may differ from home
-    void float_from_home(int f);  // a cached FPR
     native::Operand value(int n);  // GPR n or hi/lo/flag: cache register (extended) or home
     native::Operand low_word(int n) const;  // the same without extending a pending result
     // The cache register of an even word or a doubleword view of a float register, or -1.
@@ -144,6 +148,7 @@ private:
     RelocationTables tables_;
     bool& failed_;
     RegisterCache* cache_;
+    std::vector<std::function<void()>>* deferred_;
 };
 
 // ---- run-time helpers that generated code calls -------------------------------
