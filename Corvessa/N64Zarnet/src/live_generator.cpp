@@ -279,7 +279,7 @@ void LiveGeneratorOutput::populate_import_symbol_jumps(size_t import_index, Tran
 // ---- generator ---------------------------------------------------------------------------
 
 LiveGenerator::LiveGenerator(size_t num_funcs, const LiveGeneratorInputs& inputs)
-    : compiler_(std::make_unique<native::Emitter>()),
+    : compiler_(std::make_unique<native::Emitter>(std::min<size_t>(num_funcs, 8192) * 2048)),
       inputs_(inputs),
       context_(std::make_unique<LiveGeneratorContext>()) {
     context_->function_labels.resize(num_funcs);

@@ -295,7 +295,10 @@ struct Emitter::Impl {
     }
 };
 
-Emitter::Emitter() : impl_(std::make_unique<Impl>(&error_)) {}
+Emitter::Emitter(size_t expected_bytes) : impl_(std::make_unique<Impl>(&error_)) {
+    // One reservation instead of the buffer growing (and being copied) step by step.
+    if (expected_bytes != 0) impl_->code.reserveBuffer(&impl_->code.textSection()->buffer(), expected_bytes);
+}
 Emitter::~Emitter() = default;
 
 void Emitter::enable_listing() {
@@ -1079,8 +1082,10 @@ std::unique_ptr<CodeBlock> Emitter::generate() {
     }
     const size_t size = code.codeSize();
     const size_t mapped = round_up(size == 0 ? 1 : size, kPage);
-    // Populated at once: the code is written right away, and one call costs less than a fault per page.
-    void* mem = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    const size_t exec_size = im.slots.empty() ? mapped : data_offset;
+    // The block's address is taken first (relocation needs it); nothing is
+    // accessible there yet.
+    void* mem = mmap(nullptr, mapped, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (mem == MAP_FAILED) {
         im.fail("could not map memory for the code");
         return nullptr;
@@ -1092,13 +1097,20 @@ std::unique_ptr<CodeBlock> Emitter::generate() {
 
     code.relocateToBase(reinterpret_cast<uint64_t>(mem));
     if (!failed() && code.codeSize() != size) im.fail("the code changed size while it was placed");
-    if (!failed()) code.copyFlattenedData(mem, mapped, asmjit::CopySectionFlags::kPadSectionBuffer);
     if (failed()) return nullptr;
-
-    const size_t exec_size = im.slots.empty() ? mapped : data_offset;
-    if (mprotect(mem, exec_size, PROT_READ | PROT_EXEC) != 0) {
-        im.fail("could not make the code executable");
-        return nullptr;
+    if (!place_through_file(mem, mapped, exec_size)) {
+        // Without a memory file: writable pages, made executable afterwards.
+        if (mmap(mem, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED | MAP_POPULATE, -1, 0) !=
+            mem) {
+            im.fail("could not map memory for the code");
+            return nullptr;
+        }
+        code.copyFlattenedData(mem, mapped, asmjit::CopySectionFlags::kPadSectionBuffer);
+        if (failed()) return nullptr;
+        if (mprotect(mem, exec_size, PROT_READ | PROT_EXEC) != 0) {
+            im.fail("could not make the code executable");
+            return nullptr;
+        }
     }
     block->slots_ = im.slots.empty() ? nullptr : reinterpret_cast<const void**>(block->base_ + data_offset);
     block->slot_count_ = im.slots.size();
@@ -1107,6 +1119,41 @@ std::unique_ptr<CodeBlock> Emitter::generate() {
         if (code.isLabelBound(id)) block->label_offsets_[id] = code.labelOffsetFromBase(id);
     }
     return block;
+}
+
+// The code goes into a memory file that is mapped executable and never
+// writable; only the slot page is a writable view of the file. Unlike writing
+// anonymous pages and protecting them afterwards, nothing already mapped
+// changes, so no processor's address cache needs flushing. False when the
+// file cannot be had (the caller then places the code the other way).
+bool Emitter::place_through_file(void* at, size_t mapped, size_t exec_size) {
+    auto& code = impl_->code;
+    const int fd = memfd_create("n64zarnet-code", MFD_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = ftruncate(fd, off_t(mapped)) == 0;
+    std::vector<uint8_t> flat;
+    const uint8_t* bytes = nullptr;
+    size_t count = 0;
+    if (ok && code.sectionCount() == 1) {
+        bytes = code.textSection()->buffer().data();
+        count = code.textSection()->buffer().size();
+    } else if (ok) {
+        flat.resize(mapped);
+        code.copyFlattenedData(flat.data(), mapped, asmjit::CopySectionFlags::kPadSectionBuffer);
+        bytes = flat.data();
+        count = flat.size();
+    }
+    for (size_t done = 0; ok && done < count;) {
+        const ssize_t n = pwrite(fd, bytes + done, count - done, off_t(done));
+        if (n <= 0) ok = false;
+        done += n > 0 ? size_t(n) : 0;
+    }
+    uint8_t* base = static_cast<uint8_t*>(at);
+    ok = ok && mmap(base, exec_size, PROT_READ | PROT_EXEC, MAP_SHARED | MAP_FIXED, fd, 0) == base;
+    ok = ok && (exec_size == mapped || mmap(base + exec_size, mapped - exec_size, PROT_READ | PROT_WRITE,
+                                            MAP_SHARED | MAP_FIXED, fd, off_t(exec_size)) == base + exec_size);
+    close(fd);
+    return ok;
 }
 
 // ---- code block ----------------------------------------------------------------

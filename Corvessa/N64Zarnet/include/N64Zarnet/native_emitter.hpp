@@ -31,9 +31,10 @@
 // target, or aims at a label never placed, makes `generate()` fail.
 //
 // `generate()` produces one `CodeBlock`: code pages that are readable and
-// executable only, followed by a data page of pointer slots (`new_slot`) that
-// stay writable. Calls that must be redirected after generation (imports, base
-// program functions) go through those slots, so no code page is ever written
+// executable only (never mapped writable where a memory file can be had),
+// followed by a data page of pointer slots (`new_slot`) that stay writable.
+// Calls that must be redirected after generation (imports, base program
+// functions) go through those slots, so no code page is ever written
 // once the block exists.
 //
 // One emitter is used by one thread and produces one block; it cannot be
@@ -165,7 +166,8 @@ class CodeBlock;
 
 class Emitter {
 public:
-    Emitter();
+    // `expected_bytes`: room for the code reserved at once (it grows past it).
+    explicit Emitter(size_t expected_bytes = 0);
     ~Emitter();
     Emitter(const Emitter&) = delete;
     Emitter& operator=(const Emitter&) = delete;
@@ -280,6 +282,7 @@ public:
 
 private:
     void compare(Cond cond, Width width, const Operand& a, const Operand& b);
+    bool place_through_file(void* at, size_t mapped, size_t exec_size);
 
     struct Impl;
     std::string error_;  // before impl_, which writes to it
