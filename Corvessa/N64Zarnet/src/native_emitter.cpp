@@ -654,7 +654,8 @@ void Emitter::op2(Op2 op, Width width, const Operand& dst, const Operand& a_, co
     if (op == Op2::Sub && a_.kind() == Operand::Kind::Immediate && a_.value() == 0 &&
         b.kind() != Operand::Kind::Immediate) {
         const x86::Gp n = dst.kind() == Operand::Kind::Register ? im.gp(dst.reg()) : x86::Gp(x86::rax);
-        im.load(n, b, w32);
+        // (A 32-bit negation clears the upper half by itself.)
+        if (!Impl::is_reg(b, n)) im.load(n, b, w32);
         a.neg(w32 ? n.r32() : n);
         if (width == Width::S32) a.movsxd(n, n.r32());
         if (n.id() == x86::rax.id()) im.store(dst, x86::rax, width == Width::W32 ? 32 : 64);
