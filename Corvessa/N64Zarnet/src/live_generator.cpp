@@ -604,6 +604,8 @@ void LiveGenerator::process_unary_op(const UnaryOp& op, const InstructionContext
     note(a, op.input, ctx, false, move && to_gpr);
     if (host_conversion(op.operation)) a.at_home = true;
     a.data = true;
+    // mfc1 may leave its result unextended.
+    if (op.operation == UnaryOpType::ToInt32 && to_gpr) a.word_result = a.writes;
     record(a, [this, op, ctx] { operations().unary(op, ctx); });
     set_key(key_of(2, uint32_t(op.operation) | uint32_t(op.output) << 8 | uint32_t(op.input) << 16, 0, ctx));
 }

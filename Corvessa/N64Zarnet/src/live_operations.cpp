@@ -495,17 +495,27 @@ void LiveOperations::unary(const UnaryOp& op, const InstructionContext& c) {
             [&](const OddWord& w) {
                 w.in_register ? e_.fword_high_to_int(out, w.reg) : e_.mov(Move::S32, out, w.memory);
             },
+            // (Both forms leave the value sign-extended.)
             [out](native::Emitter& e, const NOp& word) { e.mov(Move::S32, out, word); });
     }
     // Moves between a GPR and the word or doubleword view of a cached float register.
+    // A word moved in reads only the GPR's low word; a word moved out into a
+    // cache register is left unextended until something reads all of it.
     if (const int f = cached_fpr(op.output, c); f >= 0 && op.operation == UnaryOpType::None) {
-        return e_.fmov_from_int(is_u64(op.output) ? FWidth::F64 : FWidth::F32, native::float_cache_reg(f),
-                                int_operand(in, c));
+        const bool wide = is_u64(op.output);
+        return e_.fmov_from_int(wide ? FWidth::F64 : FWidth::F32, native::float_cache_reg(f),
+                                wide ? int_operand(in, c) : low_word_operand(in, c));
     }
     if (const int f = cached_fpr(in, c); f >= 0 && (op.operation == UnaryOpType::None || op.operation == UnaryOpType::ToInt32)) {
         const Move kind = is_u64(in) ? Move::M64 : Move::S32;
         if (kind == Move::M64 && op.operation != UnaryOpType::None) return fail();
-        return e_.fmov_to_int(kind, output_operand(op.output, c), native::float_cache_reg(f));
+        const NOp out = output_operand(op.output, c);
+        if (kind == Move::S32 && out.kind() == NOp::Kind::Register && is_gpr(op.output) && cache_) {
+            e_.fmov_to_int(Move::U32, out, native::float_cache_reg(f));
+            cache_->pending |= uint64_t(1) << (gpr_number(op.output, c) & 31);
+            return;
+        }
+        return e_.fmov_to_int(kind, out, native::float_cache_reg(f));
     }
     switch (op.operation) {
         case UnaryOpType::None: {

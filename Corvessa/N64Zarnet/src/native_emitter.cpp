@@ -235,10 +235,11 @@ struct Emitter::Impl {
     // register takes the whole value: no dependency on what it held).
     void fstore(const FOperand& dst, const x86::Xmm& x, FWidth w) {
         if (dst.is_reg()) {
-            if (loose(dst.freg()) && w == FWidth::F32) {
+            // A whole-register copy carries no dependency on what the register held.
+            if (loose(dst.freg()) || w == FWidth::F64) {
                 a.movaps(xr(dst.freg()), x);
             } else {
-                w == FWidth::F32 ? a.movss(xr(dst.freg()), x) : a.movsd(xr(dst.freg()), x);
+                a.movss(xr(dst.freg()), x);
             }
         } else if (w == FWidth::F32) {
             a.movss(mem_of(dst.memory(), 4), x);
