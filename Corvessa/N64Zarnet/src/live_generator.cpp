@@ -259,6 +259,7 @@ struct LiveGeneratorContext {
     uint32_t floats_written = 0;
     bool odd_words = false;  // the function keeps the frame's mode flag
     std::vector<std::function<void()>> deferred;  // rare paths of the function's operations, emitted after it
+    std::vector<size_t> skipped;  // operations already emitted with an earlier one
     std::vector<Jump> dispatch_errors;  // out-of-range jumps of this function, by switch_error_jumps order
     size_t first_dispatch_error = 0;
 };
@@ -509,8 +510,21 @@ void LiveGenerator::emit_recorded_function() const {
                 continue;
             }
         }
+        if (const size_t j = mtc1_partner(i); j != 0) {
+            // Both words of a double: with FR clear the register is built whole.
+            const OpKey& k = r[i].key;
+            const int n = int(k.w[4] >> 8 & 31), low = int(k.w[3] >> 16 & 31), high = int(r[j].key.w[3] >> 16 & 31);
+            operations().mtc1_pair(n, low, high, [&] {
+                emit_recorded(i);
+                emit_recorded(j);
+            });
+            c.skipped.push_back(j);
+            continue;
+        }
+        if (std::find(c.skipped.begin(), c.skipped.end(), i) != c.skipped.end()) continue;
         emit_recorded(i);
     }
+    c.skipped.clear();
 
     for (auto& path : c.deferred) path();
     c.deferred.clear();
@@ -527,6 +541,40 @@ void LiveGenerator::emit_recorded_function() const {
     c.cache.clear();
     compiler_->set_live_cache(0, 0);
     compiler_->set_loose_float_cache(0);
+}
+
+// For an mtc1 to a cached even register at `i`: the index of the mtc1 to the
+// odd register above it that follows within a few operations, none of which
+// touches the two registers or the second source, or 0.
+size_t LiveGenerator::mtc1_partner(size_t i) const {
+    auto& c = *context_;
+    const auto& r = c.recorded;
+    const auto mtc1 = [&](size_t k, int& fs, int& rt) {
+        const OpKey& key = r[k].key;
+        const uint32_t want = uint32_t(UnaryOpType::None) | uint32_t(Operand::FsU32L) << 8 | uint32_t(Operand::Rt) << 16;
+        if (r[k].kind != LiveGeneratorContext::Kind::Other || key.w[0] != 2 || key.w[1] != want) return false;
+        fs = int(key.w[4] >> 8 & 31);
+        rt = int(key.w[3] >> 16 & 31);
+        return true;
+    };
+    int fs = 0, rt = 0;
+    if (!c.odd_words || !mtc1(i, fs, rt) || (fs & 1) || c.cache.fpr[size_t(fs)] < 0 ||
+        (c.chosen.narrow >> fs & 1) || c.cache.fpr[size_t(fs + 1)] >= 0) {
+        return 0;
+    }
+    uint64_t written = 0;
+    for (size_t j = i + 1; j < r.size() && j <= i + 4; ++j) {
+        int fs2 = 0, rt2 = 0;
+        if (mtc1(j, fs2, rt2) && fs2 == fs + 1) return (written >> rt2 & 1) ? 0 : j;
+        const Access& a = r[j].access;
+        const uint32_t pair = 3u << fs;
+        if (r[j].kind != LiveGeneratorContext::Kind::Other || !a.data || a.at_home ||
+            ((a.float_reads | a.float_writes | a.float_words | a.float_wide) & pair)) {
+            return 0;
+        }
+        written |= a.writes;
+    }
+    return 0;
 }
 
 void LiveGenerator::emit_recorded(size_t index) const {

@@ -163,6 +163,16 @@ native::FOperand LiveOperations::float_operand(Operand kind, const InstructionCo
     return fpr_home(n);
 }
 
+void LiveOperations::mtc1_pair(int n, int low, int high, const std::function<void()>& apart) {
+    const native::Label other = e_.new_label(), done = e_.new_label();
+    e_.cmp_jump_to(Cond::Ne, Width::W64, NOp::mem(Reg::SP, kFrameOddMode), NOp::imm(0), other);
+    e_.fmov_from_int_pair(native::float_cache_reg(cache_->fpr[size_t(n)]), low_word(low), low_word(high));
+    e_.jump_to(done);
+    e_.bind(other);
+    apart();
+    e_.bind(done);
+}
+
 void LiveOperations::note_odd_mode() {
     e_.op2(Op2::Sub, Width::W64, Reg::T0, NOp::mem(Reg::S1, kOddPointer), Reg::S1);
     e_.cmp_set(Cond::Ne, Width::W64, NOp::mem(Reg::SP, kFrameOddMode), Reg::T0, NOp::imm(kFprBase + 4));

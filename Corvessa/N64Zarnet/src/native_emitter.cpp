@@ -978,6 +978,23 @@ void Emitter::store_float(Bytes size, const Operand& dst, FReg src, bool swap_wo
     im.store(dst, x86::rax, 64);
 }
 
+void Emitter::fmov_from_int_pair(FReg dst, const Operand& low, const Operand& high) {
+    auto& im = *impl_;
+    const auto word = [&](const x86::Xmm& to, const Operand& src) {
+        if (src.kind() == Operand::Kind::Register) {
+            im.a.movd(to, im.gp(src.reg()).r32());
+        } else if (src.is_memory()) {
+            im.a.movd(to, im.mem_of(src, 4));
+        } else {
+            im.load32(x86::rax, src);
+            im.a.movd(to, x86::eax);
+        }
+    };
+    word(xr(dst), low);
+    word(x86::xmm15, high);
+    im.a.punpckldq(xr(dst), x86::xmm15);
+}
+
 void Emitter::fword_high_from_int(FReg dst, const Operand& src) {
     auto& im = *impl_;
     if (src.kind() == Operand::Kind::Register) {

@@ -225,6 +225,8 @@ TEST_F(CTextExecution, FloatMovesAndADoubleLoop) {
     run("f_float_moves", {0x7FC00001, 5, 0, 0});
     run("f_double_loop", {3, 6, 0, kData64}, true);
     run("f_double_loop", {-40ull, 1, 0, kData64});
+    run("f_double_words", {0, 0x40080000, 3, 0x3F800000});
+    run("f_double_words", {0, 0x40080000, 3, 0x3F800000}, true);
 }
 
 }  // namespace

@@ -455,6 +455,25 @@ inline HandMadeProgram build_hand_made_program() {
         a.jr(ra);
         a.nop();
     });
+    // Doubles built from word pairs and read back by words, as code for FR
+    // clear does: f3 is f2's upper word then, its own register with FR set.
+    p.add("f_double_words", [](Asm& a) {
+        a.or_(t0, a2, zero);
+        a.label("loop");
+        a.mtc1(a0, 2);
+        a.mtc1(a3, 8);  // between the two words
+        a.mtc1(a1, 3);
+        a.add_d(4, 2, 2);
+        a.add_d(6, 4, 2);
+        a.mfc1(v0, 5);
+        a.mfc1(v1, 7);
+        a.addiu(a0, a0, 1);
+        a.addiu(t0, t0, -1);
+        a.bgtz(t0, "loop");
+        a.nop();
+        a.jr(ra);
+        a.nop();
+    });
     // A double-precision loop that keeps the previous value with mov.d.
     p.add("f_double_loop", [](Asm& a) {
         a.mtc1(a0, 0);

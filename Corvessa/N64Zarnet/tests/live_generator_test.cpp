@@ -512,6 +512,7 @@ TEST_F(LiveGeneratorTest, TranslatedFunctionsAgreeWithTheReferenceInterpreter) {
         {"f_float", {1, 0, 0, zarnet_sext32(kData)}},
         {"f_delay_slot_writes", {3, 9, 0, 0}},
         {"f_delay_slot_writes", {0, 1, 4, 0}},
+        {"f_double_words", {0, 0x40080000, 3, 0x3F800000}},
         {"f_float_moves", {0xC0490FDB, 1, 0, 0}},
         {"f_float_moves", {0x7FC00001, 5, 0, 0}},
         {"f_float_moves", {0x80000000, 3, 0, 0}},
@@ -520,17 +521,21 @@ TEST_F(LiveGeneratorTest, TranslatedFunctionsAgreeWithTheReferenceInterpreter) {
     };
     for (const auto& [name, args] : runs) {
         const size_t index = unit.b.ctx.functions_at_vram.at(unit.address.at(name)).front();
-        // Odd singles follow the FR = 1 layout, the one the reference interpreter models.
-        State native = initial_state(unit, args, 0, name == "f_float_loop" || name == "f_double_loop");
-        State reference = native;
-        out.functions[index](native.memory.data(), &native.ctx);
-        {
-            PseudoConfig config(true);
-            Interpreter interpreter(unit.b.ctx, reference.memory.data());
-            interpreter.call(unit.address.at(name), reference.ctx);
+        // The float functions run with FR clear and set.
+        const bool floats = name.rfind("f_float", 0) == 0 || name.rfind("f_double", 0) == 0;
+        for (bool fr : {false, true}) {
+            if (fr && !floats) continue;
+            State native = initial_state(unit, args, 0, fr);
+            State reference = native;
+            out.functions[index](native.memory.data(), &native.ctx);
+            {
+                PseudoConfig config(true);
+                Interpreter interpreter(unit.b.ctx, reference.memory.data());
+                interpreter.call(unit.address.at(name), reference.ctx);
+            }
+            expect_same(native, reference, fmt::format("{} with a0..a3 = {:x} {:x} {:x} {:x}, FR {}", name, args[0],
+                                                       args[1], args[2], args[3], int(fr)));
         }
-        expect_same(native, reference, fmt::format("{} with a0..a3 = {:x} {:x} {:x} {:x}", name, args[0], args[1],
-                                                   args[2], args[3]));
     }
 }
 

@@ -164,6 +164,7 @@ private:
     void record(const Access& access, Emit&& emit) const;
     void emit_recorded_function() const;
     void emit_recorded(size_t index) const;
+    size_t mtc1_partner(size_t index) const;
     void branch_jump(const ConditionalBranchOp& op, const InstructionContext& ctx, bool when,
                      native::Label target) const;
     native::Label label_named(const std::string& name) const;

@@ -112,6 +112,10 @@ public:
     void settle();
     // Sets the frame's mode flag from the odd-register pointer.
     void note_odd_mode();
+    // mtc1 of GPR `low` to even FPR n and of GPR `high` to n + 1, with FR
+    // clear (the frame's flag) a whole double into n's cache register;
+    // otherwise `apart` emits the two moves one by one.
+    void mtc1_pair(int n, int low, int high, const std::function<void()>& apart);
     // A float operand: its cache register or its slot.
     native::FOperand float_operand(Operand kind, const InstructionContext& ctx);
     // The home of GPR n (n ≥ 1), of hi, lo or the compare flag (RegisterCache

@@ -265,6 +265,9 @@ public:
     void fword_high_from_float(FReg dst, const FOperand& src);
     void fword_high_to_int(const Operand& dst, FReg src);
     void fword_high_to_float(FReg dst, FReg src);
+    // The whole register from two words (low 4 bytes of each operand): no
+    // dependency on what it held.
+    void fmov_from_int_pair(FReg dst, const Operand& low, const Operand& high);
     // Precision change: `to` is the width of the result.
     void fconv(FWidth to, const FOperand& dst, const FOperand& src);
     // Integer (low 32 bits, or all 64) to float.
