@@ -102,9 +102,11 @@ void note(Access& access, Operand k, const InstructionContext& c, bool write, bo
                     // whole); other operations need both slots at home.
                     if (low_half(k) && (n & 1)) {
                         if (word_view) {
+                            // (The odd slot itself is kept in step by the other layout's path.)
                             access.odd_word = true;
                             access.float_wide |= 1u << (n - 1);
                             (write ? access.float_writes : access.float_reads) |= 1u << (n - 1);
+                            return;
                         } else {
                             access.float_words |= 3u << (n - 1);
                         }
@@ -559,7 +561,7 @@ size_t LiveGenerator::mtc1_partner(size_t i) const {
     };
     int fs = 0, rt = 0;
     if (!c.odd_words || !mtc1(i, fs, rt) || (fs & 1) || c.cache.fpr[size_t(fs)] < 0 ||
-        (c.chosen.narrow >> fs & 1) || c.cache.fpr[size_t(fs + 1)] >= 0) {
+        (c.chosen.narrow >> fs & 1)) {
         return 0;
     }
     uint64_t written = 0;
