@@ -192,8 +192,8 @@ void BM_TranslateKernels(benchmark::State& state) {
 }
 BENCHMARK(BM_TranslateKernels)->Unit(benchmark::kMicrosecond);
 
-// The fixed cost of a unit (mapping and protecting its code) spread over
-// about 8,000 instructions.
+// The fixed cost of a unit (mapping its code) spread over about 14,000
+// instructions.
 void BM_TranslateLargeUnit(benchmark::State& state) {
     if (!kernels().error.empty()) return state.SkipWithError(kernels().error.c_str());
     const std::unique_ptr<Context> unit = kernels().replicated(64);

@@ -28,8 +28,11 @@
 // and other operation that needs the context, and loaded again after it. The
 // context seen at every such boundary is the one the uncached code shows;
 // between them it may be stale. Float registers are cached likewise; an
-// operation that reaches one through an integer view (or an odd single
-// through the FR-mode pointer) has it written back around it.
+// operation that reaches one through an integer view has it written back
+// around it. Word moves, loads and stores of odd float registers test the FR
+// mode (a frame flag kept from entry and after every call out): with FR
+// clear they work on the upper half of the slot below in its cache
+// register, otherwise they take a path placed after the function.
 //
 // Failures: the backend prints nothing. Anything it cannot express (a call by
 // name, a branch opened twice or closed unopened, an unsupported branch or
