@@ -325,13 +325,19 @@ void LiveOperations::binary(const BinaryOp& op, const InstructionContext& c) {
 
     const NOp out = output_operand(op.output, c);
     const bool is_signed = conv0 == UnaryOpType::ToS64;
-    if (word_op && out.kind() == NOp::Kind::Register && cache_) {
+    // (Two constants fold to the extended value at once.)
+    if (word_op && out.kind() == NOp::Kind::Register && cache_ &&
+        !(a.kind() == NOp::Kind::Immediate && b.kind() == NOp::Kind::Immediate)) {
         const Op2 o = type == BinaryOpType::Add32   ? Op2::Add
                       : type == BinaryOpType::Sub32 ? Op2::Sub
                       : type == BinaryOpType::Sll32 ? Op2::Shl
                                                     : Op2::LShr;
         e_.op2(o, Width::W32, out, a, b);
-        cache_->pending |= uint64_t(1) << (gpr_number(op.output, c) & 31);
+        // A logical right shift by at least 1 clears bit 31: zero- and
+        // sign-extension are then the same.
+        const bool whole = type == BinaryOpType::Srl32 && b.kind() == NOp::Kind::Immediate && (b.value() & 31) != 0;
+        const uint64_t bit = uint64_t(1) << (gpr_number(op.output, c) & 31);
+        whole ? cache_->pending &= ~bit : cache_->pending |= bit;
         return;
     }
     switch (type) {
