@@ -1,11 +1,11 @@
 #include "game_code/section_table.hpp"
 
-#include "game_code/boot_layout.hpp"
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
+
+#include "game_code/boot_layout.hpp"
 
 namespace game_code {
 
