@@ -414,7 +414,7 @@ GAME_FUNC(ovl_c, 80123180, 0x164) {
 // Bracket, a0 = the current pairing record: books the result, moves the
 // marker with the winner to the pairing it goes on to; v0 = the winner's
 // slot after the last pairing, else -1.
-GAME_FUNC(ovl_c, 801232E4, 0x390) {
+GAME_FUNC(ovl_c, 801232E4, 0x39C) {
     const uint32_t at = open_board(rdram, ctx);
     const uint32_t rec = U32(ctx->r4);
     const uint32_t marker = u32(rdram, kBoardObjects) + 136;
@@ -450,20 +450,20 @@ GAME_FUNC(ovl_c, 801232E4, 0x390) {
 
 // Inside the bracket sequencer: the store into the last pairing record and
 // the rest (s0 marker, s1 winner, s2 loser, s3 path record).
-GAME_FUNC_IN(ovl_c, 80123428, 0x24C) {
+GAME_FUNC_IN(ovl_c, 80123428, 0x258) {
     const int32_t s = int32_t(U32(ctx->r17)), t = int32_t(U32(ctx->r18));
     bracket_final(rdram, s, t);
     bracket_tail(rdram, ctx, U32(ctx->r16), U32(ctx->r19), s);
 }
 
 // The bracket sequencer's epilogue after ra and s6: s0-s5 and the frame.
-GAME_FUNC_IN(ovl_c, 80123660, 0x14) {
+GAME_FUNC_IN(ovl_c, 80123660, 0x20) {
     const int32_t v = int32_t(U32(ctx->r2));
     close_board(rdram, ctx, v, 5, false);
 }
 
 // Its last instructions: s0 and the frame.
-GAME_FUNC_IN(ovl_c, 80123674, 0x8) {
+GAME_FUNC_IN(ovl_c, 80123674, 0xC) {
     const int32_t v = int32_t(U32(ctx->r2));
     close_board(rdram, ctx, v, 0, false);
 }
