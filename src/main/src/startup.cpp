@@ -354,6 +354,7 @@ int run_program(int argc, char** argv, const ProgramOptions& options) {
     if (options.register_sections != nullptr) {
         options.register_sections();
     }
+    set_image_sections_registrar(options.register_image_sections);
 
     record(StartupStep::fonts);
     if (seams.register_fonts != nullptr) {

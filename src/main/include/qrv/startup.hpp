@@ -95,6 +95,9 @@ struct ProgramOptions {
     zarnet::GameEntry game;
     // Registers the game's section table (game_code::register_game_sections).
     void (*register_sections)() = nullptr;
+    // Registers the sections the image's own data places, from the boot hook
+    // (game_code::register_scene_overlays; qrv::set_image_sections_registrar).
+    bool (*register_image_sections)(const uint8_t* rdram, size_t image_size) = nullptr;
     // Shows a message to the user. Null: an SDL message box.
     void (*message_box)(const char* text) = nullptr;
     // The runtime's start (tests replace it).
