@@ -772,9 +772,14 @@ TEST_F(ModSystem, FacadeScansReportsAndRuntimeRegistersGames) {
     close_mods();
     EXPECT_TRUE(get_all_mod_details("").empty());
     // The process-wide context outlives the test's folder: write nothing there.
-    std::lock_guard lock(mod_context_mutex());
-    mod_context().set_mods_config_path({});
-    mod_context().set_mod_config_directory({});
+    {
+        std::lock_guard lock(mod_context_mutex());
+        mod_context().set_mods_config_path({});
+        mod_context().set_mod_config_directory({});
+    }
+    // Nor leave its saver thread to the tests after this one (as the runtime's
+    // shutdown ends it): they fork children.
+    stop_mod_saver();
 }
 
 } // namespace

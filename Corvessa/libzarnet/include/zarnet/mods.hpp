@@ -164,11 +164,18 @@ public:
 };
 
 // An opened native library; destroying it closes the library.
+//
+// The dynamic loader hands back a library it already holds when asked for
+// the same path (and many libraries are never unloaded), so a file replaced
+// at that path would not be seen. Each open therefore copies the file to a
+// path never used before in this process and opens the copy; the copy is
+// removed at once (its mapping stays).
 struct DynamicLibrary {
     void* handle = nullptr;        // null when opening failed
     std::int32_t api_version = -1; // the library's "zarnet_api_version", -1 when absent
     DynamicLibrary() = default;
-    // dlopen (local, immediate binding) of `path`, which should be absolute.
+    // dlopen (local, immediate binding) of a private copy of `path`, which
+    // should be absolute.
     explicit DynamicLibrary(const std::filesystem::path& path);
     // The address of an exported symbol, or null.
     void* lookup(const char* name) const;
