@@ -495,6 +495,8 @@ void PresentQueue::threadPresent(const Present &entry, bool &swapChainValid) {
     Timer::TimePoint gameFrameStart{};
     for (uint32_t j = 0; j < J; j++) {
         RenderTarget *source = nullptr;
+        int32_t sourceList = -1; // the generated-target list and entry `source` came from
+        uint32_t sourceIndex = 0;
         uint32_t mark = 0;
         int64_t age = 0;
         if (J >= 2 && (S >= 2 || j > 0)) {
@@ -522,6 +524,8 @@ void PresentQueue::threadPresent(const Present &entry, bool &swapChainValid) {
                 if (!targetLock.owns_lock()) targetLock.lock();
                 bool inRange = output.interpolationTarget(setIndex, k, source);
                 if (!inRange) source = nullptr;
+                sourceList = int32_t(setIndex);
+                sourceIndex = k;
                 age = -1;
                 if (serial != 0) {
                     uint64_t real, complete, parityReal;
@@ -536,6 +540,7 @@ void PresentQueue::threadPresent(const Present &entry, bool &swapChainValid) {
                     if (real == serial && complete == serial &&
                         output.interpolationTarget(uint32_t(serial % 3), k, slotTarget) && slotTarget != nullptr) {
                         source = slotTarget;
+                        sourceList = int32_t(serial % 3);
                         age = -2;
                     } else {
                         source = nullptr;
@@ -604,7 +609,14 @@ void PresentQueue::threadPresent(const Present &entry, bool &swapChainValid) {
             if (j == 0) {
                 gameFrameStart = Timer::current();
             } else {
+                // Not asleep with the target lock: the render thread may draw
+                // meanwhile, so the generated target is looked up again.
+                if (targetLock.owns_lock()) targetLock.unlock();
                 paceUntil(QrvLogic::evenPresentTarget(gameFrameStart, int32_t(j), int32_t(J), gameRate));
+                targetLock.lock();
+                if (sourceList >= 0 && !output.interpolationTarget(uint32_t(sourceList), sourceIndex, source)) {
+                    source = nullptr;
+                }
             }
         }
 

@@ -415,14 +415,14 @@ TEST_F(ApplicationOnLavapipe, F1OpensTheGameEditorAndF4RepeatsThePausedFrameWith
     application.end();
 }
 
-// The renderer over a 30 Hz double-buffered game on a 120 Hz display with a
-// manual target of 120 frames per second: every game frame gets three
-// generated frames (none skipped, however slow the machine), drawn into
-// targets of their own while the present thread shows the real frame and
-// then the generated ones.
+// The renderer over a 30 Hz game on a 120 Hz display with a manual target
+// of 120 frames per second: every game frame gets three generated frames
+// (none skipped, however slow the machine), drawn into targets of their own
+// while the present thread shows the real frame and then the generated ones.
 class ApplicationThreads : public ApplicationOnLavapipe {
 protected:
     static constexpr uint32_t Buffers[2] = {Framebuffer, Framebuffer + 0x40400};
+    uint32_t bufferCount = 2; // one: the game draws into the picture the VI shows
 
     std::unique_ptr<Lumir::Application> start() {
         hooks.displayRate = [] { return 120u; };
@@ -439,11 +439,12 @@ protected:
         application->updateUserConfig(false);
         return application;
     }
-    // One game frame into the buffer the VI does not show: the picture
-    // filled red and a part drawn green in one cycle (a call the raster
-    // shader draws), then two VI ticks showing it, waiting for each present.
+    // One game frame (with two buffers, into the one the VI does not show):
+    // the picture filled red and a part drawn green in one cycle (a call the
+    // raster shader draws), then two VI ticks showing it, waiting for each
+    // present.
     void gameFrame(Lumir::Application &application) {
-        const uint32_t buffer = Buffers[frames % 2];
+        const uint32_t buffer = Buffers[frames % bufferCount];
         Lumir::State &state = *application.state;
         state.listProcessBegin();
         state.rdp->setColorImage(0, 2, 320, buffer);
@@ -456,7 +457,10 @@ protected:
         state.rdp->fillRect(0, 0, 636 - 4 * (frames % 16), 476);
         state.fullSync();
         state.listProcessEnd();
+        // The VI changes once per game frame (its interrupt line at least),
+        // so the first tick presents and the second repeats.
         writeViWords(viWords, buffer);
+        viWords[3] = frames % 2;
         frames++;
         for (int tick = 0; tick < 2; tick++) {
             application.updateScreen();
@@ -478,14 +482,20 @@ protected:
 };
 
 TEST_F(ApplicationThreads, GeneratedFramesAreDrawnWhileThePresentThreadShowsFrames) {
-    auto application = start();
-    ASSERT_NE(application, nullptr);
-    for (int i = 0; i < 150; i++) gameFrame(*application);
-    settle(*application);
-    // Three generated frames per game frame once the buffers are known as
-    // shown interpolated (the present side learns it from the first shows).
-    EXPECT_GE(generatedFrames(*application), 3u * 140);
-    application->end();
+    for (const uint32_t buffers : {1u, 2u}) {
+        SCOPED_TRACE(buffers);
+        bufferCount = buffers;
+        frames = 0;
+        auto application = start();
+        ASSERT_NE(application, nullptr);
+        for (int i = 0; i < 150; i++) gameFrame(*application);
+        settle(*application);
+        // Three generated frames per game frame once the buffers are known
+        // as shown interpolated (the present side learns it from the first
+        // shows).
+        EXPECT_GE(generatedFrames(*application), 3u * 140);
+        application->end();
+    }
 }
 
 // The window grows while frames are generated: the present thread resizes
