@@ -3,15 +3,21 @@
 // render and present threads and an orderly end; and the window glue's
 // full-screen switch, moves and SDL event filter; the developer overlay's
 // game editor over the real renderer: opened by F1, the debugger paused by
-// F4 with the paused frame repeated under its tint.
+// F4 with the paused frame repeated under its tint. The thread scenarios
+// (generated frames drawn while the present thread shows frames, a resize
+// while frames are generated, shortcuts from another thread during the end)
+// are run by the sanitizer script under the thread checker.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <imgui.h>
@@ -23,6 +29,7 @@
 #include "lumir_window_screenshot.h"
 #include "lumir/lumir_present_queue.h"
 #include "lumir/lumir_rdp.h"
+#include "lumir/lumir_render_settings.h"
 #include "lumir/lumir_render_thread.h"
 #include "lumir/lumir_state.h"
 #include "orvane/vulkan/vulkan_interface.h"
@@ -406,6 +413,186 @@ TEST_F(ApplicationOnLavapipe, F1OpensTheGameEditorAndF4RepeatsThePausedFrameWith
     EXPECT_FALSE(application.state->debugger.paused);
     Lumir::ui::setRecorder(nullptr);
     application.end();
+}
+
+// The renderer over a 30 Hz game on a 120 Hz display with a manual target
+// of 120 frames per second: every game frame gets three generated frames
+// (none skipped, however slow the machine), drawn into targets of their own
+// while the present thread shows the real frame and then the generated ones.
+class ApplicationThreads : public ApplicationOnLavapipe {
+protected:
+    static constexpr uint32_t Buffers[2] = {Framebuffer, Framebuffer + 0x40400};
+    uint32_t bufferCount = 2; // one: the game draws into the picture the VI shows
+
+    std::unique_ptr<Lumir::Application> start() {
+        hooks.displayRate = [] { return 120u; };
+        Lumir::PacingSwitches switches;
+        switches.noSkip = true;
+        hooks.pacingSwitches = switches;
+        Lumir::ApplicationConfiguration configuration;
+        configuration.detectDataPath = false;
+        auto application = std::make_unique<Lumir::Application>(core, configuration, hooks);
+        if (application->setup(0) != Lumir::Application::SetupResult::Success) return nullptr;
+        application->emulatorConfig.framebuffer.renderToRAM = false;
+        application->userConfig.refreshRate = Lumir::UserConfiguration::RefreshRate::Manual;
+        application->userConfig.refreshRateTarget = 120;
+        application->updateUserConfig(false);
+        return application;
+    }
+    // One game frame (with two buffers, into the one the VI does not show):
+    // the picture filled red and a part drawn green in one cycle (a call the
+    // raster shader draws), then two VI ticks showing it, waiting for each
+    // present.
+    void gameFrame(Lumir::Application &application) {
+        const uint32_t buffer = Buffers[frames % bufferCount];
+        Lumir::State &state = *application.state;
+        state.listProcessBegin();
+        state.rdp->setColorImage(0, 2, 320, buffer);
+        state.rdp->setOtherMode(0x382C30, 0);
+        state.rdp->setFillColor(0xF801F801u);
+        state.rdp->fillRect(0, 0, 1280, 960);
+        state.rdp->setOtherMode(0x082C30, 0);
+        state.rdp->setCombine((uint64_t(GreenCombinerHigh) << 32) | GreenCombinerLow);
+        state.rdp->setPrimColor(0, 0, 0x00FF00FFu);
+        state.rdp->fillRect(0, 0, 636 - 4 * (frames % 16), 476);
+        state.fullSync();
+        state.listProcessEnd();
+        // The VI changes once per game frame (its interrupt line at least),
+        // so the first tick presents and the second repeats.
+        writeViWords(viWords, buffer);
+        viWords[3] = frames % 2;
+        frames++;
+        for (int tick = 0; tick < 2; tick++) {
+            application.updateScreen();
+            application.presentQueue->waitForPresentId(application.state->presentCounter);
+        }
+    }
+    // Every workload drawn (generated frames included) and every present
+    // shown; the drawer's counters may be read after it.
+    static void settle(Lumir::Application &application) {
+        application.renderThread->queue().waitForWorkloadId(application.state->workloadCounter);
+        application.presentQueue->waitForPresentId(application.state->presentCounter);
+        application.renderThread->queue().waitForIdle();
+        application.presentQueue->waitForIdle();
+    }
+    static uint64_t generatedFrames(Lumir::Application &application) {
+        return application.renderThread->drawer().counters().frames - application.state->workloadCounter;
+    }
+    uint32_t frames = 0;
+};
+
+TEST_F(ApplicationThreads, GeneratedFramesAreDrawnWhileThePresentThreadShowsFrames) {
+    for (const uint32_t buffers : {1u, 2u}) {
+        SCOPED_TRACE(buffers);
+        bufferCount = buffers;
+        frames = 0;
+        auto application = start();
+        ASSERT_NE(application, nullptr);
+        for (int i = 0; i < 150; i++) gameFrame(*application);
+        settle(*application);
+        // Three generated frames per game frame once the buffers are known
+        // as shown interpolated (the present side learns it from the first
+        // shows).
+        EXPECT_GE(generatedFrames(*application), 3u * 140);
+        application->end();
+    }
+}
+
+// The window grows while frames are generated: the present thread resizes
+// the swap chain and the render thread then drops every render target and
+// generated target while the present thread may still draw from one.
+TEST_F(ApplicationThreads, AResizeWhileFramesAreGeneratedDropsTheTargetsSafely) {
+    auto application = start();
+    ASSERT_NE(application, nullptr);
+    for (int i = 0; i < 40; i++) gameFrame(*application);
+    SDL_SetWindowSize(window, 800, 600);
+    Lumir::RenderSettings &settings = application->sharedQueueResources->settings;
+    // The present thread publishes the new size; the render thread takes the
+    // resize (and rebuilds its targets) before its next workload.
+    const auto rebuilt = [&] {
+        std::lock_guard lock(settings.mutex);
+        return settings.swapChainSize.x == 800 && settings.swapChainSize.y == 600 && !settings.swapChainResized;
+    };
+    for (int waited = 0; waited < 600 && !rebuilt(); waited++) {
+        SDL_PumpEvents();
+        gameFrame(*application);
+    }
+    ASSERT_TRUE(rebuilt()) << "the resize never reached the render thread";
+    settle(*application);
+    const uint64_t before = generatedFrames(*application);
+    for (int i = 0; i < 40; i++) gameFrame(*application);
+    settle(*application);
+    EXPECT_EQ(application->swapChain->getWidth(), 800u);
+    // Generation goes on with targets made anew.
+    EXPECT_GE(generatedFrames(*application) - before, 3u * 30);
+    application->end();
+}
+
+// An overlay that draws nothing, for the shortcut race.
+struct EmptyOverlay : Lumir::DeveloperOverlay {
+    void setIniPath(const std::filesystem::path &) override {}
+    void newFrame() override {}
+    void endFrame() override {}
+    void draw(orvane::RenderCommandList *) override {}
+    bool handleSdlEvent(SDL_Event *) override { return false; }
+};
+
+// F3 and F1 pressed on another thread (the thread that pumps SDL events
+// runs the filter) before, while and after the graphics thread ends the
+// application: the filter never reaches what the end resets, F1 never
+// builds an overlay without a device, and the filter is gone afterwards.
+TEST_F(ApplicationThreads, ShortcutsFromAnotherThreadWhileTheApplicationEnds) {
+    std::atomic<uint32_t> overlaysWithoutDevice{0};
+    hooks.overlayFactory = [&](orvane::RenderDevice *device, const orvane::RenderSwapChain *swapChain,
+                               Lumir::UserConfiguration::GraphicsAPI, SDL_Window *) {
+        if (device == nullptr || swapChain == nullptr) overlaysWithoutDevice++;
+        return std::make_unique<EmptyOverlay>();
+    };
+    auto application = start();
+    ASSERT_NE(application, nullptr);
+    application->userConfig.developerMode = true;
+    gameFrame(*application); // installs the filter
+    ASSERT_TRUE(application->appWindow->filterInstalled());
+
+    std::mutex mutex;
+    std::condition_variable pushed;
+    uint32_t pushes = 0;
+    bool stop = false;
+    std::thread presser([&] {
+        for (uint32_t n = 0;; n++) {
+            SDL_Event event{};
+            event.type = SDL_KEYDOWN;
+            event.key.keysym.scancode = n % 2 == 0 ? SDL_SCANCODE_F3 : SDL_SCANCODE_F1;
+            SDL_PushEvent(&event);
+            std::this_thread::yield();
+            std::lock_guard lock(mutex);
+            pushes++;
+            pushed.notify_all();
+            if (stop) return;
+        }
+    });
+    const auto waitForPushes = [&](uint32_t count) {
+        std::unique_lock lock(mutex);
+        pushed.wait(lock, [&] { return pushes >= count; });
+        return pushes;
+    };
+    waitForPushes(20);
+    application->end();
+    const uint32_t atEnd = waitForPushes(0);
+    waitForPushes(atEnd + 20);
+    {
+        std::lock_guard lock(mutex);
+        stop = true;
+    }
+    presser.join();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+
+    EXPECT_EQ(overlaysWithoutDevice.load(), 0u);
+    EXPECT_EQ(application->overlay(), nullptr);
+    EXPECT_FALSE(application->appWindow->filterInstalled());
+    SDL_EventFilter current = nullptr;
+    void *data = nullptr;
+    EXPECT_EQ(SDL_GetEventFilter(&current, &data), SDL_FALSE) << "the filter outlives the end";
 }
 
 } // namespace
