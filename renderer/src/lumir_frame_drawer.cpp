@@ -501,6 +501,8 @@ void FrameDrawer::drawWorkload(WorkloadQueue &queue, const WorkloadRenderer::Dra
     for (uint32_t i = 0; i < pairLimit; i++) fbManager.performDiscards(w.fbPairs[i].discards);
     w.fbChangePool.reset();
     fbManager.resetOperations();
+    FramebufferRaytracer *lighting = renderer->lightingAddOn();
+    if (lighting != nullptr) lighting->beginWorkload(w.presentId, frame.curWeight);
     renderer->resetFramebuffers(worker, ubershadersVisible.load(), w.ditherNoiseStrength, targets.multisampling);
 
     // Draw pass.
@@ -666,6 +668,7 @@ void FrameDrawer::drawWorkload(WorkloadQueue &queue, const WorkloadRenderer::Dra
     const double gpuMs = double(stamps[1] - stamps[0]) / 1000000.0;
     counts.lastGpuMs = gpuMs;
     gpuFrameTimer.log(gpuMs);
+    if (lighting != nullptr) lighting->collectTimings();
     if (FrameDrawer::Switches::get().gpuLog) {
         const GpuTimeLog::Line line = gpuLog.add(w.presentId, gpuMs);
         if (line.workloads) {

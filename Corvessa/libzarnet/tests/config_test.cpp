@@ -268,12 +268,31 @@ TEST_F(ConfigTest, FailedWriteIsReportedAndStillRunsTheSaveCallback) {
     config.add_bool_option("mute", "Mute", "", false);
     int saves = 0;
     config.save_callback = [&] { ++saves; };
-    fs::create_directories(dir / "sound.json.temp"); // the temporary file cannot be opened
+    // The file is a link into a folder that does not exist: no temporary
+    // file can be made beside the file it leads to.
+    fs::create_symlink(dir / "gone" / "sound.json", dir / "sound.json");
     testing::internal::CaptureStderr();
     EXPECT_FALSE(config.save_config());
     EXPECT_NE(testing::internal::GetCapturedStderr().find("[config] Failed to write"), std::string::npos);
     EXPECT_EQ(saves, 1);
     EXPECT_FALSE(fs::exists(dir / "sound.json"));
+}
+
+TEST_F(ConfigTest, AConfigurationFileThatIsALinkStaysOneAndTheLinkedFileIsSaved) {
+    Config config("Sound", "sound", false);
+    config.add_percent_number_option("volume", "Volume", "", 50);
+    fs::create_directories(dir / "dotfiles");
+    write_file(dir / "dotfiles" / "sound.json", R"({"volume": 40})");
+    fs::create_symlink(dir / "dotfiles" / "sound.json", dir / "sound.json");
+    write_file(dir / "victim", "victim");
+    fs::create_symlink(dir / "victim", dir / "dotfiles" / "sound.json.temp");
+    ASSERT_TRUE(config.load_config());
+    config.set_option_value("volume", 60.0);
+    ASSERT_TRUE(config.save_config());
+    EXPECT_TRUE(fs::is_symlink(dir / "sound.json"));
+    EXPECT_EQ(json::parse(slurp(dir / "dotfiles" / "sound.json")), json::parse(R"({"volume": 60})"));
+    EXPECT_EQ(json::parse(slurp(dir / "sound.json.bak")), json::parse(R"({"volume": 40})"));
+    EXPECT_EQ(slurp(dir / "victim"), "victim");
 }
 
 TEST_F(ConfigTest, ModConfigurationHasItsOwnFolderAndShape) {

@@ -682,6 +682,29 @@ TEST_F(ModSystem, BackupCopyIsReadWhenTheListIsDamagedAndGoneIdsAreDropped) {
     EXPECT_EQ(written["mod_order"], (json{"b", "a"}));
 }
 
+// A mod list kept elsewhere behind a link stays behind it: the saver writes
+// the file the link leads to, never through a link at a temporary file's name.
+TEST_F(ModSystem, AModListThatIsALinkStaysOne) {
+    const fs::path real = root / "synced" / "mods.json";
+    fs::create_directories(real.parent_path());
+    write_text(real, R"({"enabled_mods": ["b"], "mod_order": ["b", "a"]})");
+    fs::create_symlink(real, root / "mods.json");
+    write_text(root / "victim", "victim");
+    fs::create_symlink(root / "victim", root / "mods.json.temp");
+    fs::create_symlink(root / "victim", root / "synced" / "mods.json.temp");
+
+    ModContext& c = make_context(ModSaverOptions{kNeverQuiet, {}});
+    open_in_order({{.id = "a"}, {.id = "b"}});
+    c.load_mods_config();
+    EXPECT_TRUE(c.is_mod_enabled("b"));
+    c.enable_mod("a", true, true);
+    c.stop_saver();
+    EXPECT_TRUE(fs::is_symlink(root / "mods.json"));
+    EXPECT_EQ(json::parse(read_text(real))["enabled_mods"], (json{"a", "b"}));
+    EXPECT_EQ(json::parse(read_text(root / "mods.json.bak"))["enabled_mods"], (json{"b"}));
+    EXPECT_EQ(read_text(root / "victim"), "victim");
+}
+
 TEST_F(ModSystem, SaverCoalescesRequestsIntoOneWritePerFile) {
     RecordingWriter writer;
     ModContext& c = make_context(writer.options(kNeverQuiet));

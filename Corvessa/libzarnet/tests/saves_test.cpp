@@ -138,6 +138,27 @@ TEST_F(SavesTest, WritesReachTheFilesAndTheNextStartLoadsThem) {
     EXPECT_EQ(current_sram(), filled(0x33333333));
 }
 
+// A save file that is a link (kept on another disk, say) stays one: the file
+// it leads to receives the image, and a link placed at the name the writer
+// once used for its temporary file sends nothing elsewhere.
+TEST_F(SavesTest, ASaveFileThatIsALinkStaysOne) {
+    const fs::path real = dir / "elsewhere" / "game.bin";
+    put(real, filled(5));
+    put(dir / "victim", filled(9));
+    fs::create_directories(save.parent_path());
+    fs::create_symlink(real, save);
+    fs::create_symlink(dir / "victim", zarnet::path_with_suffix(save, ".temp"));
+    fs::create_symlink(dir / "victim", zarnet::path_with_suffix(real, ".temp"));
+    ASSERT_TRUE(zarnet::saves::start_saving(u8"", u8"game"));
+    EXPECT_EQ(current_sram(), filled(5));
+    zarnet::saves::sram_written(0, filled(6));
+    ASSERT_TRUE(zarnet::saves::flush_saves());
+    EXPECT_TRUE(fs::is_symlink(save));
+    EXPECT_EQ(slurp(real), filled(6));
+    EXPECT_EQ(slurp(zarnet::path_with_suffix(save, ".bak")), filled(5));
+    EXPECT_EQ(slurp(dir / "victim"), filled(9));
+}
+
 TEST_F(SavesTest, ReaderFallsBackToTheBackupCopy) {
     struct Case {
         const char* what;

@@ -174,7 +174,7 @@ bool save_json_with_backups(const std::filesystem::path& file, const json& value
     if (output.fail()) {
         // A short write must not replace the good file.
         std::error_code ec;
-        std::filesystem::remove(zarnet::path_with_suffix(file, ".temp"), ec);
+        std::filesystem::remove(zarnet::output_temporary_path(file), ec);
         return false;
     }
     return zarnet::finalize_output_file_with_backup(file);

@@ -372,6 +372,29 @@ TEST_F(ControlsFile, FailedSaveLeavesThePreviousFile) {
     EXPECT_FALSE(save_controls_config(dir / "missing" / "controls.json"));
 }
 
+// The controls file behind a link stays there, and a link placed where the
+// temporary file goes (beside the linked file) is replaced, not written
+// through.
+TEST_F(ControlsFile, AControlsFileThatIsALinkStaysOne) {
+    load_controls_config(file);
+    ASSERT_TRUE(save_controls_config(file));
+    const std::string before = read(file);
+    fs::create_directories(dir / "synced");
+    fs::rename(file, dir / "synced" / "controls.json");
+    fs::create_symlink("synced/controls.json", file);
+    write(dir / "victim", "victim");
+    fs::create_symlink(dir / "victim", dir / "synced" / "controls.json.temp");
+    fs::create_symlink(dir / "victim", dir / "controls.json.temp");
+
+    add_input_profile("new", "New", InputDevice::Keyboard, false);
+    ASSERT_TRUE(save_controls_config(file));
+    EXPECT_TRUE(fs::is_symlink(file));
+    EXPECT_NE(read(dir / "synced" / "controls.json").find("\"key\": \"new\""), std::string::npos);
+    EXPECT_EQ(read(dir / "controls.json.bak"), before);
+    EXPECT_EQ(read(dir / "victim"), "victim");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "synced" / "controls.json.temp")));
+}
+
 TEST_F(ControlsFile, JsonFormsOfDeviceAndIdentity) {
     EXPECT_EQ(json(InputDevice::Keyboard), "Keyboard");
     EXPECT_EQ(json(InputDevice::Controller), "Controller");

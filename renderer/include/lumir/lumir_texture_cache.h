@@ -350,8 +350,11 @@ public:
     void setReplacementShift(uint64_t hash, ReplacementShift shift);
     void setReplacementOperation(uint64_t hash, ReplacementOperation operation);
     void removeUnusedEntriesFromDatabase();
-    // Writes "lumir.json" through "lumir.json.new", keeping the previous file
-    // as "lumir.json.old".
+    // Writes "lumir.json" through a new file beside it ("lumir.json.new-" and
+    // six random characters, created exclusively, removed when the write
+    // fails), keeping the previous file as "lumir.json.old". A database that
+    // is a symbolic link stays one; the file it leads to is replaced and its
+    // ".old" copy lies beside that file.
     bool saveReplacementDatabase();
 
 private:

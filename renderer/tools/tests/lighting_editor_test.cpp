@@ -133,6 +133,8 @@ TEST_F(LightingEditor, EditsTheChosenPresetMarkingInheritedFieldsAndGivenBits) {
 
 // A stand-in for a renderer's add-on of another kind.
 struct OtherRaytracer : Lumir::FramebufferRaytracer {
+    void beginWorkload(uint64_t, float) override {}
+    void collectTimings() override {}
     bool active() const override { return true; }
     void reset() override {}
     bool wantsScene() const override { return false; }

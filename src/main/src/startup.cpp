@@ -402,6 +402,7 @@ int run_program(int argc, char** argv, const ProgramOptions& options) {
     zarnet::StartHooks hooks;
     hooks.boot_hook = boot_hook;
     hooks.load_mods = zarnet::mods::load_mods_at_game_start;
+    hooks.quit_begun = seams.cancel_file_dialogs;
     int status = options.start_runtime(callbacks, hooks);
 
     record(StartupStep::file_dialogs_closed);

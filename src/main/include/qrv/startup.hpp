@@ -10,7 +10,9 @@
 //     "zarnetcontrollerdb.txt"     12. automatic boot ("QRV_AUTOBOOT") or the
 //  7. the game entry                   launcher's builder
 //                                  13. callback tables, then zarnet::start
-//                                      (returns at shutdown)
+//                                      (returns at shutdown; open file
+//                                      dialogs are cancelled as soon as
+//                                      quitting begins)
 //                                  14. file-dialog library closed
 //
 // Step 3 stores the program's name ("Brawlcrest 64 Varelle"), id
@@ -68,6 +70,10 @@ const std::vector<StartupStep>& startup_steps();
 struct StartupSeams {
     void (*init_file_dialogs)() = nullptr;
     void (*quit_file_dialogs)() = nullptr;
+    // Runs as soon as quitting begins (inside velmoor::quit, on the thread
+    // that asks), before any thread is joined: cancels open file dialogs, so
+    // a thread waiting in one can end. Must not block.
+    void (*cancel_file_dialogs)() = nullptr;
     // Copies the mods shipped in the assets' "mods" folder into the data
     // folder's "mods" folder.
     void (*copy_mods)(const std::filesystem::path& from, const std::filesystem::path& to) = nullptr;
