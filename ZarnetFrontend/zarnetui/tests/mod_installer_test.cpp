@@ -331,6 +331,17 @@ TEST_F(ModInstallerTest, HostileArchivesAreRefusedAndNothingIsWrittenAnywhere) {
     forged.data = nzm("huge");
     forged.declared_size = uint64_t{1} << 40;
     forged.zip64 = true;
+    // Three library records sharing the one deflate stream at offset 0.
+    ZipWriter shared;
+    for (int i = 1; i <= 3; i++) {
+        zarnet_test::ZipWriterEntry lib;
+        lib.name = "lib" + std::to_string(i) + ".so";
+        lib.data = std::string(1 << 20, '\0');
+        lib.method = zarnet_test::ZipMethod::Deflate;
+        if (i > 1) lib.directory_local_offset = 0;
+        shared.add(lib);
+    }
+    shared.add("a.nzm", nzm("a"));
     struct Case {
         const char* what;
         fs::path path;
@@ -354,6 +365,7 @@ TEST_F(ModInstallerTest, HostileArchivesAreRefusedAndNothingIsWrittenAnywhere) {
          "dup.zip is not a valid zip or mod."},
         {"a folder that is a symlink out", drop("link.zip", bytes_of(ZipWriter().add("link/a.nzm", nzm("e")))),
          "Unable to write to mod directory."},
+        {"records sharing one stream", drop("shared.zip", bytes_of(shared)), "shared.zip is not a valid zip or mod."},
         {"a forged size", drop("forged.zip", bytes_of(ZipWriter().add(forged))),
          "Failed to install forged.zip to mod directory."},
         {"a manifest that is not a mod", drop("junk.nzm", bytes_of(ZipWriter().add("mod.json", "[1,2]"))),
