@@ -13,6 +13,7 @@
 #include "saves_state.hpp"
 #include "velmoor/error_handling.hpp"
 #include "velmoor/host_thread.hpp"
+#include "zarnet/config_files.hpp"
 #include "zarnet/files.hpp"
 #include "zarnet/paths.hpp"
 #include "zarnet/save_backups.hpp"
@@ -105,10 +106,7 @@ bool set_aside_unreadable(const fs::path& file) {
         if (!fs::exists(fs::symlink_status(candidate, ec))) {
             continue;
         }
-        fs::path aside = path_with_suffix(candidate, ".damaged");
-        for (int n = 2; fs::exists(fs::symlink_status(aside, ec)); ++n) {
-            aside = path_with_suffix(candidate, (".damaged-" + std::to_string(n)).c_str());
-        }
+        const fs::path aside = free_damaged_path(candidate);
         fs::rename(candidate, aside, ec);
         if (ec) {
             std::fprintf(stderr, "[saves] %s cannot be read or moved aside (%s); it will not be written over\n",
