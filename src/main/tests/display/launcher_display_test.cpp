@@ -460,8 +460,9 @@ TEST_F(StoredLauncher, ControlsAndSettingsOpenTheModalOnTheirTabAndClosingItBrin
         });
     });
     ASSERT_TRUE(result.exited) << "signal " << result.signal << "\n" << result.err;
-    // Exit quits the program; the game never ran.
+    // Exit quits the program; the game never ran, and nothing says it did.
     EXPECT_EQ(report(result.out), "status 0 stuck none title Start Game entered 0 stored same\nmode []\n") << result.err;
+    EXPECT_EQ(result.err.find("game started"), std::string::npos) << result.err;
 }
 
 TEST_F(StoredLauncher, AGameStartedElsewhereHidesTheShownLauncherWithOneLine) {
