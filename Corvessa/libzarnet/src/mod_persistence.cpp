@@ -2,12 +2,11 @@
 // thread that writes both kinds of file.
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <utility>
 
+#include "zarnet/config_files.hpp"
 #include "zarnet/files.hpp"
 #include "zarnet/mods.hpp"
 
@@ -24,17 +23,6 @@ std::string dump_document(const json& document) {
     return document.dump(4, ' ', false, json::error_handler_t::replace);
 }
 
-bool read_json_file(const fs::path& path, json& out) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return false;
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad()) return false;
-    json parsed = json::parse(text, nullptr, false);
-    if (parsed.is_discarded()) return false;
-    out = std::move(parsed);
-    return true;
-}
-
 } // namespace
 
 // --- The mod list file ------------------------------------------------------------
@@ -42,7 +30,7 @@ bool read_json_file(const fs::path& path, json& out) {
 bool parse_mods_config(const fs::path& path, std::string& latest_game_mode, std::unordered_set<std::string>& enabled,
                        std::vector<std::string>& order) {
     json document;
-    if (!read_json_file(path, document) && !read_json_file(path_with_suffix(path, ".bak"), document)) {
+    if (!read_json_file_with_backup(path, document)) {
         return false;
     }
     enabled.clear();

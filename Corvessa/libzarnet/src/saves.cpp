@@ -14,6 +14,7 @@
 #include "saves_state.hpp"
 #include "velmoor/error_handling.hpp"
 #include "velmoor/host_thread.hpp"
+#include "zarnet/config_files.hpp"
 #include "zarnet/files.hpp"
 #include "zarnet/paths.hpp"
 #include "zarnet/save_backups.hpp"
@@ -108,10 +109,7 @@ bool set_aside_unreadable(const fs::path& file) {
         if (!fs::exists(fs::symlink_status(candidate, ec))) {
             continue;
         }
-        fs::path aside = path_with_suffix(candidate, ".damaged");
-        for (int n = 2; fs::exists(fs::symlink_status(aside, ec)); ++n) {
-            aside = path_with_suffix(candidate, (".damaged-" + std::to_string(n)).c_str());
-        }
+        const fs::path aside = free_damaged_path(candidate);
         if (detail::RenameCall call = rename_call.load()) {
             call(candidate, aside, ec);
         } else {

@@ -682,7 +682,11 @@ TEST_F(ModSystem, BackupCopyIsReadWhenTheListIsDamagedAndGoneIdsAreDropped) {
     std::string latest = "x";
     std::unordered_set<std::string> enabled;
     std::vector<std::string> order;
+    testing::internal::CaptureStderr();
     ASSERT_TRUE(parse_mods_config(root / "mods.json", latest, enabled, order));
+    testing::internal::GetCapturedStderr();
+    // Moved aside, so the write below cannot copy it over the backup.
+    EXPECT_EQ(read_text(root / "mods.json.damaged"), "{\"enabled_mods\": [\"a\"");
     EXPECT_EQ(enabled, (std::unordered_set<std::string>{"b", "gone"}));
     EXPECT_EQ(order, (std::vector<std::string>{"gone", "b", "a"}));
     EXPECT_EQ(latest, "x");
@@ -702,6 +706,7 @@ TEST_F(ModSystem, BackupCopyIsReadWhenTheListIsDamagedAndGoneIdsAreDropped) {
     const json written = json::parse(read_text(root / "mods.json"));
     EXPECT_EQ(written["enabled_mods"], (json{"a", "b"}));
     EXPECT_EQ(written["mod_order"], (json{"b", "a"}));
+    EXPECT_EQ(json::parse(read_text(root / "mods.json.bak"))["mod_order"], (json{"gone", "b", "a"}));
 }
 
 // A mod list kept elsewhere behind a link stays behind it: the saver writes

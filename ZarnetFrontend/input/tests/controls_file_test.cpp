@@ -195,14 +195,31 @@ TEST_F(ControlsFile, DamagedFileFallsBackToTheBackup) {
     write(file, good.substr(0, good.size() / 2));  // truncated
 
     restart();
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(load_controls_config(file));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(file.string() + " cannot be loaded"), std::string::npos) << err;
+    EXPECT_EQ(get_input_binding(get_sp_keyboard_profile_index(), GameInput::A, 0), (InputField{1, 5}));
+    // The damaged file was moved aside, so the next save keeps the good backup.
+    EXPECT_EQ(read(dir / "controls.json.damaged"), good.substr(0, good.size() / 2));
+    const std::string backup = read(dir / "controls.json.bak");
+    ASSERT_TRUE(save_controls_config(file));
+    EXPECT_EQ(read(dir / "controls.json.bak"), backup);
+    restart();
+    fs::remove(file);
     EXPECT_TRUE(load_controls_config(file));
     EXPECT_EQ(get_input_binding(get_sp_keyboard_profile_index(), GameInput::A, 0), (InputField{1, 5}));
 
-    // Both unusable: defaults, false.
+    // Both unusable: defaults, false, both kept.
+    write(file, "");
     write(dir / "controls.json.bak", "{\"version\": 3, \"profiles\": [");
     restart();
+    testing::internal::CaptureStderr();
     EXPECT_FALSE(load_controls_config(file));
+    testing::internal::GetCapturedStderr();
     expect_defaults(get_sp_keyboard_profile_index(), InputDevice::Keyboard);
+    EXPECT_EQ(read(dir / "controls.json.damaged-2"), "");
+    EXPECT_EQ(read(dir / "controls.json.bak.damaged"), "{\"version\": 3, \"profiles\": [");
 }
 
 TEST_F(ControlsFile, OlderLayout) {

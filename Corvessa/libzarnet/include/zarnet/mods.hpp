@@ -599,7 +599,8 @@ private:
 };
 
 // The mod list file. parse: false (nothing assigned) when neither the file
-// nor its ".bak" reads as JSON; a wrongly typed member reads as described in
+// nor its ".bak" reads as JSON (one that exists but does not is moved aside
+// as ".damaged"); a wrongly typed member reads as described in
 // load_mods_config. save: through the safe-write helpers, sorted keys and
 // four-space indentation.
 bool parse_mods_config(const std::filesystem::path& path, std::string& latest_game_mode,

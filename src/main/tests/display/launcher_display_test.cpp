@@ -463,12 +463,21 @@ TEST_F(StoredLauncher, ControlsAndSettingsOpenTheModalOnTheirTabAndClosingItBrin
             key_when("Settings focused", focus_on(2), SDLK_RETURN),
             key_when("modal on System", [] { return modal_tab() == 0 && !launcher_shown(); }, SDLK_ESCAPE),
             key_when("launcher back again", [] { return modal_tab() == -1 && focused_entry() == 0; }, SDLK_UP),
+            on("window limits", focus_on(4),
+               [] {
+                   int w = 0, h = 0;
+                   SDL_GetWindowMinimumSize(qrv::window, &w, &h);
+                   std::printf("window minimum %dx%d\n", w, h);
+               }),
             key_when("Exit focused", focus_on(4), SDLK_RETURN),
         });
     });
+    // The window cannot be made smaller than the size the pages are checked at.
+    EXPECT_NE(result.out.find("window minimum 640x480\n"), std::string::npos) << result.out;
     ASSERT_TRUE(result.exited) << "signal " << result.signal << "\n" << result.err;
-    // Exit quits the program; the game never ran.
+    // Exit quits the program; the game never ran, and nothing says it did.
     EXPECT_EQ(report(result.out), "status 0 stuck none title Start Game entered 0 stored same\nmode []\n") << result.err;
+    EXPECT_EQ(result.err.find("game started"), std::string::npos) << result.err;
 }
 
 TEST_F(StoredLauncher, AGameStartedElsewhereHidesTheShownLauncherWithOneLine) {
