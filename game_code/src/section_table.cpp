@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "game_code/boot_layout.hpp"
+
 namespace game_code {
 
 namespace {
@@ -18,7 +20,8 @@ struct SectionInfo {
 
 // Cartridge offset, console address and size of each section. A zero size
 // marks a range that no listed function has needed yet; the game-code work
-// on that section fills it in.
+// on that section fills it in. Offset 0: the image's own descriptors give it
+// (register_scene_overlays).
 constexpr SectionInfo kSections[kNumSections] = {
     {"entry", 0x00001000, 0x80000400, 0x50},
     {"main_1050", 0x00001050, 0x80000450, 0x80039620 - 0x80000450},
@@ -98,6 +101,45 @@ void register_game_sections() {
         const auto& entry = table[static_cast<uint16_t>(s)];
         zarnet::overlays::load_section_at(static_cast<uint16_t>(s), entry.ram_addr);
     }
+}
+
+bool register_scene_overlays(const uint8_t* rdram, size_t image_size) {
+    struct Scene {
+        Section section;
+        uint32_t descriptor;
+        const char* what;
+    };
+    const Scene scenes[] = {{Section::ovl_b, boot::kDescriptors[1], "first front-end scene"},
+                            {Section::ovl_c, boot::kDescriptors[2], "pre-match scene"}};
+    bool all = true;
+    for (const Scene& scene : scenes) {
+        const auto index = static_cast<uint16_t>(scene.section);
+        const SectionTableEntry& s = *zarnet::overlays::get_code_section(index);
+        auto word = [&](uint32_t k) { return zarnet_mem::read_u32(rdram, zarnet_sext32(scene.descriptor + 4 * k)); };
+        const uint32_t rom_start = word(0), rom_end = word(1), ram_start = word(2);
+        char why[160] = "";
+        if (ram_start != s.ram_addr) {
+            std::snprintf(why, sizeof why, "names console address 0x%08X, but the section starts at 0x%08X", ram_start,
+                          s.ram_addr);
+        } else if (rom_start == 0 || rom_end < rom_start || rom_end - rom_start < s.size) {
+            std::snprintf(why, sizeof why,
+                          "names cartridge bytes 0x%08X-0x%08X, which cannot hold the section's 0x%X bytes of code",
+                          rom_start, rom_end, s.size);
+        } else if (rom_end > image_size) {
+            std::snprintf(why, sizeof why, "names cartridge bytes up to 0x%08X, past the image's end (0x%zX bytes)",
+                          rom_end, image_size);
+        } else if (!zarnet::overlays::set_section_rom(index, rom_start)) {
+            std::snprintf(why, sizeof why, "names cartridge offset 0x%08X, where another section starts", rom_start);
+        }
+        if (why[0] != '\0') {
+            std::fprintf(stderr, "[gorm64vx] The overlay descriptor of the %s (%s) at 0x%08X %s; the scene is not "
+                         "registered.\n",
+                         scene.what, s.name, scene.descriptor, why);
+            zarnet::overlays::set_section_rom(index, 0);
+            all = false;
+        }
+    }
+    return all;
 }
 
 } // namespace game_code

@@ -291,7 +291,7 @@ Application::SetupResult Application::setup(uint32_t threadId) {
     }
     {
         std::lock_guard lock(shared.settings.mutex);
-        shared.settings.displayRate = appWindow->getRefreshRate();
+        shared.settings.displayRate = hooks.displayRate ? hooks.displayRate() : appWindow->getRefreshRate();
     }
     shared.renderTargetManager.multisampling = multisampling;
     shared.renderTargetManager.setUsesHDR(highPrecision);
@@ -316,9 +316,14 @@ Application::SetupResult Application::setup(uint32_t threadId) {
     ring.drawer.framebufferMutex = &presents->framebufferMutex();
     ring.drawer.graphicsAPI = graphicsAPI;
     ring.drawer.raytracerFactory = qrvRaytracerFactory();
+    // The present thread's target lock, taken after the framebuffer lock by
+    // both threads: the render thread holds it from the first change of a
+    // target until the GPU has finished the workload, the present thread
+    // while it draws from a target.
+    ring.drawer.targetMutex = &shared.slots.targetMutex;
     ring.slots = &shared.slots;
     ring.settings = &shared.settings;
-    ring.presentMutex = &shared.slots.targetMutex;
+    if (hooks.pacingSwitches) ring.switches = *hooks.pacingSwitches;
     ring.waitForPresentId = [presents](uint64_t id) { presents->waitForPresentId(id); };
     renderThread = std::make_unique<RenderThread>(ring);
 
@@ -333,10 +338,14 @@ Application::SetupResult Application::setup(uint32_t threadId) {
     output.shared = &shared.slots;
     output.settings = &shared.settings;
     ApplicationWindow *window = appWindow.get();
-    output.windowRefreshRate = [window] {
-        if (window->detectWindowMoved()) window->detectRefreshRate();
-        return window->getRefreshRate();
-    };
+    if (hooks.displayRate) {
+        output.windowRefreshRate = hooks.displayRate;
+    } else {
+        output.windowRefreshRate = [window] {
+            if (window->detectWindowMoved()) window->detectRefreshRate();
+            return window->getRefreshRate();
+        };
+    }
     FrameDrawer *drawer = &renderThread->drawer();
     output.interpolationTargets = [drawer](uint32_t list, uint32_t index, RenderTarget *&target) {
         return drawer->interpolationTarget(list, index, target);
@@ -474,13 +483,16 @@ void Application::updateScreen() {
 }
 
 void Application::processDeveloperShortcut(DeveloperShortcut shortcut) {
+    // Also reached from the event filter's thread; after the end there is no
+    // device for an overlay and no queue to switch.
+    std::lock_guard lock(overlayMutex_);
+    if (ended) return;
     switch (shortcut) {
     case DeveloperShortcut::Inspector: {
         if (!userConfig.developerMode) {
             std::printf("Inspector is not available: developer mode is not enabled in the configuration.\n");
             return;
         }
-        std::lock_guard lock(overlayMutex_);
         if (overlay_ != nullptr) {
             overlay_.reset();
         } else if (hooks.overlayFactory) {
@@ -504,13 +516,24 @@ bool Application::usesWindowMessageFilter() { return userConfig.developerMode; }
 bool Application::sdlEventFilter(SDL_Event *event) {
     static const bool log = envSet("QRV_INSPECTOR_LOG");
     static std::atomic<int> logged{0};
+    const bool overlayBusy = hooks.overlayBusy && hooks.overlayBusy();
+    // The whole filter runs under the overlay's lock, which the end takes
+    // before it resets anything: a filter call either ends before the end
+    // starts or finds `ended` set and lets the event pass. While the overlay's
+    // frame waits on a file dialog the lock is not waited for: the event
+    // passes by when another thread holds it.
+    std::unique_lock lock(overlayMutex_, std::defer_lock);
+    if (overlayBusy) {
+        if (!lock.try_lock()) return false;
+    } else {
+        lock.lock();
+    }
+    if (ended) return false;
     if (log && (event->type == SDL_MOUSEMOTION || event->type == SDL_MOUSEBUTTONDOWN) && logged.fetch_add(1) < 6) {
         std::fprintf(stderr, "[qrv][inspector] SDL mouse event %u, developer %d, inspector %p\n", event->type,
                      int(userConfig.developerMode), static_cast<void *>(overlay_.get()));
     }
-    const bool overlayBusy = hooks.overlayBusy && hooks.overlayBusy();
     if (userConfig.developerMode && presentQueue != nullptr && state != nullptr && !overlayBusy) {
-        std::lock_guard lock(overlayMutex_);
         if (overlay_ != nullptr && overlay_->handleSdlEvent(event)) return true;
     }
     if (event->type != SDL_KEYDOWN) return false;
@@ -555,6 +578,7 @@ void Application::updateMultisampling() {
     }
     {
         std::lock_guard lock(presentQueue->framebufferMutex());
+        std::lock_guard targets(shared.slots.targetMutex);
         shared.renderTargetManager.destroyAll();
         shared.renderTargetManager.multisampling = multisampling;
     }
@@ -566,12 +590,17 @@ void Application::updateMultisampling() {
 }
 
 void Application::end() {
-    if (ended) return;
-    ended = true;
     {
+        // Under the lock the event filter runs under: from here on the
+        // filter lets every event pass without reading anything.
         std::lock_guard lock(overlayMutex_);
+        if (ended) return;
+        ended = true;
         overlay_.reset();
     }
+    // Then it is taken out; SDL swaps filters under the lock it calls them
+    // with, so no call is still running after this.
+    if (appWindow != nullptr) appWindow->removeEventFilter();
     state.reset();
     // Both threads are stopped before either is destroyed: each waits on the
     // other, and a stop releases those waits.

@@ -16,7 +16,12 @@ bool inspectorLog() {
 
 ApplicationWindow::~ApplicationWindow() {
     if (ownWindow != nullptr) SDL_DestroyWindow(ownWindow);
+    removeEventFilter();
+}
+
+void ApplicationWindow::removeEventFilter() {
     if (!filterInstalled_) return;
+    filterInstalled_ = false;
     // Only our own filter is taken out; one installed after it stays.
     SDL_EventFilter current = nullptr;
     void *currentData = nullptr;

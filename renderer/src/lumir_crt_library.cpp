@@ -3,19 +3,19 @@
 #include <dlfcn.h>
 
 #include <cstdio>
-#include <type_traits>
 
 namespace Lumir {
 
 namespace {
 
-template <typename R, typename... A> R doNothing(A...) {
-    if constexpr (!std::is_void_v<R>) return R{};
-}
-
-template <typename R, typename... A> void resolve(void *library, const char *name, R (*&entry)(A...)) {
+// Every entry point of the interface must be there: one put in place of a
+// missing entry would answer every call with zero, which reads as success.
+template <typename R, typename... A>
+bool resolve(void *library, const char *name, R (*&entry)(A...), std::string &why) {
     void *address = dlsym(library, name);
-    entry = address != nullptr ? reinterpret_cast<R (*)(A...)>(address) : &doNothing<R, A...>;
+    entry = reinterpret_cast<R (*)(A...)>(address);
+    if (address == nullptr) why = std::string("it lacks the entry point ") + name;
+    return address != nullptr;
 }
 
 } // namespace
@@ -27,14 +27,26 @@ bool CrtLibrary::open(const char *fileName, std::string &why) {
         why = error != nullptr ? error : "not found";
         return false;
     }
-    resolve(library, "libra_instance_abi_version", libra_instance_abi_version);
-    resolve(library, "libra_instance_api_version", libra_instance_api_version);
+    if (!resolveAll(library, why)) {
+        *this = CrtLibrary();
+        dlclose(library);
+        return false;
+    }
+    return true;
+}
+
+bool CrtLibrary::resolveAll(void *library, std::string &why) {
+    if (!resolve(library, "libra_instance_abi_version", libra_instance_abi_version, why) ||
+        !resolve(library, "libra_instance_api_version", libra_instance_api_version, why)) {
+        return false;
+    }
     const size_t abi = libra_instance_abi_version();
     if (abi != AbiVersion) {
         why = "it has interface version " + std::to_string(abi) + ", " + std::to_string(AbiVersion) + " is needed";
         return false;
     }
-#define LUMIR_CRT_ENTRY(name) resolve(library, #name, name)
+    bool all = true;
+#define LUMIR_CRT_ENTRY(name) all = all && resolve(library, #name, name, why)
     LUMIR_CRT_ENTRY(libra_preset_ctx_create);
     LUMIR_CRT_ENTRY(libra_preset_ctx_free);
     LUMIR_CRT_ENTRY(libra_preset_ctx_set_core_name);
@@ -71,7 +83,7 @@ bool CrtLibrary::open(const char *fileName, std::string &why) {
     LUMIR_CRT_ENTRY(libra_vk_filter_chain_get_active_pass_count);
     LUMIR_CRT_ENTRY(libra_vk_filter_chain_set_active_pass_count);
 #undef LUMIR_CRT_ENTRY
-    return true;
+    return all;
 }
 
 void CrtLibrary::report(libra_error_t &error, const std::string &label) const {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "lumir/lumir_buffer_uploader.h"
 #include "lumir/lumir_displayed_frame.h"
@@ -208,12 +209,13 @@ bool FrameDrawer::chooseTarget(const Workload &w, const FramebufferManager &fram
     return chosen;
 }
 
-void FrameDrawer::destroyTargets(std::mutex *presentMutex) {
+void FrameDrawer::destroyTargets() {
     // The present thread takes the framebuffer lock before the target lock;
-    // so does this.
-    std::unique_lock<std::mutex> fbLock, presentLock;
+    // so does this. The target lock waits for a draw of the present thread
+    // that still shows one of the targets, however long it takes.
+    std::unique_lock<std::mutex> fbLock, targetLock;
     if (ext.framebufferMutex != nullptr) fbLock = std::unique_lock(*ext.framebufferMutex);
-    if (presentMutex != nullptr) presentLock = std::unique_lock(*presentMutex);
+    if (ext.targetMutex != nullptr) targetLock = std::unique_lock(*ext.targetMutex);
     framebufferCache->destroyAll();
     ext.targetManager->destroyAll();
     ext.framebufferManager->destroyAllTileCopies();
@@ -377,17 +379,20 @@ void FrameDrawer::draw(WorkloadQueue &queue, const WorkloadRenderer::DrawRequest
         if (ext.framebufferMutex != nullptr) fbLock = std::unique_lock(*ext.framebufferMutex);
         ext.framebufferManager->resetTracking();
     }
+    // The override is this draw's alone: a view of the shared manager that no
+    // other thread sees.
     const bool override = generatedRoute(samples, overrideTarget != nullptr, -1, -1).override && !targetKey.isEmpty();
-    if (override) ext.targetManager->setOverride(targetKey, overrideTarget);
+    std::optional<RenderTargetManager> view;
+    if (override) view.emplace(*ext.targetManager, targetKey, overrideTarget);
+    RenderTargetManager &targets = view ? *view : *ext.targetManager;
 
     bool first = true;
     for (uint32_t slot : cur.workloads) {
-        drawWorkload(queue, request, queue.workload(slot), first, overrideTarget, frame.overrideId, projectionRan,
-                     transformRan, request.tilesMatched, request.lookAtsMatched);
+        drawWorkload(queue, request, queue.workload(slot), targets, first, overrideTarget, frame.overrideId,
+                     projectionRan, transformRan, request.tilesMatched, request.lookAtsMatched);
         first = false;
     }
 
-    if (override) ext.targetManager->removeOverride(targetKey);
     renderer->advanceFrame(false);
     renderFrameTimer.end();
     renderFrameTimer.log();
@@ -417,14 +422,17 @@ void FrameDrawer::prime(const WorkloadRenderer::DrawRequest &request, const Work
 }
 
 void FrameDrawer::drawWorkload(WorkloadQueue &queue, const WorkloadRenderer::DrawRequest &request, Workload &w,
-                               bool firstWorkload, RenderTarget *overrideTarget, uint32_t overrideId,
-                               bool projectionRan, bool transformRan, bool tileRan, bool lookAtRan) {
+                               RenderTargetManager &targets, bool firstWorkload, RenderTarget *overrideTarget,
+                               uint32_t overrideId, bool projectionRan, bool transformRan, bool tileRan,
+                               bool lookAtRan) {
     RenderWorker *worker = ext.worker;
     const ShaderLibrary *library = ext.shaderLibrary;
     const WorkloadConfiguration &config = request.config != nullptr ? *request.config : defaultConfig;
     const DisplayedFrame &frame = request.frame;
-    RenderTargetManager &targets = *ext.targetManager;
     FramebufferManager &fbManager = *ext.framebufferManager;
+    const auto prepare = [&](uint32_t index, PreparedPair &out) {
+        return preparePair(w, index, config, fbManager, targets, overrideTarget, overrideId, out);
+    };
     const uint32_t samples = targets.multisampling.sampleCount;
 
     w.resetRSPOutputBuffers();
@@ -443,14 +451,18 @@ void FrameDrawer::drawWorkload(WorkloadQueue &queue, const WorkloadRenderer::Dra
     const uint32_t pairCount = std::min<uint32_t>(w.fbPairCount, uint32_t(w.fbPairs.size()));
     const uint32_t pairLimit = DisplayedFrameRules::pairLimit(w.debuggerRenderer.framebufferIndex, pairCount);
 
-    std::unique_lock<std::mutex> fbLock;
+    std::unique_lock<std::mutex> fbLock, targetLock;
     if (ext.framebufferMutex != nullptr) fbLock = std::unique_lock(*ext.framebufferMutex);
+    // From the first change of a target until the GPU has finished with the
+    // workload: the present thread neither records against a target this
+    // workload's commands still change nor sees it change under its draw.
+    if (ext.targetMutex != nullptr) targetLock = std::unique_lock(*ext.targetMutex);
 
     // Target pass: every drawn pair's targets grown to its size.
     PreparedPair p;
     for (uint32_t i = 0; i < pairLimit; i++) {
         const FramebufferPair &pair = w.fbPairs[i];
-        const bool accepted = prepare(w, i, config, overrideTarget, overrideId, p);
+        const bool accepted = prepare(i, p);
         if (accepted) {
             if (p.colorFb != nullptr) p.colorFb->nativeTarget.resetBufferHistory();
             if (p.depthFb != nullptr) p.depthFb->nativeTarget.resetBufferHistory();
@@ -489,13 +501,15 @@ void FrameDrawer::drawWorkload(WorkloadQueue &queue, const WorkloadRenderer::Dra
     for (uint32_t i = 0; i < pairLimit; i++) fbManager.performDiscards(w.fbPairs[i].discards);
     w.fbChangePool.reset();
     fbManager.resetOperations();
+    FramebufferRaytracer *lighting = renderer->lightingAddOn();
+    if (lighting != nullptr) lighting->beginWorkload(w.presentId, frame.curWeight);
     renderer->resetFramebuffers(worker, ubershadersVisible.load(), w.ditherNoiseStrength, targets.multisampling);
 
     // Draw pass.
     uint32_t callsSoFar = 0;
     for (uint32_t i = 0; i < pairLimit; i++) {
         const FramebufferPair &pair = w.fbPairs[i];
-        if (prepare(w, i, config, overrideTarget, overrideId, p)) {
+        if (prepare(i, p)) {
             RenderTarget *depth = p.depthTarget != nullptr ? p.depthTarget : dummyDepth.get();
             FramebufferRenderer::DrawParams draw;
             draw.worker = worker;
@@ -568,7 +582,7 @@ void FrameDrawer::drawWorkload(WorkloadQueue &queue, const WorkloadRenderer::Dra
     uint32_t recordIndex = 0;
     for (uint32_t i = 0; i < pairLimit; i++) {
         const FramebufferPair &pair = w.fbPairs[i];
-        const bool accepted = prepare(w, i, config, overrideTarget, overrideId, p);
+        const bool accepted = prepare(i, p);
         const float2 scale = accepted ? p.scale : config.resolutionScale;
         fbManager.recordOperations(worker, &w.fbChangePool, &w.fbStorage, library, ext.textureCache,
                                    pair.startOperations, targets, scale, i, w.submissionFrame);
@@ -645,6 +659,7 @@ void FrameDrawer::drawWorkload(WorkloadQueue &queue, const WorkloadRenderer::Dra
     renderer->waitForUploaders();
     worker->execute();
     worker->wait();
+    targetLock = {};
     counts.submissions++;
     traceTriangles(w);
 
@@ -653,6 +668,7 @@ void FrameDrawer::drawWorkload(WorkloadQueue &queue, const WorkloadRenderer::Dra
     const double gpuMs = double(stamps[1] - stamps[0]) / 1000000.0;
     counts.lastGpuMs = gpuMs;
     gpuFrameTimer.log(gpuMs);
+    if (lighting != nullptr) lighting->collectTimings();
     if (FrameDrawer::Switches::get().gpuLog) {
         const GpuTimeLog::Line line = gpuLog.add(w.presentId, gpuMs);
         if (line.workloads) {

@@ -37,12 +37,11 @@ FramebufferRenderer::FramebufferRenderer(RenderWorker *worker, bool rtEnabled, U
     const bool raytracing = device->getCapabilities().raytracing;
     commonSet = std::make_unique<FramebufferRendererDescriptorCommonSet>(library->samplerLibrary, raytracing, device);
     textureSlotCapacity = FramebufferRendererDescriptorTextureSet::capacity(device);
-    if (rtEnabled) {
-        if (raytracing && raytracerFactory) {
-            raytracer = raytracerFactory(worker, api == UserConfiguration::GraphicsAPI::D3D12 ? 1u : 2u);
-        } else if (!raytracing) {
-            std::fprintf(stderr, "Ray-traced lighting is unavailable: this GPU has no acceleration structures\n");
-        }
+    // The add-on exists whatever the device can do: without ray tracing it
+    // still tracks venues, keeps the light presets and serves its editor,
+    // and only its passes stay off.
+    if (rtEnabled && raytracerFactory) {
+        raytracer = raytracerFactory(worker, api == UserConfiguration::GraphicsAPI::D3D12 ? 1u : 2u);
     }
     const orvane::RenderInputSlot slots[3] = {{0, 16}, {1, 8}, {2, 16}};
     std::copy(std::begin(slots), std::end(slots), inputSlots);

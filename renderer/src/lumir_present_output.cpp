@@ -116,12 +116,14 @@ void SwapChainPresentOutput::performOperations(const std::vector<FramebufferOper
 
 RenderTarget *SwapChainPresentOutput::target(uint32_t address, uint32_t width, uint8_t siz) {
     if (ext.renderTargets == nullptr) return nullptr;
-    return ext.renderTargets->get(RenderTargetKey{address, width, siz, Framebuffer::Color}, false);
+    // A generated frame's target stands in for a key only inside the render
+    // thread's draw; what is shown here is always the real target.
+    return ext.renderTargets->get(RenderTargetKey{address, width, siz, Framebuffer::Color}, true);
 }
 
 void SwapChainPresentOutput::copyLastWrite(Framebuffer &framebuffer, RenderTarget *destination) {
     RenderTarget *source = ext.renderTargets->get(
-        RenderTargetKey{framebuffer.addressStart, framebuffer.width, framebuffer.siz, framebuffer.lastWriteType}, false);
+        RenderTargetKey{framebuffer.addressStart, framebuffer.width, framebuffer.siz, framebuffer.lastWriteType}, true);
     if (source == nullptr || source->isEmpty()) return;
     const FixedRect &r = framebuffer.lastWriteRect;
     RenderWorkerExecution execution(ext.worker);
@@ -137,7 +139,7 @@ RenderTarget *SwapChainPresentOutput::scratch(const VI &vi, const std::vector<ui
     scratchFramebuffer.siz = vi.fbSiz();
     if (ext.renderTargets == nullptr || size.x == 0 || size.y == 0) return nullptr;
     RenderTarget *t = ext.renderTargets->get(
-        RenderTargetKey{scratchFramebuffer.addressStart, size.x, scratchFramebuffer.siz, Framebuffer::Color}, false);
+        RenderTargetKey{scratchFramebuffer.addressStart, size.x, scratchFramebuffer.siz, Framebuffer::Color}, true);
     t->resolutionScale = float2{1.0f, 1.0f};
     t->downsampleMultiplier = 1;
     scratchFramebuffer.nativeTarget.resetBufferHistory();

@@ -358,7 +358,10 @@ void PresentQueue::threadPresent(const Present &entry, bool &swapChainValid) {
                 }
             }
         }
+        // The operations draw into render targets: the target lock, after
+        // the framebuffer lock, keeps them from the render thread's.
         std::lock_guard storage(storageMutex);
+        std::lock_guard targets(shared.targetMutex);
         output.performOperations(entry.fbOperations, sharedChangePool);
     }
 
@@ -369,6 +372,10 @@ void PresentQueue::threadPresent(const Present &entry, bool &swapChainValid) {
     uint32_t shownAddress = 0;
     uint64_t serial = 0;
     bool realRepeat = false;
+    // Held from the look-up of a target until its frame is drawn: the render
+    // thread writes, resizes and destroys targets only under it, so every
+    // target this thread draws stays alive and unchanged until the draw ends.
+    // Never held while this thread waits for the render thread.
     std::unique_lock targetLock(shared.targetMutex, std::defer_lock);
     const VI &vi = entry.vi;
     if (vi.visible()) {
@@ -409,7 +416,7 @@ void PresentQueue::threadPresent(const Present &entry, bool &swapChainValid) {
                 serial = shared.addressSlotAddress[s] == show->addressStart ? shared.addressSlotSerial[s] : 0;
             }
             J = show->interpolated ? count : 1;
-            if (!(S >= 2 && J >= 2)) targetLock.lock();
+            targetLock.lock();
             chosen = output.target(show->addressStart, show->width, show->siz);
             if (J >= 2 && S < 2 && qrvInterpActive.load() && serial != 0) {
                 std::lock_guard lock(shared.mutex);
@@ -446,14 +453,19 @@ void PresentQueue::threadPresent(const Present &entry, bool &swapChainValid) {
                 std::lock_guard lock(historyMutex);
                 if (!(history.top().vi == vi)) history.pushVI(vi, found->width);
             }
+            // Multisampled, every frame of the game frame is a generated one,
+            // each waited for first.
+            if (S >= 2 && J >= 2) targetLock.unlock();
         } else {
             if (switches.trace && diag.scratchCount++ % 30 == 0) {
                 std::fprintf(stderr, "[qrv][scratch-present#%u] fbAddr=0x%X (fb lookup MISSED)\n",
                              diag.scratchCount - 1, vi.fbAddress());
             }
-            storage.unlock();
+            // The picture's target is looked up (and made) under the
+            // framebuffer lock, which guards the target map.
             targetLock.lock();
             chosen = output.scratch(vi, entry.ramCopy);
+            storage.unlock();
             if (!entry.repeat) {
                 std::lock_guard lock(historyMutex);
                 if (!(history.top().vi == vi)) history.pushVI(vi, vi.fbSize().x);
@@ -483,6 +495,8 @@ void PresentQueue::threadPresent(const Present &entry, bool &swapChainValid) {
     Timer::TimePoint gameFrameStart{};
     for (uint32_t j = 0; j < J; j++) {
         RenderTarget *source = nullptr;
+        int32_t sourceList = -1; // the generated-target list and entry `source` came from
+        uint32_t sourceIndex = 0;
         uint32_t mark = 0;
         int64_t age = 0;
         if (J >= 2 && (S >= 2 || j > 0)) {
@@ -507,8 +521,11 @@ void PresentQueue::threadPresent(const Present &entry, bool &swapChainValid) {
                 mark = count;
             }
             if (j < J) {
+                if (!targetLock.owns_lock()) targetLock.lock();
                 bool inRange = output.interpolationTarget(setIndex, k, source);
                 if (!inRange) source = nullptr;
+                sourceList = int32_t(setIndex);
+                sourceIndex = k;
                 age = -1;
                 if (serial != 0) {
                     uint64_t real, complete, parityReal;
@@ -523,6 +540,7 @@ void PresentQueue::threadPresent(const Present &entry, bool &swapChainValid) {
                     if (real == serial && complete == serial &&
                         output.interpolationTarget(uint32_t(serial % 3), k, slotTarget) && slotTarget != nullptr) {
                         source = slotTarget;
+                        sourceList = int32_t(serial % 3);
                         age = -2;
                     } else {
                         source = nullptr;
@@ -591,7 +609,14 @@ void PresentQueue::threadPresent(const Present &entry, bool &swapChainValid) {
             if (j == 0) {
                 gameFrameStart = Timer::current();
             } else {
+                // Not asleep with the target lock: the render thread may draw
+                // meanwhile, so the generated target is looked up again.
+                if (targetLock.owns_lock()) targetLock.unlock();
                 paceUntil(QrvLogic::evenPresentTarget(gameFrameStart, int32_t(j), int32_t(J), gameRate));
+                targetLock.lock();
+                if (sourceList >= 0 && !output.interpolationTarget(uint32_t(sourceList), sourceIndex, source)) {
+                    source = nullptr;
+                }
             }
         }
 
@@ -631,7 +656,7 @@ void PresentQueue::threadPresent(const Present &entry, bool &swapChainValid) {
             }
         }
 
-        if (j == 0 && targetLock.owns_lock()) targetLock.unlock();
+        if (targetLock.owns_lock()) targetLock.unlock();
         if (mark != 0) markPresented(setIndex, mark);
         if (j == 0) notifyPresentId(entry);
 

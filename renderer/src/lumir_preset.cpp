@@ -7,9 +7,11 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <system_error>
 
 #include "lumir_preset_json.h"
+#include "lumir_safe_file.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -25,16 +27,27 @@ void requireObject(const json &value) {
 }
 
 float toFloat(const json &value) {
+    double number = 0.0;
     switch (value.type()) {
     case json::value_t::number_float:
-        return float(value.get_ref<const json::number_float_t &>());
+        number = value.get_ref<const json::number_float_t &>();
+        break;
     case json::value_t::number_integer:
-        return float(value.get_ref<const json::number_integer_t &>());
+        number = double(value.get_ref<const json::number_integer_t &>());
+        break;
     case json::value_t::number_unsigned:
-        return float(value.get_ref<const json::number_unsigned_t &>());
+        number = double(value.get_ref<const json::number_unsigned_t &>());
+        break;
     default:
         throw json::type_error::create(302, std::string("type must be number, but is ") + value.type_name(), &value);
     }
+    // Read as infinity, the value would be saved as null and the saved file
+    // refused whole.
+    const float f = float(number);
+    if (!std::isfinite(f)) {
+        throw json::out_of_range::create(406, "number out of range of a 32-bit float: " + value.dump(), &value);
+    }
+    return f;
 }
 
 uint64_t toU64(const json &value) {
@@ -145,25 +158,6 @@ fs::path withSuffix(const fs::path &path, const char *suffix) {
     return result;
 }
 
-bool writeAll(int fd, const std::string &bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += size_t(n);
-    }
-    return true;
-}
-
-bool syncDirectory(const fs::path &dir) {
-    const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-}
-
 } // namespace
 
 bool readText(const fs::path &path, std::string &text) {
@@ -192,13 +186,13 @@ void reportReadError(const fs::path &path, const std::exception &error) {
 
 SafeWrite replaceFile(const fs::path &path, const std::string &text, std::error_code &ec) {
     ec.clear();
-    const fs::path temp = withSuffix(path, ".temp");
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        ec = std::error_code(errno, std::generic_category());
-        return SafeWrite::TempFailed;
-    }
-    bool ok = writeAll(fd, text) && ::fsync(fd) == 0;
+    const fs::path real = SafeFile::writtenFile(path, ec);
+    if (ec) return SafeWrite::TempFailed;
+    fs::path temp;
+    const int fd = SafeFile::createTemporary(real, ".temp", 0644, temp, ec);
+    if (fd < 0) return SafeWrite::TempFailed;
+    errno = 0;
+    bool ok = SafeFile::writeAll(fd, text) && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
     SafeWrite result = SafeWrite::Ok;
     if (!ok) {
@@ -210,7 +204,7 @@ SafeWrite replaceFile(const fs::path &path, const std::string &text, std::error_
     }
     if (result == SafeWrite::Ok) {
         ec.clear();
-        fs::rename(temp, path, ec);
+        fs::rename(temp, real, ec);
         if (ec) result = SafeWrite::WriteFailed;
     }
     if (result != SafeWrite::Ok) {
@@ -219,11 +213,41 @@ SafeWrite replaceFile(const fs::path &path, const std::string &text, std::error_
         return result;
     }
     // A failure here leaves a correct file; only the rename's durability is lost.
-    syncDirectory(path.parent_path());
+    SafeFile::syncFolderOf(real);
     return SafeWrite::Ok;
 }
 
+namespace {
+
+// Where the first number in j that is not finite lies, if any.
+std::optional<json::json_pointer> firstNonFinite(const json &j, const json::json_pointer &at) {
+    switch (j.type()) {
+    case json::value_t::number_float:
+        if (!std::isfinite(j.get_ref<const json::number_float_t &>())) return at;
+        return std::nullopt;
+    case json::value_t::array:
+        for (size_t i = 0; i < j.size(); i++) {
+            if (auto found = firstNonFinite(j[i], at / i)) return found;
+        }
+        return std::nullopt;
+    case json::value_t::object:
+        for (const auto &[key, value] : j.items()) {
+            if (auto found = firstNonFinite(value, at / key)) return found;
+        }
+        return std::nullopt;
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
 bool writeDocument(const fs::path &path, const json &j) {
+    if (const std::optional<json::json_pointer> at = firstNonFinite(j, json::json_pointer())) {
+        std::fprintf(stderr, "Error when saving file to %s. The number at %s is not finite.\n", path.c_str(),
+                     at->to_string().c_str());
+        return false;
+    }
     // Names typed in the editor may be cut inside a UTF-8 sequence; replace
     // such bytes rather than fail the save.
     const std::string text = j.dump(4, ' ', false, json::error_handler_t::replace) + "\n";

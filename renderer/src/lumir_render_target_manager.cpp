@@ -6,14 +6,15 @@ namespace Lumir {
 
 uint64_t RenderTargetKey::hash() const { return XXH3_64bits(this, sizeof(*this)); }
 
+RenderTargetManager::RenderTargetManager(RenderTargetManager &b, const RenderTargetKey &key, RenderTarget *target)
+    : multisampling(b.multisampling), usesHDR(b.usesHDR), base(&b), overrideKey(key), overrideTarget(target) {}
+
 RenderTarget *RenderTargetManager::get(const RenderTargetKey &key, bool ignoreOverrides) {
-    const uint64_t h = key.hash();
-    if (!ignoreOverrides) {
-        auto [first, last] = overrides.equal_range(h);
-        for (auto it = first; it != last; ++it) {
-            if (it->second.key == key) return it->second.target;
-        }
+    if (base != nullptr) {
+        if (!ignoreOverrides && key == overrideKey) return overrideTarget;
+        return base->get(key, ignoreOverrides);
     }
+    const uint64_t h = key.hash();
     auto [first, last] = targets.equal_range(h);
     for (auto it = first; it != last; ++it) {
         if (it->second.key == key) return it->second.target.get();
@@ -23,30 +24,14 @@ RenderTarget *RenderTargetManager::get(const RenderTargetKey &key, bool ignoreOv
     return it->second.target.get();
 }
 
-void RenderTargetManager::setOverride(const RenderTargetKey &key, RenderTarget *target) {
-    const uint64_t h = key.hash();
-    auto [first, last] = overrides.equal_range(h);
-    for (auto it = first; it != last; ++it) {
-        if (it->second.key == key) {
-            it->second.target = target;
-            return;
-        }
+void RenderTargetManager::destroyAll() {
+    if (base != nullptr) {
+        base->destroyAll();
+        return;
     }
-    overrides.emplace(h, Override{key, target});
+    targets.clear();
 }
 
-void RenderTargetManager::removeOverride(const RenderTargetKey &key) {
-    auto [first, last] = overrides.equal_range(key.hash());
-    for (auto it = first; it != last; ++it) {
-        if (it->second.key == key) {
-            overrides.erase(it);
-            return;
-        }
-    }
-}
-
-void RenderTargetManager::destroyAll() { targets.clear(); }
-
-size_t RenderTargetManager::targetCount() const { return targets.size(); }
+size_t RenderTargetManager::targetCount() const { return base != nullptr ? base->targetCount() : targets.size(); }
 
 } // namespace Lumir

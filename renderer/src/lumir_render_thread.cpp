@@ -33,10 +33,9 @@ RenderThread::RenderThread(const Setup &setup) {
     if (setup.settings != nullptr) {
         FrameDrawer *drawer = frameDrawer.get();
         WorkloadQueue *ring = &workloadQueue;
-        std::mutex *presentMutex = setup.presentMutex;
         configurator = std::make_unique<RenderConfigurator>(
             *setup.settings, *setup.slots,
-            RenderConfigurator::Actions{[drawer, presentMutex] { drawer->destroyTargets(presentMutex); },
+            RenderConfigurator::Actions{[drawer] { drawer->destroyTargets(); },
                                         [ring](bool active) { ring->setIdleActive(active); }});
         RenderConfigurator *c = configurator.get();
         hooks.configure = [c](const Workload &w, WorkloadConfiguration &config) { c->update(w.viFbSize, config); };

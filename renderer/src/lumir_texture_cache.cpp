@@ -330,8 +330,12 @@ void TextureCache::processBatch(std::vector<TextureUpload> &batch) {
             addResolvedPaths(upload.hash, uint32_t(upload.width), uint32_t(upload.height), upload.tlut,
                              upload.loadTile, upload.bytesTMEM, upload.decodeTMEM, replacements.resolvedPaths, 0);
         }
-        resolveReplacements(replacements, copyList);
+        resolveReplacements(replacements);
     }
+    // Files are read without the map's lock, which the render and graphics
+    // threads take for every texture they look up; the pack state they come
+    // from cannot change while a batch runs.
+    loadReplacementFiles(replacements, copyList);
 
     if (gpu) {
         RenderDevice *copyDevice = copyWorker->device;

@@ -8,17 +8,21 @@
 // change is complete, so the upload thread, which reads the pack state while
 // it resolves paths, never sees it half-changed, and no stream result or
 // resolved path of an unloaded pack survives into a later batch.
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "lumir/lumir_render_worker.h"
 #include "lumir/lumir_texture_cache.h"
+#include "lumir_safe_file.h"
 
 namespace Lumir {
 
@@ -426,43 +430,57 @@ bool TextureCache::saveReplacementDatabase() {
         return false;
     }
     const fs::path folder(map.replacementDirectories[0].dirOrZipPath);
-    const fs::path databasePath = folder / ReplacementDatabaseFilename;
-    const fs::path newPath = folder / (ReplacementDatabaseFilename + ".new");
-    const fs::path oldPath = folder / (ReplacementDatabaseFilename + ".old");
-    {
-        std::ofstream stream(newPath, std::ios::binary | std::ios::trunc);
-        if (!stream.is_open()) {
-            printSystemError(std::error_code(errno, std::generic_category()));
-            return false;
-        }
-        if (!map.saveDatabase(stream)) {
-            return false;
-        }
-        stream.close();
-        if (stream.fail()) {
-            printSystemError(std::error_code(errno, std::generic_category()));
-            return false;
-        }
-    }
     std::error_code error;
+    // A database that is a link stays one: the file it leads to is replaced,
+    // and its ".old" copy lies beside that file.
+    const fs::path databasePath = SafeFile::writtenFile(folder / ReplacementDatabaseFilename, error);
+    if (error) {
+        printSystemError(error);
+        return false;
+    }
+    const fs::path oldPath = fs::path(databasePath) += ".old";
+    std::ostringstream text;
+    if (!map.saveDatabase(text)) {
+        return false;
+    }
+    // The new database is written to a file of its own, created exclusively
+    // beside the database, never through a link placed there.
+    fs::path newPath;
+    const int fd = SafeFile::createTemporary(databasePath, ".new", 0644, newPath, error);
+    if (fd < 0) {
+        printSystemError(error);
+        return false;
+    }
+    bool written = SafeFile::writeAll(fd, text.str());
+    if (!written) error = std::error_code(errno, std::generic_category());
+    if (::close(fd) != 0 && written) {
+        error = std::error_code(errno, std::generic_category());
+        written = false;
+    }
+    const auto fail = [&](const std::error_code &why) {
+        printSystemError(why);
+        std::error_code ignored;
+        fs::remove(newPath, ignored);
+        return false;
+    };
+    if (!written) {
+        return fail(error);
+    }
     if (fs::exists(databasePath, error)) {
-        if (fs::exists(oldPath, error)) {
+        if (fs::exists(oldPath, error) || fs::is_symlink(oldPath, error)) {
             fs::remove(oldPath, error);
             if (error) {
-                printSystemError(error);
-                return false;
+                return fail(error);
             }
         }
         fs::rename(databasePath, oldPath, error);
         if (error) {
-            printSystemError(error);
-            return false;
+            return fail(error);
         }
     }
     fs::rename(newPath, databasePath, error);
     if (error) {
-        printSystemError(error);
-        return false;
+        return fail(error);
     }
     return true;
 }

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
 
 #include "lumir/lumir_common.h"
 #include "lumir/lumir_render_worker.h"
@@ -323,9 +324,11 @@ void TextureCache::takeStreamResults(ReplacementBatch &work) {
     }
 }
 
-void TextureCache::resolveReplacements(ReplacementBatch &work, orvane::RenderCommandList *copyList) {
+void TextureCache::resolveReplacements(ReplacementBatch &work) {
     ReplacementMap &replacements = textureMap.replacementMap;
-    orvane::RenderDevice *device = copyList != nullptr ? copyWorker->device : nullptr;
+    // Files this batch loads at once, by path: a second resolution of one
+    // shows the same image and does not read it again.
+    std::unordered_map<uint64_t, int32_t> loadsByPath;
     const auto shaderRead = [&](Texture *texture) {
         if (texture->texture != nullptr) {
             work.finalBarriers.push_back({texture->texture.get(), orvane::RenderTextureLayout::SHADER_READ});
@@ -337,17 +340,24 @@ void TextureCache::resolveReplacements(ReplacementBatch &work, orvane::RenderCom
         if (index >= replacements.fileSystems.size()) {
             continue;
         }
-        Texture *texture = nullptr;
-        Texture *lowMip = nullptr;
-        const auto loaded =
-            replacements.loadedTextureMap.find(ReplacementMap::hashFromRelativePath(index, path));
+        ReplacementBatch::Addition addition;
+        addition.hash = resolved.hash;
+        addition.shift = resolved.shift;
+        addition.fileSystemIndex = index;
+        addition.relativePath = path;
+        const uint64_t pathHash = ReplacementMap::hashFromRelativePath(index, path);
+        const auto loaded = replacements.loadedTextureMap.find(pathHash);
+        const auto pending = loadsByPath.find(pathHash);
         if (loaded != replacements.loadedTextureMap.end()) {
             // A null texture is a file that failed before: it is not read again.
-            texture = loaded->second.texture;
-            if (texture == nullptr) {
+            addition.texture = loaded->second.texture;
+            if (addition.texture == nullptr) {
                 continue;
             }
+        } else if (pending != loadsByPath.end()) {
+            addition.fileLoad = pending->second;
         } else if (resolved.operation == ReplacementOperation::Stream) {
+            Texture *lowMip = nullptr;
             const auto found = replacements.lowMipCacheTextures.find(path);
             if (found != replacements.lowMipCacheTextures.end() && found->second.texture != nullptr) {
                 lowMip = found->second.texture;
@@ -365,47 +375,73 @@ void TextureCache::resolveReplacements(ReplacementBatch &work, orvane::RenderCom
             if (lowMip == nullptr) {
                 continue;
             }
-            texture = lowMip;
+            addition.texture = lowMip;
+            addition.lowMip = true;
         } else {
-            // Stall, Preload and an unresolved Auto load the file now.
-            const FileSystem &fileSystem = *replacements.fileSystems[index];
-            const uint64_t size = fileSystem.getSize(path);
-            if (size == 0) {
-                continue;
-            }
-            work.fileBytes.resize(size);
-            std::unique_ptr<Texture> image;
-            if (fileSystem.load(path, work.fileBytes.data(), size)) {
-                work.uploadBuffers.emplace_back();
-                image = loadReplacementImage(device, copyList, work.fileBytes, work.uploadBuffers.back(), index, path);
-            }
-            if (image == nullptr) {
-                replacements.addLoadedTexture(nullptr, index, path, true);
-                continue;
-            }
-            texture = image.release();
-            const bool preload = resolved.operation == ReplacementOperation::Preload;
-            replacements.addLoadedTexture(texture, index, path, !preload);
-            if (preload) {
-                replacements.usedPoolBytes += texture->memorySize;
-                replacements.cachedPoolBytes += texture->memorySize;
-            }
-            shaderRead(texture);
+            // Stall, Preload and an unresolved Auto load the file now, read
+            // after the lock is released.
+            ReplacementBatch::FileLoad load;
+            load.fileSystem = replacements.fileSystems[index].get();
+            load.fileSystemIndex = index;
+            load.relativePath = path;
+            load.preload = resolved.operation == ReplacementOperation::Preload;
+            addition.fileLoad = int32_t(work.fileLoads.size());
+            loadsByPath.emplace(pathHash, addition.fileLoad);
+            work.fileLoads.push_back(std::move(load));
         }
-        ReplacementBatch::Addition addition;
-        addition.hash = resolved.hash;
-        addition.texture = texture;
-        addition.shift = resolved.shift;
-        addition.lowMip = texture == lowMip;
-        addition.fileSystemIndex = index;
-        addition.relativePath = path;
         work.additions.push_back(std::move(addition));
+    }
+}
+
+void TextureCache::loadReplacementFiles(ReplacementBatch &work, orvane::RenderCommandList *copyList) {
+    orvane::RenderDevice *device = copyList != nullptr ? copyWorker->device : nullptr;
+    for (ReplacementBatch::FileLoad &load : work.fileLoads) {
+        const uint64_t size = load.fileSystem->getSize(load.relativePath);
+        if (size == 0) {
+            continue;
+        }
+        load.failed = true;
+        work.fileBytes.resize(size);
+        if (load.fileSystem->load(load.relativePath, work.fileBytes.data(), size)) {
+            work.uploadBuffers.emplace_back();
+            load.image = loadReplacementImage(device, copyList, work.fileBytes, work.uploadBuffers.back(),
+                                              load.fileSystemIndex, load.relativePath);
+        }
+        if (load.image != nullptr) {
+            load.failed = false;
+            if (load.image->texture != nullptr) {
+                work.finalBarriers.push_back({load.image->texture.get(), orvane::RenderTextureLayout::SHADER_READ});
+            }
+        }
     }
 }
 
 void TextureCache::applyReplacements(ReplacementBatch &work) {
     ReplacementMap &replacements = textureMap.replacementMap;
-    for (const ReplacementBatch::Addition &addition : work.additions) {
+    // The files read at once enter the map first, in the order they were
+    // resolved; a file that could not be read or was refused is remembered
+    // as failed and not read again.
+    for (ReplacementBatch::FileLoad &load : work.fileLoads) {
+        if (load.image == nullptr) {
+            if (load.failed) {
+                replacements.addLoadedTexture(nullptr, load.fileSystemIndex, load.relativePath, true);
+            }
+            continue;
+        }
+        load.texture = load.image.release();
+        replacements.addLoadedTexture(load.texture, load.fileSystemIndex, load.relativePath, !load.preload);
+        if (load.preload) {
+            replacements.usedPoolBytes += load.texture->memorySize;
+            replacements.cachedPoolBytes += load.texture->memorySize;
+        }
+    }
+    for (ReplacementBatch::Addition &addition : work.additions) {
+        if (addition.fileLoad >= 0) {
+            addition.texture = work.fileLoads[size_t(addition.fileLoad)].texture;
+            if (addition.texture == nullptr) {
+                continue;
+            }
+        }
         // The packs may have been cleared or reloaded since the batch resolved
         // its paths: attach only images the replacement map still holds.
         const Texture *held = nullptr;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
@@ -413,6 +414,27 @@ LightPresetFile parseLightPresets(const std::string &text) {
     return file;
 }
 
+// Where the first number in j that is not finite lies, if any.
+std::optional<json::json_pointer> firstNonFinite(const json &j, const json::json_pointer &at) {
+    switch (j.type()) {
+    case json::value_t::number_float:
+        if (!std::isfinite(j.get<double>())) return at;
+        return std::nullopt;
+    case json::value_t::array:
+        for (size_t i = 0; i < j.size(); i++) {
+            if (auto found = firstNonFinite(j[i], at / i)) return found;
+        }
+        return std::nullopt;
+    case json::value_t::object:
+        for (const auto &[key, value] : j.items()) {
+            if (auto found = firstNonFinite(value, at / key)) return found;
+        }
+        return std::nullopt;
+    default:
+        return std::nullopt;
+    }
+}
+
 std::string writeLightPresets(const LightPresetFile &file) {
     json root = json::object();
     if (file.hasDebugMode) root["debugMode"] = file.debugMode;
@@ -428,6 +450,11 @@ std::string writeLightPresets(const LightPresetFile &file) {
     json venues = json::array();
     for (const LightPreset &venue : file.venues) venues.push_back(writePreset(venue, file.defaults, true, true, false));
     root["venues"] = std::move(venues);
+    // Written as null, an infinity would make the whole file unreadable.
+    if (const std::optional<json::json_pointer> at = firstNonFinite(root, json::json_pointer())) {
+        throw json::out_of_range::create(406, "number out of range of a 32-bit float at " + at->to_string(),
+                                         &root.at(*at));
+    }
     return std::string(FileHeader) + root.dump(4, ' ', false, json::error_handler_t::strict) + "\n";
 }
 

@@ -110,19 +110,26 @@ TEST_F(CrtFilterTest, NothingIsAppliedBeforeTheFirstSettingsAndOtherBackendsNeve
 TEST_F(CrtFilterTest, MissingOrMismatchedLibrarySaysSoOnceAndLeavesThePlainPath) {
     struct Case {
         const char *name;
-        bool missing;
-        size_t abi;
+        std::string file;
+        size_t abi;            // set through the steering call (the stand-in this test holds open)
+        const char *forcedAbi; // set through the environment (null: not)
         const char *reason;
     } cases[] = {
-        {"missing", true, 2, "/nonexistent/libqrvcrt.so"},
-        {"wrong interface version", false, 3, "interface version 3, 2 is needed"},
+        {"missing", "/nonexistent/libqrvcrt.so", 2, nullptr, "/nonexistent/libqrvcrt.so"},
+        {"wrong interface version", LUMIR_CRT_DOUBLE, 3, nullptr, "it has interface version 3, 2 is needed"},
+        // A library nobody else holds open: after the failed load it is no
+        // longer loaded.
+        {"wrong interface version, closed again", LUMIR_CRT_DOUBLE_PARTIAL, 2, "3",
+         "it has interface version 3, 2 is needed"},
+        {"an entry point missing", LUMIR_CRT_DOUBLE_PARTIAL, 2, nullptr,
+         "it lacks the entry point libra_vk_filter_chain_frame"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         lib.reset();
         lib.abi(c.abi);
-        const std::string file = c.missing ? "/nonexistent/libqrvcrt.so" : LUMIR_CRT_DOUBLE;
-        CrtFilter::setLibraryFileForTesting(file);
+        if (c.forcedAbi != nullptr) setenv("LUMIR_CRT_DOUBLE_ABI", c.forcedAbi, 1);
+        CrtFilter::setLibraryFileForTesting(c.file);
         CrtFilter filter = makeFilter();
         testing::internal::CaptureStderr();
         CrtFilter::setUserSettings(wanted(preset("look")));
@@ -130,12 +137,18 @@ TEST_F(CrtFilterTest, MissingOrMismatchedLibrarySaysSoOnceAndLeavesThePlainPath)
         CrtFilter::setUserSettings(wanted(preset("plain")));
         EXPECT_FALSE(filter.active());
         const std::string err = testing::internal::GetCapturedStderr();
-        const std::string line = "[qrv crt] The CRT preset library " + file + " could not be loaded";
+        unsetenv("LUMIR_CRT_DOUBLE_ABI");
+        const std::string line = "[qrv crt] The CRT preset library " + c.file + " could not be loaded (";
         ASSERT_NE(err.find(line), std::string::npos) << err;
         EXPECT_EQ(err.find(line, err.find(line) + 1), std::string::npos) << "printed twice:\n" << err;
-        EXPECT_NE(err.find(c.reason), std::string::npos) << err;
-        EXPECT_NE(err.find("the CRT filter is unavailable"), std::string::npos);
+        EXPECT_NE(err.find(line + c.reason), std::string::npos) << err;
+        EXPECT_NE(err.find("); the CRT filter is unavailable.\n"), std::string::npos) << err;
         EXPECT_EQ(lib.count("create"), 0);
+        if (c.file == LUMIR_CRT_DOUBLE_PARTIAL) {
+            void *still = dlopen(c.file.c_str(), RTLD_NOW | RTLD_NOLOAD);
+            EXPECT_EQ(still, nullptr) << "the library stays loaded after its failed load";
+            if (still != nullptr) dlclose(still);
+        }
     }
     CrtFilter::setLibraryFileForTesting(LUMIR_CRT_DOUBLE);
 }

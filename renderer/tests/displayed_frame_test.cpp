@@ -146,13 +146,14 @@ TEST(DisplayedFrameRules, PairPreparationOfAnOverriddenTargetAndAnEmptyPair) {
     Lumir::RenderTargetManager targets;
     Lumir::RenderTarget generated(0x100000, Lumir::Framebuffer::Color, {}, false);
     const Lumir::RenderTargetKey key{0x100000, 320, 2, Lumir::Framebuffer::Color};
-    targets.setOverride(key, &generated);
     Lumir::FrameDrawer::PreparedPair p;
     const Lumir::WorkloadConfiguration config;
-    ASSERT_TRUE(Lumir::FrameDrawer::preparePair(w, 0, config, framebuffers, targets, &generated, 65, p));
-    EXPECT_EQ(p.colorTarget, &generated);
-    EXPECT_EQ(p.fbKey.overrideId, 65u);
-    targets.removeOverride(key);
+    {
+        Lumir::RenderTargetManager view(targets, key, &generated);
+        ASSERT_TRUE(Lumir::FrameDrawer::preparePair(w, 0, config, framebuffers, view, &generated, 65, p));
+        EXPECT_EQ(p.colorTarget, &generated);
+        EXPECT_EQ(p.fbKey.overrideId, 65u);
+    }
     ASSERT_TRUE(Lumir::FrameDrawer::preparePair(w, 0, config, framebuffers, targets, &generated, 65, p));
     EXPECT_NE(p.colorTarget, &generated);
     EXPECT_EQ(p.fbKey.overrideId, 0u);

@@ -533,6 +533,8 @@ TEST_F(FramebufferRendererRecording, BindsOnlyWhatChangesAndSkipsEmptyScissors) 
 struct FakeRaytracer : Lumir::FramebufferRaytracer {
     std::vector<std::string> *calls;
     explicit FakeRaytracer(std::vector<std::string> *calls) : calls(calls) {}
+    void beginWorkload(uint64_t, float) override { calls->push_back("beginWorkload"); }
+    void collectTimings() override { calls->push_back("collectTimings"); }
     bool active() const override { return true; }
     void reset() override { calls->push_back("reset"); }
     bool wantsScene() const override { return true; }
@@ -548,7 +550,7 @@ struct FakeRaytracer : Lumir::FramebufferRaytracer {
     void recordComposite(Lumir::RenderWorker *, RenderTarget *) override { calls->push_back("composite"); }
 };
 
-TEST_F(FramebufferRendererRecording, RayTracingExistsOnlyWhereTheDeviceHasAccelerationStructures) {
+TEST_F(FramebufferRendererRecording, TheAddOnIsMadeWheneverRayTracingIsAskedForOnAnyDevice) {
     addViewport();
     workload.drawData.faceIndices.assign(12, 0);
     workload.drawData.worldIndices.assign(3, 0);
@@ -567,29 +569,37 @@ TEST_F(FramebufferRendererRecording, RayTracingExistsOnlyWhereTheDeviceHasAccele
         return std::make_unique<FakeRaytracer>(&calls);
     };
 
-    // No acceleration structures: none is made, one line says so.
-    ::testing::internal::CaptureStderr();
-    makeRenderer(true, factory);
+    // Not asked for: none is made and the pair is one raster scene.
+    makeRenderer(false, factory);
     drawAll();
-    const std::string log = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(log, "Ray-traced lighting is unavailable: this GPU has no acceleration structures\n");
     EXPECT_EQ(made, 0u);
+    EXPECT_EQ(renderer->lightingAddOn(), nullptr);
     EXPECT_FALSE(renderer->raytracingActive());
     EXPECT_EQ(renderer->framebuffer(0).traceAfterScene, -1);
     EXPECT_EQ(renderer->framebuffer(0).scenes.size(), 1u) << "one scene for the whole pair";
 
-    // With them: the perspective projection feeds the scene, which is traced
-    // after the first raster scene.
-    device.capabilities.raytracing = true;
-    makeRenderer(true, factory);
-    EXPECT_EQ(made, 1u);
-    EXPECT_TRUE(renderer->raytracingActive());
-    drawAll();
-    EXPECT_EQ(renderer->framebuffer(0).traceAfterScene, 0);
-    EXPECT_EQ(renderer->framebuffer(0).scenes.size(), 2u);
-    record();
-    EXPECT_EQ(calls, (std::vector<std::string>{"reset", "beginScene", "addMesh", "addMesh", "build", "trace",
-                                               "composite"}));
+    // Asked for, with or without acceleration structures: the add-on is made
+    // and decides itself whether it takes the scene (this one always does).
+    // The perspective projection feeds it, and it is traced after the first
+    // raster scene.
+    for (const bool accelerationStructures : {false, true}) {
+        SCOPED_TRACE(accelerationStructures ? "acceleration structures" : "none");
+        device.capabilities.raytracing = accelerationStructures;
+        calls.clear();
+        made = 0;
+        ::testing::internal::CaptureStderr();
+        makeRenderer(true, factory);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "the add-on says itself what it can do";
+        EXPECT_EQ(made, 1u);
+        EXPECT_NE(renderer->lightingAddOn(), nullptr);
+        EXPECT_TRUE(renderer->raytracingActive());
+        drawAll();
+        EXPECT_EQ(renderer->framebuffer(0).traceAfterScene, 0);
+        EXPECT_EQ(renderer->framebuffer(0).scenes.size(), 2u);
+        record();
+        EXPECT_EQ(calls, (std::vector<std::string>{"reset", "beginScene", "addMesh", "addMesh", "build", "trace",
+                                                   "composite"}));
+    }
 }
 
 TEST_F(FramebufferRendererRecording, TheLightingAddOnTakesTheSceneOnlyOnceItCanTrace) {
@@ -606,7 +616,8 @@ TEST_F(FramebufferRendererRecording, TheLightingAddOnTakesTheSceneOnlyOnceItCanT
     addCall(pair, Projection::Perspective);
     addCall(pair, Projection::Perspective);
 
-    device.capabilities.raytracing = true;
+    // A device without acceleration structures, as on this platform.
+    device.capabilities.raytracing = false;
     ::testing::internal::CaptureStderr();
     makeRenderer(true, Lumir::qrvRaytracerFactory());
     const std::string log = ::testing::internal::GetCapturedStderr();

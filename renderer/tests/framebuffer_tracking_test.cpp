@@ -186,11 +186,18 @@ TEST(RenderTargetManagerTest, KeysOverridesAndSettings) {
     EXPECT_TRUE(a->isEmpty());
 
     RenderTarget other(0, Framebuffer::Color, {}, false);
-    manager.setOverride(color, &other);
-    EXPECT_EQ(manager.get(color, false), &other);
-    EXPECT_EQ(manager.get(color, true), a);
-    manager.removeOverride(color);
-    manager.removeOverride(depth); // none: nothing happens
+    {
+        // A draw's view: its key is answered by the draw's own target unless
+        // overrides are ignored; other keys, and targets the view makes, are
+        // the manager's, and the manager itself never sees the override.
+        Lumir::RenderTargetManager view(manager, color, &other);
+        EXPECT_EQ(view.get(color, false), &other);
+        EXPECT_EQ(view.get(color, true), a);
+        EXPECT_EQ(view.get(depth, false), manager.get(depth, false));
+        EXPECT_EQ(manager.get(color, false), a);
+        RenderTarget *made = view.get({0x200000, 64, 2, Framebuffer::Color}, false);
+        EXPECT_EQ(manager.get({0x200000, 64, 2, Framebuffer::Color}, false), made);
+    }
     EXPECT_EQ(manager.get(color, false), a);
 
     orvane::RenderMultisampling two;

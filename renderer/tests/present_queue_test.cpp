@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -64,6 +65,8 @@ struct FakeOutput : PresentQueue::Output {
     uint32_t presents = 0;
     uint32_t operationsPerformed = 0;
     Lumir::PresentReadback pixels;
+    // Called on the present thread as `scratch` and `drawFrame` begin.
+    std::function<void(const char *call)> gate;
 
     bool upkeep(bool) override { return true; }
     bool isEmpty() override { return false; }
@@ -81,6 +84,7 @@ struct FakeOutput : PresentQueue::Output {
     }
     void copyLastWrite(Lumir::Framebuffer &, RenderTarget *) override {}
     RenderTarget *scratch(const VI &, const std::vector<uint8_t> &ramCopy) override {
+        if (gate) gate("scratch");
         std::lock_guard lock(mutex);
         scratchCopies.push_back(ramCopy);
         return scratchTarget.get();
@@ -92,6 +96,7 @@ struct FakeOutput : PresentQueue::Output {
         return true;
     }
     bool drawFrame(const PresentQueue::FrameDraw &draw) override {
+        if (gate) gate("draw");
         std::lock_guard lock(mutex);
         drawn.push_back({draw.entry->presentId, draw.source, draw.reason, draw.frameIndex});
         if (draw.readback != nullptr) *draw.readback = pixels;
@@ -341,6 +346,66 @@ TEST_F(GeneratedFrames, AnAbandonedGameFrameEndsWithoutWaiting) {
     EXPECT_EQ(output.drawn.size(), 2u);
     EXPECT_EQ(shared.currentSlot().presented, 3u);
     EXPECT_EQ(Lumir::qrvHfrTimeouts.load(), timeoutsBefore);
+}
+
+// Holds the present thread inside an output call until the test has looked
+// at the locks.
+struct CallGate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::string call;
+    bool inside = false;
+
+    void pass(const char *name) {
+        std::unique_lock lock(mutex);
+        call = name;
+        inside = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return !inside; });
+    }
+    template <typename Look> void at(const std::string &name, Look look) {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return inside && call == name; });
+        look();
+        inside = false;
+        changed.notify_all();
+    }
+};
+
+bool heldElsewhere(std::mutex &mutex) {
+    if (!mutex.try_lock()) return true;
+    mutex.unlock();
+    return false;
+}
+
+// What the present thread holds while it touches targets: the target lock
+// through every draw, the generated frames' included, and while a scratch
+// picture's target is looked up and made also the framebuffer lock, which
+// guards the target map. The render thread makes, changes and destroys
+// targets only under them, so none changes or goes under a draw.
+TEST_F(GeneratedFrames, TargetsAreLookedUpAndDrawnUnderTheirLocks) {
+    CallGate gate;
+    output.gate = [&](const char *call) { gate.pass(call); };
+    const auto expectHeld = [&](bool framebufferLock, const std::string &what) {
+        EXPECT_TRUE(heldElsewhere(shared.targetMutex)) << what;
+        EXPECT_EQ(heldElsewhere(queue.framebufferMutex()), framebufferLock) << what;
+    };
+    // An untracked framebuffer: the picture comes from the entry's RDRAM copy.
+    write(2, lumir_test::pictureVI(320, 240, 0x300000));
+    gate.at("scratch", [&] { expectHeld(true, "scratch picture"); });
+    gate.at("draw", [&] { expectHeld(false, "scratch frame"); });
+    settle(2);
+
+    setCounters(3, 2);
+    write(3, lumir_test::pictureVI(320, 240, 0x200000));
+    for (int frame = 0; frame < 3; frame++) {
+        gate.at("draw", [&] { expectHeld(false, "frame " + std::to_string(frame)); });
+    }
+    settle(3);
+    output.gate = nullptr;
+    ASSERT_EQ(output.drawn.size(), 4u);
+    EXPECT_EQ(output.drawn[2].source, generated[0].get());
+    EXPECT_EQ(output.drawn[3].source, generated[1].get());
 }
 
 TEST_F(PresentQueueTest, SkipBufferingShowsACandidateMatchingARecentVI) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -40,6 +41,15 @@ protected:
         return text.str();
     }
 };
+
+// The names of the temporary files of safe writes left in a folder.
+std::string temporaryFiles(const fs::path &dir) {
+    std::string found;
+    for (const auto &entry : fs::recursive_directory_iterator(dir)) {
+        if (entry.path().filename().string().find(".temp") != std::string::npos) found += entry.path().string() + " ";
+    }
+    return found;
+}
 
 template <typename Library> json document(const Library &library) {
     json j;
@@ -102,7 +112,7 @@ TEST_F(PresetLibraryFiles, SavedTextIsSortedIndentedAndEndsWithALineEnd) {
     ]
 }
 )");
-    EXPECT_FALSE(fs::exists(dir / "calls.json.temp"));
+    EXPECT_EQ(temporaryFiles(dir), "");
 
     // An empty library is the bare null, which reads back as an empty library.
     ASSERT_TRUE(PresetSceneLibrary().save(dir / "empty.json"));
@@ -217,6 +227,13 @@ TEST_F(PresetLibraryFiles, MalformedFilesChangeNothing) {
         {"key not an object", Calls, R"({"presets": [{"name": "k", "key": [1]}]})", "type_error.306"},
         {"slot too large", Calls, R"({"presets": [{"name": "k", "key": {"tmemHashes": [1e30]}}]})",
          "out_of_range.406"},
+        // Beyond the float range: read as infinity, it would be saved as null.
+        {"float beyond the float range", Materials,
+         R"({"presets": [{"name": "m", "description": {}, "lightScale": 1e39}]})", "out_of_range.406"},
+        {"negative float beyond the range", Scenes, R"({"presets": [{"name": "s", "tonemapExposure": -1e39}]})",
+         "out_of_range.406"},
+        {"vector element beyond the range", Scenes,
+         R"({"presets": [{"name": "s", "ambientBaseColor": [1, 3.4028236e38, 0]}]})", "out_of_range.406"},
         {"good preset before a bad one", Scenes,
          R"({"presets": [{"name": "new", "enabled": true}, {"name": "bad", "tonemapWhite": "x"}]})",
          "type_error.302"},
@@ -283,9 +300,12 @@ TEST_F(PresetLibraryFiles, FailedSavesLeaveTheOldFileWhole) {
         {"folder replaced by a file", "sub/scenes.json", [](const fs::path &d) { write(d / "sub", "old"); },
          "Unable to save file to"},
         {"temporary file cannot be created", "scenes.json",
+         [](const fs::path &d) { fs::create_symlink(d / "gone" / "scenes.json", d / "scenes.json"); },
+         "Unable to save file to"},
+        {"links in a loop", "scenes.json",
          [](const fs::path &d) {
-             write(d / "scenes.json", "old");
-             fs::create_directory(d / "scenes.json.temp");
+             fs::create_symlink("other.json", d / "scenes.json");
+             fs::create_symlink("scenes.json", d / "other.json");
          },
          "Unable to save file to"},
         {"target cannot be replaced", "scenes.json",
@@ -305,10 +325,11 @@ TEST_F(PresetLibraryFiles, FailedSavesLeaveTheOldFileWhole) {
         testing::internal::CaptureStderr();
         EXPECT_FALSE(library.save(target));
         EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string(row.message) + " " + target.string() + ".\n");
-        if (fs::is_regular_file(target)) EXPECT_EQ(read(target), "old");
-        if (fs::is_regular_file(dir / "sub")) EXPECT_EQ(read(dir / "sub"), "old");
-        if (fs::is_directory(target)) EXPECT_EQ(read(target / "inside"), "old");
-        EXPECT_FALSE(fs::is_regular_file(fs::path(target) += ".temp"));
+        std::error_code ec;
+        if (fs::is_regular_file(target, ec)) EXPECT_EQ(read(target), "old");
+        if (fs::is_regular_file(dir / "sub", ec)) EXPECT_EQ(read(dir / "sub"), "old");
+        if (fs::is_directory(target, ec)) EXPECT_EQ(read(target / "inside"), "old");
+        EXPECT_EQ(temporaryFiles(dir), "");
     }
 
     // A successful save keeps the previous file as ".bak".
@@ -320,4 +341,96 @@ TEST_F(PresetLibraryFiles, FailedSavesLeaveTheOldFileWhole) {
     PresetSceneLibrary back;
     ASSERT_TRUE(back.load(dir / "scenes.json"));
     EXPECT_EQ(back.presets.at("night").tonemapExposure, 0.5f);
+}
+
+TEST_F(PresetLibraryFiles, FloatsUpToTheLargestFloatLoad) {
+    // FLT_MAX is 3.40282346638528859811704183484516925440e38; 3.4028235e38 lies
+    // below half a step past it and rounds to it; 3.4028236e38 lies above and
+    // would round to infinity.
+    struct Row {
+        const char *text;
+        bool loads;
+    } rows[] = {{"3.4028234663852886e38", true}, {"3.4028235e38", true}, {"-3.4028235e38", true},
+                {"3.4028236e38", false}, {"1e39", false}, {"1.5e-46", true}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.text);
+        const fs::path file = dir / "materials.json";
+        write(file, std::string(R"({"presets": [{"name": "m", "description": {}, "lightScale": )") + row.text + "}]}");
+        PresetMaterialLibrary library;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(library.load(file), row.loads);
+        testing::internal::GetCapturedStderr();
+        if (row.loads) EXPECT_TRUE(std::isfinite(library.presets.at("m").lightScale));
+    }
+}
+
+TEST_F(PresetLibraryFiles, ANumberThatIsNotFiniteIsNeverSaved) {
+    // What a library saved as null would lose: every preset of the file.
+    const fs::path file = dir / "materials.json";
+    PresetMaterialLibrary good;
+    good.presets["dry"].lightScale = 2;
+    ASSERT_TRUE(good.save(file));
+    const std::string saved = read(file);
+
+    struct Row {
+        const char *what;
+        void (*spoil)(PresetMaterial &);
+        const char *at;
+    } rows[] = {
+        {"infinity", [](PresetMaterial &m) { m.lightScale = INFINITY; }, "/presets/1/lightScale"},
+        {"minus infinity in a vector", [](PresetMaterial &m) { m.description.selfLight.y = -INFINITY; },
+         "/presets/1/description/selfLight/1"},
+        {"not a number", [](PresetMaterial &m) { m.description.roughnessFactor = NAN; },
+         "/presets/1/description/roughnessFactor"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        PresetMaterialLibrary library = good;
+        row.spoil(library.presets["wet"]);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(library.save(file));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "Error when saving file to " + file.string() + ". The number at " + row.at + " is not finite.\n");
+        EXPECT_EQ(read(file), saved);
+        EXPECT_EQ(temporaryFiles(dir), "");
+    }
+    PresetMaterialLibrary back;
+    ASSERT_TRUE(back.load(file));
+    EXPECT_EQ(back.presets.at("dry").lightScale, 2.0f);
+}
+
+TEST_F(PresetLibraryFiles, SavesReachTheFileALinkLeadsToAndNeverAPlantedTemporaryName) {
+    fs::create_directories(dir / "real");
+    write(dir / "real" / "scenes.json", "old");
+    write(dir / "victim", "victim");
+    // A chain of two links, relative and absolute, to the library.
+    fs::create_symlink(dir / "real" / "scenes.json", dir / "middle.json");
+    fs::create_symlink("middle.json", dir / "scenes.json");
+    // Names a writer might have used for its temporary file, each a link.
+    for (const char *name : {"scenes.json.temp", "middle.json.temp", "real/scenes.json.temp", "real/scenes.json.new"}) {
+        fs::create_symlink(dir / "victim", dir / name);
+    }
+
+    PresetSceneLibrary library;
+    library.presets["night"].tonemapExposure = 0.25f;
+    ASSERT_TRUE(library.save(dir / "scenes.json"));
+    EXPECT_TRUE(fs::is_symlink(dir / "scenes.json"));
+    EXPECT_TRUE(fs::is_symlink(dir / "middle.json"));
+    EXPECT_EQ(read(dir / "victim"), "victim");
+    EXPECT_EQ(read(dir / "scenes.json.bak"), "old") << "the backup lies where readers look for it";
+    EXPECT_FALSE(fs::is_symlink(dir / "scenes.json.bak"));
+    PresetSceneLibrary back;
+    ASSERT_TRUE(back.load(dir / "real" / "scenes.json"));
+    EXPECT_EQ(back.presets.at("night").tonemapExposure, 0.25f);
+    for (const auto &entry : fs::directory_iterator(dir / "real")) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == "scenes.json" || fs::is_symlink(entry.symlink_status())) << name << " left behind";
+    }
+
+    // A link to a file that does not exist yet: the file is made, the link kept.
+    fs::create_symlink(dir / "real" / "new.json", dir / "new.json");
+    ASSERT_TRUE(library.save(dir / "new.json"));
+    EXPECT_TRUE(fs::is_symlink(dir / "new.json"));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / "real" / "new.json")));
+    EXPECT_FALSE(fs::exists(dir / "new.json.bak"));
 }

@@ -7,12 +7,14 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 
 #include "lumir/lumir_qrv_user_switches.h"
+#include "lumir/qrv_logic_light_presets.h"
 #include "lumir_recording_device.h"
 #include "lumir_temp_folder.h"
 
@@ -407,7 +409,45 @@ TEST_F(QrvRaytracerTest, SaveKeepsBackupAndReportsFailures) {
     EXPECT_EQ(rt->statusText.rfind("Could not write " + file.string() + ".bak: ", 0), 0u) << rt->statusText;
     EXPECT_TRUE(rt->dirty);
     EXPECT_EQ(readFile(file), saved);
-    EXPECT_FALSE(fs::exists(file.string() + ".temp"));
+    for (const auto &entry : fs::directory_iterator(folder.path)) {
+        EXPECT_EQ(entry.path().filename().string().find(".temp"), std::string::npos) << entry.path() << " left behind";
+    }
+}
+
+TEST_F(QrvRaytracerTest, SaveWritesThroughALinkAndRefusesNumbersTheReaderWouldRefuse) {
+    LumirTest::TempFolder folder("qrv-rt");
+    const fs::path real = folder.path / "presets" / "lights.json";
+    const fs::path link = folder.path / "rt_lights.json";
+    fs::create_directories(real.parent_path());
+    writeFile(real, R"({"default": {"spread": 5}})");
+    fs::create_symlink("presets/lights.json", link);
+    writeFile(folder.path / "victim", "victim");
+    for (const fs::path &planted : {fs::path(link) += ".temp", fs::path(real) += ".temp"}) {
+        fs::create_symlink(folder.path / "victim", planted);
+    }
+    auto rt = make(link);
+    present(*rt);
+    ASSERT_FLOAT_EQ(rt->parsed.defaults.spread, 5.0f);
+
+    rt->parsed.defaults.spread = 6.0f;
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(rt->savePresets()) << rt->statusText;
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(readFile(folder.path / "victim"), "victim");
+    EXPECT_EQ(readFile(fs::path(link) += ".bak"), R"({"default": {"spread": 5}})");
+    EXPECT_EQ(Lumir::QrvLogic::parseLightPresets(readFile(real)).defaults.spread, 6.0f);
+
+    // An infinity would be written as null, and the file then refused whole.
+    const std::string saved = readFile(real);
+    rt->parsed.defaults.spread = INFINITY;
+    rt->dirty = true;
+    EXPECT_FALSE(rt->savePresets());
+    EXPECT_EQ(rt->statusText.rfind("Could not write " + link.string() + ": ", 0), 0u) << rt->statusText;
+    EXPECT_NE(rt->statusText.find("out_of_range.406"), std::string::npos) << rt->statusText;
+    EXPECT_NE(rt->statusText.find("/default/spread"), std::string::npos) << rt->statusText;
+    EXPECT_TRUE(rt->dirty);
+    EXPECT_EQ(readFile(real), saved);
 }
 
 TEST_F(QrvRaytracerTest, SaveWithoutFolderOrPath) {

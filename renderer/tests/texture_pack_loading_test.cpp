@@ -50,6 +50,17 @@ fs::path zipPack(const fs::path &root, const std::string &name, uint64_t hash) {
 
 ReplacementDirectory directory(const fs::path &path) { return {path.string(), std::string()}; }
 
+// The new databases of saves left in a folder (links planted there aside).
+std::string newFiles(const fs::path &folder) {
+    std::string found;
+    for (const auto &entry : fs::directory_iterator(folder)) {
+        if (entry.path().filename().string().find(".new") != std::string::npos && !entry.is_symlink()) {
+            found += entry.path().filename().string() + " ";
+        }
+    }
+    return found;
+}
+
 bool editable(TextureCache &cache) {
     std::lock_guard lock(cache.textureMapMutex);
     return cache.textureMap.replacementMap.databaseEditable;
@@ -287,7 +298,7 @@ TEST_F(TexturePackEditing, SavingTwiceKeepsThePreviousDatabaseAsOld) {
     ASSERT_TRUE(cache.saveReplacementDatabase());
     EXPECT_EQ(readFile(pack / "lumir.json.old"), first);
     EXPECT_NE(readFile(pack / "lumir.json"), first);
-    EXPECT_FALSE(fs::exists(pack / "lumir.json.new"));
+    EXPECT_EQ(newFiles(pack), "");
 
     // The saved file loads back to the same database.
     const std::string saved = databaseText(cache);
@@ -306,7 +317,34 @@ TEST_F(TexturePackEditing, ASaveThatCannotMoveTheOldFileLeavesTheDatabaseAndSays
     EXPECT_FALSE(printed.empty());
     EXPECT_EQ(printed.back(), '\n');
     EXPECT_EQ(readFile(pack / "lumir.json"), original);
-    EXPECT_NE(readFile(pack / "lumir.json.new").find("textures/x"), std::string::npos);
+    EXPECT_EQ(newFiles(pack), "") << "the new database is removed when the database stays";
+}
+
+TEST_F(TexturePackEditing, ALinkedDatabaseStaysALinkAndAPlantedNewNameIsNotWrittenThrough) {
+    // The database lives in a folder of the pack (packs read no file that
+    // links outside them); "lumir.json" is a link to it.
+    const fs::path elsewhere = pack / "store";
+    fs::create_directories(elsewhere);
+    const std::string original = readFile(pack / "lumir.json");
+    fs::rename(pack / "lumir.json", elsewhere / "database.json");
+    fs::create_symlink(elsewhere / "database.json", pack / "lumir.json");
+    writeFile(temp.path / "victim", std::string("victim"));
+    for (const fs::path &name : {pack / "lumir.json.new", elsewhere / "database.json.new"}) {
+        fs::create_symlink(temp.path / "victim", name);
+    }
+
+    ASSERT_TRUE(cache.addReplacement(HashB, "textures/x.png", ReplacementShift::Auto));
+    ASSERT_TRUE(cache.saveReplacementDatabase());
+    EXPECT_TRUE(fs::is_symlink(pack / "lumir.json"));
+    EXPECT_NE(readFile(elsewhere / "database.json").find("\"path\": \"textures/x\""), std::string::npos);
+    EXPECT_EQ(readFile(elsewhere / "database.json.old"), original);
+    EXPECT_EQ(readFile(temp.path / "victim"), "victim");
+    EXPECT_FALSE(fs::exists(pack / "lumir.json.old"));
+    EXPECT_EQ(newFiles(elsewhere), "") << "only the planted link has that name";
+
+    const std::string saved = databaseText(cache);
+    ASSERT_TRUE(cache.loadReplacementDirectory(directory(pack)));
+    EXPECT_EQ(databaseText(cache), saved);
 }
 
 // --- Packs changing while batches run ------------------------------------------------

@@ -177,6 +177,55 @@ TEST(ReplacementStreaming, TheLastPackThatReplacesAHashWins) {
     }
 }
 
+// A file loaded at once is read without the texture map's lock, so the
+// render and graphics threads keep finding textures while the disk works;
+// what the batch loaded is entered when the batch ends, by the same rules as
+// before: a file that replaces two hashes of one batch is read once and
+// shown by both, and the later pack wins a hash both replace.
+TEST(ReplacementStreaming, StallReadsLeaveTheTextureMapFreeAndTheirImagesFollowThePackRules) {
+    StreamingCache s({5, 5});
+    MemoryPack &first = *s.packs[0];
+    first.files["x.png"] = pngFile(2, 2, 3);
+    first.files["a.png"] = pngFile(4, 4, 1);
+    s.packs[1]->files["b.png"] = pngFile(8, 8, 2);
+    s.replace(0, 9, "x.png", ReplacementOperation::Stall);
+    s.replace(0, 1, "a.png", ReplacementOperation::Stall);
+    s.replace(0, 2, "a.png", ReplacementOperation::Preload);
+    s.replace(0, 3, "a.png", ReplacementOperation::Stall);
+    s.replace(1, 3, "b.png", ReplacementOperation::Stall);
+
+    first.hold("x.png");
+    s.upload(9);
+    first.waitUntilHolding();
+    {
+        std::unique_lock lock(s.cache.textureMapMutex, std::try_to_lock);
+        ASSERT_TRUE(lock.owns_lock()) << "the stall read holds the texture map's lock";
+        // Nothing of the batch is visible before it ends.
+        EXPECT_EQ(s.cache.textureMap.hashMap.count(9), 0u);
+        EXPECT_EQ(s.cache.textureMap.replacementMap.getFromRelativePath(0, "x.png"), nullptr);
+    }
+    // Queued while the first batch waits: the three make the next batch.
+    for (const uint64_t hash : {1, 2, 3}) s.upload(hash);
+    first.release();
+    s.cache.waitForGPUUploads();
+
+    ASSERT_NE(s.replacement(9), nullptr);
+    EXPECT_EQ(s.replacement(9)->width, 2u);
+    const Texture *a = s.loaded(0, "a.png");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(s.replacement(1), a);
+    EXPECT_EQ(s.replacement(2), a);
+    ASSERT_NE(s.replacement(3), nullptr);
+    EXPECT_EQ(s.replacement(3)->width, 8u);
+    EXPECT_EQ(first.requestCount("a.png"), 1u);
+    std::lock_guard lock(s.cache.textureMapMutex);
+    const TextureMap &map = s.cache.textureMap;
+    // The first resolution of a file decides how it is held: a stall image
+    // is evictable and only the pool's used bytes count it once shown.
+    EXPECT_TRUE(map.replacementEvictable[map.hashMap.at(1)]);
+    EXPECT_EQ(map.replacementMap.referenceCount(a), 2u);
+}
+
 TEST(ReplacementStreaming, OlderHashVersionsAreMatchedByHashingTheTMEMAgain) {
     std::mt19937 random(4);
     std::vector<uint8_t> tmem(4096);

@@ -19,8 +19,10 @@ int main(int argc, char** argv) {
     qrv::ProgramOptions options;
     options.game = qrv::make_game_entry();
     options.register_sections = game_code::register_game_sections;
+    options.register_image_sections = game_code::register_scene_overlays;
     options.seams.init_file_dialogs = zarnetui::file::init_file_dialogs;
     options.seams.quit_file_dialogs = zarnetui::file::quit_file_dialogs;
+    options.seams.cancel_file_dialogs = zarnetui::file::cancel_file_dialogs;
     options.seams.register_texture_packs = [] { qrv::register_texture_packs(); };
     options.seams.register_fonts = [] { zarnetui::register_primary_font("InterVariable.ttf", "Inter"); };
     options.seams.create_settings_tabs = qrv::create_settings_tabs;

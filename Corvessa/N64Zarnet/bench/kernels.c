@@ -43,3 +43,39 @@ void KERNEL(sort_words)(int32_t* v, uint32_t n) {
         }
     }
 }
+
+/* Bitwise CRC-32 (reflected polynomial 0xEDB88320), a branch-free step per bit. */
+uint32_t KERNEL(crc32)(const uint8_t* data, uint32_t size) {
+    uint32_t crc = 0xFFFFFFFFu;
+    for (uint32_t i = 0; i < size; ++i) {
+        crc ^= data[i];
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+/* An 8-tap single-precision filter: out[i] = sum of in[i + k] * taps[k]. */
+void KERNEL(fir8)(const float* in, float* out, const float* taps, uint32_t n) {
+    for (uint32_t i = 0; i + 8 <= n; ++i) {
+        float acc = 0.0f;
+        for (uint32_t k = 0; k < 8; ++k) acc += in[i + k] * taps[k];
+        out[i] = acc;
+    }
+}
+
+/* A damped spring stepped in double precision; state = {x, v, k, damping, dt,
+ * peak}: the loop keeps the largest displacement seen. */
+void KERNEL(spring)(double* state, uint32_t steps) {
+    double x = state[0], v = state[1], peak = state[5];
+    const double k = state[2], damping = state[3], dt = state[4];
+    for (uint32_t i = 0; i < steps; ++i) {
+        const double a = -k * x - damping * v;
+        v += a * dt;
+        x += v * dt;
+        const double m = x < 0.0 ? -x : x;
+        if (m > peak) peak = m;
+    }
+    state[0] = x;
+    state[1] = v;
+    state[5] = peak;
+}

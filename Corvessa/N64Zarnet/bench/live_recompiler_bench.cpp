@@ -1,8 +1,10 @@
 // The live recompiler on code from the console's C compiler: how fast it
 // translates, and how fast the translated code runs against the same C
-// compiled for the host. Kernels: a checksum loop, a single-precision matrix
-// multiply and a sort (bench/kernels.c), built for the console's CPU by the
-// MIPS cross compiler at build time.
+// compiled for the host. Kernels (bench/kernels.c): a checksum loop, a bitwise
+// CRC-32, a single-precision matrix multiply and filter, a double-precision
+// spring simulation and a sort, built for the console's CPU by the MIPS cross
+// compiler at build time. Each kernel runs as `translated:0` (the host build)
+// and `translated:1`; their ratio is the translated code's slowdown.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -23,6 +25,9 @@ extern "C" {
 uint32_t native_checksum(const uint8_t* data, uint32_t size);
 void native_matmul(const float* a, const float* b, float* out, uint32_t n);
 void native_sort_words(int32_t* v, uint32_t n);
+uint32_t native_crc32(const uint8_t* data, uint32_t size);
+void native_fir8(const float* in, float* out, const float* taps, uint32_t n);
+void native_spring(double* state, uint32_t steps);
 }
 
 namespace {
@@ -37,7 +42,8 @@ TranslatedFunc* no_lookup(int32_t) { return nullptr; }
 // The kernels' code and symbols as the cross compiler left them.
 struct Kernels {
     Context context;
-    size_t checksum = SIZE_MAX, matmul = SIZE_MAX, sort_words = SIZE_MAX;
+    size_t checksum = SIZE_MAX, matmul = SIZE_MAX, sort_words = SIZE_MAX, crc32 = SIZE_MAX, fir8 = SIZE_MAX,
+           spring = SIZE_MAX;
     size_t instruction_count = 0;
     std::string error;
 
@@ -78,8 +84,13 @@ struct Kernels {
             if (name == "checksum") checksum = index;
             if (name == "matmul") matmul = index;
             if (name == "sort_words") sort_words = index;
+            if (name == "crc32") crc32 = index;
+            if (name == "fir8") fir8 = index;
+            if (name == "spring") spring = index;
         }
-        if (checksum == SIZE_MAX || matmul == SIZE_MAX || sort_words == SIZE_MAX) error = "a kernel symbol is missing";
+        for (size_t k : {checksum, matmul, sort_words, crc32, fir8, spring}) {
+            if (k == SIZE_MAX) error = "a kernel symbol is missing";
+        }
     }
 
     // A unit of `copies` copies of every kernel, the size of a larger mod.
@@ -181,8 +192,8 @@ void BM_TranslateKernels(benchmark::State& state) {
 }
 BENCHMARK(BM_TranslateKernels)->Unit(benchmark::kMicrosecond);
 
-// The fixed cost of a unit (mapping and protecting its code) spread over
-// about 8,000 instructions.
+// The fixed cost of a unit (mapping its code) spread over about 14,000
+// instructions.
 void BM_TranslateLargeUnit(benchmark::State& state) {
     if (!kernels().error.empty()) return state.SkipWithError(kernels().error.c_str());
     const std::unique_ptr<Context> unit = kernels().replicated(64);
@@ -291,5 +302,93 @@ void BM_Sort(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()) * n);
 }
 BENCHMARK(BM_Sort)->ArgName("translated")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void BM_Crc32(benchmark::State& state) {
+    const bool translated = state.range(0) != 0;
+    if (translated && !ready(state)) return;
+    const std::vector<uint8_t> data = checksum_input();
+    const uint32_t size = 16 * 1024;
+    uint32_t result = 0;
+    if (translated) {
+        Machine& m = machine();
+        for (size_t i = 0; i < size; ++i) zarnet_mem::write_u8(m.rdram(), zarnet_sext32(kData + uint32_t(i)), data[i]);
+        if (uint32_t(m.call(kernels().crc32, {zarnet_sext32(kData), size})) != native_crc32(data.data(), size)) {
+            return state.SkipWithError("translated CRC differs");
+        }
+        for (auto _ : state) result = uint32_t(m.call(kernels().crc32, {zarnet_sext32(kData), size}));
+    } else {
+        for (auto _ : state) {
+            result = native_crc32(data.data(), size);
+            benchmark::ClobberMemory();
+        }
+    }
+    benchmark::DoNotOptimize(result);
+    state.SetBytesProcessed(int64_t(state.iterations()) * size);
+}
+BENCHMARK(BM_Crc32)->ArgName("translated")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void BM_Fir8(benchmark::State& state) {
+    const bool translated = state.range(0) != 0;
+    if (translated && !ready(state)) return;
+    constexpr uint32_t n = 4096;
+    std::vector<float> in(n), out(n), want(n), taps(8);
+    std::mt19937 rng(4);
+    std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
+    for (auto& v : in) v = dist(rng);
+    for (auto& v : taps) v = dist(rng);
+    native_fir8(in.data(), want.data(), taps.data(), n);
+    if (translated) {
+        Machine& m = machine();
+        const uint32_t pin = kData, pout = kData + n * 4, ptaps = kData + 2 * n * 4;
+        std::memcpy(m.host(pin), in.data(), n * 4);
+        std::memcpy(m.host(ptaps), taps.data(), 8 * 4);
+        m.call(kernels().fir8, {zarnet_sext32(pin), zarnet_sext32(pout), zarnet_sext32(ptaps), n});
+        if (std::memcmp(m.host(pout), want.data(), (n - 7) * 4) != 0) return state.SkipWithError("translated filter differs");
+        for (auto _ : state) m.call(kernels().fir8, {zarnet_sext32(pin), zarnet_sext32(pout), zarnet_sext32(ptaps), n});
+    } else {
+        for (auto _ : state) {
+            native_fir8(in.data(), out.data(), taps.data(), n);
+            benchmark::ClobberMemory();
+        }
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * (n - 7));
+}
+BENCHMARK(BM_Fir8)->ArgName("translated")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The double-precision loop: a damped spring, 20,000 steps.
+void BM_Spring(benchmark::State& state) {
+    const bool translated = state.range(0) != 0;
+    if (translated && !ready(state)) return;
+    constexpr uint32_t steps = 20000;
+    const double start[6] = {1.0, 0.0, 4.0, 0.05, 0.001, 0.0};
+    double want[6], work[6];
+    std::memcpy(want, start, sizeof want);
+    native_spring(want, steps);
+    if (translated) {
+        Machine& m = machine();
+        const auto put = [&] {
+            for (int i = 0; i < 6; ++i) zarnet_mem::write_f64(m.rdram(), zarnet_sext32(kData + 8 * i), start[i]);
+        };
+        put();
+        m.call(kernels().spring, {zarnet_sext32(kData), steps});
+        for (int i = 0; i < 6; ++i) {
+            if (zarnet_mem::read_f64(m.rdram(), zarnet_sext32(kData + 8 * i)) != want[i]) {
+                return state.SkipWithError("translated spring differs");
+            }
+        }
+        for (auto _ : state) {
+            put();
+            m.call(kernels().spring, {zarnet_sext32(kData), steps});
+        }
+    } else {
+        for (auto _ : state) {
+            std::memcpy(work, start, sizeof work);
+            native_spring(work, steps);
+            benchmark::ClobberMemory();
+        }
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * steps);
+}
+BENCHMARK(BM_Spring)->ArgName("translated")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

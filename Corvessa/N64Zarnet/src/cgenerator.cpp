@@ -271,7 +271,13 @@ void CGenerator::emit_check_nan(int fpr, bool is_double) const {
     output_ << fmt::format("NAN_CHECK(ctx->f{}.{}); ", fpr, is_double ? "d" : "fl");
 }
 
+// A read into register 0 is dropped, as the other writes of register 0 are:
+// the register is no lvalue in the text.
 void CGenerator::emit_cop0_status_read(int reg) const {
+    if (reg == 0) {
+        output_ << "\n";
+        return;
+    }
     output_ << fmt::format("{} = cop0_status_read(ctx);\n", gpr_text(reg));
 }
 
@@ -279,7 +285,13 @@ void CGenerator::emit_cop0_status_write(int reg) const {
     output_ << fmt::format("cop0_status_write(ctx, {});", gpr_text(reg));
 }
 
-void CGenerator::emit_cop1_cs_read(int reg) const { output_ << fmt::format("{} = get_cop1_cs();\n", gpr_text(reg)); }
+void CGenerator::emit_cop1_cs_read(int reg) const {
+    if (reg == 0) {
+        output_ << "\n";
+        return;
+    }
+    output_ << fmt::format("{} = get_cop1_cs();\n", gpr_text(reg));
+}
 
 void CGenerator::emit_cop1_cs_write(int reg) const { output_ << fmt::format("set_cop1_cs({});\n", gpr_text(reg)); }
 

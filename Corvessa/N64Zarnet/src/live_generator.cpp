@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <new>
 #include <optional>
@@ -38,6 +39,7 @@ struct LiveGenerator::Access {
     bool at_home = false;      // calls out, uses scratch registers or reads the context
     bool leaves = false;       // does not fall through (returns)
     bool data = false;         // a data operation (operands read through LiveOperations)
+    bool odd_word = false;     // moves a word of an odd float register itself
     uint64_t word_result = 0;  // the GPR it may leave as an unextended 32-bit result
 };
 
@@ -94,9 +96,23 @@ void note(Access& access, Operand k, const InstructionContext& c, bool write, bo
                     access.float_wide |= 1u << n;
                 }
                 if (low_half(k) || u64(k)) {
-                    // Odd singles move with the FR mode: only the context knows where.
-                    if (low_half(k) && (n & 1)) access.at_home = true;
-                    if (!word_view || (low_half(k) && (n & 1))) access.float_words |= 1u << n;
+                    // Odd singles move with the FR mode: the word is in this slot
+                    // or in the upper half of the one below. Word moves, loads and
+                    // stores find it themselves (the slot below is then used
+                    // whole); other operations need both slots at home.
+                    if (low_half(k) && (n & 1)) {
+                        if (word_view) {
+                            // (The odd slot itself is kept in step by the other layout's path.)
+                            access.odd_word = true;
+                            access.float_wide |= 1u << (n - 1);
+                            (write ? access.float_writes : access.float_reads) |= 1u << (n - 1);
+                            return;
+                        } else {
+                            access.float_words |= 3u << (n - 1);
+                        }
+                    } else if (!word_view) {
+                        access.float_words |= 1u << n;
+                    }
                     (write ? access.float_writes : access.float_reads) |= 1u << n;
                 } else {
                     (write ? access.float_writes : access.float_reads) |= 1u << n;
@@ -142,6 +158,32 @@ bool host_conversion(UnaryOpType t) {
 
 }  // namespace
 
+// Identifies a data operation with its fields, so that the two emissions of
+// one delay-slot instruction can be told to be the same.
+struct OpKey {
+    std::array<uint32_t, 8> w{};
+    bool operator==(const OpKey&) const = default;
+};
+
+namespace {
+
+OpKey key_of(uint32_t kind, uint32_t a, uint32_t b, const InstructionContext& c) {
+    OpKey k;
+    k.w[0] = kind;
+    k.w[1] = a;
+    k.w[2] = b;
+    k.w[3] = uint32_t(c.rd & 0xFF) | uint32_t(c.rs & 0xFF) << 8 | uint32_t(c.rt & 0xFF) << 16 |
+             uint32_t(c.sa & 0xFF) << 24;
+    k.w[4] = uint32_t(c.fd & 0xFF) | uint32_t(c.fs & 0xFF) << 8 | uint32_t(c.ft & 0xFF) << 16 |
+             uint32_t(c.cop1_cs & 0xFF) << 24;
+    k.w[5] = uint32_t(c.imm16) | uint32_t(c.reloc_type) << 16 | uint32_t(c.reloc_tag_as_reference) << 24;
+    k.w[6] = c.reloc_section_index;
+    k.w[7] = c.reloc_target_section_offset;
+    return k;
+}
+
+}  // namespace
+
 struct LiveGeneratorContext {
     struct PendingDispatch {
         std::vector<std::string> labels;
@@ -166,12 +208,19 @@ struct LiveGeneratorContext {
     // The current function, collected until its end: each operation's
     // emission is a closure placed in a bump arena that the next function
     // reuses.
+    // What the emission of a recorded operation may fuse with its neighbours.
+    enum class Kind : uint8_t { Other, Branch, Goto, Close };
     struct Recorded {
         LiveGenerator::Access access;
         void (*run)(void*);
         void (*destroy)(void*);
         void* closure;
+        Kind kind;
+        uint32_t extra;  // Branch: index in `branches`; Goto: index in `goto_targets`
+        OpKey key;       // data operations: the operation and its fields
     };
+    std::vector<std::pair<ConditionalBranchOp, InstructionContext>> branches;
+    std::vector<std::string> goto_targets;
     struct Arena {
         static constexpr size_t kChunk = 64 * 1024;
         std::vector<std::unique_ptr<std::byte[]>> chunks;
@@ -196,6 +245,8 @@ struct LiveGeneratorContext {
         for (const Recorded& r : recorded) r.destroy(r.closure);
         recorded.clear();
         arena.reset();
+        branches.clear();
+        goto_targets.clear();
     }
     ~LiveGeneratorContext() { clear_recorded(); }
     size_t function_index = 0;
@@ -208,6 +259,9 @@ struct LiveGeneratorContext {
     RegisterCache cache;  // as operations see it at this point of the emission
     uint64_t written = 0;
     uint32_t floats_written = 0;
+    bool odd_words = false;  // the function keeps the frame's mode flag
+    std::vector<std::function<void()>> deferred;  // rare paths of the function's operations, emitted after it
+    std::vector<size_t> skipped;  // operations already emitted with an earlier one
     std::vector<Jump> dispatch_errors;  // out-of-range jumps of this function, by switch_error_jumps order
     size_t first_dispatch_error = 0;
 };
@@ -228,7 +282,7 @@ void LiveGeneratorOutput::populate_import_symbol_jumps(size_t import_index, Tran
 // ---- generator ---------------------------------------------------------------------------
 
 LiveGenerator::LiveGenerator(size_t num_funcs, const LiveGeneratorInputs& inputs)
-    : compiler_(std::make_unique<native::Emitter>()),
+    : compiler_(std::make_unique<native::Emitter>(std::min<size_t>(num_funcs, 8192) * 2048)),
       inputs_(inputs),
       context_(std::make_unique<LiveGeneratorContext>()) {
     context_->function_labels.resize(num_funcs);
@@ -262,7 +316,7 @@ void LiveGenerator::run_hook(size_t slot) const {
 
 LiveOperations LiveGenerator::operations() const {
     return LiveOperations(*compiler_, {inputs_.reference_section_addresses, inputs_.local_section_addresses}, errored_,
-                          &context_->cache);
+                          &context_->cache, &context_->deferred);
 }
 
 template <typename Emit>
@@ -276,7 +330,12 @@ void LiveGenerator::record(const Access& access, Emit&& emit) const {
     }
     auto* closure = new (memory) Closure(std::forward<Emit>(emit));
     context_->recorded.push_back({access, [](void* c) { (*static_cast<Closure*>(c))(); },
-                                  [](void* c) { static_cast<Closure*>(c)->~Closure(); }, closure});
+                                  [](void* c) { static_cast<Closure*>(c)->~Closure(); }, closure,
+                                  LiveGeneratorContext::Kind::Other, 0, OpKey{}});
+}
+
+void LiveGenerator::set_key(const OpKey& key) const {
+    if (!context_->recorded.empty()) context_->recorded.back().key = key;
 }
 
 // ---- the register cache ------------------------------------------------------------------
@@ -420,44 +479,57 @@ void LiveGenerator::emit_recorded_function() const {
     if (auto it = inputs_.entry_func_hooks.find(c.function_index); it != inputs_.entry_func_hooks.end()) {
         run_hook(it->second);
     }
+    c.odd_words = false;
+    for (const auto& op : c.recorded) c.odd_words |= op.access.odd_word;
+    if (c.odd_words) operations().note_odd_mode();
     c.cache.clear();
     reload(true);
 
-    for (const auto& op : c.recorded) {
-        const Access& a = op.access;
-        // Labels, jumps and everything that reads registers whole see extended values.
-        if (!a.data || a.at_home) operations().settle();
-        if (a.at_home) {
-            write_back(true);
-            c.cache.clear();
-            compiler_->set_live_cache(0, 0);
-            op.run(op.closure);
-            if (a.leaves) {
-                c.cache = c.chosen;
-                compiler_->set_live_cache(live_mask(c.cache.gpr), live_float_mask(c.cache.fpr));
-            } else {
-                reload(true);
+    using Kind = LiveGeneratorContext::Kind;
+    const auto& r = c.recorded;
+    for (size_t i = 0; i < r.size(); ++i) {
+        // A branch whose delay slot leaves the condition's operands alone and
+        // whose block only jumps: the slot runs once in place, then one jump
+        // goes to the target when the branch is taken.
+        // (A likely branch's slot runs only when it is taken: never moved.)
+        if (r[i].kind == Kind::Branch && !c.open_branch && !c.branches[r[i].extra].first.likely) {
+            const auto& [op, ctx] = c.branches[r[i].extra];
+            if (i + 4 < r.size() && r[i + 1].kind == Kind::Other && r[i + 1].access.data && !r[i + 1].access.leaves &&
+                r[i + 2].kind == Kind::Goto && r[i + 3].kind == Kind::Close && r[i + 1].key.w[0] != 0 &&
+                r[i + 1].key == r[i + 4].key && !(r[i + 1].access.writes & r[i].access.reads)) {
+                operations().settle();
+                emit_recorded(i + 1);
+                operations().settle();
+                branch_jump(op, ctx, true, label_named(c.goto_targets[r[i + 2].extra]));
+                i += 4;
+                continue;
             }
+            // An empty delay slot.
+            if (i + 2 < r.size() && r[i + 1].kind == Kind::Goto && r[i + 2].kind == Kind::Close) {
+                operations().settle();
+                branch_jump(op, ctx, true, label_named(c.goto_targets[r[i + 1].extra]));
+                i += 2;
+                continue;
+            }
+        }
+        if (const size_t j = mtc1_partner(i); j != 0) {
+            // Both words of a double: with FR clear the register is built whole.
+            const OpKey& k = r[i].key;
+            const int n = int(k.w[4] >> 8 & 31), low = int(k.w[3] >> 16 & 31), high = int(r[j].key.w[3] >> 16 & 31);
+            operations().mtc1_pair(n, low, high, [&] {
+                emit_recorded(i);
+                emit_recorded(j);
+            });
+            c.skipped.push_back(j);
             continue;
         }
-        const uint32_t words = [&] {
-            uint32_t m = 0;
-            for (int f = 0; f < 32; ++f) m |= (a.float_words >> f & 1) && c.cache.fpr[f] >= 0 ? 1u << f : 0;
-            return m;
-        }();
-        if (words != 0) {
-            for (int f = 0; f < 32; ++f) {
-                if (!(words >> f & 1)) continue;
-                if (c.floats_written >> f & 1) float_home(*compiler_, c.chosen, f, true);
-                c.cache.fpr[f] = -1;
-            }
-            compiler_->set_live_cache(live_mask(c.cache.gpr), live_float_mask(c.cache.fpr));
-        }
-        op.run(op.closure);
-        // What the operation wrote is whole again, except its own unextended result.
-        c.cache.pending &= ~(a.writes & ~a.word_result);
-        if (words != 0) reload(true);
+        if (std::find(c.skipped.begin(), c.skipped.end(), i) != c.skipped.end()) continue;
+        emit_recorded(i);
     }
+    c.skipped.clear();
+
+    for (auto& path : c.deferred) path();
+    c.deferred.clear();
 
     // Out-of-range dispatches leave through a stub that writes the values
     // back before the shared dispatch-error call that finish() emits.
@@ -471,6 +543,83 @@ void LiveGenerator::emit_recorded_function() const {
     c.cache.clear();
     compiler_->set_live_cache(0, 0);
     compiler_->set_loose_float_cache(0);
+}
+
+// For an mtc1 to a cached even register at `i`: the index of the mtc1 to the
+// odd register above it that follows within a few operations, none of which
+// touches the two registers or the second source, or 0.
+size_t LiveGenerator::mtc1_partner(size_t i) const {
+    auto& c = *context_;
+    const auto& r = c.recorded;
+    const auto mtc1 = [&](size_t k, int& fs, int& rt) {
+        const OpKey& key = r[k].key;
+        const uint32_t want = uint32_t(UnaryOpType::None) | uint32_t(Operand::FsU32L) << 8 | uint32_t(Operand::Rt) << 16;
+        if (r[k].kind != LiveGeneratorContext::Kind::Other || key.w[0] != 2 || key.w[1] != want) return false;
+        fs = int(key.w[4] >> 8 & 31);
+        rt = int(key.w[3] >> 16 & 31);
+        return true;
+    };
+    int fs = 0, rt = 0;
+    if (!c.odd_words || !mtc1(i, fs, rt) || (fs & 1) || c.cache.fpr[size_t(fs)] < 0 ||
+        (c.chosen.narrow >> fs & 1)) {
+        return 0;
+    }
+    uint64_t written = 0;
+    for (size_t j = i + 1; j < r.size() && j <= i + 4; ++j) {
+        int fs2 = 0, rt2 = 0;
+        if (mtc1(j, fs2, rt2) && fs2 == fs + 1) return (written >> rt2 & 1) ? 0 : j;
+        const Access& a = r[j].access;
+        const uint32_t pair = 3u << fs;
+        if (r[j].kind != LiveGeneratorContext::Kind::Other || !a.data || a.at_home ||
+            ((a.float_reads | a.float_writes | a.float_words | a.float_wide) & pair)) {
+            return 0;
+        }
+        written |= a.writes;
+    }
+    return 0;
+}
+
+void LiveGenerator::emit_recorded(size_t index) const {
+    auto& c = *context_;
+    const auto& op = c.recorded[index];
+    const Access& a = op.access;
+    // Labels, jumps and everything that reads registers whole see extended values.
+    if (!a.data || a.at_home) operations().settle();
+    if (a.at_home) {
+        write_back(true);
+        c.cache.clear();
+        compiler_->set_live_cache(0, 0);
+        op.run(op.closure);
+        // A call out may have changed the FR mode.
+        if (c.odd_words && !a.leaves) operations().note_odd_mode();
+        if (a.leaves) {
+            c.cache = c.chosen;
+            compiler_->set_live_cache(live_mask(c.cache.gpr), live_float_mask(c.cache.fpr));
+        } else {
+            reload(true);
+        }
+        return;
+    }
+    const uint32_t words = [&] {
+        uint32_t m = 0;
+        for (int f = 0; f < 32; ++f) m |= (a.float_words >> f & 1) && c.cache.fpr[f] >= 0 ? 1u << f : 0;
+        return m;
+    }();
+    if (words != 0) {
+        for (int f = 0; f < 32; ++f) {
+            if (!(words >> f & 1)) continue;
+            if (c.floats_written >> f & 1) float_home(*compiler_, c.chosen, f, true);
+            c.cache.fpr[f] = -1;
+        }
+        compiler_->set_live_cache(live_mask(c.cache.gpr), live_float_mask(c.cache.fpr));
+    }
+    c.cache.narrow = c.chosen.narrow;
+    c.cache.dirty_floats = c.floats_written;
+    c.cache.odd_mode_in_frame = c.odd_words;
+    op.run(op.closure);
+    // What the operation wrote is whole again, except its own unextended result.
+    c.cache.pending &= ~(a.writes & ~a.word_result);
+    if (words != 0) reload(true);
 }
 
 void LiveGenerator::process_binary_op(const BinaryOp& op, const InstructionContext& ctx) const {
@@ -490,6 +639,10 @@ void LiveGenerator::process_binary_op(const BinaryOp& op, const InstructionConte
         a.word_result = a.writes;
     }
     record(a, [this, op, ctx] { operations().binary(op, ctx); });
+    set_key(key_of(1, uint32_t(op.type) | uint32_t(op.output) << 8 | uint32_t(op.operands.operands[0]) << 16 |
+                          uint32_t(op.operands.operands[1]) << 24,
+                   uint32_t(op.operands.operand_operations[0]) | uint32_t(op.operands.operand_operations[1]) << 8,
+                   ctx));
 }
 
 void LiveGenerator::process_unary_op(const UnaryOp& op, const InstructionContext& ctx) const {
@@ -501,7 +654,10 @@ void LiveGenerator::process_unary_op(const UnaryOp& op, const InstructionContext
     note(a, op.input, ctx, false, move && to_gpr);
     if (host_conversion(op.operation)) a.at_home = true;
     a.data = true;
+    // mfc1 may leave its result unextended.
+    if (op.operation == UnaryOpType::ToInt32 && to_gpr) a.word_result = a.writes;
     record(a, [this, op, ctx] { operations().unary(op, ctx); });
+    set_key(key_of(2, uint32_t(op.operation) | uint32_t(op.output) << 8 | uint32_t(op.input) << 16, 0, ctx));
 }
 
 void LiveGenerator::process_store_op(const StoreOp& op, const InstructionContext& ctx) const {
@@ -516,6 +672,7 @@ void LiveGenerator::process_store_op(const StoreOp& op, const InstructionContext
     }
     a.data = true;
     record(a, [this, op, ctx] { operations().store(op, ctx); });
+    set_key(key_of(3, uint32_t(op.type), uint32_t(op.value_input), ctx));
 }
 
 void LiveGenerator::emit_muldiv(mips::InstrId instr_id, int reg1, int reg2) const {
@@ -523,6 +680,7 @@ void LiveGenerator::emit_muldiv(mips::InstrId instr_id, int reg1, int reg2) cons
     a.writes |= uint64_t(1) << RegisterCache::kHi | uint64_t(1) << RegisterCache::kLo;
     a.data = true;
     record(a, [this, instr_id, reg1, reg2] { operations().muldiv(instr_id, reg1, reg2); });
+    set_key(key_of(4, uint32_t(instr_id), uint32_t(reg1 & 0xFF) | uint32_t(reg2 & 0xFF) << 8, InstructionContext{}));
 }
 
 void LiveGenerator::emit_function_start(const std::string& function_name, size_t func_index) const {
@@ -588,19 +746,69 @@ void LiveGenerator::emit_goto(const std::string& target) const {
     if (auto it = c.recorded_labels.find(target); it != c.recorded_labels.end()) {
         c.loops.push_back({it->second, c.recorded.size()});
     }
-    record({}, [this, target] {
-        auto& c = *context_;
-        auto [it, added] = c.labels.try_emplace(target, Label{});
-        if (added) it->second = compiler_->new_label();
-        compiler_->jump_to(it->second);
-    });
+    record({}, [this, target] { compiler_->jump_to(label_named(target)); });
+    if (c.recorded.empty()) return;
+    c.recorded.back().kind = LiveGeneratorContext::Kind::Goto;
+    c.recorded.back().extra = uint32_t(c.goto_targets.size());
+    c.goto_targets.push_back(target);
+}
+
+// A compare and jump to `target` taken when the branch's condition is
+// `when` (true: the branch is taken; false: it is not). Fails on the forms
+// the backend cannot express.
+void LiveGenerator::branch_jump(const ConditionalBranchOp& op, const InstructionContext& ctx, bool when,
+                                Label target) const {
+    const UnaryOpType conv0 = op.operands.operand_operations[0];
+    const UnaryOpType conv1 = op.operands.operand_operations[1];
+    if ((conv0 != UnaryOpType::None && conv0 != UnaryOpType::ToS64) || conv1 != UnaryOpType::None ||
+        low_half(op.operands.operands[0]) || low_half(op.operands.operands[1]) || ctx.reloc_type != 0) {
+        errored_ = true;
+        return;
+    }
+    const bool is_signed = conv0 == UnaryOpType::ToS64;
+    Cond taken;
+    switch (op.comparison) {
+        case BinaryOpType::Equal: taken = Cond::Eq; break;
+        case BinaryOpType::NotEqual: taken = Cond::Ne; break;
+        case BinaryOpType::Less: taken = is_signed ? Cond::LtS : Cond::LtU; break;
+        case BinaryOpType::LessEq: taken = is_signed ? Cond::LeS : Cond::LeU; break;
+        case BinaryOpType::Greater: taken = is_signed ? Cond::GtS : Cond::GtU; break;
+        case BinaryOpType::GreaterEq: taken = is_signed ? Cond::GeS : Cond::GeU; break;
+        default: errored_ = true; return;
+    }
+    const auto negate = [](Cond c) {
+        switch (c) {
+            case Cond::Eq: return Cond::Ne;
+            case Cond::Ne: return Cond::Eq;
+            case Cond::LtS: return Cond::GeS;
+            case Cond::GeS: return Cond::LtS;
+            case Cond::LeS: return Cond::GtS;
+            case Cond::GtS: return Cond::LeS;
+            case Cond::LtU: return Cond::GeU;
+            case Cond::GeU: return Cond::LtU;
+            case Cond::LeU: return Cond::GtU;
+            case Cond::GtU: return Cond::LeU;
+        }
+        return c;
+    };
+    LiveOperations ops = operations();
+    const NOp a = ops.int_operand(op.operands.operands[0], ctx);
+    const NOp b = ops.int_operand(op.operands.operands[1], ctx);
+    compiler_->cmp_jump_to(when ? taken : negate(taken), Width::W64, a, b, target);
+}
+
+Label LiveGenerator::label_named(const std::string& name) const {
+    auto [it, added] = context_->labels.try_emplace(name, Label{});
+    if (added) it->second = compiler_->new_label();
+    return it->second;
 }
 
 void LiveGenerator::emit_branch_condition(const ConditionalBranchOp& op, const InstructionContext& ctx) const {
+    auto& c = *context_;
     Access a;
     note(a, op.operands.operands[0], ctx, false);
     note(a, op.operands.operands[1], ctx, false);
-    a.float_words = 0;  // the forms with float words fail below
+    a.float_words = 0;  // the forms with float words fail in branch_jump
     a.at_home = false;
     record(a, [this, op, ctx] {
         auto& c = *context_;
@@ -608,34 +816,18 @@ void LiveGenerator::emit_branch_condition(const ConditionalBranchOp& op, const I
             errored_ = true;
             return;
         }
-        const UnaryOpType conv0 = op.operands.operand_operations[0];
-        const UnaryOpType conv1 = op.operands.operand_operations[1];
-        if ((conv0 != UnaryOpType::None && conv0 != UnaryOpType::ToS64) || conv1 != UnaryOpType::None ||
-            low_half(op.operands.operands[0]) || low_half(op.operands.operands[1]) || ctx.reloc_type != 0) {
-            errored_ = true;
-            return;
-        }
-        const bool is_signed = conv0 == UnaryOpType::ToS64;
         // The jump skips the block, so it is taken when the condition is false.
-        Cond skip;
-        switch (op.comparison) {
-            case BinaryOpType::Equal: skip = Cond::Ne; break;
-            case BinaryOpType::NotEqual: skip = Cond::Eq; break;
-            case BinaryOpType::Less: skip = is_signed ? Cond::GeS : Cond::GeU; break;
-            case BinaryOpType::LessEq: skip = is_signed ? Cond::GtS : Cond::GtU; break;
-            case BinaryOpType::Greater: skip = is_signed ? Cond::LeS : Cond::LeU; break;
-            case BinaryOpType::GreaterEq: skip = is_signed ? Cond::LtS : Cond::LtU; break;
-            default: errored_ = true; return;
-        }
-        LiveOperations ops = operations();
-        const NOp a = ops.int_operand(op.operands.operands[0], ctx, Reg::R2);
-        const NOp b = ops.int_operand(op.operands.operands[1], ctx, Reg::R3);
         c.open_branch = compiler_->new_label();
-        compiler_->cmp_jump_to(skip, Width::W64, a, b, *c.open_branch);
+        branch_jump(op, ctx, false, *c.open_branch);
     });
+    if (c.recorded.empty()) return;
+    c.recorded.back().kind = LiveGeneratorContext::Kind::Branch;
+    c.recorded.back().extra = uint32_t(c.branches.size());
+    c.branches.push_back({op, ctx});
 }
 
 void LiveGenerator::emit_branch_close() const {
+    auto& c = *context_;
     record({}, [this] {
         auto& c = *context_;
         if (!c.open_branch) {
@@ -645,6 +837,7 @@ void LiveGenerator::emit_branch_close() const {
         compiler_->bind(*c.open_branch);
         c.open_branch.reset();
     });
+    if (!c.recorded.empty()) c.recorded.back().kind = LiveGeneratorContext::Kind::Close;
 }
 
 // ---- calls ------------------------------------------------------------------------------------
@@ -736,7 +929,7 @@ void LiveGenerator::emit_switch(const Context& context, const JumpTable& jtbl, i
         // register holds the entry's console address.
         InstructionContext jump_register;
         jump_register.rs = reg & 31;
-        const NOp selected = operations().int_operand(Operand::Rs, jump_register, Reg::R2);
+        const NOp selected = operations().int_operand(Operand::Rs, jump_register);
         if (jtbl.section_index >= context.sections.size()) {
             errored_ = true;
             return;

@@ -99,15 +99,15 @@ void LiveOperations::settle() {
 NOp LiveOperations::output_operand(Operand kind, const InstructionContext& c) {
     // Written whole: a pending result in the register needs no extending first.
     if (kind == Operand::Rd || kind == Operand::Rs || kind == Operand::Rt) return low_word(gpr_number(kind, c) & 31);
-    return int_operand(kind, c, Reg::R3);
+    return int_operand(kind, c);
 }
 
 NOp LiveOperations::low_word_operand(Operand kind, const InstructionContext& c) {
     if (kind == Operand::Rd || kind == Operand::Rs || kind == Operand::Rt) return low_word(gpr_number(kind, c) & 31);
-    return int_operand(kind, c, Reg::R2);
+    return int_operand(kind, c);
 }
 
-NOp LiveOperations::int_operand(Operand kind, const InstructionContext& c, Reg pointer) {
+NOp LiveOperations::int_operand(Operand kind, const InstructionContext& c) {
     switch (kind) {
         case Operand::Rd:
         case Operand::Rs:
@@ -127,8 +127,8 @@ NOp LiveOperations::int_operand(Operand kind, const InstructionContext& c, Reg p
             }
             if (is_u64(kind) || n % 2 == 0) return fpr_home(n);
             // Odd single registers move with the FR mode: reach them through f_odd.
-            e_.mov(Move::M64, pointer, NOp::mem(Reg::S1, kOddPointer));
-            return NOp::mem(pointer, (n - 1) * 2 * 4);
+            e_.mov(Move::M64, Reg::T0, NOp::mem(Reg::S1, kOddPointer));
+            return NOp::mem(Reg::T0, (n - 1) * 2 * 4);
         }
         case Operand::ImmU16: return NOp::imm(c.imm16);
         case Operand::ImmS16: return NOp::imm(static_cast<int16_t>(c.imm16));
@@ -161,6 +161,80 @@ native::FOperand LiveOperations::float_operand(Operand kind, const InstructionCo
     const int n = fpr_number(kind, c) & 31;
     if (cache_ && cache_->fpr[size_t(n)] >= 0) return native::float_cache_reg(cache_->fpr[size_t(n)]);
     return fpr_home(n);
+}
+
+void LiveOperations::mtc1_pair(int n, int low, int high, const std::function<void()>& apart) {
+    const native::Label other = e_.new_label(), done = e_.new_label();
+    e_.cmp_jump_to(Cond::Ne, Width::W64, NOp::mem(Reg::SP, kFrameOddMode), NOp::imm(0), other);
+    e_.fmov_from_int_pair(native::float_cache_reg(cache_->fpr[size_t(n)]), low_word(low), low_word(high));
+    e_.jump_to(done);
+    e_.bind(other);
+    apart();
+    e_.bind(done);
+}
+
+void LiveOperations::note_odd_mode() {
+    e_.op2(Op2::Sub, Width::W64, Reg::T0, NOp::mem(Reg::S1, kOddPointer), Reg::S1);
+    e_.cmp_set(Cond::Ne, Width::W64, NOp::mem(Reg::SP, kFrameOddMode), Reg::T0, NOp::imm(kFprBase + 4));
+}
+
+namespace {
+
+// A cached FPR to (when it may differ) or from its home, as `cache` holds it.
+void float_home_move(native::Emitter& e, const RegisterCache& cache, int f, bool to_home) {
+    const int r = cache.fpr[size_t(f)];
+    if (r < 0 || (to_home && !(cache.dirty_floats >> f & 1))) return;
+    const FWidth w = (cache.narrow >> f & 1) ? FWidth::F32 : FWidth::F64;
+    to_home ? e.fop1(FOp1::Mov, w, LiveOperations::fpr_home(f), native::float_cache_reg(r))
+            : e.fop1(FOp1::Mov, w, native::float_cache_reg(r), LiveOperations::fpr_home(f));
+}
+
+}  // namespace
+
+template <typename Fast, typename Slow>
+void LiveOperations::odd_word(int n, bool writes, Fast&& fast, Slow&& slow) {
+    // FR clear: the mode pointer is the upper half of f0's slot.
+    const native::Label other = e_.new_label(), done = e_.new_label();
+    if (cache_ && cache_->odd_mode_in_frame) {
+        e_.cmp_jump_to(Cond::Ne, Width::W64, NOp::mem(Reg::SP, kFrameOddMode), NOp::imm(0), other);
+    } else {
+        e_.op2(Op2::Sub, Width::W64, Reg::T0, NOp::mem(Reg::S1, kOddPointer), Reg::S1);
+        e_.cmp_jump_to(Cond::Ne, Width::W64, Reg::T0, NOp::imm(kFprBase + 4), other);
+    }
+    const int below = n - 1;
+    const int r = cache_ ? cache_->fpr[size_t(below)] : -1;
+    if (r >= 0 && !(cache_->narrow >> below & 1)) {
+        fast(OddWord{true, native::float_cache_reg(r), NOp::imm(0)});
+    } else {
+        fast(OddWord{false, native::FReg::FR0, NOp::mem(Reg::S1, kFprBase + below * 8 + 4)});
+    }
+    RegisterCache state;
+    if (cache_) state = *cache_;
+    auto other_layout = [&e = e_, state, n, writes, other, done, slow = std::forward<Slow>(slow)] {
+        uint32_t live = 0, live_floats = 0;
+        for (int8_t g : state.gpr) live |= g >= 0 ? 1u << g : 0;
+        for (int8_t f : state.fpr) live_floats |= f >= 0 ? 1u << f : 0;
+        e.set_live_cache(live, live_floats);
+        e.bind(other);
+        float_home_move(e, state, n - 1, true);
+        float_home_move(e, state, n, true);
+        e.mov(Move::M64, Reg::T0, NOp::mem(Reg::S1, kOddPointer));
+        slow(e, NOp::mem(Reg::T0, (n - 1) * 2 * 4));
+        if (writes) {
+            float_home_move(e, state, n - 1, false);
+            float_home_move(e, state, n, false);
+        }
+        e.jump_to(done);
+    };
+    if (deferred_) {
+        deferred_->push_back(std::move(other_layout));
+    } else {
+        const native::Label after = e_.new_label();
+        e_.jump_to(after);
+        other_layout();
+        e_.bind(after);
+    }
+    e_.bind(done);
 }
 
 void LiveOperations::load_relocated_address(Reg dst, const InstructionContext& c) {
@@ -232,8 +306,8 @@ void LiveOperations::binary(const BinaryOp& op, const InstructionContext& c) {
     // a cached result unextended until something reads all of it.
     const bool word_op = type == BinaryOpType::Add32 || type == BinaryOpType::Sub32 || type == BinaryOpType::Sll32 ||
                          type == BinaryOpType::Srl32;
-    const NOp a = word_op ? low_word_operand(k0, c) : int_operand(k0, c, Reg::R2);
-    NOp b = word_op ? low_word_operand(k1, c) : int_operand(k1, c, Reg::R2);
+    const NOp a = word_op ? low_word_operand(k0, c) : int_operand(k0, c);
+    NOp b = word_op ? low_word_operand(k1, c) : int_operand(k1, c);
     if (relocated) {
         // The immediate becomes the low half of the relocated address.
         load_relocated_address(Reg::T0, c);
@@ -244,20 +318,26 @@ void LiveOperations::binary(const BinaryOp& op, const InstructionContext& c) {
         if (type == BinaryOpType::LDL || type == BinaryOpType::LDR || type == BinaryOpType::LWL ||
             type == BinaryOpType::LWR) {
             e_.op2(Op2::Add, Width::W64, Reg::R0, a, b);
-            return unaligned_load(type, int_operand(op.output, c, Reg::R3));
+            return unaligned_load(type, int_operand(op.output, c));
         }
         return aligned_load(type, op.output, c, a, b);
     }
 
     const NOp out = output_operand(op.output, c);
     const bool is_signed = conv0 == UnaryOpType::ToS64;
-    if (word_op && out.kind() == NOp::Kind::Register && cache_) {
+    // (Two constants fold to the extended value at once.)
+    if (word_op && out.kind() == NOp::Kind::Register && cache_ &&
+        !(a.kind() == NOp::Kind::Immediate && b.kind() == NOp::Kind::Immediate)) {
         const Op2 o = type == BinaryOpType::Add32   ? Op2::Add
                       : type == BinaryOpType::Sub32 ? Op2::Sub
                       : type == BinaryOpType::Sll32 ? Op2::Shl
                                                     : Op2::LShr;
         e_.op2(o, Width::W32, out, a, b);
-        cache_->pending |= uint64_t(1) << (gpr_number(op.output, c) & 31);
+        // A logical right shift by at least 1 clears bit 31: zero- and
+        // sign-extension are then the same.
+        const bool whole = type == BinaryOpType::Srl32 && b.kind() == NOp::Kind::Immediate && (b.value() & 31) != 0;
+        const uint64_t bit = uint64_t(1) << (gpr_number(op.output, c) & 31);
+        whole ? cache_->pending &= ~bit : cache_->pending |= bit;
         return;
     }
     switch (type) {
@@ -327,10 +407,19 @@ void LiveOperations::aligned_load(BinaryOpType type, Operand output, const Instr
     }
     if (is_low_half(output)) {
         if (type != BinaryOpType::LW) return fail();
-        // A word loaded into a float register changes only that register's 32 bits.
-        const NOp out = output_operand(output, c);
-        e_.mov(Move::S32, Reg::T0, m);
-        return e_.store(Bytes::B4, out, Reg::T0);
+        const int n = fpr_number(output, c) & 31;
+        if (!(n & 1)) return e_.store(Bytes::B4, fpr_home(n), m);
+        // A word loaded into a float register changes only that register's
+        // 32 bits. The address may use T0, which finding the odd register
+        // takes next: the word waits in FR1.
+        e_.fop1(FOp1::Mov, FWidth::F32, native::FReg::FR1, m);
+        return odd_word(
+            n, true,
+            [&](const OddWord& w) {
+                w.in_register ? e_.fword_high_from_float(w.reg, native::FReg::FR1)
+                              : e_.fop1(FOp1::Mov, FWidth::F32, w.memory, native::FReg::FR1);
+            },
+            [](native::Emitter& e, const NOp& word) { e.fop1(FOp1::Mov, FWidth::F32, word, native::FReg::FR1); });
     }
     const NOp out = output_operand(output, c);
     switch (type) {
@@ -404,25 +493,60 @@ void LiveOperations::unary(const UnaryOp& op, const InstructionContext& c) {
     };
     const auto fn = [](auto* f) { return reinterpret_cast<const void*>(f); };
 
+    // Words of odd registers moved to and from GPRs.
+    if (is_low_half(op.output) && (fpr_number(op.output, c) & 1) && op.operation == UnaryOpType::None &&
+        is_gpr(in)) {
+        const NOp src = low_word_operand(in, c);
+        return odd_word(
+            fpr_number(op.output, c) & 31, true,
+            [&](const OddWord& w) {
+                w.in_register ? e_.fword_high_from_int(w.reg, src) : e_.store(Bytes::B4, w.memory, src);
+            },
+            [src](native::Emitter& e, const NOp& word) { e.store(Bytes::B4, word, src); });
+    }
+    if (is_low_half(in) && (fpr_number(in, c) & 1) && op.operation == UnaryOpType::ToInt32 && is_gpr(op.output)) {
+        const NOp out = output_operand(op.output, c);
+        return odd_word(
+            fpr_number(in, c) & 31, false,
+            [&](const OddWord& w) {
+                w.in_register ? e_.fword_high_to_int(out, w.reg) : e_.mov(Move::S32, out, w.memory);
+            },
+            // (Both forms leave the value sign-extended.)
+            [out](native::Emitter& e, const NOp& word) { e.mov(Move::S32, out, word); });
+    }
     // Moves between a GPR and the word or doubleword view of a cached float register.
+    // A word moved in reads only the GPR's low word; a word moved out into a
+    // cache register is left unextended until something reads all of it.
     if (const int f = cached_fpr(op.output, c); f >= 0 && op.operation == UnaryOpType::None) {
-        return e_.fmov_from_int(is_u64(op.output) ? FWidth::F64 : FWidth::F32, native::float_cache_reg(f),
-                                int_operand(in, c, Reg::R2));
+        const bool wide = is_u64(op.output);
+        return e_.fmov_from_int(wide ? FWidth::F64 : FWidth::F32, native::float_cache_reg(f),
+                                wide ? int_operand(in, c) : low_word_operand(in, c));
     }
     if (const int f = cached_fpr(in, c); f >= 0 && (op.operation == UnaryOpType::None || op.operation == UnaryOpType::ToInt32)) {
         const Move kind = is_u64(in) ? Move::M64 : Move::S32;
         if (kind == Move::M64 && op.operation != UnaryOpType::None) return fail();
-        return e_.fmov_to_int(kind, output_operand(op.output, c), native::float_cache_reg(f));
+        const NOp out = output_operand(op.output, c);
+        if (kind == Move::S32 && out.kind() == NOp::Kind::Register && is_gpr(op.output) && cache_) {
+            e_.fmov_to_int(Move::U32, out, native::float_cache_reg(f));
+            cache_->pending |= uint64_t(1) << (gpr_number(op.output, c) & 31);
+            return;
+        }
+        return e_.fmov_to_int(kind, out, native::float_cache_reg(f));
     }
     switch (op.operation) {
         case UnaryOpType::None: {
-            const NOp src = int_operand(in, c, Reg::R2);
+            // mov.s and mov.d: a single changes only the low word of its slot.
+            if (is_single_or_double_operand(op.output) && is_single_or_double_operand(in)) {
+                return e_.fop1(FOp1::Mov, is_double_operand(op.output) ? FWidth::F64 : FWidth::F32,
+                               float_operand(op.output, c), float_operand(in, c));
+            }
+            const NOp src = int_operand(in, c);
             const NOp out = output_operand(op.output, c);
             return is_low_half(op.output) ? e_.store(Bytes::B4, out, src) : e_.mov(Move::M64, out, src);
         }
         case UnaryOpType::ToS32:
         case UnaryOpType::ToInt32: {
-            const NOp src = int_operand(in, c, Reg::R2);
+            const NOp src = int_operand(in, c);
             const NOp out = output_operand(op.output, c);
             return is_low_half(op.output) ? e_.store(Bytes::B4, out, src) : e_.mov(Move::S32, out, src);
         }
@@ -449,13 +573,13 @@ void LiveOperations::unary(const UnaryOp& op, const InstructionContext& c) {
             return e_.fop1(FOp1::Mov, w, float_operand(op.output, c), native::FReg::FR0);
         }
         case UnaryOpType::ConvertSFromW:
-            return e_.conv_from_int(FWidth::F32, float_operand(op.output, c), false, int_operand(in, c, Reg::R2));
+            return e_.conv_from_int(FWidth::F32, float_operand(op.output, c), false, int_operand(in, c));
         case UnaryOpType::ConvertDFromW:
-            return e_.conv_from_int(FWidth::F64, float_operand(op.output, c), false, int_operand(in, c, Reg::R2));
+            return e_.conv_from_int(FWidth::F64, float_operand(op.output, c), false, int_operand(in, c));
         case UnaryOpType::ConvertSFromL:
-            return e_.conv_from_int(FWidth::F32, float_operand(op.output, c), true, int_operand(in, c, Reg::R2));
+            return e_.conv_from_int(FWidth::F32, float_operand(op.output, c), true, int_operand(in, c));
         case UnaryOpType::ConvertDFromL:
-            return e_.conv_from_int(FWidth::F64, float_operand(op.output, c), true, int_operand(in, c, Reg::R2));
+            return e_.conv_from_int(FWidth::F64, float_operand(op.output, c), true, int_operand(in, c));
         case UnaryOpType::ConvertDFromS: return e_.fconv(FWidth::F64, float_operand(op.output, c), float_operand(in, c));
         case UnaryOpType::ConvertSFromD: return e_.fconv(FWidth::F32, float_operand(op.output, c), float_operand(in, c));
         case UnaryOpType::TruncateWFromS:
@@ -491,6 +615,18 @@ void LiveOperations::unary(const UnaryOp& op, const InstructionContext& c) {
 void LiveOperations::store(const StoreOp& op, const InstructionContext& c) {
     if (is_high_half(op.value_input)) return fail();
     if (c.reloc_type != 0 && c.reloc_type != R_MIPS_LO16) return fail();
+    // The word of an odd float register goes to FR1 first: finding it and
+    // the address both need T0.
+    const bool odd = is_low_half(op.value_input) && (fpr_number(op.value_input, c) & 1);
+    if (odd) {
+        odd_word(
+            fpr_number(op.value_input, c) & 31, false,
+            [&](const OddWord& w) {
+                w.in_register ? e_.fword_high_to_float(native::FReg::FR1, w.reg)
+                              : e_.fop1(FOp1::Mov, FWidth::F32, native::FReg::FR1, w.memory);
+            },
+            [](native::Emitter& e, const NOp& word) { e.fop1(FOp1::Mov, FWidth::F32, native::FReg::FR1, word); });
+    }
     NOp offset = NOp::imm(static_cast<int16_t>(c.imm16));
     if (c.reloc_type == R_MIPS_LO16) {
         load_relocated_address(Reg::T0, c);
@@ -498,6 +634,10 @@ void LiveOperations::store(const StoreOp& op, const InstructionContext& c) {
         offset = Reg::T0;
     }
     const NOp base = value(c.rs & 31);
+    if (odd) {
+        if (op.type != StoreOpType::SWC1 && op.type != StoreOpType::SW) return fail();
+        return e_.store_float(Bytes::B4, guest_address(base, offset, 0), native::FReg::FR1);
+    }
     if (const int f = cached_fpr(op.value_input, c); f >= 0) {
         const native::FReg source = native::float_cache_reg(f);
         if (op.type == StoreOpType::SWC1 || op.type == StoreOpType::SW) {
@@ -511,7 +651,7 @@ void LiveOperations::store(const StoreOp& op, const InstructionContext& c) {
     switch (op.type) {
         case StoreOpType::SD:
         case StoreOpType::SDC1:
-            return e_.store(Bytes::B8, guest_address(base, offset, 0), int_operand(op.value_input, c, Reg::R2), true);
+            return e_.store(Bytes::B8, guest_address(base, offset, 0), int_operand(op.value_input, c), true);
         case StoreOpType::SW:
         case StoreOpType::SWC1:
             return e_.store(Bytes::B4, guest_address(base, offset, 0), low_word_operand(op.value_input, c));
@@ -521,7 +661,7 @@ void LiveOperations::store(const StoreOp& op, const InstructionContext& c) {
             return e_.store(Bytes::B1, guest_address(base, offset, 3), low_word_operand(op.value_input, c));
         default: {
             e_.op2(Op2::Add, Width::W64, Reg::R0, base, offset);
-            e_.mov(Move::M64, Reg::R3, int_operand(op.value_input, c, Reg::R3));
+            e_.mov(Move::M64, Reg::R3, int_operand(op.value_input, c));
             return unaligned_store(op.type, Reg::R3);
         }
     }

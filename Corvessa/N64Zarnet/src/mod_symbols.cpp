@@ -165,6 +165,16 @@ bool parse_v1(std::span<const uint8_t> data, const std::unordered_map<uint32_t, 
                 std::printf("Function %zu in section %zu size is not a multiple of 4\n", j, section_index);
                 return false;
             }
+            // Its cartridge and guest addresses are its section's plus the
+            // offset: a function past its section's end (or one whose sum
+            // wraps 32 bits) would enter lookup entries at any guest address.
+            if (uint64_t(offset) + size > section.size || uint64_t(section.rom_addr) + offset + size > 0x100000000 ||
+                uint64_t(section.vram) + offset + size > 0x100000000) {
+                std::printf("Function %zu in section %zu (offset 0x%X, size 0x%X) does not lie inside its section "
+                            "(file offset 0x%X, address 0x%08X, size 0x%X)\n",
+                            j, section_index, offset, size, section.rom_addr, section.vram, section.size);
+                return false;
+            }
             const uint64_t function_index = context.functions.size();
             Function& func = context.functions.emplace_back();
             func.vram = section.vram + offset;

@@ -235,10 +235,11 @@ struct Emitter::Impl {
     // register takes the whole value: no dependency on what it held).
     void fstore(const FOperand& dst, const x86::Xmm& x, FWidth w) {
         if (dst.is_reg()) {
-            if (loose(dst.freg()) && w == FWidth::F32) {
+            // A whole-register copy carries no dependency on what the register held.
+            if (loose(dst.freg()) || w == FWidth::F64) {
                 a.movaps(xr(dst.freg()), x);
             } else {
-                w == FWidth::F32 ? a.movss(xr(dst.freg()), x) : a.movsd(xr(dst.freg()), x);
+                a.movss(xr(dst.freg()), x);
             }
         } else if (w == FWidth::F32) {
             a.movss(mem_of(dst.memory(), 4), x);
@@ -295,7 +296,10 @@ struct Emitter::Impl {
     }
 };
 
-Emitter::Emitter() : impl_(std::make_unique<Impl>(&error_)) {}
+Emitter::Emitter(size_t expected_bytes) : impl_(std::make_unique<Impl>(&error_)) {
+    // One reservation instead of the buffer growing (and being copied) step by step.
+    if (expected_bytes != 0) impl_->code.reserveBuffer(&impl_->code.textSection()->buffer(), expected_bytes);
+}
 Emitter::~Emitter() = default;
 
 void Emitter::enable_listing() {
@@ -647,6 +651,17 @@ void Emitter::op2(Op2 op, Width width, const Operand& dst, const Operand& a_, co
         }
         if (is_identity(op, b.value(), w32)) return write(a_);
     }
+    // 0 - b is a negation.
+    if (op == Op2::Sub && a_.kind() == Operand::Kind::Immediate && a_.value() == 0 &&
+        b.kind() != Operand::Kind::Immediate) {
+        const x86::Gp n = dst.kind() == Operand::Kind::Register ? im.gp(dst.reg()) : x86::Gp(x86::rax);
+        // (A 32-bit negation clears the upper half by itself.)
+        if (!Impl::is_reg(b, n)) im.load(n, b, w32);
+        a.neg(w32 ? n.r32() : n);
+        if (width == Width::S32) a.movsxd(n, n.r32());
+        if (n.id() == x86::rax.id()) im.store(dst, x86::rax, width == Width::W32 ? 32 : 64);
+        return;
+    }
     const x86::Gp acc = im.accumulator(dst, b);
     const x86::Gp t = w32 ? acc.r32() : acc;
     // The operation reads only the width's bits, so a value already in place needs no copy.
@@ -865,8 +880,17 @@ void Emitter::fop2(FOp2 op, FWidth width, const FOperand& dst, const FOperand& a
     // The scalar instructions keep everything above the width, so a register
     // destination that is also the first operand is worked in place.
     const bool in_place = dst.is_reg() && a_.is_reg() && dst.freg() == a_.freg();
-    const x86::Xmm work = in_place ? xr(dst.freg()) : x86::xmm15;
-    if (!in_place) im.fload(x86::xmm15, a_, width);
+    // A double, or a single in a loose register, may replace the whole
+    // destination register: the value is then built there (unless the second
+    // operand is that register).
+    const bool build_in_dst = !in_place && dst.is_reg() && !(b.is_reg() && b.freg() == dst.freg()) &&
+                              (!f32 || im.loose(dst.freg()));
+    if (build_in_dst) {
+        im.fload(xr(dst.freg()), a_, width);
+    } else if (!in_place) {
+        im.fload(x86::xmm15, a_, width);
+    }
+    const x86::Xmm work = in_place || build_in_dst ? xr(dst.freg()) : x86::xmm15;
     x86::Inst::Id id = x86::Inst::kIdNone;
     switch (op) {
         case FOp2::Add: id = f32 ? x86::Inst::kIdAddss : x86::Inst::kIdAddsd; break;
@@ -875,7 +899,7 @@ void Emitter::fop2(FOp2 op, FWidth width, const FOperand& dst, const FOperand& a
         case FOp2::Div: id = f32 ? x86::Inst::kIdDivss : x86::Inst::kIdDivsd; break;
     }
     im.a.emit(id, work, im.fsource(b, width));
-    if (!in_place) im.fstore(dst, x86::xmm15, width);
+    if (!in_place && !build_in_dst) im.fstore(dst, x86::xmm15, width);
 }
 
 void Emitter::fcmp_set(FCond cond, FWidth width, const Operand& dst, const FOperand& a_, const FOperand& b) {
@@ -891,9 +915,19 @@ void Emitter::fcmp_set(FCond cond, FWidth width, const Operand& dst, const FOper
         a.setnp(x86::cl);
         a.and_(x86::al, x86::cl);
     } else {
-        im.fload(x86::xmm15, b, width);
-        a.emit(ucomi, x86::xmm15, im.fsource(a_, width));
+        // Compared in place when the second operand is in a register.
+        x86::Xmm lhs = x86::xmm15;
+        if (b.is_reg()) {
+            lhs = xr(b.freg());
+        } else {
+            im.fload(x86::xmm15, b, width);
+        }
+        a.emit(ucomi, lhs, im.fsource(a_, width));
         cond == FCond::Lt ? a.seta(x86::al) : a.setae(x86::al);
+    }
+    if (dst.kind() == Operand::Kind::Register) {
+        a.movzx(im.gp(dst.reg()).r32(), x86::al);
+        return;
     }
     a.movzx(x86::eax, x86::al);
     im.store(dst, x86::rax, 64);
@@ -902,13 +936,18 @@ void Emitter::fcmp_set(FCond cond, FWidth width, const Operand& dst, const FOper
 void Emitter::fmov_from_int(FWidth width, FReg dst, const Operand& src) {
     auto& im = *impl_;
     if (width == FWidth::F32) {
-        im.load32(x86::rax, src);
-        if (im.loose(dst)) {
-            im.a.movd(xr(dst), x86::eax);
+        const x86::Xmm to = im.loose(dst) ? xr(dst) : x86::xmm15;
+        if (src.kind() == Operand::Kind::Register) {
+            im.a.movd(to, im.gp(src.reg()).r32());
+        } else if (src.is_memory()) {
+            im.a.movd(to, im.mem_of(src, 4));
         } else {
-            im.a.movd(x86::xmm15, x86::eax);
-            im.a.movss(xr(dst), x86::xmm15);
+            im.load32(x86::rax, src);
+            im.a.movd(to, x86::eax);
         }
+        if (!im.loose(dst)) im.a.movss(xr(dst), x86::xmm15);
+    } else if (src.kind() == Operand::Kind::Register) {
+        im.a.movq(xr(dst), im.gp(src.reg()));
     } else {
         im.load64(x86::rax, src);
         im.a.movq(xr(dst), x86::rax);
@@ -917,13 +956,14 @@ void Emitter::fmov_from_int(FWidth width, FReg dst, const Operand& src) {
 
 void Emitter::fmov_to_int(Move kind, const Operand& dst, FReg src) {
     auto& im = *impl_;
+    const x86::Gp t = dst.kind() == Operand::Kind::Register ? im.gp(dst.reg()) : x86::Gp(x86::rax);
     if (kind == Move::M64) {
-        im.a.movq(x86::rax, xr(src));
+        im.a.movq(t, xr(src));
     } else {
-        im.a.movd(x86::eax, xr(src));
-        if (kind == Move::S32) im.a.movsxd(x86::rax, x86::eax);
+        im.a.movd(t.r32(), xr(src));
+        if (kind == Move::S32) im.a.movsxd(t, t.r32());
     }
-    im.store(dst, x86::rax, 64);
+    if (t.id() == x86::rax.id()) im.store(dst, x86::rax, 64);
 }
 
 void Emitter::store_float(Bytes size, const Operand& dst, FReg src, bool swap_words) {
@@ -937,6 +977,52 @@ void Emitter::store_float(Bytes size, const Operand& dst, FReg src, bool swap_wo
     if (swap_words) im.a.rol(x86::rax, 32);
     im.store(dst, x86::rax, 64);
 }
+
+void Emitter::fmov_from_int_pair(FReg dst, const Operand& low, const Operand& high) {
+    auto& im = *impl_;
+    const auto word = [&](const x86::Xmm& to, const Operand& src) {
+        if (src.kind() == Operand::Kind::Register) {
+            im.a.movd(to, im.gp(src.reg()).r32());
+        } else if (src.is_memory()) {
+            im.a.movd(to, im.mem_of(src, 4));
+        } else {
+            im.load32(x86::rax, src);
+            im.a.movd(to, x86::eax);
+        }
+    };
+    word(xr(dst), low);
+    word(x86::xmm15, high);
+    im.a.punpckldq(xr(dst), x86::xmm15);
+}
+
+void Emitter::fword_high_from_int(FReg dst, const Operand& src) {
+    auto& im = *impl_;
+    if (src.kind() == Operand::Kind::Register) {
+        im.a.movd(x86::xmm15, im.gp(src.reg()).r32());
+    } else if (src.is_memory()) {
+        im.a.movd(x86::xmm15, im.mem_of(src, 4));
+    } else {
+        im.load32(x86::rax, src);
+        im.a.movd(x86::xmm15, x86::eax);
+    }
+    im.a.punpckldq(xr(dst), x86::xmm15);
+}
+
+void Emitter::fword_high_from_float(FReg dst, const FOperand& src) {
+    auto& im = *impl_;
+    im.fload(x86::xmm15, src, FWidth::F32);
+    im.a.punpckldq(xr(dst), x86::xmm15);
+}
+
+void Emitter::fword_high_to_int(const Operand& dst, FReg src) {
+    auto& im = *impl_;
+    const x86::Gp t = dst.kind() == Operand::Kind::Register ? im.gp(dst.reg()) : x86::Gp(x86::rax);
+    im.a.movq(t, xr(src));
+    im.a.sar(t, 32);
+    if (t.id() == x86::rax.id()) im.store(dst, x86::rax, 64);
+}
+
+void Emitter::fword_high_to_float(FReg dst, FReg src) { impl_->a.pshufd(xr(dst), xr(src), 0x55); }
 
 void Emitter::fconv(FWidth to, const FOperand& dst, const FOperand& src) {
     auto& im = *impl_;
@@ -1015,8 +1101,10 @@ std::unique_ptr<CodeBlock> Emitter::generate() {
     }
     const size_t size = code.codeSize();
     const size_t mapped = round_up(size == 0 ? 1 : size, kPage);
-    // Populated at once: the code is written right away, and one call costs less than a fault per page.
-    void* mem = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    const size_t exec_size = im.slots.empty() ? mapped : data_offset;
+    // The block's address is taken first (relocation needs it); nothing is
+    // accessible there yet.
+    void* mem = mmap(nullptr, mapped, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (mem == MAP_FAILED) {
         im.fail("could not map memory for the code");
         return nullptr;
@@ -1028,13 +1116,20 @@ std::unique_ptr<CodeBlock> Emitter::generate() {
 
     code.relocateToBase(reinterpret_cast<uint64_t>(mem));
     if (!failed() && code.codeSize() != size) im.fail("the code changed size while it was placed");
-    if (!failed()) code.copyFlattenedData(mem, mapped, asmjit::CopySectionFlags::kPadSectionBuffer);
     if (failed()) return nullptr;
-
-    const size_t exec_size = im.slots.empty() ? mapped : data_offset;
-    if (mprotect(mem, exec_size, PROT_READ | PROT_EXEC) != 0) {
-        im.fail("could not make the code executable");
-        return nullptr;
+    if (!place_through_file(mem, mapped, exec_size)) {
+        // Without a memory file: writable pages, made executable afterwards.
+        if (mmap(mem, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED | MAP_POPULATE, -1, 0) !=
+            mem) {
+            im.fail("could not map memory for the code");
+            return nullptr;
+        }
+        code.copyFlattenedData(mem, mapped, asmjit::CopySectionFlags::kPadSectionBuffer);
+        if (failed()) return nullptr;
+        if (mprotect(mem, exec_size, PROT_READ | PROT_EXEC) != 0) {
+            im.fail("could not make the code executable");
+            return nullptr;
+        }
     }
     block->slots_ = im.slots.empty() ? nullptr : reinterpret_cast<const void**>(block->base_ + data_offset);
     block->slot_count_ = im.slots.size();
@@ -1043,6 +1138,41 @@ std::unique_ptr<CodeBlock> Emitter::generate() {
         if (code.isLabelBound(id)) block->label_offsets_[id] = code.labelOffsetFromBase(id);
     }
     return block;
+}
+
+// The code goes into a memory file that is mapped executable and never
+// writable; only the slot page is a writable view of the file. Unlike writing
+// anonymous pages and protecting them afterwards, nothing already mapped
+// changes, so no processor's address cache needs flushing. False when the
+// file cannot be had (the caller then places the code the other way).
+bool Emitter::place_through_file(void* at, size_t mapped, size_t exec_size) {
+    auto& code = impl_->code;
+    const int fd = memfd_create("n64zarnet-code", MFD_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = ftruncate(fd, off_t(mapped)) == 0;
+    std::vector<uint8_t> flat;
+    const uint8_t* bytes = nullptr;
+    size_t count = 0;
+    if (ok && code.sectionCount() == 1) {
+        bytes = code.textSection()->buffer().data();
+        count = code.textSection()->buffer().size();
+    } else if (ok) {
+        flat.resize(mapped);
+        code.copyFlattenedData(flat.data(), mapped, asmjit::CopySectionFlags::kPadSectionBuffer);
+        bytes = flat.data();
+        count = flat.size();
+    }
+    for (size_t done = 0; ok && done < count;) {
+        const ssize_t n = pwrite(fd, bytes + done, count - done, off_t(done));
+        if (n <= 0) ok = false;
+        done += n > 0 ? size_t(n) : 0;
+    }
+    uint8_t* base = static_cast<uint8_t*>(at);
+    ok = ok && mmap(base, exec_size, PROT_READ | PROT_EXEC, MAP_SHARED | MAP_FIXED, fd, 0) == base;
+    ok = ok && (exec_size == mapped || mmap(base + exec_size, mapped - exec_size, PROT_READ | PROT_WRITE,
+                                            MAP_SHARED | MAP_FIXED, fd, off_t(exec_size)) == base + exec_size);
+    close(fd);
+    return ok;
 }
 
 // ---- code block ----------------------------------------------------------------

@@ -171,6 +171,10 @@ TEST(CGenerator, ControlTexts) {
     gen.emit_cop1_cs_write(0);
     EXPECT_EQ(take(), "cop0_status_write(ctx, ctx->r4);ctx->r2 = cop0_status_read(ctx);\n"
                       "ctx->r2 = get_cop1_cs();\nset_cop1_cs((gpr)0);\n");
+    // Reads into register 0 are dropped: the text could not assign to it.
+    gen.emit_cop0_status_read(0);
+    gen.emit_cop1_cs_read(0);
+    EXPECT_EQ(take(), "\n\n");
     ctx.add_dependency("*");
     ctx.add_import_symbol("imported_func", 0);
     ctx.add_event_symbol("an_event");

@@ -114,7 +114,7 @@ protected:
         zarnet_context native, reference;
         zarnet_init_context(&native);
         for (int r = 1; r < 32; ++r) zarnet_gpr_slots(&native)[r] = 0x1111111111111111ull * uint64_t(r % 15);
-        for (int f = 0; f < 32; ++f) zarnet_fpr_slots(&native)[f].u64 = 0x3FF0000000000000ull + uint64_t(f);
+        for (int f = 0; f < 32; ++f) zarnet_fpr_slots(&native)[f].u64 = 0x3FF0000000000000ull + (uint64_t(f) << 44) + uint64_t(f);
         for (int i = 0; i < 4; ++i) zarnet_gpr_slots(&native)[4 + i] = args[i];
         native.r29 = zarnet_sext32(kStack);
         zarnet_set_fr_mode(&native, fr);
@@ -213,6 +213,20 @@ TEST_F(CTextExecution, FloatingPoint) {
     run("f_float", {7, 2, 0, kData64});
     run("f_float", {-3ull, 5, 0, kData64});
     run("f_float", {1, 0, 0, kData64});  // division by zero, truncation of infinity
+}
+
+TEST_F(CTextExecution, DelaySlotsThatChangeTheComparedRegister) {
+    run("f_delay_slot_writes", {3, 9, 0, 0});
+    run("f_delay_slot_writes", {0, 1, 4, 0});
+}
+
+TEST_F(CTextExecution, FloatMovesAndADoubleLoop) {
+    run("f_float_moves", {0xC0490FDB, 1, 0, 0});
+    run("f_float_moves", {0x7FC00001, 5, 0, 0});
+    run("f_double_loop", {3, 6, 0, kData64}, true);
+    run("f_double_loop", {-40ull, 1, 0, kData64});
+    run("f_double_words", {0, 0x40080000, 3, 0x3F800000});
+    run("f_double_words", {0, 0x40080000, 3, 0x3F800000}, true);
 }
 
 }  // namespace

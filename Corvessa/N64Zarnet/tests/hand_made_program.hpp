@@ -2,7 +2,8 @@
 // of the native backend: arithmetic, multiply/divide with the console's edge
 // cases, loads and stores (including the unaligned forms), delay slots and
 // likely branches, calls, jump tables (one dispatching inside a loop) and
-// float operations, and reads of $zero in forms the C text once got wrong. Each lands in
+// float operations (moves, negation and a double loop among them), and reads
+// of $zero in forms the C text once got wrong. Each lands in
 // one section at kCode; `address` maps a function's name to its address.
 #pragma once
 
@@ -413,6 +414,89 @@ inline HandMadeProgram build_hand_made_program() {
         a.lwc1(26, 8, a3);
         a.jr(ra);
         a.nop();
+    });
+    // Float moves, negation and absolute value, read back as words, in a loop
+    // so that the values sit in cache registers.
+    p.add("f_float_moves", [](Asm& a) {
+        a.or_(t0, a1, zero);
+        a.label("loop");
+        a.mtc1(a0, 2);
+        a.mov_s(4, 2);
+        a.neg_s(6, 4);
+        a.abs_s(8, 6);
+        a.mfc1(v0, 6);
+        a.mfc1(v1, 8);
+        a.addiu(t0, t0, -1);
+        a.bgtz(t0, "loop");
+        a.addu(a0, a0, v1);  // delay slot: new bits for the next round
+        a.jr(ra);
+        a.nop();
+    });
+    // Delay slots that change what their branch compares (the branch sees the
+    // old value), beside an empty slot and a likely branch whose slot repeats
+    // the instruction after it.
+    p.add("f_delay_slot_writes", [](Asm& a) {
+        a.or_(v0, zero, zero);
+        a.or_(t0, zero, zero);
+        a.label("loop");
+        a.addu(v0, v0, t0);
+        a.bne(t0, a0, "loop");
+        a.addiu(t0, t0, 1);
+        a.or_(t1, zero, zero);
+        a.label("second");
+        a.addiu(t1, t1, 2);
+        a.slt(t2, t1, a1);
+        a.bne(t2, zero, "second");
+        a.nop();
+        a.beql(a2, zero, "out");
+        a.addiu(v1, v1, 5);
+        a.addiu(v1, v1, 5);
+        a.label("out");
+        a.jr(ra);
+        a.nop();
+    });
+    // Doubles built from word pairs and read back by words, as code for FR
+    // clear does: f3 is f2's upper word then, its own register with FR set.
+    p.add("f_double_words", [](Asm& a) {
+        a.or_(t0, a2, zero);
+        a.label("loop");
+        a.mtc1(a0, 2);
+        a.mtc1(a3, 8);  // between the two words
+        a.mtc1(a1, 3);
+        a.add_d(4, 2, 2);
+        a.add_d(6, 4, 2);
+        a.mfc1(v0, 5);
+        a.mfc1(v1, 7);
+        a.addiu(a0, a0, 1);
+        a.addiu(t0, t0, -1);
+        a.bgtz(t0, "loop");
+        a.nop();
+        a.jr(ra);
+        a.nop();
+    });
+    // A double-precision loop that keeps the previous value with mov.d.
+    p.add("f_double_loop", [](Asm& a) {
+        a.mtc1(a0, 0);
+        a.cvt_d_w(2, 0);
+        a.lui(t1, 0x3FE8);  // 0.75
+        a.dsll32(t1, t1, 0);
+        a.dmtc1(t1, 4);
+        a.dmtc1(zero, 6);
+        a.or_(t0, a1, zero);
+        a.label("loop");
+        a.mov_d(8, 2);
+        a.mul_d(2, 2, 4);
+        a.add_d(6, 6, 8);
+        a.sub_d(10, 8, 2);
+        a.addiu(t0, t0, -1);
+        a.bgtz(t0, "loop");
+        a.mov_d(12, 6);  // delay slot
+        a.sdc1(12, 0, a3);
+        a.sdc1(10, 8, a3);
+        a.neg_d(14, 12);
+        a.dmfc1(v0, 14);
+        a.jr(ra);
+        a.mfc1(v1, 8);
     });
     return p;
 }

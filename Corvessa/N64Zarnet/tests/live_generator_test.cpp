@@ -27,6 +27,7 @@
 #include "velmoor/guest_memory.hpp"
 #include "child_process.hpp"
 #include "guest_context_test.hpp"
+#include "three_way_support.hpp"
 
 namespace {
 
@@ -388,6 +389,57 @@ TEST_F(LiveGeneratorTest, RuntimeServicesReachTheirEntries) {
     EXPECT_NE(result.err.find("syscall at 0x80005678"), std::string::npos) << result.err;
 }
 
+// A status write that sets FR moves the odd registers: word moves before and
+// after it land in different places, in a loop so that the slot below is cached.
+TEST_F(LiveGeneratorTest, OddRegisterWordsFollowAnFrChangeByACallOut) {
+    inputs_.cop0_status_write = [](zarnet_context* ctx, gpr value) {
+        ctx->status_reg = uint32_t(value);
+        zarnet_set_fr_mode(ctx, (value & ZARNET_STATUS_FR) != 0);
+    };
+    const UnaryOp& mtc1 = unary_ops.at(InstrId::mtc1);
+    const UnaryOp& mfc1 = unary_ops.at(InstrId::mfc1);
+    const BinaryOp& add_d = binary_ops.at(InstrId::add_d);
+    InstructionContext to_f1, f2_twice;
+    to_f1.fs = 1;
+    to_f1.rt = a0;
+    f2_twice.fd = 2, f2_twice.fs = 2, f2_twice.ft = 2;
+    LiveGenerator g(1, inputs_);
+    g.emit_function_start("modes", 0);
+    g.emit_label("loop");
+    g.process_unary_op(mtc1, to_f1);     // f1 = a0
+    g.process_binary_op(add_d, f2_twice);  // uses f0..f2 as doubles: they are cached
+    InstructionContext from_f1 = to_f1;
+    from_f1.rt = v0;
+    g.process_unary_op(mfc1, from_f1);  // v0 = f1
+    g.emit_cop0_status_write(a1);
+    InstructionContext f0_twice;
+    f0_twice.fd = 0, f0_twice.fs = 0, f0_twice.ft = 0;
+    g.process_binary_op(add_d, f0_twice);
+    g.process_binary_op(bin(InstrId::addiu), ic(t0, t0, -1));
+    g.emit_branch_condition(conditional_branch_ops.at(InstrId::bgtz), ic(0, t0, 0));
+    g.emit_goto("loop");
+    g.emit_branch_close();
+    g.emit_return(context_, 0);
+    g.emit_function_end();
+    LiveGeneratorOutput out = g.finish();
+    ASSERT_TRUE(out.good);
+
+    // Round 1 with FR clear: f1 is the upper word of f0; the status write sets FR.
+    // Round 2 with FR set: f1 is its own slot's low word.
+    zarnet_set_fr_mode(&ctx_, false);
+    ctx_.r4 = 0x40000000;  // f0 becomes 2.0
+    ctx_.r5 = ZARNET_STATUS_FR;
+    ctx_.r8 = 2;
+    ctx_.f0.u64 = 0;
+    ctx_.f1.u64 = 0x1111111122222222ull;
+    ctx_.f2.u64 = 0x3FF0000000000000ull;
+    run(out, 0);
+    EXPECT_EQ(ctx_.f0.u64, 0x4020000000000000ull);  // 2.0 from the first word, doubled in each round
+    EXPECT_EQ(ctx_.f1.u64, 0x1111111140000000ull);  // written once FR was set
+    EXPECT_EQ(ctx_.r2, 0x40000000u);
+    EXPECT_EQ(ctx_.f2.u64, 0x4010000000000000ull);  // 1.0 doubled twice
+}
+
 TEST_F(LiveGeneratorTest, ShimPassesItsFixedValue) {
     ShimFunction shim(&FakeRuntime::shim_target, 0xABCDEF0123ull);
     ASSERT_NE(shim.func, nullptr);
@@ -399,14 +451,8 @@ TEST_F(LiveGeneratorTest, ShimPassesItsFixedValue) {
 // ---- translated functions against the reference interpreter and the C form -----------------
 
 constexpr uint32_t kData = 0x80004000;
-constexpr size_t kMemory = 2 << 20;
 
 using Unit = HandMadeProgram;
-
-struct State {
-    zarnet_context ctx;
-    std::vector<uint8_t> memory;
-};
 
 State initial_state(const Unit& unit, std::array<uint64_t, 4> args, uint64_t seed, bool fr = false) {
     State s;
@@ -420,50 +466,12 @@ State initial_state(const Unit& unit, std::array<uint64_t, 4> args, uint64_t see
     }
     zarnet_init_context(&s.ctx);
     for (int r = 1; r < 32; ++r) zarnet_gpr_slots(&s.ctx)[r] = 0x1111111111111111ull * uint64_t(r % 15) + seed;
-    for (int f = 0; f < 32; ++f) zarnet_fpr_slots(&s.ctx)[f].u64 = 0x3FF0000000000000ull + uint64_t(f);
+    for (int f = 0; f < 32; ++f) zarnet_fpr_slots(&s.ctx)[f].u64 = 0x3FF0000000000000ull + (uint64_t(f) << 44) + uint64_t(f);
     for (int i = 0; i < 4; ++i) zarnet_gpr_slots(&s.ctx)[4 + i] = args[i];
     s.ctx.r28 = zarnet_sext32(kData);
     s.ctx.r29 = zarnet_sext32(0x80008000u);
     zarnet_set_fr_mode(&s.ctx, fr);
     return s;
-}
-
-// Every register and every byte of guest memory must agree.
-void expect_same(const State& got, const State& want, const std::string& what) {
-    for (int r = 0; r < 32; ++r) {
-        EXPECT_EQ(zarnet_gpr_slots(const_cast<zarnet_context*>(&got.ctx))[r],
-                  zarnet_gpr_slots(const_cast<zarnet_context*>(&want.ctx))[r])
-            << what << ": r" << r;
-    }
-    for (int f = 0; f < 32; ++f) {
-        EXPECT_EQ(zarnet_fpr_slots(const_cast<zarnet_context*>(&got.ctx))[f].u64,
-                  zarnet_fpr_slots(const_cast<zarnet_context*>(&want.ctx))[f].u64)
-            << what << ": f" << f;
-    }
-    size_t differences = 0;
-    for (size_t i = 0; i < kMemory && differences < 8; ++i) {
-        if (got.memory[i] != want.memory[i]) {
-            ADD_FAILURE() << what << ": memory at 0x" << std::hex << (0x80000000 + i) << ": " << int(got.memory[i])
-                          << " vs " << int(want.memory[i]);
-            ++differences;
-        }
-    }
-}
-
-LiveGeneratorOutput translate(const Unit& unit, LiveGeneratorInputs inputs) {
-    PseudoConfig config(true);
-    LiveGenerator g(unit.b.ctx.functions.size(), inputs);
-    g.enable_listing();
-    std::ostringstream text;
-    for (size_t i = 0; i < unit.b.ctx.functions.size(); ++i) {
-        if (!recompile_function_custom(g, unit.b.ctx, i, text, {}, false)) {
-            ADD_FAILURE() << "translation failed for " << unit.b.ctx.functions[i].name;
-            return {};
-        }
-    }
-    LiveGeneratorOutput out = g.finish();
-    EXPECT_TRUE(out.good) << g.listing();
-    return out;
 }
 
 TEST_F(LiveGeneratorTest, TranslatedFunctionsAgreeWithTheReferenceInterpreter) {
@@ -502,20 +510,32 @@ TEST_F(LiveGeneratorTest, TranslatedFunctionsAgreeWithTheReferenceInterpreter) {
         {"f_float", {7, 2, 0, zarnet_sext32(kData)}},
         {"f_float", {uint64_t(-3), 5, 0, zarnet_sext32(kData)}},
         {"f_float", {1, 0, 0, zarnet_sext32(kData)}},
+        {"f_delay_slot_writes", {3, 9, 0, 0}},
+        {"f_delay_slot_writes", {0, 1, 4, 0}},
+        {"f_double_words", {0, 0x40080000, 3, 0x3F800000}},
+        {"f_float_moves", {0xC0490FDB, 1, 0, 0}},
+        {"f_float_moves", {0x7FC00001, 5, 0, 0}},
+        {"f_float_moves", {0x80000000, 3, 0, 0}},
+        {"f_double_loop", {3, 6, 0, zarnet_sext32(kData)}},
+        {"f_double_loop", {-40ull, 1, 0, zarnet_sext32(kData)}},
     };
     for (const auto& [name, args] : runs) {
         const size_t index = unit.b.ctx.functions_at_vram.at(unit.address.at(name)).front();
-        // Odd singles follow the FR = 1 layout, the one the reference interpreter models.
-        State native = initial_state(unit, args, 0, name == "f_float_loop");
-        State reference = native;
-        out.functions[index](native.memory.data(), &native.ctx);
-        {
-            PseudoConfig config(true);
-            Interpreter interpreter(unit.b.ctx, reference.memory.data());
-            interpreter.call(unit.address.at(name), reference.ctx);
+        // The float functions run with FR clear and set.
+        const bool floats = name.rfind("f_float", 0) == 0 || name.rfind("f_double", 0) == 0;
+        for (bool fr : {false, true}) {
+            if (fr && !floats) continue;
+            State native = initial_state(unit, args, 0, fr);
+            State reference = native;
+            out.functions[index](native.memory.data(), &native.ctx);
+            {
+                PseudoConfig config(true);
+                Interpreter interpreter(unit.b.ctx, reference.memory.data());
+                interpreter.call(unit.address.at(name), reference.ctx);
+            }
+            expect_same(native, reference, fmt::format("{} with a0..a3 = {:x} {:x} {:x} {:x}, FR {}", name, args[0],
+                                                       args[1], args[2], args[3], int(fr)));
         }
-        expect_same(native, reference, fmt::format("{} with a0..a3 = {:x} {:x} {:x} {:x}", name, args[0], args[1],
-                                                   args[2], args[3]));
     }
 }
 
@@ -611,43 +631,6 @@ private:
     }
 
     std::mt19937 rng_;
-};
-
-// Compiles C text into a shared object (with the flags of the translated game
-// code) and hands out its functions.
-class CompiledText {
-public:
-    explicit CompiledText(const std::string& text) {
-        char dir_template[] = "/tmp/n64zarnet_live_XXXXXX";
-        if (!mkdtemp(dir_template)) {
-            error_ = "no temporary folder";
-            return;
-        }
-        dir_ = dir_template;
-        std::ofstream(dir_ + "/functions.cpp") << text;
-        const std::string command = std::string(N64ZARNET_TEST_CXX) + " -std=c++20 -O1 -fno-strict-aliasing -fwrapv -ffp-contract=off -w -fPIC -shared -I" +
-                                    N64ZARNET_VELMOOR_INCLUDE + " -I" + N64ZARNET_TEST_DIR + "/ctext " + dir_ +
-                                    "/functions.cpp -o " + dir_ + "/functions.so 2> " + dir_ + "/compile.log";
-        if (std::system(command.c_str()) != 0) {
-            std::ifstream log(dir_ + "/compile.log");
-            error_ = "compiling the C text failed:\n" + std::string(std::istreambuf_iterator<char>(log), {});
-            return;
-        }
-        handle_ = dlopen((dir_ + "/functions.so").c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!handle_) error_ = dlerror();
-    }
-    ~CompiledText() {
-        if (handle_) dlclose(handle_);
-        if (!dir_.empty()) std::filesystem::remove_all(dir_);
-    }
-    const std::string& error() const { return error_; }
-    TranslatedFunc* function(const std::string& name) const {
-        return handle_ ? reinterpret_cast<TranslatedFunc*>(dlsym(handle_, name.c_str())) : nullptr;
-    }
-
-private:
-    std::string dir_, error_;
-    void* handle_ = nullptr;
 };
 
 TEST_F(LiveGeneratorTest, RandomStraightLineCodeAgreesAcrossInterpreterCTextAndNative) {

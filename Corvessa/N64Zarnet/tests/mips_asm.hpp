@@ -122,6 +122,16 @@ public:
     void cvt_d_s(int fd, int fs) { fop(16, 33, fd, fs); }
     void trunc_w_s(int fd, int fs) { fop(16, 13, fd, fs); }
     void c_lt_s(int fs, int ft) { fop(16, 60, 0, fs, ft); }
+    void sub_d(int fd, int fs, int ft) { fop(17, 1, fd, fs, ft); }
+    void abs_s(int fd, int fs) { fop(16, 5, fd, fs); }
+    void mov_s(int fd, int fs) { fop(16, 6, fd, fs); }
+    void mov_d(int fd, int fs) { fop(17, 6, fd, fs); }
+    void neg_d(int fd, int fs) { fop(17, 7, fd, fs); }
+    void cvt_d_w(int fd, int fs) { fop(20, 33, fd, fs); }
+    // c.cond.fmt with condition 0..15 (f, un, eq, ueq, olt, ult, ole, ule, sf, ngle, seq, ngl, lt, nge, le, ngt)
+    void c_cond(int fmt, int cond, int fs, int ft) { fop(fmt, 48 + cond, 0, fs, ft); }
+    void dmtc1(int rt, int fs) { word(0x44A00000 | uint32_t(rt) << 16 | uint32_t(fs) << 11); }
+    void dmfc1(int rt, int fs) { word(0x44200000 | uint32_t(rt) << 16 | uint32_t(fs) << 11); }
 
     // Branches and jumps to labels (resolved by finish()).
     void beq(int rs, int rt, const std::string& l) { branch(0x04 << 26, rs, rt, l); }
@@ -136,6 +146,8 @@ public:
     void bgezal(int rs, const std::string& l) { branch(0x01 << 26, rs, 17, l); }
     void bc1t(const std::string& l) { branch(0x45010000u, 0, 0, l); }
     void bc1f(const std::string& l) { branch(0x45000000u, 0, 0, l); }
+    void bc1fl(const std::string& l) { branch(0x45020000u, 0, 0, l); }
+    void bc1tl(const std::string& l) { branch(0x45030000u, 0, 0, l); }
     void b(const std::string& l) { beq(0, 0, l); }
     void j(const std::string& l) { fixups_.push_back({words_.size(), l, true}); word(0x08000000); }
     // A data word holding a label's address (jump-table entries).

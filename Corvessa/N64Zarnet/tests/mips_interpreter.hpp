@@ -4,7 +4,10 @@
 // architecture's delay slots. Calls follow the translated-code convention: a
 // call runs the callee to its `jr $ra` and comes back; ra is not written.
 // hi, lo and the FP condition flag are local to each call, as in translated
-// functions. Only the instructions the execution tests use are implemented.
+// functions. Only the instructions the execution tests use are implemented;
+// every floating-point form of the operation tables is among them. ctc1 sets
+// the host's rounding mode, which the float arithmetic then follows.
+#include <cfenv>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -92,6 +95,53 @@ private:
     }
     static uint64_t sext32(uint32_t v) { return uint64_t(int64_t(int32_t(v))); }
     static fpr& f(zarnet_context& c, int r) { return zarnet_fpr_slots(&c)[r]; }
+
+    // The word view of FPR n: an odd register lives where the FR-mode pointer says.
+    static uint32_t& word(zarnet_context& c, int n) { return n & 1 ? c.f_odd[(n - 1) * 2] : f(c, n).u32l; }
+
+    // The control register's rounding-mode field is the host's rounding mode.
+    static int rounding_mode() {
+        switch (std::fegetround()) {
+            case FE_TOWARDZERO: return 1;
+            case FE_UPWARD: return 2;
+            case FE_DOWNWARD: return 3;
+            default: return 0;
+        }
+    }
+    static void set_rounding_mode(uint32_t field) {
+        static const int modes[4] = {FE_TONEAREST, FE_TOWARDZERO, FE_UPWARD, FE_DOWNWARD};
+        std::fesetround(modes[field & 3]);
+    }
+    // cvt.w and cvt.l: the current rounding mode into 64 bits; NaN and values
+    // outside the 64-bit range give its most negative value (so a word of 0).
+    static int64_t in_mode(double v) {
+        if (!(v >= -9223372036854775808.0 && v < 9223372036854775808.0)) return INT64_MIN;
+        return int64_t(std::nearbyint(v));
+    }
+    // Toward zero into a word; NaN and out of range give 0x80000000.
+    static uint32_t truncated(double v) {
+        if (!(v >= -2147483648.0 && v < 2147483648.0)) return 0x80000000u;
+        return uint32_t(int32_t(v));
+    }
+
+    // c.cond.fmt as the operation tables define each condition: no condition
+    // holds on an unordered pair, and f, un, sf and ngle never hold.
+    bool compare(const N64Zarnet::mips::Instruction& in, zarnet_context& c, Frame& frame) {
+        const uint32_t w = in.getRaw();
+        const uint32_t format = (w >> 21) & 31, funct = w & 63;
+        if ((w >> 26) != 17 || (format != 16 && format != 17) || funct < 48) return false;
+        const int fs = in.GetO32_fs(), ft = in.GetO32_ft();
+        const double a = format == 16 ? double(f(c, fs).fl) : f(c, fs).d;
+        const double b = format == 16 ? double(f(c, ft).fl) : f(c, ft).d;
+        // The low three bits of the condition: f/un, eq/ueq, olt/ult, ole/ule (and their signalling twins).
+        switch ((funct - 48) & 7) {
+            case 2: case 3: frame.c1cs = a == b; break;
+            case 4: case 5: frame.c1cs = a < b; break;
+            case 6: case 7: frame.c1cs = a <= b; break;
+            default: frame.c1cs = false; break;
+        }
+        return true;
+    }
 
     void delay(uint32_t pc, zarnet_context& c, Frame& frame) {
         const N64Zarnet::mips::Instruction in(fetch(pc + 4), pc + 4);
@@ -253,25 +303,56 @@ private:
             case I::sd: zarnet_mem::write_u64(rdram_, addr, rt); break;
             case I::swl: swl(addr, uint32_t(rt)); break;
             case I::swr: swr(addr, uint32_t(rt)); break;
-            // Floating point: odd singles as in the FR = 1 layout.
-            case I::mtc1: f(c, fs).u32l = uint32_t(rt); break;
-            case I::mfc1: set(c, rt_n, sext32(f(c, fs).u32l)); break;
-            case I::lwc1: f(c, ft).u32l = zarnet_mem::read_u32(rdram_, addr); break;
-            case I::swc1: zarnet_mem::write_u32(rdram_, addr, f(c, ft).u32l); break;
+            // Floating point, as the operation tables describe each form: word
+            // views of odd registers go through the FR-mode pointer, single and
+            // double views use the register's own slot.
+            case I::mtc1: word(c, fs) = uint32_t(rt); break;
+            case I::mfc1: set(c, rt_n, sext32(word(c, fs))); break;
+            case I::dmtc1: f(c, fs).u64 = rt; break;
+            case I::dmfc1: set(c, rt_n, f(c, fs).u64); break;
+            case I::cfc1: set(c, rt_n, uint64_t(rounding_mode())); break;
+            case I::ctc1: set_rounding_mode(uint32_t(rt)); break;
+            case I::lwc1: word(c, ft) = zarnet_mem::read_u32(rdram_, addr); break;
+            case I::swc1: zarnet_mem::write_u32(rdram_, addr, word(c, ft)); break;
             case I::ldc1: f(c, ft).u64 = zarnet_mem::read_u64(rdram_, addr); break;
             case I::sdc1: zarnet_mem::write_u64(rdram_, addr, f(c, ft).u64); break;
-            case I::add_s: f(c, fd).fl = f(c, fs).fl + f(c, ft).fl; break;
-            case I::mul_s: f(c, fd).fl = f(c, fs).fl * f(c, ft).fl; break;
-            case I::add_d: f(c, fd).d = f(c, fs).d + f(c, ft).d; break;
-            case I::div_s: f(c, fd).fl = f(c, fs).fl / f(c, ft).fl; break;
-            case I::mul_d: f(c, fd).d = f(c, fs).d * f(c, ft).d; break;
+            // A single result changes the slot's low word alone.
+            case I::mov_s: f(c, fd).u32l = f(c, fs).u32l; break;
+            case I::mov_d: f(c, fd).u64 = f(c, fs).u64; break;
+            case I::neg_s: f(c, fd).u32l = f(c, fs).u32l ^ 0x80000000u; break;
+            case I::neg_d: f(c, fd).u64 = f(c, fs).u64 ^ 0x8000000000000000ull; break;
+            case I::abs_s: f(c, fd).u32l = f(c, fs).u32l & 0x7FFFFFFFu; break;
+            case I::abs_d: f(c, fd).u64 = f(c, fs).u64 & 0x7FFFFFFFFFFFFFFFull; break;
+            case I::sqrt_s: f(c, fd).fl = std::sqrt(f(c, fs).fl); break;
             case I::sqrt_d: f(c, fd).d = std::sqrt(f(c, fs).d); break;
-            case I::neg_s: f(c, fd).fl = -f(c, fs).fl; break;
-            case I::cvt_s_w: f(c, fd).fl = float(int32_t(f(c, fs).u32l)); break;
+            case I::add_s: f(c, fd).fl = f(c, fs).fl + f(c, ft).fl; break;
+            case I::sub_s: f(c, fd).fl = f(c, fs).fl - f(c, ft).fl; break;
+            case I::mul_s: f(c, fd).fl = f(c, fs).fl * f(c, ft).fl; break;
+            case I::div_s: f(c, fd).fl = f(c, fs).fl / f(c, ft).fl; break;
+            case I::add_d: f(c, fd).d = f(c, fs).d + f(c, ft).d; break;
+            case I::sub_d: f(c, fd).d = f(c, fs).d - f(c, ft).d; break;
+            case I::mul_d: f(c, fd).d = f(c, fs).d * f(c, ft).d; break;
+            case I::div_d: f(c, fd).d = f(c, fs).d / f(c, ft).d; break;
+            case I::cvt_s_w: f(c, fd).fl = float(int32_t(word(c, fs))); break;
+            case I::cvt_d_w: f(c, fd).d = double(int32_t(word(c, fs))); break;
+            case I::cvt_s_l: f(c, fd).fl = float(int64_t(f(c, fs).u64)); break;
+            case I::cvt_d_l: f(c, fd).d = double(int64_t(f(c, fs).u64)); break;
             case I::cvt_d_s: f(c, fd).d = double(f(c, fs).fl); break;
-            case I::trunc_w_s: f(c, fd).u32l = uint32_t(zarnet_arith::trunc_w_s(f(c, fs).fl)); break;
-            case I::c_lt_s: frame.c1cs = f(c, fs).fl < f(c, ft).fl; break;
+            case I::cvt_s_d: f(c, fd).fl = float(f(c, fs).d); break;
+            case I::cvt_w_s: word(c, fd) = uint32_t(in_mode(f(c, fs).fl)); break;
+            case I::cvt_w_d: word(c, fd) = uint32_t(in_mode(f(c, fs).d)); break;
+            case I::cvt_l_s: f(c, fd).u64 = uint64_t(in_mode(f(c, fs).fl)); break;
+            case I::cvt_l_d: f(c, fd).u64 = uint64_t(in_mode(f(c, fs).d)); break;
+            case I::trunc_w_s: word(c, fd) = truncated(f(c, fs).fl); break;
+            case I::trunc_w_d: word(c, fd) = truncated(f(c, fs).d); break;
+            case I::round_w_s: word(c, fd) = uint32_t(std::lround(f(c, fs).fl)); break;
+            case I::round_w_d: word(c, fd) = uint32_t(std::lround(f(c, fs).d)); break;
+            case I::ceil_w_s: word(c, fd) = truncated(std::ceil(f(c, fs).fl)); break;
+            case I::ceil_w_d: word(c, fd) = truncated(std::ceil(f(c, fs).d)); break;
+            case I::floor_w_s: word(c, fd) = truncated(std::floor(f(c, fs).fl)); break;
+            case I::floor_w_d: word(c, fd) = truncated(std::floor(f(c, fs).d)); break;
             default:
+                if (compare(in, c, frame)) break;
                 throw std::runtime_error("instruction not modelled: " + std::string(in.getOpcodeName()));
         }
     }

@@ -192,7 +192,8 @@ TEST(ModSymbols, ReadsSectionsFunctionsRelocationsAndWords) {
     s1.flags = 3;
     s1.rom = 0x30;
     s1.vram = 0x80500000;
-    s1.funcs = {{0x4, 4}};
+    s1.size = 0x8;
+    s1.funcs = {{0x4, 4}};  // ends where its section ends
     file.sections = {s0, s1};
 
     std::vector<uint8_t> binary(0x40);
@@ -252,6 +253,7 @@ TEST(ModSymbols, CorruptBodiesPrintTheirMessage) {
     auto one_section = [](SymFile& f, uint32_t flags) {
         SymFile::Section s;
         s.flags = flags;
+        s.size = 0x10;
         f.sections.push_back(s);
     };
     const Case cases[] = {
@@ -286,6 +288,38 @@ TEST(ModSymbols, CorruptBodiesPrintTheirMessage) {
              f.sections[0].funcs = {{0, 4}, {4, 6}};
          },
          "Function 1 in section 0 size is not a multiple of 4\n"},
+        // A function lies inside its section, so its addresses are the
+        // section's plus at most the section's size.
+        {"function past its section's end",
+         [&](SymFile& f) {
+             one_section(f, 0);
+             f.sections[0].funcs = {{0, 4}, {8, 0xC}};  // 8 + 0xC = 0x14 > 0x10
+         },
+         "Function 1 in section 0 (offset 0x8, size 0xC) does not lie inside its section (file offset 0x0, "
+         "address 0x80000000, size 0x10)\n"},
+        {"function starting past its section's end",
+         [&](SymFile& f) {
+             one_section(f, 0);
+             f.sections[0].funcs = {{0xFFFFFFF0, 0}};  // vram 0x80000000 + offset wraps to 0x7FFFFFF0
+         },
+         "Function 0 in section 0 (offset 0xFFFFFFF0, size 0x0) does not lie inside its section (file offset 0x0, "
+         "address 0x80000000, size 0x10)\n"},
+        {"guest addresses wrapping 32 bits",
+         [&](SymFile& f) {
+             one_section(f, 0);
+             f.sections[0].vram = 0xFFFFFFF8;
+             f.sections[0].funcs = {{0x4, 0x8}};  // 0xFFFFFFF8 + 0xC passes 2^32
+         },
+         "Function 0 in section 0 (offset 0x4, size 0x8) does not lie inside its section (file offset 0x0, "
+         "address 0xFFFFFFF8, size 0x10)\n"},
+        {"file offsets wrapping 32 bits",
+         [&](SymFile& f) {
+             one_section(f, 0);
+             f.sections[0].rom = 0xFFFFFFFC;
+             f.sections[0].funcs = {{0x4, 0x4}};  // file offset 0xFFFFFFFC + 4 wraps to 0
+         },
+         "Function 0 in section 0 (offset 0x4, size 0x4) does not lie inside its section (file offset "
+         "0xFFFFFFFC, address 0x80000000, size 0x10)\n"},
         {"local section out of range",
          [&](SymFile& f) {
              one_section(f, 0);
@@ -404,6 +438,8 @@ TEST(ModSymbols, HugeClaimsAreRefusedWithoutAllocating) {
 
     SymFile big_function;
     SymFile::Section s;
+    s.vram = 0;
+    s.size = 0xFFFFFFFC;
     s.funcs = {{0, 0xFFFFFFFC}};
     big_function.sections = {s};
     EXPECT_EQ(parse(big_function).result, ModSymbolsError::FunctionOutOfBounds);

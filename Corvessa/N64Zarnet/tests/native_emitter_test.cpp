@@ -269,7 +269,7 @@ TEST_F(NativeEmitterTest, ScratchUseOrCallsOverLiveCachedValuesFailTheBlock) {
 // Word products, doublewords stored with their halves exchanged, and words
 // moved between integer and float registers (a loose float register takes a
 // single's whole register, a merging one keeps its upper bytes).
-TEST_F(NativeEmitterTest, WordProductsSwappedStoresAndFloatWordMoves) {
+TEST_F(NativeEmitterTest, WordProductsSwappedStoresAndFloatWordMovesOfEitherHalf) {
     auto products = build([](Emitter& e) {
         e.mul32(true, greg(3), greg(4), greg(1), greg(2));
         e.mov(Move::M64, Reg::C1, greg(1));
@@ -319,6 +319,32 @@ TEST_F(NativeEmitterTest, WordProductsSwappedStoresAndFloatWordMoves) {
     EXPECT_EQ(r(6), 0x01234567C0000000ull);
     EXPECT_EQ(f(2).u64, 0xAAAAAAAABF800000ull);  // four bytes stored
     EXPECT_EQ(f(3).u64, 0xC000000001234567ull);
+
+    // The second word of a register: the odd half of a double with FR clear.
+    auto high_words = build([](Emitter& e) {
+        e.fop1(FOp1::Mov, FWidth::F64, FReg::FC2, freg(0));
+        e.fop1(FOp1::Mov, FWidth::F64, FReg::FC3, freg(1));
+        e.fword_high_to_int(greg(1), FReg::FC2);
+        e.fword_high_to_int(Reg::C4, FReg::FC3);
+        e.mov(Move::M64, greg(2), Reg::C4);
+        e.fword_high_to_float(FReg::FR1, FReg::FC3);
+        e.store_float(Bytes::B4, freg(4), FReg::FR1);
+        e.fword_high_from_int(FReg::FC2, greg(3));
+        e.fword_high_from_float(FReg::FC3, freg(5));
+        e.fop1(FOp1::Mov, FWidth::F64, freg(2), FReg::FC2);
+        e.fop1(FOp1::Mov, FWidth::F64, freg(3), FReg::FC3);
+    });
+    f(0).u64 = 0x8765432112345678ull;
+    f(1).u64 = 0x7FF0000100000002ull;
+    f(4).u64 = 0xAAAAAAAAAAAAAAAAull;
+    f(5).u64 = 0xBBBBBBBB3F800000ull;
+    r(3) = 0x55555555C0000000ull;
+    run(high_words);
+    EXPECT_EQ(r(1), 0xFFFFFFFF87654321ull) << high_words.listing;
+    EXPECT_EQ(r(2), 0x000000007FF00001ull);
+    EXPECT_EQ(f(4).u64, 0xAAAAAAAA7FF00001ull);
+    EXPECT_EQ(f(2).u64, 0xC000000012345678ull);  // low word kept, upper from the integer's low word
+    EXPECT_EQ(f(3).u64, 0x3F80000000000002ull);  // upper from the float operand's low 4 bytes
 }
 
 TEST_F(NativeEmitterTest, DirectCallsBindToEntriesDefinedLater) {

@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <limits>
-#include <optional>
 #include <stdexcept>
 #include <system_error>
 
+#include "zarnet/config_files.hpp"
 #include "zarnet/files.hpp"
 #include "zarnet/paths.hpp"
 #include "zarnet/version.hpp"
@@ -37,18 +36,6 @@ std::size_t value_index_for(ConfigOptionType type) {
     case ConfigOptionType::None: break;
     }
     return 0;
-}
-
-std::optional<json> read_json_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return std::nullopt;
-    }
-    json doc = json::parse(in, nullptr, false);
-    if (doc.is_discarded()) {
-        return std::nullopt;
-    }
-    return doc;
 }
 
 // Generic conversion of a stored JSON value by option type; none when the
@@ -616,22 +603,19 @@ bool Config::load_config(const std::function<bool(json&)>& validator) {
                      get_id().c_str());
         return false;
     }
-    std::optional<json> doc = read_json_file(path);
-    if (!doc) {
-        doc = read_json_file(path_with_suffix(path, ".bak"));
-    }
-    if (!doc) {
+    json doc;
+    if (!read_json_file_with_backup(path, doc)) {
         if (!is_mod_config()) {
             save_config();
         }
         return false;
     }
-    if (validator && !validator(*doc)) {
+    if (validator && !validator(doc)) {
         return false;
     }
-    const json* storage = &*doc;
+    const json* storage = &doc;
     if (is_mod_config()) {
-        storage = doc->is_object() && doc->contains("storage") ? &(*doc)["storage"] : nullptr;
+        storage = doc.is_object() && doc.contains("storage") ? &doc["storage"] : nullptr;
     }
     const json null_value;
     auto stored_value = [&](const std::string& id) -> const json& {

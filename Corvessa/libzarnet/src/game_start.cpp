@@ -1,5 +1,6 @@
 // zarnet::start, the game-start thread and the ordered shutdown. See
 // zarnet/start.hpp.
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -29,6 +30,17 @@ std::string g_game_mode;
 void forget_current_game() {
     std::lock_guard lock(g_current_mutex);
     g_current_game.reset();
+}
+
+std::atomic<void (*)()> g_quit_begun{nullptr};
+
+// velmoor::quit()'s hook: the port's quit_begun first, so a thread blocked
+// on the user (a file dialog) is released before shutdown waits for it.
+void quit_begun() {
+    if (auto hook = g_quit_begun.load()) {
+        hook();
+    }
+    forget_current_game();
 }
 
 std::atomic<void (*)()> g_thread_create_callback{nullptr};
@@ -214,7 +226,8 @@ int start(const RuntimeCallbacks& callbacks, const StartHooks& hooks) {
     velmoor::events::set_callbacks(callbacks.events);
     velmoor::set_audio_callbacks(callbacks.audio);
     velmoor::input::set_callbacks(callbacks.input);
-    velmoor::set_quit_hook(forget_current_game);
+    g_quit_begun.store(hooks.quit_begun);
+    velmoor::set_quit_hook(quit_begun);
 
     Runtime rt;
     rt.callbacks = callbacks;

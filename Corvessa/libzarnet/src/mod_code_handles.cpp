@@ -1,8 +1,13 @@
 // The two forms of a mod's code: a native library translated ahead of time,
 // and MIPS code translated while mods load. Also a mod's own native libraries.
 #include <dlfcn.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <span>
 #include <sstream>
@@ -19,11 +24,52 @@ namespace zarnet::mods {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// Copies `from` into a new private folder (mode 0700, so nobody else can
+// swap the copy before it is opened) under a name never used before in this
+// process. Returns the copy's path, or empty with `reason` set.
+fs::path private_copy(const fs::path& from, std::string& reason) {
+    static std::atomic<std::uint64_t> next_copy{0};
+    std::error_code ec;
+    const fs::path temp = fs::temp_directory_path(ec);
+    if (ec) {
+        reason = "no folder for temporary files: " + ec.message();
+        return {};
+    }
+    std::string folder_template =
+        (temp / fmt::format("zarnet-library-{}-{}-XXXXXX", getpid(), next_copy.fetch_add(1))).string();
+    if (mkdtemp(folder_template.data()) == nullptr) {
+        reason = fmt::format("could not make a private folder in {}: {}", temp.string(), std::strerror(errno));
+        return {};
+    }
+    const fs::path folder = folder_template;
+    const fs::path copy = folder / from.filename();
+    fs::copy_file(from, copy, ec);
+    if (ec) {
+        reason = "could not copy it: " + ec.message();
+        fs::remove_all(folder, ec);
+        return {};
+    }
+    return copy;
+}
+
+} // namespace
+
 DynamicLibrary::DynamicLibrary(const fs::path& path) {
-    handle = dlopen(path.c_str(), RTLD_LOCAL | RTLD_NOW);
+    std::string reason;
+    const fs::path copy = private_copy(path, reason);
+    if (copy.empty()) {
+        std::fprintf(stderr, "[mods] Could not open %s: %s\n", path.c_str(), reason.c_str());
+        return;
+    }
+    handle = dlopen(copy.c_str(), RTLD_LOCAL | RTLD_NOW);
+    const char* failure = handle == nullptr ? dlerror() : nullptr;
+    reason = failure != nullptr ? failure : "unknown reason";
+    std::error_code ec;
+    fs::remove_all(copy.parent_path(), ec);
     if (handle == nullptr) {
-        const char* reason = dlerror();
-        std::fprintf(stderr, "[mods] Could not open %s: %s\n", path.c_str(), reason ? reason : "unknown reason");
+        std::fprintf(stderr, "[mods] Could not open %s: %s\n", path.c_str(), reason.c_str());
         return;
     }
     if (const void* version = lookup("zarnet_api_version")) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <system_error>
 
+#include "velmoor/game_status.hpp"
 #include "zarnet/paths.hpp"
 
 namespace zarnet::mods {
@@ -97,8 +98,11 @@ void register_embedded_mod(const std::string& mod_id, std::span<const std::uint8
 void register_deprecated_mod(const std::string& mod_id, DeprecationStatus status, const Version& version) {
     with_context([&](ModContext& c) { c.register_deprecated_mod(mod_id, status, version); });
 }
-void close_mods() {
-    with_context([](ModContext& c) { c.close_mods(); });
+bool close_mods() {
+    // Once a game has started its mods may be running: nothing is closed
+    // (as a file drop is ignored then).
+    if (velmoor::is_game_started()) return false;
+    return with_context([](ModContext& c) { return c.close_mods(); });
 }
 
 void enable_mod(const std::string& mod_id, bool enabled) {

@@ -21,6 +21,18 @@ const std::unordered_map<std::string, ConfigOptionType> config_option_map = {
 
 namespace {
 
+// The parser's own message with its line and column ("parse error at line 1,
+// column 20: syntax error ..."), without the library's id prefix and without
+// the echo of the bytes last read (the file's own, maybe not even UTF-8).
+std::string parse_error_text(const json::parse_error& error) {
+    std::string text = error.what();
+    if (text.starts_with("[json.exception.")) {
+        if (const std::size_t end = text.find("] "); end != std::string::npos) text.erase(0, end + 2);
+    }
+    if (const std::size_t echo = text.find("; last read:"); echo != std::string::npos) text.erase(echo);
+    return text;
+}
+
 // --- Key readers of the manifest ----------------------------------------------
 
 // A string or boolean key: absent and required → 15, absent → the default,
@@ -325,9 +337,14 @@ std::vector<ConfigValueVariant> parse_config_option_dependency_matches(const jso
 ModOpenError parse_manifest(ModManifest& manifest, const std::vector<char>& manifest_data, std::string& error_param,
                             config::Config* config) {
     try {
-        const json document = json::parse(manifest_data.begin(), manifest_data.end(), nullptr,
-                                          /*allow_exceptions=*/false, /*ignore_comments=*/false);
-        if (document.is_discarded()) return ModOpenError::FailedToParseManifest;
+        json document;
+        try {
+            document = json::parse(manifest_data.begin(), manifest_data.end(), nullptr, /*allow_exceptions=*/true,
+                                   /*ignore_comments=*/false);
+        } catch (const json::parse_error& e) {
+            error_param = parse_error_text(e);
+            return ModOpenError::FailedToParseManifest;
+        }
         if (!document.is_object()) return ModOpenError::InvalidManifestSchema;
 
         std::string game_id;

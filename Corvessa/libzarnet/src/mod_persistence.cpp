@@ -2,11 +2,11 @@
 // thread that writes both kinds of file.
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
+#include "zarnet/config_files.hpp"
 #include "zarnet/files.hpp"
 #include "zarnet/mods.hpp"
 
@@ -23,17 +23,6 @@ std::string dump_document(const json& document) {
     return document.dump(4, ' ', false, json::error_handler_t::replace);
 }
 
-bool read_json_file(const fs::path& path, json& out) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return false;
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad()) return false;
-    json parsed = json::parse(text, nullptr, false);
-    if (parsed.is_discarded()) return false;
-    out = std::move(parsed);
-    return true;
-}
-
 } // namespace
 
 // --- The mod list file ------------------------------------------------------------
@@ -41,7 +30,7 @@ bool read_json_file(const fs::path& path, json& out) {
 bool parse_mods_config(const fs::path& path, std::string& latest_game_mode, std::unordered_set<std::string>& enabled,
                        std::vector<std::string>& order) {
     json document;
-    if (!read_json_file(path, document) && !read_json_file(path_with_suffix(path, ".bak"), document)) {
+    if (!read_json_file_with_backup(path, document)) {
         return false;
     }
     enabled.clear();
@@ -84,6 +73,8 @@ bool save_mods_config(const fs::path& path, const std::string& latest_game_mode,
 void ModContext::set_mods_config_path(const fs::path& path) {
     std::lock_guard lock(mod_ops_mutex);
     mods_config_path = path;
+    // A list held for the previous file is not this file's.
+    held_mod_list.reset();
 }
 
 void ModContext::set_mod_config_directory(const fs::path& path) {
@@ -93,17 +84,27 @@ void ModContext::set_mod_config_directory(const fs::path& path) {
 
 void ModContext::load_mods_config() {
     std::string latest;
+    std::optional<HeldModList> held;
+    fs::path path;
     {
         std::lock_guard lock(mod_ops_mutex);
         latest = latest_game_mode_id;
+        held = std::move(held_mod_list);
+        held_mod_list.reset();
+        path = mods_config_path;
     }
     std::unordered_set<std::string> enabled;
     std::vector<std::string> order;
-    if (!mods_config_path.empty()) {
-        parse_mods_config(mods_config_path, latest, enabled, order);
+    if (held) {
+        // Newer than the file, whose write may still be pending.
+        enabled = std::move(held->enabled);
+        order = std::move(held->order);
+    } else if (!path.empty()) {
+        parse_mods_config(path, latest, enabled, order);
     }
 
     std::vector<std::size_t> ids_to_enable;
+    bool deferred = false;
     {
         std::lock_guard lock(mod_ops_mutex);
         latest_game_mode_id = latest;
@@ -131,6 +132,12 @@ void ModContext::load_mods_config() {
     for (std::size_t i : ids_to_enable) {
         enable_mod(opened_mods[i].manifest.mod_id, true, false);
     }
+    {
+        std::lock_guard lock(mod_ops_mutex);
+        mod_list_settled = true;
+        deferred = std::exchange(mod_list_save_deferred, false);
+    }
+    if (deferred) ask_mod_list_save(ModConfigQueueSave{}); // asked for while the list was unsettled
 }
 
 void ModContext::set_latest_game_mode_id(const std::string& game_mode_id) {
@@ -138,7 +145,7 @@ void ModContext::set_latest_game_mode_id(const std::string& game_mode_id) {
         std::lock_guard lock(mod_ops_mutex);
         latest_game_mode_id = game_mode_id;
     }
-    enqueue(ModConfigSetLatestGamemode{});
+    ask_mod_list_save(ModConfigSetLatestGamemode{});
 }
 
 std::string ModContext::get_latest_game_mode_id() const {
@@ -189,6 +196,14 @@ config::ConfigValueVariant ModContext::get_mod_config_value(const std::string& m
 // --- The saver --------------------------------------------------------------------
 
 void ModContext::enqueue(ModConfigQueueVariant message) { mod_configuration_queue.enqueue(std::move(message)); }
+
+void ModContext::ask_mod_list_save(ModConfigQueueVariant message) {
+    {
+        std::lock_guard lock(mod_ops_mutex);
+        ++mod_list_saves_asked;
+    }
+    enqueue(std::move(message));
+}
 
 void ModContext::stop_saver() {
     std::lock_guard lock(saver_state_mutex);
@@ -269,16 +284,34 @@ void ModContext::dirty_mod_configuration_thread_process() {
             std::unordered_set<std::string> enabled;
             std::vector<std::string> order;
             fs::path list_path;
+            bool deferred = false;
+            std::uint64_t asked = 0;
             {
+                // Never the emptied or half-filled state of a closed or
+                // rescanning context: the list held at the close, or nothing
+                // until the list is read again.
                 std::lock_guard ops(mod_ops_mutex);
                 list_path = mods_config_path;
                 latest = latest_game_mode_id;
-                enabled = enabled_mods;
-                order.reserve(mod_order.size());
-                for (std::size_t index : mod_order) order.push_back(opened_mods[index].manifest.mod_id);
+                asked = mod_list_saves_asked;
+                if (mod_list_settled) {
+                    enabled = enabled_mods;
+                    order.reserve(mod_order.size());
+                    for (std::size_t index : mod_order) order.push_back(opened_mods[index].manifest.mod_id);
+                } else if (held_mod_list) {
+                    enabled = held_mod_list->enabled;
+                    order = held_mod_list->order;
+                } else {
+                    mod_list_save_deferred = true;
+                    deferred = true;
+                }
             }
-            if (list_path.empty() || write_file(list_path, mods_config_text(latest, enabled, order))) {
+            if (deferred) {
                 write_mod_list = false;
+            } else if (list_path.empty() || write_file(list_path, mods_config_text(latest, enabled, order))) {
+                write_mod_list = false;
+                std::lock_guard ops(mod_ops_mutex);
+                mod_list_saves_written = std::max(mod_list_saves_written, asked);
             }
         }
         if (end) return;

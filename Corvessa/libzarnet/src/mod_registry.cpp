@@ -59,7 +59,7 @@ Version ModContext::get_mod_deprecation_version(const std::string& mod_id) const
 // --- Discovery --------------------------------------------------------------------
 
 std::vector<ModOpenErrorDetails> ModContext::scan_mod_folder(const fs::path& folder) {
-    close_mods();
+    if (!close_mods()) return {};
     std::vector<ModOpenErrorDetails> errors;
 
     std::vector<fs::directory_entry> entries;
@@ -112,8 +112,20 @@ std::vector<ModOpenErrorDetails> ModContext::scan_mod_folder(const fs::path& fol
     return errors;
 }
 
-void ModContext::close_mods() {
+bool ModContext::close_mods() {
+    if (mods_loaded()) return false;
     std::lock_guard lock(mod_ops_mutex);
+    // A list whose file is behind (its save still waits for the quiet
+    // period, or failed) stays until load_mods_config takes it back; otherwise
+    // the file holds it.
+    if (mod_list_settled && mod_list_saves_asked != mod_list_saves_written) {
+        HeldModList held;
+        held.enabled = enabled_mods;
+        held.order.reserve(mod_order.size());
+        for (std::size_t index : mod_order) held.order.push_back(opened_mods[index].manifest.mod_id);
+        held_mod_list = std::move(held);
+    }
+    mod_list_settled = false;
     mod_ids.clear();
     mod_filenames.clear();
     opened_mods.clear();
@@ -122,6 +134,7 @@ void ModContext::close_mods() {
     seen_mod_ids.clear();
     enabled_mods.clear();
     auto_enabled_mods.clear();
+    return true;
 }
 
 std::size_t ModContext::num_opened_mods() const { return opened_mods.size(); }
@@ -316,7 +329,7 @@ void ModContext::enable_mod(const std::string& mod_id, bool enabled, bool trigge
         }
     }
     if (trigger_save) {
-        enqueue(ModConfigQueueSave{});
+        ask_mod_list_save(ModConfigQueueSave{});
     }
 }
 
@@ -367,7 +380,7 @@ void ModContext::set_mod_index(const std::string& mod_game_id, const std::string
             }
         }
     }
-    enqueue(ModConfigQueueSave{});
+    ask_mod_list_save(ModConfigQueueSave{});
 }
 
 std::size_t ModContext::get_mod_order_index(const std::string& mod_id) const {

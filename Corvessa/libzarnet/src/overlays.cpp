@@ -32,6 +32,9 @@ struct LoadedSection {
 };
 
 struct State {
+    // The registered entries (a copy, so cartridge offsets can be filled in
+    // once the image names them); `sections` points into it.
+    std::vector<SectionTableEntry> entries;
     const SectionTableEntry* sections = nullptr;
     size_t count = 0;
     std::vector<int32_t> addresses;
@@ -129,14 +132,17 @@ void register_overlays(const SectionTableEntry* sections, size_t num_sections) {
                      num_sections);
         num_sections = 0;
     }
-    st.sections = sections;
     st.count = sections != nullptr ? num_sections : 0;
+    st.entries.assign(sections, sections + st.count);
+    st.sections = st.entries.data();
     st.addresses.resize(st.count);
     for (size_t i = 0; i < st.count; ++i) {
-        const SectionTableEntry& s = sections[i];
+        const SectionTableEntry& s = st.entries[i];
         auto index = static_cast<uint16_t>(i);
         st.addresses[i] = static_cast<int32_t>(s.ram_addr);
-        st.vrom_to_section.emplace(s.rom_addr, index);
+        if (s.rom_addr != 0) {
+            st.vrom_to_section.emplace(s.rom_addr, index);
+        }
         if (s.name != nullptr && std::strcmp(s.name, front_end_section) == 0) {
             st.front_end = index;
         } else if (s.name != nullptr && std::strcmp(s.name, front_end_companion) == 0) {
@@ -144,6 +150,34 @@ void register_overlays(const SectionTableEntry* sections, size_t num_sections) {
         }
     }
     section_addresses = st.count != 0 ? st.addresses.data() : nullptr;
+}
+
+bool set_section_rom(uint16_t index, uint32_t rom) {
+    std::lock_guard lock(g_mutex);
+    State& st = g_state;
+    if (index >= st.count) {
+        std::fprintf(stderr, "[overlays] no section %u to give a cartridge offset\n", unsigned{index});
+        return false;
+    }
+    SectionTableEntry& s = st.entries[index];
+    if (rom != 0) {
+        auto other = st.vrom_to_section.find(rom);
+        if (other != st.vrom_to_section.end() && other->second != index) {
+            std::fprintf(stderr, "[overlays] section %s cannot start at ROM 0x%08X: section %s starts there\n",
+                         s.name != nullptr ? s.name : "?", rom,
+                         st.entries[other->second].name != nullptr ? st.entries[other->second].name : "?");
+            return false;
+        }
+    }
+    auto old = st.vrom_to_section.find(s.rom_addr);
+    if (old != st.vrom_to_section.end() && old->second == index) {
+        st.vrom_to_section.erase(old);
+    }
+    s.rom_addr = rom;
+    if (rom != 0) {
+        st.vrom_to_section[rom] = index;
+    }
+    return true;
 }
 
 bool load_section_at(uint16_t index, uint32_t vram) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include "saves_state.hpp"
 #include "velmoor/error_handling.hpp"
 #include "velmoor/host_thread.hpp"
+#include "zarnet/config_files.hpp"
 #include "zarnet/files.hpp"
 #include "zarnet/paths.hpp"
 #include "zarnet/save_backups.hpp"
@@ -98,6 +100,8 @@ bool write_image_file(const fs::path& path, std::span<const std::uint8_t> bytes)
 // file) would otherwise be written over as soon as the game formats its empty
 // image: move it and its backup copy aside first. False when something could
 // not be moved, in which case nothing may be written over it.
+std::atomic<detail::RenameCall> rename_call{nullptr};
+
 bool set_aside_unreadable(const fs::path& file) {
     bool all_moved = true;
     for (const fs::path& candidate : {file, path_with_suffix(file, ".bak")}) {
@@ -105,11 +109,12 @@ bool set_aside_unreadable(const fs::path& file) {
         if (!fs::exists(fs::symlink_status(candidate, ec))) {
             continue;
         }
-        fs::path aside = path_with_suffix(candidate, ".damaged");
-        for (int n = 2; fs::exists(fs::symlink_status(aside, ec)); ++n) {
-            aside = path_with_suffix(candidate, (".damaged-" + std::to_string(n)).c_str());
+        const fs::path aside = free_damaged_path(candidate);
+        if (detail::RenameCall call = rename_call.load()) {
+            call(candidate, aside, ec);
+        } else {
+            fs::rename(candidate, aside, ec);
         }
-        fs::rename(candidate, aside, ec);
         if (ec) {
             std::fprintf(stderr, "[saves] %s cannot be read or moved aside (%s); it will not be written over\n",
                          candidate.c_str(), ec.message().c_str());
@@ -246,6 +251,8 @@ std::size_t pak_written(std::uint32_t offset, std::span<const std::uint8_t> byte
 std::size_t read_pak(std::uint32_t offset, std::span<std::uint8_t> out) {
     return read_image(state().pak, offset, out);
 }
+
+void detail::set_rename_call(RenameCall call) { rename_call.store(call); }
 
 std::optional<std::vector<std::uint8_t>> read_image_file(const fs::path& path, std::size_t size) {
     for (const fs::path& candidate : {path, path_with_suffix(path, ".bak")}) {

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -263,17 +264,112 @@ TEST_F(ConfigTest, DamagedFileFallsBackToTheBackupAndMissingFilesWriteDefaults) 
     EXPECT_EQ(config.get_option_value("volume"), ConfigValueVariant(20.0));
 }
 
+TEST_F(ConfigTest, DamagedFileIsSetAsideSoTheNextSaveKeepsTheGoodBackup) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> damage;
+        const char* problem;  // part of the reported reason
+    };
+    const std::vector<Case> cases = {
+        {"truncated", [](const fs::path& p) { write_file(p, "{\"volume\": 3"); }, "syntax error"},
+        {"empty", [](const fs::path& p) { write_file(p, ""); }, "the file is empty"},
+        {"binary", [](const fs::path& p) { write_file(p, std::string("\0\x01\xff", 3)); }, "parse error at line 1"},
+        {"a folder", [](const fs::path& p) { fs::create_directories(p / "inner"); }, "not a regular file"},
+    };
+    const fs::path file = dir / "sound.json";
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        Config config("Sound", "sound", false);
+        config.add_percent_number_option("volume", "Volume", "", 50);
+        write_file(dir / "sound.json.bak", R"({"volume": 20})");
+        k.damage(file);
+
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(config.load_config());
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(config.get_option_value("volume"), ConfigValueVariant(20.0));
+        // One line naming the file, the reason and where it went.
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_NE(err.find(file.string() + " cannot be loaded ("), std::string::npos) << err;
+        EXPECT_NE(err.find(k.problem), std::string::npos) << err;
+        EXPECT_NE(err.find("kept as " + file.string() + ".damaged\n"), std::string::npos) << err;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(file)));
+        EXPECT_TRUE(fs::exists(fs::symlink_status(dir / "sound.json.damaged")));
+
+        config.set_option_value("volume", 40.0);
+        ASSERT_TRUE(config.save_config());
+        EXPECT_EQ(json::parse(slurp(dir / "sound.json.bak")), json::parse(R"({"volume": 20})"));
+        EXPECT_EQ(json::parse(slurp(file)), json::parse(R"({"volume": 40})"));
+    }
+    // The damaged content itself is kept byte for byte.
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    write_file(dir / "sound.json", "{\"volume\": 3");
+    Config config("Sound", "sound", false);
+    config.add_percent_number_option("volume", "Volume", "", 50);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(config.load_config());  // no backup: defaults
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(slurp(dir / "sound.json.damaged"), "{\"volume\": 3");
+}
+
+TEST_F(ConfigTest, BothFilesDamagedGiveDefaultsAndBothAreKeptUnderFreeNames) {
+    Config config("General", "general", false);
+    config.add_bool_option("rumble", "Rumble", "", true);
+    write_file(dir / "general.json", "{\"rumble\": fal");
+    write_file(dir / "general.json.bak", "");
+    write_file(dir / "general.json.damaged", "from an earlier start");
+    write_file(dir / "general.json.damaged-2", "and another");
+
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(config.load_config());
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;
+    EXPECT_NE(err.find("kept as " + (dir / "general.json.damaged-3").string()), std::string::npos) << err;
+    EXPECT_NE(err.find("kept as " + (dir / "general.json.bak.damaged").string()), std::string::npos) << err;
+
+    // Defaults, written to a fresh file; every damaged copy is still there.
+    EXPECT_EQ(config.get_option_value("rumble"), ConfigValueVariant(true));
+    EXPECT_EQ(json::parse(slurp(dir / "general.json")), json::parse(R"({"rumble": true})"));
+    EXPECT_FALSE(fs::exists(dir / "general.json.bak"));
+    EXPECT_EQ(slurp(dir / "general.json.damaged"), "from an earlier start");
+    EXPECT_EQ(slurp(dir / "general.json.damaged-2"), "and another");
+    EXPECT_EQ(slurp(dir / "general.json.damaged-3"), "{\"rumble\": fal");
+    EXPECT_EQ(slurp(dir / "general.json.bak.damaged"), "");
+}
+
 TEST_F(ConfigTest, FailedWriteIsReportedAndStillRunsTheSaveCallback) {
     Config config("Sound", "sound", false);
     config.add_bool_option("mute", "Mute", "", false);
     int saves = 0;
     config.save_callback = [&] { ++saves; };
-    fs::create_directories(dir / "sound.json.temp"); // the temporary file cannot be opened
+    // The file is a link into a folder that does not exist: no temporary
+    // file can be made beside the file it leads to.
+    fs::create_symlink(dir / "gone" / "sound.json", dir / "sound.json");
     testing::internal::CaptureStderr();
     EXPECT_FALSE(config.save_config());
     EXPECT_NE(testing::internal::GetCapturedStderr().find("[config] Failed to write"), std::string::npos);
     EXPECT_EQ(saves, 1);
     EXPECT_FALSE(fs::exists(dir / "sound.json"));
+}
+
+TEST_F(ConfigTest, AConfigurationFileThatIsALinkStaysOneAndTheLinkedFileIsSaved) {
+    Config config("Sound", "sound", false);
+    config.add_percent_number_option("volume", "Volume", "", 50);
+    fs::create_directories(dir / "dotfiles");
+    write_file(dir / "dotfiles" / "sound.json", R"({"volume": 40})");
+    fs::create_symlink(dir / "dotfiles" / "sound.json", dir / "sound.json");
+    write_file(dir / "victim", "victim");
+    fs::create_symlink(dir / "victim", dir / "dotfiles" / "sound.json.temp");
+    ASSERT_TRUE(config.load_config());
+    config.set_option_value("volume", 60.0);
+    ASSERT_TRUE(config.save_config());
+    EXPECT_TRUE(fs::is_symlink(dir / "sound.json"));
+    EXPECT_EQ(json::parse(slurp(dir / "dotfiles" / "sound.json")), json::parse(R"({"volume": 60})"));
+    EXPECT_EQ(json::parse(slurp(dir / "sound.json.bak")), json::parse(R"({"volume": 40})"));
+    EXPECT_EQ(slurp(dir / "victim"), "victim");
 }
 
 TEST_F(ConfigTest, ModConfigurationHasItsOwnFolderAndShape) {

@@ -2,8 +2,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "zarnet/files.hpp"
 
@@ -76,6 +79,108 @@ TEST_F(SafeWriteTest, FailuresAreReportedNotHidden) {
     }
     EXPECT_FALSE(zarnet::finalize_output_file_with_backup(file));
     EXPECT_EQ(slurp(file), "one");
+}
+
+// Every name in the folder that holds ".temp" and is not a link placed there.
+std::string temporary_files(const fs::path& dir) {
+    std::string found;
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+        if (entry.path().filename().string().find(".temp") != std::string::npos && !entry.is_symlink()) {
+            found += entry.path().filename().string() + " ";
+        }
+    }
+    return found;
+}
+
+// The writes of both forms must not be sent elsewhere by a link placed at a
+// temporary file's name, and a file that is a link stays one while the file
+// it leads to gets the new content.
+TEST_F(SafeWriteTest, WritesReachTheLinkedFileAndNeverAPlantedTemporaryName) {
+    const fs::path real_dir = dir / "real";
+    fs::create_directories(real_dir);
+    std::ofstream(real_dir / "general.json") << "one";
+    std::ofstream(dir / "victim") << "victim";
+    fs::create_symlink("real/general.json", file);
+    for (const fs::path& planted : {dir / "general.json.temp", real_dir / "general.json.temp"}) {
+        fs::create_symlink(dir / "victim", planted);
+    }
+    const struct {
+        const char* form;
+        std::function<bool(const std::string&)> write;
+    } forms[] = {
+        {"open and finalise", [this](const std::string& text) { return write(text); }},
+        {"in one call", [this](const std::string& text) { return zarnet::write_file_with_backup(file, text); }},
+    };
+    std::string previous = "one";
+    for (const auto& form : forms) {
+        SCOPED_TRACE(form.form);
+        const std::string text = std::string("by ") + form.form;
+        ASSERT_TRUE(form.write(text));
+        EXPECT_TRUE(fs::is_symlink(file));
+        EXPECT_EQ(slurp(real_dir / "general.json"), text);
+        EXPECT_EQ(slurp(dir / "victim"), "victim");
+        EXPECT_EQ(slurp(dir / "general.json.bak"), previous) << "the backup lies where readers look for it";
+        EXPECT_EQ(temporary_files(dir), "");
+        previous = text;
+    }
+    EXPECT_TRUE(zarnet::write_file_atomically(file, "atomic"));
+    EXPECT_TRUE(fs::is_symlink(file));
+    EXPECT_EQ(slurp(real_dir / "general.json"), "atomic");
+    EXPECT_TRUE(zarnet::copy_file_atomically(dir / "victim", file));
+    EXPECT_TRUE(fs::is_symlink(file));
+    EXPECT_EQ(slurp(real_dir / "general.json"), "victim");
+    EXPECT_EQ(temporary_files(dir), "");
+}
+
+TEST_F(SafeWriteTest, LinksThatLeadNowhereUsableFailWithoutWriting) {
+    // A link to a file not made yet: the file is made where the link leads.
+    fs::create_directories(dir / "real");
+    fs::create_symlink(dir / "real" / "made.json", file);
+    ASSERT_TRUE(zarnet::write_file_with_backup(file, "made"));
+    EXPECT_TRUE(fs::is_symlink(file));
+    EXPECT_EQ(slurp(dir / "real" / "made.json"), "made");
+    EXPECT_FALSE(fs::exists(dir / "general.json.bak"));
+
+    // Into a missing folder, or round a loop of links: nothing is written.
+    const fs::path nowhere = dir / "nowhere.json";
+    fs::create_symlink(dir / "gone" / "x.json", nowhere);
+    const fs::path loop = dir / "loop.json";
+    fs::create_symlink("loop2.json", loop);
+    fs::create_symlink("loop.json", dir / "loop2.json");
+    for (const fs::path& target : {nowhere, loop}) {
+        SCOPED_TRACE(target.filename().string());
+        EXPECT_FALSE(zarnet::write_file_with_backup(target, "x"));
+        EXPECT_FALSE(zarnet::write_file_atomically(target, "x"));
+        EXPECT_FALSE(zarnet::open_output_file_with_backup(target).good());
+        EXPECT_TRUE(fs::is_symlink(target));
+    }
+    EXPECT_FALSE(fs::exists(dir / "gone"));
+    EXPECT_EQ(temporary_files(dir), "");
+}
+
+TEST_F(SafeWriteTest, TemporaryFilesAreNewAndOfTheirOwnName) {
+    // One left by an interrupted write of the open-and-finalise form is
+    // replaced, not appended to or written through.
+    std::ofstream(dir / "general.json.temp") << "stale content, longer than the new";
+    ASSERT_TRUE(write("new"));
+    EXPECT_EQ(slurp(file), "new");
+
+    // Writers of the same file at once each have their own temporary file:
+    // whichever renames last wins, whole.
+    std::vector<std::thread> writers;
+    for (int i = 0; i < 4; ++i) {
+        writers.emplace_back([this, i] {
+            const std::string text(100000, char('a' + i));
+            for (int round = 0; round < 20; ++round) {
+                EXPECT_TRUE(zarnet::write_file_atomically(file, text));
+            }
+        });
+    }
+    for (std::thread& t : writers) t.join();
+    const std::string last = slurp(file);
+    ASSERT_EQ(last.size(), 100000u);
+    EXPECT_EQ(last.find_first_not_of(last[0]), std::string::npos) << "one writer's content only";
+    EXPECT_EQ(temporary_files(dir), "");
 }
 
 } // namespace

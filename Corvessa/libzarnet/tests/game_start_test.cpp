@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -303,6 +304,50 @@ TEST_F(GameStart, QuitBeforeTheGameStartsWakesTheWaiter) {
     quitter.join();
     EXPECT_TRUE(g_log.empty());
     EXPECT_FALSE(zarnet::start_game(u8"toygame")) << "no start after quit";
+}
+
+// A graphics thread that waits on the user (a file dialog in the developer
+// tools) when quitting begins: the port's quit_begun hook runs inside quit(),
+// before shutdown waits for that thread, and can release it.
+std::mutex g_user_mutex;
+std::condition_variable g_user_changed;
+bool g_user_waiting = false;
+bool g_user_released = false;
+std::thread::id g_hook_thread;
+std::thread::id g_quit_thread;
+
+TEST_F(GameStart, QuitBeginsWithThePortsHookSoAThreadWaitingOnTheUserCanEnd) {
+    g_user_waiting = g_user_released = false;
+    callbacks.renderer.create_render_context = [](uint8_t*, velmoor::renderer::WindowHandle,
+                                                  velmoor::renderer::PresentationMode, bool) {
+        std::unique_lock lock(g_user_mutex);
+        g_user_waiting = true;
+        g_user_changed.notify_all();
+        g_user_changed.wait(lock, [] { return g_user_released; });
+        return std::unique_ptr<velmoor::renderer::RendererContext>(new NullRenderer);
+    };
+    // The main thread's pump asks to quit once the graphics thread waits.
+    callbacks.gfx.update_gfx = [](void*) {
+        bool waiting = false;
+        {
+            std::lock_guard lock(g_user_mutex);
+            waiting = g_user_waiting;
+        }
+        if (waiting && !velmoor::is_quitting()) {
+            g_quit_thread = std::this_thread::get_id();
+            velmoor::quit();
+        }
+    };
+    zarnet::StartHooks hooks;
+    hooks.quit_begun = [] {
+        g_hook_thread = std::this_thread::get_id();
+        std::lock_guard lock(g_user_mutex);
+        g_user_released = true;
+        g_user_changed.notify_all();
+    };
+    EXPECT_EQ(zarnet::start(callbacks, hooks), 0);
+    EXPECT_TRUE(g_user_released);
+    EXPECT_EQ(g_hook_thread, g_quit_thread) << "the hook runs inside quit(), on the quitting thread";
 }
 
 TEST_F(GameStart, ARendererThatCannotStartEndsWithAFailureStatus) {

@@ -525,6 +525,7 @@ TEST_F(ModBinding, ImportsBindToExportsShimsAndOtherMods) {
     // Calling into the absent optional dependency ends the program, naming
     // the caller, the function and the dependency.
     TranslatedFunc* unmet = user.imports[4];
+    context.stop_saver(); // no thread of this process may run at the fork
     zarnet_test::ChildResult child = zarnet_test::run_in_child([&] {
         ModContext& global = mod_context();
         global.close_mods();

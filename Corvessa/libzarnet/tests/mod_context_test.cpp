@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "velmoor/game_status.hpp"
 #include "zarnet/files.hpp"
 #include "zarnet/game.hpp"
 #include "zarnet/mod_facade.hpp"
@@ -514,6 +515,27 @@ TEST_F(ModSystem, WhileLoadedOnlyToggleableModsOfTheGameSwitchAndContentTypesHea
     EXPECT_EQ(order_ids(), (std::vector<std::string>{"Q", "P", "R", "O"}));
 }
 
+// The running game calls the loaded mods' code: closing them (directly or by
+// a rescan) is refused and changes nothing.
+TEST_F(ModSystem, NothingIsClosedWhileModsAreLoaded) {
+    ModContext& c = make_context();
+    open_in_order({{.id = "P"}, {.id = "Q"}});
+    c.enable_mod("P", true, false);
+    add_package({.id = "new_in_folder"});
+    ModContextTestAccess::set_loaded_game(c, 0);
+
+    EXPECT_FALSE(c.close_mods());
+    EXPECT_TRUE(c.scan_mod_folder(mods).empty());
+    EXPECT_EQ(c.num_opened_mods(), 2u);
+    EXPECT_EQ(order_ids(), (std::vector<std::string>{"P", "Q"}));
+    EXPECT_TRUE(c.is_mod_enabled("P"));
+    EXPECT_FALSE(c.get_details_for_mod("new_in_folder").has_value());
+
+    ModContextTestAccess::set_loaded_game(c, NO_INDEX); // unloaded
+    EXPECT_TRUE(c.close_mods());
+    EXPECT_EQ(c.num_opened_mods(), 0u);
+}
+
 TEST_F(ModSystem, MovesKeepOtherModsInOrder) {
     struct Case {
         std::string game;
@@ -660,7 +682,11 @@ TEST_F(ModSystem, BackupCopyIsReadWhenTheListIsDamagedAndGoneIdsAreDropped) {
     std::string latest = "x";
     std::unordered_set<std::string> enabled;
     std::vector<std::string> order;
+    testing::internal::CaptureStderr();
     ASSERT_TRUE(parse_mods_config(root / "mods.json", latest, enabled, order));
+    testing::internal::GetCapturedStderr();
+    // Moved aside, so the write below cannot copy it over the backup.
+    EXPECT_EQ(read_text(root / "mods.json.damaged"), "{\"enabled_mods\": [\"a\"");
     EXPECT_EQ(enabled, (std::unordered_set<std::string>{"b", "gone"}));
     EXPECT_EQ(order, (std::vector<std::string>{"gone", "b", "a"}));
     EXPECT_EQ(latest, "x");
@@ -680,6 +706,114 @@ TEST_F(ModSystem, BackupCopyIsReadWhenTheListIsDamagedAndGoneIdsAreDropped) {
     const json written = json::parse(read_text(root / "mods.json"));
     EXPECT_EQ(written["enabled_mods"], (json{"a", "b"}));
     EXPECT_EQ(written["mod_order"], (json{"b", "a"}));
+    EXPECT_EQ(json::parse(read_text(root / "mods.json.bak"))["mod_order"], (json{"gone", "b", "a"}));
+}
+
+// A mod list kept elsewhere behind a link stays behind it: the saver writes
+// the file the link leads to, never through a link at a temporary file's name.
+TEST_F(ModSystem, AModListThatIsALinkStaysOne) {
+    const fs::path real = root / "synced" / "mods.json";
+    fs::create_directories(real.parent_path());
+    write_text(real, R"({"enabled_mods": ["b"], "mod_order": ["b", "a"]})");
+    fs::create_symlink(real, root / "mods.json");
+    write_text(root / "victim", "victim");
+    fs::create_symlink(root / "victim", root / "mods.json.temp");
+    fs::create_symlink(root / "victim", root / "synced" / "mods.json.temp");
+
+    ModContext& c = make_context(ModSaverOptions{kNeverQuiet, {}});
+    open_in_order({{.id = "a"}, {.id = "b"}});
+    c.load_mods_config();
+    EXPECT_TRUE(c.is_mod_enabled("b"));
+    c.enable_mod("a", true, true);
+    c.stop_saver();
+    EXPECT_TRUE(fs::is_symlink(root / "mods.json"));
+    EXPECT_EQ(json::parse(read_text(real))["enabled_mods"], (json{"a", "b"}));
+    EXPECT_EQ(json::parse(read_text(root / "mods.json.bak"))["enabled_mods"], (json{"b"}));
+    EXPECT_EQ(read_text(root / "victim"), "victim");
+}
+
+// The enabled set and order a user made while a save waited for its quiet
+// period: a close and a rescan in that window neither write an emptied list
+// nor lose the change.
+TEST_F(ModSystem, APendingListSaveSurvivesACloseAndARescan) {
+    RecordingWriter writer;
+    ModContext& c = make_context(writer.options(kNeverQuiet));
+    for (const char* id : {"a", "b", "c"}) add_package({.id = id});
+    ASSERT_TRUE(c.scan_mod_folder(mods).empty());
+    c.load_mods_config(); // no file yet: a, b, c, none enabled
+    c.enable_mod("b", true, true);
+    c.set_mod_index("", "c", 0); // c, a, b
+    const std::vector<std::string> order = {"c", "a", "b"};
+
+    // Closed while the save waits; stopping the saver makes it write now.
+    ASSERT_TRUE(c.close_mods());
+    c.stop_saver();
+    json written = json::parse(read_text(root / "mods.json"));
+    EXPECT_EQ(written["enabled_mods"], (json{"b"}));
+    EXPECT_EQ(written["mod_order"], json(order));
+
+    // Half scanned: the mods are open again, the list is not read yet.
+    c.start_saver();
+    ASSERT_TRUE(c.scan_mod_folder(mods).empty());
+    c.set_latest_game_mode_id("story");
+    c.stop_saver();
+    written = json::parse(read_text(root / "mods.json"));
+    EXPECT_EQ(written["enabled_mods"], (json{"b"}));
+    EXPECT_EQ(written["mod_order"], json(order));
+    EXPECT_EQ(written["latest_game_mode"], "story");
+
+    // Read again: the context has both.
+    c.start_saver();
+    c.load_mods_config();
+    EXPECT_EQ(order_ids(), order);
+    EXPECT_TRUE(c.is_mod_enabled("b"));
+    EXPECT_FALSE(c.is_mod_enabled("a"));
+    EXPECT_FALSE(c.is_mod_enabled("c"));
+    EXPECT_EQ(c.get_latest_game_mode_id(), "story");
+
+    // Nothing in between wrote anything else.
+    c.stop_saver();
+    {
+        std::lock_guard lock(writer.mutex);
+        ASSERT_FALSE(writer.writes.empty());
+        for (const auto& [path, text] : writer.writes) {
+            const json list = json::parse(text);
+            EXPECT_EQ(list["enabled_mods"], (json{"b"})) << text;
+            EXPECT_EQ(list["mod_order"], json(order)) << text;
+        }
+    }
+
+    // And a fresh context reads both back.
+    ModContext& fresh = make_context(ModSaverOptions{kNeverQuiet, {}});
+    ASSERT_TRUE(fresh.scan_mod_folder(mods).empty());
+    fresh.load_mods_config();
+    EXPECT_EQ(order_ids(), order);
+    EXPECT_TRUE(fresh.is_mod_enabled("b"));
+    EXPECT_EQ(fresh.get_latest_game_mode_id(), "story");
+}
+
+// Before the list was first read there is nothing of the user's to write:
+// a save asked for then waits for the reading, and writes what was read.
+TEST_F(ModSystem, AListSaveBeforeTheFirstReadingWaitsForIt) {
+    RecordingWriter writer;
+    ModContext& c = make_context(writer.options(kNeverQuiet));
+    for (const char* id : {"a", "b"}) add_package({.id = id});
+    write_text(root / "mods.json", R"({"enabled_mods": ["a"], "mod_order": ["b", "a"]})");
+
+    ASSERT_TRUE(c.scan_mod_folder(mods).empty());
+    c.set_latest_game_mode_id("versus");
+    c.stop_saver();
+    EXPECT_TRUE(writer.written_names().empty());
+    EXPECT_EQ(read_text(root / "mods.json"), R"({"enabled_mods": ["a"], "mod_order": ["b", "a"]})");
+
+    c.start_saver();
+    c.load_mods_config();
+    c.stop_saver(); // the deferred save
+    ASSERT_EQ(writer.written_names(), std::vector<std::string>{"mods.json"});
+    const json written = json::parse(read_text(root / "mods.json"));
+    EXPECT_EQ(written["enabled_mods"], (json{"a"}));
+    EXPECT_EQ(written["mod_order"], (json{"b", "a"}));
+    EXPECT_EQ(written["latest_game_mode"], "versus");
 }
 
 TEST_F(ModSystem, SaverCoalescesRequestsIntoOneWritePerFile) {
@@ -751,6 +885,7 @@ TEST_F(ModSystem, FacadeScansReportsAndRuntimeRegistersGames) {
     zarnet::register_game(entry);
     add_package({.id = "f1", .enabled_by_default = true});
     add_package({.id = "f2", .game = "never_registered"});
+    ZipWriter().add("mod.json", "{").write(mods / "f3.nzm");
 
     initialize_mods();
     EXPECT_TRUE(fs::is_directory(root / "mod_config"));
@@ -760,6 +895,11 @@ TEST_F(ModSystem, FacadeScansReportsAndRuntimeRegistersGames) {
     const std::string out = ::testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("Error opening mod " + (mods / "f2.nzm").string() + ": "), std::string::npos) << out;
     EXPECT_NE(out.find("(never_registered)\n"), std::string::npos) << out;
+    // The parser says where the manifest broke: after "{", at its end.
+    EXPECT_NE(out.find("Error opening mod " + (mods / "f3.nzm").string() + ": " +
+                       error_to_string(ModOpenError::FailedToParseManifest) + " (parse error at line 1, column 2: "),
+              std::string::npos)
+        << out;
     EXPECT_TRUE(is_mod_enabled("f1"));
     enable_mod("f1", false);
     EXPECT_FALSE(is_mod_enabled("f1"));
@@ -769,12 +909,22 @@ TEST_F(ModSystem, FacadeScansReportsAndRuntimeRegistersGames) {
     EXPECT_EQ(get_mod_config_value(std::size_t{0}, "volume"), ConfigValueVariant{2.0});
     set_latest_game_mode_id("mode");
     EXPECT_EQ(get_latest_game_mode_id(), "mode");
-    close_mods();
+    // Once the game has started nothing is closed.
+    ASSERT_TRUE(velmoor::request_game_start());
+    EXPECT_FALSE(close_mods());
+    EXPECT_TRUE(get_details_for_mod("f1").has_value());
+    velmoor::reset_game_status();
+    EXPECT_TRUE(close_mods());
     EXPECT_TRUE(get_all_mod_details("").empty());
     // The process-wide context outlives the test's folder: write nothing there.
-    std::lock_guard lock(mod_context_mutex());
-    mod_context().set_mods_config_path({});
-    mod_context().set_mod_config_directory({});
+    {
+        std::lock_guard lock(mod_context_mutex());
+        mod_context().set_mods_config_path({});
+        mod_context().set_mod_config_directory({});
+    }
+    // Nor leave its saver thread to the tests after this one (as the runtime's
+    // shutdown ends it): they fork children.
+    stop_mod_saver();
 }
 
 } // namespace

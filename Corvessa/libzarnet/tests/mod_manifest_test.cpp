@@ -55,10 +55,15 @@ std::vector<ManifestCase> manifest_cases() {
     using E = ModOpenError;
     return {
         {"valid", raw(base_manifest().dump()), E::Good, kUntouched},
-        {"empty_file", raw(""), E::FailedToParseManifest, kUntouched},
-        {"not_json", raw("{\"game_id\": \"game\",}"), E::FailedToParseManifest, kUntouched},
-        {"comment", raw("{} // trailing"), E::FailedToParseManifest, kUntouched},
-        {"invalid_utf8", raw("{\"id\": \"\xFF\"}"), E::FailedToParseManifest, kUntouched},
+        // Text that is not JSON: the parameter is the parser's message, which
+        // begins with the place of the fault (columns counted from 1).
+        {"empty_file", raw(""), E::FailedToParseManifest, "parse error at line 1, column 1: "},
+        {"not_json", raw("{\"game_id\": \"game\",}"), E::FailedToParseManifest,
+         "parse error at line 1, column 20: "},
+        {"not_json_third_line", raw("{\n  \"id\": 1,\n}"), E::FailedToParseManifest,
+         "parse error at line 3, column 1: "},
+        {"comment", raw("{} // trailing"), E::FailedToParseManifest, "parse error at line 1, column 4: "},
+        {"invalid_utf8", raw("{\"id\": \"\xFF\"}"), E::FailedToParseManifest, "parse error at line 1, column 9: "},
         {"array_top", raw("[1, 2]"), E::InvalidManifestSchema, kUntouched},
         {"number_top", raw("5"), E::InvalidManifestSchema, kUntouched},
         {"no_game_id_nor_id", without({"game_id", "id"}), E::MissingManifestField, "game_id"},
@@ -129,7 +134,16 @@ TEST_P(ManifestKeys, GiveTheirErrorAndParameter) {
     std::string error_param = kUntouched;
     Config config;
     EXPECT_EQ(parse_manifest(manifest, bytes_of(c.text()), error_param, &config), c.error);
-    EXPECT_EQ(error_param, c.error_param);
+    if (c.error == ModOpenError::FailedToParseManifest) {
+        // The place, then the parser's own words; never the library's id nor
+        // an echo of the file's bytes.
+        EXPECT_EQ(error_param.substr(0, c.error_param.size()), c.error_param);
+        EXPECT_GT(error_param.size(), c.error_param.size());
+        EXPECT_EQ(error_param.find("json.exception"), std::string::npos) << error_param;
+        EXPECT_EQ(error_param.find("last read"), std::string::npos) << error_param;
+    } else {
+        EXPECT_EQ(error_param, c.error_param);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Manifests, ManifestKeys, ::testing::ValuesIn(manifest_cases()),

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "mod_test_access.hpp"
@@ -35,10 +36,17 @@ protected:
         fs::create_directories(root / "elsewhere");
         marker = root / "marker";
         setenv("ZARNET_TEST_LIBRARY_MARKER", marker.c_str(), 1);
+        // Where the loader puts its private copies of libraries.
+        copies = root / "tmp";
+        fs::create_directories(copies);
+        if (const char* tmp = getenv("TMPDIR")) saved_tmpdir = tmp;
+        setenv("TMPDIR", copies.c_str(), 1);
         runtime_calls.clear();
     }
     void TearDown() override {
         unsetenv("ZARNET_TEST_LIBRARY_MARKER");
+        if (saved_tmpdir) setenv("TMPDIR", saved_tmpdir->c_str(), 1);
+        else unsetenv("TMPDIR");
         fs::remove_all(root);
     }
     // A copy of a built library (its own file, so each copy loads afresh).
@@ -67,6 +75,8 @@ protected:
 
     fs::path root;
     fs::path marker;
+    fs::path copies;
+    std::optional<std::string> saved_tmpdir;
 };
 
 TEST_F(NativeModCode, OfflineLibrariesAreBoundThroughTheirVariables) {
@@ -103,7 +113,10 @@ TEST_F(NativeModCode, OfflineLibrariesAreBoundThroughTheirVariables) {
     zarnet::overlays::register_overlays(sections, 27);
     EXPECT_EQ(good.populate_reference_symbols(context, param), CodeModLoadError::Good);
     zarnet::overlays::register_overlays(nullptr, 0);
-    void* again = dlopen((root / "mods" / "good.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
+    // The library as the loader holds it (opened from a private copy).
+    Dl_info info{};
+    ASSERT_NE(dladdr(reinterpret_cast<void*>(std::get<TranslatedFunc*>(good.get_function_handle(0))), &info), 0);
+    void* again = dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(static_cast<TranslatedFunc**>(dlsym(again, "reference_symbol_funcs"))[0], &import_zero);
     dlclose(again);
@@ -119,6 +132,45 @@ TEST_F(NativeModCode, OfflineLibrariesAreBoundThroughTheirVariables) {
 
     DynamicLibraryCodeHandle absent(root / "mods" / "absent.so", context, inputs);
     EXPECT_FALSE(absent.good());
+}
+
+// The first library stays open, so the loader cannot have unloaded it: the
+// second load must still see the file now at the path.
+TEST_F(NativeModCode, ALibraryReplacedAtTheSamePathIsLoadedAfresh) {
+    const N64Zarnet::Context context = library_context();
+    const fs::path path = root / "mods" / "x.offline.so";
+    ModCodeHandleInputs inputs;
+    DynamicLibraryCodeHandle first(copy_library(ZARNET_TEST_MOD_LIB_V1, path), context, inputs);
+    ASSERT_TRUE(first.good());
+    DynamicLibraryCodeHandle second(copy_library(ZARNET_TEST_MOD_LIB_V2, path), context, inputs);
+    ASSERT_TRUE(second.good());
+    EXPECT_EQ(first.get_api_version(), 1u);
+    EXPECT_EQ(second.get_api_version(), 2u);
+    EXPECT_NE(std::get<TranslatedFunc*>(first.get_function_handle(0)),
+              std::get<TranslatedFunc*>(second.get_function_handle(0)));
+
+    // Each copy is its own library, with its own variables.
+    first.set_local_section_address(1, 0x100);
+    second.set_local_section_address(1, 0x200);
+    zarnet_context ctx;
+    zarnet_init_context(&ctx);
+    std::get<TranslatedFunc*>(first.get_function_handle(0))(nullptr, &ctx);
+    EXPECT_EQ(ctx.r2, 0x100u);
+    std::get<TranslatedFunc*>(second.get_function_handle(0))(nullptr, &ctx);
+    EXPECT_EQ(ctx.r2, 0x200u);
+
+    // A mod's own libraries are opened the same way.
+    ModContext mods;
+    zarnet_test::open_minimal_mods(mods, {{.id = "m", .root = root / "mods" / "m.nzm"}});
+    copy_library(ZARNET_TEST_MOD_LIB_V1, root / "mods" / "own.so");
+    std::string param;
+    ASSERT_EQ(Access::mod(mods, 0).load_native_library({"own", {"native_export_a"}}, param), CodeModLoadError::Good);
+    copy_library(ZARNET_TEST_MOD_LIB_V2, root / "mods" / "own.so");
+    EXPECT_EQ(Access::mod(mods, 0).load_native_library({"own", {"native_export_b"}}, param),
+              CodeModLoadError::UnsupportedApiVersion);
+    EXPECT_EQ(param, "own.so:2");
+
+    EXPECT_TRUE(fs::is_empty(copies)) << "the private copies are removed once opened";
 }
 
 TEST_F(NativeModCode, OfflineModsLoadTheLibraryBesideTheirPackage) {

@@ -1,7 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 
 #include "child_process.hpp"
 #include "zarnet/overlays.hpp"
@@ -152,9 +154,50 @@ TEST_F(Overlays, RegisteringANewTableDropsTheOldOnesFunctions) {
     EXPECT_EQ(section_addresses, nullptr);
 }
 
+// A section the table lists at cartridge offset 0 (its place known only from
+// the image) is loaded by no read until it is given its offset.
+TEST_F(Overlays, ASectionGetsItsCartridgeOffsetFromTheImage) {
+    SectionTableEntry sections[std::size(toy_sections)];
+    std::copy(std::begin(toy_sections), std::end(toy_sections), sections);
+    sections[OVL_B].rom_addr = 0;
+    register_overlays(sections, std::size(sections));
+    sections[OVL_B].rom_addr = 0x6000; // the runtime keeps its own copy
+    EXPECT_FALSE(on_cartridge_read(0, overlay_vram)) << "the header loads nothing";
+    EXPECT_FALSE(on_cartridge_read(0x6000, overlay_vram));
+
+    ASSERT_TRUE(set_section_rom(OVL_B, 0x7000));
+    EXPECT_EQ(get_code_section(OVL_B)->rom_addr, 0x7000u);
+    EXPECT_EQ(get_vrom_to_section_map().at(0x7000), OVL_B);
+    ASSERT_TRUE(on_cartridge_read(0x7000, overlay_vram));
+    EXPECT_EQ(call(overlay_vram), 30u);
+
+    // A new offset replaces the old one; 0 takes the section out again.
+    ASSERT_TRUE(set_section_rom(OVL_B, 0x7400));
+    EXPECT_FALSE(on_cartridge_read(0x7000, overlay_vram));
+    ASSERT_TRUE(set_section_rom(OVL_B, 0));
+    EXPECT_FALSE(on_cartridge_read(0x7400, overlay_vram));
+    EXPECT_EQ(get_vrom_to_section_map().count(0), 0u);
+
+    // Another section's offset, or no such section: refused, nothing changes.
+    ASSERT_TRUE(set_section_rom(OVL_B, 0x7000));
+    auto r = zarnet_test::run_in_child([] {
+        const bool taken = set_section_rom(OVL_B, 0x8000);
+        const bool missing = set_section_rom(6, 0x9000);
+        std::exit(!taken && !missing && get_code_section(OVL_B)->rom_addr == 0x7000 &&
+                          get_vrom_to_section_map().at(0x8000) == OVL_D
+                      ? 0
+                      : 3);
+    });
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.err, "[overlays] section ovl_b cannot start at ROM 0x00008000: section ovl_d starts there\n"
+                     "[overlays] no section 6 to give a cartridge offset\n");
+    EXPECT_TRUE(set_section_rom(OVL_B, 0x7000)) << "its own offset again";
+}
+
 TEST_F(Overlays, QueriesAnswerOutOfRangeIndexesWithEmptyValues) {
     EXPECT_EQ(num_code_sections(), std::size(toy_sections));
-    EXPECT_EQ(get_code_section(OVL_B), &toy_sections[OVL_B]);
+    EXPECT_STREQ(get_code_section(OVL_B)->name, "ovl_b");
+    EXPECT_EQ(get_code_section(OVL_B)->funcs, ovl_b_funcs);
     EXPECT_EQ(get_section_ram_addr(HACK_FAR), 0x80300000u);
     EXPECT_EQ(get_section_relocs(OVL_A).size(), 2u);
     EXPECT_EQ(get_section_relocs(OVL_A)[1].type, RelocType::R_MIPS_LO16);

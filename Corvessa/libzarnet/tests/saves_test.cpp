@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "child_process.hpp"
@@ -96,6 +98,7 @@ protected:
         save = dir / "save" / "game.bin";
     }
     void TearDown() override {
+        zarnet::saves::detail::set_rename_call(nullptr);
         zarnet::saves::stop_saving();
         zarnet::register_config_path({});
         fs::remove_all(dir);
@@ -133,6 +136,27 @@ TEST_F(SavesTest, WritesReachTheFilesAndTheNextStartLoadsThem) {
     zarnet::saves::sram_written(0, filled(0x44444444)); // not persisted: replaced by the file at start
     ASSERT_TRUE(zarnet::saves::start_saving(u8"", u8"game"));
     EXPECT_EQ(current_sram(), filled(0x33333333));
+}
+
+// A save file that is a link (kept on another disk, say) stays one: the file
+// it leads to receives the image, and a link placed at the name the writer
+// once used for its temporary file sends nothing elsewhere.
+TEST_F(SavesTest, ASaveFileThatIsALinkStaysOne) {
+    const fs::path real = dir / "elsewhere" / "game.bin";
+    put(real, filled(5));
+    put(dir / "victim", filled(9));
+    fs::create_directories(save.parent_path());
+    fs::create_symlink(real, save);
+    fs::create_symlink(dir / "victim", zarnet::path_with_suffix(save, ".temp"));
+    fs::create_symlink(dir / "victim", zarnet::path_with_suffix(real, ".temp"));
+    ASSERT_TRUE(zarnet::saves::start_saving(u8"", u8"game"));
+    EXPECT_EQ(current_sram(), filled(5));
+    zarnet::saves::sram_written(0, filled(6));
+    ASSERT_TRUE(zarnet::saves::flush_saves());
+    EXPECT_TRUE(fs::is_symlink(save));
+    EXPECT_EQ(slurp(real), filled(6));
+    EXPECT_EQ(slurp(zarnet::path_with_suffix(save, ".bak")), filled(5));
+    EXPECT_EQ(slurp(dir / "victim"), filled(9));
 }
 
 TEST_F(SavesTest, ReaderFallsBackToTheBackupCopy) {
@@ -188,23 +212,44 @@ TEST_F(SavesTest, AnUnreadableSaveIsMovedAsideBeforeTheGameWritesOverIt) {
     EXPECT_FALSE(fs::exists(zarnet::path_with_suffix(pak, ".damaged")));
 }
 
+// The move fails either because the file system refuses it, or (for any
+// user, root included) because the rename itself fails while the folder
+// would still take a new file.
 TEST_F(SavesTest, AnUnreadableSaveThatCannotBeMovedIsNeverWritten) {
-    const std::vector<std::uint8_t> odd(100, 0x5A);
-    put(save, odd);
-    fs::permissions(save.parent_path(), fs::perms::owner_read | fs::perms::owner_exec);
-    if (::access(save.parent_path().c_str(), W_OK) == 0) { // root ignores folder permissions
+    for (const bool read_only_folder : {false, true}) {
+        SCOPED_TRACE(read_only_folder ? "folder without write permission" : "the rename fails");
+        const std::vector<std::uint8_t> odd(100, 0x5A);
+        fs::remove_all(save.parent_path());
+        put(save, odd);
+        if (read_only_folder) {
+            fs::permissions(save.parent_path(), fs::perms::owner_read | fs::perms::owner_exec);
+            if (::access(save.parent_path().c_str(), W_OK) == 0) { // root ignores folder permissions
+                fs::permissions(save.parent_path(), fs::perms::owner_all);
+                std::printf("folder permissions are not enforced for this user: that case is left out\n");
+                continue;
+            }
+        } else {
+            zarnet::saves::detail::set_rename_call([](const fs::path&, const fs::path&, std::error_code& ec) {
+                ec = std::make_error_code(std::errc::operation_not_permitted);
+            });
+        }
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(zarnet::saves::start_saving(u8"", u8"game"));
+        zarnet::saves::sram_written(0, filled(0x11111111));
+        EXPECT_FALSE(zarnet::saves::flush_saves()); // the failure is reported, not hidden
+        zarnet::saves::stop_saving();
+        const std::string log = testing::internal::GetCapturedStderr();
+        zarnet::saves::detail::set_rename_call(nullptr);
+        EXPECT_NE(log.find("will not be written over"), std::string::npos) << log;
         fs::permissions(save.parent_path(), fs::perms::owner_all);
-        GTEST_SKIP() << "folder permissions are not enforced for this user";
+        EXPECT_EQ(slurp(save), odd);
+        std::vector<std::string> beside;
+        for (const auto& entry : fs::directory_iterator(save.parent_path())) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind("game.bin", 0) == 0) beside.push_back(name);
+        }
+        EXPECT_EQ(beside, std::vector<std::string>{"game.bin"}) << "no backup copy, temporary file or moved file";
     }
-    testing::internal::CaptureStderr();
-    ASSERT_TRUE(zarnet::saves::start_saving(u8"", u8"game"));
-    zarnet::saves::sram_written(0, filled(0x11111111));
-    EXPECT_FALSE(zarnet::saves::flush_saves()); // the failure is reported, not hidden
-    zarnet::saves::stop_saving();
-    const std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_NE(log.find("will not be written over"), std::string::npos) << log;
-    fs::permissions(save.parent_path(), fs::perms::owner_all);
-    EXPECT_EQ(slurp(save), odd);
 }
 
 TEST_F(SavesTest, ProcessKilledBeforeTheRenameKeepsTheOldContent) {

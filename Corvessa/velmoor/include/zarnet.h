@@ -105,18 +105,33 @@ inline constexpr gpr zarnet_sext32(uint32_t value) { return (gpr)(int64_t)(int32
 #define MEM_BU(offset, reg) (*ZARNET_MEM_PTR(uint8_t, rdram, ((gpr)(reg) + (gpr)(int64_t)(offset)) ^ 3))
 
 // Typed accessors for runtime code and tests, same rules as the macros.
+// The console refuses halfword and word accesses at addresses that are not
+// multiples of their size; these helpers copy through memcpy so that such an
+// address is still defined behaviour here (it reaches the host bytes at that
+// place, which are not the console's bytes in order).
 namespace zarnet_mem {
 
-inline int8_t read_s8(const uint8_t* rdram, gpr addr) { return *reinterpret_cast<const int8_t*>(rdram + zarnet_guest_offset(addr ^ 3)); }
+template <typename T>
+inline T load_host(const uint8_t* rdram, gpr addr) {
+    T v;
+    std::memcpy(&v, rdram + zarnet_guest_offset(addr), sizeof v);
+    return v;
+}
+template <typename T>
+inline void store_host(uint8_t* rdram, gpr addr, T v) {
+    std::memcpy(rdram + zarnet_guest_offset(addr), &v, sizeof v);
+}
+
+inline int8_t read_s8(const uint8_t* rdram, gpr addr) { return static_cast<int8_t>(rdram[zarnet_guest_offset(addr ^ 3)]); }
 inline uint8_t read_u8(const uint8_t* rdram, gpr addr) { return rdram[zarnet_guest_offset(addr ^ 3)]; }
-inline int16_t read_s16(const uint8_t* rdram, gpr addr) { return *reinterpret_cast<const int16_t*>(rdram + zarnet_guest_offset(addr ^ 2)); }
-inline uint16_t read_u16(const uint8_t* rdram, gpr addr) { return *reinterpret_cast<const uint16_t*>(rdram + zarnet_guest_offset(addr ^ 2)); }
-inline int32_t read_s32(const uint8_t* rdram, gpr addr) { return *reinterpret_cast<const int32_t*>(rdram + zarnet_guest_offset(addr)); }
-inline uint32_t read_u32(const uint8_t* rdram, gpr addr) { return *reinterpret_cast<const uint32_t*>(rdram + zarnet_guest_offset(addr)); }
+inline int16_t read_s16(const uint8_t* rdram, gpr addr) { return load_host<int16_t>(rdram, addr ^ 2); }
+inline uint16_t read_u16(const uint8_t* rdram, gpr addr) { return load_host<uint16_t>(rdram, addr ^ 2); }
+inline int32_t read_s32(const uint8_t* rdram, gpr addr) { return load_host<int32_t>(rdram, addr); }
+inline uint32_t read_u32(const uint8_t* rdram, gpr addr) { return load_host<uint32_t>(rdram, addr); }
 
 inline void write_u8(uint8_t* rdram, gpr addr, uint8_t v) { rdram[zarnet_guest_offset(addr ^ 3)] = v; }
-inline void write_u16(uint8_t* rdram, gpr addr, uint16_t v) { *reinterpret_cast<uint16_t*>(rdram + zarnet_guest_offset(addr ^ 2)) = v; }
-inline void write_u32(uint8_t* rdram, gpr addr, uint32_t v) { *reinterpret_cast<uint32_t*>(rdram + zarnet_guest_offset(addr)) = v; }
+inline void write_u16(uint8_t* rdram, gpr addr, uint16_t v) { store_host(rdram, addr ^ 2, v); }
+inline void write_u32(uint8_t* rdram, gpr addr, uint32_t v) { store_host(rdram, addr, v); }
 
 // 64-bit values: console word order, high word first.
 inline uint64_t read_u64(const uint8_t* rdram, gpr addr) {

@@ -3,7 +3,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
+#include <thread>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include "child_process.hpp"
@@ -60,6 +63,27 @@ TEST(ChildProcess, EachCallRunsItsOwnBody) {
         EXPECT_EQ(child.signal, row.signal) << row.out;
         EXPECT_EQ(child.out, row.out);
     }
+}
+
+// A fork taken while another thread runs could inherit a lock that thread
+// holds: the call is refused and the body never runs.
+TEST(ChildProcess, AForkWhileAnotherThreadRunsIsRefused) {
+    std::promise<void> release;
+    std::promise<void> started;
+    std::thread other([&] {
+        started.set_value();
+        release.get_future().wait();
+    });
+    started.get_future().wait();
+    zarnet_test::ChildResult forked;
+    EXPECT_NONFATAL_FAILURE(forked = zarnet_test::run_in_child([] { std::printf("ran"); }),
+                            "threads running");
+    release.set_value();
+    other.join();
+    EXPECT_FALSE(forked.exited);
+    EXPECT_EQ(forked.out, "");
+    // With the thread gone, the fork is allowed again.
+    EXPECT_EQ(zarnet_test::run_in_child([] { std::printf("ran"); }).out, "ran");
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -67,6 +68,40 @@ TEST_F(GuestMemoryTest, AccessorsPlaceBytesAsTheConsoleExpects) {
         case 4: EXPECT_EQ(zarnet_mem::read_u32(rdram, c.addr), c.value); break;
         case 8: EXPECT_EQ(zarnet_mem::read_u64(rdram, c.addr), c.value); break;
         case -8: EXPECT_EQ(zarnet_mem::read_f64(rdram, c.addr), 1.0); break;
+        }
+    }
+}
+
+// The console refuses such accesses; here they must still be defined (the
+// sanitizer run checks it): a value written comes back, and only the host
+// bytes at the address change.
+TEST_F(GuestMemoryTest, UnalignedHalfwordAndWordAddressesTouchOnlyTheirBytes) {
+    const struct {
+        gpr addr;
+        int width;
+    } cases[] = {
+        {0xFFFFFFFF80000101ull, 4}, {0xFFFFFFFF80000102ull, 4}, {0xFFFFFFFF80000103ull, 4},
+        {0xFFFFFFFF80000101ull, 2}, {0xFFFFFFFF80000103ull, 2},
+        {0xFFFFFFFF9FFFFFFBull, 4},  // ends on the last writable byte but one
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << std::hex << "addr 0x" << c.addr << " width " << std::dec << c.width);
+        const uint64_t offset = zarnet_guest_offset(c.addr);
+        const uint64_t host = c.width == 2 ? zarnet_guest_offset(c.addr ^ 2) : offset;
+        const uint64_t around = (offset & ~3ull) - 4;
+        const uint64_t end = std::min(around + 16, ZARNET_GUEST_RW_SIZE);
+        std::memset(rdram + around, 0xA5, end - around);
+        if (c.width == 4) {
+            zarnet_mem::write_u32(rdram, c.addr, 0x11223344);
+            EXPECT_EQ(zarnet_mem::read_u32(rdram, c.addr), 0x11223344u);
+            EXPECT_EQ(zarnet_mem::read_s32(rdram, c.addr), 0x11223344);
+        } else {
+            zarnet_mem::write_u16(rdram, c.addr, 0x8877);
+            EXPECT_EQ(zarnet_mem::read_u16(rdram, c.addr), 0x8877u);
+            EXPECT_EQ(zarnet_mem::read_s16(rdram, c.addr), int16_t(0x8877));
+        }
+        for (uint64_t i = around; i < end; i++) {
+            if (i < host || i >= host + uint64_t(c.width)) EXPECT_EQ(rdram[i], 0xA5) << "host byte 0x" << std::hex << i;
         }
     }
 }

@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace zarzip {
 
@@ -86,6 +87,7 @@ const char* zip_error_text(ZipError error) {
     case ZipError::TooLarge: return "entry too large";
     case ZipError::Unsupported: return "unsupported zip feature";
     case ZipError::BadData: return "damaged entry data";
+    case ZipError::Overlapping: return "entries overlap";
     }
     return "unknown zip error";
 }
@@ -283,6 +285,44 @@ ZipResult ZipArchive::parse_directory() {
             return fail(ZipError::DuplicateName, in_quotes(entries_[i].name));
         }
         by_folded_name_.emplace(folded(entries_[i].name), i);
+    }
+    return check_overlaps();
+}
+
+ZipResult ZipArchive::check_overlaps() const {
+    // Each entry spans the bytes a read of it uses: its local header, name,
+    // extra field and compressed data. Where those do not lie before the
+    // directory (reading the entry fails then) the span is taken at its
+    // least, the fixed header and the data. Data descriptors are left out: a
+    // span too short never makes two honest entries overlap.
+    struct Span {
+        std::uint64_t begin;
+        std::uint64_t end;
+        std::size_t index;
+    };
+    const std::uint8_t* base = bytes_.data();
+    std::vector<Span> spans;
+    spans.reserve(entries_.size());
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        const ZipEntry& entry = entries_[i];
+        // parse_directory checked that the fixed header and the data fit before the directory.
+        const std::uint64_t offset = entry.local_header_offset;
+        std::uint64_t end = offset + kLocalHeaderSize + entry.compressed_size;
+        if (u32(base + offset) == kLocalHeaderSig) {
+            const std::uint64_t data_offset =
+                offset + kLocalHeaderSize + u16(base + offset + 26) + u16(base + offset + 28);
+            if (fits(data_offset, entry.compressed_size, directory_offset_)) end = data_offset + entry.compressed_size;
+        }
+        spans.push_back({offset, end, i});
+    }
+    std::sort(spans.begin(), spans.end(),
+              [](const Span& a, const Span& b) { return std::pair(a.begin, a.index) < std::pair(b.begin, b.index); });
+    for (std::size_t k = 1; k < spans.size(); ++k) {
+        if (spans[k].begin < spans[k - 1].end) {
+            return fail(ZipError::Overlapping, in_quotes(entries_[spans[k - 1].index].name) + " and " +
+                                                   in_quotes(entries_[spans[k].index].name) +
+                                                   " share bytes of the archive");
+        }
     }
     return {};
 }

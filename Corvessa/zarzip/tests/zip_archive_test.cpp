@@ -235,6 +235,47 @@ std::vector<OpenCase> open_cases() {
          "mod.json"},
         {"nul_byte", [] { return ZipWriter().add(std::string("mod.json\0.txt", 13), "{}").bytes(); },
          ZipError::UnsafeName, "mod.json"},
+        // Zip bombs that extract one stream many times over.
+        {"records_sharing_one_entry",
+         [] {
+             // "mod.json" takes bytes 0-39 (30-byte header, 8-byte name, 2 bytes of
+             // data); "lib1.so" starts at 40, and the later records point there too.
+             ZipWriter w;
+             w.add("mod.json", "{}").add("lib1.so", std::string(4096, '\0'), ZipMethod::Deflate);
+             for (const char* name : {"lib2.so", "lib3.so"}) {
+                 ZipWriterEntry e;
+                 e.name = name;
+                 e.data = std::string(4096, '\0');
+                 e.method = ZipMethod::Deflate;
+                 e.directory_local_offset = 40;
+                 w.add(e);
+             }
+             return w.bytes();
+         },
+         ZipError::Overlapping, "\"lib1.so\" and \"lib2.so\" share bytes of the archive"},
+        {"data_covering_the_next_entry",
+         [] {
+             // "a": header 0-30, data from 31; "b": header 33-63, data 64-65. A
+             // compressed size of 35 makes the data of "a" run to the end of "b".
+             ZipWriterEntry a;
+             a.name = "a";
+             a.data = "xy";
+             a.declared_compressed_size = 35;
+             return ZipWriter().add(a).add("b", "zz").bytes();
+         },
+         ZipError::Overlapping, "\"a\" and \"b\" share bytes"},
+        {"header_inside_the_previous_entry",
+         [] {
+             // The record of "b" points at byte 29, inside "a" (header and name take
+             // bytes 0-30): no local header there, so "b" counts at least its fixed
+             // 30 bytes, 29-58.
+             ZipWriterEntry b;
+             b.name = "b";
+             b.data = "";
+             b.directory_local_offset = 29;
+             return ZipWriter().add("a", "").add(b).bytes();
+         },
+         ZipError::Overlapping, "\"a\" and \"b\""},
     };
 }
 
@@ -320,9 +361,11 @@ std::vector<ReadCase> read_cases() {
          ZipError::BadData, "Unknown frame descriptor"},
         {"unknown_method", with(entry("abc", ZipMethod::Stored), [](auto& e) { e.method = ZipMethod{12}; }), kMiB,
          ZipError::Unsupported, "compression method 12"},
+        // "before" takes bytes 0-37 and the payload's own header starts at 38;
+        // its record points 2 bytes into that header, where no other entry lies.
         {"local_header_missing",
-         with(entry("abc", ZipMethod::Stored), [](auto& e) { e.directory_local_offset = 1; }), kMiB,
-         ZipError::BadDirectory, "no local header at 1"},
+         with(entry("abc", ZipMethod::Stored), [](auto& e) { e.directory_local_offset = 40; }), kMiB,
+         ZipError::BadDirectory, "no local header at 40"},
     };
 }
 

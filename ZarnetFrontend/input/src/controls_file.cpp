@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "zarnet/config_files.hpp"
 #include "zarnet/files.hpp"
 #include "zarnetinput/input_mapping.hpp"
 
@@ -140,26 +141,11 @@ bool load_input_device_from_json(const json& object, int profile, InputDevice de
 }
 
 bool read_json(std::istream& input, json& out) {
-    if (!input.good()) {
-        return false;
-    }
-    json parsed = json::parse(input, nullptr, /*allow_exceptions=*/false);
-    if (parsed.is_discarded()) {
-        return false;
-    }
-    out = std::move(parsed);
-    return true;
+    return input.good() && zarnet::parse_json_document(input, out).empty();
 }
 
 bool read_json_with_backups(const std::filesystem::path& file, json& out) {
-    {
-        std::ifstream input(file, std::ios_base::in | std::ios_base::binary);
-        if (read_json(input, out)) {
-            return true;
-        }
-    }
-    std::ifstream backup = zarnet::open_input_backup_file(file, std::ios_base::in | std::ios_base::binary);
-    return read_json(backup, out);
+    return zarnet::read_json_file_with_backup(file, out);
 }
 
 bool save_json_with_backups(const std::filesystem::path& file, const json& value) {
@@ -174,7 +160,7 @@ bool save_json_with_backups(const std::filesystem::path& file, const json& value
     if (output.fail()) {
         // A short write must not replace the good file.
         std::error_code ec;
-        std::filesystem::remove(zarnet::path_with_suffix(file, ".temp"), ec);
+        std::filesystem::remove(zarnet::output_temporary_path(file), ec);
         return false;
     }
     return zarnet::finalize_output_file_with_backup(file);

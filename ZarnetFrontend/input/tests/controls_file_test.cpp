@@ -195,14 +195,31 @@ TEST_F(ControlsFile, DamagedFileFallsBackToTheBackup) {
     write(file, good.substr(0, good.size() / 2));  // truncated
 
     restart();
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(load_controls_config(file));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(file.string() + " cannot be loaded"), std::string::npos) << err;
+    EXPECT_EQ(get_input_binding(get_sp_keyboard_profile_index(), GameInput::A, 0), (InputField{1, 5}));
+    // The damaged file was moved aside, so the next save keeps the good backup.
+    EXPECT_EQ(read(dir / "controls.json.damaged"), good.substr(0, good.size() / 2));
+    const std::string backup = read(dir / "controls.json.bak");
+    ASSERT_TRUE(save_controls_config(file));
+    EXPECT_EQ(read(dir / "controls.json.bak"), backup);
+    restart();
+    fs::remove(file);
     EXPECT_TRUE(load_controls_config(file));
     EXPECT_EQ(get_input_binding(get_sp_keyboard_profile_index(), GameInput::A, 0), (InputField{1, 5}));
 
-    // Both unusable: defaults, false.
+    // Both unusable: defaults, false, both kept.
+    write(file, "");
     write(dir / "controls.json.bak", "{\"version\": 3, \"profiles\": [");
     restart();
+    testing::internal::CaptureStderr();
     EXPECT_FALSE(load_controls_config(file));
+    testing::internal::GetCapturedStderr();
     expect_defaults(get_sp_keyboard_profile_index(), InputDevice::Keyboard);
+    EXPECT_EQ(read(dir / "controls.json.damaged-2"), "");
+    EXPECT_EQ(read(dir / "controls.json.bak.damaged"), "{\"version\": 3, \"profiles\": [");
 }
 
 TEST_F(ControlsFile, OlderLayout) {
@@ -370,6 +387,29 @@ TEST_F(ControlsFile, FailedSaveLeavesThePreviousFile) {
     EXPECT_FALSE(save_controls_config(file));
     EXPECT_EQ(read(file), before);
     EXPECT_FALSE(save_controls_config(dir / "missing" / "controls.json"));
+}
+
+// The controls file behind a link stays there, and a link placed where the
+// temporary file goes (beside the linked file) is replaced, not written
+// through.
+TEST_F(ControlsFile, AControlsFileThatIsALinkStaysOne) {
+    load_controls_config(file);
+    ASSERT_TRUE(save_controls_config(file));
+    const std::string before = read(file);
+    fs::create_directories(dir / "synced");
+    fs::rename(file, dir / "synced" / "controls.json");
+    fs::create_symlink("synced/controls.json", file);
+    write(dir / "victim", "victim");
+    fs::create_symlink(dir / "victim", dir / "synced" / "controls.json.temp");
+    fs::create_symlink(dir / "victim", dir / "controls.json.temp");
+
+    add_input_profile("new", "New", InputDevice::Keyboard, false);
+    ASSERT_TRUE(save_controls_config(file));
+    EXPECT_TRUE(fs::is_symlink(file));
+    EXPECT_NE(read(dir / "synced" / "controls.json").find("\"key\": \"new\""), std::string::npos);
+    EXPECT_EQ(read(dir / "controls.json.bak"), before);
+    EXPECT_EQ(read(dir / "victim"), "victim");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "synced" / "controls.json.temp")));
 }
 
 TEST_F(ControlsFile, JsonFormsOfDeviceAndIdentity) {

@@ -66,6 +66,11 @@ struct Applier {
       if (ToPixels(p, id, cv.font_size, ctx, px)) out = LP{LP::Length, px};
     }
   }
+  void MinSize(const Property& p, PropertyId id, LP& out, bool& is_auto) {
+    is_auto = p.unit == Unit::KEYWORD;
+    out = LP{};
+    if (!is_auto) LengthPercent(p, id, out);
+  }
   void Length(const Property& p, PropertyId id, float& out) {
     float px = 0;
     if (ToPixels(p, id, cv.font_size, ctx, px)) out = px;
@@ -102,8 +107,8 @@ struct Applier {
       case I::BoxSizing: Keyword(p, cv.box_sizing, 2); break;
       case I::Width: LengthPercentAuto(p, id, cv.width); break;
       case I::Height: LengthPercentAuto(p, id, cv.height); break;
-      case I::MinWidth: LengthPercent(p, id, cv.min_width); break;
-      case I::MinHeight: LengthPercent(p, id, cv.min_height); break;
+      case I::MinWidth: MinSize(p, id, cv.min_width, cv.min_width_auto); break;
+      case I::MinHeight: MinSize(p, id, cv.min_height, cv.min_height_auto); break;
       case I::MaxWidth: LengthPercentAuto(p, id, cv.max_width); break;
       case I::MaxHeight: LengthPercentAuto(p, id, cv.max_height); break;
       case I::MarginTop: LengthPercentAuto(p, id, cv.margin_top); break;

@@ -239,6 +239,7 @@ Difference Compare(const ComputedValues& a, const ComputedValues& b) {
   d.insets = a.top != b.top || a.right != b.right || a.bottom != b.bottom || a.left != b.left;
   d.layout = a.display != b.display || a.position != b.position || a.box_sizing != b.box_sizing || a.width != b.width ||
              a.height != b.height || a.min_width != b.min_width || a.min_height != b.min_height ||
+             a.min_width_auto != b.min_width_auto || a.min_height_auto != b.min_height_auto ||
              a.max_width != b.max_width || a.max_height != b.max_height || a.margin_top != b.margin_top ||
              a.margin_right != b.margin_right || a.margin_bottom != b.margin_bottom || a.margin_left != b.margin_left ||
              a.padding_top != b.padding_top || a.padding_right != b.padding_right ||

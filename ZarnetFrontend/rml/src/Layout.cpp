@@ -138,6 +138,7 @@ public:
     viewport_ = size;
     pending_.clear();
     LayoutBlock(document, size.x, size.y, {0, 0});
+    ClampScrollOffsets(document);
   }
 
 private:
@@ -311,14 +312,26 @@ private:
       if (bars.x == e->scrollbar_.x && bars.y == e->scrollbar_.y) break;
       e->scrollbar_ = bars;
     }
-    if (scroller) {
-      const Vector2f client = box.GetSize(BoxArea::Padding) - e->scrollbar_;
+    return box.margin[TOP] + box.content.y + edges_y + box.margin[BOTTOM];
+  }
+
+  // Offsets are clamped once the final sizes are known, not in LayoutBlock:
+  // a flex item is first laid out to be measured, often at an indefinite
+  // height where its scrolled list does not overflow, and a clamp there
+  // would throw the list's offset away.
+  static void ClampScrollOffsets(Element* e) {
+    const ComputedValues& cv = e->GetComputedValues();
+    if (cv.display == Style::Display::None || dynamic_cast<ElementText*>(e)) return;
+    const bool scroller = (cv.overflow_x != Style::Overflow::Visible || cv.overflow_y != Style::Overflow::Visible) &&
+                          e != e->GetOwnerDocument();
+    if (scroller && e->laid_out_) {
+      const Vector2f client = e->box_.GetSize(BoxArea::Padding) - e->scrollbar_;
       const Vector2f max = {std::max(e->scroll_size_.x - client.x, 0.f), std::max(e->scroll_size_.y - client.y, 0.f)};
       e->scroll_offset_ = {std::clamp(e->scroll_offset_.x, 0.f, max.x), std::clamp(e->scroll_offset_.y, 0.f, max.y)};
-    } else {
+    } else if (!scroller) {
       e->scroll_offset_ = {};
     }
-    return box.margin[TOP] + box.content.y + edges_y + box.margin[BOTTOM];
+    for (int i = 0; i < e->GetNumChildren(true); ++i) ClampScrollOffsets(e->GetChild(i));
   }
 
   // Lays out the children in flow; returns the content height they use.
@@ -415,6 +428,7 @@ public:
         LayoutAbsolute(e, e->static_position_,
                        is_document ? Vector2f{0, 0} : block->position_ + block->box_.GetPosition(BoxArea::Padding),
                        is_document ? viewport_ : block->box_.GetSize(BoxArea::Padding));
+        ClampScrollOffsets(e);
       }
     }
     PlaceOutOfFlow(document, 0);  // fixed boxes met on the way
@@ -467,6 +481,9 @@ private:
     float hypothetical = 0, target = 0;
     bool frozen = false;
     float grow = 0, shrink = 1;
+    bool auto_min = false;            // min-width: auto on a row item that is not a scroll container
+    bool content_base = false;        // base = max-content width, never below the automatic minimum
+    std::optional<float> specified;   // definite main size property (border box)
     float cross = 0;                  // border box
     Style::AlignItems align = Style::AlignItems::Stretch;
     bool row = true;                  // the container's main axis is horizontal
@@ -553,6 +570,7 @@ private:
         item.base = row ? InlineIntrinsic(item.text, true) : LayoutInline(e, item.text, width, {0, 0});
         item.hypothetical = item.base;
         item.cross = row ? 0 : width;
+        item.auto_min = item.content_base = row;
         continue;
       }
       const ComputedValues& icv = item.e->GetComputedValues();
@@ -578,11 +596,12 @@ private:
       std::optional<float> base;
       if (icv.flex_basis.type != Style::LengthPercentageAuto::Auto)
         if (auto b = Resolve(icv.flex_basis, main_size)) base = to_border_box(*b, item.edges_main);
-      if (!base)
-        if (auto m = Resolve(main_property, main_size)) base = to_border_box(*m, item.edges_main);
+      if (auto m = Resolve(main_property, main_size)) item.specified = to_border_box(*m, item.edges_main);
+      if (!base) base = item.specified;
       if (!base) {
         if (row) {
           base = Intrinsic(item.e, true);
+          item.content_base = true;
         } else {
           float w = CrossForMeasure(item, width, width, edges_x);
           base = measure_height(item, w);
@@ -599,7 +618,10 @@ private:
       if (auto max = Resolve(row ? icv.max_width : icv.max_height, main_reference))
         item.max_main = to_border_box(*max, item.edges_main);
       item.hypothetical = std::max(std::min(item.base, item.max_main), item.min_main);
+      item.auto_min = row && icv.min_width_auto && icv.overflow_x == Style::Overflow::Visible &&
+                      icv.overflow_y == Style::Overflow::Visible;
     }
+    if (row) ApplyAutomaticMinimums(items, main_size, gap, main_start, main_end);
 
     // Resolve flexible lengths.
     const float gaps = items.empty() ? 0 : gap * static_cast<float>(items.size() - 1);
@@ -771,6 +793,30 @@ private:
     }
     for (Element* child : out_of_flow) LayoutOutOfFlow(child, width, height, origin);
     return row ? line_cross : used_main;
+  }
+
+  // Row items with min-width auto never shrink below their content: the
+  // automatic minimum is the min-content width (the specified width when that
+  // is smaller), at most max-width. A scroll container has none. Column items
+  // keep min-height 0: a column item holding a scrolled list must still fit
+  // its container. Worked out only where it can bind: a base that does not
+  // come from the content, or a line that has to shrink.
+  void ApplyAutomaticMinimums(std::vector<FlexItem>& items, std::optional<float> main_size, float gap, BoxEdge start,
+                              BoxEdge end) {
+    auto apply = [&](FlexItem& item) {
+      float minimum = item.e ? Intrinsic(item.e, false, false) : InlineIntrinsic(item.text, false);
+      if (item.specified) minimum = std::min(minimum, *item.specified);
+      item.min_main = std::max(item.min_main, std::min(minimum, item.max_main));
+      item.hypothetical = std::max(std::min(item.base, item.max_main), item.min_main);
+    };
+    for (FlexItem& item : items)
+      if (item.auto_min && !item.content_base) apply(item);
+    if (!main_size) return;
+    float used = items.empty() ? 0 : gap * static_cast<float>(items.size() - 1);
+    for (const FlexItem& item : items) used += item.hypothetical + item.margin[start] + item.margin[end];
+    if (used <= *main_size) return;
+    for (FlexItem& item : items)
+      if (item.auto_min && item.content_base) apply(item);
   }
 
   // Border-box width a column item is measured at: its width, the stretched
@@ -1001,13 +1047,15 @@ private:
       p.trailing_space = trailing.empty() ? 0 : engine->GetStringWidth(p.font.handle, trailing, p.font.letter_spacing);
     }
 
-    // Break into lines.
+    // Break into lines. A box sized to its text gets its width through sums
+    // taken in another order; rounding noise must not break the line.
+    constexpr float kFitSlack = 0.01f;
     std::vector<Line> lines(1);
     float x = 0;
     for (Piece& p : pieces) {
       Line& line = lines.back();
       if (!line.pieces.empty() && p.can_wrap && (!p.text.empty() || p.atomic) &&
-          x + p.width - p.trailing_space > width &&
+          x + p.width - p.trailing_space > width + kFitSlack &&
           !line.pieces.back().forced_break) {
         lines.emplace_back();
         x = 0;
@@ -1101,13 +1149,15 @@ private:
 
 public:
   // Intrinsic border-box width: max-content (lines broken only where forced)
-  // or min-content (the widest piece that cannot break). Percentages count as auto.
-  float Intrinsic(Element* e, bool max_content) {
+  // or min-content (the widest piece that cannot break). Percentages count as
+  // auto; without `own_width` the element's own width does too.
+  float Intrinsic(Element* e, bool max_content, bool own_width = true) {
     const ComputedValues& cv = e->GetComputedValues();
     if (cv.display == Style::Display::None) return 0;
     const bool border_box = cv.box_sizing == Style::BoxSizing::BorderBox;
     const float edges = EdgesX(e);
-    if (cv.width.type == Style::LengthPercentageAuto::Length) return cv.width.value + (border_box ? 0 : edges);
+    if (own_width && cv.width.type == Style::LengthPercentageAuto::Length)
+      return cv.width.value + (border_box ? 0 : edges);
     if (std::optional<Vector2f> intrinsic = ReplacedSize(e)) {
       float w = intrinsic->x;
       if (cv.height.type == Style::LengthPercentageAuto::Length && IntrinsicRatio(e, *intrinsic) > 0)
@@ -1225,37 +1275,6 @@ private:
   static float Resolve(const Style::LengthPercentage& v, float reference) { return Rml::Resolve(v, reference); }
 };
 
-// ---- Box -------------------------------------------------------------------
-
-Vector2f Box::GetSize(BoxArea area) const {
-  Vector2f size = content;
-  if (area == BoxArea::Content) return size;
-  size = size + Vector2f(padding[LEFT] + padding[RIGHT], padding[TOP] + padding[BOTTOM]);
-  if (area == BoxArea::Padding) return size;
-  size = size + Vector2f(border[LEFT] + border[RIGHT], border[TOP] + border[BOTTOM]);
-  if (area == BoxArea::Border) return size;
-  return size + Vector2f(margin[LEFT] + margin[RIGHT], margin[TOP] + margin[BOTTOM]);
-}
-
-Vector2f Box::GetPosition(BoxArea area) const {
-  switch (area) {
-    case BoxArea::Margin: return {-margin[LEFT], -margin[TOP]};
-    case BoxArea::Border: return {0, 0};
-    case BoxArea::Padding: return {border[LEFT], border[TOP]};
-    case BoxArea::Content: return {border[LEFT] + padding[LEFT], border[TOP] + padding[TOP]};
-  }
-  return {};
-}
-
-float Box::GetEdge(BoxArea area, BoxEdge edge) const {
-  switch (area) {
-    case BoxArea::Margin: return margin[edge];
-    case BoxArea::Border: return border[edge];
-    case BoxArea::Padding: return padding[edge];
-    default: return 0;
-  }
-}
-
 // ---- Document and element entry points --------------------------------------
 
 void ElementDocument::UpdateDocument() {
@@ -1284,160 +1303,6 @@ void ElementDocument::UpdateDocument() {
 void ElementText::SetText(const String& text) {
   text_ = text;
   if (ElementDocument* d = GetOwnerDocument()) d->MarkLayoutDirty();
-}
-
-namespace {
-Element* Flushed(Element* e) {
-  if (ElementDocument* d = e->GetOwnerDocument()) d->UpdateDocument();
-  return e;
-}
-bool HasBox(const Element* e) { return e->GetContext() && e->GetComputedValues().display != Style::Display::None; }
-}  // namespace
-
-const Box& Element::GetBox() {
-  static const Box empty;
-  Flushed(this);
-  return HasBox(this) && laid_out_ ? box_ : empty;
-}
-
-Vector2f Element::GetAbsoluteOffset(BoxArea area) {
-  Flushed(this);
-  if (!HasBox(this) || !laid_out_) return {};
-  return position_ + box_.GetPosition(area) - GetAncestorScroll();
-}
-
-Vector2f Element::GetAncestorScroll() {
-  Flushed(this);
-  Vector2f shift;
-  const Element* current = this;
-  for (Element* p = parent_; p; p = p->parent_) {
-    const Style::Position position = current->GetComputedValues().position;
-    if (position == Style::Position::Fixed) break;
-    const bool containing = p == p->owner_document_ || p->GetComputedValues().position != Style::Position::Static;
-    if (position == Style::Position::Absolute && !containing) continue;
-    shift = shift + p->scroll_offset_;
-    current = p;
-  }
-  return shift;
-}
-
-float Element::GetAbsoluteLeft() { return GetAbsoluteOffset(BoxArea::Border).x; }
-float Element::GetAbsoluteTop() { return GetAbsoluteOffset(BoxArea::Border).y; }
-
-Element* Element::GetOffsetParent() {
-  for (Element* p = parent_; p; p = p->parent_) {
-    if (p == owner_document_) return p;
-    if (p->GetComputedValues().position != Style::Position::Static) return p;
-  }
-  return nullptr;
-}
-
-// Offsets are layout positions: scrolling between the two does not count.
-float Element::GetOffsetLeft() {
-  Element* parent = GetOffsetParent();
-  if (!parent || !HasBox(Flushed(this)) || !laid_out_) return 0;
-  return position_.x - (parent->position_.x + parent->box_.GetPosition(BoxArea::Padding).x);
-}
-
-float Element::GetOffsetTop() {
-  Element* parent = GetOffsetParent();
-  if (!parent || !HasBox(Flushed(this)) || !laid_out_) return 0;
-  return position_.y - (parent->position_.y + parent->box_.GetPosition(BoxArea::Padding).y);
-}
-
-float Element::GetOffsetWidth() { return GetBox().GetSize(BoxArea::Border).x; }
-float Element::GetOffsetHeight() { return GetBox().GetSize(BoxArea::Border).y; }
-float Element::GetClientLeft() { return GetBox().border[LEFT]; }
-float Element::GetClientTop() { return GetBox().border[TOP]; }
-float Element::GetClientWidth() { return GetBox().GetSize(BoxArea::Padding).x - GetScrollbarSize().x; }
-float Element::GetClientHeight() { return GetBox().GetSize(BoxArea::Padding).y - GetScrollbarSize().y; }
-
-Vector2f Element::GetScrollbarSize() {
-  Flushed(this);
-  return HasBox(this) && laid_out_ ? scrollbar_ : Vector2f{};
-}
-float Element::GetScrollLeft() { return Flushed(this)->scroll_offset_.x; }
-float Element::GetScrollTop() { return Flushed(this)->scroll_offset_.y; }
-float Element::GetScrollWidth() { return HasBox(Flushed(this)) && laid_out_ ? std::max(scroll_size_.x, GetClientWidth()) : 0; }
-float Element::GetScrollHeight() { return HasBox(Flushed(this)) && laid_out_ ? std::max(scroll_size_.y, GetClientHeight()) : 0; }
-void Element::SetScrollLeft(float offset) {
-  if (Context* context = GetContext()) context->CancelSmoothScroll(this);
-  ScrollTo({offset, Flushed(this)->scroll_offset_.y});
-}
-void Element::SetScrollTop(float offset) {
-  if (Context* context = GetContext()) context->CancelSmoothScroll(this);
-  ScrollTo({Flushed(this)->scroll_offset_.x, offset});
-}
-
-namespace {
-// Scroll change along one axis that brings [position, position + size) into the client span.
-float AlignDelta(ScrollAlignment alignment, float position, float size, float client_position, float client_size) {
-  switch (alignment) {
-    case ScrollAlignment::Start: return position - client_position;
-    case ScrollAlignment::End: return position + size - (client_position + client_size);
-    case ScrollAlignment::Center: return position + size / 2.f - (client_position + client_size / 2.f);
-    case ScrollAlignment::Nearest: break;
-  }
-  if (position >= client_position && position + size <= client_position + client_size) return 0;
-  if (size > client_size || position < client_position) return position - client_position;
-  return position + size - (client_position + client_size);
-}
-}  // namespace
-
-void Element::ScrollIntoView(bool align_with_top) {
-  ScrollIntoViewOptions options;
-  options.vertical = align_with_top ? ScrollAlignment::Start : ScrollAlignment::End;
-  ScrollIntoView(options);
-}
-
-void Element::ScrollIntoView(const ScrollIntoViewOptions& options) {
-  Flushed(this);
-  Context* context = GetContext();
-  if (!context || !HasBox(this) || !laid_out_) return;
-  Vector2f position = GetAbsoluteOffset(BoxArea::Border);
-  const Vector2f size = box_.GetSize(BoxArea::Border);
-  for (Element* p = parent_; p && p != owner_document_; p = p->parent_) {
-    const ComputedValues& cv = p->GetComputedValues();
-    if (cv.overflow_x == Style::Overflow::Visible && cv.overflow_y == Style::Overflow::Visible) continue;
-    if (!p->laid_out_) continue;
-    const Vector2f client_position = p->GetAbsoluteOffset(BoxArea::Padding);
-    const Vector2f client = p->box_.GetSize(BoxArea::Padding) - p->scrollbar_;
-    const Vector2f max = {std::max(p->scroll_size_.x - client.x, 0.f), std::max(p->scroll_size_.y - client.y, 0.f)};
-    const Vector2f current = p->scroll_offset_;
-    const Vector2f target = {
-        std::clamp(current.x + AlignDelta(options.horizontal, position.x, size.x, client_position.x, client.x), 0.f, max.x),
-        std::clamp(current.y + AlignDelta(options.vertical, position.y, size.y, client_position.y, client.y), 0.f, max.y)};
-    if (options.behavior == ScrollBehavior::Smooth) {
-      context->StartSmoothScroll(p, target);
-    } else {
-      context->CancelSmoothScroll(p);
-      p->ScrollTo(target);
-    }
-    position = position - (target - current);
-    if (options.parentage == ScrollParentage::Closest) break;
-  }
-}
-
-void Element::ScrollTo(Vector2f offset) {
-  Flushed(this);
-  const ComputedValues& cv = GetComputedValues();
-  Vector2f max;
-  if (HasBox(this) && laid_out_ && (cv.overflow_x != Style::Overflow::Visible || cv.overflow_y != Style::Overflow::Visible)) {
-    const Vector2f client = box_.GetSize(BoxArea::Padding) - scrollbar_;
-    max = {std::max(scroll_size_.x - client.x, 0.f), std::max(scroll_size_.y - client.y, 0.f)};
-  }
-  offset = {std::clamp(std::isfinite(offset.x) ? offset.x : 0.f, 0.f, max.x),
-            std::clamp(std::isfinite(offset.y) ? offset.y : 0.f, 0.f, max.y)};
-  if (offset.x == scroll_offset_.x && offset.y == scroll_offset_.y) return;
-  scroll_offset_ = offset;
-  DirtyPaint();
-  if (Context* context = GetContext()) context->hover_dirty_ = true;
-  DispatchEvent(EventId::Scroll);
-}
-
-float Element::GetDensityIndependentPixelRatio() const {
-  Context* c = GetContext();
-  return c ? c->GetDensityIndependentPixelRatio() : 1.f;
 }
 
 }  // namespace Rml

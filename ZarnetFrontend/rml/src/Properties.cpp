@@ -384,8 +384,13 @@ PropertyTable::PropertyTable() {
   keyword(z, "auto");
   AddParser(z, "number");
   keyword(Add(I::BoxSizing, "box-sizing", "content-box", false, L), "content-box, border-box");
-  for (auto [id, name] : {std::pair{I::MinWidth, "min-width"}, {I::MinHeight, "min-height"},
-                          {I::PaddingTop, "padding-top"}, {I::PaddingRight, "padding-right"},
+  // auto: 0, except a flex item's automatic minimum (layout).
+  for (auto [id, name] : {std::pair{I::MinWidth, "min-width"}, {I::MinHeight, "min-height"}}) {
+    auto& d = Add(id, name, "auto", false, L);
+    keyword(d, "auto");
+    AddParser(d, "length_percent");
+  }
+  for (auto [id, name] : {std::pair{I::PaddingTop, "padding-top"}, {I::PaddingRight, "padding-right"},
                           {I::PaddingBottom, "padding-bottom"}, {I::PaddingLeft, "padding-left"},
                           {I::RowGap, "row-gap"}, {I::ColumnGap, "column-gap"}})
     AddParser(Add(id, name, "0px", false, L), "length_percent");

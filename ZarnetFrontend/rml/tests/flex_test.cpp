@@ -177,9 +177,10 @@ INSTANTIATE_TEST_SUITE_P(
          "<div style='display: flex; width: 300px'><div id=a style='flex: 0 1 200px'/><div id=b style='flex: 0 3 200px'/>"
          "</div>",
          "a b", "0 0 175 0; 175 0 125 0"},
-        {"no_automatic_minimum",
-         "<div style='display: flex; width: 40px'><div id=a style='white-space: nowrap'>abcdefgh</div></div>", "a",
-         "0 0 40 19.2"},
+        {"column_items_have_no_automatic_minimum",
+         "<div style='display: flex; flex-direction: column; width: 100px; height: 50px'><div id=a>x<br/>y<br/>z</div>"
+         "</div>",
+         "a", "0 0 100 50"},
         {"display_none_item_takes_no_space",
          "<div style='display: flex; width: 300px'><div id=a style='display: none; flex: 1'/><div id=b style='flex: 1'/>"
          "<div id=c style='flex: 1'/></div>",
@@ -194,6 +195,60 @@ INSTANTIATE_TEST_SUITE_P(
         {"text_item_beside_an_element",
          "<div style='display: flex; height: 40px; align-items: center'>ab<div id=x style='width: 10px'>c</div></div>",
          "x", "16 10.4 10 19.2"},
+    }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Rows that must shrink: an item with min-width auto keeps its min-content
+// width (its widest word), so text wraps where it can and the row overflows
+// where it cannot; items never run into each other. Text advances 8px per
+// character: "abcdefgh" is 64 wide, "ABCD EFGH" 72 (min-content 32).
+#define ROW_OF_THREE(width, item_style)                                                                      \
+  "<div style='display: flex; width: " width "'><div id=a style='" item_style "'>abcdefgh</div>"            \
+  "<div id=b style='" item_style "'>ABCD EFGH</div><div id=c style='" item_style "'>ijklmnop</div></div>"
+
+INSTANTIATE_TEST_SUITE_P(
+    AutomaticMinimum, FlexTable,
+    ::testing::ValuesIn(std::vector<FlexCase>{
+        // Bases 64 + 72 + 64 = 200 in 180: a and c cannot shrink, b takes all 20 and wraps.
+        {"only_the_breakable_item_shrinks", ROW_OF_THREE("180px", ""), "a b c",
+         "0 0 64 38.4; 64 0 52 38.4; 116 0 64 38.4"},
+        // The minimums (64 + 32 + 64) exceed 100: every item at its minimum, the row overflows.
+        {"row_overflows_when_the_minimums_do_not_fit", ROW_OF_THREE("100px", ""), "a b c",
+         "0 0 64 38.4; 64 0 32 38.4; 96 0 64 38.4"},
+        // min-width 0 asks for the old proportional shrinking (20 × 64/200, 20 × 72/200, 20 × 64/200).
+        {"min_width_0_shrinks_below_the_content", ROW_OF_THREE("180px", "min-width: 0"), "a b c",
+         "0 0 57.6 38.4; 57.6 0 64.8 38.4; 122.4 0 57.6 38.4"},
+        // 0.005px short of the text: float noise from summing widths, not a reason to wrap.
+        {"rounding_noise_does_not_wrap",
+         "<div style='display: flex; width: 71.995px'><div id=b>ABCD EFGH</div></div>", "b", "0 0 71.995 19.2"},
+        {"nowrap_text_keeps_the_item_wide",
+         "<div style='display: flex; width: 40px'><div id=a style='white-space: nowrap'>ab cd ef</div></div>", "a",
+         "0 0 64 19.2"},
+        // The minimum is the specified width when that is below the content: 40, not 64, not 20.
+        {"specified_width_below_the_content_is_the_minimum",
+         "<div style='display: flex; width: 120px'><div id=x style='width: 40px'>abcdefgh</div>"
+         "<div id=y style='flex: 0 0 100px'/></div>",
+         "x y", "0 0 40 19.2; 40 0 100 19.2"},
+        // Equal shares of 100 would give 50 each; a keeps its 64 and b takes the 36 left.
+        {"zero_bases_grow_from_their_minimums",
+         "<div style='display: flex; width: 100px'><div id=a style='flex: 1 1 0%'>abcdefgh</div>"
+         "<div id=b style='flex: 1 1 0%'>ab</div></div>",
+         "a b", "0 0 64 19.2; 64 0 36 19.2"},
+        {"max_width_caps_the_minimum",
+         "<div style='display: flex; width: 30px'><div id=a style='max-width: 40px'>abcdefgh</div></div>", "a",
+         "0 0 40 19.2"},
+        {"scroll_container_has_no_minimum",
+         "<div style='display: flex; width: 40px'><div id=a style='overflow: hidden'>abcdefgh</div></div>", "a",
+         "0 0 40 19.2"},
+        // Text straight in the row keeps its words; the empty item beside it shrinks to nothing.
+        {"anonymous_text_keeps_its_words",
+         "<div style='display: flex; width: 40px'>abcdefgh<div id=x style='width: 10px'/></div>", "x", "64 0 0 19.2"},
+        // Two 100% columns in 200: equal shares of 100, but the left one's scrolled list holds a
+        // 112-wide word, so it keeps 112 and the right one gets 88.
+        {"column_with_a_scrolled_list_keeps_its_widest_word",
+         "<div style='display: flex; width: 200px'><div id=l style='flex: 1 1 100%'>"
+         "<div style='overflow: auto'>abcdefghijklmn</div></div><div id=r style='flex: 1 1 100%'>ab cd ef</div></div>",
+         "l r", "0 0 112 19.2; 112 0 88 19.2"},
     }),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -212,6 +267,35 @@ TEST_F(FlexLayout, ConfigBodyListFillsTheBodyAndScrolls) {
   EXPECT_FLOAT_EQ(list->GetScrollHeight(), 800);
   EXPECT_FLOAT_EQ(list->GetClientWidth(), 288);
   EXPECT_FLOAT_EQ(list->GetChild(0)->GetOffsetWidth(), 288);
+}
+
+// The body is measured before it is laid out at its final height; the list's
+// offset must come through that (a wheel step or a focus scroll would
+// otherwise be undone by the next layout), and still be clamped when the
+// content gets shorter.
+TEST_F(FlexLayout, ScrolledListInAMeasuredItemKeepsItsOffsetThroughALayout) {
+  auto rows = [](int n) {
+    std::string r;
+    for (int i = 0; i < n; ++i) r += "<div style='height: 40px'/>";
+    return r;
+  };
+  // The settings page: a body of basis auto in a column, a block column of
+  // height 100% in it, and the list held to that by min- and max-height.
+  document->SetInnerRML("<div style='display: flex; flex-direction: column; width: 600px; height: 300px'>"
+                        "<div style='height: 50px; flex-shrink: 0'/>"
+                        "<div id=body style='display: flex; flex: 1 1 auto'>"
+                        "<div style='flex: 1 1 100%; height: 100%'>"
+                        "<div id=list style='min-height: 100%; max-height: 100%; overflow-y: auto'>" +
+                        rows(20) + "</div></div><div id=desc style='flex: 1 1 100%'/></div></div>");
+  EXPECT_EQ(Boxes("body list"), "0 50 600 250; 0 50 300 250");
+  Rml::Element* list = document->GetElementById("list");
+  list->SetScrollTop(300);
+  document->GetElementById("desc")->SetInnerRML("a description that changes the layout");
+  EXPECT_FLOAT_EQ(list->GetScrollTop(), 300);
+  EXPECT_FLOAT_EQ(list->GetChild(10)->GetAbsoluteTop(), 50 + 400 - 300);
+  // 8 rows: 320 of content in a 250 client, so at most 70.
+  list->SetInnerRML(rows(8));
+  EXPECT_FLOAT_EQ(list->GetScrollTop(), 70);
 }
 
 TEST_F(FlexLayout, TextInAShrunkItemRewrapsAtItsFinalWidth) {

@@ -305,7 +305,10 @@ INSTANTIATE_TEST_SUITE_P(
         {"width: 25%", [](CV v) { return L(v.width); }, "25%"},
         {"width: 0", [](CV v) { return L(v.width); }, "0px"},
         {"width: auto", [](CV v) { return L(v.width); }, "auto"},
-        {"min-height: 5%", [](CV v) { return L(v.min_height); }, "5%"},
+        {"min-height: 5%", [](CV v) { return L(v.min_height) + K(v.min_height_auto); }, "5%0"},
+        {"min-width: auto", [](CV v) { return L(v.min_width) + K(v.min_width_auto); }, "0px1"},
+        {"min-width: 0", [](CV v) { return L(v.min_width) + K(v.min_width_auto); }, "0px0"},
+        {"color: red", [](CV v) { return K(v.min_width_auto) + K(v.min_height_auto); }, "11"},  // initial: auto
         {"max-width: none", [](CV v) { return L(v.max_width); }, "auto"},
         {"max-height: 100dp", [](CV v) { return L(v.max_height); }, "150px"},
         {"top: -4.4dp", [](CV v) { return L(v.top); }, "-6.6px"},

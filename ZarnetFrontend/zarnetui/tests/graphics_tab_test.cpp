@@ -394,6 +394,28 @@ TEST_F(GraphicsTab, HdrStatusNote) {
     EXPECT_EQ(description(c, o::hdr_option), cfg::hdr_description);
 }
 
+TEST_F(GraphicsTab, HelpTextsSayWhatThisProgramNeeds) {
+    zarnet::config::Config& c = load(json::object());
+    // Every help text, with each HDR status note the renderer can add.
+    std::vector<std::string> texts;
+    for (auto [requested, active] : {std::pair{true, true}, std::pair{true, false}, std::pair{false, false}}) {
+        cfg::graphics::update_hdr_status(requested, active);
+        for (const zarnet::config::ConfigOption& option : c.get_config_schema().options) {
+            texts.push_back(option.id + ": " + option.description);
+        }
+    }
+    for (const std::string& text : texts) {
+        for (const char* foreign : {"D3D", "DirectX", "RTX", "Windows", "Metal"}) {
+            EXPECT_EQ(text.find(foreign), std::string::npos) << foreign << " in " << text;
+        }
+    }
+    const std::string vulkan_rt = "a Vulkan device with ray-tracing support";
+    EXPECT_NE(description(c, o::rt_option).find("Requires " + vulkan_rt + "."), std::string::npos);
+    EXPECT_NE(description(c, o::preset).find("Ray tracing needs " + vulkan_rt + "; HDR needs the display's HDR mode"),
+              std::string::npos);
+    EXPECT_NE(cfg::hdr_description.find("on displays with their HDR mode turned on"), std::string::npos);
+}
+
 TEST_F(GraphicsTab, HdrPictureReadout) {
     const std::string lead = "<br /><br />Your display: 1000 nits peak, 600 nits full-screen.<br />Game white: "
                              "<zarnet-color primary>203 nits</zarnet-color>.<br /><br />";

@@ -82,6 +82,7 @@ protected:
     }
     void TearDown() override {
         ModInstaller::set_limits({});
+        ModInstaller::set_free_space_probe(nullptr);
         zarnet::register_config_path({});
         std::error_code ec;
         fs::remove_all(root, ec);
@@ -330,6 +331,17 @@ TEST_F(ModInstallerTest, HostileArchivesAreRefusedAndNothingIsWrittenAnywhere) {
     forged.data = nzm("huge");
     forged.declared_size = uint64_t{1} << 40;
     forged.zip64 = true;
+    // Three library records sharing the one deflate stream at offset 0.
+    ZipWriter shared;
+    for (int i = 1; i <= 3; i++) {
+        zarnet_test::ZipWriterEntry lib;
+        lib.name = "lib" + std::to_string(i) + ".so";
+        lib.data = std::string(1 << 20, '\0');
+        lib.method = zarnet_test::ZipMethod::Deflate;
+        if (i > 1) lib.directory_local_offset = 0;
+        shared.add(lib);
+    }
+    shared.add("a.nzm", nzm("a"));
     struct Case {
         const char* what;
         fs::path path;
@@ -353,6 +365,7 @@ TEST_F(ModInstallerTest, HostileArchivesAreRefusedAndNothingIsWrittenAnywhere) {
          "dup.zip is not a valid zip or mod."},
         {"a folder that is a symlink out", drop("link.zip", bytes_of(ZipWriter().add("link/a.nzm", nzm("e")))),
          "Unable to write to mod directory."},
+        {"records sharing one stream", drop("shared.zip", bytes_of(shared)), "shared.zip is not a valid zip or mod."},
         {"a forged size", drop("forged.zip", bytes_of(ZipWriter().add(forged))),
          "Failed to install forged.zip to mod directory."},
         {"a manifest that is not a mod", drop("junk.nzm", bytes_of(ZipWriter().add("mod.json", "[1,2]"))),
@@ -393,6 +406,72 @@ TEST_F(ModInstallerTest, ExtractionStopsAtTheEntryAndBatchCaps) {
     ASSERT_EQ(result.pending_installations.size(), 1u);
     EXPECT_EQ(result.pending_installations[0].mod_id, "bomb");
     EXPECT_EQ(mod_files(), std::vector<std::string>{"one.nzm.new"});
+}
+
+// A file system of `free_space_budget` bytes beside the mods folder's own
+// files: the free space is the budget less every file in the folder, so each
+// ".new" file written takes its share.
+uint64_t free_space_budget = 0;
+uint64_t budget_free_space(const fs::path& folder) {
+    uint64_t used = 0;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(folder)) {
+        if (e.is_regular_file()) used += e.file_size();
+    }
+    return used > free_space_budget ? 0 : free_space_budget - used;
+}
+
+TEST_F(ModInstallerTest, NothingIsWrittenThatWouldEatIntoTheFreeSpaceMargin) {
+    constexpr uint64_t margin = 1 << 20;
+    ModInstaller::set_limits({.min_free_space = margin});
+    ModInstaller::set_free_space_probe(budget_free_space);
+    write_file(mods / "installed.nzm", nzm("installed"));
+    const uint64_t installed = fs::file_size(mods / "installed.nzm");
+    const fs::path single = drop("single.nzm", nzm("single"));
+    const uint64_t single_size = fs::file_size(single);
+
+    // Exactly the margin left after the copy: accepted.
+    free_space_budget = installed + single_size + margin;
+    ModInstaller::Result result = prepare({single});
+    EXPECT_TRUE(result.error_messages.empty());
+    ASSERT_EQ(result.pending_installations.size(), 1u);
+    std::vector<std::string> none;
+    ModInstaller::cancel_mod_installation(result, none);
+
+    // One byte less: refused, with what was needed.
+    const auto before = snapshot(data);
+    free_space_budget -= 1;
+    result = prepare({single});
+    EXPECT_EQ(result.error_messages,
+              std::vector<std::string>{"Not enough free space to install single.nzm: it needs 1 MB and 1 MB must "
+                                       "stay free."});
+    EXPECT_TRUE(result.pending_installations.empty());
+    EXPECT_EQ(snapshot(data), before);
+
+    // A batch whose package crosses the margin at its second entry: the copy
+    // of the single file and the first entry prepared before it go too.
+    const std::string inner_one = nzm("one");
+    const std::string inner_two = nzm("two");
+    const fs::path package =
+        drop("pack.zip", bytes_of(ZipWriter().add("one.nzm", inner_one).add("two.nzm", inner_two)));
+    free_space_budget = installed + single_size + inner_one.size() + inner_two.size() + margin - 1;
+    result = prepare({single, package});
+    EXPECT_EQ(result.error_messages,
+              std::vector<std::string>{"Not enough free space to install pack.zip: it needs 1 MB and 1 MB must "
+                                       "stay free."});
+    EXPECT_TRUE(result.pending_installations.empty());
+    EXPECT_EQ(snapshot(data), before);
+
+    // A large entry states its size in whole megabytes, rounded up.
+    ZipWriter padded;
+    padded.add("mod.json", manifest("big")).add("zeros.bin", std::string(3 << 20, '\0'));
+    const fs::path big = drop("big.zip", bytes_of(ZipWriter().add("big.nzm", bytes_of(padded),
+                                                                   zarnet_test::ZipMethod::Deflate)));
+    free_space_budget = installed + (2 << 20);
+    result = prepare({big});
+    EXPECT_EQ(result.error_messages,
+              std::vector<std::string>{"Not enough free space to install big.zip: it needs 4 MB and 1 MB must "
+                                       "stay free."});
+    EXPECT_EQ(snapshot(data), before);
 }
 
 }  // namespace

@@ -111,6 +111,49 @@ TEST_F(Navigation, ListsMoveAlongTheirAxisAndClimbToTheNextContainer) {
     }
 }
 
+// A list taller than its scroll container: every arrow key leaves the new
+// focus inside the visible part, down to the end and back up.
+TEST_F(Navigation, ArrowKeysScrollTheNewFocusIntoView) {
+    Element* list = nullptr;
+    build([&](Element* root) {
+        list = container(root, NavigationType::Vertical, 0, 0, 200, 100);
+        list->set_overflow_y(Overflow::Auto);
+        for (int i = 0; i < 8; ++i) button(list, "b" + std::to_string(i), 0, 40.0f * i);
+    });
+    auto visible = [&](const std::string& name) {
+        std::lock_guard lock(ui_state_mutex());
+        bool inside = false;
+        in(id, [&] {
+            Rml::Element* box = list->get_rml_element();
+            Rml::Element* e = named.at(name)->get_rml_element();
+            const float top = e->GetAbsoluteTop() - box->GetAbsoluteTop();
+            inside = top >= 0 && top + e->GetOffsetHeight() <= box->GetClientHeight();
+        });
+        return inside;
+    };
+    auto scroll_top = [&] {
+        std::lock_guard lock(ui_state_mutex());
+        float top = -1;
+        in(id, [&] { top = list->get_rml_element()->GetScrollTop(); });
+        return top;
+    };
+    focus("b0");
+    for (int i = 1; i < 8; ++i) {
+        ASSERT_TRUE(press(Down));
+        frame(id);
+        EXPECT_EQ(focused(), "b" + std::to_string(i));
+        EXPECT_TRUE(visible(focused())) << focused();
+    }
+    // b7 spans 280..310: the list scrolled by exactly what brings its bottom to 100.
+    EXPECT_FLOAT_EQ(scroll_top(), 210);
+    for (int i = 6; i >= 0; --i) {
+        ASSERT_TRUE(press(Up));
+        frame(id);
+        EXPECT_TRUE(visible(focused())) << focused();
+    }
+    EXPECT_FLOAT_EQ(scroll_top(), 0);
+}
+
 // A VerticalGrid of HorizontalGrid rows: moving between rows keeps the column.
 TEST_F(Navigation, GridRowsKeepTheColumnAcrossHoles) {
     build([&](Element* root) {

@@ -32,4 +32,17 @@ std::span<const SectionTableEntry> section_table();
 // loaded by its boot hook.
 void register_game_sections();
 
+// Gives the two scene overlays, ovl_b (first front-end scene) and ovl_c
+// (pre-match scene), the cartridge offsets that the game's own overlay
+// segment descriptors name (0x80047CE4 and 0x80047D08: rom_start, rom_end,
+// ram_start, ...), read from guest memory once the main segment is there and
+// before the game flow loads a scene; the cartridge reads from those offsets
+// then load the sections. Works on the table registered with the runtime. A
+// descriptor that disagrees with its section (another console address, a
+// range that cannot hold the section's code or runs past the `image_size`
+// bytes of the cartridge image, an offset another section starts at) is
+// refused with a "[gorm64vx]" line naming it, and that section stays without
+// an offset. True when both were registered.
+bool register_scene_overlays(const uint8_t* rdram, size_t image_size);
+
 } // namespace game_code

@@ -14,7 +14,7 @@ EMPTY_GAME_FUNC(8002BDB0, 488)
 EMPTY_GAME_FUNC(8002BFA0, 424)
 EMPTY_GAME_FUNC(8002C150, 124)
 EMPTY_GAME_FUNC(8002C1D0, 496)
-EMPTY_GAME_FUNC(8002C3C0, 436)
+EMPTY_GAME_FUNC(8002C3C0, 416)
 EMPTY_GAME_FUNC(80030250, 176)  // data cache: before cartridge reads into RAM
 EMPTY_GAME_FUNC(80030300, 116)  // instruction cache: after code loads
 EMPTY_GAME_FUNC(80030380, 116)  // data cache: display-list submission
@@ -33,7 +33,7 @@ EMPTY_GAME_FUNC(800384B0, 16)
 EMPTY_GAME_FUNC(800384C0, 16)
 
 // AI status busy bit: the interface is never busy.
-GAME_FUNC(main_1050, 80038330, 0) { ctx->r2 = 0; }
+GAME_FUNC(main_1050, 80038330, 0x20) { ctx->r2 = 0; }
 
 // SP DMA or I/O busy: never.
 GAME_FUNC(main_1050, 800384D0, 0x20) { ctx->r2 = 0; }
@@ -48,11 +48,11 @@ GAME_FUNC(main_1050, 80038500, 0x10) {}
 GAME_FUNC(main_1050, 80038510, 0x30) { ctx->r2 = 0; }
 
 // SP DMA: never busy; no transfer happens (no SP memory exists here).
-GAME_FUNC(main_1050, 80038540, 0) { ctx->r2 = 0; }
+GAME_FUNC(main_1050, 80038540, 0x90) { ctx->r2 = 0; }
 
 // Reset path: program counter 0.
 GAME_DECL(80038510);
-GAME_FUNC(main_1050, 800371A0, 0) {
+GAME_FUNC(main_1050, 800371A0, 0x20) {
     ctx->r4 = 0;
     GAME_CALL(80038510);
 }

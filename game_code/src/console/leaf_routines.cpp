@@ -117,7 +117,7 @@ GAME_FUNC(main_1050, 80032EE0, 0x6C) {
 }
 
 // Controller-pak data checksum (8 bits) of the 32 bytes at a0.
-GAME_FUNC(main_1050, 80032F4C, 0) {
+GAME_FUNC(main_1050, 80032F4C, 0x364) {
     const uint32_t p = U32(ctx->r4);
     uint32_t t = 0;
     for (uint32_t i = 0; i < 32; ++i) {

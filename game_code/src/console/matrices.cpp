@@ -137,7 +137,7 @@ GAME_FUNC(main_1050, 80034520, 0x60) {
 
 // Transform the point (a1, a2, a3) by M (a0); results through the addresses
 // at sp+16, sp+20, sp+24, each stored before the next is computed.
-GAME_FUNC(main_1050, 800345E0, 0) {
+GAME_FUNC(main_1050, 800345E0, 0xB0) {
     const uint32_t m = U32(ctx->r4);
     const float x = arg_float(ctx->r5), y = arg_float(ctx->r6), z = arg_float(ctx->r7);
     for (int c = 0; c < 3; ++c) {
@@ -153,7 +153,7 @@ GAME_FUNC(main_1050, 800345E0, 0) {
 
 // Position matrix: rotation by three angles in degrees (a1 r, a2 p, a3 h),
 // uniform scale (sp+16) and translation (sp+20, sp+24, sp+28).
-GAME_FUNC(main_1050, 80031C90, 0x3C0) {
+GAME_FUNC(main_1050, 80031C90, 0x1D8) {
     const uint32_t mat = U32(ctx->r4);
     const float k = guest_f32(rdram, 0x80048660);
     const float r = arg_float(ctx->r5) * k, p = arg_float(ctx->r6) * k, h = arg_float(ctx->r7) * k;
@@ -188,7 +188,7 @@ GAME_FUNC(main_1050, 80031C90, 0x3C0) {
 // Direction alignment: turns -z onto (x, y, z) (a2, a3, sp+16) and rolls by
 // the angle in degrees (a1). The caller's argument words sp+8..sp+16 hold the
 // normalised direction afterwards.
-GAME_FUNC(main_1050, 80030A90, 0x3A0) {
+GAME_FUNC(main_1050, 80030A90, 0x1CC) {
     const uint32_t mat = U32(ctx->r4);
     const float angle = arg_float(ctx->r5);
     const gpr args = ctx->r29;
@@ -231,7 +231,7 @@ GAME_FUNC(main_1050, 80030A90, 0x3A0) {
 }
 
 // Look-at view matrix: eye (a1-a3), target (sp+16..24), up (sp+28..36).
-GAME_FUNC(main_1050, 80030F80, 0x710) {
+GAME_FUNC(main_1050, 80030F80, 0x380) {
     const uint32_t mat = U32(ctx->r4);
     const float ex = arg_float(ctx->r5), ey = arg_float(ctx->r6), ez = arg_float(ctx->r7);
     const float tx = stack_float(rdram, ctx->r29, 16), ty = stack_float(rdram, ctx->r29, 20),
@@ -265,7 +265,7 @@ GAME_FUNC(main_1050, 80030F80, 0x710) {
 }
 
 // Orthographic projection: l (a1), r (a2), b (a3), t, n, f, scale (sp+16..28).
-GAME_FUNC(main_1050, 80031690, 0x280) {
+GAME_FUNC(main_1050, 80031690, 0x130) {
     const uint32_t mat = U32(ctx->r4);
     const float l = arg_float(ctx->r5), r = arg_float(ctx->r6), b = arg_float(ctx->r7);
     const float t = stack_float(rdram, ctx->r29, 16), n = stack_float(rdram, ctx->r29, 20),
@@ -284,7 +284,7 @@ GAME_FUNC(main_1050, 80031690, 0x280) {
 
 // Perspective projection: a1 address of the normalisation halfword or 0,
 // fovy in degrees (a2), aspect (a3), near, far, scale (sp+16..24).
-GAME_FUNC(main_1050, 80031910, 0x380) {
+GAME_FUNC(main_1050, 80031910, 0x1B0) {
     const uint32_t mat = U32(ctx->r4);
     const uint32_t norm = U32(ctx->r5);
     const float fovy = arg_float(ctx->r6), aspect = arg_float(ctx->r7);

@@ -226,7 +226,7 @@ void close_frame(uint8_t* rdram, zarnet_context* ctx, uint32_t frame) {
 
 // a0 unused, a1 selector: builds the whole scene for the selected variant (a
 // table value giving 6 builds variant 0).
-GAME_FUNC(main_1050, 8001CAD0, 0x938) {
+GAME_FUNC(main_1050, 8001CAD0, 0x7B0) {
     int32_t v = variant_of(rdram, ctx->r5);
     if (v == 6) v = 0;
     const uint32_t frame = open_frame(rdram, ctx);
@@ -295,7 +295,7 @@ GAME_FUNC(main_1050, 8001CAD0, 0x938) {
 
 // Set B for the current variant: four side nodes on their groups and four
 // corner nodes turned to their corners.
-GAME_FUNC(main_1050, 8001DBB0, 0x3B0) {
+GAME_FUNC(main_1050, 8001DBB0, 0x398) {
     const int32_t v = current_variant(rdram);
     const uint32_t frame = open_frame(rdram, ctx);
     build_all_b(rdram, ctx, v);
@@ -370,7 +370,7 @@ GAME_FUNC(main_1050, 8001E718, 0x224) {
 
 // a0 selector: sets A and B to the selected variant (the table value is used
 // as it is), releasing each group with the old variant's counts first.
-GAME_FUNC(main_1050, 8001D5A4, 0x6F4) {
+GAME_FUNC(main_1050, 8001D5A4, 0x60C) {
     const int32_t v = variant_of(rdram, ctx->r4);
     const int32_t old = current_variant(rdram);
     const uint32_t frame = open_frame(rdram, ctx);
@@ -435,7 +435,7 @@ GAME_FUNC(main_1050, 8001E2A4, 0x2D8) {
 
 // Releases the scene: every node of set A's 25 slots detached, every group
 // released with the current variant's counts, then sets B and C.
-GAME_FUNC(main_1050, 8001D408, 0x1A0) {
+GAME_FUNC(main_1050, 8001D408, 0x19C) {
     const int32_t v = current_variant(rdram);
     const uint32_t frame = open_frame(rdram, ctx);
     for (uint32_t k = 0; k < 25; ++k) detach(rdram, ctx, node_a(k), entry_a(k));

@@ -87,7 +87,7 @@ GAME_FUNC(main_1050, 8001D2F0, 0x118) {
 // Set B per frame: the side lists (blinking between the two group sets for
 // 180 retraces after a blink start), and, while the set is shown outside
 // variant 4, the one or two corner nodes that face the camera.
-GAME_FUNC(main_1050, 8001DF48, 0x1C0) {
+GAME_FUNC(main_1050, 8001DF48, 0xB0) {
     const uint32_t frame = push_frame(ctx, 48);
     put32(rdram, frame + 0x24, U32(ctx->r31));
     uint32_t lists = kListsB2, single = kSingleB2;

@@ -95,7 +95,7 @@ GAME_FUNC(main_1050, 80000898, 0x168) {
 
 // Free a0 (an address from the allocator, or 0); anything without the in-use
 // header is ignored.
-GAME_FUNC(main_1050, 80000A00, 0) {
+GAME_FUNC(main_1050, 80000A00, 0x14C) {
     const uint32_t p = U32(ctx->r4);
     if (p == 0 || zarnet_mem::read_u32(rdram, addr(p - 8)) != 0 ||
         zarnet_mem::read_u32(rdram, addr(p - 4)) != kTagInUse) {

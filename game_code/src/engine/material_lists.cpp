@@ -253,7 +253,7 @@ Tiles tiles_from_stack(const uint8_t* rdram, const zarnet_context* ctx) {
 // words 5-14: image row width, (unused), tile width and height, first
 // column and row, column and row end, screen x and y (floats). Appends one
 // texture rectangle per tile, each tile loaded with a one-texel border.
-GAME_FUNC(main_1050, 8000F22C, 0x6A0) {
+GAME_FUNC(main_1050, 8000F22C, 0x594) {
     const uint32_t word = U32(ctx->r4);
     ListWriter out{rdram, u32(rdram, word)};
     write_tiles(rdram, out, tiles_from_stack(rdram, ctx));
@@ -361,7 +361,7 @@ GAME_FUNC(main_1050, 8000F8D0, 0x3F8) {
 // a0 scene node, a1 red, a2 green, a3 blue, stack word 5 alpha: the node's
 // list (768 bytes, made at the first call with the depth input of its slot
 // at -60,000) fills the screen with the colour in 60 rectangles.
-GAME_FUNC(main_1050, 8000FCC8, 0x208) {
+GAME_FUNC(main_1050, 8000FCC8, 0x198) {
     const uint32_t node = U32(ctx->r4);
     const uint32_t colour = (U32(ctx->r5) & 0xFF) << 24 | (U32(ctx->r6) & 0xFF) << 16 | (U32(ctx->r7) & 0xFF) << 8 |
                             (u32(rdram, sp(ctx) + 16) & 0xFF);

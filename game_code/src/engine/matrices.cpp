@@ -142,7 +142,7 @@ GAME_FUNC(main_1050, 80010E58, 0xAC) {
 }
 
 // a0 matrix, a1-a3 point, sp+16/20 addresses: the transformed x and z.
-GAME_FUNC(main_1050, 80010F04, 0x8C) {
+GAME_FUNC(main_1050, 80010F04, 0x7C) {
     const uint32_t m = U32(ctx->r4);
     const float x = arg_float(ctx->r5), y = arg_float(ctx->r6), z = arg_float(ctx->r7);
     const float col[2] = {

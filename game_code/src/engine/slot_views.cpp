@@ -130,7 +130,7 @@ GAME_FUNC(main_1050, 8001504C, 0x11C) {
 
 // a0 slot, a1 view byte: into part nodes 1-24 (node 20 without its first
 // word stays hidden) and the shadow nodes that follow their parts.
-GAME_FUNC(main_1050, 80014F24, 0x128) {
+GAME_FUNC(main_1050, 80014F24, 0xA4) {
     const uint32_t slot = U32(ctx->r4);
     const uint8_t value = uint8_t(U32(ctx->r5) & 0xFF);
     for (uint32_t k = 1; k <= kLastPart; ++k) put8(rdram, slots::part_node(slot, k) + kView, value);
@@ -180,7 +180,7 @@ GAME_FUNC(main_1050, 80015A78, 0xE8) {
 
 // Once per frame: the next step of the first slot whose content change
 // runs (entry id, re-dress, full graphics, partial graphics, end).
-GAME_FUNC(main_1050, 80015B60, 0x1F0) {
+GAME_FUNC(main_1050, 80015B60, 0x1B4) {
     uint32_t slot = 0;
     while (slot < slots::kSlots && (u8(rdram, step_byte(slot)) & 0x80) != 0) ++slot;
     if (slot == slots::kSlots) return;

@@ -342,7 +342,7 @@ GAME_FUNC(main_1050, 8000CE14, 0x344) {
 // ==== Mirror =======================================================================================
 
 // a0 draw record: its texture mirrored left to right.
-GAME_FUNC(main_1050, 8000D158, 0x24) {
+GAME_FUNC(main_1050, 8000D158, 0x1C) {
     args(ctx, u32(rdram, U32(ctx->r4) + kRecordTexels));
     GAME_CALL(8000FFEC);
 }

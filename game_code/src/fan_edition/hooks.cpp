@@ -328,7 +328,7 @@ GAME_FUNC(hack_main, 8003C588, 0x10) {
 
 // Text codes 0xFF00-0xFFD5 are the 32-byte entries of the current sound
 // data's text block; others go on to the library-space table.
-GAME_FUNC(hack_main, 8003C5D0, 0) {
+GAME_FUNC(hack_main, 8003C5D0, 0x4AC8) {
     const uint32_t t = U32(ctx->r4) - 0xFF00;
     if (t < 214) {
         ctx->r2 = S32(u32(rdram, kSoundDataPointer) + 0x16C0 + 32 * t);
@@ -340,7 +340,7 @@ GAME_FUNC(hack_main, 8003C5D0, 0) {
 
 // Builder step for kind s6 = 13: non-zero halfwords +0x10 and +0x1A of the
 // offset table's record replace the slot record's +0x58 and +0x80.
-GAME_FUNC(hack_main, 80041098, 0) {
+GAME_FUNC(hack_main, 80041098, 0xA2A8) {
     const uint32_t record = U32(ctx->r17);
     if (U32(ctx->r22) == 13 && record != 0) {
         const uint32_t table = u32(rdram, 0x8004438C + 4 * U32(ctx->r21));
@@ -367,7 +367,7 @@ GAME_FUNC(hack_ovl_a, 80104D00, 0x40) {
 
 // ovl_c's frame drawing (func_8012E500) jumps here; the current object is the
 // word 0x80176468, left in v0.
-GAME_FUNC(hack_ovl_a, 80104D40, 0) {
+GAME_FUNC(hack_ovl_a, 80104D40, 0x14710) {
     const uint32_t record = u32(rdram, 0x80176468);
     ctx->r2 = S32(record);
     set_value_by_kind(rdram, ctx, record);

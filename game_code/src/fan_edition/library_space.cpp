@@ -158,7 +158,7 @@ GAME_FUNC(main_1050, 8002C5A8, 0x60) {
 
 // Deferred heap release: frees the block set aside last time, sets aside the
 // pending one, and clears the halfword 0x80056360.
-GAME_STATIC_FUNC(main_1050, 1, 8002C610, 0) {
+GAME_STATIC_FUNC(main_1050, 1, 8002C610, 0x220) {
     const uint32_t now = u32(rdram, 0x8002C60C);
     put32(rdram, 0x8002C60C, u32(rdram, 0x8002C608));
     put32(rdram, 0x8002C608, 0);

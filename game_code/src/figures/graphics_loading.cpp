@@ -78,7 +78,7 @@ GAME_FUNC(main_1050, 80014E4C, 0x4C) {
 
 // a0 figure record, a1 slot, a2 flag: the full load (0) or the partial load
 // of the head parts (other).
-GAME_FUNC(main_1050, 80017C68, 0x4B0) {
+GAME_FUNC(main_1050, 80017C68, 0x28C) {
     const uint32_t record = U32(ctx->r4);
     const uint32_t slot = uint32_t(slot_arg(ctx->r5));
     const uint32_t flag = U32(ctx->r6) & 0xFFFF;

@@ -128,7 +128,7 @@ void root_matrix(uint8_t* rdram, zarnet_context* ctx, uint32_t m, float angle, u
 
 // a0 slot, a1 motion file, a2 frame, a3 placement (x, y, z floats, facing
 // word), sp+16 override pair or 0, sp+20 flags: the slot's pose for the frame.
-GAME_FUNC(main_1050, 80011CFC, 0x8C8) {
+GAME_FUNC(main_1050, 80011CFC, 0x700) {
     const uint32_t slot = uint32_t(slot_arg(ctx->r4));
     const int32_t file = int32_t(U32(ctx->r5));
     int32_t f = int16_t(U32(ctx->r6) & 0xFFFF);

@@ -92,7 +92,7 @@ GAME_FUNC(main_1050, 80014A40, 0x6C) {
 }
 
 // a0 shadow node 0, a1 slot, a2 platform height, a3 ground height.
-GAME_FUNC(main_1050, 800154F0, 0x4D4) {
+GAME_FUNC(main_1050, 800154F0, 0x4B8) {
     const uint32_t nodes = U32(ctx->r4), slot = uint32_t(slot_arg(ctx->r5));
     const float platform = game_code::bits_to_float(U32(ctx->r6)), ground = game_code::bits_to_float(U32(ctx->r7));
     Frame frame(rdram, ctx, 0xB0);

@@ -214,7 +214,7 @@ bool mode_nine(uint8_t* rdram, zarnet_context* ctx) {
 } // namespace
 
 // The announcement screen's set-up for the current announcement mode.
-GAME_FUNC(ovl_b, 8011FB4C, 0x4D0) {
+GAME_FUNC(ovl_b, 8011FB4C, 0x464) {
     const Frame fr = open_frame(rdram, ctx);
     put32(rdram, kPageFlag, 0);
     put32(rdram, kStateFrames, 0);

@@ -198,7 +198,7 @@ bool g_load_reported = false;
 
 // a0 = screen number (not read): the four figure slots from the current
 // screen row.
-GAME_FUNC(ovl_b, 8011A5AC, 0x1FC) {
+GAME_FUNC(ovl_b, 8011A5AC, 0x1E8) {
     const Frame fr = open_frame(rdram, ctx);
     for (uint32_t k = 0; k < 4; ++k) {
         const uint32_t c = u32(rdram, current_row(rdram) + row::kSlots + 4 * k);

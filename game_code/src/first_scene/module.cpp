@@ -270,7 +270,7 @@ GAME_FUNC(ovl_b, 8011B5D0, 0x140) {
 }
 
 // Per-frame body: v0 = 0 to go on, -1 once the scene has ended.
-GAME_FUNC(ovl_b, 8011B1F8, 0x3D8) {
+GAME_FUNC(ovl_b, 8011B1F8, 0x2D8) {
     const Frame fr = open_frame(rdram, ctx);
     // Without a buffer (the allocation failed) the frame draws nothing but
     // its logic still runs.

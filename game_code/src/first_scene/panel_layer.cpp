@@ -112,7 +112,7 @@ void backdrop_head(uint8_t* rdram, zarnet_context* ctx, uint32_t cell, uint32_t 
 
 // a0 cell: closes the first two scene nodes' lists, then the four panel
 // nodes' lists.
-GAME_FUNC(ovl_b, 8011D080, 0x1A4) {
+GAME_FUNC(ovl_b, 8011D080, 0x1A0) {
     const uint32_t cell = U32(ctx->r4);
     const Frame fr = open_frame(rdram, ctx, cell);
     Out out{rdram, fr.cell()};

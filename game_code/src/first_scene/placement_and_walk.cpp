@@ -277,7 +277,7 @@ GAME_FUNC(ovl_b, 80123448, 0x20) {
 }
 
 // Phases 9-11 of a figure carried in from outside the ring.
-GAME_FUNC(ovl_b, 8012325C, 0x20C) {
+GAME_FUNC(ovl_b, 8012325C, 0x1CC) {
     const uint32_t n = U32(ctx->r16) / 4, r = U32(ctx->r17);
     const uint32_t phase_word = kEntrancePhases + 4 * n;
     const int32_t p = s32(rdram, phase_word);

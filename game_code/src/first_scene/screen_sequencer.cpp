@@ -401,7 +401,7 @@ GAME_FUNC(ovl_b, 80119B28, 0x158) {
 }
 
 // a0 = frame number f: the four panel nodes of the current panel set.
-GAME_FUNC(ovl_b, 80119F14, 0x1E4) {
+GAME_FUNC(ovl_b, 80119F14, 0x184) {
     const int32_t f = int32_t(U32(ctx->r4));
     const int32_t p = s32(rdram, kPanelSet);
     const uint32_t set = panel_set_at(p);

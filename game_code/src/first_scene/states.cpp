@@ -650,7 +650,7 @@ uint32_t screen_mode(int32_t s) {
 } // namespace
 
 // a0 = the front-end state (1-36).
-GAME_FUNC(ovl_b, 801211A0, 0x1324) {
+GAME_FUNC(ovl_b, 801211A0, 0x440) {
     const uint32_t at = push_frame(ctx, sr::kSize);
     put32(rdram, at + sr::kS0, U32(ctx->r16));
     put32(rdram, at + sr::kRa, U32(ctx->r31));

@@ -341,7 +341,7 @@ GAME_FUNC(ovl_d, 8014A600, 0x140) {
 }
 
 // Applies the hit of rec's move to t.
-GAME_FUNC(ovl_d, 8014A740, 0x2C4) {
+GAME_FUNC(ovl_d, 8014A740, 0x2BC) {
     const uint32_t r = U32(ctx->r4), t = U32(ctx->r5);
     Frame frame(ctx, 32);
     const int32_t mine = s16(rdram, r + W::kIndex), theirs = s16(rdram, t + W::kIndex);

@@ -608,7 +608,7 @@ GAME_FUNC(ovl_d, 800F6674, 0x1A4) {
 
 // Three motions chosen by the facing against the sector's facing, then the
 // move's effect on the opponent and the closing motion.
-GAME_FUNC(ovl_d, 800F8C44, 0x200) {
+GAME_FUNC(ovl_d, 800F8C44, 0x1D4) {
     const Handler h(rdram, ctx);
     if (uint16_t(h.sub()) < 4) {
         h.keep(4.0f);
@@ -655,7 +655,7 @@ GAME_FUNC(ovl_d, 800F8C44, 0x200) {
 }
 
 // A fixed pose at the ring's middle chosen by the held direction.
-GAME_FUNC(ovl_d, 800F8E18, 0xE4) {
+GAME_FUNC(ovl_d, 800F8E18, 0xC8) {
     const Handler h(rdram, ctx);
     if (h.sub() == 0) {
         putf(rdram, h.r + W::kPosX, 0.0f);

@@ -331,7 +331,7 @@ void Swing::swing() const {
 
 } // namespace
 
-GAME_FUNC(ovl_d, 80146CB0, 0x830) {
+GAME_FUNC(ovl_d, 80146CB0, 0x764) {
     const Swing h(rdram, ctx);
     switch (h.sub()) {
     case 0: {
@@ -537,7 +537,7 @@ GAME_FUNC(ovl_d, 80147B20, 0x840) {
 
 // The push of both wrestlers toward the nearer rope and the turn of the
 // hold by the pad.
-GAME_FUNC(ovl_d, 80148360, 0x2D4) {
+GAME_FUNC(ovl_d, 80148360, 0x2B0) {
     const uint32_t r = U32(ctx->r4), o = U32(ctx->r5);
     const uint16_t held = uint16_t(U32(ctx->r6));
     if (!(u16(rdram, o + W::kFlagsA) & 0x8)) return;

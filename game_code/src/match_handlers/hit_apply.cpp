@@ -273,7 +273,7 @@ GAME_FUNC(ovl_d, 80135A34, 0x128) {
 
 // Defender a0 reverses attacker a1's move where the states allow; v0 = 1
 // when it did.
-GAME_FUNC(ovl_d, 80135504, 0x530) {
+GAME_FUNC(ovl_d, 80135504, 0x418) {
     const uint32_t d = arg_of(ctx, 0), a = arg_of(ctx, 1);
     if (index_of(rdram, a) == s32(rdram, d + W::kPartner)) {
         ctx->r2 = 0;

@@ -336,7 +336,7 @@ GAME_FUNC(ovl_d, 80150238, 0x17C) {
 
 // A drift along the rope line under the pad, facing the opponent; it ends
 // past the side limit.
-GAME_FUNC(ovl_d, 801503B4, 0x244) {
+GAME_FUNC(ovl_d, 801503B4, 0x1CC) {
     const Late h(rdram, ctx);
     if (h.sub() == 0) {
         put16(rdram, h.r + W::kFlagsA, uint16_t((h.flags() & 0xFF87) | 0x40));

@@ -162,7 +162,7 @@ GAME_FUNC(ovl_d, 80145110, 0x448) {
 }
 
 // The follower (the actor is its opponent).
-GAME_FUNC(ovl_d, 80145558, 0x3E8) {
+GAME_FUNC(ovl_d, 80145558, 0x2E8) {
     const Pair h(rdram, ctx);
     const uint16_t theirs = h.progress(h.o);
     switch (h.sub()) {

@@ -964,13 +964,13 @@ GAME_STATIC_FUNC(ovl_d, 10, 80123724, 0x20) {
 }
 
 // v0 = 1, then the return.
-GAME_STATIC_FUNC(ovl_d, 10, 8012354C, 0x8) {
+GAME_STATIC_FUNC(ovl_d, 10, 8012354C, 0x1F8) {
     ctx->r2 = 1;
     GAME_TAIL_CALL_STATIC(10, 80123724);
 }
 
 // State a1 for a0 with the re-step, v0 = 1, then the return.
-GAME_STATIC_FUNC(ovl_d, 10, 801236A4, 0x24) {
+GAME_STATIC_FUNC(ovl_d, 10, 801236A4, 0xA0) {
     GAME_CALL(800F8F34);
     ctx->r2 = 1;
     GAME_TAIL_CALL_STATIC(10, 80123724);

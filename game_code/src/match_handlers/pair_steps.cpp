@@ -334,7 +334,7 @@ GAME_FUNC(ovl_d, 80130488, 0x12C) {
 
 // 1 when a wrestler other than a1 touches the wrestler within a quarter
 // turn of its heading.
-GAME_FUNC(ovl_d, 801305B4, 0x10C) {
+GAME_FUNC(ovl_d, 801305B4, 0x9C) {
     const uint32_t r = arg_of(ctx, 0), left_out = arg_of(ctx, 1);
     args(ctx, r, 0, uint32_t(int32_t(s16(rdram, left_out + W::kIndex))));
     GAME_CALL(8013E35C);

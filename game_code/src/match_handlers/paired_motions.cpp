@@ -150,7 +150,7 @@ GAME_FUNC(ovl_d, 80125160, 0x2A4) {
 }
 
 // First pair, partner side.
-GAME_FUNC(ovl_d, 80125404, 0x1B8) {
+GAME_FUNC(ovl_d, 80125404, 0x10C) {
     const Pair h(rdram, ctx);
     switch (h.sub()) {
     case 0:
@@ -610,7 +610,7 @@ GAME_FUNC(ovl_d, 8012D470, 0x284) {
 
 // One carry step: a0 = the mover, a1 = the carried partner, a2 = held
 // buttons, a3 = the stored distance (float bits).
-GAME_FUNC(ovl_d, 8012D9E0, 0x590) {
+GAME_FUNC(ovl_d, 8012D9E0, 0x3C0) {
     const uint32_t r = arg_of(ctx, 0), p = arg_of(ctx, 1);
     const uint16_t held = uint16_t(arg_of(ctx, 2));
     const float distance = game_code::bits_to_float(arg_of(ctx, 3));

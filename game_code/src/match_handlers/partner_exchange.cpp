@@ -155,7 +155,7 @@ GAME_FUNC(ovl_d, 801489AC, 0xE8) {
 }
 
 // The active flag moves to the wrestler; the opponents are re-targeted.
-GAME_FUNC(ovl_d, 801492D0, 0x1E4) {
+GAME_FUNC(ovl_d, 801492D0, 0x180) {
     const uint32_t r = U32(ctx->r4), p = partner_of(rdram, r);
     const int32_t i = s16(rdram, r + W::kIndex);
     or8(rdram, r + W::kControl, 0x08);
@@ -176,7 +176,7 @@ GAME_FUNC(ovl_d, 801492D0, 0x1E4) {
 
 // The opponent follows the partner's hold: the partner's opponent's partner
 // or the partner's opponent, by the partner's state.
-GAME_FUNC(ovl_d, 8014967C, 0x154) {
+GAME_FUNC(ovl_d, 8014967C, 0xF4) {
     const uint32_t r = U32(ctx->r4);
     if (!has_partner(rdram, r)) return;
     const uint32_t p = partner_of(rdram, r);
@@ -193,7 +193,7 @@ GAME_FUNC(ovl_d, 8014967C, 0x154) {
 }
 
 // Marks the first wrestler waiting in a tag hold for this one.
-GAME_FUNC(ovl_d, 801497D0, 0xCC) {
+GAME_FUNC(ovl_d, 801497D0, 0xC4) {
     const uint32_t r = U32(ctx->r4);
     const int32_t i = s16(rdram, r + W::kIndex);
     for (int k = 0; k < kWrestlers; ++k) {

@@ -165,7 +165,7 @@ GAME_FUNC_IN(ovl_d, 800F7C50, 0xA4) {
 }
 
 // func_800F7B2C's frame released, then the whole of func_800F7CF4.
-GAME_FUNC_IN(ovl_d, 800F7CF0, 0x1EC) {
+GAME_FUNC_IN(ovl_d, 800F7CF0, 0x4) {
     close_step_frame(rdram, ctx);
     GAME_TAIL_CALL(800F7CF4);
 }

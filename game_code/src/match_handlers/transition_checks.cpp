@@ -312,7 +312,7 @@ GAME_FUNC(ovl_d, 8014E100, 0x98) {
 
 // Moves toward the fixed points, enabled by bit 0x8 or 0x10 of +0x5C. The
 // tests after the fixed-point code run only when that code was asked for.
-GAME_FUNC(ovl_d, 8014EABC, 0x2A8) {
+GAME_FUNC(ovl_d, 8014EABC, 0x298) {
     const Check c(rdram, ctx);
     const uint16_t low = uint16_t(U32(ctx->r5));
     auto dir_bits = [&](int32_t k) { return c.mask(kDirectionBits, k); };
@@ -489,7 +489,7 @@ GAME_FUNC(ovl_d, 8014E81C, 0x12C) {
 
 // C down: a turn toward another wrestler of the zone within reach of the
 // held direction (state 160), else state 3.
-GAME_FUNC(ovl_d, 8014E948, 0x1C4) {
+GAME_FUNC(ovl_d, 8014E948, 0x174) {
     const Check c(rdram, ctx);
     if (!(c.held() & 0x4)) return ret(ctx, 0);
     Frame frame(ctx, 48);
@@ -727,7 +727,7 @@ GAME_FUNC(ovl_d, 8014F820, 0x8C) {
 }
 
 // C up: the partner exchange.
-GAME_FUNC(ovl_d, 8014F8AC, 0x68) {
+GAME_FUNC(ovl_d, 8014F8AC, 0x38) {
     const Check c(rdram, ctx);
     ret(ctx, (c.pressed() & 0x8) && c.exchange() ? 1 : 0);
 }
@@ -753,7 +753,7 @@ GAME_FUNC(ovl_d, 8014F914, 0xC4) {
 
 // The throw entry (273, 274, 275 or 281) against opp, or 0 without the
 // permission bit.
-GAME_FUNC(ovl_d, 8014C050, 0x168) {
+GAME_FUNC(ovl_d, 8014C050, 0x164) {
     const uint32_t r = U32(ctx->r4), opp = U32(ctx->r5);
     const uint32_t permissions = u32(rdram, param_row(rdram, r) + Param::kPermissions);
     int32_t entry = 273;

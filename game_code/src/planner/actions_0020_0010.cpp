@@ -301,7 +301,7 @@ GAME_FUNC(ovl_d, 801000FC, 0x47C) {
 
 // The close-range choice: one of 55, 57, 59, 65-68 or 96 when the opponent
 // is after the self wrestler.
-GAME_FUNC(ovl_d, 80106B9C, 0x2B0) {
+GAME_FUNC(ovl_d, 80106B9C, 0x1CC) {
     Frame frame(ctx, 0x20);
     const uint32_t s = self(rdram), o = opponent(rdram), c = current(rdram);
     if (index_of(rdram, s) != s32(rdram, o + W::kOpponent)) return;

@@ -188,7 +188,7 @@ GAME_FUNC(ovl_d, 80105DD0, 0x3CC) {
 // The entry-property chooser: with the entry-number flag the property bits
 // and the distance choose first; then the quick reaction, situation 31 and
 // the meter flags pick states or lists.
-GAME_FUNC(ovl_d, 801064B0, 0x8B8) {
+GAME_FUNC(ovl_d, 801064B0, 0x554) {
     Frame frame(ctx, 24);
     const uint32_t c = current(rdram), s = self(rdram), o = opponent(rdram);
     const double d = distance(rdram);
@@ -243,7 +243,7 @@ GAME_FUNC(ovl_d, 801064B0, 0x8B8) {
 // v0 = 0 only when the opponent is not beyond the first far limit; else it
 // acts: state 60, 59, 50 or 58, the approach choice, the entry check, 51 or
 // a list.
-GAME_FUNC(ovl_d, 80106D68, 0x45C) {
+GAME_FUNC(ovl_d, 80106D68, 0x3E0) {
     Frame frame(ctx, 24);
     const uint32_t s = self(rdram), o = opponent(rdram);
     const double p = perceived(rdram);

@@ -86,7 +86,7 @@ int32_t by_property_bits(uint8_t* rdram, zarnet_context* ctx, int32_t e, bool& a
 // The chooser: the entry-number step, state 104 by the kinds, 60, the
 // chances of 126/59, 58 for situation 20 out of reach, then the branch
 // picker.
-GAME_FUNC(ovl_d, 80109084, 0x2D4) {
+GAME_FUNC(ovl_d, 80109084, 0x2D0) {
     Frame frame(ctx, 24);
     const uint32_t c = current(rdram), s = self(rdram);
     const uint16_t h = selection(rdram);

@@ -125,7 +125,7 @@ GAME_FUNC(ovl_c, 801434A8, 0x1C8) {
 
 // a0 = option number: the controller bytes from its property entry; v0 =
 // the next step.
-GAME_FUNC(ovl_c, 80143670, 0x12C) {
+GAME_FUNC(ovl_c, 80143670, 0xD8) {
     const Saved fr = enter(rdram, ctx, 0x20);
     controller_bytes(rdram, U32(ctx->r4) & 0xFF);
     put32(rdram, st::kGroupEditMode, 0);

@@ -221,7 +221,7 @@ GAME_FUNC(ovl_c, 801432E4, 0x8) {
 
 // The list fill: v1 = the list, a0 = panel 3's first object. Gaps (0x27)
 // merge an option with the one before it.
-GAME_FUNC(ovl_c, 801432EC, 0x1D4) {
+GAME_FUNC(ovl_c, 801432EC, 0x1BC) {
     const uint32_t list = U32(ctx->r3), first = U32(ctx->r4);
     const auto obj = [first](uint32_t k) { return first + object::kSize * k; };
     // Six option objects; a longer list stops there.

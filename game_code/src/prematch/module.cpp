@@ -158,7 +158,7 @@ GAME_FUNC(ovl_c, 8011B558, 0xA8) {
 }
 
 // Per-frame step: v0 = 0 while the scene goes on, -1 once it has ended.
-GAME_FUNC(ovl_c, 8011B648, 0x5A4) {
+GAME_FUNC(ovl_c, 8011B648, 0x508) {
     constexpr uint32_t kSize = 0x70, kTransform = 0x20;
     const Saved fr = enter(rdram, ctx, kSize);
 

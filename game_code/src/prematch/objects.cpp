@@ -304,7 +304,7 @@ GAME_FUNC(ovl_c, 8011A32C, 0x4C) {
 // Animation step: a0 object, a1 this frame's object flags, a2 the transform
 // to fill, a3 the object scale (float bits); stack: the panel record, and
 // the object index plus twice the panel index.
-GAME_FUNC(ovl_c, 8011A378, 0xD34) {
+GAME_FUNC(ovl_c, 8011A378, 0xC7C) {
     const uint32_t o = U32(ctx->r4), f = U32(ctx->r5);
     const Transform X{rdram, U32(ctx->r6)};
     const float scale = game_code::bits_to_float(U32(ctx->r7));
@@ -483,7 +483,7 @@ GAME_FUNC(ovl_c, 801197D8, 0x4D8) {
 // Kind 0x0B: the 320 x 240 picture of resource 21 as a mesh of 5 x 10
 // quads, each loading only its own texels (and a one-texel margin). The
 // whole mesh or nothing: a frame without room for it gets G_ENDDL alone.
-GAME_FUNC(ovl_c, 80142848, 0x4A8) {
+GAME_FUNC(ovl_c, 80142848, 0x3A8) {
     const uint32_t cell = U32(ctx->r4);
     const Frame fr = open_frame(rdram, ctx, cell);
     const uint32_t local = fr.cell();

@@ -168,7 +168,7 @@ GAME_FUNC(ovl_c, 8011F164, 0x44) {
 }
 
 // The controller whose keys drive the menus on the current panel (5 = all).
-GAME_FUNC_IN(ovl_c, 801224C4, 0x33C) {
+GAME_FUNC_IN(ovl_c, 801224C4, 0x270) {
     const Saved fr = enter(rdram, ctx, 0x18);
     const int32_t p = s16(rdram, st::kPanelId);
     int32_t port = 0;
@@ -383,7 +383,7 @@ GAME_FUNC(ovl_c, 801492E0, 0x100) {
 // a0 flag: the rule option record from the preset or saved slot of the game
 // mode (the flag picks the history row's preset in mode 1 and the built-in
 // list row in mode 11).
-GAME_FUNC(ovl_c, 8014982C, 0x1E0) {
+GAME_FUNC(ovl_c, 8014982C, 0x1D8) {
     const uint32_t flag = U32(ctx->r4);
     const Saved fr = enter(rdram, ctx, 0x20);
     const uint16_t f = game_state(rdram);
@@ -443,7 +443,7 @@ GAME_FUNC(ovl_c, 8014982C, 0x1E0) {
 
 // a0 nonzero: also the rows' alpha back to full. The rows of the list the
 // game state and option 0 choose, from the working bytes; v0 = the count.
-GAME_FUNC(ovl_c, 80149A04, 0x214) {
+GAME_FUNC(ovl_c, 80149A04, 0x200) {
     const uint32_t reset_alpha = U32(ctx->r4);
     const Saved fr = enter(rdram, ctx, 0x30);
     const uint16_t f = game_state(rdram);
@@ -733,7 +733,7 @@ GAME_FUNC(ovl_c, 801494CC, 0x220) {
 // a0 row object being edited: its value steps with the pad (wrapping; rows
 // of nine values or more page by 8 sideways). v0 = -1 when the committed
 // value changed, else 0.
-GAME_FUNC(ovl_c, 801496EC, 0x15C) {
+GAME_FUNC(ovl_c, 801496EC, 0x140) {
     const uint32_t o = U32(ctx->r4);
     ctx->r2 = 0;
     if (s16(rdram, o + of::kBounce) != 0) return;
@@ -771,7 +771,7 @@ GAME_FUNC(ovl_c, 8014A4D8, 0x84) {
 // One frame of the panel: every controller moves along its own row and
 // assigns buttons; the panel saves and closes (v0 = 512) once every row
 // rests on "done" and one controller confirms, else v0 = the panel id.
-GAME_FUNC(ovl_c, 8014A55C, 0x330) {
+GAME_FUNC(ovl_c, 8014A55C, 0x2BC) {
     const Saved fr = enter(rdram, ctx, 0x38);
     int32_t left = 4;
     const int32_t connected = s32(rdram, st::kConnected);

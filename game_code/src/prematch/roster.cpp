@@ -67,7 +67,7 @@ void take_partner(uint8_t* rdram, zarnet_context* ctx, uint32_t slot, int32_t p,
 
 // a0 unused: the roster from the field, the single layout (with partners
 // outside mode 1) or the four participant slots; then the levels.
-GAME_FUNC(ovl_c, 8014CD98, 0x298) {
+GAME_FUNC(ovl_c, 8014CD98, 0x220) {
     const Saved fr = enter(rdram, ctx, 0x28);
     const uint16_t gs = u16(rdram, st::kGameState);
     const uint32_t m = gs & 0xF;

@@ -101,7 +101,7 @@ GAME_FUNC(ovl_c, 8011B018, 0xD0) {
 }
 
 // The pool nodes (hidden, free), then every panel record with its objects.
-GAME_FUNC_IN(ovl_c, 801194A4, 0x3C8) {
+GAME_FUNC_IN(ovl_c, 801194A4, 0x334) {
     const Saved fr = enter(rdram, ctx, 48);
     for (uint32_t k = 0; k < st::kPoolNodes; ++k) {
         const uint32_t n = pool_node(rdram, k);
@@ -154,7 +154,7 @@ GAME_FUNC(ovl_c, 8011AFF4, 0x24) {
 // ---- visibility, node lending, slide ----------------------------------------------------
 
 // a0 panel record, a1 panel flags: v0 = -1 when the panel draws this frame.
-GAME_FUNC(ovl_c, 8011B39C, 0x24C) {
+GAME_FUNC(ovl_c, 8011B39C, 0x1BC) {
     const uint32_t r = U32(ctx->r4), f = U32(ctx->r5);
     const uint32_t n = panel_objects(rdram, r);
     bool visible = false;

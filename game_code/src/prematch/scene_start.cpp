@@ -397,7 +397,7 @@ GAME_FUNC(ovl_c, 80122734, 0x114) {
 
 // The frame's music: by the pending flow request or the panel; requested
 // every frame it is not -1.
-GAME_FUNC(ovl_c, 80122848, 0x1EC) {
+GAME_FUNC(ovl_c, 80122848, 0x184) {
     const Saved fr = enter(rdram, ctx, 0x18);
     int32_t m;
     if (u32(rdram, st::kFlowRequest) != 0) {

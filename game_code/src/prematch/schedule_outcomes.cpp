@@ -154,20 +154,24 @@ GAME_FUNC_IN(ovl_c, 80155710, 0x3BC) {
     const uint8_t t = u8(rdram, rec + 0x1E);
     const int32_t player = u16(rdram, kPlayerId);
     // The selection comes from saved data: outside the ten records it names
-    // no record, and the result is not written over what follows them.
-    const bool writable = ml::record_valid(sel);
+    // no record. Nothing that the record would give is booked then (the
+    // record, holder slots, status bytes, standings); a finished league's or
+    // bracket's pairings do not come from it and are still booked.
+    const bool listed = ml::record_valid(sel);
     static bool reported = false;
-    if (!writable && (code & 0xC0) == 0) report_once(reported, "booked no record for a selection outside the list", sel);
+    if (!listed && (code & 0x40) == 0) {
+        report_once(reported, "booked nothing from a record for a selection outside the list", sel);
+    }
 
     if (code & 0x40) {
         // Nothing to book.
     } else if (code & 0x80) {
         if (PM_CALL_IN(801553D0, ovl_c, uint32_t(code & 0x3F)) != 0) PM_CALL(800F9720, 0);
-        if ((t & 0x78) == 0x40) {
+        if (listed && (t & 0x78) == 0x40) {
             put8(rdram, kStatus + 3 + (t & 1), s32(rdram, st::kParticipants) == player ? 5 : 3);
         }
-    } else {
-        if (writable) ml::book_outcome(rdram, ctx, rec, code);
+    } else if (listed) {
+        ml::book_outcome(rdram, ctx, rec, code);
         const int32_t x = PM_CALL(8000A2B0, uint32_t(player));
         if ((t & 0x08) == 0 && (t & 0x30) != 0) {
             const uint32_t s = ((t & 0x30u) >> 4) - 1;
@@ -206,7 +210,7 @@ GAME_FUNC_IN(ovl_c, 80155710, 0x3BC) {
                     put8(rdram, kStatus + 2, 3);
                 } else {
                     put8(rdram, kStatus + 2, 5);
-                    if (writable) put8(rdram, rec + 0x37, uint8_t(u8(rdram, rec + 0x37) | 0x08));
+                    put8(rdram, rec + 0x37, uint8_t(u8(rdram, rec + 0x37) | 0x08));
                 }
             } else if (PM_CALL_IN(801551DC, ovl_c, rec, uint32_t(code)) != 0) {
                 PM_CALL(800F9720, 0);

@@ -414,7 +414,7 @@ GAME_FUNC(ovl_c, 80123180, 0x164) {
 // Bracket, a0 = the current pairing record: books the result, moves the
 // marker with the winner to the pairing it goes on to; v0 = the winner's
 // slot after the last pairing, else -1.
-GAME_FUNC(ovl_c, 801232E4, 0x2D4) {
+GAME_FUNC(ovl_c, 801232E4, 0x39C) {
     const uint32_t at = open_board(rdram, ctx);
     const uint32_t rec = U32(ctx->r4);
     const uint32_t marker = u32(rdram, kBoardObjects) + 136;
@@ -450,20 +450,20 @@ GAME_FUNC(ovl_c, 801232E4, 0x2D4) {
 
 // Inside the bracket sequencer: the store into the last pairing record and
 // the rest (s0 marker, s1 winner, s2 loser, s3 path record).
-GAME_FUNC_IN(ovl_c, 80123428, 0x238) {
+GAME_FUNC_IN(ovl_c, 80123428, 0x258) {
     const int32_t s = int32_t(U32(ctx->r17)), t = int32_t(U32(ctx->r18));
     bracket_final(rdram, s, t);
     bracket_tail(rdram, ctx, U32(ctx->r16), U32(ctx->r19), s);
 }
 
 // The bracket sequencer's epilogue after ra and s6: s0-s5 and the frame.
-GAME_FUNC_IN(ovl_c, 80123660, 0x1C) {
+GAME_FUNC_IN(ovl_c, 80123660, 0x20) {
     const int32_t v = int32_t(U32(ctx->r2));
     close_board(rdram, ctx, v, 5, false);
 }
 
 // Its last instructions: s0 and the frame.
-GAME_FUNC_IN(ovl_c, 80123674, 0x8) {
+GAME_FUNC_IN(ovl_c, 80123674, 0xC) {
     const int32_t v = int32_t(U32(ctx->r2));
     close_board(rdram, ctx, v, 0, false);
 }
@@ -514,7 +514,7 @@ GAME_FUNC(ovl_c, 80122B94, 0x2DC) {
 // Ladder, a0 = the current pairing record: a win over a better-ranked
 // contender takes that rank, everyone between moves down one, and the
 // entrants slide to their new places. v0 = 0.
-GAME_FUNC(ovl_c, 80122E70, 0x2D8) {
+GAME_FUNC(ovl_c, 80122E70, 0x310) {
     const uint32_t at = open_board(rdram, ctx);
     if (s32(rdram, kPhase) == 3) {
         if (advance(rdram)) put32(rdram, kPhase, 1);
@@ -559,10 +559,10 @@ GAME_FUNC(ovl_c, 80122E70, 0x2D8) {
 
 // Inside the ladder: the final placement loop's head (s0 the object, s1 its
 // index, s2 the position map, s3 the object array) through the end.
-GAME_FUNC(ovl_c, 801230A4, 0x90) { ladder_place(rdram, ctx, U32(ctx->r17), U32(ctx->r18), U32(ctx->r19)); }
+GAME_FUNC(ovl_c, 801230A4, 0xDC) { ladder_place(rdram, ctx, U32(ctx->r17), U32(ctx->r18), U32(ctx->r19)); }
 
 // Its loop test: s1 = the next index, v0 = the entrant count.
-GAME_FUNC_IN(ovl_c, 80123134, 0x1C) {
+GAME_FUNC_IN(ovl_c, 80123134, 0x4C) {
     const uint32_t i = U32(ctx->r17);
     if (int32_t(i) < int32_t(U32(ctx->r2))) {
         ctx->r16 = S32(U32(ctx->r16) + 136);

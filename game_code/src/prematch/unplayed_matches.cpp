@@ -342,7 +342,7 @@ GAME_FUNC(ovl_c, 8014E994, 0x144) {
 // a0 = the outcome code: the decided match becomes match record 0 (the
 // older ones move down, the 25th falls off) and every participant's saved
 // win, loss and draw counters are credited.
-GAME_FUNC(ovl_c, 8014E0F4, 0x3A0) {
+GAME_FUNC(ovl_c, 8014E0F4, 0x380) {
     const Saved fr = enter(rdram, ctx, 0x48);
     const uint32_t code = U32(ctx->r4);
     const uint32_t buffer = uint32_t(PM_CALL(80000898, kCounterBytes));

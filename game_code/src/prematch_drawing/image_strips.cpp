@@ -89,7 +89,7 @@ GAME_FUNC(ovl_c, 80131234, 0x4) {
 // The strip body, v1 = the half width h: each loaded image over its share of
 // the x pair, texels (64 - h) to (63 + h) across, 32 rows down; a missing
 // image leaves its share empty.
-GAME_FUNC(ovl_c, 80131238, 0x280) {
+GAME_FUNC(ovl_c, 80131238, 0x210) {
     const uint32_t at = sp(ctx);
     const uint32_t local = at + strip_frame::kCell;
     const int32_t n = int32_t(U32(ctx->r19)), h = int32_t(U32(ctx->r3));
@@ -162,7 +162,7 @@ GAME_FUNC(ovl_c, 8013242C, 0x80) {
 // v1 = the record table, a1 = the record: the record's strip, the fixed
 // block and its name (none when empty), at most 144 texels wide and
 // narrower names centred.
-GAME_FUNC(ovl_c, 801324AC, 0x1A0) {
+GAME_FUNC(ovl_c, 801324AC, 0x114) {
     const uint32_t at = sp(ctx);
     const uint32_t record = U32(ctx->r3) + kRecordSize * U32(ctx->r5);
     const uint32_t local = U32(ctx->r17), y = U32(ctx->r18), cell = U32(ctx->r19);
@@ -307,7 +307,7 @@ GAME_FUNC(ovl_c, 80132B68, 0x110) {
 
 // Kind 0x3400: the present ones of four cards from (kind low byte), 38
 // apart at fixed places, and a gauge for lists of more than four.
-GAME_FUNC(ovl_c, 80132C78, 0x14C) {
+GAME_FUNC(ovl_c, 80132C78, 0x124) {
     const uint32_t cell = U32(ctx->r4), object = U32(ctx->r5);
     const uint32_t first = u8(rdram, object + object::kKindLow), layout = layout_of(rdram, object);
     const uint32_t total = u16(rdram, object + object::kValue);
@@ -331,7 +331,7 @@ GAME_FUNC(ovl_c, 80132C78, 0x14C) {
 // slot text 0xF161 + slot (none with bit 2, which widens the image area)
 // and the entry's image (bit 4) or the default one, at most 84 texels
 // wide and narrower ones centred.
-GAME_FUNC(ovl_c, 801325C0, 0x2B4) {
+GAME_FUNC(ovl_c, 801325C0, 0x230) {
     const uint32_t cell = U32(ctx->r4), object = U32(ctx->r5);
     const uint32_t k = u16(rdram, object + object::kKind), id = u16(rdram, object + object::kValue);
     const uint32_t layout = layout_of(rdram, object);

@@ -129,7 +129,7 @@ void finish_background(uint8_t* rdram, zarnet_context* ctx) {
 } // namespace
 
 // a0 cell, a1 fade level f (at most 255): node C's list.
-GAME_FUNC(ovl_c, 8012AB68, 0x6D8) {
+GAME_FUNC(ovl_c, 8012AB68, 0x2D8) {
     const uint32_t cell = U32(ctx->r4);
     const int32_t f = std::min<int32_t>(int32_t(U32(ctx->r5)), 255);
     const Frame fr = open_frame(rdram, ctx, cell, 0x48);
@@ -170,7 +170,7 @@ GAME_FUNC(ovl_c, 8012AB68, 0x6D8) {
 
 // a0 cell: node B's list (the wanted state's background and wipe) and node
 // A's (the direct background).
-GAME_FUNC(ovl_c, 8012B514, 0x1A8) {
+GAME_FUNC(ovl_c, 8012B514, 0x17C) {
     const uint32_t cell = U32(ctx->r4);
     const Frame f = open_frame(rdram, ctx, cell);
     Out out{rdram, f.cell()};

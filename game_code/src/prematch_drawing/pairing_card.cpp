@@ -602,7 +602,7 @@ GAME_FUNC(ovl_c, 80140250, 0x1A0) {
 // 7: panel 52 and the number (kind & 15) + 1), or up to three cards from
 // (kind & 0x7F) fanned by the opening amount, the cursor frame, the
 // selected card on top and a gauge past three cards.
-GAME_FUNC(ovl_c, 801414E4, 0x4A0) {
+GAME_FUNC(ovl_c, 801414E4, 0x414) {
     const uint32_t cell = U32(ctx->r4), object = U32(ctx->r5);
     const uint32_t kind = u16(rdram, object + object::kKind), layout = layout_of(rdram, object);
     const int32_t p = s16(rdram, object + object::kPhase);

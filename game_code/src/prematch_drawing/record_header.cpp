@@ -171,7 +171,7 @@ GAME_FUNC(ovl_c, 801314BC, 0x404) { header(rdram, ctx, U32(ctx->r2) + U32(ctx->r
 // Kind 0x2400, a0 cell, a1 object: cell +0x61 (24 rows each) of image 16
 // over the layout's box shifted by the highlight phase; nothing at all
 // without the image.
-GAME_FUNC(ovl_c, 8012FBE4, 0x1C8) {
+GAME_FUNC(ovl_c, 8012FBE4, 0x1C4) {
     const uint32_t cell = U32(ctx->r4), object = U32(ctx->r5);
     const int32_t b = u8(rdram, object + object::kKindLow);
     const uint32_t layout = layout_of(rdram, object);
@@ -197,7 +197,7 @@ GAME_FUNC(ovl_c, 8012FBE4, 0x1C8) {
 // Kind 0x7400, a0 cell, a1 object: ten bars shaded white-black-black-white
 // 12 apart from 60 above the layout's row, then the labels 0xF138-0xF141
 // over them (a missing label leaves its bar bare).
-GAME_FUNC(ovl_c, 801308E8, 0x348) {
+GAME_FUNC(ovl_c, 801308E8, 0x30C) {
     const uint32_t cell = U32(ctx->r4), object = U32(ctx->r5);
     const uint32_t alpha = u8(rdram, object + object::kAlpha), layout = layout_of(rdram, object);
     const Frame f = open_frame(rdram, ctx, cell, 0x58);

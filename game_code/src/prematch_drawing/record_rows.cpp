@@ -147,7 +147,7 @@ GAME_FUNC(ovl_c, 80131030, 0x5C) {
 // The rows of the record v1 + v0, at most six: item 5 first at offset 0
 // down to item 0 last, numbered c, c - 1, ... and 1 for item 0, which
 // gets a quarter step more when the record holds more than six items.
-GAME_FUNC(ovl_c, 8013108C, 0x144) {
+GAME_FUNC(ovl_c, 8013108C, 0x12C) {
     const uint32_t at = sp(ctx);
     const uint32_t record = U32(ctx->r3) + U32(ctx->r2), object = U32(ctx->r21), cell = U32(ctx->r30);
     const uint32_t local = at + list_frame::kCell;

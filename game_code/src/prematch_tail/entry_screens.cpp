@@ -112,7 +112,7 @@ void preview(uint8_t* rdram, zarnet_context* ctx, int32_t action, uint32_t id, u
 // Screen 24's temporary row: a0 = -2 drop it, -1 reset the preview, 0 or 2
 // preview its variant (2: from the ROM entry files), 1 or 3 take the
 // enabled parts from it (3: with the ROM part); v0 = 24.
-GAME_FUNC(ovl_c, 8015FEE0, 0x6D8) {
+GAME_FUNC(ovl_c, 8015FEE0, 0x4E0) {
     const int32_t action = int32_t(U32(ctx->r4));
     const Saved frame = enter(rdram, ctx, kFrame);
     const uint32_t row = kEntryRows + kRowSize * (u32(rdram, kRowCount) - 1);

@@ -83,7 +83,7 @@ uint32_t character_table(uint8_t* rdram, zarnet_context* ctx) {
 
 // Opens field a0 (or screen 25's own use with a0 = 25); v0 = the screen
 // to switch to, the current one when the field has no text.
-GAME_FUNC(ovl_c, 80160C94, 0x5D0) {
+GAME_FUNC(ovl_c, 80160C94, 0x14C) {
     const uint32_t id = U32(ctx->r4);
     const auto f = enter(rdram, ctx, 0x18);
     int32_t screen;

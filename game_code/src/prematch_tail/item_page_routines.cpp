@@ -132,7 +132,7 @@ void page_set_up(uint8_t* rdram, zarnet_context* ctx) {
 // ---- heads through the hook --------------------------------------------------------------------
 
 // Builds the page (the fan edition's page builder; it never comes back here).
-GAME_FUNC(ovl_c, 80159550, 0x128) { FAR_JUMP_ENTRY(kPageHook); }
+GAME_FUNC(ovl_c, 80159550, 0x34) { FAR_JUMP_ENTRY(kPageHook); }
 
 // Sets up the page around item a0 (the fan edition's wrapper calls the body).
 GAME_FUNC(ovl_c, 80159678, 0x10) { FAR_JUMP_ENTRY(kSetUpHook); }
@@ -151,7 +151,7 @@ GAME_FUNC(ovl_c, 801593C4, 0x30) {
 }
 
 // After the trampoline: v1 = the record table, v0 = 148 * id.
-GAME_FUNC(ovl_c, 801593F4, 0x194) {
+GAME_FUNC(ovl_c, 801593F4, 0x15C) {
     const int32_t id = int32_t(U32(ctx->r16));
     const uint32_t flag = U32(ctx->r19);
     ctx->r18 = S32(U32(ctx->r3) + U32(ctx->r2));

@@ -314,7 +314,7 @@ GAME_FUNC(ovl_c, 80165EF0, 0x40) {
 }
 
 // The display variant of screen a0, stored only when it changes.
-GAME_FUNC(ovl_c, 80165F30, 0x1B0) {
+GAME_FUNC(ovl_c, 80165F30, 0x174) {
     const int32_t n = int32_t(U32(ctx->r4));
     const auto s = enter(rdram, ctx, 0x20);
     const int32_t g = mode_of(rdram, ctx);

@@ -58,7 +58,7 @@ void copy_data(uint8_t* rdram, zarnet_context* ctx, const EntryData& from, const
 // Moves the grid cursor by the direction bits in a0 to the next cell that
 // is neither a marked item nor the picked cell; v0 = 10 when a direction
 // was handled, -1 otherwise or when no cell qualifies.
-GAME_FUNC(ovl_c, 8015B7E8, 0x3BC) {
+GAME_FUNC(ovl_c, 8015B7E8, 0x300) {
     uint32_t dirs = U32(ctx->r4);
     const Saved frame = enter(rdram, ctx, kMoverFrame);
     const bool entries = entry_grid(rdram);

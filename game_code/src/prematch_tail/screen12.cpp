@@ -63,7 +63,7 @@ bool set_up_met(const uint8_t* rdram, uint8_t t, int32_t entry) {
 } // namespace
 
 // a0 < 0, 0, or > 0 with bits 0x80 and 0x100; v0 the next screen.
-GAME_FUNC(ovl_c, 80158FBC, 0x4E8) {
+GAME_FUNC(ovl_c, 80158FBC, 0x408) {
     const int32_t a0 = int32_t(U32(ctx->r4));
     const Saved frame = enter(rdram, ctx, kFrame);
     put16(rdram, kState, 2);

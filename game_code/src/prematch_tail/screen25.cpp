@@ -35,7 +35,7 @@ void set_window(uint8_t* rdram, uint32_t o, int32_t first) {
 } // namespace
 
 // Fills screen 25 from the edited record and the selected variant; v0 = 25.
-GAME_FUNC(ovl_c, 801605B8, 0x374) {
+GAME_FUNC(ovl_c, 801605B8, 0x28C) {
     put32(rdram, kSoundState, 0);
     const uint32_t variant = u32(rdram, kSelectedVariant), record = u32(rdram, kEdited);
     copy_bytes(rdram, variant, kNameText, kNameBytes);
@@ -91,7 +91,7 @@ GAME_FUNC(ovl_c, 8016092C, 0x11C) {
 
 // Adjusts the focused value by the buttons; v0 = 25 when a button acted,
 // else -1.
-GAME_FUNC(ovl_c, 80160A48, 0x2F4) {
+GAME_FUNC(ovl_c, 80160A48, 0x24C) {
     const int32_t f = s16(rdram, kFocus);
     const uint16_t pressed = u16(rdram, st::kPressed);
     ctx->r2 = -1;
@@ -150,7 +150,7 @@ GAME_FUNC(ovl_c, 80160A48, 0x2F4) {
 }
 
 // Places list object a0's window of a1 rows around item a2.
-GAME_FUNC(ovl_c, 80160560, 0x60) {
+GAME_FUNC(ovl_c, 80160560, 0x58) {
     const uint32_t o = U32(ctx->r4);
     const int32_t rows = int32_t(U32(ctx->r5)), item = int32_t(U32(ctx->r6));
     const int32_t count = s16(rdram, o + of::kHomeY);

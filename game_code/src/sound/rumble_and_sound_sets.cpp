@@ -43,7 +43,7 @@ uint32_t rumble_record(uint32_t port) { return kRumbleRecords + 4 * port; }
 
 // a0 port, a1 pulse count, a2 on-time, a3 off-time: replaces the port's
 // pattern; a boosted port gets at least three pulses or longer ones.
-GAME_FUNC(main_1050, 8001743C, 0x80) {
+GAME_FUNC(main_1050, 8001743C, 0x7C) {
     const int32_t port = int8_t(U32(ctx->r4));
     uint32_t n = U32(ctx->r5) & 0x7F;
     uint32_t on = U32(ctx->r6) & 0xFF, off = U32(ctx->r7) & 0xFF;

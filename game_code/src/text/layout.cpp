@@ -381,7 +381,7 @@ GAME_FUNC(main_1050, 80007D44, 0x6E0) { render(rdram, ctx, U32(ctx->r4), U32(ctx
 // a0 string, a1 text flags, a2 word table, a3 count m: the position map
 // (line << 24 | advance << 16 | x at each character's byte offset); v0 = the
 // last entry's advance << 16 | x.
-GAME_FUNC(main_1050, 800086F4, 0x330) {
+GAME_FUNC(main_1050, 800086F4, 0x314) {
     ctx->r2 = S32(position_map(rdram, U32(ctx->r4), U32(ctx->r5), U32(ctx->r6), U32(ctx->r7), 0xFFFFFFFF));
 }
 

@@ -7,13 +7,20 @@
 // the first front-end pass: game_main, the boot thread, the frame
 // scheduler's threads, the flow thread, the boot routine, the sound start-up
 // with its audio thread, the controller start-up, the ROM-file directory and
-// the loads of ovl_a and ovl_b. Doubles stand only where the game's other
-// subsystems would be: the fan edition's far code at 0x80364B30 (it fills the
-// hook word and returns through func_8000172C), the front-end framework's
-// entry at 0x800E6AF0 (it leaves one slot in the scene and asks the frame
-// thread for frames until the audio microcode has run and a frame chunk has
-// reached the renderer) and the fan edition's code behind the hook word (it
-// quits the program).
+// the loads of ovl_a and ovl_b, then the pre-match pass with its load of
+// ovl_c. The two scene overlays are registered as the port's boot hook
+// registers them, from the image's own descriptors (at offsets this image
+// chooses), and each scene's entry 0x80119450 is entered through the
+// function lookup after its segment load. Doubles stand only where the
+// game's other subsystems would be: the fan edition's far code at 0x80364B30
+// (it fills the hook word and returns through func_8000172C), the front-end
+// framework's entry at 0x800E6AF0 (it enters the scene's set-up, and on the
+// first visit leaves one slot in the scene and asks the frame thread for
+// frames until the audio microcode has run and a frame chunk has reached the
+// renderer; the second visit quits the program), the fan edition's code
+// behind the hook word (it goes on with the pre-match pass, as the fan
+// edition does when the front end has chosen a match) and the services the
+// scenes' set-ups call.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -56,6 +63,11 @@ void gorm64vx_unlock_all_wrestlers(uint8_t*, zarnet_context* ctx) { ctx->r2 = 0;
 
 GAME_DECL(8000172C); // the boot routine's continuation after the far code
 GAME_DECL(800032EC); // frame request
+GAME_DECL(800231DC); // the game flow's pre-match pass
+GAME_DECL(80000898); // game heap: a block
+GAME_DECL(80001800); // scene node set-up
+GAME_DECL(80119450); // the first front-end scene's set-up entry
+GAME_DECL_IN(80119450, ovl_c); // the pre-match scene's
 
 namespace {
 
@@ -71,7 +83,9 @@ using game_code::Section;
 constexpr uint32_t kOvlARom = 0x4BF40;
 constexpr uint32_t kOvlARam = 0x800E6AF0;
 constexpr uint32_t kOvlASize = 0x80119450 - 0x800E6AF0; // with the fan edition's code appended to it
-constexpr uint32_t kOvlBRom = 0x200000; // not known from the game's documents; chosen for this image
+// Where the descriptors put the scene overlays: any consistent offsets work.
+constexpr uint32_t kOvlBRom = 0x234560;
+constexpr uint32_t kOvlCRom = 0x2A1110;
 constexpr uint32_t kOvlBRam = 0x80119450;
 constexpr uint32_t kFarRom = 0x2FA1704;
 constexpr uint32_t kFarBlock = 0x80364B30;
@@ -138,9 +152,9 @@ void sound_data(Image& image) {
     for (const auto& [at, value] : constants) image.boot64(at, value);
 }
 
-// The first front-end scene's image: its code is not translated yet, so the
-// section only marks where it lies.
+// The scene segments: room for each section's code and some data.
 constexpr uint32_t kOvlBSize = 0x10000;
+constexpr uint32_t kOvlCSize = 0x60000;
 
 std::vector<uint8_t> build_image() {
     Image image;
@@ -157,13 +171,14 @@ std::vector<uint8_t> build_image() {
         image.boot32(boot::kViModeNtsc + k, 0x02000000u + k);
         image.boot32(boot::kViModeTable + 2 * boot::kViModeSize + k, 0x02000000u + k);
     }
-    // The four overlay descriptors; ovl_c and ovl_d are not loaded here.
+    // The four overlay descriptors; ovl_d is not loaded here.
     descriptor(image, 0, kOvlARom, kOvlASize, kOvlARam);
     descriptor(image, 1, kOvlBRom, kOvlBSize, kOvlBRam);
-    descriptor(image, 2, 0x300000, 0x1000, kOvlBRam);
+    descriptor(image, 2, kOvlCRom, kOvlCSize, kOvlBRam);
     descriptor(image, 3, 0xE11A0, 0x1000, kOvlARam);
     image.put32(kOvlARom + 0x100, kMarker);
     image.put32(kOvlBRom + 0x100, kMarker + 1);
+    image.put32(kOvlCRom + 0x100, kMarker + 4);
 
     // lui a0, 0x0134; addiu a0, a0, -0x46EC: the directory at 0x133B914.
     image.boot32(0x80003CD8, 0x3C040134);
@@ -192,7 +207,11 @@ std::atomic<int> g_audio_tasks{0};
 std::atomic<int> g_frames{0};
 std::atomic<int> g_graphics_tasks{0};
 bool g_sections_swapped = false;
+bool g_prematch_swapped = false;
 bool g_overlay_bytes_read = false;
+bool g_prematch_bytes_read = false;
+int g_framework_visits = 0;
+std::atomic<bool> g_in_scene{false};
 bool g_far_bytes_read = false;
 bool g_directory_read = false;
 
@@ -220,7 +239,8 @@ void read_cartridge(uint8_t* rdram, zarnet_context* ctx) {
         {0x1365654, "sound driver data"},      {0x147A704, "first sound table"},
         {0x1478A74, "sound bank"},             {0x305DEC4, "second sound table"},
         {0x37171B4, "music bank"},             {boot::kOffsetTableRom, "file directory"},
-        {kOvlARom, "ovl_a"},                   {kOvlBRom, "ovl_b"}};
+        {kOvlARom, "ovl_a"},                   {kOvlBRom, "ovl_b"},
+        {kOvlCRom, "ovl_c"}};
     const uint32_t rom = zarnet_mem::read_u32(rdram, zarnet_sext32(U32(ctx->r5) + 0xC));
     for (const auto& [start, name] : kBlocks) {
         if (rom == start) note(std::string("read ") + name);
@@ -240,27 +260,52 @@ void far_code(uint8_t* rdram, zarnet_context* ctx) {
     [[clang::musttail]] return func_8000172C(rdram, ctx);
 }
 
-// The front-end framework's entry: checks what the loads left, then asks
-// for frames until the audio microcode has run and a frame chunk has reached
-// the renderer (each frame waits for the retraces the frame thread counts),
-// and returns as the framework does when its scene has ended.
+// Enters the resident scene at 0x80119450 through the function lookup, as
+// the framework's set-up does, and notes which section's entry answered.
+void enter_scene(uint8_t* rdram, zarnet_context* ctx) {
+    const TranslatedFunc* found = zarnet::overlays::find_function(int32_t(kOvlBRam));
+    note(std::string("enter 0x80119450 ") + (found == &func_80119450         ? "(ovl_b)"
+                                             : found == &func_80119450_ovl_c ? "(ovl_c)"
+                                                                              : "(not a scene entry)"));
+    g_in_scene = true;
+    LOOKUP_FUNC(kOvlBRam)(rdram, ctx);
+    g_in_scene = false;
+}
+
+// The front-end framework's entry. First visit (the first front-end scene):
+// checks what the loads left, enters the scene's set-up, then asks for
+// frames until the audio microcode has run and a frame chunk has reached the
+// renderer (each frame waits for the retraces the frame thread counts), and
+// returns as the framework does when its scene has ended. Second visit (the
+// pre-match scene): checks the swap, enters the scene's set-up and ends the
+// program.
 void front_end_entry(uint8_t* rdram, zarnet_context* ctx) {
     note("enter 0x800E6AF0");
+    const SectionTableEntry& a = game_code::section_table()[uint16_t(Section::ovl_a)];
+    const bool framework = zarnet::overlays::find_function(int32_t(kOvlARam)) == &front_end_entry &&
+                           zarnet::overlays::find_function(int32_t(a.ram_addr + a.funcs[1].offset)) == a.funcs[1].func;
+    uint32_t b_at = 0, c_at = 0;
+    const bool b_loaded = zarnet::overlays::is_section_loaded(uint16_t(Section::ovl_b), &b_at) && b_at == kOvlBRam;
+    const bool c_loaded = zarnet::overlays::is_section_loaded(uint16_t(Section::ovl_c), &c_at) && c_at == kOvlBRam;
+    const bool match_loaded = zarnet::overlays::is_section_loaded(uint16_t(Section::ovl_d));
+    if (++g_framework_visits == 2) {
+        g_prematch_swapped = framework && c_loaded && !b_loaded && !match_loaded;
+        g_prematch_bytes_read = zarnet_mem::read_u32(rdram, zarnet_sext32(kOvlBRam + 0x100)) == kMarker + 4;
+        enter_scene(rdram, ctx);
+        velmoor::quit();
+        pause_self(rdram);
+        return;
+    }
     // ovl_a's functions are registered at their addresses, ovl_b is loaded
     // over the pre-match scene's range, and the match overlay is not.
-    const SectionTableEntry& a = game_code::section_table()[uint16_t(Section::ovl_a)];
-    uint32_t b_at = 0;
-    g_sections_swapped = zarnet::overlays::find_function(int32_t(kOvlARam)) == &front_end_entry &&
-                         zarnet::overlays::find_function(int32_t(a.ram_addr + a.funcs[1].offset)) == a.funcs[1].func &&
-                         zarnet::overlays::is_section_loaded(uint16_t(Section::ovl_b), &b_at) && b_at == kOvlBRam &&
-                         !zarnet::overlays::is_section_loaded(uint16_t(Section::ovl_c)) &&
-                         !zarnet::overlays::is_section_loaded(uint16_t(Section::ovl_d));
+    g_sections_swapped = framework && b_loaded && !c_loaded && !match_loaded;
     const uint32_t sizes = zarnet_mem::read_u32(rdram, zarnet_sext32(boot::kSizeTable));
     auto size_of = [&](uint32_t file) { return zarnet_mem::read_u32(rdram, zarnet_sext32(sizes + 4 * file)); };
     g_directory_read = sizes != 0 && size_of(0) == 16 && size_of(1) == kFileWithSize && size_of(2) == 16 &&
                        size_of(3) == 0 && size_of(boot::kLastFile - 1) == 0;
     g_overlay_bytes_read = zarnet_mem::read_u32(rdram, zarnet_sext32(kOvlARam + 0x100)) == kMarker &&
                            zarnet_mem::read_u32(rdram, zarnet_sext32(kOvlBRam + 0x100)) == kMarker + 1;
+    enter_scene(rdram, ctx);
 
     // One slot in the scene, as the framework's backdrop would leave it: a
     // node of group 0 whose slot (kind 0) calls an empty display list. In the
@@ -287,11 +332,38 @@ void front_end_entry(uint8_t* rdram, zarnet_context* ctx) {
     ctx->r29 = zarnet_sext32(sp);
 }
 
-// The fan edition's code after the front-end pass: ends the program.
-void after_front_end(uint8_t* rdram, zarnet_context*) {
+// The fan edition's code after the front-end pass: the front end chose a
+// match, so the flow goes on with the pre-match pass in its own frame.
+void after_front_end(uint8_t* rdram, zarnet_context* ctx) {
     note("after the front end");
-    velmoor::quit();
-    pause_self(rdram);
+    [[clang::musttail]] return func_800231DC(rdram, ctx);
+}
+
+// The services the scenes' set-ups call, which belong to the framework and
+// the game's other subsystems: the view transitions tell which scene's
+// set-up ran; in a scene the heap hands out blocks nothing writes through;
+// the rest do nothing.
+void view_transitions(uint8_t*, zarnet_context* ctx) {
+    const uint32_t table = U32(ctx->r4);
+    note(table == 0x8012A280   ? "first front-end scene set-up"
+         : table == 0x801710F8 ? "pre-match scene set-up"
+                               : "view transitions of another table");
+}
+
+void heap_block(uint8_t* rdram, zarnet_context* ctx) {
+    if (g_in_scene) {
+        ctx->r2 = zarnet_sext32(0x80330000);
+        return;
+    }
+    func_80000898(rdram, ctx);
+}
+
+void nothing(uint8_t*, zarnet_context* ctx) { ctx->r2 = 0; }
+
+// The resident scene-node set-up: done by the framework's doubles in a scene.
+void scene_nodes(uint8_t* rdram, zarnet_context* ctx) {
+    if (g_in_scene) return;
+    func_80001800(rdram, ctx);
 }
 
 // ---- the game's section table with the doubles in place ----------------------------------------
@@ -325,8 +397,6 @@ PatchedTable& patched_table() {
             p.sections[i].funcs = p.funcs[i].data();
             p.sections[i].num_funcs = p.funcs[i].size();
         }
-        p.sections[uint16_t(Section::ovl_b)].rom_addr = kOvlBRom;
-        p.sections[uint16_t(Section::ovl_b)].size = kOvlBSize;
         return p;
     }();
     return t;
@@ -366,6 +436,7 @@ protected:
         zarnet::register_config_path(dir);
         velmoor::reset_game_status();
         g_log.clear();
+        g_framework_visits = 0;
 
         const std::vector<uint8_t> image = build_image();
         zarnet::GameEntry entry;
@@ -388,6 +459,16 @@ protected:
         game_code::install_entry_fake(&osCreateThread_zarnet, created_thread);
         game_code::install_entry_fake(&osEPiStartDma_zarnet, read_cartridge);
         game_code::install_entry_fake(&osContInit_zarnet, start_controllers);
+        game_code::install_fake(0x800F2F80, view_transitions);
+        game_code::install_fake(0x80000898, heap_block);
+        // The first scene's set-up: scene nodes, its node tree, the saved
+        // entry flags, the sound start; the pre-match scene's: front-end
+        // resets, scene graph, set-up by game state.
+        game_code::install_fake(0x80001800, scene_nodes);
+        for (uint32_t at : {0x8011B5D0u, 0x800F6970u, 0x800F3594u, 0x800F8110u, 0x800F6C44u, 0x800F7080u,
+                            0x8011B018u, 0x8011CFFCu}) {
+            game_code::install_fake(at, nothing);
+        }
 
         callbacks.gfx.create_gfx = []() -> void* { return nullptr; };
         callbacks.gfx.create_window = [](void*) { return velmoor::renderer::WindowHandle{}; };
@@ -409,9 +490,15 @@ protected:
     }
 };
 
-TEST_F(BootPath, TheBootPathRunsInOrderToTheFirstFrontEndPassAndQuitsCleanly) {
+TEST_F(BootPath, TheBootPathRunsInOrderThroughBothSceneOverlaysAndQuitsCleanly) {
     std::thread launcher([] { EXPECT_TRUE(zarnet::start_game(u8"bootpath")); });
-    const int result = zarnet::start(callbacks);
+    // The port's boot hook registers the scene overlays from the image's
+    // descriptors once the boot code is in guest memory.
+    zarnet::StartHooks hooks;
+    hooks.boot_hook = [](uint8_t* rdram) {
+        EXPECT_TRUE(game_code::register_scene_overlays(rdram, zarnet::get_rom().size()));
+    };
+    const int result = zarnet::start(callbacks, hooks);
     launcher.join();
     EXPECT_EQ(result, 0);
     EXPECT_EQ(velmoor::threads::live_thread_count(), 0);
@@ -428,10 +515,17 @@ TEST_F(BootPath, TheBootPathRunsInOrderToTheFirstFrontEndPassAndQuitsCleanly) {
                          "read second sound table", "read music bank",
                          "thread 3 priority 80",                         // the sound start-up's audio thread
                          "controller start-up", "read file directory",   // the ROM-file directory
-                         "read ovl_a", "read ovl_b", "enter 0x800E6AF0", "after the front end"}));
+                         "read ovl_a", "read ovl_b", "enter 0x800E6AF0",  // the front-end pass
+                         "enter 0x80119450 (ovl_b)", "first front-end scene set-up", "after the front end",
+                         "read ovl_c", "enter 0x800E6AF0",               // the pre-match pass
+                         "enter 0x80119450 (ovl_c)", "pre-match scene set-up"}));
     EXPECT_TRUE(g_far_bytes_read) << "the far block was read to 0x80364B30";
     EXPECT_TRUE(g_sections_swapped) << "the cartridge reads loaded ovl_a and ovl_b and nothing else at their range";
     EXPECT_TRUE(g_overlay_bytes_read);
+    EXPECT_TRUE(g_prematch_swapped) << "the pre-match load replaced ovl_b with ovl_c, the framework stayed";
+    EXPECT_TRUE(g_prematch_bytes_read);
+    EXPECT_EQ(zarnet::overlays::get_code_section(uint16_t(Section::ovl_b))->rom_addr, kOvlBRom);
+    EXPECT_EQ(zarnet::overlays::get_code_section(uint16_t(Section::ovl_c))->rom_addr, kOvlCRom);
     EXPECT_TRUE(g_directory_read) << "the size table from the directory and the packed file's stored size";
     // The third frame request returns only after the frame thread has
     // counted two retraces from its scheduler client; audio tasks come from

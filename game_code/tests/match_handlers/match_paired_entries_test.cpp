@@ -34,7 +34,7 @@ TEST_F(PairedEntries, ListedUnderTheirAddresses) {
         {0x800F7A14, 0x8C, 0x800F7950, "func_800F7A14_ovl_d"},
         {0x800F7B88, 0x16C, 0x800F7B2C, "func_800F7B88_ovl_d"},
         {0x800F7C50, 0xA4, 0x800F7B2C, "func_800F7C50_ovl_d"},
-        {0x800F7CF0, 0x1EC, 0x800F7CF4, "func_800F7CF0_ovl_d"}, // ends with the handler it runs into
+        {0x800F7CF0, 0x4, 0x800F7B2C, "func_800F7CF0_ovl_d"}, // its parent's last instruction, then on into 0x800F7CF4
         {0x800F8164, 0xDC, 0x800F80E8, "func_800F8164_ovl_d"},
     };
     for (const auto& l : listed) {

@@ -116,11 +116,13 @@ TEST_F(PairedHolds, PlacementAlongTheMotionBlockForcesTheLowestHeightOnlyDuringT
         {0x100, 1, 0, 0, 0.0f, 0, 0, 0x0041},          // no placement
         {0x000, 1, 0, 0, 0.0f, 0, 0, 0x0041},          // by the area rule
     };
+    // Declared for the whole test: the held side's call below reaches the same fake.
+    uint16_t during = 0;
+    capture(0x8013EBB4, 2, [&](uint8_t*, zarnet_context*) { during = me.u16(W::kFlagsA); });
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "flags " << std::hex << c.flags);
         start_hold(200, 0);
-        uint16_t during = 0;
-        capture(0x8013EBB4, 2, [&](uint8_t*, zarnet_context*) { during = me.u16(W::kFlagsA); });
+        during = 0;
         me.set32(W::kFlags50, c.flags).set8(W::kHeightClass, c.height_class).set8(kStepMark, 5);
         me.set16(W::kFlagsA, 0x0041).set16(W::kSavedSector, uint16_t(c.sector));
         me.set16(W::kFrame, uint16_t(c.frame));

@@ -7,6 +7,7 @@
 // front end's own.
 #include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "game_test_kit.hpp"
@@ -268,17 +269,61 @@ TEST_F(PrematchResultStep, TwentyFivePlaceEvent) {
     EXPECT_EQ(w8(kStatus + 2), 3);
 }
 
-TEST_F(PrematchResultStep, SelectionOutsideTheListWritesNoRecord) {
-    w8(kSelection, 10);
-    singles_place = {{0x107, 3}, {0x109, 4}};
-    singles(0, 0x107, 0x109); // record 2: not the one selected
-    const uint32_t beyond = kRecords + 58 * 10;
-    w8(beyond + 0x1E, 0);
-    w16(beyond + 0x12, 0x107);
-    w16(beyond + 0x14, 0x109);
-    book(1);
-    EXPECT_EQ(w8(beyond + 0x37), 0);
-    EXPECT_EQ(row(kSingles + 18), (Row{1, 0, 0, 1000})) << "the standings are still booked";
+// A selection byte outside 0-9 names no record: nothing that the record
+// would give is booked (its result, the standings and own rows, the holder
+// slots with their counters and participant word, the status bytes), whatever
+// the bytes where the console would read it hold. A finished league's or
+// bracket's pairings do not come from the record and are still booked.
+TEST_F(PrematchResultStep, SelectionOutsideTheListBooksNothingFromARecord) {
+    struct Case {
+        const char* what;
+        uint8_t type;
+        int32_t code;
+    };
+    const Case cases[] = {
+        {"standings with the player's own row", 0x00, 1},
+        {"holder slot 0 won by the challenger", 0x10, 2},
+        {"holder slot 2", 0x30, 2},
+        {"special-event status", 0x08, 2},
+        {"25-place event", 0x02, 1},
+        {"finished league's card status", 0x41, 0x80 | 0x21},
+    };
+    int pairing_calls = 0;
+    fake(0x801553D0, [&](uint8_t*, zarnet_context* c) {
+        ++pairing_calls;
+        c->r2 = 0;
+    });
+    singles_place = {{0x105, 0}, {0x107, 3}};
+    w32(kPlaceWords, 0);
+    for (int8_t sel : {int8_t(10), int8_t(-1), int8_t(127)}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", selection " + std::to_string(sel));
+            w8(kSelection, uint8_t(sel));
+            const uint32_t at = kRecords + 58 * uint32_t(int32_t(sel));
+            w8(at + 0x1E, c.type);
+            w16(at + 0x12, kPlayer);
+            w16(at + 0x14, 0x107);
+            w16(at + 0x16, 0x107);
+            w16(at + 0x18, 0x108);
+            w8(at + 0x1A, 0x10);
+            w8(at + 0x37, 0);
+            w16(at + 0x38, 0x30);
+            w32(kParticipants, kPlayer);
+            w32(kParticipants + 4, 0x107);
+            for (uint32_t a = 0x8009C1D0; a < 0x8009C3A8; ++a) w8(a, uint8_t(a * 7));
+            std::vector<uint8_t> before;
+            for (uint32_t a = 0x8009C1D0; a < 0x8009C3A8; ++a) before.push_back(uint8_t(w8(a)));
+            const int calls = pairing_calls;
+
+            EXPECT_EQ(book(c.code), c.type) << "v0 is the byte the console reads";
+            std::vector<uint8_t> after;
+            for (uint32_t a = 0x8009C1D0; a < 0x8009C3A8; ++a) after.push_back(uint8_t(w8(a)));
+            EXPECT_EQ(after, before) << "status, standings, own rows, holder slots and counters";
+            EXPECT_EQ(w8(at + 0x37), 0) << "no result written";
+            EXPECT_EQ(w32(kParticipants), kPlayer) << "the holder path's participant reset";
+            EXPECT_EQ(pairing_calls - calls, (c.code & 0x80) ? 1 : 0);
+        }
+    }
 }
 
 TEST_F(PrematchResultStep, OnlyFlagBitsSkipTheRecord) {

@@ -489,9 +489,11 @@ TEST_F(PrematchRecording, NoBufferAndUnknownIndexesTouchNoCounters) {
 
     heap = kBuffer;
     w32(st::kParticipants, 0xD00);
-    w32(kBuffer + 10 * 0x171, 0x12345678);
+    // Record 0x171's five halfwords (records are 10 bytes: only halfword aligned).
+    for (uint32_t i = 0; i < 5; ++i) w16(kBuffer + 10 * 0x171 + 2 * i, 0x1230 + i);
     call_low(func_8014E0F4, {2});
-    EXPECT_EQ(w32(kBuffer + 10 * 0x171), 0x12345678u) << "no counters beyond the 115 records";
+    for (uint32_t i = 0; i < 5; ++i)
+        EXPECT_EQ(w16(kBuffer + 10 * 0x171 + 2 * i), 0x1230 + i) << "no counters beyond the 115 records";
     EXPECT_EQ(counters(2), (std::array<int16_t, 5>{1, 0, 0, 1, 100})) << "slot 1 still credited";
     EXPECT_EQ(w16(kMatchRecords + 0x12), 0xD00u);
 }

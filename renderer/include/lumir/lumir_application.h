@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "lumir/lumir_application_window.h"
@@ -158,6 +159,12 @@ public:
         // True while the overlay's frame waits on a native file dialog: events
         // then pass the overlay by instead of waiting for its lock.
         std::function<bool()> overlayBusy;
+        // Replaces the window's refresh rate in hertz wherever the renderer
+        // reads it (tests that need a display faster than the game).
+        std::function<uint32_t()> displayRate;
+        // Replaces the pacing switches read from the environment (tests that
+        // need every planned frame drawn whatever the machine's speed).
+        std::optional<PacingSwitches> pacingSwitches;
     };
 
     // The thread counts and the replacement pool of the set-up.

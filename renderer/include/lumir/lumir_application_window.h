@@ -8,8 +8,9 @@
 // looked up by id). The filter is installed lazily, at the first
 // `sdlCheckFilterInstallation` at which the listener wants it, and chains to
 // the filter installed before it (with that filter's user data); it is
-// removed again, and the previous filter restored, when the window glue is
-// destroyed, so no filter is left calling into a destroyed listener.
+// removed again, and the previous filter restored, by `removeEventFilter`
+// or when the window glue is destroyed, so no filter is left calling into a
+// destroyed listener.
 //
 // Threads: `setup`, `setFullScreen` and `sdlCheckFilterInstallation` run on
 // the graphics thread; `detectWindowMoved`, `detectRefreshRate` and
@@ -61,6 +62,10 @@ public:
     // call; the first call always reports a move.
     bool detectWindowMoved();
     void sdlCheckFilterInstallation();
+    // Puts the previous filter back when ours is the one installed. SDL
+    // swaps filters under the lock it calls them with, so no call of ours
+    // runs on after it.
+    void removeEventFilter();
     bool filterInstalled() const { return filterInstalled_; }
     SDL_Window *sdlWindow() const { return sdlWindow_; }
     orvane::RenderWindow windowHandle() const { return handle; }

@@ -24,6 +24,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "orvane/render_interface.h"
@@ -41,7 +42,18 @@ struct BufferPair {
 
     BufferPair() = default;
     BufferPair(BufferPair &&) = default;
-    BufferPair &operator=(BufferPair &&) = default;
+    // Releases this pair's own objects in release()'s order before taking the other's.
+    BufferPair &operator=(BufferPair &&other) noexcept {
+        if (this != &other) {
+            release();
+            uploadBuffer = std::move(other.uploadBuffer);
+            gpuBuffer = std::move(other.gpuBuffer);
+            formattedViews = std::move(other.formattedViews);
+            allocatedSize = other.allocatedSize;
+            other.allocatedSize = 0;
+        }
+        return *this;
+    }
     // Views first (last to first), then the GPU buffer, then the staging one.
     ~BufferPair() { release(); }
     void release();

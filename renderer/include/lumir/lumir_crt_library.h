@@ -124,14 +124,18 @@ struct CrtLibrary {
     static constexpr size_t AbiVersion = 2;
 
     // Opens `fileName` (default search path, lazy binding) and fills the
-    // table when its ABI version matches. An entry point the library lacks
-    // becomes one that does nothing and returns zero. On failure `why` says
-    // what went wrong. The library, once open, stays open.
+    // table when its ABI version matches and it has every entry point of the
+    // table. On failure `why` says what went wrong ("it lacks the entry point
+    // <name>" for a missing one), the table is left empty and the library is
+    // closed again. A library that loaded stays open.
     bool open(const char *fileName, std::string &why);
 
     // Prints "[qrv crt] <label> failed: <text>" (or without the text when
     // the library gives none) and frees the error.
     void report(libra_error_t &error, const std::string &label) const;
+
+private:
+    bool resolveAll(void *library, std::string &why);
 };
 
 // The library's file name on this platform.

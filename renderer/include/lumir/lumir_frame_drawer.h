@@ -7,11 +7,16 @@
 // between targets that share memory, rows loaded from the workload's RDRAM
 // snapshots), the framebuffer renderer's set-up and recording, and one
 // submission it waits for, bracketed by two GPU timestamps. A generated
-// frame is drawn into a target of its own: the interpolation target's key
-// is overridden by it in the target manager for the frame's duration.
+// frame is drawn into a target of its own: for the frame's duration the
+// interpolation target's key is overridden by it in the draw's own view of
+// the target manager, which no other thread sees.
 //
 // The drawer keeps the three lists of generated targets (by run serial
-// mod 3) that the present side shows from.
+// mod 3) that the present side shows from. Targets change only under the
+// present side's target lock (`External::targetMutex`), held from the
+// first change of a workload's targets until the GPU has finished it, so a
+// target the present thread draws from under that lock stays alive and
+// unchanged until its draw ends.
 #pragma once
 
 #include <atomic>
@@ -84,6 +89,10 @@ public:
         // inside the render mutex: whoever takes both must take them in
         // that order. Null: none.
         std::mutex *framebufferMutex = nullptr;
+        // The present side's target lock, taken after the framebuffer lock:
+        // held while targets (generated ones included) are resized, written
+        // or destroyed and until the GPU has finished with them. Null: none.
+        std::mutex *targetMutex = nullptr;
         UserConfiguration::GraphicsAPI graphicsAPI = UserConfiguration::GraphicsAPI::Vulkan;
         FramebufferRenderer::RaytracerFactory raytracerFactory;
     };
@@ -138,22 +147,24 @@ public:
     // Destroys every generated target; only while nothing draws or presents.
     void destroyGeneratedTargets();
     // After a swap-chain resize or a request to rebuild targets, on the
-    // render thread between workloads: with the present side's lock (when
-    // given) and the framebuffer lock held, drops every cached framebuffer,
-    // render target, tile copy and generated target.
-    void destroyTargets(std::mutex *presentMutex);
+    // render thread between workloads: with the framebuffer lock and the
+    // target lock held (the latter waits for a present that still draws
+    // from a target), drops every cached framebuffer, render target, tile
+    // copy and generated target.
+    void destroyTargets();
 
     // Generated target `index` of the run with this serial, created for the
     // interpolation target at `address` on first need.
     RenderTarget *generatedTarget(uint64_t runSerial, uint32_t index, uint32_t address);
-    // The generated targets of run-serial slot 0-2, for the present side;
-    // lock `generatedMutex()` around the call and the use.
+    // The generated targets of run-serial slot 0-2; lock `generatedMutex()`
+    // around the call and the use (and the target lock around any draw).
     const std::vector<std::unique_ptr<RenderTarget>> &generatedTargets(uint32_t serialSlot) const {
         return generated[serialSlot % 3];
     }
     std::mutex &generatedMutex() { return generatedMutex_; }
     // The present side's view of them: entry `index` of list `list` (run
-    // serial mod 3); false past the list's end.
+    // serial mod 3); false past the list's end. The entry stays valid while
+    // the caller holds the target lock.
     bool interpolationTarget(uint32_t list, uint32_t index, RenderTarget *&target);
 
     // Pair preparation of pair `index` of `workload` (false: not drawn): the
@@ -198,18 +209,14 @@ public:
     RenderTarget *dummyDepthTarget() const { return dummyDepth.get(); }
 
 private:
+    // `targets`: the shared manager, or the generated frame's view of it.
     void drawWorkload(WorkloadQueue &queue, const WorkloadRenderer::DrawRequest &request, Workload &w,
-                      bool firstWorkload, RenderTarget *overrideTarget, uint32_t overrideId, bool projectionRan,
-                      bool transformRan, bool tileRan, bool lookAtRan);
+                      RenderTargetManager &targets, bool firstWorkload, RenderTarget *overrideTarget,
+                      uint32_t overrideId, bool projectionRan, bool transformRan, bool tileRan, bool lookAtRan);
     void prime(const WorkloadRenderer::DrawRequest &request, const Workload &w);
     void traceTriangles(const Workload &w);
     static void traceColorLookup(const FramebufferPair &pair, uint32_t pairIndex, uint32_t fbHeight,
                                  const RenderTarget *target);
-    bool prepare(const Workload &w, uint32_t index, const WorkloadConfiguration &config, RenderTarget *overrideTarget,
-                 uint32_t overrideId, PreparedPair &out) {
-        return preparePair(w, index, config, *ext.framebufferManager, *ext.targetManager, overrideTarget, overrideId,
-                           out);
-    }
 
     External ext;
     std::unique_ptr<FramebufferRenderer> renderer;

@@ -67,7 +67,11 @@ struct PresentSlots {
     PresentConfiguration configuration;
     // Colour addresses of framebuffers the game may show, newest first.
     std::vector<uint32_t> presentCandidates;
-    // Held by the present thread while it reads a game framebuffer's render target.
+    // Guards the render targets the render and present threads share (taken
+    // after the framebuffer lock): the present thread holds it from the
+    // look-up of a target until its draw has finished, the render thread
+    // while it changes, resizes or destroys targets and until the GPU has
+    // finished with them. Never held while waiting for the other thread.
     std::mutex targetMutex;
 
     PresentSlot &currentSlot() { return slots[current]; }

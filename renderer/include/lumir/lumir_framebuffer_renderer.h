@@ -103,8 +103,9 @@ static_assert(sizeof(RSPVertexTestZCB) == 24);
 } // namespace interop
 
 // What the ray-traced lighting add-on offers the framebuffer renderer. The
-// add-on itself lives with the developer tools' lighting; the renderer only
-// ever holds one when the device can trace rays.
+// add-on itself lives with the developer tools' lighting. A renderer asked
+// for ray tracing always holds one; on a device that cannot trace, the
+// add-on takes no scene and records nothing, but still sees every workload.
 class FramebufferRaytracer {
 public:
     struct SceneView {
@@ -118,6 +119,11 @@ public:
     };
 
     virtual ~FramebufferRaytracer() = default;
+    // Render thread, once per workload of a displayed frame, before the
+    // renderer's framebuffers are reset.
+    virtual void beginWorkload(uint64_t presentId, float weight) = 0;
+    // Render thread, after the workload's GPU work has finished.
+    virtual void collectTimings() = 0;
     virtual bool active() const = 0;
     virtual void reset() = 0;
     virtual bool wantsScene() const = 0;
@@ -200,8 +206,8 @@ public:
         uint32_t uberFallbacks = 0;
     };
 
-    // `rtEnabled` asks for ray-traced lighting; it is made (through
-    // `raytracerFactory`) only on devices that report acceleration structures.
+    // `rtEnabled` asks for ray-traced lighting: the add-on is made through
+    // `raytracerFactory`, on any device.
     FramebufferRenderer(RenderWorker *worker, bool rtEnabled, UserConfiguration::GraphicsAPI api,
                         const ShaderLibrary *library, RaytracerFactory raytracerFactory = {});
     ~FramebufferRenderer();

@@ -11,7 +11,9 @@
 // framebuffer the VI scans out, a present candidate in "Skip Buffering",
 // or a picture made from the entry's RDRAM copy when the framebuffer is not
 // tracked), then shows the real frame and the generated frames of the game
-// frame, evenly paced, waiting at most 34 ms for each generated one.
+// frame, evenly paced, waiting at most 34 ms for each generated one. Each
+// frame's target is looked up and drawn under the present-target lock
+// (`PresentSlots::targetMutex`), which is never held during those waits.
 //
 // Cursors: the frame state fills `writeCursor`, the thread takes
 // `presentCursor` next, and `releaseCursor` is the oldest entry not yet

@@ -5,9 +5,11 @@
 //
 // Library files are outside input. Reading is all-or-nothing: a document is
 // parsed and read into a scratch collection, which joins the library only when
-// the whole document was read; a malformed file changes nothing. Saving goes
-// through a temporary file beside the target that is renamed over it once
-// written and flushed to disk, keeping the previous file as "<file>.bak".
+// the whole document was read; a malformed file changes nothing; a number
+// beyond the range of a 32-bit float is refused. Saving goes through a
+// temporary file beside the target that is renamed over it once written and
+// flushed to disk, keeping the previous file as "<file>.bak"; a document
+// holding a number that is not finite is not saved.
 //
 // Libraries are used by the display-list thread only; nothing here locks.
 #pragma once
@@ -63,15 +65,20 @@ bool readText(const std::filesystem::path &path, std::string &text);
 // Prints "Unable to open file at %s. <error>" for a rejected document.
 void reportReadError(const std::filesystem::path &path, const std::exception &error);
 enum class SafeWrite { Ok, TempFailed, WriteFailed, BackupFailed };
-// Replaces the file at path with text: writes and flushes "<path>.temp",
-// copies an existing file to "<path>.bak", then renames the temporary file
-// over the target. On any failure the temporary file is removed, the target
-// is left whole and ec holds the system's error.
+// Replaces the file at path with text: writes and flushes a new temporary
+// file beside it ("<name>.temp-" and six random characters, created
+// exclusively, never through a link), copies an existing file to
+// "<path>.bak", then renames the temporary file over the target. A target
+// that is a symbolic link keeps its link; the file it leads to is replaced.
+// On any failure the temporary file is removed, the target is left whole and
+// ec holds the system's error.
 SafeWrite replaceFile(const std::filesystem::path &path, const std::string &text, std::error_code &ec);
 // Dumps j with four-space indentation and a final line end and replaces the
 // file safely. Prints "Unable to save file to %s." when the temporary file
 // cannot be created and "Error when saving file to %s." when writing or
-// replacing fails; the previous file is then left whole.
+// replacing fails, or (followed by "The number at <JSON pointer> is not
+// finite.") when j holds an infinity or NaN, which would be written as null
+// and make the file unreadable; the previous file is then left whole.
 bool writeDocument(const std::filesystem::path &path, const nlohmann::json &j);
 // The "presets" array of a library document; nullptr for an empty library
 // (a null document, no "presets" or a null "presets"). Raises a type error

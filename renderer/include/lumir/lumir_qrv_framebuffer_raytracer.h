@@ -17,6 +17,8 @@ public:
 
     QrvRaytracer &lighting() { return addOn; }
 
+    void beginWorkload(uint64_t presentId, float weight) override { addOn.beginWorkload(presentId, weight); }
+    void collectTimings() override { addOn.collectTimings(); }
     bool active() const override { return QrvRaytracer::active(); }
     void reset() override;
     bool wantsScene() const override { return addOn.wantsScene(); }

@@ -2,13 +2,19 @@
 //
 // `RenderTargetManager` maps a `RenderTargetKey` to the one target made for
 // it, created empty on first use with the current multisampling and HDR
-// settings; an override substitutes another target for a key while the
-// frame renderer draws one frame. Entries are found by the key's XXH3 hash
-// and the key itself is compared, so a hash collision never hands out the
-// target of another framebuffer.
+// settings. Entries are found by the key's XXH3 hash and the key itself is
+// compared, so a hash collision never hands out the target of another
+// framebuffer.
+//
+// An override substitutes another target for one key while the frame
+// renderer draws a generated frame. It belongs to that draw alone: the draw
+// makes a view of the shared manager that answers the key with its own
+// target and every other key with the manager's, so no other thread ever
+// sees it.
 //
 // No lock: each instance is used by one thread at a time, ordered by its
-// owner.
+// owner (the render and present threads share theirs under the present
+// queue's framebuffer lock).
 #pragma once
 
 #include <cstdint>
@@ -36,14 +42,20 @@ public:
     orvane::RenderMultisampling multisampling; // for targets created from now on
     bool usesHDR = false;
 
+    RenderTargetManager() = default;
+    // A view of `base` for one draw: `key` is answered by `overrideTarget`
+    // (unless overrides are ignored), every other key by `base`, whose
+    // settings the view copies. `base` outlives the view.
+    RenderTargetManager(RenderTargetManager &base, const RenderTargetKey &key, RenderTarget *overrideTarget);
+    RenderTargetManager(const RenderTargetManager &) = delete;
+    RenderTargetManager &operator=(const RenderTargetManager &) = delete;
+
     void setMultisampling(const orvane::RenderMultisampling &value) { multisampling = value; }
     void setUsesHDR(bool value) { usesHDR = value; }
-    // The override of the key unless `ignoreOverrides`, else the key's own
-    // target, created empty (no textures) when absent.
+    // The view's override of the key unless `ignoreOverrides`, else the
+    // key's own target, created empty (no textures) when absent.
     RenderTarget *get(const RenderTargetKey &key, bool ignoreOverrides);
-    void setOverride(const RenderTargetKey &key, RenderTarget *target);
-    void removeOverride(const RenderTargetKey &key);
-    // Destroys every own target; overrides are left alone.
+    // Destroys every own target (a view: every target of its base).
     void destroyAll();
     size_t targetCount() const;
 
@@ -52,13 +64,12 @@ private:
         RenderTargetKey key;
         std::unique_ptr<RenderTarget> target;
     };
-    struct Override {
-        RenderTargetKey key;
-        RenderTarget *target = nullptr;
-    };
     // Hash -> entries of that hash (one but for collisions).
     std::unordered_multimap<uint64_t, Entry> targets;
-    std::unordered_multimap<uint64_t, Override> overrides;
+    // A view's base and override; null in a manager of its own.
+    RenderTargetManager *base = nullptr;
+    RenderTargetKey overrideKey;
+    RenderTarget *overrideTarget = nullptr;
 };
 
 } // namespace Lumir

@@ -24,8 +24,6 @@ public:
         // Shared configuration; without it the defaults stay and targets
         // are never rebuilt.
         RenderSettings *settings = nullptr;
-        // Held with the framebuffer lock while targets are rebuilt.
-        std::mutex *presentMutex = nullptr;
         // Returns once the workload's present may be drawn for.
         std::function<void(uint64_t presentId)> waitForPresentId;
         // Replace the configuration's target rate and the choice of the

@@ -193,11 +193,14 @@ public:
     //
     // Pack state (the replacement map's file systems, resolved paths, stream
     // sets and waiting maps) is read and written by the upload thread only
-    // under textureMapMutex, and stream requests are queued only under it.
-    // So a caller that holds textureMapMutex and has called
-    // waitForAllStreamThreads(true) knows that no stream thread reads a file
-    // system and none will until it releases the mutex: that is the moment to
-    // replace or empty the pack state, streamResultQueue and resolvedPathQueue.
+    // under textureMapMutex, and stream requests are queued only under it;
+    // the one exception is the files a batch loads at once, read from their
+    // file systems between the batch's locked steps, while pack changes wait
+    // for the running batch to end. So a caller that holds textureMapMutex,
+    // keeps batches from running and has called waitForAllStreamThreads(true)
+    // knows that no thread reads a file system and none will until it
+    // releases the mutex: that is the moment to replace or empty the pack
+    // state, streamResultQueue and resolvedPathQueue.
     struct StreamDescription {
         uint32_t fileSystemIndex = 0;
         std::string relativePath;
@@ -272,10 +275,23 @@ private:
             bool lowMip = false;
             uint32_t fileSystemIndex = 0;
             std::string relativePath;
+            int32_t fileLoad = -1; // the file load whose image it shows; -1: `texture`
+        };
+        // A file loaded at once (stall, preload, unresolved auto), read
+        // without textureMapMutex and entered under it when the batch ends.
+        struct FileLoad {
+            const FileSystem *fileSystem = nullptr; // stays while the batch runs
+            uint32_t fileSystemIndex = 0;
+            std::string relativePath;
+            bool preload = false; // the file's first resolution in the batch was Preload
+            bool failed = false;  // read and unreadable or refused: remembered, not read again
+            std::unique_ptr<Texture> image;
+            Texture *texture = nullptr; // the image once the map owns it
         };
         std::vector<StreamResult> streamResults;
         std::vector<ReplacementResolvedPath> resolvedPaths;
         std::vector<Addition> additions;
+        std::vector<FileLoad> fileLoads;
         std::vector<orvane::RenderTextureBarrier> finalBarriers;
         std::vector<std::unique_ptr<orvane::RenderBuffer>> uploadBuffers; // staging of the images loaded at once
         std::vector<uint8_t> fileBytes;
@@ -287,9 +303,14 @@ private:
                                                   const std::vector<uint8_t> &bytes,
                                                   std::unique_ptr<orvane::RenderBuffer> &uploadBuffer,
                                                   uint32_t fileSystemIndex, const std::string &relativePath);
-    // Upload-thread steps of a batch, under textureMapMutex.
+    // Upload-thread steps of a batch: taking the stream results and
+    // resolving the batch's replacements (files to load at once are only
+    // listed) under textureMapMutex, then reading those files and recording
+    // their uploads without it, then entering them and attaching every
+    // addition, in the order resolved, under it again.
     void takeStreamResults(ReplacementBatch &work);
-    void resolveReplacements(ReplacementBatch &work, orvane::RenderCommandList *copyList);
+    void resolveReplacements(ReplacementBatch &work);
+    void loadReplacementFiles(ReplacementBatch &work, orvane::RenderCommandList *copyList);
     void applyReplacements(ReplacementBatch &work);
     void queueStreamRequest(uint32_t fileSystemIndex, const std::string &relativePath, bool fromPreload);
 
@@ -329,8 +350,11 @@ public:
     void setReplacementShift(uint64_t hash, ReplacementShift shift);
     void setReplacementOperation(uint64_t hash, ReplacementOperation operation);
     void removeUnusedEntriesFromDatabase();
-    // Writes "lumir.json" through "lumir.json.new", keeping the previous file
-    // as "lumir.json.old".
+    // Writes "lumir.json" through a new file beside it ("lumir.json.new-" and
+    // six random characters, created exclusively, removed when the write
+    // fails), keeping the previous file as "lumir.json.old". A database that
+    // is a symbolic link stays one; the file it leads to is replaced and its
+    // ".old" copy lies beside that file.
     bool saveReplacementDatabase();
 
 private:

@@ -94,7 +94,9 @@ private:
 // for malformed JSON, values of the wrong type and entries with too few
 // numbers; nothing partial is returned.
 LightPresetFile parseLightPresets(const std::string &text);
-// Throws nlohmann::json's error when a name is not valid UTF-8.
+// Throws nlohmann::json's error when a name is not valid UTF-8, and error 406
+// (naming the entry) for a number that is not finite, which the reader
+// would refuse.
 std::string writeLightPresets(const LightPresetFile &file);
 
 // Sizes the colour and flicker lists to the light and glow lists.

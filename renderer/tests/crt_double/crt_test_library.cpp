@@ -4,6 +4,8 @@
 // keeps its parameters in a map, and a frame blits the input image into the
 // viewport of the output image. Tests steer it through the crt_double_*
 // calls: an injected failure, the reported interface version, and counters.
+// Built a second time with CRT_DOUBLE_WITHOUT_FRAME, it lacks the frame
+// entry point, as a wrong library would.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -67,7 +69,12 @@ __attribute__((visibility("default"))) float crt_double_last_set(const char *nam
     return it == lastSet.end() ? -1.0f : it->second;
 }
 
-__attribute__((visibility("default"))) size_t libra_instance_abi_version() { return abiVersion; }
+// "LUMIR_CRT_DOUBLE_ABI", when set, wins: it reaches a copy of the library
+// that the tests cannot open themselves without keeping it loaded.
+__attribute__((visibility("default"))) size_t libra_instance_abi_version() {
+    if (const char *forced = std::getenv("LUMIR_CRT_DOUBLE_ABI")) return size_t(std::atoi(forced));
+    return abiVersion;
+}
 __attribute__((visibility("default"))) size_t libra_instance_api_version() { return 5; }
 
 __attribute__((visibility("default"))) libra_error_t
@@ -135,6 +142,7 @@ __attribute__((visibility("default"))) libra_error_t libra_vk_filter_chain_set_p
     return nullptr;
 }
 
+#ifndef CRT_DOUBLE_WITHOUT_FRAME
 __attribute__((visibility("default"))) libra_error_t
 libra_vk_filter_chain_frame(libra_vk_filter_chain_t *chain, VkCommandBuffer commandBuffer, size_t frameCount,
                             libra_image_vk_t input, libra_image_vk_t output, const libra_viewport_t *viewport,
@@ -183,6 +191,7 @@ libra_vk_filter_chain_frame(libra_vk_filter_chain_t *chain, VkCommandBuffer comm
     transition(output.handle, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
     return nullptr;
 }
+#endif
 
 __attribute__((visibility("default"))) int32_t libra_error_write(libra_error_t error, char **out) {
     if (error == nullptr) return 1;
@@ -201,5 +210,35 @@ __attribute__((visibility("default"))) int32_t libra_error_free(libra_error_t *e
     *error = nullptr;
     return 0;
 }
+
+// The entry points of the interface the filter resolves but never calls.
+#define CRT_DOUBLE_UNCALLED(name) \
+    __attribute__((visibility("default"))) int32_t name() { return 0; }
+CRT_DOUBLE_UNCALLED(libra_preset_ctx_create)
+CRT_DOUBLE_UNCALLED(libra_preset_ctx_free)
+CRT_DOUBLE_UNCALLED(libra_preset_ctx_set_core_name)
+CRT_DOUBLE_UNCALLED(libra_preset_ctx_set_content_dir)
+CRT_DOUBLE_UNCALLED(libra_preset_ctx_set_param)
+CRT_DOUBLE_UNCALLED(libra_preset_ctx_set_runtime)
+CRT_DOUBLE_UNCALLED(libra_preset_ctx_set_core_rotation)
+CRT_DOUBLE_UNCALLED(libra_preset_ctx_set_user_rotation)
+CRT_DOUBLE_UNCALLED(libra_preset_ctx_set_screen_orientation)
+CRT_DOUBLE_UNCALLED(libra_preset_ctx_set_allow_rotation)
+CRT_DOUBLE_UNCALLED(libra_preset_ctx_set_view_aspect_orientation)
+CRT_DOUBLE_UNCALLED(libra_preset_ctx_set_core_aspect_orientation)
+CRT_DOUBLE_UNCALLED(libra_preset_create)
+CRT_DOUBLE_UNCALLED(libra_preset_create_with_context)
+CRT_DOUBLE_UNCALLED(libra_preset_color_space)
+CRT_DOUBLE_UNCALLED(libra_preset_set_param)
+CRT_DOUBLE_UNCALLED(libra_preset_get_param)
+CRT_DOUBLE_UNCALLED(libra_preset_print)
+CRT_DOUBLE_UNCALLED(libra_preset_get_runtime_params)
+CRT_DOUBLE_UNCALLED(libra_preset_free_runtime_params)
+CRT_DOUBLE_UNCALLED(libra_error_errno)
+CRT_DOUBLE_UNCALLED(libra_error_print)
+CRT_DOUBLE_UNCALLED(libra_vk_filter_chain_create)
+CRT_DOUBLE_UNCALLED(libra_vk_filter_chain_get_active_pass_count)
+CRT_DOUBLE_UNCALLED(libra_vk_filter_chain_set_active_pass_count)
+#undef CRT_DOUBLE_UNCALLED
 
 } // extern "C"

@@ -3,26 +3,43 @@
 // render and present threads and an orderly end; and the window glue's
 // full-screen switch, moves and SDL event filter; the developer overlay's
 // game editor over the real renderer: opened by F1, the debugger paused by
-// F4 with the paused frame repeated under its tint.
+// F4 with the paused frame repeated under its tint; and the lighting add-on's
+// "Lighting" window on this device, which cannot trace rays. The thread
+// scenarios (generated frames drawn while the present thread shows frames, a
+// resize while frames are generated, shortcuts from another thread during the
+// end) are run by the sanitizer script under the thread checker.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <imgui.h>
 #include <imgui_internal.h>
 
 #include "lumir/lumir_application.h"
+#include "lumir/lumir_frame_drawer.h"
+#include "lumir/lumir_qrv_framebuffer_raytracer.h"
+#include "lumir/qrv_logic_light_presets.h"
+#include "lumir_temp_folder.h"
 #include "lumir/lumir_game_editor.h"
 #include "lumir/lumir_ui.h"
 #include "lumir_window_screenshot.h"
 #include "lumir/lumir_present_queue.h"
 #include "lumir/lumir_rdp.h"
+#include "lumir/lumir_render_settings.h"
 #include "lumir/lumir_render_thread.h"
 #include "lumir/lumir_state.h"
 #include "orvane/vulkan/vulkan_interface.h"
@@ -262,26 +279,31 @@ Shot takeShot(SDL_Window *window) {
     return shot;
 }
 
-TEST_F(ApplicationOnLavapipe, F1OpensTheGameEditorAndF4RepeatsThePausedFrameWithItsTint) {
-    hooks.overlayFactory = Lumir::gameEditorOverlayFactory();
-    Lumir::ApplicationConfiguration configuration;
-    configuration.detectDataPath = false;
-    Lumir::Application application(core, configuration, hooks);
-    ASSERT_EQ(application.setup(0), Lumir::Application::SetupResult::Success);
-    application.userConfig.developerMode = true;
-    application.emulatorConfig.framebuffer.renderToRAM = false;
+// Drives the application as the program does, on the test's thread: game
+// frames of display lists and screen updates, and the user's keys and clicks
+// through the SDL event filter, each click over a few frames so that the
+// overlay sees the pointer move, press and release.
+struct OverlayDriver {
+    Lumir::Application &application;
+    uint32_t *viWords;
+    uint32_t framebuffer;
     Lumir::ui::Recorder recorder;
-    Lumir::ui::setRecorder(&recorder);
+    uint32_t frames = 0;
+
+    OverlayDriver(Lumir::Application &application, uint32_t *viWords, uint32_t framebuffer)
+        : application(application), viWords(viWords), framebuffer(framebuffer) {
+        Lumir::ui::setRecorder(&recorder);
+    }
+    ~OverlayDriver() { Lumir::ui::setRecorder(nullptr); }
 
     // The whole picture filled red, then a top-left quarter drawn in one
     // cycle (the second draw call, which the tints reach). The VI's
     // interrupt line changes every frame, so that every frame is presented.
-    uint32_t frames = 0;
-    auto gameFrame = [&] {
+    void gameFrame() {
         recorder.clear();
         Lumir::State &state = *application.state;
         state.listProcessBegin();
-        state.rdp->setColorImage(0, 2, 320, Framebuffer);
+        state.rdp->setColorImage(0, 2, 320, framebuffer);
         state.rdp->setOtherMode(0x382C30, 0);
         state.rdp->setFillColor(0xF801F801u);
         state.rdp->fillRect(0, 0, 1280, 960);
@@ -295,26 +317,40 @@ TEST_F(ApplicationOnLavapipe, F1OpensTheGameEditorAndF4RepeatsThePausedFrameWith
         state.listProcessEnd();
         viWords[3] = frames++ % 2;
         application.updateScreen();
-    };
-    auto settle = [&] {
+    }
+    void settle() {
         application.renderThread->queue().waitForWorkloadId(application.state->workloadCounter);
         application.presentQueue->waitForPresentId(application.state->presentCounter);
         application.renderThread->queue().waitForIdle();
         application.presentQueue->waitForIdle();
-    };
-    auto send = [&](SDL_Event event) { application.sdlEventFilter(&event); };
-    auto key = [&](SDL_Scancode code) {
+    }
+    void send(SDL_Event event) { application.sdlEventFilter(&event); }
+    void key(SDL_Scancode code) {
         SDL_Event event{};
         event.type = SDL_KEYDOWN;
         event.key.keysym.scancode = code;
         send(event);
         event.type = SDL_KEYUP;
         send(event);
-    };
-    auto click = [&](const std::string &path, const std::function<void()> &tick) {
+    }
+    void click(const std::string &path, const std::function<void()> &tick) {
         const Lumir::ui::Item *item = recorder.find(path);
         ASSERT_NE(item, nullptr) << path;
-        const ImVec2 at = item->center();
+        clickAt(item->center(), tick);
+    }
+    void click(const std::string &path) {
+        click(path, [this] { gameFrame(); });
+    }
+    // Folds a window with the arrow at the left of its title bar.
+    void foldWindow(const char *name) {
+        ImGuiWindow *window = ImGui::FindWindowByName(name);
+        ASSERT_NE(window, nullptr) << name;
+        const ImVec2 padding = ImGui::GetStyle().FramePadding;
+        const float half = window->TitleBarHeight() * 0.5f;
+        clickAt(ImVec2(window->Pos.x + padding.x + half, window->Pos.y + half), [this] { gameFrame(); });
+        ASSERT_TRUE(window->Collapsed) << name;
+    }
+    void clickAt(ImVec2 at, const std::function<void()> &tick) {
         SDL_Event event{};
         event.type = SDL_MOUSEMOTION;
         event.motion.x = int(at.x);
@@ -332,7 +368,23 @@ TEST_F(ApplicationOnLavapipe, F1OpensTheGameEditorAndF4RepeatsThePausedFrameWith
         send(event);
         tick();
         tick();
-    };
+    }
+};
+
+TEST_F(ApplicationOnLavapipe, F1OpensTheGameEditorAndF4RepeatsThePausedFrameWithItsTint) {
+    hooks.overlayFactory = Lumir::gameEditorOverlayFactory();
+    Lumir::ApplicationConfiguration configuration;
+    configuration.detectDataPath = false;
+    Lumir::Application application(core, configuration, hooks);
+    ASSERT_EQ(application.setup(0), Lumir::Application::SetupResult::Success);
+    application.userConfig.developerMode = true;
+    application.emulatorConfig.framebuffer.renderToRAM = false;
+    OverlayDriver driver(application, viWords, Framebuffer);
+    Lumir::ui::Recorder &recorder = driver.recorder;
+    const auto gameFrame = [&] { driver.gameFrame(); };
+    const auto settle = [&] { driver.settle(); };
+    const auto key = [&](SDL_Scancode code) { driver.key(code); };
+    const auto click = [&](const std::string &path, const std::function<void()> &tick) { driver.click(path, tick); };
 
     for (int i = 0; i < 3; i++) gameFrame();
     settle();
@@ -341,19 +393,30 @@ TEST_F(ApplicationOnLavapipe, F1OpensTheGameEditorAndF4RepeatsThePausedFrameWith
 
     key(SDL_SCANCODE_F1);
     ASSERT_NE(application.overlay(), nullptr);
+    ImGui::GetIO().IniFilename = nullptr; // no layout from or to the working folder
     for (int i = 0; i < 3; i++) gameFrame();
+    // The lighting add-on's window opens over the game editor: folded, it
+    // keeps only its title bar.
+    driver.foldWindow("Lighting");
     settle();
     const Shot overlaid = takeShot(window);
-    ImGuiWindow *editor = ImGui::FindWindowByName("Game editor");
-    ASSERT_NE(editor, nullptr);
-    const ImRect box(ImVec2(editor->Pos.x - 2, editor->Pos.y - 2),
-                     ImVec2(editor->Pos.x + editor->Size.x + 2, editor->Pos.y + editor->Size.y + 2));
+    const auto windowBox = [](const char *name) {
+        const ImGuiWindow *shown = ImGui::FindWindowByName(name);
+        EXPECT_NE(shown, nullptr) << name;
+        if (shown == nullptr) return ImRect();
+        return ImRect(ImVec2(shown->Pos.x - 2, shown->Pos.y - 2),
+                      ImVec2(shown->Pos.x + shown->Size.x + 2, shown->Pos.y + shown->Size.y + 2));
+    };
+    const ImRect box = windowBox("Game editor"), lightingBox = windowBox("Lighting");
+    const auto covered = [&](int x, int y) {
+        return box.Contains(ImVec2(float(x), float(y))) || lightingBox.Contains(ImVec2(float(x), float(y)));
+    };
     int changed = 0;
     for (int y = 0; y < 480; y += Shot::Step) {
         for (int x = 0; x < 640; x += Shot::Step) {
             if (overlaid.at(x, y) == plain.at(x, y) || (x >= 592 && y >= 432)) continue;
             changed++;
-            EXPECT_TRUE(box.Contains(ImVec2(float(x), float(y)))) << "changed outside the overlay at " << x << "," << y;
+            EXPECT_TRUE(covered(x, y)) << "changed outside the overlay at " << x << "," << y;
         }
     }
     EXPECT_GT(changed, 0);
@@ -366,7 +429,7 @@ TEST_F(ApplicationOnLavapipe, F1OpensTheGameEditorAndF4RepeatsThePausedFrameWith
     int px = -1, py = -1;
     for (int y = 32; y < 232 && px < 0; y += Shot::Step) {
         for (int x = 32; x < 312 && px < 0; x += Shot::Step) {
-            if (!box.Contains(ImVec2(float(x), float(y)))) px = x, py = y;
+            if (!covered(x, y)) px = x, py = y;
         }
     }
     ASSERT_GE(px, 0);
@@ -404,8 +467,287 @@ TEST_F(ApplicationOnLavapipe, F1OpensTheGameEditorAndF4RepeatsThePausedFrameWith
     key(SDL_SCANCODE_F4);
     application.updateScreen();
     EXPECT_FALSE(application.state->debugger.paused);
-    Lumir::ui::setRecorder(nullptr);
     application.end();
+}
+
+// The lighting add-on on a device without ray tracing, as the program holds
+// it: the workload queue's renderer owns it, every workload reaches it (it
+// reads the preset file), and F1 shows its "Lighting" window beside the game
+// editor, where a preset is edited and saved.
+TEST_F(ApplicationOnLavapipe, TheLightingWindowWorksWithoutRayTracingAndSavesAnEditedPreset) {
+    LumirTest::TempFolder folder("lumir-lighting");
+    const std::filesystem::path file = folder.path / "rt_lights.json";
+    const std::string original = R"({"default": {"shadow": 0.9}, "venues": [{"name": "Arena", "match": ["a1"]}]})";
+    std::ofstream(file, std::ios::binary) << original;
+    Lumir::QrvRaytracer::setEnvReader([&](const char *name) -> std::optional<std::string> {
+        if (std::string(name) == "QRV_RT_LIGHTS_FILE") return file.string();
+        return std::nullopt;
+    });
+    struct EnvReset {
+        ~EnvReset() { Lumir::QrvRaytracer::setEnvReader({}); }
+    } envReset;
+
+    hooks.overlayFactory = Lumir::gameEditorOverlayFactory();
+    Lumir::ApplicationConfiguration configuration;
+    configuration.detectDataPath = false;
+    Lumir::Application application(core, configuration, hooks);
+    ASSERT_EQ(application.setup(0), Lumir::Application::SetupResult::Success);
+    ASSERT_FALSE(application.device->getCapabilities().raytracing);
+    Lumir::QrvRaytracer *lighting =
+        Lumir::qrvLighting(application.renderThread->drawer().framebufferRenderer().lightingAddOn());
+    ASSERT_NE(lighting, nullptr) << "the workload queue's renderer owns the add-on on any device";
+    EXPECT_FALSE(lighting->isSupported());
+    application.userConfig.developerMode = true;
+    application.emulatorConfig.framebuffer.renderToRAM = false;
+    OverlayDriver driver(application, viWords, Framebuffer);
+    const Lumir::ui::Recorder &recorder = driver.recorder;
+
+    for (int i = 0; i < 3; i++) driver.gameFrame();
+    driver.settle();
+    EXPECT_GE(lighting->workloadCounter(), 1u) << "every workload begins in the add-on";
+    {
+        std::lock_guard lock(lighting->presetMutex);
+        EXPECT_EQ(lighting->presetPath, file.string());
+        EXPECT_FLOAT_EQ(lighting->parsed.defaults.shadow, 0.9f) << "the preset file was read";
+        ASSERT_EQ(lighting->parsed.venues.size(), 1u);
+    }
+
+    driver.key(SDL_SCANCODE_F1);
+    ASSERT_NE(application.overlay(), nullptr);
+    ImGui::GetIO().IniFilename = nullptr; // no layout from or to the working folder
+    for (int i = 0; i < 2; i++) driver.gameFrame();
+    ASSERT_NE(ImGui::FindWindowByName("Lighting"), nullptr);
+    EXPECT_TRUE(recorder.hasText("Detected venue: default"));
+    EXPECT_TRUE(recorder.hasText("Presets: " + file.string()));
+    const auto inView = [&](const std::string &path) {
+        const Lumir::ui::Item *item = recorder.find(path);
+        const ImGuiWindow *window = ImGui::FindWindowByName("Lighting");
+        return item != nullptr && window != nullptr && window->InnerClipRect.Contains(item->center());
+    };
+
+    // "Detected" with no venue seen edits "default". The sections above
+    // "Shadows" are folded so its slider is in view; a click on it sets it.
+    driver.click("Color");
+    driver.click("Lights");
+    ASSERT_TRUE(inView("Shadow###Shadow"));
+    driver.click("Shadow###Shadow");
+    float shadow = 0.0f;
+    {
+        std::lock_guard lock(lighting->presetMutex);
+        shadow = lighting->parsed.defaults.shadow;
+        EXPECT_TRUE(lighting->dirty);
+        EXPECT_EQ(lighting->activePreset().shadow, shadow) << "applied at once";
+    }
+    EXPECT_NE(shadow, 0.9f);
+    EXPECT_TRUE(recorder.hasText("Presets: " + file.string() + "  (unsaved changes)"));
+
+    for (const char *section : {"Shadows", "View"}) driver.click(section);
+    ASSERT_TRUE(inView("Save"));
+    driver.click("Save");
+    {
+        std::lock_guard lock(lighting->presetMutex);
+        EXPECT_FALSE(lighting->dirty);
+        EXPECT_EQ(lighting->statusText, "Saved " + file.string() + " (previous file: .bak).");
+    }
+    std::ifstream in(file, std::ios::binary);
+    const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const Lumir::QrvLogic::LightPresetFile back = Lumir::QrvLogic::parseLightPresets(saved);
+    EXPECT_NEAR(back.defaults.shadow, shadow, 1e-5f);
+    ASSERT_EQ(back.venues.size(), 1u);
+    EXPECT_EQ(back.venues[0].name, "Arena");
+    std::ifstream bak(std::filesystem::path(file) += ".bak", std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(bak)), std::istreambuf_iterator<char>()), original);
+
+    // Nothing is traced here, so no world textures are ever seen.
+    ASSERT_TRUE(inView("New venue from current scene"));
+    driver.click("New venue from current scene");
+    {
+        std::lock_guard lock(lighting->presetMutex);
+        EXPECT_EQ(lighting->statusText,
+                  "No world textures unique to this scene (is ray tracing on, and the camera steady for 2 s?).");
+        EXPECT_EQ(lighting->parsed.venues.size(), 1u);
+    }
+    application.end();
+}
+
+// The renderer over a 30 Hz game on a 120 Hz display with a manual target
+// of 120 frames per second: every game frame gets three generated frames
+// (none skipped, however slow the machine), drawn into targets of their own
+// while the present thread shows the real frame and then the generated ones.
+class ApplicationThreads : public ApplicationOnLavapipe {
+protected:
+    static constexpr uint32_t Buffers[2] = {Framebuffer, Framebuffer + 0x40400};
+    uint32_t bufferCount = 2; // one: the game draws into the picture the VI shows
+
+    std::unique_ptr<Lumir::Application> start() {
+        hooks.displayRate = [] { return 120u; };
+        Lumir::PacingSwitches switches;
+        switches.noSkip = true;
+        hooks.pacingSwitches = switches;
+        Lumir::ApplicationConfiguration configuration;
+        configuration.detectDataPath = false;
+        auto application = std::make_unique<Lumir::Application>(core, configuration, hooks);
+        if (application->setup(0) != Lumir::Application::SetupResult::Success) return nullptr;
+        application->emulatorConfig.framebuffer.renderToRAM = false;
+        application->userConfig.refreshRate = Lumir::UserConfiguration::RefreshRate::Manual;
+        application->userConfig.refreshRateTarget = 120;
+        application->updateUserConfig(false);
+        return application;
+    }
+    // One game frame (with two buffers, into the one the VI does not show):
+    // the picture filled red and a part drawn green in one cycle (a call the
+    // raster shader draws), then two VI ticks showing it, waiting for each
+    // present.
+    void gameFrame(Lumir::Application &application) {
+        const uint32_t buffer = Buffers[frames % bufferCount];
+        Lumir::State &state = *application.state;
+        state.listProcessBegin();
+        state.rdp->setColorImage(0, 2, 320, buffer);
+        state.rdp->setOtherMode(0x382C30, 0);
+        state.rdp->setFillColor(0xF801F801u);
+        state.rdp->fillRect(0, 0, 1280, 960);
+        state.rdp->setOtherMode(0x082C30, 0);
+        state.rdp->setCombine((uint64_t(GreenCombinerHigh) << 32) | GreenCombinerLow);
+        state.rdp->setPrimColor(0, 0, 0x00FF00FFu);
+        state.rdp->fillRect(0, 0, 636 - 4 * (frames % 16), 476);
+        state.fullSync();
+        state.listProcessEnd();
+        // The VI changes once per game frame (its interrupt line at least),
+        // so the first tick presents and the second repeats.
+        writeViWords(viWords, buffer);
+        viWords[3] = frames % 2;
+        frames++;
+        for (int tick = 0; tick < 2; tick++) {
+            application.updateScreen();
+            application.presentQueue->waitForPresentId(application.state->presentCounter);
+        }
+    }
+    // Every workload drawn (generated frames included) and every present
+    // shown; the drawer's counters may be read after it.
+    static void settle(Lumir::Application &application) {
+        application.renderThread->queue().waitForWorkloadId(application.state->workloadCounter);
+        application.presentQueue->waitForPresentId(application.state->presentCounter);
+        application.renderThread->queue().waitForIdle();
+        application.presentQueue->waitForIdle();
+    }
+    static uint64_t generatedFrames(Lumir::Application &application) {
+        return application.renderThread->drawer().counters().frames - application.state->workloadCounter;
+    }
+    uint32_t frames = 0;
+};
+
+TEST_F(ApplicationThreads, GeneratedFramesAreDrawnWhileThePresentThreadShowsFrames) {
+    for (const uint32_t buffers : {1u, 2u}) {
+        SCOPED_TRACE(buffers);
+        bufferCount = buffers;
+        frames = 0;
+        auto application = start();
+        ASSERT_NE(application, nullptr);
+        for (int i = 0; i < 150; i++) gameFrame(*application);
+        settle(*application);
+        // Three generated frames per game frame once the buffers are known
+        // as shown interpolated (the present side learns it from the first
+        // shows).
+        EXPECT_GE(generatedFrames(*application), 3u * 140);
+        application->end();
+    }
+}
+
+// The window grows while frames are generated: the present thread resizes
+// the swap chain and the render thread then drops every render target and
+// generated target while the present thread may still draw from one.
+TEST_F(ApplicationThreads, AResizeWhileFramesAreGeneratedDropsTheTargetsSafely) {
+    auto application = start();
+    ASSERT_NE(application, nullptr);
+    for (int i = 0; i < 40; i++) gameFrame(*application);
+    SDL_SetWindowSize(window, 800, 600);
+    Lumir::RenderSettings &settings = application->sharedQueueResources->settings;
+    // The present thread publishes the new size; the render thread takes the
+    // resize (and rebuilds its targets) before its next workload.
+    const auto rebuilt = [&] {
+        std::lock_guard lock(settings.mutex);
+        return settings.swapChainSize.x == 800 && settings.swapChainSize.y == 600 && !settings.swapChainResized;
+    };
+    for (int waited = 0; waited < 600 && !rebuilt(); waited++) {
+        SDL_PumpEvents();
+        gameFrame(*application);
+    }
+    ASSERT_TRUE(rebuilt()) << "the resize never reached the render thread";
+    settle(*application);
+    const uint64_t before = generatedFrames(*application);
+    for (int i = 0; i < 40; i++) gameFrame(*application);
+    settle(*application);
+    EXPECT_EQ(application->swapChain->getWidth(), 800u);
+    // Generation goes on with targets made anew.
+    EXPECT_GE(generatedFrames(*application) - before, 3u * 30);
+    application->end();
+}
+
+// An overlay that draws nothing, for the shortcut race.
+struct EmptyOverlay : Lumir::DeveloperOverlay {
+    void setIniPath(const std::filesystem::path &) override {}
+    void newFrame() override {}
+    void endFrame() override {}
+    void draw(orvane::RenderCommandList *) override {}
+    bool handleSdlEvent(SDL_Event *) override { return false; }
+};
+
+// F3 and F1 pressed on another thread (the thread that pumps SDL events
+// runs the filter) before, while and after the graphics thread ends the
+// application: the filter never reaches what the end resets, F1 never
+// builds an overlay without a device, and the filter is gone afterwards.
+TEST_F(ApplicationThreads, ShortcutsFromAnotherThreadWhileTheApplicationEnds) {
+    std::atomic<uint32_t> overlaysWithoutDevice{0};
+    hooks.overlayFactory = [&](orvane::RenderDevice *device, const orvane::RenderSwapChain *swapChain,
+                               Lumir::UserConfiguration::GraphicsAPI, SDL_Window *) {
+        if (device == nullptr || swapChain == nullptr) overlaysWithoutDevice++;
+        return std::make_unique<EmptyOverlay>();
+    };
+    auto application = start();
+    ASSERT_NE(application, nullptr);
+    application->userConfig.developerMode = true;
+    gameFrame(*application); // installs the filter
+    ASSERT_TRUE(application->appWindow->filterInstalled());
+
+    std::mutex mutex;
+    std::condition_variable pushed;
+    uint32_t pushes = 0;
+    bool stop = false;
+    std::thread presser([&] {
+        for (uint32_t n = 0;; n++) {
+            SDL_Event event{};
+            event.type = SDL_KEYDOWN;
+            event.key.keysym.scancode = n % 2 == 0 ? SDL_SCANCODE_F3 : SDL_SCANCODE_F1;
+            SDL_PushEvent(&event);
+            std::this_thread::yield();
+            std::lock_guard lock(mutex);
+            pushes++;
+            pushed.notify_all();
+            if (stop) return;
+        }
+    });
+    const auto waitForPushes = [&](uint32_t count) {
+        std::unique_lock lock(mutex);
+        pushed.wait(lock, [&] { return pushes >= count; });
+        return pushes;
+    };
+    waitForPushes(20);
+    application->end();
+    const uint32_t atEnd = waitForPushes(0);
+    waitForPushes(atEnd + 20);
+    {
+        std::lock_guard lock(mutex);
+        stop = true;
+    }
+    presser.join();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+
+    EXPECT_EQ(overlaysWithoutDevice.load(), 0u);
+    EXPECT_EQ(application->overlay(), nullptr);
+    EXPECT_FALSE(application->appWindow->filterInstalled());
+    SDL_EventFilter current = nullptr;
+    void *data = nullptr;
+    EXPECT_EQ(SDL_GetEventFilter(&current, &data), SDL_FALSE) << "the filter outlives the end";
 }
 
 } // namespace

@@ -130,7 +130,7 @@ TEST_F(FrameDrawerTest, AGeneratedFrameShowsTheRectangleHalfwayBetweenItsGameFra
     EXPECT_FALSE(drawer.interpolationTarget(list, 1, target));
 
     // A rebuild drops the generated targets with every other target.
-    drawer.destroyTargets(nullptr);
+    drawer.destroyTargets();
     std::lock_guard lock(drawer.generatedMutex());
     for (uint32_t slot = 0; slot < 3; slot++) EXPECT_TRUE(drawer.generatedTargets(slot).empty());
 }

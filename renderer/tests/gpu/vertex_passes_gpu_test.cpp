@@ -182,9 +182,9 @@ protected:
     template <typename T>
     void fill(BufferPair &pair, const std::vector<T> &values, uint32_t flags, std::vector<RenderFormat> formats = {}) {
         if (values.empty()) return;
+        pair.formattedViews.clear();
         pair.gpuBuffer = uploadBuffer(values.data(), values.size() * sizeof(T), flags);
         pair.allocatedSize = values.size() * sizeof(T);
-        pair.formattedViews.clear();
         for (RenderFormat format : formats) pair.formattedViews.push_back(pair.gpuBuffer->createBufferFormattedView(format));
     }
     template <typename T>

@@ -406,8 +406,8 @@ void drawLightingEditor(QrvRaytracer &raytracer) {
     const bool supported = raytracer.isSupported();
     if (!(active && supported)) {
         const char *state = active || !supported ? "not supported here" : "off";
-        ui::TextWrapped(format("Ray tracing is %s. Turn on Graphics > Ray Tracing (needs a GPU with Vulkan ray "
-                               "tracing) to see the lights.",
+        ui::TextWrapped(format("Ray tracing is %s. Turn on Graphics > Ray Tracing (needs a Vulkan device with "
+                               "ray-tracing support) to see the lights.",
                                state)
                             .c_str());
     }

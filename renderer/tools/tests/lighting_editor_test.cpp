@@ -94,8 +94,8 @@ TEST_F(LightingEditor, EditsTheChosenPresetMarkingInheritedFieldsAndGivenBits) {
     EXPECT_TRUE(ui.hasText("Detected venue: default"));
     EXPECT_EQ(ui.item("Preset").kind, Lumir::ui::ItemKind::Combo);
     EXPECT_TRUE(ui.has(shown("Wrestler shadow", false))) << "nothing detected: \"default\", shown without suffixes";
-    EXPECT_TRUE(ui.hasText("Ray tracing is not supported here. Turn on Graphics > Ray Tracing (needs a GPU with "
-                           "Vulkan ray tracing) to see the lights."));
+    EXPECT_TRUE(ui.hasText("Ray tracing is not supported here. Turn on Graphics > Ray Tracing (needs a Vulkan "
+                           "device with ray-tracing support) to see the lights."));
 
     choose("0/Arena");
     EXPECT_EQ(rt->editorSelection, 0);
@@ -133,6 +133,8 @@ TEST_F(LightingEditor, EditsTheChosenPresetMarkingInheritedFieldsAndGivenBits) {
 
 // A stand-in for a renderer's add-on of another kind.
 struct OtherRaytracer : Lumir::FramebufferRaytracer {
+    void beginWorkload(uint64_t, float) override {}
+    void collectTimings() override {}
     bool active() const override { return true; }
     void reset() override {}
     bool wantsScene() const override { return false; }

@@ -2,7 +2,10 @@
 //
 // Every object is created through a factory operation (of the interface, the
 // device, a queue, a buffer, a texture or a pool) and owned uniquely by the
-// caller, which must destroy it before the object that created it. Factories
+// caller, which must destroy it before the device (and the device before the
+// interface). Objects keep the device, not the object that made them: a view
+// may be destroyed after its buffer or texture (though not used), a buffer
+// after its pool and a swap chain after its queue. Factories
 // that can fail for reasons a caller may handle (a missing device, an
 // unsupported format, a broken shader) return null with a message on standard
 // error; running out of GPU memory ends the process with a message instead,

@@ -105,7 +105,16 @@ uint64_t BlockRangeAllocator::getFreeBytes() const {
 GpuMemoryPool::~GpuMemoryPool() {
     std::lock_guard lock(allocator_->mutex_);
     for (auto& [type, list] : lists_) {
-        allocator_->destroyList(list);
+        for (auto& block : list.blocks) {
+            if (block->ranges.isEmpty()) {
+                allocator_->blockOwners_.erase(block.get());
+                vkFreeMemory(allocator_->device_, block->memory, nullptr);
+            } else {
+                allocator_->blockOwners_[block.get()] = &allocator_->orphans_;
+                allocator_->orphans_.blocks.push_back(std::move(block));
+            }
+        }
+        list.blocks.clear();
     }
 }
 
@@ -120,6 +129,7 @@ GpuMemoryAllocator::~GpuMemoryAllocator() {
     for (auto& [key, list] : lists_) {
         destroyList(list);
     }
+    destroyList(orphans_);
 }
 
 std::optional<uint32_t> GpuMemoryAllocator::findMemoryType(uint32_t typeBits, RenderHeapType heapType) const {
@@ -281,7 +291,11 @@ void GpuMemoryAllocator::free(GpuAllocation& allocation) {
         allocation.block->ranges.free(allocation.offset, allocation.size);
         auto owner = blockOwners_.find(allocation.block);
         if (owner != blockOwners_.end() && allocation.block->ranges.isEmpty()) {
-            releaseEmptyBlocks(*owner->second);
+            if (owner->second == &orphans_) {
+                releaseOrphan(allocation.block);
+            } else {
+                releaseEmptyBlocks(*owner->second);
+            }
         }
     }
     allocation = {};
@@ -306,6 +320,13 @@ void GpuMemoryAllocator::releaseEmptyBlocks(GpuBlockList& list) {
     }
 }
 
+void GpuMemoryAllocator::releaseOrphan(GpuMemoryBlock* block) {
+    blockOwners_.erase(block);
+    vkFreeMemory(device_, block->memory, nullptr);
+    auto& blocks = orphans_.blocks;
+    blocks.erase(std::find_if(blocks.begin(), blocks.end(), [block](const auto& b) { return b.get() == block; }));
+}
+
 void GpuMemoryAllocator::destroyList(GpuBlockList& list) {
     for (auto& block : list.blocks) {
         blockOwners_.erase(block.get());
@@ -324,7 +345,7 @@ uint32_t GpuMemoryAllocator::getBlockCount() const {
     for (const auto& [key, list] : lists_) {
         count += static_cast<uint32_t>(list.blocks.size());
     }
-    return count;
+    return count + static_cast<uint32_t>(orphans_.blocks.size());
 }
 
 uint32_t GpuMemoryAllocator::getDedicatedCount() const {

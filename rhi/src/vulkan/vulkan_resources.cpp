@@ -162,7 +162,7 @@ std::unique_ptr<RenderBufferFormattedView> VulkanBuffer::createBufferFormattedVi
     createInfo.offset = 0;
     createInfo.range = VK_WHOLE_SIZE;
     auto view = std::make_unique<VulkanBufferFormattedView>();
-    view->buffer = this;
+    view->device = device;
     VkResult result = vkCreateBufferView(device->vk, &createInfo, nullptr, &view->vk);
     if (result != VK_SUCCESS) {
         fatalAllocationFailure("buffer view", desc.size, result);
@@ -170,7 +170,7 @@ std::unique_ptr<RenderBufferFormattedView> VulkanBuffer::createBufferFormattedVi
     return view;
 }
 
-VulkanBufferFormattedView::~VulkanBufferFormattedView() { vkDestroyBufferView(buffer->device->vk, vk, nullptr); }
+VulkanBufferFormattedView::~VulkanBufferFormattedView() { vkDestroyBufferView(device->vk, vk, nullptr); }
 
 // Textures
 
@@ -339,13 +339,13 @@ std::unique_ptr<RenderTextureView> VulkanTexture::createTextureView(const Render
     const VkComponentMapping components = {toVk(viewDesc.componentMapping.r), toVk(viewDesc.componentMapping.g),
                                            toVk(viewDesc.componentMapping.b), toVk(viewDesc.componentMapping.a)};
     auto view = std::make_unique<VulkanTextureView>();
-    view->texture = this;
+    view->device = device;
     view->vk = createImageView(device, vk, viewTypeFor(dimension, layerCount), format, viewAspectOf(desc.format),
                                viewDesc.mipSlice, std::max(mipCount, 1u), viewDesc.arrayIndex,
                                std::max(layerCount, 1u), components);
     return view;
 }
 
-VulkanTextureView::~VulkanTextureView() { vkDestroyImageView(texture->device->vk, vk, nullptr); }
+VulkanTextureView::~VulkanTextureView() { vkDestroyImageView(device->vk, vk, nullptr); }
 
 } // namespace orvane

@@ -19,7 +19,11 @@ VkColorSpaceKHR toVkColorSpace(RenderSwapChainColorSpace colorSpace) {
 } // namespace
 
 VulkanSwapChain::VulkanSwapChain(VulkanCommandQueue* commandQueue, const RenderSwapChainDesc& desc)
-    : commandQueue(commandQueue), device(commandQueue->device), desc(desc) {
+    : commandQueue(commandQueue),
+      queue(commandQueue->queue),
+      familyIndex(commandQueue->familyIndex),
+      device(commandQueue->device),
+      desc(desc) {
     auto* sdlWindow = static_cast<SDL_Window*>(desc.renderWindow.window);
     if (sdlWindow == nullptr || !device->renderInterface->surfaces) {
         ORVANE_VK_LOG("createSwapChain: %s.\n", sdlWindow == nullptr ? "no window was given"
@@ -36,7 +40,7 @@ VulkanSwapChain::VulkanSwapChain(VulkanCommandQueue* commandQueue, const RenderS
         return;
     }
     VkBool32 presentSupported = VK_FALSE;
-    vkGetPhysicalDeviceSurfaceSupportKHR(device->physicalDevice, commandQueue->familyIndex, surface, &presentSupported);
+    vkGetPhysicalDeviceSurfaceSupportKHR(device->physicalDevice, familyIndex, surface, &presentSupported);
     if (!presentSupported) {
         ORVANE_VK_LOG("createSwapChain: the queue cannot present to this window.\n");
         return;
@@ -82,8 +86,8 @@ void VulkanSwapChain::releaseChain(VkSwapchainKHR keep) {
     }
     {
         // Presentation may still read the images.
-        std::lock_guard lock(commandQueue->queue->mutex);
-        vkQueueWaitIdle(commandQueue->queue->vk);
+        std::lock_guard lock(queue->mutex);
+        vkQueueWaitIdle(queue->vk);
     }
     textures.clear();
     if (swapChain != keep) {
@@ -225,8 +229,8 @@ bool VulkanSwapChain::present(uint32_t textureIndex, RenderCommandSemaphore** wa
     info.pImageIndices = &textureIndex;
     VkResult result;
     {
-        std::lock_guard lock(commandQueue->queue->mutex);
-        result = vkQueuePresentKHR(commandQueue->queue->vk, &info);
+        std::lock_guard lock(queue->mutex);
+        result = vkQueuePresentKHR(queue->vk, &info);
     }
     if (result == VK_SUBOPTIMAL_KHR || result == VK_ERROR_OUT_OF_DATE_KHR) {
         outOfDate = true;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <thread>
 
@@ -240,6 +241,46 @@ TEST_F(VulkanTest, PoolBuffersWorkLikeDeviceBuffers) {
         executeAndWait();
         EXPECT_EQ(std::memcmp(readback->map(), bytes.data(), bytes.size()), 0);
     }
+}
+
+// Owners release members in whatever order they were declared in: a view
+// after its buffer or texture, a buffer after its pool.
+TEST_F(VulkanTest, ViewsAndPoolBuffersMayBeReleasedAfterWhatMadeThem) {
+    auto buffer = device->createBuffer(RenderBufferDesc::DefaultBuffer(256, RenderBufferFlag::FORMATTED));
+    auto bufferView = buffer->createBufferFormattedView(RenderFormat::R32_UINT);
+    auto texture = device->createTexture(RenderTextureDesc::Texture2D(4, 4, 1, RenderFormat::R8G8B8A8_UNORM));
+    auto textureView = texture->createTextureView({});
+    ASSERT_NE(bufferView, nullptr);
+    ASSERT_NE(textureView, nullptr);
+    buffer.reset();
+    texture.reset();
+    bufferView.reset();
+    textureView.reset();
+
+    GpuMemoryAllocator& allocator = *device->allocator;
+    const uint32_t blocksBefore = allocator.getBlockCount();
+    RenderPoolDesc poolDesc;
+    poolDesc.heapType = RenderHeapType::UPLOAD;
+    auto pool = device->createPool(poolDesc);
+    auto kept = pool->createBuffer(RenderBufferDesc::UploadBuffer(3000));
+    auto released = pool->createBuffer(RenderBufferDesc::UploadBuffer(3000));
+    const std::vector<uint8_t> bytes = pattern(3000, 7);
+    std::memcpy(kept->map(), bytes.data(), bytes.size());
+    released.reset();
+    pool.reset();
+    EXPECT_EQ(allocator.getBlockCount(), blocksBefore + 1) << "the block of a live buffer stays with the allocator";
+
+    // The buffer's memory is still bound and mapped.
+    EXPECT_EQ(std::memcmp(kept->map(), bytes.data(), bytes.size()), 0);
+    auto readback = device->createBuffer(RenderBufferDesc::ReadbackBuffer(3000));
+    commandList->begin();
+    commandList->copyBuffer(readback.get(), kept.get());
+    executeAndWait();
+    EXPECT_EQ(std::memcmp(readback->map(), bytes.data(), bytes.size()), 0);
+    readback.reset();
+    const uint32_t blocksWithOrphan = allocator.getBlockCount();
+    kept.reset();
+    EXPECT_EQ(allocator.getBlockCount(), blocksWithOrphan - 1) << "the last buffer frees the released pool's block";
 }
 
 TEST_F(VulkanTest, TextureOfFormatZeroIsRefused) {

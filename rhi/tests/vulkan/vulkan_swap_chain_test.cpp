@@ -105,6 +105,19 @@ TEST_F(SwapChainTest, PresentsFramesAndFollowsAWindowResize) {
     EXPECT_TRUE(presentFrame({0.0f, 1.0f, 0.0f, 1.0f}));
 }
 
+TEST_F(SwapChainTest, PresentsAndEndsAfterTheQueueItWasMadeOnIsGone) {
+    RenderSwapChainDesc desc;
+    desc.renderWindow.window = window;
+    desc.format = RenderFormat::B8G8R8A8_UNORM;
+    desc.textureCount = 2;
+    auto maker = device->createCommandQueue(RenderCommandListType::DIRECT);
+    swapChain = maker->createSwapChain(desc);
+    ASSERT_NE(swapChain, nullptr);
+    maker.reset();
+    EXPECT_TRUE(presentFrame({}));
+    swapChain.reset();
+}
+
 TEST_F(SwapChainTest, TwoImagesAreEnoughWhenAskedFor) {
     swapChain = create(RenderFormat::B8G8R8A8_UNORM, 2);
     ASSERT_NE(swapChain, nullptr);

@@ -73,6 +73,7 @@ void count_retrace() {
     word.store(word.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 }
 std::unique_ptr<ViRoutine> g_vi_routine_owner;
+std::atomic<ImageSectionsRegistrar> g_image_sections{nullptr};
 
 void enter_game(uint8_t* rdram, zarnet_context* ctx) { get_function(game_entry_address)(rdram, ctx); }
 
@@ -112,10 +113,17 @@ void boot_hook(uint8_t* rdram) {
     if (!zarnet_load_extra_boot_overlays()) {
         std::fprintf(stderr, "[gorm64vx] The fan edition's code sections are not all registered.\n");
     }
+    // Before the mods load: a mod's hooks name the scene overlays by their
+    // cartridge offsets. The registrar reports a descriptor it refuses.
+    if (ImageSectionsRegistrar registrar = g_image_sections.load()) {
+        registrar(rdram, zarnet::get_rom().size());
+    }
     if (ViRoutine* routine = g_vi_routine.load()) {
         routine->start(rdram);
     }
 }
+
+void set_image_sections_registrar(ImageSectionsRegistrar registrar) { g_image_sections.store(registrar); }
 
 ViRoutine::ViRoutine(debug::DebugHooks hooks, std::vector<std::unique_ptr<input_script::ScriptPlayer>> scripts)
     : hooks_(std::move(hooks)), scripts_(std::move(scripts)) {}

@@ -70,6 +70,7 @@ velmoor::renderer::WindowHandle create_window(void*) {
         std::fprintf(stderr, "%s could not open its window (%s).\n", program_name, SDL_GetError());
         velmoor::error_handling::terminate_process(1);
     }
+    SDL_SetWindowMinimumSize(window, window_min_width, window_min_height);
     zarnetui::set_window(window);
     return {window, nullptr};
 }

@@ -142,25 +142,25 @@ std::string autoboot_file_problem(const fs::path& path) {
     return {};
 }
 
-// False, with the reason on standard output, when no valid image can be
+// False, with the reason on standard error, when no valid image can be
 // started.
 bool prepare_autoboot(const zarnet::GameEntry& game) {
     const char* value = std::getenv("QRV_AUTOBOOT");
     if (std::strcmp(value, "1") != 0) {
         if (std::string problem = autoboot_file_problem(value); !problem.empty()) {
-            std::printf("%s: QRV_AUTOBOOT names %s, %s.\n", program_name, value, problem.c_str());
+            std::fprintf(stderr, "%s: QRV_AUTOBOOT names %s, %s.\n", program_name, value, problem.c_str());
             return false;
         }
         zarnet::RomCheckResult result = zarnet::select_rom(value, game.game_id);
         if (result != zarnet::RomCheckResult::Good) {
-            std::printf("%s: QRV_AUTOBOOT names %s, which is not a usable cartridge image for this game (%s).\n",
+            std::fprintf(stderr, "%s: QRV_AUTOBOOT names %s, which is not a usable cartridge image for this game (%s).\n",
                         program_name, value, zarnet::rom_check_result_name(result));
             return false;
         }
     }
     zarnet::check_stored_roms();
     if (!zarnet::is_rom_valid(game.game_id)) {
-        std::printf("%s: QRV_AUTOBOOT is set, but no valid cartridge image is stored (expected %s).\n"
+        std::fprintf(stderr, "%s: QRV_AUTOBOOT is set, but no valid cartridge image is stored (expected %s).\n"
                     "Set QRV_AUTOBOOT to the path of your cartridge image to store it, or start without "
                     "QRV_AUTOBOOT.\n",
                     program_name, zarnet::stored_rom_path(game.game_id).c_str());
@@ -354,6 +354,7 @@ int run_program(int argc, char** argv, const ProgramOptions& options) {
     if (options.register_sections != nullptr) {
         options.register_sections();
     }
+    set_image_sections_registrar(options.register_image_sections);
 
     record(StartupStep::fonts);
     if (seams.register_fonts != nullptr) {
@@ -401,6 +402,7 @@ int run_program(int argc, char** argv, const ProgramOptions& options) {
     zarnet::StartHooks hooks;
     hooks.boot_hook = boot_hook;
     hooks.load_mods = zarnet::mods::load_mods_at_game_start;
+    hooks.quit_begun = seams.cancel_file_dialogs;
     int status = options.start_runtime(callbacks, hooks);
 
     record(StartupStep::file_dialogs_closed);

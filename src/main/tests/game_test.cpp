@@ -52,6 +52,27 @@ TEST(BootHook, AMissingSectionIsReportedAtGameStart) {
         << result.err;
 }
 
+// The scene overlays' registration from the image's descriptors runs in the
+// boot hook, where the boot code is in guest memory and the mods have not
+// loaded yet, with the stored image's size.
+TEST(BootHook, HandsGuestMemoryAndTheImageSizeToTheImageSectionsRegistrar) {
+    auto result = zarnet_test::run_in_child([] {
+        qrv_test::register_stand_in_sections();
+        zarnet::set_rom_contents(std::vector<uint8_t>(0x123456, 0));
+        static const uint8_t* seen_memory = nullptr;
+        static size_t seen_size = 0;
+        qrv::set_image_sections_registrar([](const uint8_t* rdram, size_t image_size) {
+            seen_memory = rdram;
+            seen_size = image_size;
+            return true;
+        });
+        velmoor::GuestMemory memory;
+        qrv::boot_hook(memory.base());
+        std::printf("%d %zX", seen_memory == memory.base(), seen_size);
+    });
+    EXPECT_EQ(result.out, "1 123456") << result.err;
+}
+
 TEST(GameEntry, DescribesTheGameAndEntersItThroughTheLookup) {
     zarnet::GameEntry entry = qrv::make_game_entry();
     EXPECT_EQ(entry.display_name, "Brawlcrest 64 Varelle");

@@ -248,7 +248,9 @@ TEST(Startup, AutobootWithoutAUsableImageSaysExactlyWhatIsWrong) {
         auto result = run_startup({{"APP_FOLDER_PATH", data.path()}, {"QRV_AUTOBOOT", c.value}}, {},
                                   drop_file_read_override);
         EXPECT_EQ(lines_with(result.out, "status "), std::vector<std::string>{"1"}) << c.value;
-        EXPECT_NE(result.out.find(c.message), std::string::npos) << c.message << "\n" << result.out;
+        // An error: on standard error, nothing of it on standard output.
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << c.message << "\n" << result.err;
+        EXPECT_EQ(result.out.find("QRV_AUTOBOOT"), std::string::npos) << result.out;
         auto steps = lines_with(result.out, "step ");
         ASSERT_FALSE(steps.empty());
         EXPECT_EQ(steps.back(), "autoboot");

@@ -28,8 +28,11 @@
 // and other operation that needs the context, and loaded again after it. The
 // context seen at every such boundary is the one the uncached code shows;
 // between them it may be stale. Float registers are cached likewise; an
-// operation that reaches one through an integer view (or an odd single
-// through the FR-mode pointer) has it written back around it.
+// operation that reaches one through an integer view has it written back
+// around it. Word moves, loads and stores of odd float registers test the FR
+// mode (a frame flag kept from entry and after every call out): with FR
+// clear they work on the upper half of the slot below in its cache
+// register, otherwise they take a path placed after the function.
 //
 // Failures: the backend prints nothing. Anything it cannot express (a call by
 // name, a branch opened twice or closed unopened, an unsupported branch or
@@ -103,6 +106,7 @@ public:
 };
 
 struct LiveGeneratorContext;
+struct OpKey;
 
 class LiveGenerator final : public Generator {
 public:
@@ -162,6 +166,12 @@ private:
     template <typename Emit>
     void record(const Access& access, Emit&& emit) const;
     void emit_recorded_function() const;
+    void emit_recorded(size_t index) const;
+    size_t mtc1_partner(size_t index) const;
+    void branch_jump(const ConditionalBranchOp& op, const InstructionContext& ctx, bool when,
+                     native::Label target) const;
+    native::Label label_named(const std::string& name) const;
+    void set_key(const OpKey& key) const;
     void choose_cached_values() const;
     void write_back(bool floats_too) const;
     void reload(bool floats_too) const;

@@ -17,10 +17,12 @@
 // register. Loads, stores and moves to and from GPRs work on the word or
 // doubleword view of a cached float register directly; other operations that
 // reach a float register through an integer kind (U32L, U64) need it in
-// memory, and the backend writes it back around them. T0 is scratch within one operation; R0–R3 and FR0
-// are scratch only in operations that run with nothing cached (unaligned
-// loads and stores, host calls, odd float registers). Every 32-bit result
-// written to a GPR is sign-extended.
+// memory, and the backend writes it back around them; the word of an odd
+// register lives in its own slot or in the upper half of the even one below
+// (as the FR mode says), so both go home around it. T0 and FR1 are scratch
+// within one operation; R0–R3 and FR0 are scratch only in operations that run
+// with nothing cached (unaligned loads and stores, host calls). Every 32-bit
+// result written to a GPR is sign-extended.
 //
 // An operation whose output is GPR 0 emits nothing; an input GPR 0 reads as
 // 0. A form the backend cannot express sets the failure flag and emits
@@ -28,6 +30,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 #include "N64Zarnet/mips_decoder.hpp"
 #include "N64Zarnet/native_emitter.hpp"
@@ -52,6 +56,10 @@ struct RegisterCache {
     // FPRs the function only uses as singles (bit n): their cache register
     // holds the low word alone; the slot's upper word stays at home.
     uint32_t narrow = 0;
+    // Cached FPRs (bit n) whose register may differ from home.
+    uint32_t dirty_floats = 0;
+    // The frame's mode flag (kFrameOddMode) is up to date.
+    bool odd_mode_in_frame = false;
     // Cached GPRs (bit n) whose register holds a 32-bit result not yet
     // sign-extended: the upper word is zero. Readers of the whole value
     // extend it first; readers of the low word take it as it is.
@@ -61,18 +69,25 @@ struct RegisterCache {
         gpr.fill(-1);
         fpr.fill(-1);
         narrow = 0;
+        dirty_floats = 0;
+        odd_mode_in_frame = false;
         pending = 0;
     }
 };
 
-// Frame offsets of hi, lo and the compare flag.
-inline constexpr int32_t kFrameHi = 0, kFrameLo = 8, kFrameCop1cs = 16;
+// Frame offsets of hi, lo and the compare flag, and of the flag that is set
+// while the odd-register pointer is not the FR-clear one (functions that move
+// words of odd registers keep it from entry and after every call out).
+inline constexpr int32_t kFrameHi = 0, kFrameLo = 8, kFrameCop1cs = 16, kFrameOddMode = 24;
 
 class LiveOperations {
 public:
+    // `deferred`, when given, collects code for rare paths that the caller
+    // emits later, out of the way of the common one (each entry binds its own
+    // label and jumps back).
     LiveOperations(native::Emitter& emitter, RelocationTables tables, bool& failed,
-                   RegisterCache* cache = nullptr)
-        : e_(emitter), tables_(tables), failed_(failed), cache_(cache) {}
+                   RegisterCache* cache = nullptr, std::vector<std::function<void()>>* deferred = nullptr)
+        : e_(emitter), tables_(tables), failed_(failed), cache_(cache), deferred_(deferred) {}
 
     void binary(const BinaryOp& op, const InstructionContext& ctx);
     void unary(const UnaryOp& op, const InstructionContext& ctx);
@@ -84,10 +99,10 @@ public:
     void load_relocated_address(native::Reg dst, const InstructionContext& ctx);
 
     // The integer value of an operand kind (register slot, immediate, hi/lo,
-    // compare flag or zero); `pointer` receives the odd-register pointer when
-    // the kind is a low-half float word of an odd register. Fails (and returns
-    // the constant 0) for the high-half kinds.
-    native::Operand int_operand(Operand kind, const InstructionContext& ctx, native::Reg pointer);
+    // compare flag or zero). The low-half word of an odd float register is
+    // reached through the odd-register pointer, which T0 then holds. Fails
+    // (and returns the constant 0) for the high-half kinds.
+    native::Operand int_operand(Operand kind, const InstructionContext& ctx);
     // The same for an operation that reads only the low 32 bits of a GPR.
     native::Operand low_word_operand(Operand kind, const InstructionContext& ctx);
     // The same for an operation's output, which it writes whole.
@@ -95,6 +110,12 @@ public:
     // Sign-extends every pending 32-bit result (before labels, jumps and
     // anything that reads registers as a whole outside these operations).
     void settle();
+    // Sets the frame's mode flag from the odd-register pointer.
+    void note_odd_mode();
+    // mtc1 of GPR `low` to even FPR n and of GPR `high` to n + 1, with FR
+    // clear (the frame's flag) a whole double into n's cache register;
+    // otherwise `apart` emits the two moves one by one.
+    void mtc1_pair(int n, int low, int high, const std::function<void()>& apart);
     // A float operand: its cache register or its slot.
     native::FOperand float_operand(Operand kind, const InstructionContext& ctx);
     // The home of GPR n (n ≥ 1), of hi, lo or the compare flag (RegisterCache
@@ -110,6 +131,18 @@ private:
     void unaligned_load(BinaryOpType type, const native::Operand& out);
     void unaligned_store(StoreOpType type, const native::Operand& value);
 
+    // Where the word of odd FPR n is for one access: `fast` runs in the FR-clear
+    // layout with the upper half of the slot below (its cache register when
+    // that holds the whole slot, else memory); `slow` (given the emitter, run
+    // possibly later) runs in any other layout with the word in memory
+    // through the mode pointer in T0, both slots home.
+    struct OddWord {
+        bool in_register;
+        native::FReg reg;
+        native::Operand memory;
+    };
+    template <typename Fast, typename Slow>
+    void odd_word(int n, bool writes, Fast&& fast, Slow&& slow);
     native::Operand value(int n);  // GPR n or hi/lo/flag: cache register (extended) or home
     native::Operand low_word(int n) const;  // the same without extending a pending result
     // The cache register of an even word or a doubleword view of a float register, or -1.
@@ -119,6 +152,7 @@ private:
     RelocationTables tables_;
     bool& failed_;
     RegisterCache* cache_;
+    std::vector<std::function<void()>>* deferred_;
 };
 
 // ---- run-time helpers that generated code calls -------------------------------

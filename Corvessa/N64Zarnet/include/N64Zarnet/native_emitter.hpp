@@ -31,9 +31,10 @@
 // target, or aims at a label never placed, makes `generate()` fail.
 //
 // `generate()` produces one `CodeBlock`: code pages that are readable and
-// executable only, followed by a data page of pointer slots (`new_slot`) that
-// stay writable. Calls that must be redirected after generation (imports, base
-// program functions) go through those slots, so no code page is ever written
+// executable only (never mapped writable where a memory file can be had),
+// followed by a data page of pointer slots (`new_slot`) that stay writable.
+// Calls that must be redirected after generation (imports, base program
+// functions) go through those slots, so no code page is ever written
 // once the block exists.
 //
 // One emitter is used by one thread and produces one block; it cannot be
@@ -165,7 +166,8 @@ class CodeBlock;
 
 class Emitter {
 public:
-    Emitter();
+    // `expected_bytes`: room for the code reserved at once (it grows past it).
+    explicit Emitter(size_t expected_bytes = 0);
     ~Emitter();
     Emitter(const Emitter&) = delete;
     Emitter& operator=(const Emitter&) = delete;
@@ -255,6 +257,17 @@ public:
     // Stores the low 4 or 8 bytes of a float register; with `swap_words` the
     // 8 bytes go out with their 32-bit halves exchanged.
     void store_float(Bytes size, const Operand& dst, FReg src, bool swap_words = false);
+    // The second 32-bit word of a float register (bytes 4–7): replaced by the
+    // low 4 bytes of an integer operand or of a float operand (bytes above 7
+    // then carry nothing), read sign-extended into an integer destination
+    // (all 64 bits), or copied to the low 4 bytes of another float register.
+    void fword_high_from_int(FReg dst, const Operand& src);
+    void fword_high_from_float(FReg dst, const FOperand& src);
+    void fword_high_to_int(const Operand& dst, FReg src);
+    void fword_high_to_float(FReg dst, FReg src);
+    // The whole register from two words (low 4 bytes of each operand): no
+    // dependency on what it held.
+    void fmov_from_int_pair(FReg dst, const Operand& low, const Operand& high);
     // Precision change: `to` is the width of the result.
     void fconv(FWidth to, const FOperand& dst, const FOperand& src);
     // Integer (low 32 bits, or all 64) to float.
@@ -272,6 +285,7 @@ public:
 
 private:
     void compare(Cond cond, Width width, const Operand& a, const Operand& b);
+    bool place_through_file(void* at, size_t mapped, size_t exec_size);
 
     struct Impl;
     std::string error_;  // before impl_, which writes to it

@@ -3,6 +3,7 @@
 // results are sign-extended, doubles keep the console's word order in memory,
 // a byte at A lives at A ^ 3.
 #pragma once
+#include <cfenv>
 #include <cmath>
 #include <cstdint>
 
@@ -98,6 +99,17 @@ static inline void DDIVU(uint64_t a, uint64_t b, uint64_t* lo, uint64_t* hi) {
 #define NAN_CHECK(val) ((void)0)
 #define TRACE_RETURN()
 
-static int ctext_cop1_cs = 0;
-static inline gpr get_cop1_cs() { return (gpr)ctext_cop1_cs; }
-static inline void set_cop1_cs(gpr value) { ctext_cop1_cs = (int)value; }
+// The control register's rounding-mode field is the host's rounding mode, as
+// in the native backend.
+static inline gpr get_cop1_cs() {
+    switch (fegetround()) {
+        case FE_TOWARDZERO: return 1;
+        case FE_UPWARD: return 2;
+        case FE_DOWNWARD: return 3;
+        default: return 0;
+    }
+}
+static inline void set_cop1_cs(gpr value) {
+    static const int modes[4] = {FE_TONEAREST, FE_TOWARDZERO, FE_UPWARD, FE_DOWNWARD};
+    fesetround(modes[value & 3]);
+}

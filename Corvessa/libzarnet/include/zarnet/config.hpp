@@ -223,7 +223,9 @@ public:
 
     // --- Persistence ---
     // Reads the file (the ".bak" copy when the file is missing, unreadable or
-    // not JSON), hands it to `validator` when given and, when it agrees,
+    // not JSON; a file that exists but cannot be read or parsed is moved aside
+    // as ".damaged" first, so the next save keeps a good ".bak"), hands it to
+    // `validator` when given and, when it agrees,
     // stores each option's value (wrong JSON type, unknown enum key or absent:
     // the default), runs every change callback with Load, derives the rules
     // and runs load_callback. True when values were applied. When neither file

@@ -47,7 +47,9 @@ bool register_mod_container_type(const std::string& extension, const std::vector
                                  bool requires_manifest);
 void register_embedded_mod(const std::string& mod_id, std::span<const std::uint8_t> bytes);
 void register_deprecated_mod(const std::string& mod_id, DeprecationStatus status, const Version& version);
-void close_mods();
+// Closes every opened mod (ModContext::close_mods). False, with nothing
+// closed, once the game has started or while mods are loaded.
+bool close_mods();
 
 void enable_mod(const std::string& mod_id, bool enabled);
 bool is_mod_enabled(const std::string& mod_id);

@@ -72,8 +72,10 @@ extern const std::unordered_map<std::string, config::ConfigOptionType> config_op
 // the bytes of "mod.json". With a configuration, the declared options are
 // added to it and their disable/hide rules recorded; with null (the
 // installer, which wants only the identity) options are validated only.
-// `error_param` is left alone on success. Members set before a failure keep
-// their values; callers discard such a manifest.
+// `error_param` is left alone on success; for text that is not JSON
+// (FailedToParseManifest) it gets the parser's message with its line and
+// column. Members set before a failure keep their values; callers discard
+// such a manifest.
 ModOpenError parse_manifest(ModManifest& manifest, const std::vector<char>& manifest_data, std::string& error_param,
                             config::Config* config);
 

@@ -11,7 +11,12 @@
 // left out and reported as a ModOpenError with an error parameter. A scan
 // (scan_mod_folder) closes every mod and opens what the mods folder and the
 // built-in mods hold; reading the mod list (load_mods_config) then restores
-// the user's enabled set and order.
+// the user's enabled set and order. The mod list is never written from a
+// closed or half-scanned context: closing while a save of the list is still
+// pending keeps the enabled set and order in memory (written in the file's
+// place meanwhile) until the list is read again, which takes them from
+// there, so such a change survives a rescan. Nothing is closed while mods
+// are loaded for a game.
 //
 // Persistence: "mods.json" (enabled ids, load order, latest game mode) and
 // "mod_config/<id>.json" are written by the context's saver thread, which
@@ -164,11 +169,18 @@ public:
 };
 
 // An opened native library; destroying it closes the library.
+//
+// The dynamic loader hands back a library it already holds when asked for
+// the same path (and many libraries are never unloaded), so a file replaced
+// at that path would not be seen. Each open therefore copies the file to a
+// path never used before in this process and opens the copy; the copy is
+// removed at once (its mapping stays).
 struct DynamicLibrary {
     void* handle = nullptr;        // null when opening failed
     std::int32_t api_version = -1; // the library's "zarnet_api_version", -1 when absent
     DynamicLibrary() = default;
-    // dlopen (local, immediate binding) of `path`, which should be absolute.
+    // dlopen (local, immediate binding) of a private copy of `path`, which
+    // should be absolute.
     explicit DynamicLibrary(const std::filesystem::path& path);
     // The address of an exported symbol, or null.
     void* lookup(const char* name) const;
@@ -321,9 +333,13 @@ public:
     // which of two mods of one id wins repeats), then each built-in mod whose
     // id the folder did not supply. Prints "Opening mod <stem>" and
     // "Skipping non-mod <stem><ext>" on standard output. A folder that cannot
-    // be read gives no entries and no error.
+    // be read gives no entries and no error. While mods are loaded for a game
+    // nothing is closed or opened (close_mods refuses) and the result is empty.
     std::vector<ModOpenErrorDetails> scan_mod_folder(const std::filesystem::path& folder);
-    void close_mods();
+    // Closes every opened mod; an enabled set and load order not yet saved
+    // are held (see the top of this file). False, with nothing changed, while
+    // mods are loaded for a game: the running game still calls their code.
+    bool close_mods();
 
     // Opens the package file or mod folder at `mod_path`. Packages are read as
     // zip archives whatever their extension. `supported_content_types` empty
@@ -407,6 +423,10 @@ public:
     // Reads "mods.json" (or its ".bak") and applies it to the opened mods:
     // listed mods after the unlisted ones, in the file's order; enabled as
     // the file says, unlisted mods as their manifest's enabled_by_default.
+    // After close_mods of a list whose save was still pending, the list held
+    // in memory is applied the same way in place of the file (which is
+    // behind it), and the latest game mode stays as it is. Setting the mods
+    // config path drops a held list.
     void load_mods_config();
     void set_latest_game_mode_id(const std::string& game_mode_id);
     std::string get_latest_game_mode_id() const;
@@ -499,6 +519,8 @@ private:
     friend struct ModContextTestAccess;
 
     void enqueue(ModConfigQueueVariant message);
+    // Counts a save of the mod list as asked for, then enqueues it.
+    void ask_mod_list_save(ModConfigQueueVariant message);
     void dirty_mod_configuration_thread_process();
     // Follows required dependencies from `start`, filling `set`; with
     // `callbacks` (while loaded) newly added opened mods hear on_enabled.
@@ -524,6 +546,21 @@ private:
     std::unordered_set<std::string> auto_enabled_mods;
     std::unordered_map<std::string, DeprecatedMod> deprecated_mods;
     std::unordered_map<std::string, std::size_t> loaded_mods_by_id; // filled while mods are loaded
+    // The mod list's state, under mod_ops_mutex. Settled: the enabled set and
+    // order are the user's (not between close_mods and load_mods_config).
+    // Saves of the list asked for and written (counts): while they differ the
+    // file is behind. The held list is what close_mods took from a settled
+    // list whose file was behind; the saver writes it while the list is not
+    // settled, and defers the write when nothing is held.
+    struct HeldModList {
+        std::unordered_set<std::string> enabled;
+        std::vector<std::string> order;
+    };
+    bool mod_list_settled = true;
+    std::uint64_t mod_list_saves_asked = 0;
+    std::uint64_t mod_list_saves_written = 0;
+    std::optional<HeldModList> held_mod_list;
+    bool mod_list_save_deferred = false;
     ModSaverOptions saver_options;
     moodycamel::BlockingConcurrentQueue<ModConfigQueueVariant> mod_configuration_queue;
     std::thread mod_configuration_thread;
@@ -562,7 +599,8 @@ private:
 };
 
 // The mod list file. parse: false (nothing assigned) when neither the file
-// nor its ".bak" reads as JSON; a wrongly typed member reads as described in
+// nor its ".bak" reads as JSON (one that exists but does not is moved aside
+// as ".damaged"); a wrongly typed member reads as described in
 // load_mods_config. save: through the safe-write helpers, sorted keys and
 // four-space indentation.
 bool parse_mods_config(const std::filesystem::path& path, std::string& latest_game_mode,

@@ -73,12 +73,25 @@ namespace zarnet::overlays {
 
 // ---- registration and loading (overlays.cpp) --------------------------------
 
-// Registers the game's section table. The entries must stay valid for the
-// whole run (they are the game code's static table). Replaces a table
-// registered before: the functions of its loaded sections leave the lookup.
+// Registers the game's section table. The runtime keeps a copy of the
+// entries; the function and relocation lists they point to must stay valid
+// for the whole run (they are the game code's static table). Replaces a
+// table registered before: the functions of its loaded sections leave the
+// lookup, and entries got from get_code_section before are no longer valid.
 // Sets `section_addresses` to one entry per section, each the section's own
-// ram_addr.
+// ram_addr. A section whose rom_addr is 0 (the cartridge header) has no known
+// place in the image: no cartridge read loads it until set_section_rom gives
+// it one.
 void register_overlays(const SectionTableEntry* sections, size_t num_sections);
+
+// Gives section `index` the cartridge offset `rom`, for sections whose place
+// the image itself names (the game's overlay descriptors). From then on a
+// cartridge read from `rom` loads it and get_code_section reports it there;
+// its earlier offset no longer does. 0 takes it out of the cartridge reads.
+// False, changing nothing, for an index outside the table or an offset at
+// which another section starts (a "[overlays]" line names both). Before the
+// game's threads run, as registration.
+bool set_section_rom(uint16_t index, uint32_t rom);
 
 // Loads section `index` at console address `vram`: drops the loaded sections
 // whose ranges overlap [vram, vram + size), enters the section's functions at

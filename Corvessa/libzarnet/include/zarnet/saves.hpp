@@ -19,6 +19,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace zarnet::saves {
@@ -62,6 +63,13 @@ bool flush_saves();
 // Reads an image file of `size` bytes, falling back to "<path>.bak" when the
 // file is missing, unreadable or of another size; nothing when neither fits.
 std::optional<std::vector<std::uint8_t>> read_image_file(const std::filesystem::path& path, std::size_t size);
+
+namespace detail {
+// Test seam: the rename that moves an unreadable save aside
+// (std::filesystem::rename by default; null restores it).
+using RenameCall = void (*)(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& ec);
+void set_rename_call(RenameCall call);
+} // namespace detail
 
 } // namespace zarnet::saves
 

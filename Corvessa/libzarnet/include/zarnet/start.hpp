@@ -17,7 +17,8 @@
 // ROM patch changed the image), set up the guest heap after the mod code,
 // start the saving thread and run the game's entry point as a game thread.
 //
-// Shutdown after quit: game threads are told to stop, the game-start thread
+// Shutdown after quit: the port's quit_begun hook runs inside quit() itself;
+// then game threads are told to stop, the game-start thread
 // is joined, game threads are parked (at most 2000 ms), the graphics, VI and
 // SP-task threads are joined, saves are flushed and the saving thread joined,
 // the mod saver writes what it gathered and stops, and guest memory is unmapped when every game thread parked.
@@ -62,6 +63,10 @@ struct StartHooks {
     // The port's boot hook, before the entry point (maps the fan edition's
     // fixed sections).
     void (*boot_hook)(uint8_t* rdram) = nullptr;
+    // Runs inside velmoor::quit(), on the thread that asks to quit, before
+    // any thread is told to stop or joined: the port cancels what could keep
+    // a thread from ending (open file dialogs). Must not block.
+    void (*quit_begun)() = nullptr;
 };
 
 // Runs the program until velmoor::quit(); returns 0 after a clean shutdown,

@@ -4,6 +4,7 @@
 // switches are read once per process.
 #pragma once
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -68,10 +69,71 @@ inline ChildResult collect_child(pid_t pid, int out_fd, int err_fd) {
     return result;
 }
 
+// The threads of this process (its entries in /proc/self/task).
+inline int running_threads() {
+    DIR* tasks = ::opendir("/proc/self/task");
+    if (tasks == nullptr) return -1;
+    int count = 0;
+    while (const dirent* entry = ::readdir(tasks)) {
+        if (entry->d_name[0] != '.') ++count;
+    }
+    ::closedir(tasks);
+    return count;
+}
+
+// The names of this process's other threads, for messages.
+inline std::string other_thread_names() {
+    std::string names;
+    DIR* tasks = ::opendir("/proc/self/task");
+    if (tasks == nullptr) return names;
+    const std::string self = std::to_string(::gettid());
+    while (const dirent* entry = ::readdir(tasks)) {
+        if (entry->d_name[0] == '.' || self == entry->d_name) continue;
+        std::string name;
+        if (std::FILE* comm = std::fopen(("/proc/self/task/" + std::string(entry->d_name) + "/comm").c_str(), "r")) {
+            char line[64] = {};
+            if (std::fgets(line, sizeof line, comm) != nullptr) name = line;
+            std::fclose(comm);
+        }
+        while (!name.empty() && name.back() == '\n') name.pop_back();
+        names += (names.empty() ? "\"" : ", \"") + name + "\"";
+    }
+    ::closedir(tasks);
+    return names;
+}
+
 // `body` runs in a fork of this process; if it returns, the child exits with
 // status 0. The child inherits everything this process has set up, switches
 // already read included: see run_in_fresh_child for those.
+//
+// Only a process with one thread may call it: a fork copies the memory of
+// the other threads but not the threads, so a lock one of them held (the
+// allocator's, stdio's) stays held in the child for ever. The call fails the
+// test instead; fork before starting threads, or use run_in_fresh_child.
 inline ChildResult run_in_child(const std::function<void()>& body) {
+#if defined(__SANITIZE_THREAD__)
+    constexpr int own_threads = 2;  // the thread checker's background thread
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+    constexpr int own_threads = 2;
+#else
+    constexpr int own_threads = 1;
+#endif
+#else
+    constexpr int own_threads = 1;
+#endif
+    // A thread just joined leaves the list a moment after the join returns.
+    int threads = running_threads();
+    for (int wait = 0; threads > own_threads && wait < 500; ++wait) {
+        ::usleep(1000);
+        threads = running_threads();
+    }
+    if (threads > own_threads) {
+        ADD_FAILURE() << "run_in_child with " << threads << " threads running (others: " << other_thread_names()
+                      << "): the child could wait for ever on a lock another thread held at the fork; fork before "
+                         "starting threads, or use run_in_fresh_child";
+        return {};
+    }
     std::fflush(stdout);
     std::fflush(stderr);
     int out_pipe[2], err_pipe[2];

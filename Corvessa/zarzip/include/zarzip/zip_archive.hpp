@@ -13,7 +13,10 @@
 //   CRC-32;
 // - an archive with two entries of one name, or an entry name that is
 //   absolute or has a ".." component, is refused at open, so that no later
-//   extractor can be tricked and no lookup is ambiguous.
+//   extractor can be tricked and no lookup is ambiguous;
+// - an archive whose entries overlap (two directory records sharing a local
+//   header or compressed data) is refused at open: a small archive could
+//   otherwise have one stream extracted many times over (zip bombs).
 // Entries may be stored, deflated (method 8) or zstd-compressed (method 93);
 // zip64 sizes and offsets are understood; spanned and encrypted archives are
 // not.
@@ -46,6 +49,7 @@ enum class ZipError : int {
     TooLarge = 7,      // the declared size is above the caller's cap
     Unsupported = 8,   // encryption, spanning or an unknown compression method
     BadData = 9,       // the data does not decompress to its declared size or fails its CRC-32
+    Overlapping = 10,  // two entries share bytes of the archive (header or data)
 };
 
 // A short English text for each value ("unknown zip error" for others).
@@ -115,6 +119,7 @@ private:
     ZipArchive() = default;
     static std::unique_ptr<ZipArchive> open_bytes(std::unique_ptr<ZipArchive> archive, ZipResult& result);
     ZipResult parse_directory();
+    ZipResult check_overlaps() const;
     // Writes exactly the entry's declared size into `dst`, checking its CRC.
     ZipResult extract(const ZipEntry& entry, std::uint8_t* dst) const;
     ZipResult check_readable(const ZipEntry& entry, std::uint64_t max_size) const;

@@ -73,7 +73,8 @@ struct ComputedValues {
   Style::ZIndex z_index;
   Style::BoxSizing box_sizing = Style::BoxSizing::ContentBox;
   Style::LengthPercentageAuto width, height;
-  Style::LengthPercentage min_width, min_height;
+  Style::LengthPercentage min_width, min_height;  // 0 px while auto
+  bool min_width_auto = true, min_height_auto = true;
   Style::LengthPercentageAuto max_width, max_height;  // Auto = none
   Style::LengthPercentageAuto margin_top{Style::LengthPercentageAuto::Length, 0},
       margin_right{Style::LengthPercentageAuto::Length, 0}, margin_bottom{Style::LengthPercentageAuto::Length, 0},

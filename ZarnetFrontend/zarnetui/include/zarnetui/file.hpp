@@ -90,5 +90,10 @@ extern const char* const no_file_dialog_message;
 // (their callbacks do not run) and waits for their threads.
 void init_file_dialogs();
 void quit_file_dialogs();
+// The first half of quit, for the moment quitting begins: every open file
+// dialog of the process (the developer tools' too) returns as cancelled,
+// later ones are refused, and callbacks no longer run. Does not block; any
+// thread may call it.
+void cancel_file_dialogs();
 
 }  // namespace zarnetui::file

@@ -18,8 +18,10 @@
 // folder (entry names that are absolute, hold "..", a backslash, a drive
 // colon or 1,024 bytes or more are refused with a message), folders on the
 // way are never followed through a symlink, ".new" files are created
-// exclusively, and extraction is capped per entry, per batch and by the free
-// space of the mods folder.
+// exclusively, and extraction is capped per entry and per batch. No file is
+// written that would leave less than a margin free on the mods folder's
+// file system: the batch then stops, every ".new" file it made is removed,
+// nothing is pending, and the message says how much was needed.
 //
 // No state between calls; everything runs synchronously on the caller's
 // thread. Messages are plain text (names included as they are).
@@ -73,13 +75,21 @@ public:
     // `errors` is cleared and stays empty; missing ".new" files are fine.
     static void cancel_mod_installation(const Result& result, std::vector<std::string>& errors);
 
-    // Extraction caps (bytes): one entry, and all entries of one batch.
+    // Extraction caps (bytes): one entry (the largest texture pack a package
+    // may carry), all entries of one batch, and the space that must stay free
+    // on the mods folder's file system after each file.
     struct Limits {
         uint64_t max_entry_size = uint64_t{8} << 30;
-        uint64_t max_batch_size = uint64_t{32} << 30;
+        uint64_t max_batch_size = uint64_t{16} << 30;
+        uint64_t min_free_space = uint64_t{512} << 20;
     };
     static void set_limits(const Limits& limits);
     static Limits get_limits();
+
+    // How the free bytes of the mods folder's file system are measured; null
+    // restores the real measure (statvfs; 0 when it fails). Tests set a probe.
+    using FreeSpaceProbe = uint64_t (*)(const std::filesystem::path& folder);
+    static void set_free_space_probe(FreeSpaceProbe probe);
 };
 
 // The suffix of the native libraries that packages may carry.

@@ -49,7 +49,7 @@ const EnumTable preset_options = {{0, "Authentic", "Authentic"},
 
 const std::string hdr_description =
     "<zarnet-color warning>Experimental:</zarnet-color> still being tuned, so expect rough edges. Outputs in HDR on "
-    "displays with Windows HDR turned on. Recommended with the CRT filter: it uses the display's extra brightness "
+    "displays with their HDR mode turned on. Recommended with the CRT filter: it uses the display's extra brightness "
     "for a stronger, more authentic phosphor mask without dimming the picture.<br /><br /><zarnet-color "
     "primary>Takes effect after restarting the game.</zarnet-color>";
 const std::string hdr_picture_description =
@@ -252,8 +252,8 @@ zarnet::config::Config* create_graphics_tab(const std::string& name) {
         "primary>Enhanced</zarnet-color> (default): widescreen, smooth motion, MSAA 4x.<br /><zarnet-color "
         "primary>Enhanced RT</zarnet-color>: Enhanced plus ray tracing (Balanced).<br /><zarnet-color "
         "primary>Max</zarnet-color>: Ultra ray tracing, HDR, 120 fps on a fast display.<br /><zarnet-color "
-        "primary>Custom</zarnet-color>: your own mix (shown when no preset matches).<br /><br />Ray tracing needs an "
-        "RTX-class GPU with D3D12; HDR needs Windows HDR and a game restart.",
+        "primary>Custom</zarnet-color>: your own mix (shown when no preset matches).<br /><br />Ray tracing needs a "
+        "Vulkan device with ray-tracing support; HDR needs the display's HDR mode and a game restart.",
         preset_options, presets::Enhanced);
     config.update_enum_option_disabled(o::preset, presets::Custom, true);
     config.add_option_change_callback(o::preset, [](const ConfigValueVariant& new_value, const ConfigValueVariant&,
@@ -393,8 +393,8 @@ zarnet::config::Config* create_graphics_tab(const std::string& name) {
         o::rt_option, "Ray Tracing (Experimental)",
         "<zarnet-color warning>Experimental:</zarnet-color> still being tuned, so expect rough edges. Adds ray-traced "
         "shadows from the arena lights and contact shadows, replacing the game's blob shadows.<br /><br "
-        "/><zarnet-color primary>Requires an RTX-class GPU with DirectX Raytracing 1.1 and the D3D12 graphics "
-        "API.</zarnet-color> It has no effect otherwise.",
+        "/><zarnet-color primary>Requires a Vulkan device with ray-tracing support.</zarnet-color> It has no "
+        "effect otherwise.",
         ray_tracing_options, s.ray_tracing);
     config.add_enum_option(
         o::rt_quality_option, "Ray Tracing Quality",

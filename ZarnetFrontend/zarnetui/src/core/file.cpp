@@ -292,18 +292,27 @@ void init_file_dialogs() {
     threads.closing = false;
 }
 
+void cancel_file_dialogs() {
+    {
+        DialogThreads& threads = dialog_threads();
+        std::lock_guard lock(threads.mutex);
+        threads.closing = true;
+    }
+    // Every dialog of the process, the developer tools' included; also ends
+    // dialogs whose threads have not reached the dialog yet.
+    filedialog::finish();
+}
+
 void quit_file_dialogs() {
+    cancel_file_dialogs();
     DialogThreads& threads = dialog_threads();
     std::vector<std::thread> running;
     {
         std::lock_guard lock(threads.mutex);
-        threads.closing = true;
         running = std::move(threads.threads);
         threads.threads.clear();
         threads.finished.clear();
     }
-    // Also ends dialogs whose threads have not reached the dialog yet.
-    filedialog::finish();
     for (std::thread& t : running) t.join();
 }
 

@@ -250,11 +250,15 @@ ContextId launcher_context() {
 void launcher_upkeep() {
     const ContextId launcher = launcher_context();
     if (launcher.is_null()) return;
-    const bool started = velmoor::is_game_started();
+    const velmoor::GameStatus status = velmoor::game_status();
+    const bool started = status != velmoor::GameStatus::not_started;
     if (!is_any_context_shown() && !started) {
         show_context(launcher, "");
     } else if (started && is_context_shown(launcher)) {
-        std::fprintf(stderr, "[qrv][ui] game started - hiding leftover launcher context\n");
+        // Quitting from the launcher also leaves not_started; no game ran then.
+        if (status != velmoor::GameStatus::quitting) {
+            std::fprintf(stderr, "[qrv][ui] game started - hiding leftover launcher context\n");
+        }
         hide_context(launcher);
     }
 }

@@ -14,6 +14,10 @@ ConfigHeaderFooter::ConfigHeaderFooter(ResourceId resource_id, Element* parent, 
     set_justify_content(JustifyContent::SpaceBetween);
     set_width(100.0f, Unit::Percent);
     set_height_auto();
+    // Headers and footers sit in columns above and below a page whose list
+    // can be any length; the engine gives column items no automatic minimum
+    // height, so without this a long page squeezes the tabs and buttons.
+    set_flex_shrink(0.0f);
     set_as_navigation_container(NavigationType::Horizontal);
     set_padding(20.0f, Unit::Dp);
     set_background_color(theme::color::BGShadow);

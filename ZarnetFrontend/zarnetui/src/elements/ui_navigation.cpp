@@ -242,6 +242,9 @@ bool Document::handle_navigation_event(Rml::Event& event) {
     if (chosen == nullptr) return false;
     event.StopPropagation();
     chosen->focus();
+    // Keys and controllers cannot reach what is scrolled out of sight: the
+    // new focus is brought into view like the Tab key's.
+    chosen->scroll_into_view(false);
     report_focused_element();
     return true;
 }

@@ -72,10 +72,11 @@ ModInstaller::Confirmation make_confirmation(const ModInstaller::Installation& i
     return c;
 }
 
-// One line of the question; the names are the mods' own text, shown literally.
+// One line of the question. Names and versions are the mods' own text (a
+// version's suffix may hold anything): shown literally, never read as markup.
 std::string confirmation_line(const ModInstaller::Confirmation& c) {
-    const std::string old_version = c.old_version.to_string();
-    const std::string new_version = c.new_version.to_string();
+    const std::string old_version = escape_rml(c.old_version.to_string());
+    const std::string new_version = escape_rml(c.new_version.to_string());
     if (c.old_display_name == c.new_display_name) {
         return escape_rml(c.new_display_name) + " (" + old_version + " -&gt; " + new_version + ")";
     }
@@ -90,9 +91,15 @@ void refresh_mod_list() {
     if (!previous.is_null()) previous.open();
 }
 
-// Main thread: puts the prepared files in place and tells what failed.
+// Main thread: puts the prepared files in place and tells what failed. Once
+// the game has started nothing is replaced and the prepared files go, as a
+// drop is ignored then; closing the mods is refused then as well.
 void commit(const ModInstaller::Result& result, bool close_opened_mods) {
-    if (close_opened_mods) zarnet::mods::close_mods();
+    if (velmoor::is_game_started() || (close_opened_mods && !zarnet::mods::close_mods())) {
+        std::vector<std::string> none;
+        ModInstaller::cancel_mod_installation(result, none);
+        return;
+    }
     std::vector<std::string> errors;
     ModInstaller::finish_mod_installation(result, errors);
     refresh_mod_list();

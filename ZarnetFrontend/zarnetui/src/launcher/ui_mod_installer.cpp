@@ -27,6 +27,17 @@ namespace fs = std::filesystem;
 
 std::atomic<uint64_t> limit_entry{ModInstaller::Limits{}.max_entry_size};
 std::atomic<uint64_t> limit_batch{ModInstaller::Limits{}.max_batch_size};
+std::atomic<uint64_t> limit_free{ModInstaller::Limits{}.min_free_space};
+std::atomic<ModInstaller::FreeSpaceProbe> free_space_probe{nullptr};
+
+uint64_t statvfs_free_bytes(const fs::path& folder) {
+    struct statvfs st;
+    if (::statvfs(folder.c_str(), &st) != 0) return 0;
+    return static_cast<uint64_t>(st.f_bavail) * st.f_frsize;
+}
+
+// Whole mebibytes, rounded up, for messages.
+std::string mebibytes(uint64_t bytes) { return std::to_string(bytes / (1 << 20) + (bytes % (1 << 20) != 0)) + " MB"; }
 
 // The text from the last dot of the file name (".nzm" for "a.nzm" and for ".nzm").
 std::string extension_of(std::string_view name) {
@@ -157,9 +168,8 @@ public:
     }
 
     uint64_t free_bytes() const {
-        struct statvfs st;
-        if (::statvfs(root_.c_str(), &st) != 0) return 0;
-        return static_cast<uint64_t>(st.f_bavail) * st.f_frsize;
+        const ModInstaller::FreeSpaceProbe probe = free_space_probe.load();
+        return probe != nullptr ? probe(root_) : statvfs_free_bytes(root_);
     }
 
 private:
@@ -174,8 +184,23 @@ struct Batch {
     uint64_t extracted = 0;
     uint64_t max_entry = 0;
     uint64_t max_batch = 0;
+    uint64_t min_free = 0;
+    // Set when a file would have eaten into the free-space margin: the batch
+    // stops and everything it prepared goes.
+    bool out_of_space = false;
 
     void message(std::string text) { result.error_messages.push_back(std::move(text)); }
+
+    // False, with the message, when writing `size` more bytes would leave
+    // less than the margin free.
+    bool has_room(uint64_t size, const std::string& name) {
+        const uint64_t free = folder.free_bytes();
+        if (size <= free && free - size >= min_free) return true;
+        message("Not enough free space to install " + name + ": it needs " + mebibytes(size) + " and " +
+                mebibytes(min_free) + " must stay free.");
+        out_of_space = true;
+        return false;
+    }
 
     // A ".new" file for `relative`: a leftover of an interrupted run is
     // replaced, one this batch prepared is not (two files for one place).
@@ -248,14 +273,16 @@ bool copy_into(const fs::path& source, int out) {
 
 // Decompresses entry `index` into the new file `fd` through a mapping of it
 // (nothing of the entry is held in memory). The declared size is checked
-// against the caps and the free space, and the blocks are reserved before
-// anything is written. `mapping` keeps the file's bytes for a look inside.
-bool extract_entry(const zarzip::ZipArchive& archive, size_t index, int fd, Batch& batch, Mapping& mapping) {
+// against the caps and the free-space margin (for `package`, whose name the
+// message gives), and the blocks are reserved before anything is written.
+// `mapping` keeps the file's bytes for a look inside.
+bool extract_entry(const zarzip::ZipArchive& archive, size_t index, int fd, Batch& batch, Mapping& mapping,
+                   const std::string& package) {
     const uint64_t size = archive.entry(index).uncompressed_size;
-    if (size > batch.max_entry || size > batch.max_batch - std::min(batch.extracted, batch.max_batch) ||
-        size > batch.folder.free_bytes()) {
+    if (size > batch.max_entry || size > batch.max_batch - std::min(batch.extracted, batch.max_batch)) {
         return false;
     }
+    if (!batch.has_room(size, package)) return false;
     if (size == 0) return true;
     if (::posix_fallocate(fd, 0, static_cast<off_t>(size)) != 0) return false;
     if (!mapping.map(fd, size)) return false;
@@ -278,6 +305,9 @@ void start_single_mod_installation(const fs::path& path, const zarzip::ZipArchiv
         batch.remove_new(name);
         return;
     }
+    std::error_code size_error;
+    const uint64_t size = fs::file_size(path, size_error);
+    if (!size_error && !batch.has_room(size, name)) return;
     UniqueFd out = batch.create_new(name);
     if (!out || !copy_into(path, out.get())) {
         if (out) batch.folder.remove(name + ".new");
@@ -296,7 +326,7 @@ void start_package_mod_installation(const fs::path& path, const zarzip::ZipArchi
     std::optional<size_t> designated;
     bool found = false;
 
-    for (size_t i = 0; i < archive.size(); i++) {
+    for (size_t i = 0; i < archive.size() && !batch.out_of_space; i++) {
         const std::string& entry = archive.entry(i).name;
         if (archive.entry(i).is_directory()) continue;
         const std::string ext = extension_of(entry);
@@ -317,10 +347,10 @@ void start_package_mod_installation(const fs::path& path, const zarzip::ZipArchi
                 continue;
             }
             Mapping mapping;
-            if (!extract_entry(archive, i, out.get(), batch, mapping)) {
+            if (!extract_entry(archive, i, out.get(), batch, mapping, package)) {
                 out.reset();
                 batch.folder.remove(entry + ".new");
-                batch.message("Failed to install " + package + " to mod directory.");
+                if (!batch.out_of_space) batch.message("Failed to install " + package + " to mod directory.");
                 continue;
             }
             zarzip::ZipResult opened;
@@ -351,18 +381,19 @@ void start_package_mod_installation(const fs::path& path, const zarzip::ZipArchi
 
         UniqueFd out = batch.create_new(entry);
         Mapping mapping;
-        if (!out || !extract_entry(archive, i, out.get(), batch, mapping)) {
+        if (!out || !extract_entry(archive, i, out.get(), batch, mapping, package)) {
             if (out) {
                 out.reset();
                 batch.folder.remove(entry + ".new");
             }
-            batch.message("Failed to install " + package + " to mod directory.");
+            if (!batch.out_of_space) batch.message("Failed to install " + package + " to mod directory.");
             continue;
         }
         batch.prepared.insert(entry + ".new");
         libraries.push_back(entry);
     }
 
+    if (batch.out_of_space) return;  // the batch's files all go
     if (!libraries.empty()) {
         if (designated) {
             ModInstaller::Installation& owner = batch.result.pending_installations[*designated];
@@ -431,9 +462,12 @@ bool is_dynamic_lib(const fs::path& path) { return extension_of(path.filename().
 void ModInstaller::set_limits(const Limits& limits) {
     limit_entry = limits.max_entry_size;
     limit_batch = limits.max_batch_size;
+    limit_free = limits.min_free_space;
 }
 
-ModInstaller::Limits ModInstaller::get_limits() { return {limit_entry.load(), limit_batch.load()}; }
+ModInstaller::Limits ModInstaller::get_limits() { return {limit_entry.load(), limit_batch.load(), limit_free.load()}; }
+
+void ModInstaller::set_free_space_probe(FreeSpaceProbe probe) { free_space_probe = probe; }
 
 void ModInstaller::start_mod_installation(const std::vector<fs::path>& paths, const Progress&, Result& result) {
     result = Result{};
@@ -445,10 +479,12 @@ void ModInstaller::start_mod_installation(const std::vector<fs::path>& paths, co
             return;
         }
     }
-    Batch batch{ModsFolder(zarnet::mods::get_mods_directory()), result, {}, 0, 0, 0};
+    Batch batch{ModsFolder(zarnet::mods::get_mods_directory()), result};
     batch.max_entry = limit_entry.load();
     batch.max_batch = limit_batch.load();
+    batch.min_free = limit_free.load();
     for (const fs::path& path : paths) {
+        if (batch.out_of_space) break;
         zarzip::ZipResult opened;
         std::unique_ptr<zarzip::ZipArchive> archive = zarzip::ZipArchive::open_file(path, opened);
         if (!archive) {
@@ -460,6 +496,11 @@ void ModInstaller::start_mod_installation(const std::vector<fs::path>& paths, co
         } else {
             start_package_mod_installation(path, *archive, batch);
         }
+    }
+    if (batch.out_of_space) {
+        // The folder is left as it was: nothing of the batch stays.
+        for (const std::string& temp : batch.prepared) batch.folder.remove(temp);
+        result.pending_installations.clear();
     }
 }
 

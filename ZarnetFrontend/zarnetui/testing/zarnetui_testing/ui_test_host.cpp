@@ -242,6 +242,15 @@ void UiTestHost::mouse_move(int x, int y) {
     push(event);
 }
 
+void UiTestHost::mouse_wheel(int steps) {
+    SDL_Event event{};
+    event.type = SDL_MOUSEWHEEL;
+    event.wheel.windowID = SDL_GetWindowID(state_->window);
+    event.wheel.y = -steps;  // SDL: positive y scrolls away from the user
+    event.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+    push(event);
+}
+
 void UiTestHost::mouse_button(int x, int y, bool down) {
     SDL_Event event{};
     event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;

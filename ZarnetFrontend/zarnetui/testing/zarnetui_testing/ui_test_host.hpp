@@ -64,6 +64,8 @@ public:
     void key_down(SDL_Keycode key);
     void mouse_move(int x, int y);
     void mouse_button(int x, int y, bool down);
+    // One wheel step per unit of `steps`; positive scrolls down (toward the user).
+    void mouse_wheel(int steps);
     void controller_button(int button, bool down, SDL_JoystickID which = 0);
     void controller_axis(int axis, int16_t value, SDL_JoystickID which = 0);
     void push(SDL_Event event);

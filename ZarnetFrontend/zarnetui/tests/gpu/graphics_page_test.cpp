@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <zarnetui_testing/ui_driver.hpp>
 #include <zarnetui_testing/ui_test_host.hpp>
+#include <zrml/Core.h>
 #include <zrml_testing/SoftwareRenderInterface.h>
 
 #include "gpu/settings_host.hpp"
@@ -115,6 +116,74 @@ TEST_F(GraphicsPage, OpensWhateverTheFileHolds) {
         EXPECT_EQ(visible_rows(), c.visible) << c.what;
         TearDown();
     }
+}
+
+// The option list, scrolled out of the page's layout boxes.
+Rml::Element* option_list(ContextId context) {
+    return in(context, [&] {
+        auto* page = settings_testing::find_element<ConfigPageOptionsMenu>(context.get_root_element());
+        return page->get_option_elements().front()->get_rml_element()->GetParentNode();
+    });
+}
+
+// Each wheel step scrolls the list under the pointer by 60dp, and the frames
+// after it (the row under the pointer changes, and with it the description)
+// keep the offset.
+TEST_F(GraphicsPage, WheelScrollsTheListUnderThePointer) {
+    open(R"({})");
+    const ContextId context = cfg::get_config_context_id();
+    Rml::Element* list = option_list(context);
+    auto scroll_top = [&] { return in(context, [&] { return list->GetScrollTop(); }); };
+    ConfigOptionElement* row = in(context, [&] {
+        return settings_testing::find_element<ConfigPageOptionsMenu>(context.get_root_element())->get_option_elements()[2];
+    });
+    const zarnetui_testing::Point p = zarnetui_testing::centre(context, row);
+    host->mouse_move(p.x, p.y);
+    host->frame();
+    const float step = 60.0f * in(context, [&] { return list->GetDensityIndependentPixelRatio(); });
+    for (int steps = 1; steps <= 3; ++steps) {
+        host->mouse_wheel(1);
+        host->frames(3);
+        EXPECT_FLOAT_EQ(scroll_top(), step * float(steps)) << steps;
+    }
+    host->mouse_wheel(-2);
+    host->frames(3);
+    EXPECT_FLOAT_EQ(scroll_top(), step);
+}
+
+// Arrow keys down the whole list and back: every newly focused option lies
+// inside the list's visible part once the frame is drawn.
+TEST_F(GraphicsPage, ArrowKeysKeepTheFocusedOptionInView) {
+    open(R"({"rt_option": "On"})");
+    const ContextId context = cfg::get_config_context_id();
+    Rml::Element* list = option_list(context);
+    auto where = [&] {
+        return in(context, [&] {
+            Rml::Element* focus = Rml::GetContext("main")->GetFocusElement();
+            struct {
+                bool in_list = false, visible = false;
+                std::string text;
+            } r;
+            if (focus == nullptr || !list->IsAncestorOrSelfOf(focus)) return r;
+            const float top = focus->GetAbsoluteTop() - list->GetAbsoluteTop() - list->GetClientTop();
+            r.in_list = true;
+            r.visible = top >= -0.5f && top + focus->GetOffsetHeight() <= list->GetClientHeight() + 0.5f;
+            r.text = focus->GetInnerRML();
+            return r;
+        });
+    };
+    int in_list = 0;
+    for (SDL_Keycode k : {SDLK_DOWN, SDLK_UP}) {
+        for (int i = 0; i < 14; ++i) {
+            key(k);
+            const auto r = where();
+            if (!r.in_list) continue;
+            ++in_list;
+            EXPECT_TRUE(r.visible) << r.text;
+        }
+    }
+    EXPECT_GE(in_list, 20);
+    EXPECT_GT(in(context, [&] { return list->GetScrollHeight() - list->GetClientHeight(); }), 0.0f);
 }
 
 TEST_F(GraphicsPage, LooksAsDesigned) {

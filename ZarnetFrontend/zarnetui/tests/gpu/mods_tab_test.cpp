@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -577,15 +578,18 @@ TEST_F(ModsTab, ProblemsAreListedAndNothingOfTheBatchIsInstalled) {
 }
 
 TEST_F(ModsTab, ReplacingAnInstalledModAsksAndCancelKeepsIt) {
-    add_mod({.id = "alpha", .version = "1.0.0"});
+    // Names and version suffixes are the mods' own text, markup characters too.
+    add_mod({.id = "alpha", .version = "1.0.0-<b>"});
     add_mod({.id = "other", .name = "Other <i>"}, "beta.nzm");
     start_host();
     const std::string before = read_file(data / "mods" / "alpha.nzm");
-    drop({drop_file({.id = "alpha", .version = "2.0.0"}), drop_file({.id = "beta", .name = "Beta & Co"})});
+    drop({drop_file({.id = "alpha", .version = "2.0.0+\"x\"&y"}),
+          drop_file({.id = "beta", .name = "Beta & Co", .version = "1.0.0-<br/>"})});
     ASSERT_TRUE(prompt_shown());
     EXPECT_EQ(prompt_header(), "Overwrite Mods?");
     EXPECT_EQ(prompt_text(),
-              "Mod alpha (1.0.0 -&gt; 2.0.0)<br/>Other &lt;i&gt; (1.0.0) -&gt; Beta &amp; Co (1.0.0)");
+              "Mod alpha (1.0.0-&lt;b&gt; -&gt; 2.0.0+&quot;x&quot;&amp;y)<br/>Other &lt;i&gt; (1.0.0) -&gt; Beta &amp; "
+              "Co (1.0.0-&lt;br/&gt;)");
     EXPECT_EQ(in(get_prompt_parts().context, [] { return get_prompt_parts().context.get_focused_element(); }),
               get_prompt_parts().cancel_button);
     click_in_prompt(get_prompt_parts().cancel_button);
@@ -606,6 +610,27 @@ TEST_F(ModsTab, OverwriteCommitsOnTheMainThreadAndRefreshesTheList) {
     EXPECT_TRUE(fs::exists(data / "mods" / "beta.nzm"));
     EXPECT_EQ(listed_ids(), (std::vector<std::string>{"alpha", "beta"}));
     EXPECT_EQ(in_settings([&] { return menu()->get_mods()[0].version.to_string(); }), "2.0.0");
+}
+
+TEST_F(ModsTab, OverwriteAfterTheGameHasStartedReplacesAndClosesNothing) {
+    add_mod({.id = "alpha", .version = "1.0.0"});
+    start_host();
+    const std::string before = read_file(data / "mods" / "alpha.nzm");
+    drop({drop_file({.id = "alpha", .version = "2.0.0"})});
+    ASSERT_EQ(prompt_header(), "Overwrite Mods?");
+    ASSERT_TRUE(velmoor::request_game_start());
+    struct Reset {
+        ~Reset() { velmoor::reset_game_status(); }
+    } reset;
+    click_in_prompt(get_prompt_parts().confirm_button);
+    host->frames(3);
+    EXPECT_EQ(read_file(data / "mods" / "alpha.nzm"), before);
+    EXPECT_FALSE(fs::exists(data / "mods" / "alpha.nzm.new"));
+    EXPECT_FALSE(fs::exists(data / "mods" / "alpha.nzm.old"));
+    // The opened mods stay open, unchanged.
+    const std::optional<mods::ModDetails> alpha = mods::get_details_for_mod("alpha");
+    ASSERT_TRUE(alpha.has_value());
+    EXPECT_EQ(alpha->version.to_string(), "1.0.0");
 }
 
 TEST_F(ModsTab, ACommitThatCannotReplaceAFileSaysSo) {

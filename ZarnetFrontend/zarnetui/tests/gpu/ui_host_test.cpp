@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "velmoor/game_status.hpp"
 #include "zarnetinput/input_events.hpp"
 #include "zarnetinput/input_state.hpp"
 #include "zarnetinput/players.hpp"
@@ -25,6 +26,7 @@ using namespace zarnetui;
 using zarnetui_testing::UiTestHost;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 const std::filesystem::path data = ZARNETUI_TEST_DATA;
 
@@ -221,6 +223,23 @@ TEST_F(UiHost, LauncherIsShownBeforeTheGameAndHiddenOnceItRuns) {
     EXPECT_FALSE(is_context_shown(launcher_id));
     EXPECT_THAT(log, HasSubstr("[qrv][ui] game started - hiding leftover launcher context\n"));
     EXPECT_EQ(launcher_updates, 1);
+}
+
+TEST_F(UiHost, QuittingFromTheLauncherDoesNotSayAGameStarted) {
+    launcher_id = ContextId::null();
+    MenuHooks hooks;
+    hooks.init_launcher_menu = [] { launcher_id = create_context(); };
+    hooks.get_launcher_context_id = [] { return launcher_id; };
+    host->start(hooks);
+    host->frame();
+    ASSERT_TRUE(is_context_shown(launcher_id));
+
+    velmoor::quit();
+    testing::internal::CaptureStderr();
+    host->frame();
+    const std::string log = testing::internal::GetCapturedStderr();
+    velmoor::reset_game_status();
+    EXPECT_THAT(log, Not(HasSubstr("game started")));
 }
 
 TEST_F(UiHost, StickPressesOnceThenRepeatsAfter500AndEvery50Milliseconds) {

@@ -9,7 +9,9 @@
 // Host-visible blocks stay mapped for their whole life.
 //
 // A pool (RenderPool) is a private set of blocks with its own limits and,
-// optionally, linear (stack-like) placement.
+// optionally, linear (stack-like) placement. A pool released while resources
+// still live in its blocks hands those blocks to the allocator, which frees
+// each when its last resource goes.
 //
 // Thread-safe: every public operation takes the allocator's mutex.
 #pragma once
@@ -128,6 +130,8 @@ public:
     // Memory type for a heap kind among `typeBits`, or nothing.
     std::optional<uint32_t> findMemoryType(uint32_t typeBits, RenderHeapType heapType) const;
 
+    // Blocks outside live pools: the allocator's own and those of released
+    // pools that still hold resources.
     uint32_t getBlockCount() const;
     uint32_t getDedicatedCount() const;
     uint64_t getBlockSize() const { return blockSize_; }
@@ -138,6 +142,7 @@ private:
     VkResult allocateDeviceMemory(uint32_t memoryType, uint64_t size, const GpuMemoryRequest* dedicated,
                                   VkDeviceMemory& memory, void*& mapped);
     void releaseEmptyBlocks(GpuBlockList& list);
+    void releaseOrphan(GpuMemoryBlock* block);
     void destroyList(GpuBlockList& list);
 
     VkDevice device_;
@@ -146,6 +151,7 @@ private:
     mutable std::mutex mutex_;
     std::map<std::pair<uint32_t, bool>, GpuBlockList> lists_;  // (memory type, image)
     std::map<GpuMemoryBlock*, GpuBlockList*> blockOwners_;
+    GpuBlockList orphans_;  // blocks of released pools that still hold resources
     uint32_t dedicatedCount_ = 0;
 };
 

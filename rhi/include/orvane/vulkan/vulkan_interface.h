@@ -69,9 +69,11 @@ struct VulkanBuffer : RenderBuffer {
     std::unique_ptr<RenderBufferFormattedView> createBufferFormattedView(RenderFormat format) override;
 };
 
+// Views keep the device, not the resource they view, so they may be
+// released after it.
 struct VulkanBufferFormattedView : RenderBufferFormattedView {
     VkBufferView vk = VK_NULL_HANDLE;
-    VulkanBuffer* buffer = nullptr;
+    VulkanDevice* device = nullptr;
 
     ~VulkanBufferFormattedView() override;
 };
@@ -98,7 +100,7 @@ struct VulkanTexture : RenderTexture {
 
 struct VulkanTextureView : RenderTextureView {
     VkImageView vk = VK_NULL_HANDLE;
-    VulkanTexture* texture = nullptr;
+    VulkanDevice* device = nullptr;
 
     ~VulkanTextureView() override;
 };
@@ -351,8 +353,12 @@ struct VulkanCommandQueue : RenderCommandQueue {
 // A swap chain over an SDL window (created with SDL_WINDOW_VULKAN). It is
 // recreated by resize() at the window's drawable size; while the window is
 // minimised it holds no images (isEmpty). Presentation is FIFO (vsync).
+// The chain presents on the device's queue, so it may outlive the command
+// queue it was made on.
 struct VulkanSwapChain : RenderSwapChain {
-    VulkanCommandQueue* commandQueue = nullptr;
+    VulkanCommandQueue* commandQueue = nullptr;  // the maker; valid only while it lives
+    VulkanQueue* queue = nullptr;                 // owned by the device
+    uint32_t familyIndex = 0;
     VulkanDevice* device = nullptr;
     RenderSwapChainDesc desc;
     VkSurfaceKHR surface = VK_NULL_HANDLE;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -35,9 +36,18 @@ void register_supported_games(const zarnet::GameEntry& entry);
 
 // The port's boot hook (zarnet::StartHooks::boot_hook): runs on the
 // game-start thread after the game code was copied into guest memory and
-// before the entry point. Loads the fan edition's sections, starts the
-// retrace count and the per-VI routine's tick count.
+// before the mods load and the entry point runs. Loads the fan edition's
+// sections, registers the sections whose cartridge offsets the image's own
+// data names (the registrar below), starts the retrace count and the per-VI
+// routine's tick count.
 void boot_hook(uint8_t* rdram);
+
+// The game code's registration of the scene overlays from the image's own
+// descriptors (game_code::register_scene_overlays): guest memory and the
+// cartridge image's size. Set at start-up, before the runtime starts; null
+// (the default) registers nothing.
+using ImageSectionsRegistrar = bool (*)(const uint8_t* rdram, size_t image_size);
+void set_image_sections_registrar(ImageSectionsRegistrar registrar);
 
 // What the port does on every VI tick once the game has started: the cheat
 // routine, the guest-memory debug switches and the input scripts, in that

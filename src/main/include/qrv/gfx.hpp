@@ -22,6 +22,9 @@ namespace qrv {
 
 inline constexpr int window_width = 1280;
 inline constexpr int window_height = 960;
+// The window cannot be made smaller: the menus are laid out for this size up.
+inline constexpr int window_min_width = 640;
+inline constexpr int window_min_height = 480;
 
 // The game window; written once on the main thread before the renderer
 // starts, read by the UI and the renderer afterwards.

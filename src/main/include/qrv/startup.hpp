@@ -10,7 +10,9 @@
 //     "zarnetcontrollerdb.txt"     12. automatic boot ("QRV_AUTOBOOT") or the
 //  7. the game entry                   launcher's builder
 //                                  13. callback tables, then zarnet::start
-//                                      (returns at shutdown)
+//                                      (returns at shutdown; open file
+//                                      dialogs are cancelled as soon as
+//                                      quitting begins)
 //                                  14. file-dialog library closed
 //
 // Step 3 stores the program's name ("Brawlcrest 64 Varelle"), id
@@ -68,6 +70,10 @@ const std::vector<StartupStep>& startup_steps();
 struct StartupSeams {
     void (*init_file_dialogs)() = nullptr;
     void (*quit_file_dialogs)() = nullptr;
+    // Runs as soon as quitting begins (inside velmoor::quit, on the thread
+    // that asks), before any thread is joined: cancels open file dialogs, so
+    // a thread waiting in one can end. Must not block.
+    void (*cancel_file_dialogs)() = nullptr;
     // Copies the mods shipped in the assets' "mods" folder into the data
     // folder's "mods" folder.
     void (*copy_mods)(const std::filesystem::path& from, const std::filesystem::path& to) = nullptr;
@@ -95,6 +101,9 @@ struct ProgramOptions {
     zarnet::GameEntry game;
     // Registers the game's section table (game_code::register_game_sections).
     void (*register_sections)() = nullptr;
+    // Registers the sections the image's own data places, from the boot hook
+    // (game_code::register_scene_overlays; qrv::set_image_sections_registrar).
+    bool (*register_image_sections)(const uint8_t* rdram, size_t image_size) = nullptr;
     // Shows a message to the user. Null: an SDL message box.
     void (*message_box)(const char* text) = nullptr;
     // The runtime's start (tests replace it).

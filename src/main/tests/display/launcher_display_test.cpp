@@ -377,14 +377,19 @@ TEST_P(LauncherPick, ReturnOnLoadRomPicksTheImageAndASecondReturnStartsTheGame) 
     const std::string expected_box = one_line(chosen ? (c.message ? c.message : "") : zarnetui::file::no_file_dialog_message);
 
     PrivateSessionBus bus;
-    std::optional<FakePortal> portal;
-    if (chosen) {
-        ASSERT_FALSE(bus.address().empty());
-        portal.emplace(bus.address());
-        ASSERT_TRUE(portal->ok());
-        portal->choose({file_uri(*chosen)});
-    }
+    if (chosen) ASSERT_FALSE(bus.address().empty());
+    // The portal answers on a thread of its own, so it starts in the child:
+    // a fork must not copy a process whose other threads may hold locks.
     const auto result = zarnet_test::run_in_child([&] {
+        std::optional<FakePortal> portal;
+        if (chosen) {
+            portal.emplace(bus.address());
+            if (!portal->ok()) {
+                std::printf("portal failed\n");
+                return;
+            }
+            portal->choose({file_uri(*chosen)});
+        }
         setenv("DBUS_SESSION_BUS_ADDRESS", chosen ? bus.address().c_str() : "unix:path=/nonexistent/bus", 1);
         setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
         setenv("PATH", no_programs.path().c_str(), 1);
@@ -397,8 +402,10 @@ TEST_P(LauncherPick, ReturnOnLoadRomPicksTheImageAndASecondReturnStartsTheGame) 
             script.push_back(quit_when("message box", [] { return !g_boxes.empty(); }));
         }
         run_launcher_program(data.path(), std::move(script));
+        if (portal) std::printf("portal calls %zu\n", portal->calls().size());
     });
     ASSERT_TRUE(result.exited) << "signal " << result.signal << "\n" << result.err;
+    ASSERT_EQ(result.out.find("portal failed"), std::string::npos) << "the fake portal could not take its name";
     if (accepted) {
         EXPECT_EQ(report(result.out), "status 0 stuck none title Start Game entered 1 stored same\nmode []\n") << result.err;
     } else {
@@ -406,7 +413,7 @@ TEST_P(LauncherPick, ReturnOnLoadRomPicksTheImageAndASecondReturnStartsTheGame) 
                   "status 0 stuck none title Load ROM entered 0 stored none\nmode []\nbox: " + expected_box + "\n")
             << result.err;
     }
-    if (portal) EXPECT_EQ(portal->calls().size(), 1u);
+    if (chosen) EXPECT_NE(result.out.find("portal calls 1\n"), std::string::npos) << result.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, LauncherPick, ::testing::ValuesIn(pick_cases),
@@ -456,12 +463,21 @@ TEST_F(StoredLauncher, ControlsAndSettingsOpenTheModalOnTheirTabAndClosingItBrin
             key_when("Settings focused", focus_on(2), SDLK_RETURN),
             key_when("modal on System", [] { return modal_tab() == 0 && !launcher_shown(); }, SDLK_ESCAPE),
             key_when("launcher back again", [] { return modal_tab() == -1 && focused_entry() == 0; }, SDLK_UP),
+            on("window limits", focus_on(4),
+               [] {
+                   int w = 0, h = 0;
+                   SDL_GetWindowMinimumSize(qrv::window, &w, &h);
+                   std::printf("window minimum %dx%d\n", w, h);
+               }),
             key_when("Exit focused", focus_on(4), SDLK_RETURN),
         });
     });
+    // The window cannot be made smaller than the size the pages are checked at.
+    EXPECT_NE(result.out.find("window minimum 640x480\n"), std::string::npos) << result.out;
     ASSERT_TRUE(result.exited) << "signal " << result.signal << "\n" << result.err;
-    // Exit quits the program; the game never ran.
+    // Exit quits the program; the game never ran, and nothing says it did.
     EXPECT_EQ(report(result.out), "status 0 stuck none title Start Game entered 0 stored same\nmode []\n") << result.err;
+    EXPECT_EQ(result.err.find("game started"), std::string::npos) << result.err;
 }
 
 TEST_F(StoredLauncher, AGameStartedElsewhereHidesTheShownLauncherWithOneLine) {

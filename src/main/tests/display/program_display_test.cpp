@@ -7,10 +7,14 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "../startup_fixture.hpp"
 #include "child_process.hpp"
+#include "filedialog_testing/fake_portal.hpp"
+#include "filedialog_testing/session_bus.hpp"
+#include "lumir/lumir_file_dialog.h"
 #include "orvane/vulkan/vulkan_interface.h"
 #include "qrv/blank_screen.hpp"
 #include "qrv/gfx.hpp"
@@ -139,14 +143,48 @@ void close_window() {
     SDL_PushEvent(&event);
 }
 
+// A developer file dialog waiting on the graphics thread when quitting
+// begins, as Textures > "Load pack" waits in the game editor: the context
+// opens it in a screen update once the user asks, the fake portal holds it
+// open, and the program quits as soon as the portal has it.
+filedialog_testing::FakePortal* g_portal = nullptr;
+std::atomic<bool> g_dialog_wanted{false};
+std::atomic<int> g_dialog_ended{0};
+std::atomic<bool> g_dialog_chose{false};
+
+class DialogContext : public CountingContext {
+public:
+    using CountingContext::CountingContext;
+    void update_screen() override {
+        CountingContext::update_screen();
+        if (g_dialog_wanted.exchange(false)) {
+            const fs::path chosen = Lumir::FileDialog::getDirectoryPath();
+            g_dialog_chose.store(!chosen.empty());
+            g_dialog_ended.fetch_add(1);
+        }
+    }
+};
+
+std::unique_ptr<velmoor::renderer::RendererContext> dialog_factory(uint8_t*, velmoor::renderer::WindowHandle window,
+                                                                   velmoor::renderer::PresentationMode, bool) {
+    return std::make_unique<DialogContext>(window);
+}
+
+void open_developer_dialog() { g_dialog_wanted.store(true); }
+
+bool dialog_waits() { return g_portal != nullptr && !g_portal->calls().empty(); }
+
 // Boots the test game and reports on standard output how it ended.
 // `quit_after` null leaves QRV_QUIT_AFTER unset; `action` runs after ten
 // presented frames; the program quits once `done` holds.
+// `around`, when given, runs in the child and calls the program's run it is
+// handed (for what must live in the child meanwhile).
 zarnet_test::ChildResult run_test_game(const char* quit_after, void (*action)(), bool (*done)(),
-                                       Factory factory = counting_factory) {
+                                       Factory factory = counting_factory,
+                                       const std::function<void(const std::function<void()>&)>& around = {}) {
     qrv_test::DataFolder data;
     fs::path image = data.write_test_image("test.z64");
-    return zarnet_test::run_in_child([&] {
+    const std::function<void()> run = [&] {
         setenv("APP_FOLDER_PATH", data.path().c_str(), 1);
         setenv("QRV_AUTOBOOT", image.c_str(), 1);
         if (quit_after != nullptr) {
@@ -159,6 +197,10 @@ zarnet_test::ChildResult run_test_game(const char* quit_after, void (*action)(),
         qrv::ProgramOptions options;
         options.game = qrv_test::test_game_entry();
         options.seams.create_render_context = factory;
+        // The file-dialog seams as the program fills them.
+        options.seams.init_file_dialogs = zarnetui::file::init_file_dialogs;
+        options.seams.quit_file_dialogs = zarnetui::file::quit_file_dialogs;
+        options.seams.cancel_file_dialogs = zarnetui::file::cancel_file_dialogs;
         options.start_runtime = start_with_user;
         options.message_box = [](const char* text) { std::fprintf(stderr, "message box: %s\n", text); };
         g_main_thread = std::this_thread::get_id();
@@ -167,9 +209,24 @@ zarnet_test::ChildResult run_test_game(const char* quit_after, void (*action)(),
                     qrv_test::entered.load(), g_presented.load() >= 10 ? 1 : 0, g_resized_width.load(),
                     thread_count(), qrv::window != nullptr,
                     g_queue_peak.load() <= velmoor::renderer::GraphicsThread::QueueCapacity);
+        if (action == open_developer_dialog) {
+            // The dialog's request is closed without waiting for an answer:
+            // wait until the portal has seen it.
+            if (g_dialog_ended.load() > 0) g_portal->wait_for_close_requests(1);
+            std::printf("developer dialog ended %d, chose %d; portal calls %zu, requests closed %d\n",
+                        g_dialog_ended.load(), g_dialog_chose.load(), g_portal->calls().size(),
+                        g_portal->close_requests());
+        }
         if (action == post_work_from_another_thread) {
             std::printf("posted work ran %d times, on the main thread %d\n", g_posted_runs.load(),
                         g_posted_on_main.load());
+        }
+    };
+    return zarnet_test::run_in_child([&] {
+        if (around) {
+            around(run);
+        } else {
+            run();
         }
     });
 }
@@ -217,6 +274,37 @@ TEST(Program, ClosingTheWindowWhileTheGameRunsQuitsInOrder) {
     ASSERT_TRUE(result.exited) << "signal " << result.signal << "\n" << result.err;
     EXPECT_EQ(result.out, "status 0 entered 1 presented 1 resized 0 threads 1 window 0 queue bounded 1\n")
         << result.err;
+}
+
+// Quitting while a developer file dialog waits on the graphics thread: the
+// dialog is cancelled as soon as quitting begins, so the thread it blocks
+// ends and the program with it; its caller sees nothing chosen. Before, the
+// dialogs were told to close only after that thread was joined, and the
+// program waited for the user.
+TEST(Program, QuittingWhileADeveloperFileDialogWaitsCancelsItAndEnds) {
+    filedialog_testing::PrivateSessionBus bus;
+    ASSERT_FALSE(bus.address().empty());
+    auto result = run_test_game(nullptr, open_developer_dialog, dialog_waits, dialog_factory,
+                                [&](const std::function<void()>& run) {
+                                    setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);
+                                    filedialog_testing::FakePortal portal(bus.address());
+                                    if (!portal.ok()) {
+                                        std::printf("no fake portal\n");
+                                        return;
+                                    }
+                                    portal.set_answer(filedialog_testing::FakePortal::Answer::Hold);
+                                    g_portal = &portal;
+                                    run();
+                                    g_portal = nullptr;
+                                });
+    ASSERT_TRUE(result.exited) << "signal " << result.signal << "\n" << result.err;
+    // Two threads are left: the main one and the fake portal's.
+    EXPECT_NE(result.out.find("status 0 entered 1 presented 1 resized 0 threads 2 window 0 queue bounded 1\n"),
+              std::string::npos)
+        << result.out << result.err;
+    EXPECT_NE(result.out.find("developer dialog ended 1, chose 0; portal calls 1, requests closed 1\n"),
+              std::string::npos)
+        << result.out << result.err;
 }
 
 TEST(Program, WorkPostedToTheMainThreadRunsThereOnce) {

@@ -1,0 +1,71 @@
+#include "lumir_safe_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <random>
+
+namespace fs = std::filesystem;
+
+namespace Lumir::SafeFile {
+
+fs::path writtenFile(const fs::path &path, std::error_code &ec) {
+    ec.clear();
+    fs::path current = path;
+    // The kernel's own limit on links followed in one lookup.
+    for (int hops = 0; hops < 40; hops++) {
+        const fs::file_status status = fs::symlink_status(current, ec);
+        if (ec && status.type() != fs::file_type::not_found) return {};
+        ec.clear();
+        if (status.type() != fs::file_type::symlink) return current;
+        const fs::path target = fs::read_symlink(current, ec);
+        if (ec) return {};
+        current = target.is_absolute() ? target : current.parent_path() / target;
+    }
+    ec = std::make_error_code(std::errc::too_many_symbolic_link_levels);
+    return {};
+}
+
+int createTemporary(const fs::path &real, const char *suffix, mode_t mode, fs::path &temp, std::error_code &ec) {
+    static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    thread_local std::mt19937_64 random{std::random_device{}()};
+    std::uniform_int_distribution<size_t> pick(0, sizeof(letters) - 2);
+    for (int attempt = 0; attempt < 100; attempt++) {
+        std::string name = real.filename().string() + suffix + "-";
+        for (int i = 0; i < 6; i++) name += letters[pick(random)];
+        temp = real.parent_path() / name;
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd >= 0) {
+            ec.clear();
+            return fd;
+        }
+        if (errno != EEXIST) break;
+    }
+    ec = std::error_code(errno, std::generic_category());
+    return -1;
+}
+
+bool writeAll(int fd, const std::string &bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            return false;
+        }
+        done += size_t(n);
+    }
+    return true;
+}
+
+void syncFolderOf(const fs::path &path) {
+    const fs::path dir = path.parent_path();
+    const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+} // namespace Lumir::SafeFile

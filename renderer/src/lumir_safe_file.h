@@ -1,0 +1,34 @@
+// The renderer's safe writes (preset libraries, the light-preset file, the
+// texture-pack database): a new file is written beside the one it replaces
+// and renamed over it. The temporary file is always created anew and
+// exclusively, never through a link; when the target is a symbolic link the
+// file at its end is replaced and the link stays.
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+namespace Lumir::SafeFile {
+
+// The file a write to `path` reaches: `path` itself, or the file at the end
+// of its links (which need not exist). `ec` is set for a loop of links or a
+// link that cannot be read.
+std::filesystem::path writtenFile(const std::filesystem::path &path, std::error_code &ec);
+
+// Creates "<real's name><suffix>-" plus six random characters in `real`'s
+// folder, exclusively and without following links, and opens it for
+// writing; the descriptor, or -1 with `ec` set. `temp` receives its path.
+int createTemporary(const std::filesystem::path &real, const char *suffix, mode_t mode,
+                    std::filesystem::path &temp, std::error_code &ec);
+
+// Writes all of `bytes`; false on a write error (errno set).
+bool writeAll(int fd, const std::string &bytes);
+
+// Makes a rename in `path`'s folder durable; failures are not reported (the
+// file itself is correct either way).
+void syncFolderOf(const std::filesystem::path &path);
+
+} // namespace Lumir::SafeFile
