@@ -17,6 +17,18 @@ macro(zarnet_own_process exe)
   list(APPEND ZARNET_OWN_PROCESS_${exe} ${ARGN})
 endmacro()
 
+# Executables whose cases take seconds of CPU each gain nothing from sharing a
+# process and hold up the run when grouped: smaller groups spread them over
+# the cores.
+#
+#   zarnet_test_group_size(<test executable> <cases per group>)
+macro(zarnet_test_group_size exe size)
+  set(ZARNET_TEST_GROUP_SIZE_${exe} ${size})
+endmacro()
+
+# Software rasteriser modules run on the CPU: up to tens of seconds a case.
+zarnet_test_group_size(vantrel_tests 1)
+
 zarnet_own_process(filedialog_tests
   # ZarnetFrontend/filedialog/tests/file_dialog_test.cpp
   Dialogs.RequestsReachThePortalWithTheirKindTitleAndFilters  # fixture env

@@ -44,6 +44,9 @@ function(zarnet_add_test_suite)
     # Smaller groups let the serialised display tests interleave with the rest.
     set(per_group 20)
   endif()
+  if(DEFINED ZARNET_TEST_GROUP_SIZE_${ARG_NAME})
+    set(per_group ${ZARNET_TEST_GROUP_SIZE_${ARG_NAME}})
+  endif()
   # Cases run grouped, many to a process; those listed in
   # ZarnetOwnProcessTests.cmake keep a process each (see docs/decisions.md).
   # The list is read at test time, so the build never runs a test program.
