@@ -11,6 +11,7 @@
 #
 # Expects: EXE, SUITE, TESTS_PER_GROUP, OWN_PROCESS (';'-separated gtest
 # patterns), LIST_FILE, LABELS, TIMEOUT, GROUP_TIMEOUT, LOCK (resource lock or
+# empty), WRAPPER (command run with the test's command as arguments, or
 # empty), WORKING_DIRECTORY.
 
 if(NOT EXISTS "${EXE}")
@@ -76,7 +77,7 @@ foreach(name IN LISTS names)
   if(own)
     # Its suite is never written as "Suite.*".
     set(whole_${key} FALSE)
-    add_test("${name}" "${EXE}" "--gtest_filter=${name}")
+    add_test("${name}" ${WRAPPER} "${EXE}" "--gtest_filter=${name}")
     set_tests_properties("${name}" PROPERTIES
       LABELS "${LABELS}" TIMEOUT ${TIMEOUT} WORKING_DIRECTORY "${WORKING_DIRECTORY}")
     if(LOCK)
@@ -120,7 +121,7 @@ macro(zarnet_emit_group)
   endforeach()
   string(REPLACE ";" ":" joined "${filter}")
   set(test_name "${SUITE}/${group}")
-  add_test("${test_name}" "${EXE}" "--gtest_filter=${joined}")
+  add_test("${test_name}" ${WRAPPER} "${EXE}" "--gtest_filter=${joined}")
   set_tests_properties("${test_name}" PROPERTIES
     LABELS "${LABELS}" TIMEOUT ${GROUP_TIMEOUT} WORKING_DIRECTORY "${WORKING_DIRECTORY}")
   if(LOCK)

@@ -5,8 +5,8 @@
 # Builds one GoogleTest executable (a subsystem groups its tests into a few of
 # these) and registers its cases with CTest in groups of many cases per
 # process (see ZarnetTestGroups.cmake). DISPLAY marks suites that open windows
-# or use the GPU: scripts/test.sh provides an Xvfb display for them; they carry
-# the CTest label "display" and run one at a time.
+# or use the GPU: each of their processes runs on an Xvfb screen of its own
+# (scripts/own_display.sh); they carry the CTest label "display".
 set(ZARNET_FRESH_DIRECTORY_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/FreshDirectory.cmake)
 set(ZARNET_TEST_GROUPS_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/ZarnetTestGroups.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/ZarnetOwnProcessTests.cmake)
@@ -32,17 +32,20 @@ function(zarnet_add_test_suite)
   set(lock "")
   set(timeout 300)
   set(per_group 100)
+  set(wrapper "")
   if(ARG_DISPLAY)
     set(labels display)
-    # One window test at a time: concurrent window tests on one Xvfb
-    # display made SDL fall back to a window-less driver now and then.
-    set(lock x_display)
+    # Each process gets an Xvfb screen of its own: on one shared screen a
+    # window may cover another test's window while that test reads its
+    # pixels back, and concurrent window tests made SDL fall back to a
+    # window-less driver now and then.
+    set(wrapper bash ${CMAKE_SOURCE_DIR}/scripts/own_display.sh)
     # Software Vulkan compiles every pipeline on the CPU: on a loaded machine a
     # GPU test can take several times its usual minute. The limit only guards
     # against hangs.
     set(timeout 900)
-    # Smaller groups let the serialised display tests interleave with the rest.
-    set(per_group 20)
+    # GPU cases take seconds each: smaller groups spread them over the cores.
+    set(per_group 10)
   endif()
   if(DEFINED ZARNET_TEST_GROUP_SIZE_${ARG_NAME})
     set(per_group ${ZARNET_TEST_GROUP_SIZE_${ARG_NAME}})
@@ -61,6 +64,7 @@ set(LABELS ${labels})
 set(TIMEOUT ${timeout})
 set(GROUP_TIMEOUT 900)
 set(LOCK \"${lock}\")
+set(WRAPPER ${wrapper})
 set(WORKING_DIRECTORY \"${CMAKE_CURRENT_BINARY_DIR}\")
 include(\"${ZARNET_TEST_GROUPS_SCRIPT}\")
 ")
