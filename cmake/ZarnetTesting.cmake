@@ -23,11 +23,13 @@ function(zarnet_add_test_suite)
   cmake_parse_arguments(ARG "DISPLAY" "NAME" "SOURCES;LIBS" ${ARGN})
   add_executable(${ARG_NAME} ${ARG_SOURCES})
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
-  # Parsing the test framework's headers is a third of a small test file's
-  # compile time. No time stamp in the header, so ccache can reuse its users.
-  target_precompile_headers(${ARG_NAME} PRIVATE
-    <gtest/gtest.h> <gmock/gmock.h> <cstdint> <functional> <map> <memory> <string> <vector>)
-  target_compile_options(${ARG_NAME} PRIVATE -Xclang -fno-pch-timestamp)
+  if(ZARNET_PRECOMPILED_HEADERS)
+    # Parsing the test framework's headers is a third of a small test file's
+    # compile time. No time stamp in the header, so ccache can reuse its users.
+    target_precompile_headers(${ARG_NAME} PRIVATE
+      <gtest/gtest.h> <gmock/gmock.h> <cstdint> <functional> <map> <memory> <string> <vector>)
+    target_compile_options(${ARG_NAME} PRIVATE -Xclang -fno-pch-timestamp)
+  endif()
   set(labels unit)
   set(lock "")
   set(timeout 300)

@@ -37,7 +37,11 @@ if [ -f "$log" ]; then
   echo
   echo "The $count slowest tests of the last ctest run (seconds):"
   awk '/^[0-9]+\/[0-9]+ Testing: /{ name = $3 } /^Test time =/{ print $4, name }' "$log" | sort -rn | head -n "$count"
-  awk '/^Test time =/{ s += $4; n++ } END { printf "%d tests, %.0f s of test time\n", n, s }' "$log"
+  awk '/^Test time =/{ s += $4; n++ } END { printf "%d CTest tests, %.0f s of test time\n", n, s }' "$log"
+  echo
+  echo "The $count slowest test cases inside them (seconds, from GoogleTest's own timing):"
+  awk '/^\[ +(OK|FAILED) +\] [^ ]+ \([0-9]+ ms\)$/ { ms = substr($(NF-1), 2); printf "%.2f %s\n", ms / 1000.0, $(NF-2) }' "$log" |
+    sort -rn | head -n "$count"
 else
   echo "No $log: run ctest first."
 fi
