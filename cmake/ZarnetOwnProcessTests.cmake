@@ -11,7 +11,9 @@
 #            value, and a thread left by an earlier case may read it meanwhile;
 #   fork     forks (fork, run_in_child): run_in_child refuses a process with
 #            more than one thread, so a thread pool left by an earlier case
-#            would fail it.
+#            would fail it;
+#   once     expects a message the code says once per process, which an
+#            earlier case may already have said.
 # Run a new case of that kind in its own process by adding it here.
 macro(zarnet_own_process exe)
   list(APPEND ZARNET_OWN_PROCESS_${exe} ${ARGN})
@@ -39,6 +41,8 @@ zarnet_own_process(filedialog_tests
 zarnet_own_process(game_code_tests
   # game_code/tests/arithmetic_test.cpp
   Arithmetic.DivisionByZeroReachesTheBreak  # fork
+  # game_code/tests/planner_handlers_press_test.cpp
+  PressHandlers.WeightedButtonList  # once
 )
 zarnet_own_process(libzarnet_tests
   # Corvessa/libzarnet/tests/mod_code_loading_test.cpp
