@@ -174,6 +174,11 @@ zarnet_own_process(qrv_port_tests
   # src/main/tests/startup_test.cpp
   Startup.OutputIsLineBufferedEvenIntoAPipe  # env, fork
   Startup.WithoutADisplayTheProgramSaysSoAndEndsWithStatus1  # env, fork
+  # src/main/tests/startup_test.cpp (through run_startup)
+  Startup.RunsItsStepsAndSeamsInTheirFixedOrder  # fork
+  Startup.CommandLineTurnsOnTextureDumpingAndIgnoresUnknownArguments  # fork
+  Startup.AutobootStartsTheGameInsteadOfRegisteringTheLauncher  # fork
+  Startup.AutobootWithoutAUsableImageSaysExactlyWhatIsWrong  # fork
 )
 zarnet_own_process(velmoor_tests
   # Corvessa/velmoor/tests/child_process_test.cpp
