@@ -3,15 +3,17 @@
 #   zarnet_add_test_suite(NAME <exe> SOURCES <files...> LIBS <targets...> [DISPLAY])
 #
 # Builds one GoogleTest executable (a subsystem groups its tests into a few of
-# these) and registers each test case with CTest. DISPLAY marks suites that open
-# windows or use the GPU: scripts/test.sh provides an Xvfb display for them;
-# they carry the CTest label "display" and run one at a time.
+# these) and registers its cases with CTest in groups of many cases per
+# process (see ZarnetTestGroups.cmake). DISPLAY marks suites that open windows
+# or use the GPU: each of their processes runs on an Xvfb screen of its own
+# (scripts/own_display.sh); they carry the CTest label "display".
 set(ZARNET_FRESH_DIRECTORY_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/FreshDirectory.cmake)
+set(ZARNET_TEST_GROUPS_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/ZarnetTestGroups.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/ZarnetOwnProcessTests.cmake)
 
 if(ZARNET_BUILD_TESTS)
   enable_testing()
   find_package(GTest REQUIRED)
-  include(GoogleTest)
 endif()
 
 function(zarnet_add_test_suite)
@@ -21,24 +23,54 @@ function(zarnet_add_test_suite)
   cmake_parse_arguments(ARG "DISPLAY" "NAME" "SOURCES;LIBS" ${ARGN})
   add_executable(${ARG_NAME} ${ARG_SOURCES})
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  if(ZARNET_PRECOMPILED_HEADERS)
+    # Parsing the test framework's headers is a third of a small test file's
+    # compile time. No time stamp in the header, so ccache can reuse its users.
+    target_precompile_headers(${ARG_NAME} PRIVATE
+      <gtest/gtest.h> <gmock/gmock.h> <cstdint> <functional> <map> <memory> <string> <vector>)
+    target_compile_options(${ARG_NAME} PRIVATE -Xclang -fno-pch-timestamp)
+  endif()
   set(labels unit)
   set(lock "")
   set(timeout 300)
+  set(per_group 100)
+  set(wrapper "")
   if(ARG_DISPLAY)
     set(labels display)
-    # One window test at a time: concurrent window tests on one Xvfb
-    # display made SDL fall back to a window-less driver now and then.
-    set(lock RESOURCE_LOCK x_display)
+    # Each process gets an Xvfb screen of its own: on one shared screen a
+    # window may cover another test's window while that test reads its
+    # pixels back, and concurrent window tests made SDL fall back to a
+    # window-less driver now and then.
+    set(wrapper bash ${CMAKE_SOURCE_DIR}/scripts/own_display.sh)
     # Software Vulkan compiles every pipeline on the CPU: on a loaded machine a
     # GPU test can take several times its usual minute. The limit only guards
     # against hangs.
     set(timeout 900)
+    # GPU cases take seconds each: smaller groups spread them over the cores.
+    set(per_group 10)
   endif()
-  # Discovery at test time keeps the build from running every test binary.
-  gtest_discover_tests(${ARG_NAME}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${labels}" TIMEOUT ${timeout} ${lock})
+  if(DEFINED ZARNET_TEST_GROUP_SIZE_${ARG_NAME})
+    set(per_group ${ZARNET_TEST_GROUP_SIZE_${ARG_NAME}})
+  endif()
+  # Cases run grouped, many to a process; those listed in
+  # ZarnetOwnProcessTests.cmake keep a process each (see docs/decisions.md).
+  # The list is read at test time, so the build never runs a test program.
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${ARG_NAME}_groups.cmake)
+  file(GENERATE OUTPUT ${include_file} CONTENT
+"set(EXE \"$<TARGET_FILE:${ARG_NAME}>\")
+set(SUITE ${ARG_NAME})
+set(TESTS_PER_GROUP ${per_group})
+set(OWN_PROCESS \"${ZARNET_OWN_PROCESS_${ARG_NAME}}\")
+set(LIST_FILE \"${CMAKE_CURRENT_BINARY_DIR}/${ARG_NAME}_test_list.txt\")
+set(LABELS ${labels})
+set(TIMEOUT ${timeout})
+set(GROUP_TIMEOUT 900)
+set(LOCK \"${lock}\")
+set(WRAPPER ${wrapper})
+set(WORKING_DIRECTORY \"${CMAKE_CURRENT_BINARY_DIR}\")
+include(\"${ZARNET_TEST_GROUPS_SCRIPT}\")
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
 
 # libFuzzer targets for readers of outside input:

@@ -6,9 +6,13 @@ xvfb_pid=""
 stop_test_display() { if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi; }
 
 if [ -z "${DISPLAY:-}" ]; then
+  # -noreset: by default the server resets when its last client leaves, and a
+  # window test connecting during that reset gets no display (SDL then falls
+  # back to a window-less driver). Tests that open and close windows one
+  # after another in one process meet that window every time.
   for n in $(seq 90 140); do
     if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
-      Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+      Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp -noreset >/dev/null 2>&1 &
       xvfb_pid=$!
       export DISPLAY=":$n"
       for _ in $(seq 1 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done

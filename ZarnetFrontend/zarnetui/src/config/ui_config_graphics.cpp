@@ -312,7 +312,8 @@ zarnet::config::Config* create_graphics_tab(const std::string& name) {
         "<zarnet-color primary>Alt + Enter</zarnet-color> to toggle this option.",
         window_mode_options, is_steam_deck() ? 1 : 0);
 
-    static const EnumTable framerate_options = r != 0 ? smooth_rate_options(r) : refresh_rate_options;
+    // Built at each creation: the tab may be made again after the rate changed.
+    const EnumTable framerate_options = r != 0 ? smooth_rate_options(r) : refresh_rate_options;
     config.add_enum_option(o::rr_option, r != 0 ? "Framerate (Experimental)" : "Framerate",
                            r != 0 ? framerate_description(r) : get_framerate_text(60), framerate_options,
                            s.refresh_rate);
