@@ -39,9 +39,9 @@ zarnet_own_process(filedialog_tests
   Dialogs.CancelAllEndsAnOpenDialogProgram  # fixture env
 )
 zarnet_own_process(game_code_tests
-  # game_code/tests/arithmetic_test.cpp
+  # game_code/tests/console/arithmetic_test.cpp
   Arithmetic.DivisionByZeroReachesTheBreak  # fork
-  # game_code/tests/planner_handlers_press_test.cpp
+  # game_code/tests/planner/planner_handlers_press_test.cpp
   PressHandlers.WeightedButtonList  # once
 )
 zarnet_own_process(libzarnet_tests
