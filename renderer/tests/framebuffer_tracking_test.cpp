@@ -705,9 +705,9 @@ TEST(PairFramebuffers, ClosedPairsRecordTheirWrites) {
                          rdp::colorImage(0, 3, 64, ColorB) + rdp::otherMode(Fill, 0) + rdp::fillRect(0, 0, 36, 0));
     // The end of the frame starts the next frame's dither counts afresh.
     ASSERT_NE(manager.find(ColorA), nullptr);
-    const uint32_t ditherCount = manager.find(ColorA)->ditherPatterns[0];
+    const uint32_t ditherCount = manager.find(ColorA)->ditherPatterns[3];
     state.fullSync();
-    EXPECT_EQ(manager.find(ColorA)->ditherPatterns[0], 0u);
+    EXPECT_EQ(manager.find(ColorA)->ditherPatterns[3], 0u);
     const Lumir::Workload &w = r.workload();
     ASSERT_EQ(w.fbPairCount, 3u);
     EXPECT_EQ(w.fbPairs[0].flags & 1, 1) << "the fill only prepared the next pair's depth image";
@@ -724,7 +724,7 @@ TEST(PairFramebuffers, ClosedPairsRecordTheirWrites) {
     EXPECT_EQ(a->RAMBytes, 640u * 60);
     EXPECT_EQ(a->lastWriteFmt, 0);
     EXPECT_EQ(a->lastWriteTimestamp, 2u) << "colour and depth share the pair's timestamp";
-    EXPECT_EQ(ditherCount, 1u) << "the pair's dither counts";
+    EXPECT_EQ(ditherCount, 1u) << "the pair's dither counts: a fill draws undithered";
     EXPECT_TRUE(w.fbPairs[1].colorImage.changed) << "a new framebuffer";
     EXPECT_TRUE(w.fbPairs[1].needsSync);
 
