@@ -426,6 +426,7 @@ void FrameDrawer::drawWorkload(WorkloadQueue &queue, const WorkloadRenderer::Dra
     RenderTargetManager &targets = *ext.targetManager;
     FramebufferManager &fbManager = *ext.framebufferManager;
     const uint32_t samples = targets.multisampling.sampleCount;
+    renderer->setDeveloperMode(config.developerMode);
 
     w.resetRSPOutputBuffers();
     rspProcessor->process(

@@ -518,6 +518,7 @@ void State::fullSync() {
     uploadFrameData(w);
     RenderWorker *worker = external.framebufferGraphicsWorker;
     if (drawToRAM) {
+        external.framebufferRenderer->setDeveloperMode(developerMode);
         external.rspProcessor->process({worker, &w.drawData, &w.drawBuffers, &w.outputBuffers, 0.0f, 1.0f});
     }
     uint32_t loadCursor = uint32_t(w.drawRanges[Workload::LoadOperations].first);

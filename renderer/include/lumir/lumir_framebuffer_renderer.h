@@ -229,6 +229,7 @@ public:
     // In developer mode, frames with more live textures than the device's
     // arrays hold say so.
     void setDeveloperMode(bool value) { developerMode = value; }
+    bool isDeveloperMode() const { return developerMode; }
     // Off: every call is a draw of its own (the same pixels, more draws).
     void setMergeDraws(bool value) { mergeDraws = value; }
 
