@@ -570,6 +570,12 @@ void State::fullSync() {
     screenUpdateTimer.log();
     screenUpdateTimer.reset();
     lastWorkloadCursor = external.workloadAccess != nullptr ? external.workloadAccess->writeCursor() : 0;
+    // The overlay inspects the frame before the render thread owns it.
+    if (developerMode) {
+        inspecting = &w;
+        inspect();
+        inspecting = nullptr;
+    }
 
     if (external.presetLightsLibrary != nullptr) {
         forEachFrameLight(*external.presetLightsLibrary,
@@ -582,8 +588,6 @@ void State::fullSync() {
     const VI *early = earlyPresentVI(w);
     advanceWorkload(w, false);
     if (external.workloadAccess != nullptr) external.workloadAccess->advanceToNextWorkload();
-    // The overlay inspects the workload just closed.
-    if (developerMode) inspect();
     displayListTimer.reset();
     displayListTimer.start();
     if (early != nullptr) updateScreen(*early, true);

@@ -175,6 +175,8 @@ struct State {
     float extraParamOverride = 1.0f;
     std::vector<uint64_t> evictedHashes;
     uint32_t lastWorkloadCursor = 0;
+    // The workload the end of the frame inspects before handing it over.
+    Workload *inspecting = nullptr;
     // Depth target of pairs drawn into RDRAM without a depth image.
     std::unique_ptr<RenderTarget> dummyDepthTarget;
     // Screen update: the previous tick's VI (zero before the first tick),
@@ -327,7 +329,8 @@ struct State {
     // handed to the render threads (and the multisampling rebuilt when its
     // sample count changed).
     void inspect();
-    // The workload the debugger inspects: the one the last full sync closed.
+    // The workload the debugger inspects: the one the end of the frame is
+    // closing while it inspects, else the one the last full sync closed.
     Workload &inspectedWorkload();
     void dpInterrupt() { raiseInterrupt(InterruptDP); }
     void spInterrupt() { raiseInterrupt(InterruptSP); }
