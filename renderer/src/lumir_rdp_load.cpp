@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "lumir/lumir_guest_memory.h"
 #include "lumir/lumir_rdp.h"
 #include "lumir/lumir_state.h"
 
@@ -69,13 +70,6 @@ bool tileCornersOrdered(uint16_t uls, uint16_t ult, uint16_t lrs, uint16_t lrt) 
 }
 
 uint32_t endOf(const LoadExtent &e) { return uint32_t(std::min<uint64_t>(uint64_t(e.src) + e.bytes, UINT32_MAX)); }
-
-// Console bytes of guest memory; bytes past its end read as zero.
-struct GuestBytes {
-    const uint8_t *rdram;
-    uint64_t size;
-    uint8_t operator()(uint64_t address) const { return address < size ? rdram[address ^ 3] : 0; }
-};
 
 enum ReplayVariant { ReplayTile, ReplayTileRGBA32, ReplayBlock, ReplayBlockRGBA32, ReplayTLUT, ReplayTLUTRGBA32 };
 
@@ -282,7 +276,7 @@ void RDP::replayLoadOperation(const LoadOperation &operation) {
                                                : (t.lrs >> 2) < (t.uls >> 2) || (t.lrt >> 2) < (t.ult >> 2)) {
         return;
     }
-    const GuestBytes guest{state->rdram, state->rdramSize};
+    const GuestBytes guest{state->rdram, state->rdramSize}; // past its end: zero
     const bool rgba32 = isRGBA32(t);
     const bool block = operation.type == LoadOperation::Block;
     const bool tlut = operation.type == LoadOperation::TLUT;
@@ -299,7 +293,7 @@ void RDP::replayLoadOperation(const LoadOperation &operation) {
         const int variant = (block ? ReplayBlock : tlut ? ReplayTLUT : ReplayTile) + (rgba32 ? 1 : 0);
         if ((traceReplays[variant]++ % 500) == 0) {
             uint32_t sum = 0;
-            for (uint32_t i = 0; i < 256; i++) sum += guest(src + i);
+            for (uint32_t i = 0; i < 256; i++) sum += guest.byteAt(src + i);
             fprintf(stderr, "[qrv][tmemload#%d] src=0x%X words=%u rows=%u first256sum=0x%X\n", traceReplays[variant],
                     e.src, e.units, rows, sum);
         }
@@ -309,7 +303,7 @@ void RDP::replayLoadOperation(const LoadOperation &operation) {
     const auto writeUnit = [&](uint32_t d, uint64_t from) {
         const uint32_t x = parity ? 4 : 0;
         if (tlut) {
-            const uint8_t e0 = guest(from), e1 = guest(from + 1);
+            const uint8_t e0 = guest.byteAt(from), e1 = guest.byteAt(from + 1);
             for (uint32_t k = 0; k < step; k += 2) {
                 tmem[(d + k) ^ x] = e0;
                 tmem[(d + k + 1) ^ x] = e1;
@@ -320,16 +314,16 @@ void RDP::replayLoadOperation(const LoadOperation &operation) {
             }
         } else if (rgba32) {
             // R0 G0 B0 A0 R1 G1 B1 A1: red and green low, blue and alpha high.
-            tmem[d ^ x] = guest(from);
-            tmem[(d + 1) ^ x] = guest(from + 1);
-            tmem[(d + 2) ^ x] = guest(from + 4);
-            tmem[(d + 3) ^ x] = guest(from + 5);
-            tmem[(d | 0x800) ^ x] = guest(from + 2);
-            tmem[((d + 1) | 0x800) ^ x] = guest(from + 3);
-            tmem[((d + 2) | 0x800) ^ x] = guest(from + 6);
-            tmem[((d + 3) | 0x800) ^ x] = guest(from + 7);
+            tmem[d ^ x] = guest.byteAt(from);
+            tmem[(d + 1) ^ x] = guest.byteAt(from + 1);
+            tmem[(d + 2) ^ x] = guest.byteAt(from + 4);
+            tmem[(d + 3) ^ x] = guest.byteAt(from + 5);
+            tmem[(d | 0x800) ^ x] = guest.byteAt(from + 2);
+            tmem[((d + 1) | 0x800) ^ x] = guest.byteAt(from + 3);
+            tmem[((d + 2) | 0x800) ^ x] = guest.byteAt(from + 6);
+            tmem[((d + 3) | 0x800) ^ x] = guest.byteAt(from + 7);
         } else {
-            for (uint32_t k = 0; k < 8; k++) tmem[(d + k) ^ x] = guest(from + k);
+            for (uint32_t k = 0; k < 8; k++) tmem[(d + k) ^ x] = guest.byteAt(from + k);
         }
     };
     const uint32_t sourceUnit = tlut ? 2 : 8;
