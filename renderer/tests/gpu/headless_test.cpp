@@ -556,7 +556,8 @@ TEST(HeadlessTool, WritesTheFramebufferAsRawBytesAndPng) {
     writeBytes(dir + "headless_list.bin", {0xE9, 0, 0, 0, 0, 0, 0, 0}); // full sync
     std::string err;
     ASSERT_EQ(runTool("--rdram " + dir + "headless_image.bin --rdp " + dir + "headless_list.bin --at 0x100"
-                      " --framebuffer 0x1000 2 2 16 --raw " + dir + "headless_out.bin --png " + dir + "headless_out.png",
+                      " --framebuffer 0x1000 2 2 16 --no-draw --raw " + dir + "headless_out.bin --png " + dir +
+                          "headless_out.png",
                       err),
               0)
         << err;
