@@ -112,6 +112,9 @@ void RDP::appendLoadOperation(uint32_t type, uint8_t tile, uint16_t uls, uint16_
 
 void RDP::loadTile(uint8_t tile, uint16_t uls, uint16_t ult, uint16_t lrs, uint16_t lrt) {
     storeLoadSizes(tile, uls, ult, lrs, lrt);
+    if (!state->roomForLoad()) {
+        return;
+    }
     if (!tileCornersOrdered(uls, ult, lrs, lrt)) {
         return;
     }
@@ -129,6 +132,9 @@ void RDP::loadTile(uint8_t tile, uint16_t uls, uint16_t ult, uint16_t lrs, uint1
 
 void RDP::loadBlock(uint8_t tile, uint16_t uls, uint16_t ult, uint16_t lrs, uint16_t dxt) {
     storeLoadSizes(tile, uls, ult, lrs, dxt);
+    if (!state->roomForLoad()) {
+        return;
+    }
     if (lrs < uls || lrs >= 2048) {
         return;
     }
@@ -146,6 +152,9 @@ void RDP::loadBlock(uint8_t tile, uint16_t uls, uint16_t ult, uint16_t lrs, uint
 
 void RDP::loadTLUT(uint8_t tile, uint16_t uls, uint16_t ult, uint16_t lrs, uint16_t lrt) {
     storeLoadSizes(tile, uls, ult, lrs, lrt);
+    if (!state->roomForLoad()) {
+        return;
+    }
     const LoadTile &t = tiles[tile & 7];
     if (trace && (traceTLUTs++ % 200) == 0) {
         fprintf(stderr, "[qrv][loadtlut#%d] tile=%d uls=%d lrs=%d (tmem=0x%X)\n", traceTLUTs, int(tile & 7),

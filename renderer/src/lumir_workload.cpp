@@ -22,6 +22,8 @@ void Workload::reset() {
     fbPairCount = 0;
     fbPairSubmittedCount = 0;
     drawCallCount = 0;
+    triangleCount = 0;
+    limitsReported = 0;
     loadOperationsCounted = 0;
     gameRate = 0;
     workloadId = 0;
