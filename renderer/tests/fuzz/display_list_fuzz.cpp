@@ -48,6 +48,12 @@ uint32_t wordAt(const std::vector<uint8_t> &memory, size_t address) {
 
 } // namespace
 
+// Every input builds a renderer state of a few MB and frees it again; with
+// the default 256 MB quarantine each input then runs on fresh pages, and
+// page faults took half of the run. A 16 MB quarantine still holds the
+// memory freed by several inputs before any of it is handed out again.
+extern "C" const char *__asan_default_options() { return "quarantine_size_mb=16"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size < ListStart + 8) return 0;
     const uint8_t mode = data[0];
