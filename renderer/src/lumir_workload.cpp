@@ -225,6 +225,7 @@ void Workload::copyForKeeping(const Workload &source) {
     fbPairCount = source.fbPairCount;
     fbPairSubmittedCount = source.fbPairSubmittedCount;
     drawCallCount = source.drawCallCount;
+    triangleCount = source.triangleCount;
     gameRate = source.gameRate;
     viFbSize = source.viFbSize;
     transformIdMap = source.transformIdMap;
