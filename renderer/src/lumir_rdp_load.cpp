@@ -193,7 +193,15 @@ void RDP::checkFramebufferOverlap(uint32_t tmemStart, uint32_t tmemWords, uint32
         return;
     }
     FramebufferTile tile;
-    const bool tiled = makeTileCopy && manager.makeFramebufferTile(*fb, start, end, lineTexels, rows, tile, rgba32);
+    bool tiled = makeTileCopy && manager.makeFramebufferTile(*fb, start, end, lineTexels, rows, tile, rgba32);
+    if (tiled) {
+        // A tile this framebuffer already copied this frame reuses its copy;
+        // past the frame's limit a new one is sampled without a copy.
+        const bool cached = fb->tileCopyIdsUsedTimestamp == manager.usedTimestamp &&
+                            fb->tileCopyIdsWriteTimestamp == fb->lastWriteTimestamp &&
+                            fb->tileCopyIds.count(tile.hash()) != 0;
+        tiled = cached || state->roomForTileCopy();
+    }
     const uint64_t fbEnd = uint64_t(fb->addressStart) + uint64_t(fb->imageRowBytes(fb->width)) * fb->height;
     const bool overlap = fb->addressStart < end && fbEnd > start;
     const uint32_t words = std::min(tmemWords, 512u);

@@ -108,6 +108,16 @@ bool State::roomForLoad() {
     return true;
 }
 
+bool State::roomForTileCopy() {
+    Workload &w = *workload;
+    if (w.tileCopyCount >= MaxTileCopiesPerFrame) {
+        reportFrameLimit(w, 32, "framebuffer tile copies", MaxTileCopiesPerFrame);
+        return false;
+    }
+    w.tileCopyCount++;
+    return true;
+}
+
 void State::reportTransformLimit() {
     reportFrameLimit(*workload, 16, "transform records", MaxTransformsPerFrame);
 }

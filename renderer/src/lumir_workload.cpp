@@ -23,6 +23,7 @@ void Workload::reset() {
     fbPairSubmittedCount = 0;
     drawCallCount = 0;
     triangleCount = 0;
+    tileCopyCount = 0;
     limitsReported = 0;
     loadOperationsCounted = 0;
     gameRate = 0;

@@ -77,6 +77,8 @@ struct State {
     static constexpr uint32_t MaxTrianglesPerFrame = 1u << 18;
     static constexpr uint32_t MaxVerticesPerFrame = 1u << 18;
     static constexpr uint32_t MaxLoadsPerFrame = 1u << 16;
+    // Tile copies of framebuffers the frame's loads make: each is a texture.
+    static constexpr uint32_t MaxTileCopiesPerFrame = 1024;
     // Model-view records and, apart, projection records; vertices index
     // both with 16 bits.
     static constexpr uint32_t MaxTransformsPerFrame = 1u << 14;
@@ -236,6 +238,8 @@ struct State {
     bool roomForTriangles(uint32_t count);
     bool roomForVertices(uint32_t count);
     bool roomForLoad();
+    // Claims one of the frame's tile copies; false past the limit.
+    bool roomForTileCopy();
     // Reports the frame's limit of transform records (once per frame).
     void reportTransformLimit();
 

@@ -330,6 +330,7 @@ struct Workload {
     // Triangles the frame's draws have claimed, and the per-frame limits it
     // reported (State::roomForTriangles and its siblings).
     uint32_t triangleCount = 0;
+    uint32_t tileCopyCount = 0;
     uint8_t limitsReported = 0;
     // Load operations already counted into a draw call's load range.
     uint32_t loadOperationsCounted = 0;
