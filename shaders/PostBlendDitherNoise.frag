@@ -20,6 +20,8 @@ layout(set = 0, binding = 1, std140) uniform FrameParams {
 layout(location = 0) in vec4 inColor;
 layout(location = 1) in vec2 inTexCoord;
 layout(location = 2) flat in uint inRenderIndex;
+layout(location = 3) noperspective in vec4 inLinearColor;
+layout(location = 4) flat in uint inLinearShade;
 
 layout(location = 0) out vec4 outColor;
 
@@ -29,7 +31,7 @@ float nextUniform(inout uint h) {
 }
 
 void main() {
-    if (inColor.a + inTexCoord.x < -1.0e30) discard;
+    if (inColor.a + inTexCoord.x + inLinearColor.a + float(inLinearShade) < -1.0e30) discard;
     const uvec2 pixel = uvec2(gl_FragCoord.xy);
     const float s = FrParams.ditherNoiseStrength;
     uint h = teaHash(FrParams.frameCount, inRenderIndex * (pixel.y * 65536u + pixel.x));

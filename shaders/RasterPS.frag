@@ -33,12 +33,17 @@ layout(set = 3, binding = 2) uniform texture2D gBackgroundDepth;
 #endif
 
 #ifdef FLAT
-layout(location = 0) flat in vec4 inColor;
+layout(location = 0) flat in vec4 inColorVarying;
 #else
-layout(location = 0) in vec4 inColor;
+layout(location = 0) in vec4 inColorVarying;
+layout(location = 3) noperspective in vec4 inLinearColor;
+layout(location = 4) flat in uint inLinearShade;
 #endif
 layout(location = 1) in vec2 inTexCoord;
 layout(location = 2) flat in uint inRenderIndex;
+
+// The pixel's shade colour, chosen from the two varyings by main.
+vec4 shadeColor;
 
 layout(location = 0, index = 0) out vec4 outColor;
 layout(location = 0, index = 1) out vec4 outBlend;
@@ -313,6 +318,11 @@ float pixelNoise(uvec2 pixel) {
 
 void main() {
     drawRenderIndex = inRenderIndex;
+#ifdef FLAT
+    shadeColor = inColorVarying;
+#else
+    shadeColor = inLinearShade != 0u ? inLinearColor : inColorVarying;
+#endif
     const RenderParams rp = getRenderParams();
     const uint cycle = cycleType(rp);
     const uint tileBase = renderIndexWord(RI_TILE_INDEX);
@@ -321,7 +331,7 @@ void main() {
     const float noise = pixelNoise(uvec2(gl_FragCoord.xy));
 
     CombinerInputs s;
-    s.shade = inColor;
+    s.shade = shadeColor;
     s.texel0 = vec4(0.0);
     s.texel1 = vec4(0.0);
     if (tileCount > 0u) {
@@ -334,7 +344,7 @@ void main() {
     if (cycle == CYCLE_COPY) {
         pixel = s.texel0;
     } else if (cycle == CYCLE_FILL) {
-        pixel = inColor;
+        pixel = shadeColor;
     } else {
         s.prim = rdpVec4(RDP_PRIM_COLOR);
         s.env = rdpVec4(RDP_ENV_COLOR);
@@ -380,11 +390,11 @@ void main() {
         const vec4 fog = rdpVec4(RDP_FOG_COLOR), blendColour = rdpVec4(RDP_BLEND_COLOR);
         vec4 first = pixel;
         if (cycle == CYCLE_TWO) {
-            const BlendResult firstCycle = blendCycle(rp.omL, 2u, true, pixel, inColor, fog, blendColour);
+            const BlendResult firstCycle = blendCycle(rp.omL, 2u, true, pixel, shadeColor, fog, blendColour);
             first = vec4(firstCycle.colour, pixel.a);
-            result = blendCycle(rp.omL, 0u, force, first, inColor, fog, blendColour);
+            result = blendCycle(rp.omL, 0u, force, first, shadeColor, fog, blendColour);
         } else {
-            result = blendCycle(rp.omL, 2u, force, pixel, inColor, fog, blendColour);
+            result = blendCycle(rp.omL, 2u, force, pixel, shadeColor, fog, blendColour);
         }
     }
     // The debugger's tint (RGBA8, red in the high byte) lies over what the

@@ -1,8 +1,10 @@
 #version 450
 #extension GL_GOOGLE_include_directive : require
 // Vertex program of the raster pipelines. FLAT passes the colour without
-// interpolation. Positions arrive either as framebuffer pixels (flags bit 0
-// clear) or in clip space; the call's screen scale and offset then place
+// interpolation; otherwise it goes out twice, corrected for perspective and
+// straight across the screen, with the draw's choice between them.
+// Positions arrive either as framebuffer pixels (flags bit 0 clear) or in
+// clip space; the call's screen scale and offset then place
 // them, and a primitive depth source replaces z. The call's render index
 // goes to the pixel program unchanged.
 
@@ -16,6 +18,8 @@ layout(location = 2) in vec4 inColor;
 layout(location = 0) flat out vec4 outColor;
 #else
 layout(location = 0) out vec4 outColor;
+layout(location = 3) noperspective out vec4 outLinearColor;
+layout(location = 4) flat out uint outLinearShade;
 #endif
 layout(location = 1) out vec2 outTexCoord;
 layout(location = 2) flat out uint outRenderIndex;
@@ -42,5 +46,9 @@ void main() {
     gl_Position = position;
     outTexCoord = inTexCoord;
     outColor = inColor;
+#ifndef FLAT
+    outLinearColor = inColor;
+    outLinearShade = cb.flags & RASTER_LINEAR_SHADE;
+#endif
     outRenderIndex = drawRenderIndex;
 }

@@ -11,12 +11,16 @@
 // consecutive render indices, each drawing verticesPerCall vertices in order
 // from firstVertex; the vertex program finds its call from its vertex index
 // and hands it to the pixel program.
+// Flags bit 0: the draw's vertices are the rasteriser's own (raw triangles),
+// whose shade steps straight across the screen; only the texture
+// coordinates follow the vertices' w.
 layout(push_constant) uniform RasterParams {
     uint renderIndex;
     uint firstVertex;
     uint verticesPerCall;
-    uint padding;
+    uint flags;
 } cb;
+const uint RASTER_LINEAR_SHADE = 1u;
 
 // Records as 32-bit words: RDPParams 32 words, RDPTile 16, GPUTile 13,
 // RenderIndices 9, RenderParams 5 per element.

@@ -60,14 +60,14 @@ void BM_CopyFromRAMRoundTrip(benchmark::State &state) {
             {
                 Lumir::RenderWorkerExecution execution(&worker);
                 Lumir::FramebufferChange &change = pool.use(&worker, Lumir::FramebufferChange::Color, 320, 240, false);
-                fb.copyRAMToNativeAndChanges(&worker, change, rdram.data(), 0, 240, 0, false, &library);
+                fb.copyRAMToNativeAndChanges(&worker, change, {rdram.data(), rdram.size()}, 0, 240, 0, false, &library);
             }
             rdram[1000] = ++value;
             state.ResumeTiming();
             worker.commandList->begin();
             Lumir::FramebufferChange &change = pool.use(&worker, Lumir::FramebufferChange::Color, 320, 240, false);
             benchmark::DoNotOptimize(
-                fb.copyRAMToNativeAndChanges(&worker, change, rdram.data(), 0, 240, 0, false, &library));
+                fb.copyRAMToNativeAndChanges(&worker, change, {rdram.data(), rdram.size()}, 0, 240, 0, false, &library));
             state.PauseTiming();
             worker.commandList->end(); // begun again by the comparison; nothing left to run
             state.ResumeTiming();

@@ -434,6 +434,7 @@ void FrameDrawer::drawWorkload(WorkloadQueue &queue, const WorkloadRenderer::Dra
         return preparePair(w, index, config, fbManager, targets, overrideTarget, overrideId, out);
     };
     const uint32_t samples = targets.multisampling.sampleCount;
+    renderer->setDeveloperMode(config.developerMode);
 
     w.resetRSPOutputBuffers();
     rspProcessor->process(

@@ -13,8 +13,6 @@ namespace {
 
 uint32_t roundUp32(uint32_t value) { return (value + 31u) & ~31u; }
 
-uint32_t swapWord(uint32_t v) { return __builtin_bswap32(v); }
-
 std::unique_ptr<orvane::RenderTexture> changeTexture(orvane::RenderDevice *device, uint32_t width, uint32_t height,
                                                      orvane::RenderFormat format) {
     // Written by compute programs, sampled by the change-drawing programs.
@@ -85,14 +83,16 @@ void FramebufferChangePool::release(uint64_t id) {
 
 // Storage.
 
-void FramebufferStorage::store(uint32_t fbPairIndex, uint32_t address, const uint8_t *data, uint32_t size) {
+void FramebufferStorage::store(uint32_t fbPairIndex, uint32_t address, const GuestBytes &memory, uint32_t count) {
+    uint64_t size = 0;
+    const uint8_t *data = memory.words(address, count, size);
     const uint32_t offset = usedBytes;
-    usedBytes += size;
+    usedBytes += uint32_t(size);
     if (bytes.size() < usedBytes) {
         bytes.resize(size_t(usedBytes * 3u / 2u));
     }
-    if (size > 0) std::memcpy(bytes.data() + offset, data, size);
-    handles.push_back(Handle{fbPairIndex, address, offset, size});
+    if (size > 0) std::memcpy(bytes.data() + offset, data, size_t(size));
+    handles.push_back(Handle{fbPairIndex, address, offset, uint32_t(size), address & ~3u});
 }
 
 const FramebufferStorage::Handle *FramebufferStorage::get(uint32_t fbPairIndex, uint32_t address) const {
@@ -112,41 +112,25 @@ uint32_t Framebuffer::bestDitherPattern() const {
     return best;
 }
 
-uint32_t Framebuffer::copyRAMToNativeAndChanges(RenderWorker *worker, FramebufferChange &change, const uint8_t *data,
-                                                uint32_t rowStart, uint32_t rowCount, uint8_t fmt,
-                                                bool readAllAsChanged, const ShaderLibrary *shaderLibrary,
-                                                uint32_t availableBytes) {
-    (void)rowStart; // `data` already points at it; the change starts at its own row 0
+uint32_t Framebuffer::copyRAMToNativeAndChanges(RenderWorker *worker, FramebufferChange &change,
+                                                const GuestBytes &memory, uint64_t address, uint32_t rowCount,
+                                                uint8_t fmt, bool readAllAsChanged, const ShaderLibrary *shaderLibrary) {
     const uint32_t size = rowCount * imageRowBytes(width);
     if (nativeBytes.size() < size) {
         nativeBytes.resize(size, 0);
     }
-    const uint32_t readable = std::min(size, availableBytes);
-    const uint32_t words = readable / 4;
-    for (uint32_t i = 0; i < words; i++) {
-        uint32_t v;
-        std::memcpy(&v, data + 4 * i, 4);
-        v = swapWord(v);
-        std::memcpy(nativeBytes.data() + 4 * i, &v, 4);
-    }
-    // A partial last word gives its console bytes; what lies past the
-    // available bytes is taken as zero.
-    for (uint32_t i = 4 * words; i < size; i++) {
-        const uint32_t source = i ^ 3u;
-        nativeBytes[i] = source < availableBytes ? data[source] : 0;
-    }
+    memory.read(address, nativeBytes.data(), size);
     return nativeTarget.copyFromRAM(worker, change, width, rowCount, siz, fmt, nativeBytes.data(), readAllAsChanged,
                                     shaderLibrary);
 }
 
 FramebufferChange *Framebuffer::readChangeFromBytes(RenderWorker *worker, FramebufferChangePool &pool, Type type,
-                                                    uint8_t fmt, const uint8_t *data, uint32_t rowStart,
-                                                    uint32_t rowCount, const ShaderLibrary *shaderLibrary,
-                                                    uint32_t availableBytes) {
+                                                    uint8_t fmt, const GuestBytes &memory, uint64_t address,
+                                                    uint32_t rowCount, const ShaderLibrary *shaderLibrary) {
     FramebufferChange &change = pool.use(worker, type == Depth ? FramebufferChange::Depth : FramebufferChange::Color,
                                          width, rowCount, shaderLibrary->usesHDR);
     const uint32_t changed =
-        copyRAMToNativeAndChanges(worker, change, data, rowStart, rowCount, fmt, true, shaderLibrary, availableBytes);
+        copyRAMToNativeAndChanges(worker, change, memory, address, rowCount, fmt, true, shaderLibrary);
     return changed != 0 ? &change : nullptr;
 }
 
@@ -158,8 +142,8 @@ FramebufferChange *Framebuffer::readChangeFromStorage(RenderWorker *worker, cons
     if (handle == nullptr) {
         return nullptr;
     }
-    return readChangeFromBytes(worker, pool, type, fmt, storage.getRDRAM(*handle), rowStart, rowCount, shaderLibrary,
-                               handle->size);
+    return readChangeFromBytes(worker, pool, type, fmt, storage.view(*handle), handle->address, rowCount,
+                               shaderLibrary);
 }
 
 void Framebuffer::copyRenderTargetToNative(RenderWorker *worker, RenderTarget *target, uint32_t rowWidth,
@@ -169,28 +153,22 @@ void Framebuffer::copyRenderTargetToNative(RenderWorker *worker, RenderTarget *t
                               ditherRandomSeed, shaderLibrary);
 }
 
-void Framebuffer::copyNativeToRAM(uint8_t *rdram, uint32_t rowWidth, uint32_t rowStart, uint32_t rowEnd) {
+void Framebuffer::copyNativeToRAM(uint8_t *rdram, uint64_t rdramSize, uint32_t rowWidth, uint32_t rowStart,
+                                  uint32_t rowEnd) {
     const uint32_t rowBytes = imageRowBytes(rowWidth);
-    const uint32_t start = rowStart * rowBytes; // console offset from `rdram`, whose word holds its first byte
-    const uint32_t n = rowEnd > rowStart ? (rowEnd - rowStart) * rowBytes : 0;
+    // The converted rows are `rowBytes` apart, as the image's rows are; of
+    // them only what reaches into RDRAM's last word is fetched.
+    const uint64_t start = uint64_t(addressStart) + uint64_t(rowStart) * rowBytes;
+    const uint64_t end = (uint64_t(rdramSize) + 3) & ~uint64_t(3);
+    const uint64_t rows = rowEnd > rowStart ? uint64_t(rowEnd - rowStart) * rowBytes : 0;
+    const uint32_t n = uint32_t(std::min<uint64_t>(rows, start < end ? end - start : 0));
     if (nativeBytes.size() < n) {
         nativeBytes.resize(n);
     }
-    if (!nativeTarget.copyToRAM(rowStart, rowEnd, rowWidth, siz, nativeBytes.data())) {
+    if (!nativeTarget.copyToRAM(rowStart, rowEnd, rowWidth, siz, nativeBytes.data(), n)) {
         return; // nothing was converted: RDRAM keeps what it holds
     }
-    // Console byte i of the area lives at host offset (start + i) ^ 3. Whole
-    // aligned words are swapped at once; the bytes of a partial first or
-    // last word are merged into the words they share with their neighbours.
-    uint32_t i = 0;
-    for (; i < n && ((start + i) & 3u) != 0; i++) rdram[(start + i) ^ 3u] = nativeBytes[i];
-    for (; i + 4 <= n; i += 4) {
-        uint32_t v;
-        std::memcpy(&v, nativeBytes.data() + i, 4);
-        v = swapWord(v);
-        std::memcpy(rdram + start + i, &v, 4);
-    }
-    for (; i < n; i++) rdram[(start + i) ^ 3u] = nativeBytes[i];
+    writeGuestBytes(rdram, rdramSize, start, nativeBytes.data(), n);
 }
 
 } // namespace Lumir

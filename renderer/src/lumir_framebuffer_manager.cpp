@@ -14,13 +14,6 @@ FramebufferManager::FramebufferManager() {
     reinterpretTileIds.max_load_factor(1.0f);
 }
 
-uint32_t FramebufferManager::readableBytes(uint32_t address, uint64_t bytes) const {
-    if (address >= rdramSize) {
-        return 0;
-    }
-    return uint32_t(std::min<uint64_t>({bytes, rdramSize - address, UINT32_MAX}));
-}
-
 Framebuffer *FramebufferManager::get(uint32_t address, uint8_t siz, uint32_t width, uint32_t height) {
     Framebuffer &fb = framebuffers.try_emplace(address).first->second;
     fb.widthChanged = width != fb.width;
@@ -68,17 +61,19 @@ void FramebufferManager::performDiscards(const std::vector<uint32_t> &addresses)
 // CPU-change tracking.
 
 void FramebufferManager::storeRAM(FramebufferStorage &storage, const uint8_t *rdram, uint32_t fbPairIndex) {
-    for (auto &[address, fb] : framebuffers) {
-        const uint32_t bytes = readableBytes(address, fb.RAMBytes);
-        storage.store(fbPairIndex, address, bytes > 0 ? rdram + address : nullptr, bytes);
-    }
+    for (auto &[address, fb] : framebuffers) storage.store(fbPairIndex, address, {rdram, rdramSize}, fb.RAMBytes);
+}
+
+uint64_t FramebufferManager::hashRAM(const uint8_t *rdram, const Framebuffer &fb) const {
+    uint64_t bytes = 0;
+    const uint8_t *words = GuestBytes{rdram, rdramSize}.words(fb.addressStart, fb.RAMBytes, bytes);
+    return XXH3_64bits(words, size_t(bytes));
 }
 
 void FramebufferManager::checkRAM(const uint8_t *rdram, std::vector<Framebuffer *> &out, bool updateHashes) {
     out.clear();
     for (auto &[address, fb] : framebuffers) {
-        const uint32_t bytes = readableBytes(address, fb.RAMBytes);
-        const uint64_t hash = XXH3_64bits(bytes > 0 ? rdram + address : nullptr, bytes);
+        const uint64_t hash = hashRAM(rdram, fb);
         if (hash != fb.RAMHash) {
             out.push_back(&fb);
             if (updateHashes) fb.RAMHash = hash;
@@ -97,10 +92,8 @@ void FramebufferManager::uploadRAM(RenderWorker *worker, Framebuffer *const *cha
             pool.use(worker, fb.lastWriteFmt == DepthImageFormat ? FramebufferChange::Depth : FramebufferChange::Color,
                      fb.width, fb.height, shaderLibrary->usesHDR);
         // Rows past the end of guest memory are read as zero bytes.
-        const uint32_t available = readableBytes(fb.addressStart, UINT32_MAX);
-        const uint32_t n =
-            fb.copyRAMToNativeAndChanges(worker, change, available > 0 ? rdram + fb.addressStart : nullptr, 0,
-                                         fb.height, fb.lastWriteFmt, false, shaderLibrary, available);
+        const uint32_t n = fb.copyRAMToNativeAndChanges(worker, change, {rdram, rdramSize}, fb.addressStart, fb.height,
+                                                        fb.lastWriteFmt, false, shaderLibrary);
         fb.modifiedBytes += (n << fb.siz) >> 1;
         if (allowDiscards && fb.modifiedBytes >= fb.RAMBytes / 4) {
             discards.push_back(fb.addressStart);
@@ -133,8 +126,7 @@ void FramebufferManager::recordWrite(Framebuffer &fb, uint32_t rowWidth, uint8_t
 void FramebufferManager::hashTracking(const uint8_t *rdram) {
     for (auto &[address, fb] : framebuffers) {
         if (fb.maxHeight == 0 || fb.RAMBytes == 0) continue;
-        const uint32_t bytes = readableBytes(address, fb.RAMBytes);
-        fb.RAMHash = XXH3_64bits(bytes > 0 ? rdram + address : nullptr, bytes);
+        fb.RAMHash = hashRAM(rdram, fb);
     }
 }
 

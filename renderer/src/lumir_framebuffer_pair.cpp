@@ -71,7 +71,10 @@ void FramebufferPair::addGameCall(const GameCall &call) {
     depthWrite = depthWrite || ((L >> 5) & 1);
     fillOnly = fillOnly && projection.type == Projection::Rectangle && ((H >> 20) & 3) == 3;
     gameCallCount++;
-    ditherPatterns[(H >> 6) & 3]++;
+    // Fill and copy mode write their colour or texel as it is, past the
+    // blender that dithers: they count as drawn without dither.
+    const uint32_t cycleType = (H >> 20) & 3;
+    ditherPatterns[cycleType >= 2 ? 3 : (H >> 6) & 3]++;
 }
 
 bool FramebufferPair::inProjection(uint32_t transformIndex, Projection::Type type) const {

@@ -544,6 +544,7 @@ void FramebufferRenderer::submitRasterScene(RenderWorker *frameWorker, Framebuff
         const uint32_t run = mergeDraws ? drawRun(instances, scene, position) : 1;
         interop::RasterParams params;
         params.renderIndex = k;
+        if (instance.type == InstanceDrawCall::RawTriangles) params.flags = interop::RasterParams::FlagLinearShade;
         if (run > 1) {
             params.firstVertex = instance.start;
             params.verticesPerCall = vertexCount;

@@ -518,6 +518,7 @@ void State::fullSync() {
     uploadFrameData(w);
     RenderWorker *worker = external.framebufferGraphicsWorker;
     if (drawToRAM) {
+        external.framebufferRenderer->setDeveloperMode(developerMode);
         external.rspProcessor->process({worker, &w.drawData, &w.drawBuffers, &w.outputBuffers, 0.0f, 1.0f});
     }
     uint32_t loadCursor = uint32_t(w.drawRanges[Workload::LoadOperations].first);
@@ -569,6 +570,12 @@ void State::fullSync() {
     screenUpdateTimer.log();
     screenUpdateTimer.reset();
     lastWorkloadCursor = external.workloadAccess != nullptr ? external.workloadAccess->writeCursor() : 0;
+    // The overlay inspects the frame before the render thread owns it.
+    if (developerMode) {
+        inspecting = &w;
+        inspect();
+        inspecting = nullptr;
+    }
 
     if (external.presetLightsLibrary != nullptr) {
         forEachFrameLight(*external.presetLightsLibrary,
@@ -581,8 +588,6 @@ void State::fullSync() {
     const VI *early = earlyPresentVI(w);
     advanceWorkload(w, false);
     if (external.workloadAccess != nullptr) external.workloadAccess->advanceToNextWorkload();
-    // The overlay inspects the workload just closed.
-    if (developerMode) inspect();
     displayListTimer.reset();
     displayListTimer.start();
     if (early != nullptr) updateScreen(*early, true);

@@ -98,8 +98,9 @@ DisplayList *decodeTriangles(State *state, DisplayList *command, uint32_t availa
                 out.texcoords[2 * k] = float(s / W * 1024.0);
                 out.texcoords[2 * k + 1] = float(t / W * 1024.0);
             } else {
-                out.texcoords[2 * k] = float(s * 1024.0 / 16384.0);
-                out.texcoords[2 * k + 1] = float(t * 1024.0 / 16384.0);
+                // S and T count s10.5 texels: 32.0 is one texel.
+                out.texcoords[2 * k] = float(s * 1024.0 / 32768.0);
+                out.texcoords[2 * k + 1] = float(t * 1024.0 / 32768.0);
             }
         }
         block += 16;

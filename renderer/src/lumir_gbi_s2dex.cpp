@@ -188,6 +188,10 @@ void GBI_S2DEX::bgCopy(State *state, DisplayList **cursor) {
         reportInvalid(bgCopyReported, "background copy", "no rows per TMEM load");
         return;
     }
+    if (bg.imageSiz > 3) {
+        reportInvalid(bgCopyReported, "background copy", "a texel size above 3");
+        return;
+    }
     RSP &rsp = *state->rsp;
     RDP &rdp = *state->rdp;
     rsp.setTextureImage(bg.imageFmt, bg.imageSiz, uint16_t(bg.imageW >> 2), bg.imagePtr);
@@ -325,6 +329,10 @@ void GBI_S2DEX::bg1Cyc(State *state, DisplayList **cursor) {
     const Background bg(GuestRecord{record});
     if (bg.imageW == 0 || (bg.imageH >> 2) == 0) {
         reportInvalid(bg1CycReported, "scaled background", "an empty image");
+        return;
+    }
+    if (bg.imageSiz > 3) {
+        reportInvalid(bg1CycReported, "scaled background", "a texel size above 3");
         return;
     }
     RSP &rsp = *state->rsp;

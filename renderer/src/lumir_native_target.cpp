@@ -1,5 +1,6 @@
 #include "lumir/lumir_native_target.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "lumir/lumir_framebuffer.h"
@@ -265,7 +266,8 @@ void NativeTarget::copyToNative(RenderWorker *worker, RenderTarget *target, uint
     write.written = true;
 }
 
-bool NativeTarget::copyToRAM(uint32_t rowStart, uint32_t rowEnd, uint32_t width, uint8_t siz, uint8_t *data) {
+bool NativeTarget::copyToRAM(uint32_t rowStart, uint32_t rowEnd, uint32_t width, uint8_t siz, uint8_t *data,
+                             uint64_t maxBytes) {
     if (writeBufferReadIndex >= writeBufferIndex) {
         return false;
     }
@@ -276,10 +278,13 @@ bool NativeTarget::copyToRAM(uint32_t rowStart, uint32_t rowEnd, uint32_t width,
     if (!write.written || end <= begin || end > write.size) {
         return false;
     }
-    const orvane::RenderRange range{begin, end};
-    const auto *mapped = static_cast<const uint8_t *>(write.readbackBuffer->map(0, &range));
-    std::memcpy(data, mapped + begin, size_t(end - begin));
-    write.readbackBuffer->unmap(0, nullptr);
+    const size_t bytes = size_t(std::min(end - begin, maxBytes));
+    if (bytes > 0) {
+        const orvane::RenderRange range{begin, end};
+        const auto *mapped = static_cast<const uint8_t *>(write.readbackBuffer->map(0, &range));
+        std::memcpy(data, mapped + begin, bytes);
+        write.readbackBuffer->unmap(0, nullptr);
+    }
     return true;
 }
 

@@ -148,8 +148,8 @@ RenderTarget *SwapChainPresentOutput::scratch(const VI &vi, const std::vector<ui
     t->clearColorTarget(ext.worker);
     if (!ramCopy.empty()) {
         FramebufferChange *change = scratchFramebuffer.readChangeFromBytes(
-            ext.worker, scratchChangePool, Framebuffer::Color, 0, ramCopy.data(), 0, size.y, ext.shaderLibrary,
-            uint32_t(ramCopy.size()));
+            ext.worker, scratchChangePool, Framebuffer::Color, 0, {ramCopy.data(), ramCopy.size()}, 0, size.y,
+            ext.shaderLibrary);
         if (change != nullptr) t->copyFromChanges(ext.worker, *change, size.x, size.y, 0, ext.shaderLibrary);
     }
     scratchChangePool.reset();

@@ -126,6 +126,9 @@ void RDP::drawRect(int32_t ulx, int32_t uly, int32_t lrx, int32_t lry, int16_t s
     if (rect.isEmpty()) {
         return;
     }
+    if (!state->roomForTriangles(2)) {
+        return;
+    }
 
     // Every rectangle is a draw call of its own.
     checkFramebufferPair();
@@ -209,6 +212,9 @@ void RDP::growPairAreas(FramebufferPair &pair, const FixedRect &drawn) {
 
 void RDP::drawTris(uint32_t count, const float *positions, const float *texcoords, const float *colors, uint8_t tile,
                    uint8_t levels) {
+    if (!state->roomForTriangles(count)) {
+        return;
+    }
     DrawCall &call = state->drawCall;
     if (!call.textureOn || call.textureTile != tile || call.textureLevels != uint8_t(levels + 1)) {
         call.textureOn = 1;

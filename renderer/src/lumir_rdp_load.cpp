@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "lumir/lumir_guest_memory.h"
 #include "lumir/lumir_rdp.h"
 #include "lumir/lumir_state.h"
 
@@ -70,13 +71,6 @@ bool tileCornersOrdered(uint16_t uls, uint16_t ult, uint16_t lrs, uint16_t lrt) 
 
 uint32_t endOf(const LoadExtent &e) { return uint32_t(std::min<uint64_t>(uint64_t(e.src) + e.bytes, UINT32_MAX)); }
 
-// Console bytes of guest memory; bytes past its end read as zero.
-struct GuestBytes {
-    const uint8_t *rdram;
-    uint64_t size;
-    uint8_t operator()(uint64_t address) const { return address < size ? rdram[address ^ 3] : 0; }
-};
-
 enum ReplayVariant { ReplayTile, ReplayTileRGBA32, ReplayBlock, ReplayBlockRGBA32, ReplayTLUT, ReplayTLUTRGBA32 };
 
 } // namespace
@@ -118,6 +112,9 @@ void RDP::appendLoadOperation(uint32_t type, uint8_t tile, uint16_t uls, uint16_
 
 void RDP::loadTile(uint8_t tile, uint16_t uls, uint16_t ult, uint16_t lrs, uint16_t lrt) {
     storeLoadSizes(tile, uls, ult, lrs, lrt);
+    if (!state->roomForLoad()) {
+        return;
+    }
     if (!tileCornersOrdered(uls, ult, lrs, lrt)) {
         return;
     }
@@ -135,6 +132,9 @@ void RDP::loadTile(uint8_t tile, uint16_t uls, uint16_t ult, uint16_t lrs, uint1
 
 void RDP::loadBlock(uint8_t tile, uint16_t uls, uint16_t ult, uint16_t lrs, uint16_t dxt) {
     storeLoadSizes(tile, uls, ult, lrs, dxt);
+    if (!state->roomForLoad()) {
+        return;
+    }
     if (lrs < uls || lrs >= 2048) {
         return;
     }
@@ -152,6 +152,9 @@ void RDP::loadBlock(uint8_t tile, uint16_t uls, uint16_t ult, uint16_t lrs, uint
 
 void RDP::loadTLUT(uint8_t tile, uint16_t uls, uint16_t ult, uint16_t lrs, uint16_t lrt) {
     storeLoadSizes(tile, uls, ult, lrs, lrt);
+    if (!state->roomForLoad()) {
+        return;
+    }
     const LoadTile &t = tiles[tile & 7];
     if (trace && (traceTLUTs++ % 200) == 0) {
         fprintf(stderr, "[qrv][loadtlut#%d] tile=%d uls=%d lrs=%d (tmem=0x%X)\n", traceTLUTs, int(tile & 7),
@@ -190,7 +193,15 @@ void RDP::checkFramebufferOverlap(uint32_t tmemStart, uint32_t tmemWords, uint32
         return;
     }
     FramebufferTile tile;
-    const bool tiled = makeTileCopy && manager.makeFramebufferTile(*fb, start, end, lineTexels, rows, tile, rgba32);
+    bool tiled = makeTileCopy && manager.makeFramebufferTile(*fb, start, end, lineTexels, rows, tile, rgba32);
+    if (tiled) {
+        // A tile this framebuffer already copied this frame reuses its copy;
+        // past the frame's limit a new one is sampled without a copy.
+        const bool cached = fb->tileCopyIdsUsedTimestamp == manager.usedTimestamp &&
+                            fb->tileCopyIdsWriteTimestamp == fb->lastWriteTimestamp &&
+                            fb->tileCopyIds.count(tile.hash()) != 0;
+        tiled = cached || state->roomForTileCopy();
+    }
     const uint64_t fbEnd = uint64_t(fb->addressStart) + uint64_t(fb->imageRowBytes(fb->width)) * fb->height;
     const bool overlap = fb->addressStart < end && fbEnd > start;
     const uint32_t words = std::min(tmemWords, 512u);
@@ -282,7 +293,7 @@ void RDP::replayLoadOperation(const LoadOperation &operation) {
                                                : (t.lrs >> 2) < (t.uls >> 2) || (t.lrt >> 2) < (t.ult >> 2)) {
         return;
     }
-    const GuestBytes guest{state->rdram, state->rdramSize};
+    const GuestBytes guest{state->rdram, state->rdramSize}; // past its end: zero
     const bool rgba32 = isRGBA32(t);
     const bool block = operation.type == LoadOperation::Block;
     const bool tlut = operation.type == LoadOperation::TLUT;
@@ -299,7 +310,7 @@ void RDP::replayLoadOperation(const LoadOperation &operation) {
         const int variant = (block ? ReplayBlock : tlut ? ReplayTLUT : ReplayTile) + (rgba32 ? 1 : 0);
         if ((traceReplays[variant]++ % 500) == 0) {
             uint32_t sum = 0;
-            for (uint32_t i = 0; i < 256; i++) sum += guest(src + i);
+            for (uint32_t i = 0; i < 256; i++) sum += guest.byteAt(src + i);
             fprintf(stderr, "[qrv][tmemload#%d] src=0x%X words=%u rows=%u first256sum=0x%X\n", traceReplays[variant],
                     e.src, e.units, rows, sum);
         }
@@ -309,7 +320,7 @@ void RDP::replayLoadOperation(const LoadOperation &operation) {
     const auto writeUnit = [&](uint32_t d, uint64_t from) {
         const uint32_t x = parity ? 4 : 0;
         if (tlut) {
-            const uint8_t e0 = guest(from), e1 = guest(from + 1);
+            const uint8_t e0 = guest.byteAt(from), e1 = guest.byteAt(from + 1);
             for (uint32_t k = 0; k < step; k += 2) {
                 tmem[(d + k) ^ x] = e0;
                 tmem[(d + k + 1) ^ x] = e1;
@@ -320,16 +331,16 @@ void RDP::replayLoadOperation(const LoadOperation &operation) {
             }
         } else if (rgba32) {
             // R0 G0 B0 A0 R1 G1 B1 A1: red and green low, blue and alpha high.
-            tmem[d ^ x] = guest(from);
-            tmem[(d + 1) ^ x] = guest(from + 1);
-            tmem[(d + 2) ^ x] = guest(from + 4);
-            tmem[(d + 3) ^ x] = guest(from + 5);
-            tmem[(d | 0x800) ^ x] = guest(from + 2);
-            tmem[((d + 1) | 0x800) ^ x] = guest(from + 3);
-            tmem[((d + 2) | 0x800) ^ x] = guest(from + 6);
-            tmem[((d + 3) | 0x800) ^ x] = guest(from + 7);
+            tmem[d ^ x] = guest.byteAt(from);
+            tmem[(d + 1) ^ x] = guest.byteAt(from + 1);
+            tmem[(d + 2) ^ x] = guest.byteAt(from + 4);
+            tmem[(d + 3) ^ x] = guest.byteAt(from + 5);
+            tmem[(d | 0x800) ^ x] = guest.byteAt(from + 2);
+            tmem[((d + 1) | 0x800) ^ x] = guest.byteAt(from + 3);
+            tmem[((d + 2) | 0x800) ^ x] = guest.byteAt(from + 6);
+            tmem[((d + 3) | 0x800) ^ x] = guest.byteAt(from + 7);
         } else {
-            for (uint32_t k = 0; k < 8; k++) tmem[(d + k) ^ x] = guest(from + k);
+            for (uint32_t k = 0; k < 8; k++) tmem[(d + k) ^ x] = guest.byteAt(from + k);
         }
     };
     const uint32_t sourceUnit = tlut ? 2 : 8;

@@ -159,11 +159,11 @@ struct RenderToRAMPass {
             const uint32_t rowBytes = fb.imageRowBytes(fb.width);
             const uint64_t start = uint64_t(fb.addressStart) + uint64_t(rowBytes) * fb.loadedHeight;
             const uint32_t rows = fb.height - fb.loadedHeight;
-            const uint64_t available = start < state.rdramSize ? state.rdramSize - start : 0;
-            if (available > 0) {
-                FramebufferChange *change = fb.readChangeFromBytes(
-                    worker, state.framebufferManager.changePool, type, fmt, state.rdram + start, fb.loadedHeight, rows,
-                    library, uint32_t(std::min<uint64_t>(available, UINT32_MAX)));
+            // Rows past the end of guest memory read as zero bytes.
+            if (start < state.rdramSize) {
+                FramebufferChange *change =
+                    fb.readChangeFromBytes(worker, state.framebufferManager.changePool, type, fmt,
+                                           {state.rdram, state.rdramSize}, start, rows, library);
                 if (change != nullptr) {
                     target->copyFromChanges(worker, *change, fb.width, rows, fb.loadedHeight, library);
                 }
@@ -291,13 +291,10 @@ struct RenderToRAMPass {
         }
     }
 
-    // Guest memory takes only rows that lie wholly inside it.
+    // Guest memory takes the bytes that lie inside it; every conversion is
+    // taken, so the next write-back of this framebuffer reads its own.
     void writeBack(Framebuffer &fb, uint32_t rowWidth, uint32_t rowStart, uint32_t rowEnd) {
-        if (rowEnd <= rowStart) return;
-        const uint64_t rowBytes = fb.imageRowBytes(fb.width);
-        const uint64_t end = uint64_t(fb.addressStart) + rowBytes * (rowEnd - 1) + fb.imageRowBytes(rowWidth);
-        if (end > state.rdramSize) return;
-        fb.copyNativeToRAM(state.rdram + fb.addressStart, rowWidth, rowStart, rowEnd);
+        fb.copyNativeToRAM(state.rdram, state.rdramSize, rowWidth, rowStart, rowEnd);
     }
 
     uint32_t tileCursor = 0;

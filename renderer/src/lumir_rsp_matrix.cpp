@@ -297,6 +297,19 @@ void RSP::addCurrentProjection(Projection::Type type) {
     pairProjectionIndex = int32_t(pair.changeProjection(currentProjectionIndex, type));
 }
 
+bool RSP::roomForRecords(bool forVertices) {
+    const DrawData &data = state->currentWorkload().drawData;
+    const bool modelView = forVertices && (modelViewProjChanged || modelViewProjInserted) &&
+                           data.worldTransforms.size() >= State::MaxTransformsPerFrame;
+    const bool projection = (projectionChanged || viewportChanged) &&
+                            data.viewProjTransforms.size() >= State::MaxTransformsPerFrame;
+    if (modelView || projection) {
+        state->reportTransformLimit();
+        return false;
+    }
+    return true;
+}
+
 void RSP::writeTransformRecord(uint32_t path) {
     DrawData &data = state->currentWorkload().drawData;
     if (modelViewGroupsChanged) {

@@ -30,6 +30,9 @@ void RSP::drawIndexedTri(uint32_t a, uint32_t b, uint32_t c, bool raw) {
             return;
         }
     }
+    if (!roomForRecords(false) || !state->roomForTriangles(1)) {
+        return;
+    }
 
     state->rdp->checkFramebufferPair();
     const Projection::Type type = projectionType();

@@ -49,6 +49,9 @@ const uint8_t *RSP::vertexLoadSource(uint32_t address, uint32_t count, uint32_t 
     if (first > 255 || uint64_t(first) + count > VertexSlotCount) {
         return nullptr;
     }
+    if (!state->roomForVertices(count) || !roomForRecords(true)) {
+        return nullptr;
+    }
     const uint8_t *records = state->guestRange(address, uint64_t(stride) * count, "vertex");
     if (records == nullptr) {
         return nullptr;

@@ -133,7 +133,7 @@ void State::updateScreen(const VI &vi, bool presentEarly) {
     if (visible) {
         Framebuffer *used = (found != nullptr && found->width == fbSize.x && found->siz == fbSiz) ? found : nullptr;
         if (used != nullptr && rdramRangeValid(used->addressStart, used->RAMBytes)) {
-            const uint64_t hash = XXH3_64bits(rdram + used->addressStart, used->RAMBytes);
+            const uint64_t hash = framebufferManager.hashRAM(rdram, *used);
             RenderWorker *worker = external.framebufferGraphicsWorker;
             if (hash != used->RAMHash && worker != nullptr && external.shaderLibrary != nullptr &&
                 external.renderTargetManager != nullptr) {

@@ -64,6 +64,64 @@ uint8_t *State::guestRange(uint64_t offset, uint64_t bytes, const char *command)
     return nullptr;
 }
 
+namespace {
+// Prints the first refusal of `kind` in the workload's frame.
+void reportFrameLimit(Workload &w, uint8_t kind, const char *what, uint32_t limit) {
+    if ((w.limitsReported & kind) == 0) {
+        w.limitsReported |= kind;
+        fprintf(stderr, "[qrv][gbi] the frame holds its limit of %u %s; further ones are dropped\n", limit, what);
+    }
+}
+} // namespace
+
+bool State::roomForTriangles(uint32_t count) {
+    Workload &w = *workload;
+    // The pending call is a draw call of the frame already.
+    const uint64_t calls = uint64_t(w.drawCallCount) + (drawCall.triangleCount > 0 ? 1 : 0);
+    if (calls >= MaxDrawCallsPerFrame) {
+        reportFrameLimit(w, 1, "draw calls", MaxDrawCallsPerFrame);
+        return false;
+    }
+    if (uint64_t(w.triangleCount) + count > MaxTrianglesPerFrame) {
+        reportFrameLimit(w, 2, "triangles", MaxTrianglesPerFrame);
+        return false;
+    }
+    w.triangleCount += count;
+    return true;
+}
+
+bool State::roomForVertices(uint32_t count) {
+    Workload &w = *workload;
+    if (uint64_t(w.drawData.worldIndices.size()) + count > MaxVerticesPerFrame) {
+        reportFrameLimit(w, 4, "vertices", MaxVerticesPerFrame);
+        return false;
+    }
+    return true;
+}
+
+bool State::roomForLoad() {
+    Workload &w = *workload;
+    if (w.drawData.loadOperations.size() >= MaxLoadsPerFrame) {
+        reportFrameLimit(w, 8, "texture loads", MaxLoadsPerFrame);
+        return false;
+    }
+    return true;
+}
+
+bool State::roomForTileCopy() {
+    Workload &w = *workload;
+    if (w.tileCopyCount >= MaxTileCopiesPerFrame) {
+        reportFrameLimit(w, 32, "framebuffer tile copies", MaxTileCopiesPerFrame);
+        return false;
+    }
+    w.tileCopyCount++;
+    return true;
+}
+
+void State::reportTransformLimit() {
+    reportFrameLimit(*workload, 16, "transform records", MaxTransformsPerFrame);
+}
+
 bool State::pushReturnAddress(DisplayList *command) {
     if (returnAddressStack.size() >= MaxReturnDepth) {
         if (!returnDepthReported) {

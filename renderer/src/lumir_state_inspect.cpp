@@ -8,8 +8,10 @@
 namespace Lumir {
 
 Workload &State::inspectedWorkload() {
-    // After a full sync the queue's previous slot is the workload it closed;
-    // the state's own workload stays closed until it is begun again.
+    // The end of a frame inspects its workload before handing it over;
+    // later ticks the queue's previous slot, the workload it closed. The
+    // state's own workload stays closed until it is begun again.
+    if (inspecting != nullptr) return *inspecting;
     if (external.workloadAccess != nullptr) return external.workloadAccess->previousWriteSlot();
     return *workload;
 }

@@ -22,6 +22,9 @@ void Workload::reset() {
     fbPairCount = 0;
     fbPairSubmittedCount = 0;
     drawCallCount = 0;
+    triangleCount = 0;
+    tileCopyCount = 0;
+    limitsReported = 0;
     loadOperationsCounted = 0;
     gameRate = 0;
     workloadId = 0;
@@ -223,6 +226,7 @@ void Workload::copyForKeeping(const Workload &source) {
     fbPairCount = source.fbPairCount;
     fbPairSubmittedCount = source.fbPairSubmittedCount;
     drawCallCount = source.drawCallCount;
+    triangleCount = source.triangleCount;
     gameRate = source.gameRate;
     viFbSize = source.viFbSize;
     transformIdMap = source.transformIdMap;

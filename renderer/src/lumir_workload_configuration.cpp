@@ -45,6 +45,7 @@ void WorkloadConfiguration::update(const UserConfiguration &user, uint2 swapChai
     aspectRatioScale = aspectRatioTarget / aspectRatioSource;
     resolutionScale = {aspectRatioScale * multiplier, multiplier};
     downsampleMultiplier = uint32_t(std::max(1, user.downsampleMultiplier));
+    developerMode = user.developerMode;
 
     switch (user.refreshRate) {
     case Config::RefreshRate::Display:

@@ -99,8 +99,8 @@ bool checkRequest(const HeadlessRequest &r, std::string &error) {
         return false;
     }
     const uint64_t bytes = uint64_t(r.width) * r.height * (r.bitsPerPixel / 8);
-    if (r.framebufferAddress % (r.bitsPerPixel / 8) != 0 || r.framebufferAddress + bytes > size) {
-        error = "the framebuffer must be aligned to its pixel size and lie inside the image";
+    if (r.framebufferAddress % 2 != 0 || r.framebufferAddress + bytes > size) {
+        error = "the framebuffer must be aligned to 2 bytes and lie inside the image";
         return false;
     }
     return true;
@@ -415,8 +415,8 @@ void HeadlessRenderer::loadTarget(const HeadlessTargetRequest &r, Framebuffer &f
     }
     FramebufferChange *change =
         framebuffer.readChangeFromBytes(renderWorker.get(), renderFramebuffers->changePool,
-                                        depth ? Framebuffer::Depth : Framebuffer::Color, r.fmt, memory.data() + r.address,
-                                        0, r.height, shaderLibrary.get());
+                                        depth ? Framebuffer::Depth : Framebuffer::Color, r.fmt,
+                                        {memory.data(), memory.size()}, r.address, r.height, shaderLibrary.get());
     if (change != nullptr) {
         target->copyFromChanges(renderWorker.get(), *change, r.width, r.height, 0, shaderLibrary.get());
     }
@@ -525,7 +525,7 @@ bool HeadlessRenderer::readFramebuffer(const HeadlessTargetRequest &r, HeadlessT
         }
     }
     if (r.scale == 1.0f) {
-        written->copyNativeToRAM(memory.data() + r.address, r.width, 0, r.height);
+        written->copyNativeToRAM(memory.data(), memory.size(), r.width, 0, r.height);
     }
 
     out.width = scaledWidth;

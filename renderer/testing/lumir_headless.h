@@ -69,7 +69,8 @@ struct HeadlessRequest {
     uint32_t start = 0;
     uint32_t end = 0;
     GBIUCode family = GBIUCode::F3DEX2;
-    // The framebuffer read back: address, size in pixels, pixel size 16 or 32 bits.
+    // The framebuffer read back: address (any even one), size in pixels,
+    // pixel size 16 or 32 bits.
     uint32_t framebufferAddress = 0;
     uint32_t width = 0;
     uint32_t height = 0;

@@ -1,11 +1,14 @@
 // Runs one list through the headless renderer and writes the framebuffer.
 //
 //   lumir_headless_tool [--rdram IMAGE | --size BYTES] (--rdp LIST | --display-list LIST FAMILY)
-//       --at ADDRESS --framebuffer ADDRESS WIDTH HEIGHT 16|32 [--raw OUT] [--png OUT]
+//       --at ADDRESS --framebuffer ADDRESS WIDTH HEIGHT 16|32 [--no-draw] [--raw OUT] [--png OUT]
 //
 // IMAGE and LIST are raw bytes in console byte order; LIST is copied into
-// the image at ADDRESS and run from there (an RDP list to its end). The raw
-// output holds the framebuffer's bytes in console order; the PNG its RGBA.
+// the image at ADDRESS and run from there (an RDP list to its end). The end
+// of the frame draws every framebuffer pair and writes it back into the
+// image, as the console's rasteriser would; --no-draw only builds the
+// frame, leaving framebuffer memory as the list found it. The raw output
+// holds the framebuffer's bytes in console order; the PNG its RGBA.
 // Numbers may be decimal or 0x-prefixed hexadecimal. Status 0 on success,
 // 2 for bad arguments or files, 1 when the renderer cannot run.
 #include <cerrno>
@@ -29,7 +32,7 @@ using Lumir::testing::HeadlessRequest;
 
 constexpr const char *Usage =
     "usage: lumir_headless_tool [--rdram IMAGE | --size BYTES] (--rdp LIST | --display-list LIST FAMILY)\n"
-    "           --at ADDRESS --framebuffer ADDRESS WIDTH HEIGHT 16|32 [--raw OUT] [--png OUT]\n";
+    "           --at ADDRESS --framebuffer ADDRESS WIDTH HEIGHT 16|32 [--no-draw] [--raw OUT] [--png OUT]\n";
 
 int fail(const std::string &message) {
     fprintf(stderr, "lumir_headless_tool: %s\n%s", message.c_str(), Usage);
@@ -66,6 +69,7 @@ int main(int argc, char **argv) {
     std::string rdramPath, listPath, familyName, rawPath, pngPath;
     uint64_t size = 8u << 20, at = 0, fbAddress = 0, width = 0, height = 0, bits = 0;
     bool haveList = false, haveAt = false, haveFramebuffer = false, displayList = false, haveSize = false;
+    bool draw = true;
     for (int i = 1; i < argc; i++) {
         const std::string arg = argv[i];
         const auto value = [&](int offset) -> const char * { return i + offset < argc ? argv[i + offset] : nullptr; };
@@ -93,6 +97,8 @@ int main(int argc, char **argv) {
             }
             haveFramebuffer = true;
             i += 4;
+        } else if (arg == "--no-draw") {
+            draw = false;
         } else if (arg == "--raw" && value(1)) {
             rawPath = argv[++i];
         } else if (arg == "--png" && value(1)) {
@@ -133,6 +139,7 @@ int main(int argc, char **argv) {
     request.width = uint32_t(width);
     request.height = uint32_t(height);
     request.bitsPerPixel = uint32_t(bits);
+    request.renderToRAM = draw;
 
     std::unique_ptr<HeadlessRenderer> renderer = HeadlessRenderer::create(error);
     if (renderer == nullptr) {

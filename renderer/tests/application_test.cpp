@@ -349,4 +349,46 @@ TEST_F(InspectHandOver, AChangedSampleCountRebuildsMultisamplingOnce) {
     EXPECT_EQ(rebuilds, 1);
 }
 
+// The end of a frame builds the overlay's frame on the workload it is
+// closing, before the render thread owns it; a later tick inspects the
+// workload the frame handed over.
+TEST_F(InspectHandOver, TheEndOfAFrameInspectsItsWorkloadBeforeHandingItOver) {
+    struct Queue : Lumir::WorkloadQueueAccess {
+        Lumir::Workload slots[2];
+        uint32_t cursor = 0;
+        uint32_t handedOver = 0;
+        Lumir::Workload &writeSlot() override { return slots[cursor]; }
+        uint32_t writeCursor() const override { return cursor; }
+        void advanceToNextWorkload() override {
+            handedOver++;
+            cursor ^= 1;
+        }
+        Lumir::Workload &previousWriteSlot() override { return slots[cursor ^ 1]; }
+        void repeatLastWorkload() override {}
+        void waitForWorkloadId(uint64_t) override {}
+        void waitForIdle() override {}
+    } queue;
+    Lumir::State &state = *application->state;
+    Lumir::State::External external = state.external;
+    external.workloadAccess = &queue;
+    state.setup(external);
+    openOverlay();
+    ASSERT_NE(overlay, nullptr);
+    uint32_t handedOverDuringFrame = 99;
+    const Lumir::Workload *inspected = nullptr;
+    overlay->edit = [&](Lumir::State &s, Lumir::DeveloperEdits &) {
+        handedOverDuringFrame = queue.handedOver;
+        inspected = &s.inspectedWorkload();
+    };
+    state.fullSync();
+    EXPECT_EQ(overlay->frames, 1);
+    EXPECT_EQ(handedOverDuringFrame, 0u) << "the frame was built before the hand-over";
+    EXPECT_EQ(inspected, &queue.slots[0]) << "on the workload being closed";
+    EXPECT_EQ(queue.handedOver, 1u);
+
+    inspected = nullptr;
+    state.inspect();
+    EXPECT_EQ(inspected, &queue.slots[0]) << "a tick inspects the workload handed over";
+}
+
 } // namespace

@@ -218,8 +218,9 @@ TEST(DrawAssembly, RawTriangleFixtures) {
          0,
          {10.25f, 4.5f, 0, 1, 14, 12, 0, 1, 20, 8, 0, 1},
          {11 / 255.0f, 0, 0, 0, 26 / 255.0f, 0, 0, 0, 26 / 255.0f, 0, 0, 0}, std::vector<float>(6, 0.0f)},
+        // S and T are s10.5 texel coordinates: S 32.0 is one texel, T 16.0 half of one.
         {"texture without perspective", Triangle(0x0A, 48, 32, 16, 20 << 16, 10 << 16, 0).withTexture({32u << 16 | 16u}), 0,
-         {10, 4, 0, 1, 10, 12, 0, 1, 20, 8, 0, 1}, std::vector<float>(12, 0.0f), {2, 1, 2, 1, 2, 1}},
+         {10, 4, 0, 1, 10, 12, 0, 1, 20, 8, 0, 1}, std::vector<float>(12, 0.0f), {1, 0.5f, 1, 0.5f, 1, 0.5f}},
         {"texture with perspective",
          Triangle(0x0A, 48, 32, 16, 20 << 16, 10 << 16, 0).withTexture({32u << 16 | 16u, 2u << 16}),
          0x80000, {10, 4, 0, 32768000, 10, 12, 0, 32768000, 20, 8, 0, 32768000}, std::vector<float>(12, 0.0f),

@@ -158,19 +158,42 @@ TEST(FramebufferPair, ResetProjectionsAndStatistics) {
     EXPECT_FALSE(pair.fillOnly);
     EXPECT_TRUE(pair.depthWrite);
     EXPECT_EQ(pair.gameCallCount, 2u);
-    EXPECT_EQ(pair.ditherPatterns[2], 1u);
-    EXPECT_EQ(pair.ditherPatterns[3], 1u);
+    EXPECT_EQ(pair.ditherPatterns[2], 0u) << "a fill bypasses the blender's dither whatever it selects";
+    EXPECT_EQ(pair.ditherPatterns[3], 2u);
     EXPECT_EQ(pair.projections[1].gameCallCount, 1u);
 
     pair.reset();
     EXPECT_EQ(pair.resetCount, 2u);
     EXPECT_EQ(pair.projectionCount, 0u);
-    EXPECT_EQ(pair.ditherPatterns[2], 0u);
+    EXPECT_EQ(pair.ditherPatterns[3], 0u);
     pair.endOperations.push_back(FramebufferOperation{});
     EXPECT_FALSE(pair.isEmpty()); // operations but no calls
     EXPECT_STREQ(FramebufferPair::flushReasonText(4), "The depth image was changed.");
     EXPECT_STREQ(FramebufferPair::flushReasonText(6), "No valid reason provided.");
     EXPECT_STREQ(FramebufferOperation::typeName(3), "ReinterpretTile");
+}
+
+// The write-back dithers with the mode most calls selected (other-mode high
+// bits 6-7); fill and copy mode write past the blender and count as none.
+TEST(FramebufferPair, DitherCountsTakeFillAndCopyModeAsUndithered) {
+    constexpr uint32_t Copy = 2u << 20;
+    const struct {
+        const char *name;
+        uint32_t cycle;
+        uint32_t counts[4];
+    } rows[] = {
+        {"one cycle", OneCycle, {1, 1, 1, 1}},
+        {"two cycle", TwoCycle, {1, 1, 1, 1}},
+        {"copy", Copy, {0, 0, 0, 4}},
+        {"fill", Fill, {0, 0, 0, 4}},
+    };
+    for (const auto &row : rows) {
+        FramebufferPair pair;
+        pair.reset();
+        pair.changeProjection(0, Projection::Rectangle);
+        for (uint32_t selection = 0; selection < 4; selection++) pair.addGameCall(callWith(0, row.cycle | selection << 6));
+        for (uint32_t i = 0; i < 4; i++) EXPECT_EQ(pair.ditherPatterns[i], row.counts[i]) << row.name << " mode " << i;
+    }
 }
 
 TEST(FramebufferPair, EarlyPresentCandidate) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <numeric>
@@ -523,6 +524,15 @@ TEST_F(FramebufferRendererRecording, BindsOnlyWhatChangesAndSkipsEmptyScissors) 
     EXPECT_EQ(count(names, "setScissors"), 3u) << "s1, s2, s1";
     EXPECT_EQ(count(names, "setPipeline"), 3u) << "no depth, depth compare, no depth";
     EXPECT_EQ(count(names, "setGraphicsPushConstants"), 6u);
+    std::vector<uint32_t> pushFlags;
+    for (const lumir_test::RecordedCall &call : device.log) {
+        if (call.name != "setGraphicsPushConstants" || call.data.size() != 16) continue;
+        uint32_t flags = 0;
+        std::memcpy(&flags, call.data.data() + 12, 4);
+        pushFlags.push_back(flags);
+    }
+    EXPECT_EQ(pushFlags, (std::vector<uint32_t>{0, 0, 0, 0, 1, 0}))
+        << "only the raw triangles' draw takes the shade straight across the screen";
     EXPECT_EQ(count(names, "setGraphicsPipelineLayout"), 1u);
     EXPECT_EQ(count(names, "setGraphicsDescriptorSet"), 4u);
     EXPECT_EQ(count(names, "setViewports"), 1u);

@@ -333,21 +333,21 @@ TEST(FramebufferRecords, ChangePoolRoundsReusesAndCreatesByType) {
 TEST(FramebufferRecords, StorageKeepsSnapshotsAndFindsTheLatestForAPair) {
     FramebufferStorage storage;
     const uint8_t a[4] = {1, 2, 3, 4}, b[6] = {5, 6, 7, 8, 9, 10};
-    storage.store(1, 0x100, a, 4);
-    storage.store(4, 0x100, b, 6);
-    storage.store(2, 0x100, a, 4);
+    storage.store(1, 0x100, {a, 4, 0x100}, 4);
+    storage.store(4, 0x100, {b, 6, 0x100}, 6);
+    storage.store(2, 0x100, {a, 4, 0x100}, 4);
     EXPECT_EQ(storage.usedBytes, 14u);
     EXPECT_EQ(storage.bytes.size(), 15u) << "grown to 1.5 times the need";
     EXPECT_EQ(storage.get(3, 0x100), &storage.handles[2]);
     EXPECT_EQ(storage.get(4, 0x100), &storage.handles[2]);
     EXPECT_EQ(storage.get(0, 0x100), nullptr);
     EXPECT_EQ(storage.get(9, 0x104), nullptr) << "only the exact address";
-    EXPECT_EQ(std::memcmp(storage.getRDRAM(storage.handles[1]), b, 6), 0);
+    EXPECT_EQ(std::memcmp(storage.view(storage.handles[1]).data, b, 6), 0);
 
     storage.reset();
     EXPECT_EQ(storage.get(9, 0x100), nullptr);
     EXPECT_EQ(storage.bytes.size(), 15u) << "the bytes stay";
-    storage.store(4, 0x100, b, 6);
+    storage.store(4, 0x100, {b, 6, 0x100}, 6);
     EXPECT_EQ(storage.handles[0].offset, 0u);
     EXPECT_EQ(storage.get(3, 0x100), nullptr) << "a later pair's snapshot";
 }
@@ -361,7 +361,7 @@ TEST(FramebufferRecords, ChangesFromSnapshotsUseThePairsAndZeroWhatTheyLack) {
     fb.height = 3;
     FramebufferStorage storage;
     const uint8_t host[12] = {0x04, 0x03, 0x02, 0x01, 0x08, 0x07, 0x06, 0x05, 0x0C, 0x0B, 0x0A, 0x09};
-    storage.store(2, 0x400, host, 12); // a row and a half
+    storage.store(2, 0x400, {host, 12, 0x400}, 12); // a row and a half
     FramebufferChangePool pool;
     EXPECT_EQ(fb.readChangeFromStorage(&gpu.worker, storage, pool, Framebuffer::Color, 0, 1, 0, 3, &gpu.library),
               nullptr)
@@ -414,7 +414,7 @@ TEST(FramebufferRecords, WriteBackChangesOnlyTheAreasOwnBytes) {
         for (size_t i = 0; i < readback.bytes.size(); i++) readback.bytes[i] = uint8_t(0xA0 + i);
 
         std::vector<uint8_t> rdram(32, 0x55);
-        fb.copyNativeToRAM(rdram.data(), row.width, row.rowStart, row.rowEnd);
+        fb.copyNativeToRAM(rdram.data(), rdram.size(), row.width, row.rowStart, row.rowEnd);
         std::vector<uint8_t> expected(32, 0x55);
         for (uint32_t i = row.rowStart * rowBytes; i < row.rowEnd * rowBytes; i++) {
             expected[i ^ 3] = uint8_t(0xA0 + i);
@@ -712,9 +712,9 @@ TEST(PairFramebuffers, ClosedPairsRecordTheirWrites) {
                          rdp::colorImage(0, 3, 64, ColorB) + rdp::otherMode(Fill, 0) + rdp::fillRect(0, 0, 36, 0));
     // The end of the frame starts the next frame's dither counts afresh.
     ASSERT_NE(manager.find(ColorA), nullptr);
-    const uint32_t ditherCount = manager.find(ColorA)->ditherPatterns[0];
+    const uint32_t ditherCount = manager.find(ColorA)->ditherPatterns[3];
     state.fullSync();
-    EXPECT_EQ(manager.find(ColorA)->ditherPatterns[0], 0u);
+    EXPECT_EQ(manager.find(ColorA)->ditherPatterns[3], 0u);
     const Lumir::Workload &w = r.workload();
     ASSERT_EQ(w.fbPairCount, 3u);
     EXPECT_EQ(w.fbPairs[0].flags & 1, 1) << "the fill only prepared the next pair's depth image";
@@ -731,7 +731,7 @@ TEST(PairFramebuffers, ClosedPairsRecordTheirWrites) {
     EXPECT_EQ(a->RAMBytes, 640u * 60);
     EXPECT_EQ(a->lastWriteFmt, 0);
     EXPECT_EQ(a->lastWriteTimestamp, 2u) << "colour and depth share the pair's timestamp";
-    EXPECT_EQ(ditherCount, 1u) << "the pair's dither counts";
+    EXPECT_EQ(ditherCount, 1u) << "the pair's dither counts: a fill draws undithered";
     EXPECT_TRUE(w.fbPairs[1].colorImage.changed) << "a new framebuffer";
     EXPECT_TRUE(w.fbPairs[1].needsSync);
 
@@ -778,7 +778,7 @@ TEST(PairFramebuffers, FirstDisplayListFindsCpuWritesWithoutAGpu) {
     const Lumir::FramebufferStorage &storage = state.currentWorkload().fbStorage;
     ASSERT_EQ(storage.handles.size(), 1u) << "the tracked area was snapshotted";
     EXPECT_EQ(storage.handles[0].size, 640u * 60);
-    EXPECT_EQ(storage.getRDRAM(storage.handles[0])[64], 0x78);
+    EXPECT_EQ(storage.view(storage.handles[0]).data[64], 0x78);
     EXPECT_TRUE(state.pendingFramebufferOperations.empty()) << "no GPU: nothing uploaded";
     EXPECT_NE(state.framebufferManager.find(ColorA), nullptr);
 }

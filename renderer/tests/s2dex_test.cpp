@@ -150,11 +150,21 @@ TEST(S2DEXBackgrounds, RecordsThatCannotBeDrawnAreSkipped) {
     wide.imageW = 0xFFFC; // about 16K texels
     wide.frameW = 1024 << 2;
     wide.scaleW = 4096;
+    // A texel size past the four the rasteriser knows (the shifts it feeds
+    // would be undefined).
+    BackgroundRecord copySize = copy;
+    copySize.scaleH = 128;
+    copySize.imageSiz = 0xFF;
+    BackgroundRecord scaledSize = scaled;
+    scaledSize.imageW = 64 << 2;
+    scaledSize.imageSiz = 4;
     const Case cases[] = {{"copy with tmemH 0", 0x0A, copy},
                           {"colour-indexed copy with tmemH 1", 0x0A, indexed},
+                          {"copy with texel size 255", 0x0A, copySize},
                           {"scaled, imageW 0", 0x09, scaled},
                           {"scaled, imageH 0", 0x09, flat},
-                          {"scaled, rows wider than TMEM", 0x09, wide}};
+                          {"scaled, rows wider than TMEM", 0x09, wide},
+                          {"scaled with texel size 4", 0x09, scaledSize}};
     testing::internal::CaptureStderr();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -2,6 +2,7 @@
 // draw samples, the pool of copy ids, and loads from framebuffer memory.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -329,3 +330,24 @@ TEST(TileCopyLoads, PalettesAndDisabledCopiesKeepAddressOnlyRegions) {
 }
 
 } // namespace
+
+TEST(TileCopyLoads, AFrameMakesAtMostItsLimitOfCopies) {
+    FramebufferLoads f;
+    // 1200 loads of distinct 64-texel rows of the framebuffer: 240 rows at
+    // five columns; the load after the limit and all later ones get no copy.
+    rdp::Words list;
+    for (uint32_t column = 0; column < 5; column++) {
+        for (uint32_t row = 0; row < 240; row++) {
+            list = list + rdp::textureImage(0, 2, 320, FramebufferLoads::Fb + 640 * row + 128 * column) +
+                   rdp::tile(7, 0, 2, 16, 0) + rdp::loadTile(7, 0, 0, 63 << 2, 0);
+        }
+    }
+    testing::internal::CaptureStderr();
+    f.runRaw(0x1000, list);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(f.state.pendingFramebufferOperations.size(), size_t(State::MaxTileCopiesPerFrame));
+    EXPECT_EQ(f.workload().drawData.loadOperations.size(), 1200u);
+    EXPECT_EQ(err, "[qrv][gbi] the frame holds its limit of 1024 framebuffer tile copies; further ones are dropped\n");
+    // The last load's region stays, without a copy.
+    EXPECT_FALSE(f.state.framebufferManager.regionsTMEM.empty());
+}

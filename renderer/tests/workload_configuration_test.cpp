@@ -143,4 +143,19 @@ TEST(RenderConfigurator, RefreshRebuildAndAcknowledge) {
     }
 }
 
+// The user's developer switch reaches the render thread's configuration,
+// from which its framebuffer renderer takes it before every workload.
+TEST(RenderConfigurator, DeveloperModeFollowsTheUsersSwitch) {
+    for (bool on : {true, false}) {
+        Lumir::RenderSettings settings;
+        settings.user.developerMode = on;
+        Lumir::PresentSlots slots;
+        Lumir::RenderConfigurator configurator(settings, slots, {});
+        WorkloadConfiguration config;
+        config.developerMode = !on;
+        configurator.update({320, 240}, config);
+        EXPECT_EQ(config.developerMode, on);
+    }
+}
+
 } // namespace

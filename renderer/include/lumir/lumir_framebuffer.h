@@ -26,6 +26,7 @@
 
 #include "lumir/lumir_common.h"
 #include "lumir/lumir_descriptor_sets.h"
+#include "lumir/lumir_guest_memory.h"
 #include "lumir/lumir_native_target.h"
 
 namespace Lumir {
@@ -71,25 +72,29 @@ public:
     void release(uint64_t id);
 };
 
-// Snapshots of framebuffer memory, back to back, in host word order.
+// Snapshots of framebuffer memory, back to back, in host word order: each
+// holds the whole guest words an image's bytes lie in.
 struct FramebufferStorage {
     struct Handle {
         uint32_t fbPairIndex = 0; // pair current when the snapshot was taken
-        uint32_t address = 0;     // RDRAM address of the first byte
+        uint32_t address = 0;     // RDRAM address of the image's first byte
         uint32_t offset = 0;      // position in `bytes`
-        uint32_t size = 0;
+        uint32_t size = 0;        // host bytes kept
+        uint32_t base = 0;        // RDRAM address of the first word kept: address rounded down to 4
     };
 
     uint32_t usedBytes = 0;
     std::vector<uint8_t> bytes; // grows to 1.5 times the need, never shrinks
     std::vector<Handle> handles;
 
-    // Appends a snapshot; pointers into `bytes` last until the next store.
-    void store(uint32_t fbPairIndex, uint32_t address, const uint8_t *data, uint32_t size);
+    // Appends a snapshot of the words of `memory` that hold console bytes
+    // [address, address + count), cut at the memory's end; pointers into
+    // `bytes` last until the next store.
+    void store(uint32_t fbPairIndex, uint32_t address, const GuestBytes &memory, uint32_t count);
     // Of the snapshots at exactly `address` taken for pair `fbPairIndex` or
     // an earlier one, the one stored last; null when none.
     const Handle *get(uint32_t fbPairIndex, uint32_t address) const;
-    const uint8_t *getRDRAM(const Handle &handle) const { return bytes.data() + handle.offset; }
+    GuestBytes view(const Handle &handle) const { return {bytes.data() + handle.offset, handle.size, handle.base}; }
     // Forgets the snapshots; `bytes` keeps its size and contents.
     void reset() {
         usedBytes = 0;
@@ -151,19 +156,18 @@ struct Framebuffer {
     // The most used dither mode; the lowest index among equal counts.
     uint32_t bestDitherPattern() const;
 
-    // Copies rowCount rows of RDRAM (`data` is row rowStart, host word order)
-    // into `nativeBytes` in console order and decodes them into `change`;
-    // returns the changed-pixel count (every pixel when `readAllAsChanged`).
-    // Only `availableBytes` of `data` are read; the rest of the area counts
-    // as zero bytes.
-    uint32_t copyRAMToNativeAndChanges(RenderWorker *worker, FramebufferChange &change, const uint8_t *data,
-                                       uint32_t rowStart, uint32_t rowCount, uint8_t fmt, bool readAllAsChanged,
-                                       const ShaderLibrary *shaderLibrary, uint32_t availableBytes = UINT32_MAX);
-    // A change holding rowCount rows of `data` from the pool, or null when
-    // no pixel came out changed.
+    // Copies rowCount rows of `memory` from console address `address` (the
+    // first row read) into `nativeBytes` in console order and decodes them
+    // into `change`; returns the changed-pixel count (every pixel when
+    // `readAllAsChanged`). Bytes outside `memory` count as zero.
+    uint32_t copyRAMToNativeAndChanges(RenderWorker *worker, FramebufferChange &change, const GuestBytes &memory,
+                                       uint64_t address, uint32_t rowCount, uint8_t fmt, bool readAllAsChanged,
+                                       const ShaderLibrary *shaderLibrary);
+    // A change holding rowCount rows of `memory` from `address` from the
+    // pool, or null when no pixel came out changed.
     FramebufferChange *readChangeFromBytes(RenderWorker *worker, FramebufferChangePool &pool, Type type, uint8_t fmt,
-                                           const uint8_t *data, uint32_t rowStart, uint32_t rowCount,
-                                           const ShaderLibrary *shaderLibrary, uint32_t availableBytes = UINT32_MAX);
+                                           const GuestBytes &memory, uint64_t address, uint32_t rowCount,
+                                           const ShaderLibrary *shaderLibrary);
     // The same from the snapshot of row rowStart taken for the pair (or an
     // earlier one); null without a snapshot. Rows past the snapshot's end
     // read as zero bytes.
@@ -175,9 +179,12 @@ struct Framebuffer {
     void copyRenderTargetToNative(RenderWorker *worker, RenderTarget *target, uint32_t rowWidth, uint32_t rowStart,
                                   uint32_t rowEnd, uint8_t fmt, uint32_t ditherRandomSeed,
                                   const ShaderLibrary *shaderLibrary);
-    // Writes the converted rows into RDRAM, which must hold them; only the
-    // area's own bytes change, also when its length is not whole words.
-    void copyNativeToRAM(uint8_t *rdram, uint32_t rowWidth, uint32_t rowStart, uint32_t rowEnd);
+    // Writes the converted rows into RDRAM of `rdramSize` host bytes at the
+    // framebuffer's address; only the area's own bytes change, whatever its
+    // alignment and length, and bytes past the end of RDRAM are dropped.
+    // Takes the next queued conversion even when nothing is written, so
+    // each call pairs with its `copyRenderTargetToNative`.
+    void copyNativeToRAM(uint8_t *rdram, uint64_t rdramSize, uint32_t rowWidth, uint32_t rowStart, uint32_t rowEnd);
 };
 
 } // namespace Lumir

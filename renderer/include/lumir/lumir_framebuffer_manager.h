@@ -167,6 +167,9 @@ public:
     void recordWrite(Framebuffer &fb, uint32_t rowWidth, uint8_t fmt, uint64_t timestamp);
     // Records the hashes of the framebuffers requested this frame.
     void hashTracking(const uint8_t *rdram);
+    // The hash of the guest words that hold a framebuffer's tracked bytes
+    // (inside guest memory): what `RAMHash` records.
+    uint64_t hashRAM(const uint8_t *rdram, const Framebuffer &fb) const;
     void resetTracking();
 
     // Operations, render side.
@@ -240,9 +243,6 @@ public:
     void destroyAllTileCopies();
 
 private:
-    // Bytes of `bytes` at `address` that lie inside guest memory.
-    uint32_t readableBytes(uint32_t address, uint64_t bytes) const;
-
     // Binds the placeholder palette, made on first need.
     orvane::RenderTexture *dummyTLUT(RenderWorker *worker);
 

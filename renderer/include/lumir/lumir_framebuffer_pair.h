@@ -101,6 +101,8 @@ struct FramebufferPair {
     std::vector<uint32_t> discards;
     std::vector<FramebufferOperation> startOperations;
     std::vector<FramebufferOperation> endOperations;
+    // Calls per colour-dither mode of the write-back (magic square, Bayer,
+    // noise, none); fill and copy mode count as none.
     uint32_t ditherPatterns[4] = {};
     FixedRect drawRect;
     FixedRect drawColorRect;

@@ -83,12 +83,16 @@ static_assert(sizeof(FramebufferParams) == 20);
 
 // The push block of a raster draw: one call (`verticesPerCall` 0), or a run
 // of calls from `renderIndex` on with consecutive render indices, each
-// drawing `verticesPerCall` vertices in order from `firstVertex`.
+// drawing `verticesPerCall` vertices in order from `firstVertex`. With
+// `FlagLinearShade` (raw triangles, whose vertices are the rasteriser's
+// own) the shade steps straight across the screen as the console's
+// coefficients do; only the texture coordinates follow the vertices' w.
 struct RasterParams {
+    enum Flags : uint32_t { FlagLinearShade = 1 };
     uint32_t renderIndex = 0;
     uint32_t firstVertex = 0;
     uint32_t verticesPerCall = 0;
-    uint32_t padding = 0;
+    uint32_t flags = 0;
 };
 static_assert(sizeof(RasterParams) == 16);
 
@@ -235,6 +239,7 @@ public:
     // In developer mode, frames with more live textures than the device's
     // arrays hold say so.
     void setDeveloperMode(bool value) { developerMode = value; }
+    bool isDeveloperMode() const { return developerMode; }
     // Off: every call is a draw of its own (the same pixels, more draws).
     void setMergeDraws(bool value) { mergeDraws = value; }
 

@@ -79,10 +79,12 @@ public:
                       uint8_t siz, uint8_t fmt, uint32_t ditherPattern, uint32_t ditherRandomSeed,
                       const ShaderLibrary *shaderLibrary);
     // Copies the next queued rows, (rowEnd - rowStart) x rowBytes bytes in
-    // console byte order, to `data`; once per copyToNative, in its order,
-    // after the recorded work has completed. False, with `data` untouched,
-    // when that copyToNative recorded nothing (an empty area or target).
-    bool copyToRAM(uint32_t rowStart, uint32_t rowEnd, uint32_t width, uint8_t siz, uint8_t *data);
+    // console byte order (at most `maxBytes` of them, from the first), to
+    // `data`; once per copyToNative, in its order, after the recorded work
+    // has completed. False, with `data` untouched, when that copyToNative
+    // recorded nothing (an empty area or target).
+    bool copyToRAM(uint32_t rowStart, uint32_t rowEnd, uint32_t width, uint8_t siz, uint8_t *data,
+                   uint64_t maxBytes = UINT64_MAX);
     void resetBufferHistory();
     void createReadBuffer(RenderWorker *worker, ReadBuffer &readBuffer, uint32_t size);
 

@@ -286,6 +286,10 @@ private:
     // changed, a projection record when one is due. `path` tells the vertex
     // formats apart for the world-matrix log.
     void writeTransformRecord(uint32_t path);
+    // False (and the frame's limit reported) when the next vertex load
+    // (`forVertices`) or draw would write a model-view or projection record
+    // the frame has no room for.
+    bool roomForRecords(bool forVertices);
     // The records of a load of `count` vertices of `stride` bytes at guest
     // offset `address` into slots from `first`, and in `segments` the host
     // floats that replace their positions (0) and deltas (1), null where a

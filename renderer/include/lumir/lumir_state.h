@@ -68,6 +68,20 @@ struct State {
     // Deepest nesting of display-list calls; the console's microcode nests
     // far less, so a deeper chain is a runaway list.
     static constexpr size_t MaxReturnDepth = 256;
+    // What one frame may record. The console's geometry engine manages some
+    // ten thousand triangles a frame, so these lie far above a real frame,
+    // yet keep a looping list's frame to tens of MB; the frame's further
+    // draws, vertex loads and texture loads are dropped, with one message
+    // per frame.
+    static constexpr uint32_t MaxDrawCallsPerFrame = 1u << 16;
+    static constexpr uint32_t MaxTrianglesPerFrame = 1u << 18;
+    static constexpr uint32_t MaxVerticesPerFrame = 1u << 18;
+    static constexpr uint32_t MaxLoadsPerFrame = 1u << 16;
+    // Tile copies of framebuffers the frame's loads make: each is a texture.
+    static constexpr uint32_t MaxTileCopiesPerFrame = 1024;
+    // Model-view records and, apart, projection records; vertices index
+    // both with 16 bits.
+    static constexpr uint32_t MaxTransformsPerFrame = 1u << 14;
     // The console's MI interrupt bits.
     static constexpr uint32_t InterruptSP = 0x01;
     static constexpr uint32_t InterruptDP = 0x20;
@@ -175,6 +189,8 @@ struct State {
     float extraParamOverride = 1.0f;
     std::vector<uint64_t> evictedHashes;
     uint32_t lastWorkloadCursor = 0;
+    // The workload the end of the frame inspects before handing it over.
+    Workload *inspecting = nullptr;
     // Depth target of pairs drawn into RDRAM without a depth image.
     std::unique_ptr<RenderTarget> dummyDepthTarget;
     // Screen update: the previous tick's VI (zero before the first tick),
@@ -216,6 +232,16 @@ struct State {
     // Host pointer of [offset, offset + bytes), or null when the range leaves
     // guest memory; the first fault of each `command` is printed.
     uint8_t *guestRange(uint64_t offset, uint64_t bytes, const char *command);
+    // False when the frame has no room left for a draw of `count`
+    // triangles (which may open a draw call), a load of `count` vertices or
+    // one texture load; the first refusal of each kind in a frame is printed.
+    bool roomForTriangles(uint32_t count);
+    bool roomForVertices(uint32_t count);
+    bool roomForLoad();
+    // Claims one of the frame's tile copies; false past the limit.
+    bool roomForTileCopy();
+    // Reports the frame's limit of transform records (once per frame).
+    void reportTransformLimit();
 
     // Pushes a return address; false (and nothing pushed) when the stack is
     // at MaxReturnDepth.
@@ -327,7 +353,8 @@ struct State {
     // handed to the render threads (and the multisampling rebuilt when its
     // sample count changed).
     void inspect();
-    // The workload the debugger inspects: the one the last full sync closed.
+    // The workload the debugger inspects: the one the end of the frame is
+    // closing while it inspects, else the one the last full sync closed.
     Workload &inspectedWorkload();
     void dpInterrupt() { raiseInterrupt(InterruptDP); }
     void spInterrupt() { raiseInterrupt(InterruptSP); }

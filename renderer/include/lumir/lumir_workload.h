@@ -327,6 +327,11 @@ struct Workload {
     uint32_t fbPairCount = 0;          // pairs started
     uint32_t fbPairSubmittedCount = 0; // pairs closed
     uint32_t drawCallCount = 0;
+    // Triangles the frame's draws have claimed, and the per-frame limits it
+    // reported (State::roomForTriangles and its siblings).
+    uint32_t triangleCount = 0;
+    uint32_t tileCopyCount = 0;
+    uint8_t limitsReported = 0;
     // Load operations already counted into a draw call's load range.
     uint32_t loadOperationsCounted = 0;
     uint32_t gameRate = 0;

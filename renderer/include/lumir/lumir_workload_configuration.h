@@ -21,6 +21,7 @@ struct WorkloadConfiguration {
     uint32_t targetRate = 0; // 0 = no frame generation
     bool postBlendNoise = false;
     bool postBlendNoiseNegative = false;
+    bool developerMode = false; // the user's developer switch: the renderer reports what it cannot draw
 
     // Recomputes every value but the post-blend noise switches from the
     // user's settings, the swap chain's size (0 when unknown), the display's

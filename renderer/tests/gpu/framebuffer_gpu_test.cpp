@@ -173,7 +173,7 @@ TEST_F(FramebufferGpuTest, EveryPixelFormatComesBackFromItsTargetAndCountsItsCha
             Lumir::RenderWorkerExecution execution(worker.get());
             FramebufferChange &change = pool.use(worker.get(), changeType, width, height, row.hdr);
             const std::vector<uint8_t> host = hostOrder(console);
-            EXPECT_EQ(fb.copyRAMToNativeAndChanges(worker.get(), change, host.data(), 0, height, row.fmt, false, lib),
+            EXPECT_EQ(fb.copyRAMToNativeAndChanges(worker.get(), change, {host.data(), host.size()}, 0, height, row.fmt, false, lib),
                       width * height)
                 << "the first upload takes every pixel";
             if (type == Framebuffer::Depth) {
@@ -200,7 +200,7 @@ TEST_F(FramebufferGpuTest, EveryPixelFormatComesBackFromItsTargetAndCountsItsCha
             Lumir::RenderWorkerExecution execution(worker.get());
             FramebufferChange &change = pool.use(worker.get(), changeType, width, height, row.hdr);
             const std::vector<uint8_t> host = hostOrder(console);
-            EXPECT_EQ(fb.copyRAMToNativeAndChanges(worker.get(), change, host.data(), 0, height, row.fmt, false, lib),
+            EXPECT_EQ(fb.copyRAMToNativeAndChanges(worker.get(), change, {host.data(), host.size()}, 0, height, row.fmt, false, lib),
                       differing);
             rendered->copyFromChanges(worker.get(), change, width, height, 0, lib);
         }
@@ -212,7 +212,7 @@ TEST_F(FramebufferGpuTest, EveryPixelFormatComesBackFromItsTargetAndCountsItsCha
             fb.copyRenderTargetToNative(worker.get(), rendered.get(), width, 0, height, row.fmt, 0, lib);
         }
         std::vector<uint8_t> ram(bytes + 8, 0xEE);
-        fb.copyNativeToRAM(ram.data(), width, 0, height);
+        fb.copyNativeToRAM(ram.data(), ram.size(), width, 0, height);
 
         std::vector<uint8_t> expected = console;
         if (row.result == SlopeCleared) {
@@ -244,7 +244,7 @@ TEST_F(FramebufferGpuTest, EveryDepthWordSurvivesDepthColourAndDepthAgain) {
         Lumir::RenderWorkerExecution execution(worker.get());
         FramebufferChange &change = pool.use(worker.get(), FramebufferChange::Depth, side, side, false);
         const std::vector<uint8_t> host = hostOrder(console);
-        fb.copyRAMToNativeAndChanges(worker.get(), change, host.data(), 0, side, Depth, true, lib);
+        fb.copyRAMToNativeAndChanges(worker.get(), change, {host.data(), host.size()}, 0, side, Depth, true, lib);
         depth->clearDepthTarget(worker.get());
         depth->copyFromChanges(worker.get(), change, side, side, 0, lib);
         color->copyFromTarget(worker.get(), depth.get(), 0, 0, side, side, lib);
@@ -273,7 +273,7 @@ TEST_F(FramebufferGpuTest, EveryDepthWordSurvivesDepthColourAndDepthAgain) {
         back.nativeTarget.copyToNative(worker.get(), depthAgain.get(), side, 0, side, 2, Depth, 3, 0, lib);
     }
     std::vector<uint8_t> ram(console.size());
-    back.copyNativeToRAM(ram.data(), side, 0, side);
+    back.copyNativeToRAM(ram.data(), ram.size(), side, 0, side);
     std::vector<uint8_t> expected = console;
     for (size_t i = 1; i < expected.size(); i += 2) expected[i] &= 0xFC;
     EXPECT_EQ(ram, hostOrder(expected)) << "the depth write-back gives the words without their slope bits";
@@ -295,7 +295,7 @@ TEST_F(FramebufferGpuTest, WriteBackDithersAsTheCpuModel) {
         Lumir::RenderWorkerExecution execution(worker.get());
         FramebufferChange &change = pool.use(worker.get(), FramebufferChange::Color, width, height, false);
         const std::vector<uint8_t> host = hostOrder(console);
-        source.copyRAMToNativeAndChanges(worker.get(), change, host.data(), 0, height, 0, true, lib);
+        source.copyRAMToNativeAndChanges(worker.get(), change, {host.data(), host.size()}, 0, height, 0, true, lib);
         color->copyFromChanges(worker.get(), change, width, height, 0, lib);
         for (uint32_t pattern = 0; pattern < 4; pattern++) {
             fb.nativeTarget.copyToNative(worker.get(), color.get(), width, 0, height, 2, 0, pattern, seed, lib);
@@ -346,7 +346,7 @@ TEST_F(FramebufferGpuTest, ScaledChangesLandAtTheSmallerScaleCentred) {
             Lumir::RenderWorkerExecution execution(worker.get());
             FramebufferChange &change = pool.use(worker.get(), FramebufferChange::Color, row.changeWidth, row.rows, false);
             const std::vector<uint8_t> host = hostOrder(console);
-            fb.copyRAMToNativeAndChanges(worker.get(), change, host.data(), 0, row.rows, 0, true, lib);
+            fb.copyRAMToNativeAndChanges(worker.get(), change, {host.data(), host.size()}, 0, row.rows, 0, true, lib);
             color->clearColorTarget(worker.get());
             color->copyFromChanges(worker.get(), change, row.changeWidth, row.rows, row.rowStart, lib);
         }
@@ -378,7 +378,7 @@ TEST_F(FramebufferGpuTest, BoxFilterAveragesItsBlocks) {
         Lumir::RenderWorkerExecution execution(worker.get());
         FramebufferChange &change = pool.use(worker.get(), FramebufferChange::Color, width, height, false);
         const std::vector<uint8_t> host = hostOrder(console);
-        fb.copyRAMToNativeAndChanges(worker.get(), change, host.data(), 0, height, 0, true, lib);
+        fb.copyRAMToNativeAndChanges(worker.get(), change, {host.data(), host.size()}, 0, height, 0, true, lib);
         color->copyFromChanges(worker.get(), change, width, height, 0, lib);
         color->downsampleTarget(worker.get(), lib);
     }
@@ -410,7 +410,7 @@ TEST_F(FramebufferGpuTest, MultisampledTargetsResolveByTheShaderProgramOrTheDevi
             Lumir::RenderWorkerExecution execution(worker.get());
             FramebufferChange &change = pool.use(worker.get(), FramebufferChange::Color, width, height, false);
             const std::vector<uint8_t> host = hostOrder(console);
-            fb.copyRAMToNativeAndChanges(worker.get(), change, host.data(), 0, height, 0, true, lib);
+            fb.copyRAMToNativeAndChanges(worker.get(), change, {host.data(), host.size()}, 0, height, 0, true, lib);
             color->copyFromChanges(worker.get(), change, width, height, 0, lib);
             EXPECT_TRUE(color->resolvedTextureDirty);
             color->resolveTarget(worker.get(), lib);

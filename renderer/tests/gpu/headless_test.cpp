@@ -12,7 +12,10 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "lumir/lumir_render_worker.h"
 #include "lumir/lumir_workload.h"
@@ -553,7 +556,8 @@ TEST(HeadlessTool, WritesTheFramebufferAsRawBytesAndPng) {
     writeBytes(dir + "headless_list.bin", {0xE9, 0, 0, 0, 0, 0, 0, 0}); // full sync
     std::string err;
     ASSERT_EQ(runTool("--rdram " + dir + "headless_image.bin --rdp " + dir + "headless_list.bin --at 0x100"
-                      " --framebuffer 0x1000 2 2 16 --raw " + dir + "headless_out.bin --png " + dir + "headless_out.png",
+                      " --framebuffer 0x1000 2 2 16 --no-draw --raw " + dir + "headless_out.bin --png " + dir +
+                          "headless_out.png",
                       err),
               0)
         << err;
@@ -564,6 +568,78 @@ TEST(HeadlessTool, WritesTheFramebufferAsRawBytesAndPng) {
     char magic[8] = {};
     png.read(magic, 8);
     EXPECT_EQ(std::memcmp(magic, "\x89PNG\r\n\x1a\n", 8), 0);
+}
+
+// Console-order bytes of a list.
+std::vector<uint8_t> listBytes(const lumir_test::rdp::Words &words) {
+    std::vector<uint8_t> bytes;
+    for (uint32_t w : words) {
+        for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(uint8_t(w >> shift));
+    }
+    return bytes;
+}
+
+std::vector<uint8_t> readBytes(const std::string &path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), {}};
+}
+
+// The tool draws the frame into the image: an 8x4 16-bit image filled with
+// 07C1, then a copy-mode rectangle of a 4x2 texture at pixels 2-5 of rows
+// 1-2, both selecting the magic-square dither (which fill and copy mode do
+// not use). With --no-draw the image keeps its 0001 pixels.
+TEST(HeadlessTool, DrawsTheListIntoTheImageUnlessToldNot) {
+    namespace rdp = lumir_test::rdp;
+    const std::string dir = ::testing::TempDir();
+    std::vector<uint8_t> image(8192, 0);
+    for (uint32_t i = 0; i < 32; i++) image[0x1000 + 2 * i + 1] = 0x01;
+    const uint8_t texels[16] = {0x12, 0x35, 0x56, 0x79, 0x9A, 0xBD, 0xDE, 0xF1,
+                                0x22, 0x23, 0x44, 0x45, 0x66, 0x67, 0x88, 0x89};
+    std::memcpy(&image[0x1800], texels, sizeof(texels));
+    writeBytes(dir + "tool_image.bin", image);
+    const rdp::Words list = rdp::colorImage(0, 2, 8, 0x1000) + rdp::scissor(0, 0, 0, 8 << 2, 4 << 2) +
+                            rdp::otherMode(3u << 20, 0) + rdp::fillColor(0x07C107C1) +
+                            rdp::fillRect(0, 0, 7 << 2, 3 << 2) + rdp::textureImage(0, 2, 4, 0x1800) +
+                            rdp::tile(7, 0, 2, 1, 0) + rdp::loadTile(7, 0, 0, 3 << 2, 1 << 2) +
+                            rdp::tile(0, 0, 2, 1, 0) + rdp::tileSize(0, 0, 0, 3 << 2, 1 << 2) +
+                            rdp::otherMode(2u << 20, 0) +
+                            rdp::texRectRaw(false, 0, 2 << 2, 1 << 2, 5 << 2, 2 << 2, 0, 0, 4 << 10, 1 << 10) +
+                            rdp::fullSync();
+    writeBytes(dir + "tool_list.bin", listBytes(list));
+    const std::string arguments = "--rdram " + dir + "tool_image.bin --rdp " + dir + "tool_list.bin --at 0x100" +
+                                  " --framebuffer 0x1000 8 4 16 --raw " + dir + "tool_out.bin";
+    std::string err;
+    ASSERT_EQ(runTool(arguments, err), 0) << err;
+    const std::vector<uint8_t> green = {0x07, 0xC1, 0x07, 0xC1};
+    std::vector<uint8_t> expected;
+    for (int row = 0; row < 4; row++) {
+        expected.insert(expected.end(), green.begin(), green.end()); // pixels 0-1
+        if (row == 1 || row == 2) {
+            expected.insert(expected.end(), texels + (row - 1) * 8, texels + row * 8); // pixels 2-5
+        } else {
+            expected.insert(expected.end(), green.begin(), green.end());
+            expected.insert(expected.end(), green.begin(), green.end());
+        }
+        expected.insert(expected.end(), green.begin(), green.end()); // pixels 6-7
+    }
+    EXPECT_EQ(readBytes(dir + "tool_out.bin"), expected);
+
+    ASSERT_EQ(runTool(arguments + " --no-draw", err), 0) << err;
+    std::vector<uint8_t> untouched;
+    for (int i = 0; i < 32; i++) untouched.insert(untouched.end(), {0x00, 0x01});
+    EXPECT_EQ(readBytes(dir + "tool_out.bin"), untouched);
+
+    // A 3x1 image that ends where memory ends gets its three pixels.
+    const rdp::Words atTheEnd = rdp::colorImage(0, 2, 3, 0x10002) + rdp::scissor(0, 0, 0, 3 << 2, 1 << 2) +
+                                rdp::otherMode(3u << 20, 0) + rdp::fillColor(0x12341234) +
+                                rdp::fillRect(0, 0, 2 << 2, 0) + rdp::fullSync();
+    writeBytes(dir + "tool_list.bin", listBytes(atTheEnd));
+    ASSERT_EQ(runTool("--size 0x10008 --rdp " + dir + "tool_list.bin --at 0x100 --framebuffer 0x10002 3 1 16 --raw " +
+                          dir + "tool_out.bin",
+                      err),
+              0)
+        << err;
+    EXPECT_EQ(readBytes(dir + "tool_out.bin"), (std::vector<uint8_t>{0x12, 0x34, 0x12, 0x34, 0x12, 0x34}));
 }
 
 } // namespace

@@ -37,6 +37,14 @@ struct RecordedCall {
     orvane::RenderTextureCopyLocation copyDst, copySrc; // texture region copies
 };
 
+
+// Logs keep their first 262144 calls: enough for any test, while a fuzzed
+// frame of tens of thousands of draws stays within the fuzzer's allocation cap.
+inline constexpr size_t MaxRecordedCalls = size_t(1) << 18;
+inline void logCall(std::vector<RecordedCall> &log, const RecordedCall &call) {
+    if (log.size() < MaxRecordedCalls) log.push_back(call);
+}
+
 class RecordingBuffer : public orvane::RenderBuffer {
 public:
     explicit RecordingBuffer(const orvane::RenderBufferDesc &desc) : desc(desc), bytes(desc.size) {}
@@ -75,17 +83,17 @@ public:
         if (bufferCount > 0) call.bufferBarriers.assign(buffers, buffers + bufferCount);
         if (textureCount > 0) call.textureBarriers.assign(textures, textures + textureCount);
         call.size = textureCount;
-        log->push_back(call);
+        logCall(*log, call);
     }
     void dispatch(uint32_t x, uint32_t y, uint32_t z) override {
         RecordedCall call{"dispatch"};
         call.counts = {x, y, z, 0};
-        log->push_back(call);
+        logCall(*log, call);
     }
     void drawInstanced(uint32_t vertices, uint32_t instances, uint32_t, uint32_t) override {
         RecordedCall call{"drawInstanced"};
         call.counts = {vertices, instances, 0, 0};
-        log->push_back(call);
+        logCall(*log, call);
     }
     void drawIndexedInstanced(uint32_t, uint32_t, uint32_t, int32_t, uint32_t) override { add("drawIndexedInstanced"); }
     void setPipeline(const orvane::RenderPipeline *pipeline) override { add("setPipeline", pipeline); }
@@ -103,7 +111,7 @@ public:
         RecordedCall call{"setGraphicsPushConstants"};
         call.data.resize(size);
         if (size > 0) std::memcpy(call.data.data(), data, size);
-        log->push_back(call);
+        logCall(*log, call);
     }
     void setGraphicsDescriptorSet(orvane::RenderDescriptorSet *set, uint32_t index) override {
         add("setGraphicsDescriptorSet", set, index);
@@ -116,12 +124,12 @@ public:
     void setViewports(const orvane::RenderViewport *viewports, uint32_t) override {
         RecordedCall call{"setViewports"};
         call.viewport = viewports[0];
-        log->push_back(call);
+        logCall(*log, call);
     }
     void setScissors(const orvane::RenderRect *rects, uint32_t) override {
         RecordedCall call{"setScissors"};
         call.rect = rects[0];
-        log->push_back(call);
+        logCall(*log, call);
     }
     void setFramebuffer(const orvane::RenderFramebuffer *) override { add("setFramebuffer"); }
     void clearColor(uint32_t, orvane::RenderColor, const orvane::RenderRect *, uint32_t) override { add("clearColor"); }
@@ -136,14 +144,14 @@ public:
         call.dstOffset = dst.offset;
         call.srcOffset = src.offset;
         call.size = size;
-        log->push_back(call);
+        logCall(*log, call);
     }
     void copyTextureRegion(const orvane::RenderTextureCopyLocation &dst, const orvane::RenderTextureCopyLocation &src,
                            uint32_t, uint32_t, uint32_t, const orvane::RenderBox *) override {
         RecordedCall call{"copyTextureRegion"};
         call.copyDst = dst;
         call.copySrc = src;
-        log->push_back(call);
+        logCall(*log, call);
     }
     void copyBuffer(const orvane::RenderBuffer *, const orvane::RenderBuffer *) override { add("copyBuffer"); }
     void copyTexture(const orvane::RenderTexture *, const orvane::RenderTexture *) override { add("copyTexture"); }
@@ -163,7 +171,7 @@ public:
         RecordedCall call{"buildBottomLevelAS"};
         call.dst = scratch.ref;
         call.dstOffset = scratch.offset;
-        log->push_back(call);
+        logCall(*log, call);
     }
     void buildTopLevelAS(const orvane::RenderAccelerationStructure *, orvane::RenderBufferReference scratch,
                          orvane::RenderBufferReference instances, const orvane::RenderTopLevelASBuildInfo &) override {
@@ -171,7 +179,7 @@ public:
         call.dst = scratch.ref;
         call.dstOffset = scratch.offset;
         call.src = instances.ref;
-        log->push_back(call);
+        logCall(*log, call);
     }
 
 private:
@@ -179,7 +187,7 @@ private:
         RecordedCall call{name};
         call.object = object;
         call.index = index;
-        log->push_back(call);
+        logCall(*log, call);
     }
     std::vector<RecordedCall> *log;
 };
@@ -299,9 +307,9 @@ public:
         call.size = count;
         call.stages = waitCount + signalCount;
         call.dst = reinterpret_cast<const orvane::RenderBuffer *>(fence);
-        log->push_back(call);
+        logCall(*log, call);
     }
-    void waitForCommandFence(orvane::RenderCommandFence *) override { log->push_back(RecordedCall{"wait"}); }
+    void waitForCommandFence(orvane::RenderCommandFence *) override { logCall(*log, RecordedCall{"wait"}); }
 
 private:
     std::vector<RecordedCall> *log;

@@ -1,0 +1,230 @@
+// The end of the frame drawing into guest memory on lavapipe, compared with
+// what the console's rasteriser writes, worked out by hand: images at any
+// even address and up to the end of memory, fill and copy mode written back
+// without dither, and raw triangles textured at the console's rate with
+// their shade stepping straight across the screen under perspective.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "lumir_guest_image.h"
+#include "lumir_headless.h"
+#include "lumir_headless_suite.h"
+#include "lumir_test_renderer.h"
+
+namespace {
+
+using Lumir::testing::HeadlessFrame;
+using Lumir::testing::HeadlessRequest;
+using lumir_test::combineHigh;
+using lumir_test::combineLow;
+using lumir_test::rdp::operator+;
+namespace rdp = lumir_test::rdp;
+
+constexpr uint32_t ListAddress = 0x1000, TextureAddress = 0x2000;
+constexpr uint32_t NoDither = 3u << 6, MagicSquare = 0u << 6;
+constexpr uint32_t CycleOne = 0, CycleCopy = 2u << 20, CycleFill = 3u << 20;
+constexpr uint32_t Perspective = 1u << 19;
+const rdp::Words CombineShade = rdp::combine(combineLow(15, 31), combineHigh(15, 4, 7, 7, 7, 6));
+const rdp::Words CombineTexel0 = rdp::combine(combineLow(15, 31), combineHigh(15, 1, 7, 7, 7, 6));
+
+class RasterRulesTest : public lumir_test::HeadlessSuite {
+protected:
+    // Runs `list` from ListAddress over `guest` with render-to-RAM on and
+    // returns `halfwords` 16-bit words of memory from `readAt` afterwards.
+    static std::vector<uint32_t> run(lumir_test::GuestImage &guest, const rdp::Words &list, uint32_t readAt,
+                                     uint32_t halfwords) {
+        for (size_t i = 0; i < list.size(); i++) guest.write32(ListAddress + uint32_t(4 * i), list[i]);
+        HeadlessRequest request;
+        request.rdram.resize(guest.size());
+        for (size_t a = 0; a < guest.size(); a++) request.rdram[a] = guest.data()[a ^ 3];
+        request.start = ListAddress;
+        request.end = ListAddress + uint32_t(4 * list.size());
+        request.framebufferAddress = readAt;
+        request.width = halfwords;
+        request.height = 1;
+        request.bitsPerPixel = 16;
+        request.renderToRAM = true;
+        HeadlessFrame frame;
+        std::string error;
+        EXPECT_TRUE(renderer->render(request, frame, error)) << error;
+        return frame.words;
+    }
+
+    static std::string hex(const std::vector<uint32_t> &words) {
+        std::string text;
+        char buffer[16];
+        for (uint32_t w : words) {
+            snprintf(buffer, sizeof(buffer), "%s%04X", text.empty() ? "" : " ", w);
+            text += buffer;
+        }
+        return text;
+    }
+};
+
+// A fill over a whole image, whatever its address: its pixels land from the
+// image's first byte on, the halfword before it and the one after it keep
+// memory's 5555, and rows past the end of memory are cut where memory ends.
+TEST_F(RasterRulesTest, FillsLandAtTheImagesAddressUpToTheEndOfMemory) {
+    const struct {
+        const char *name;
+        uint32_t siz, width, rows, address, memorySize;
+    } rows[] = {
+        {"16-bit 3x1 at mod 2", 2, 3, 1, 0x8002, 0x10000},
+        {"16-bit 5x2 at mod 0", 2, 5, 2, 0x8000, 0x10000},
+        {"32-bit 3x2 at mod 2", 3, 3, 2, 0x8002, 0x10000},
+        {"32-bit 3x1 at mod 0", 3, 3, 1, 0x8000, 0x10000},
+        {"16-bit 3x1 ending at the end of memory", 2, 3, 1, 0x10008 - 6, 0x10008},
+        {"16-bit 5x3 at mod 2 whose last row passes the end", 2, 5, 3, 0x10008 - 26, 0x10008},
+        {"32-bit 3x3 at mod 2 whose last row passes the end", 3, 3, 3, 0x10008 - 30, 0x10008},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        lumir_test::GuestImage guest(row.memorySize);
+        for (uint32_t a = 0x4000; a < row.memorySize; a++) guest.write8(a, 0x55);
+        const uint32_t fill = row.siz == 2 ? 0x12341234u : 0x12C456FFu;
+        const rdp::Words list = rdp::colorImage(0, row.siz, row.width, row.address) +
+                                rdp::scissor(0, 0, 0, row.width << 2, row.rows << 2) +
+                                rdp::otherMode(CycleFill | NoDither, 0) + rdp::fillColor(fill) +
+                                rdp::fillRect(0, 0, (row.width - 1) << 2, (row.rows - 1) << 2) + rdp::fullSync();
+        // The image's halfwords as the console writes them, inside memory.
+        const uint32_t pixelHalves = row.siz == 2 ? 1 : 2;
+        const uint32_t imageHalves = row.width * row.rows * pixelHalves;
+        const uint32_t inside = std::min(imageHalves, (row.memorySize - row.address) / 2);
+        std::vector<uint32_t> expected = {0x5555};
+        for (uint32_t h = 0; h < inside; h++) {
+            expected.push_back(row.siz == 2 ? 0x1234 : (h % 2 == 0 ? 0x12C4 : 0x56FF));
+        }
+        if (row.address + 2 * imageHalves < row.memorySize) expected.push_back(0x5555);
+        const std::vector<uint32_t> words = run(guest, list, row.address - 2, uint32_t(expected.size()));
+        EXPECT_EQ(hex(words), hex(expected));
+    }
+}
+
+// Fill and copy mode write past the blender, which dithers: with the magic
+// square selected their pixels still come back exactly.
+TEST_F(RasterRulesTest, FillAndCopyModeAreWrittenBackWithoutDither) {
+    lumir_test::GuestImage guest(1 << 20);
+    for (uint32_t a = 0x4000; a < 0x10000; a++) guest.write8(a, 0x55);
+    constexpr uint32_t Image = 0x8000;
+    const rdp::Words fill = rdp::colorImage(0, 2, 3, Image) + rdp::scissor(0, 0, 0, 3 << 2, 1 << 2) +
+                            rdp::otherMode(CycleFill | MagicSquare, 0) + rdp::fillColor(0x12341234) +
+                            rdp::fillRect(0, 0, 2 << 2, 0) + rdp::fullSync();
+    EXPECT_EQ(hex(run(guest, fill, Image - 2, 5)), "5555 1234 1234 1234 5555");
+
+    // Texels 0x1234, 0x5677, 0x9ABD copied one per pixel into a 3x1 image.
+    guest.write16(TextureAddress, 0x1234);
+    guest.write16(TextureAddress + 2, 0x5677);
+    guest.write16(TextureAddress + 4, 0x9ABD);
+    guest.write16(TextureAddress + 6, 0x0001);
+    const rdp::Words copy = rdp::colorImage(0, 2, 3, Image) + rdp::scissor(0, 0, 0, 3 << 2, 1 << 2) +
+                            rdp::textureImage(0, 2, 4, TextureAddress) + rdp::tile(7, 0, 2, 1, 0) +
+                            rdp::loadTile(7, 0, 0, 3 << 2, 0) + rdp::tile(0, 0, 2, 1, 0) +
+                            rdp::tileSize(0, 0, 0, 3 << 2, 0) + rdp::otherMode(CycleCopy | MagicSquare, 0) +
+                            rdp::texRectRaw(false, 0, 0, 0, 2 << 2, 0, 0, 0, 4 << 10, 1 << 10) + rdp::fullSync();
+    EXPECT_EQ(hex(run(guest, copy, Image - 2, 5)), "5555 1234 5677 9ABD 5555");
+}
+
+// A raw triangle's coefficient block: values at the major edge's top and
+// their steps per pixel in x, each as four 16.16 numbers (integer halves
+// in groups 0 and 1, fractions in groups 2 and 3).
+rdp::Words coefficients(const int32_t (&start)[4], const int32_t (&dx)[4]) {
+    rdp::Words w(16, 0);
+    for (uint32_t i = 0; i < 4; i++) {
+        const uint32_t shift = i % 2 == 0 ? 16 : 0;
+        w[i / 2] |= (uint32_t(start[i]) >> 16) << shift;
+        w[2 + i / 2] |= (uint32_t(dx[i]) >> 16) << shift;
+        w[4 + i / 2] |= (uint32_t(start[i]) & 0xFFFF) << shift;
+        w[6 + i / 2] |= (uint32_t(dx[i]) & 0xFFFF) << shift;
+    }
+    return w;
+}
+
+// The two raw triangles of the rectangle x 0..Right, y 0..Bottom (pixels):
+// (0,0) (0,Bottom) (Right,0) with its major edge at x = 0, then (Right,0)
+// (Right,Bottom) (0,Bottom) with its major edge at x = Right. `block` gives
+// a triangle's coefficients from the x of its major edge.
+template <typename Block>
+rdp::Words rectangleOfTriangles(uint32_t opcode, int32_t right, int32_t bottom, Block block) {
+    rdp::Words words;
+    for (int32_t major : {0, right}) {
+        const int32_t minor = major == 0 ? right : 0;
+        const uint32_t ym = major == 0 ? 0 : uint32_t(bottom * 4);
+        words = words + rdp::Words{opcode << 24 | uint32_t(bottom * 4), ym << 16 | 0u, uint32_t(minor) << 16, 0,
+                                   uint32_t(major) << 16, 0, 0, 0};
+        words = words + block(major);
+    }
+    return words;
+}
+
+// Without perspective a triangle's S and T count s10.5 texels: with DsDx 8
+// (a quarter texel a pixel) a texture of two 8-texel stripes shows stripes
+// 32 pixels wide.
+TEST_F(RasterRulesTest, RawTrianglesSampleTexelsAtTheConsolesRate) {
+    constexpr uint32_t Image = 0x8000, Width = 64, Height = 4;
+    lumir_test::GuestImage guest(1 << 20);
+    for (uint32_t s = 0; s < 16; s++) {
+        const uint16_t texel = s < 8 ? 0xF801 : 0x003F; // opaque red, then opaque blue
+        guest.write16(TextureAddress + 2 * s, texel);
+        guest.write16(TextureAddress + 32 + 2 * s, texel);
+    }
+    const auto block = [](int32_t major) {
+        // S is 0 at x = 0 and steps by 8.0 a pixel: 512.0 at x = 64.
+        return coefficients({major * 8 << 16, 0, 0, 0}, {8 << 16, 0, 0, 0});
+    };
+    const rdp::Words list = rdp::colorImage(0, 3, Width, Image) + rdp::scissor(0, 0, 0, Width << 2, Height << 2) +
+                            rdp::textureImage(0, 2, 16, TextureAddress) + rdp::tile(7, 0, 2, 4, 0) +
+                            rdp::loadTile(7, 0, 0, 15 << 2, 1 << 2) + rdp::tile(0, 0, 2, 4, 0, 0, 4, 0, 1) +
+                            rdp::tileSize(0, 0, 0, 15 << 2, 1 << 2) + rdp::otherMode(CycleOne | NoDither, 0) +
+                            CombineTexel0 + rectangleOfTriangles(0xCA, Width, Height, block) + rdp::fullSync();
+    const std::vector<uint32_t> halves = run(guest, list, Image, Width * Height * 2);
+    uint32_t wrong = 0;
+    for (uint32_t y = 0; y < Height; y++) {
+        for (uint32_t x = 0; x < Width; x++) {
+            if (x % 32 < 2 || x % 32 > 29) continue; // within two pixels of a stripe's edge
+            const uint32_t word = halves[2 * (y * Width + x)] << 16 | halves[2 * (y * Width + x) + 1];
+            const uint32_t expected = x < 32 ? 0xFF0000FFu : 0x0000FFFFu;
+            if (word != expected && wrong++ < 4) {
+                ADD_FAILURE() << "(" << x << "," << y << ") 0x" << std::hex << word << " expected 0x" << expected;
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0u);
+}
+
+// With perspective on, only S and T follow W; the shade steps straight
+// across the screen as its coefficients say. A quad whose W falls from 1 at
+// x = 0 to 0.25 at x = 64 and whose red rises by 2 a pixel from 0 has red
+// 2x + 1 at the centre of pixel x.
+TEST_F(RasterRulesTest, PerspectiveRawTrianglesShadeStraightAcrossTheScreen) {
+    constexpr uint32_t Image = 0x8000, Width = 64, Height = 4;
+    lumir_test::GuestImage guest(1 << 20);
+    const int32_t dw = -int32_t(0.75 / 64 * 65536); // W per pixel, 16.16
+    const auto block = [dw](int32_t major) {
+        const int32_t w = major == 0 ? 1 << 16 : (1 << 16) + dw * major;
+        const rdp::Words shade = coefficients({(major * 2) << 16, 0, 0, 255 << 16}, {2 << 16, 0, 0, 0});
+        const rdp::Words texture = coefficients({0, 0, w, 0}, {0, 0, dw, 0});
+        return shade + texture;
+    };
+    const rdp::Words list = rdp::colorImage(0, 3, Width, Image) + rdp::scissor(0, 0, 0, Width << 2, Height << 2) +
+                            rdp::otherMode(CycleOne | NoDither | Perspective, 0) + CombineShade +
+                            rectangleOfTriangles(0xCE, Width, Height, block) + rdp::fullSync();
+    const std::vector<uint32_t> halves = run(guest, list, Image, Width * Height * 2);
+    uint32_t wrong = 0;
+    for (uint32_t y = 0; y < Height; y++) {
+        for (uint32_t x = 0; x < Width; x++) {
+            const uint32_t word = halves[2 * (y * Width + x)] << 16 | halves[2 * (y * Width + x) + 1];
+            const int red = int(word >> 24);
+            if ((std::abs(red - int(2 * x + 1)) > 1 || (word & 0x00FFFFFF) != 0xFF) && wrong++ < 4) {
+                ADD_FAILURE() << "(" << x << "," << y << ") 0x" << std::hex << word << std::dec << " expected red "
+                              << 2 * x + 1;
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0u);
+}
+
+} // namespace
