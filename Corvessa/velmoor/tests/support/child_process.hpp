@@ -122,9 +122,11 @@ inline ChildResult run_in_child(const std::function<void()>& body) {
 #else
     constexpr int own_threads = 1;
 #endif
-    // A thread just joined leaves the list a moment after the join returns.
+    // A thread just joined leaves the list a moment after the join returns:
+    // wait until it has gone. The five seconds only bound the failing case, so
+    // a loaded machine never fails a test whose threads were all joined.
     int threads = running_threads();
-    for (int wait = 0; threads > own_threads && wait < 500; ++wait) {
+    for (int wait = 0; threads > own_threads && wait < 5000; ++wait) {
         ::usleep(1000);
         threads = running_threads();
     }
