@@ -23,6 +23,10 @@ function(zarnet_add_test_suite)
   cmake_parse_arguments(ARG "DISPLAY" "NAME" "SOURCES;LIBS" ${ARGN})
   add_executable(${ARG_NAME} ${ARG_SOURCES})
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  # A test program's own sources are checks, not hot paths, and they are
+  # over a third of the build: at -O1 they compile in three quarters of the
+  # time. The code under test lives in the libraries, built as configured.
+  target_compile_options(${ARG_NAME} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
   if(ZARNET_PRECOMPILED_HEADERS)
     # Parsing the test framework's headers is a third of a small test file's
     # compile time. No time stamp in the header, so ccache can reuse its users.

@@ -18,10 +18,9 @@
 #      ThreadSanitizer, built in build-sanitize/thread.
 # Any report fails the run. Leaks inside two libraries loaded at run time,
 # the Vulkan validation layer and the D-Bus library SDL's X11 back end opens,
-# are suppressed by module (scripts/sanitize/lsan.supp), and one false report
-# of the thread checker about the standard library's timed mutex
-# (scripts/sanitize/tsan.supp), where races inside the Vulkan validation
-# layer and the software driver are suppressed by module; nothing of ours is.
+# are suppressed by module (scripts/sanitize/lsan.supp), as are races inside
+# the Vulkan validation layer and the software driver
+# (scripts/sanitize/tsan.supp); nothing of ours is.
 #
 #   bash scripts/sanitize.sh            both runs
 #   bash scripts/sanitize.sh address    only the first
@@ -54,7 +53,7 @@ if [ "$which" = all ] || [ "$which" = address ]; then
   export ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
   export LSAN_OPTIONS="suppressions=$root/scripts/sanitize/lsan.supp:print_suppressions=0"
-  # Run-time libraries stay mapped, so leaks in them are named by module.
+  # System libraries opened at run time stay mapped, so leaks in them are named by module.
   cc -shared -fPIC -O2 -o "$out/keep_loaded.so" "$root/scripts/sanitize/keep_loaded.c"
   (cd "$build" && LD_PRELOAD="$out/keep_loaded.so" ctest --output-on-failure --parallel "$jobs" --timeout 1200) ||
     status=1

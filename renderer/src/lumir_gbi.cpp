@@ -26,7 +26,10 @@ void sortByLength(std::vector<GBISegment> &rows) {
 
 // Index of the longest row whose prefix hash matches, or -1. Bytes past the
 // end of guest memory are never read: rows reaching past it do not match.
-int matchSegment(const std::vector<GBISegment> &rows, const uint8_t *rdram, size_t rdramSize, uint32_t address) {
+// With `describe`, the hash of each row still to be measured is printed and
+// `described` set.
+int matchSegment(const std::vector<GBISegment> &rows, const uint8_t *rdram, size_t rdramSize, uint32_t address,
+                 bool describe, bool &described) {
     const uint64_t available = address < rdramSize ? rdramSize - address : 0;
     XXH3_state_t *digest = XXH3_createState();
     XXH3_64bits_reset(digest);
@@ -46,7 +49,8 @@ int matchSegment(const std::vector<GBISegment> &rows, const uint8_t *rdram, size
         if (value == row.hash) {
             match = int(i);
         }
-        if (row.hash == UnmeasuredSegmentHash) {
+        if (describe && row.hash == UnmeasuredSegmentHash) {
+            described = true;
             printf("HASH: 0x%016" PRIX64 "ULL SIZE: 0x%" PRIX64 "\n", uint64_t(value), hashed);
         }
     }
@@ -96,9 +100,21 @@ GBI *GBIManager::getGBIForRDP() {
 GBIFunction GBIManager::getExtendedFunction() const { return GBI_EXTENDED::extendedOp; }
 
 GBI *GBIManager::getGBIForUCode(const uint8_t *rdram, size_t rdramSize, uint32_t textAddress, uint32_t dataAddress) {
-    const int text = matchSegment(textSegments, rdram, rdramSize, textAddress);
-    const int data = matchSegment(dataSegments, rdram, rdramSize, dataAddress);
-    if (text < 0 || data < 0) {
+    const bool describe = describedLookups < MaxDescribedLookups;
+    bool described = false;
+    const int text = matchSegment(textSegments, rdram, rdramSize, textAddress, describe, described);
+    const int data = matchSegment(dataSegments, rdram, rdramSize, dataAddress, describe, described);
+    const GBIInstance *instance = nullptr;
+    if (text >= 0 && data >= 0) {
+        for (const GBIInstance *candidate : textSegments[text].candidates) {
+            const auto &shared = dataSegments[data].candidates;
+            if (std::find(shared.begin(), shared.end(), candidate) != shared.end()) {
+                instance = candidate;
+            }
+        }
+    }
+    if (describe && (text < 0 || data < 0)) {
+        described = true;
         fprintf(stderr, "Unable to find a matching GBI in the current database. This game is not supported in HLE.\n");
         deduceGBIInformation(rdram, rdramSize, dataAddress);
         for (uint32_t length : {0x1000u, 0x1198u, 0x13A0u, 0x1408u}) {
@@ -109,19 +125,15 @@ GBI *GBIManager::getGBIForUCode(const uint8_t *rdram, size_t rdramSize, uint32_t
             fprintf(stderr, "[qrv][gbi] datahash(len=0x%X)=0x%016" PRIX64 "ULL data=0x%X\n", length,
                     prefixHash(rdram, rdramSize, dataAddress, length), dataAddress);
         }
-        return nullptr;
+    } else if (describe && instance == nullptr) {
+        described = true;
+        fprintf(stderr, "Unable to find a GBI that is shared between the text and data segment. Is the GBI database "
+                        "configured incorrectly?\n");
     }
-
-    const GBIInstance *instance = nullptr;
-    for (const GBIInstance *candidate : textSegments[text].candidates) {
-        const auto &shared = dataSegments[data].candidates;
-        if (std::find(shared.begin(), shared.end(), candidate) != shared.end()) {
-            instance = candidate;
-        }
+    if (described && ++describedLookups == MaxDescribedLookups) {
+        fprintf(stderr, "[qrv][gbi] %u microcode lookups described; further ones are not\n", MaxDescribedLookups);
     }
     if (instance == nullptr) {
-        fprintf(stderr, "Unable to find a GBI that is shared between the text and data segment. Is the GBI database "
-               "configured incorrectly?\n");
         return nullptr;
     }
 

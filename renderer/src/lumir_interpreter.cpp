@@ -49,17 +49,31 @@ void Interpreter::loadUCodeGBI(uint32_t text, uint32_t data, bool taskStart) {
 
     text &= 0xFFFFF8u;
     data &= 0xFFFFF8u;
-    if (current == nullptr || text != textAddress || data != dataAddress) {
+    if (taskStart) {
+        failedLookup = false; // the task may have brought the microcode into memory
+    }
+    const bool knownFailure = failedLookup && text == failedText && data == failedData;
+    if ((current == nullptr || text != textAddress || data != dataAddress) && !knownFailure) {
         GBI *found = gbiManager.getGBIForUCode(state->rdram, state->rdramSize, text, data);
         if (found != nullptr) {
             current = found;
             state->rsp->setGBI(found);
             textAddress = text;
             dataAddress = data;
-        } else if (text != lastReportedText) {
-            lastReportedText = text;
-            fprintf(stderr, "[qrv][gbi] unknown microcode (text=0x%X data=0x%X); %s\n", text, data,
-                    current != nullptr ? "keeping the previous one" : "skipping display lists until one is found");
+        } else {
+            failedLookup = true;
+            failedText = text;
+            failedData = data;
+            if (text != lastReportedText && unknownReports < MaxUnknownReports) {
+                lastReportedText = text;
+                fprintf(stderr, "[qrv][gbi] unknown microcode (text=0x%X data=0x%X); %s\n", text, data,
+                        current != nullptr ? "keeping the previous one"
+                                           : "skipping display lists until one is found");
+                if (++unknownReports == MaxUnknownReports) {
+                    fprintf(stderr, "[qrv][gbi] %u unknown microcodes reported; further ones are not\n",
+                            MaxUnknownReports);
+                }
+            }
         }
     }
 
@@ -117,10 +131,10 @@ void Interpreter::runDisplayList(DisplayList *list) {
                        listAddress, uint64_t(at - low));
             break;
         }
-        if (++commands > MaxCommandsPerList) {
+        if (++commands > commandLimit) {
             reportOnce(runawayReported,
                        "[qrv][gbi] display list at 0x%X ran past %" PRIu64 " commands; ending it\n", listAddress,
-                       MaxCommandsPerList);
+                       commandLimit);
             break;
         }
         const uint8_t opcode = cursor->opcode();

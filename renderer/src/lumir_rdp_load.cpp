@@ -5,6 +5,7 @@
 #include <xxhash.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 
 #include "lumir/lumir_guest_memory.h"
@@ -316,31 +317,36 @@ void RDP::replayLoadOperation(const LoadOperation &operation) {
         }
     }
 
-    // Writes one source unit at TMEM byte address d.
+    // Writes one source unit at TMEM byte address d (a multiple of 8 unless
+    // the load is 32-bit). The unit is read whole: a load fills all of TMEM
+    // at the end of every frame, byte by byte it cost twice the time.
     const auto writeUnit = [&](uint32_t d, uint64_t from) {
         const uint32_t x = parity ? 4 : 0;
+        uint8_t u[8];
+        guest.read(from, u, tlut ? 2 : 8);
         if (tlut) {
-            const uint8_t e0 = guest.byteAt(from), e1 = guest.byteAt(from + 1);
             for (uint32_t k = 0; k < step; k += 2) {
-                tmem[(d + k) ^ x] = e0;
-                tmem[(d + k + 1) ^ x] = e1;
+                tmem[(d + k) ^ x] = u[0];
+                tmem[(d + k + 1) ^ x] = u[1];
                 if (rgba32) {
-                    tmem[((d + k) | 0x800) ^ x] = e0;
-                    tmem[((d + k + 1) | 0x800) ^ x] = e1;
+                    tmem[((d + k) | 0x800) ^ x] = u[0];
+                    tmem[((d + k + 1) | 0x800) ^ x] = u[1];
                 }
             }
         } else if (rgba32) {
             // R0 G0 B0 A0 R1 G1 B1 A1: red and green low, blue and alpha high.
-            tmem[d ^ x] = guest.byteAt(from);
-            tmem[(d + 1) ^ x] = guest.byteAt(from + 1);
-            tmem[(d + 2) ^ x] = guest.byteAt(from + 4);
-            tmem[(d + 3) ^ x] = guest.byteAt(from + 5);
-            tmem[(d | 0x800) ^ x] = guest.byteAt(from + 2);
-            tmem[((d + 1) | 0x800) ^ x] = guest.byteAt(from + 3);
-            tmem[((d + 2) | 0x800) ^ x] = guest.byteAt(from + 6);
-            tmem[((d + 3) | 0x800) ^ x] = guest.byteAt(from + 7);
+            tmem[d ^ x] = u[0];
+            tmem[(d + 1) ^ x] = u[1];
+            tmem[(d + 2) ^ x] = u[4];
+            tmem[(d + 3) ^ x] = u[5];
+            tmem[(d | 0x800) ^ x] = u[2];
+            tmem[((d + 1) | 0x800) ^ x] = u[3];
+            tmem[((d + 2) | 0x800) ^ x] = u[6];
+            tmem[((d + 3) | 0x800) ^ x] = u[7];
         } else {
-            for (uint32_t k = 0; k < 8; k++) tmem[(d + k) ^ x] = guest.byteAt(from + k);
+            // (d + k) ^ x is d + (k ^ x): the unit's two words, swapped on odd rows.
+            std::memcpy(&tmem[d + x], u, 4);
+            std::memcpy(&tmem[d + (4 ^ x)], u + 4, 4);
         }
     };
     const uint32_t sourceUnit = tlut ? 2 : 8;

@@ -189,6 +189,36 @@ TEST(Interpreter, MicrocodeCacheAndUnknownMicrocode) {
     EXPECT_EQ(count("Unable to find a matching GBI in the current database. This game is not supported in HLE.\n"), 4u);
 }
 
+TEST(Interpreter, ALoopLoadingUnknownMicrocodePrintsABoundedAmount) {
+    // A list that loads two unknown microcodes in turn and branches back to
+    // itself runs its loads until the command limit: its messages are those
+    // of the first few lookups, not one set per pass.
+    const auto child = zarnet_test::run_in_child([] {
+        Walker w;
+        DisplayListAssembler(w.image, 0x1000)(0xE1000000, 0x3000) // data address of the load
+            (0xDD000000, 0x2000)                                   // load microcode: unknown
+            (0xE1000000, 0x5000)(0xDD000000, 0x4000)               // another unknown one
+            (0xDE010000, 0x1000);                                  // branch back
+        w.interpreter.processDisplayLists(0x1000);
+        // The table in use is kept.
+        if (w.interpreter.currentGBI() == nullptr || w.interpreter.currentGBI()->ucode != GBIUCode::F3DEX2) _exit(2);
+    });
+    const std::string &err = child.err;
+    const auto count = [&](const std::string &needle) {
+        size_t n = 0;
+        for (size_t at = err.find(needle); at != std::string::npos; at = err.find(needle, at + 1)) n++;
+        return n;
+    };
+    EXPECT_EQ(child.exit_status, 0);
+    EXPECT_EQ(count("Unable to find a matching GBI"), GBIManager::MaxDescribedLookups);
+    EXPECT_EQ(count("[qrv][gbi] 8 microcode lookups described; further ones are not\n"), 1u);
+    EXPECT_EQ(count("[qrv][gbi] unknown microcode (text=0x2000 data=0x3000); keeping the previous one\n"), 4u);
+    EXPECT_EQ(count("[qrv][gbi] unknown microcode (text=0x4000 data=0x5000); keeping the previous one\n"), 4u);
+    EXPECT_EQ(count("[qrv][gbi] 8 unknown microcodes reported; further ones are not\n"), 1u);
+    EXPECT_EQ(count("ran past 4194304 commands"), 1u);
+    EXPECT_LT(err.size(), 8192u);
+}
+
 TEST(Interpreter, ForcedMissSkipsExactlyOneTask) {
     const auto child = zarnet_test::run_in_child([] {
         setenv("GORM_TEST_GBI_MISS", "3", 1);

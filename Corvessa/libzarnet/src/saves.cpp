@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <thread>
 
 #include "saves_state.hpp"
 #include "velmoor/error_handling.hpp"
@@ -222,8 +224,15 @@ void saving_thread_main() {
 // bounded time for a write already in progress.
 void flush_before_exit() {
     SaveState& s = state();
-    std::unique_lock file_lock(s.file_mutex, std::defer_lock);
-    if (file_lock.try_lock_for(pre_exit_lock_limit)) {
+    // Polled, not a timed lock: a plain mutex is what every other user of the
+    // lock and the thread checker understand, and the wait is short.
+    const auto give_up = std::chrono::steady_clock::now() + pre_exit_lock_limit;
+    std::unique_lock file_lock(s.file_mutex, std::try_to_lock);
+    while (!file_lock.owns_lock() && std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        file_lock.try_lock();
+    }
+    if (file_lock.owns_lock()) {
         write_pending_images(s);
     }
 }

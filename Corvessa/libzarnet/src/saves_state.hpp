@@ -25,7 +25,7 @@ struct SaveImage {
 };
 
 struct SaveState {
-    std::timed_mutex file_mutex; // serialises file writes (saving thread, flushes, pre-exit hook)
+    std::mutex file_mutex;       // serialises file writes (saving thread, flushes, pre-exit hook)
     std::mutex mutex;            // guards everything below
     std::condition_variable wake; // a write or flush is pending, or the thread must stop
     std::condition_variable done; // a write attempt finished

@@ -129,6 +129,11 @@ public:
     // Identifies the microcode whose text and data start at the given guest
     // offsets of `rdram` (`rdramSize` bytes). Hashing stops at the end of
     // guest memory; rows reaching past it do not match. Null when unknown.
+    // What a lookup prints (hashes of rows still to be measured, what is
+    // known of an unknown microcode) is printed for the first
+    // MaxDescribedLookups lookups that have any: a list that loads microcode
+    // in a loop would otherwise print for every command.
+    static constexpr uint32_t MaxDescribedLookups = 8;
     GBI *getGBIForUCode(const uint8_t *rdram, size_t rdramSize, uint32_t textAddress, uint32_t dataAddress);
     // Diagnostics for an unknown microcode: the name in its data segment.
     static void deduceGBIInformation(const uint8_t *rdram, size_t rdramSize, uint32_t dataAddress);
@@ -143,6 +148,7 @@ private:
     GBI gbis[GBIUCodeCount];
     std::vector<GBISegment> textSegments;
     std::vector<GBISegment> dataSegments;
+    uint32_t describedLookups = 0;
 };
 
 // Families' setup routines and handlers. Handlers decode one command each;

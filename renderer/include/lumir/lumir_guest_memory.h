@@ -31,6 +31,16 @@ struct GuestBytes {
 
     // `count` console bytes from `address` into `out`; bytes outside read as zero.
     void read(uint64_t address, uint8_t *out, size_t count) const {
+        // Whole words inside the span: the common case of texture loads.
+        if (((address | count) & 3u) == 0 && address >= base && count <= size && address - base <= size - count) {
+            for (size_t i = 0; i < count; i += 4) {
+                uint32_t word;
+                std::memcpy(&word, data + (address - base) + i, 4);
+                word = __builtin_bswap32(word);
+                std::memcpy(out + i, &word, 4);
+            }
+            return;
+        }
         // Past the last word that holds any byte of the span, all is zero.
         const uint64_t end = base + ((size + 3) & ~uint64_t(3));
         const size_t inside = address >= end ? 0 : size_t(std::min<uint64_t>(count, end - address));

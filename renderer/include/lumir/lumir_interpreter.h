@@ -45,6 +45,10 @@ public:
     // memory.
     void processRDPLists(uint32_t startAddress, uint32_t endAddress);
 
+    // Lowers the command limit of a list (the fuzz target, whose looping
+    // inputs would otherwise spend most of its time at the full limit).
+    void setCommandLimit(uint64_t limit) { commandLimit = limit; }
+
     GBI *currentGBI() const { return current; }
     GBIManager &manager() { return gbiManager; }
     uint8_t extendedOpcode = 0; // 0: extended commands off
@@ -58,9 +62,18 @@ private:
     int forcedMissTask = 0;
     int taskCounter = 0;
     uint32_t lastReportedText = 0xFFFFFFFFu;
+    // A list that loads microcode in a loop runs its load for every pass:
+    // a pair that failed is not hashed again before the next task, and the
+    // unknown ones reported are bounded.
+    static constexpr uint32_t MaxUnknownReports = 8;
+    uint32_t unknownReports = 0;
+    bool failedLookup = false;
+    uint32_t failedText = 0;
+    uint32_t failedData = 0;
     bool skipReported = false;
     bool outsideReported = false;
     bool runawayReported = false;
+    uint64_t commandLimit = MaxCommandsPerList;
     GBI *current = nullptr;
     GBIFunction extendedFunction = nullptr;
     uint32_t textAddress = 0;

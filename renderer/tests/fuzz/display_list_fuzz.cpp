@@ -6,21 +6,32 @@
 // a device that only records (tile copies, reinterpretation and the
 // write-back into guest memory included). Unknown commands, addresses
 // outside memory and impossible geometry are expected; crashes, reads or
-// writes outside guest memory and undefined behaviour are not.
+// writes outside guest memory, undefined behaviour and messages without
+// bound (more than `MaxMessageBytes` printed by one input) are not.
 //
 // Input: byte 0 picks the list (low four bits: families 0-9 in the order of
 // `Families`, 10-15 a raw rasteriser list) and switches (bit 4 render to RAM,
 // bit 5 GPU tile copies off, bit 6 developer mode, bit 7 microcode
 // identification from the words at 8 and 12 first); byte 1 the memory size
 // (0x2000 + 0x104 x byte, whole words); byte 2 bit 0 runs the list a second
-// time, as the next frame, over the memory the first left. The whole input
+// time, as the next frame, over the memory the first left; byte 2 bits 1-3
+// all set give a list the full command limit, else it ends after
+// `ShortCommandLimit` commands (most looping inputs then cost a thousandth of
+// the time; the per-frame limits need the full one). The whole input
 // is guest memory from address 0; the list starts at 16, a raw list ends
 // with the input.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include <sanitizer/common_interface_defs.h>
 
 #include "lumir/lumir_interpreter.h"
 #include "lumir/lumir_state.h"
@@ -31,6 +42,7 @@ namespace {
 using namespace Lumir;
 
 constexpr uint32_t ListStart = 16;
+constexpr uint64_t ShortCommandLimit = 1u << 12;
 constexpr GBIUCode Families[10] = {GBIUCode::F3D,     GBIUCode::F3DGOLDEN, GBIUCode::F3DPD,  GBIUCode::F3DWAVE,
                                    GBIUCode::F3DEX,   GBIUCode::F3DEX2,    GBIUCode::F3DZEX2, GBIUCode::S2DEX,
                                    GBIUCode::S2DEX2,  GBIUCode::L3DEX2};
@@ -46,6 +58,64 @@ uint32_t wordAt(const std::vector<uint8_t> &memory, size_t address) {
     return word;
 }
 
+// What the renderer prints while one input runs goes into a pipe that is
+// drained after the input and passed on to the real standard error. A list
+// that loops runs millions of commands; a message said for each of them
+// once filled a disk, so an input that prints more than `MaxMessageBytes`
+// is a fault. The pipe's writes never block: once it is full, further
+// messages of the input fail and are lost, which bounds what is kept.
+class MessageBound {
+  public:
+    static constexpr size_t MaxMessageBytes = 256 * 1024;
+
+    MessageBound() {
+        int ends[2];
+        if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) std::abort();
+        fcntl(ends[1], F_SETPIPE_SZ, int(4 * MaxMessageBytes));
+        readEnd = ends[0];
+        writeEnd = ends[1];
+        realError = dup(STDERR_FILENO);
+        realOutput = dup(STDOUT_FILENO);
+        // Sanitizer reports must not end in the pipe.
+        __sanitizer_set_report_fd(reinterpret_cast<void *>(intptr_t(realError)));
+    }
+
+    void begin() {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        dup2(writeEnd, STDOUT_FILENO);
+        dup2(writeEnd, STDERR_FILENO);
+    }
+
+    void end() {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        std::clearerr(stdout);
+        std::clearerr(stderr);
+        dup2(realOutput, STDOUT_FILENO);
+        dup2(realError, STDERR_FILENO);
+        size_t total = 0;
+        char buffer[16384];
+        for (ssize_t n; (n = read(readEnd, buffer, sizeof buffer)) > 0; total += size_t(n)) {
+            if (total < MaxMessageBytes) {
+                const size_t keep = std::min(size_t(n), MaxMessageBytes - total);
+                if (write(realError, buffer, keep) < 0) { /* standard error gone: nothing to tell */ }
+            }
+        }
+        if (total > MaxMessageBytes) {
+            std::fprintf(stderr, "display-list fuzz: one input printed %zu bytes of messages (bound %zu)\n", total,
+                         MaxMessageBytes);
+            std::abort();
+        }
+    }
+
+  private:
+    int readEnd = -1;
+    int writeEnd = -1;
+    int realError = -1;
+    int realOutput = -1;
+};
+
 } // namespace
 
 // Every input builds a renderer state of a few MB and frees it again; with
@@ -56,6 +126,8 @@ extern "C" const char *__asan_default_options() { return "quarantine_size_mb=16"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size < ListStart + 8) return 0;
+    static MessageBound *messages = new MessageBound(); // lives to the end of the process
+    messages->begin();
     const uint8_t mode = data[0];
     const bool renderToRAM = (mode & 0x10) != 0;
     const size_t memorySize = 0x2000 + size_t(data[1]) * 0x104;
@@ -76,6 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     State state(memory.data(), memory.size());
     Interpreter interpreter;
     interpreter.setup(&state);
+    if ((data[2] & 0x0E) != 0x0E) interpreter.setCommandLimit(ShortCommandLimit);
     state.rdp->setGBI(interpreter.manager().getGBIForRDP());
     State::External external;
     external.userConfig = &user;
@@ -106,5 +179,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     state.framebufferManager.hashTracking(memory.data());
 
     if (gpu != nullptr) gpu->forgetTargets();
+    messages->end();
     return 0;
 }
