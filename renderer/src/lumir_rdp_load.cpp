@@ -5,6 +5,7 @@
 #include <xxhash.h>
 
 #include <algorithm>
+#include <bitset>
 #include <cstring>
 #include <cstdio>
 
@@ -303,7 +304,7 @@ void RDP::replayLoadOperation(const LoadOperation &operation) {
     const uint32_t mask = rgba32 ? 0x7FF : 0xFFF;
     const uint32_t stride = uint32_t(t.line) * (tlut ? 32 : 8);
     uint32_t rowStart = (uint32_t(t.tmem) * 8) & (mask & ~7u);
-    uint32_t rows = e.rows;
+    const uint32_t rows = e.rows;
     uint32_t parity = 0;
     uint64_t src = e.src;
 
@@ -368,27 +369,41 @@ void RDP::replayLoadOperation(const LoadOperation &operation) {
         return;
     }
 
-    // Rows the wrap-around would overwrite are never written.
-    if (t.line != 0 && uint64_t(e.units) * step <= stride) {
-        const uint32_t bank = rgba32 ? 2048 : 4096;
-        const uint32_t maxRows = (stride + bank - 1) / stride;
-        if (rows > maxRows) {
-            const uint32_t skip = rows - maxRows;
-            src += uint64_t(skip) * e.rowBytes;
-            parity = skip & 1;
-            rows = maxRows;
-            rowStart = uint32_t((uint64_t(t.tmem) * 8 + uint64_t(skip) * stride) & (mask & ~7u));
+    const uint32_t slots = (mask + 1) / step; // the TMEM units one load can write
+    if (uint64_t(rows) * e.units <= slots) {
+        for (uint32_t r = 0; r < rows; r++) {
+            uint32_t d = rowStart;
+            for (uint32_t i = 0; i < e.units; i++) {
+                writeUnit(d, src + uint64_t(i) * sourceUnit);
+                d = (d + step) & mask;
+            }
+            rowStart = (rowStart + stride) & (mask & ~7u);
+            parity ^= 1;
+            src += e.rowBytes;
         }
+        return;
     }
-    for (uint32_t r = 0; r < rows; r++) {
-        uint32_t d = rowStart;
-        for (uint32_t i = 0; i < e.units; i++) {
-            writeUnit(d, src + uint64_t(i) * sourceUnit);
-            d = (d + step) & mask;
+    // More units than TMEM holds: later ones overwrite earlier ones. Rows and
+    // units are walked last first and a unit is written only where no later
+    // one wrote, which leaves TMEM as writing them in order would, at one
+    // write per TMEM unit (a list may ask for 1024 rows of 512 units a load).
+    // A unit's slot is the group of bytes it writes: a 32-bit unit writes the
+    // half of its 8 bytes that its row's parity selects.
+    std::bitset<512> written;
+    uint32_t left = slots;
+    const uint32_t firstUnit = e.units > slots ? e.units - slots : 0; // a row wraps onto itself past `slots`
+    for (uint32_t r = rows; r-- > 0 && left > 0;) {
+        const uint32_t start = uint32_t((uint64_t(rowStart) + uint64_t(r) * stride) & (mask & ~7u));
+        const uint64_t rowSource = src + uint64_t(r) * e.rowBytes;
+        parity = r & 1;
+        for (uint32_t i = e.units; i-- > firstUnit && left > 0;) {
+            const uint32_t d = (start + i * step) & mask;
+            const uint32_t slot = (d ^ (parity ? 4 : 0)) / step;
+            if (written[slot]) continue;
+            written[slot] = true;
+            left--;
+            writeUnit(d, rowSource + uint64_t(i) * sourceUnit);
         }
-        rowStart = (rowStart + stride) & (mask & ~7u);
-        parity ^= 1;
-        src += e.rowBytes;
     }
 }
 

@@ -109,6 +109,81 @@ TEST(TmemLoad, RowsPastOneTmemAreSkippedAsAFullWrapWouldLeaveThem) {
     EXPECT_EQ(std::memcmp(naive, f.state.rdp->tmem, 4096), 0);
 }
 
+namespace {
+// Every unit of every row written in order, as the console's rasteriser
+// writes them: what a replay must leave in TMEM, however much overlaps.
+void writeInOrder(uint8_t *tmem, const LoadOperation &op, const std::function<uint8_t(uint64_t)> &byte) {
+    const LoadTile &t = op.tile;
+    const bool tlut = op.type == LoadOperation::TLUT;
+    const bool rgba32 = t.fmt == 0 && t.siz == 3;
+    const uint32_t s0 = t.uls >> 2, t0 = t.ult >> 2, s1 = t.lrs >> 2, t1 = t.lrt >> 2;
+    const uint32_t rowBytes = (uint32_t(op.texture.width) << op.texture.siz) >> 1;
+    const uint32_t units = tlut ? s1 - s0 + 1 : ((s1 - s0) >> (4 - t.siz)) + 1;
+    const uint64_t source = op.texture.address + ((s0 << op.texture.siz) >> 1) + uint64_t(rowBytes) * t0;
+    const uint32_t step = rgba32 ? 4 : 8, mask = rgba32 ? 0x7FF : 0xFFF;
+    const uint32_t stride = uint32_t(t.line) * (tlut ? 32 : 8);
+    uint32_t rowStart = (uint32_t(t.tmem) * 8) & (mask & ~7u);
+    for (uint32_t r = 0; r <= t1 - t0; r++) {
+        const uint32_t x = (r & 1) * 4;
+        uint32_t d = rowStart;
+        for (uint32_t i = 0; i < units; i++) {
+            const uint64_t from = source + uint64_t(r) * rowBytes + uint64_t(i) * (tlut ? 2 : 8);
+            for (uint32_t k = 0; k < step; k++) {
+                if (tlut) {
+                    tmem[(d + k) ^ x] = byte(from + (k & 1));
+                    if (rgba32) tmem[((d + k) | 0x800) ^ x] = byte(from + (k & 1));
+                } else if (rgba32) {
+                    const uint32_t low[4] = {0, 1, 4, 5}, high[4] = {2, 3, 6, 7};
+                    tmem[(d + k) ^ x] = byte(from + low[k]);
+                    tmem[((d + k) | 0x800) ^ x] = byte(from + high[k]);
+                } else {
+                    tmem[(d + k) ^ x] = byte(from + k);
+                }
+            }
+            d = (d + step) & mask;
+        }
+        rowStart = (rowStart + stride) & (mask & ~7u);
+    }
+}
+} // namespace
+
+TEST(TmemLoad, ReplayLeavesWhatWritingEveryUnitInOrderLeaves) {
+    // Random tile and palette loads of every texel size, short and long
+    // rows, any line pitch (rows that overlap, wrap around TMEM or land on
+    // each other) and up to 1024 rows.
+    LoadFixture f;
+    for (uint32_t a = Source + 0x8000; a < Source + 0x60000; a++) f.image.write8(a, sourceByte(a));
+    uint32_t seed = 12345;
+    const auto next = [&](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    for (int c = 0; c < 300; c++) {
+        LoadOperation op;
+        op.type = next(4) == 0 ? LoadOperation::TLUT : LoadOperation::Tile;
+        op.tile.siz = uint8_t(next(4));
+        op.tile.fmt = next(2) == 0 ? 0 : 2;
+        op.texture = LoadTexture{Source, op.tile.fmt, op.tile.siz, uint16_t(1 + next(96))};
+        const uint32_t pitches[] = {0, 1, 2, 3, 8, 16, 64, 255, 256, 257, 511};
+        op.tile.line = uint16_t(next(2) == 0 ? pitches[next(11)] : next(512));
+        op.tile.tmem = uint16_t(next(512));
+        const uint32_t s0 = next(64), width = 1 + next(next(2) == 0 ? 64 : 1024 - s0);
+        const uint32_t t0 = next(8), height = 1 + next(next(3) == 0 ? 1024 - t0 : 64);
+        op.tile.uls = uint16_t(s0 << 2);
+        op.tile.lrs = uint16_t((s0 + width - 1) << 2);
+        op.tile.ult = uint16_t(t0 << 2);
+        op.tile.lrt = uint16_t((t0 + height - 1) << 2);
+        uint8_t expected[4096] = {};
+        writeInOrder(expected, op, [&](uint64_t a) { return a < f.image.size() ? f.image.data()[a ^ 3] : uint8_t(0); });
+        std::memset(f.state.rdp->tmem, 0, sizeof(f.state.rdp->tmem));
+        f.state.rdp->replayLoadOperation(op);
+        ASSERT_EQ(std::memcmp(expected, f.state.rdp->tmem, 4096), 0)
+            << "case " << c << ": " << (op.type == LoadOperation::TLUT ? "palette" : "tile") << " siz "
+            << int(op.tile.siz) << " fmt " << int(op.tile.fmt) << " line " << op.tile.line << " tmem "
+            << op.tile.tmem << " texels " << width << "x" << height << " from " << s0 << "," << t0;
+    }
+}
+
 TEST(TmemLoad, InvertedCornersRecordNothingButKeepTheSizes) {
     struct Case {
         const char *name;
