@@ -115,7 +115,10 @@ function(zarnet_add_fuzz_target)
   add_executable(${ARG_NAME} ${ARG_SOURCES})
   target_include_directories(${ARG_NAME} PRIVATE ${ARG_INCLUDES})
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS})
-  target_compile_options(${ARG_NAME} PRIVATE -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all)
+  # -O1, as for test programs: the display-list target alone compiles the
+  # whole renderer again with the fuzzer's instrumentation.
+  target_compile_options(${ARG_NAME} PRIVATE -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all
+                         $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
   target_link_options(${ARG_NAME} PRIVATE -fsanitize=fuzzer,address,undefined)
   set(work ${CMAKE_CURRENT_BINARY_DIR}/${ARG_NAME}_corpus)
   add_test(NAME ${ARG_NAME}
