@@ -1,5 +1,6 @@
 #include "lumir/lumir_render_target.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -286,18 +287,40 @@ void RenderTarget::copyFromChanges(RenderWorker *worker, const FramebufferChange
     resolvedTextureDirty = true;
 }
 
-void RenderTarget::clearColorTarget(RenderWorker *worker) {
+void RenderTarget::clearColorTarget(RenderWorker *worker) { clearColorArea(worker, OpaqueBlack, nullptr); }
+
+void RenderTarget::clearDepthTarget(RenderWorker *worker) { clearDepthArea(worker, 1.0f, nullptr); }
+
+void RenderTarget::clearRowsAsZeroBytes(RenderWorker *worker, uint32_t changeWidth, uint32_t rowCount,
+                                        uint32_t rowStart) {
+    if (isEmpty() || changeWidth == 0 || rowCount == 0) return;
+    // The pixels whose centres the change's viewport covers, inside the target.
+    const orvane::RenderViewport v = changesViewport(resolutionScale, changeWidth, rowCount, rowStart);
+    const auto edge = [](float e, uint32_t side) {
+        return int32_t(std::clamp(std::ceil(double(e) - 0.5), 0.0, double(side)));
+    };
+    const orvane::RenderRect rect{edge(v.x, width), edge(v.y, height), edge(v.x + v.width, width),
+                                  edge(v.y + v.height, height)};
+    if (rect.right <= rect.left || rect.bottom <= rect.top) return;
+    if (format == depthBufferFormat()) {
+        clearDepthArea(worker, 0.0f, &rect);
+    } else {
+        clearColorArea(worker, orvane::RenderColor{0.0f, 0.0f, 0.0f, 0.0f}, &rect);
+    }
+}
+
+void RenderTarget::clearColorArea(RenderWorker *worker, orvane::RenderColor color, const orvane::RenderRect *rect) {
     if (isEmpty()) return;
     orvane::RenderCommandList *list = worker->commandList.get();
     setupColorFramebuffer(worker);
     const orvane::RenderTextureBarrier barrier{texture.get(), RenderTextureLayout::COLOR_WRITE};
     textureBarriers(list, Stage::GRAPHICS, &barrier, 1);
     list->setFramebuffer(textureFramebuffer.get());
-    list->clearColor(0, OpaqueBlack);
+    list->clearColor(0, color, rect, rect != nullptr ? 1 : 0);
     resolvedTextureDirty = true;
 }
 
-void RenderTarget::clearDepthTarget(RenderWorker *worker) {
+void RenderTarget::clearDepthArea(RenderWorker *worker, float depth, const orvane::RenderRect *rect) {
     if (isEmpty()) return;
     orvane::RenderCommandList *list = worker->commandList.get();
     setupDepthFramebuffer(worker);
@@ -305,7 +328,7 @@ void RenderTarget::clearDepthTarget(RenderWorker *worker) {
                                                       {dummyTexture.get(), RenderTextureLayout::COLOR_WRITE}};
     textureBarriers(list, Stage::GRAPHICS, barriers, 2);
     list->setFramebuffer(textureFramebuffer.get());
-    list->clearDepthStencil(true, false, 1.0f, 0);
+    list->clearDepthStencil(true, false, depth, 0, rect, rect != nullptr ? 1 : 0);
     resolvedTextureDirty = true;
 }
 

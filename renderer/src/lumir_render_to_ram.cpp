@@ -159,15 +159,22 @@ struct RenderToRAMPass {
             const uint32_t rowBytes = fb.imageRowBytes(fb.width);
             const uint64_t start = uint64_t(fb.addressStart) + uint64_t(rowBytes) * fb.loadedHeight;
             const uint32_t rows = fb.height - fb.loadedHeight;
-            // Rows past the end of guest memory read as zero bytes.
-            if (start < state.rdramSize) {
+            // Rows past the end of guest memory read as zero bytes. Only the
+            // rows that begin inside it are read; the others are cleared to
+            // what zero bytes decode to, so an image declared far past the
+            // end costs no upload of zeros.
+            const uint64_t bytesInside = start < state.rdramSize ? state.rdramSize - start : 0;
+            const uint32_t inside =
+                rowBytes == 0 ? 0 : uint32_t(std::min<uint64_t>(rows, (bytesInside + rowBytes - 1) / rowBytes));
+            if (inside > 0) {
                 FramebufferChange *change =
                     fb.readChangeFromBytes(worker, state.framebufferManager.changePool, type, fmt,
-                                           {state.rdram, state.rdramSize}, start, rows, library);
+                                           {state.rdram, state.rdramSize}, start, inside, library);
                 if (change != nullptr) {
-                    target->copyFromChanges(worker, *change, fb.width, rows, fb.loadedHeight, library);
+                    target->copyFromChanges(worker, *change, fb.width, inside, fb.loadedHeight, library);
                 }
             }
+            target->clearRowsAsZeroBytes(worker, fb.width, rows - inside, fb.loadedHeight + inside);
             fb.loadedHeight = fb.height;
             loaded = true;
         }

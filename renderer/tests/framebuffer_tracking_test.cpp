@@ -7,6 +7,8 @@
 
 #include <xxhash.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "lumir/lumir_framebuffer_manager.h"
@@ -101,6 +103,50 @@ TEST(RenderTargetSizing, ChangesAreDrawnAtTheSmallerScaleAndCentred) {
         EXPECT_FLOAT_EQ(v.height, row.expected.height) << row.sx << "x" << row.sy;
         EXPECT_EQ(v.minDepth, 0.0f);
         EXPECT_EQ(v.maxDepth, 1.0f);
+    }
+}
+
+// Rows of an image read as zero bytes (past the end of guest memory) are
+// cleared where a change of those rows would be drawn: the pixels whose
+// centres its viewport covers, inside the target, to zero colour or depth.
+TEST(RenderTargetSizing, RowsReadAsZeroBytesAreClearedWhereTheirChangeWouldBeDrawn) {
+    const struct {
+        const char *name;
+        Framebuffer::Type type;
+        float sx, sy;
+        uint32_t width, rows, rowStart;
+        bool cleared;
+        orvane::RenderRect expected;
+    } rows[] = {
+        {"colour at scale 1", Framebuffer::Color, 1.0f, 1.0f, 64, 189, 11, true, {0, 11, 64, 200}},
+        {"depth at scale 1", Framebuffer::Depth, 1.0f, 1.0f, 64, 189, 11, true, {0, 11, 64, 200}},
+        {"at 2 x 3, centred as changes are", Framebuffer::Color, 2.0f, 3.0f, 100, 10, 5, true, {0, 20, 200, 40}},
+        {"at 1.5, by pixel centres", Framebuffer::Depth, 1.5f, 1.5f, 10, 2, 3, true, {0, 4, 15, 7}},
+        {"running past the target", Framebuffer::Color, 1.0f, 1.0f, 300, 100, 200, true, {0, 200, 256, 240}},
+        {"wholly below the target", Framebuffer::Color, 1.0f, 1.0f, 64, 10, 240, false, {}},
+        {"no rows", Framebuffer::Depth, 1.0f, 1.0f, 64, 0, 11, false, {}},
+        {"no width", Framebuffer::Color, 1.0f, 1.0f, 0, 10, 11, false, {}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        RecordingGpu gpu;
+        RenderTarget target(0, row.type, {}, false);
+        target.resize(&gpu.worker, 256, 240);
+        target.resolutionScale = {row.sx, row.sy};
+        gpu.device.log.clear();
+        target.clearRowsAsZeroBytes(&gpu.worker, row.width, row.rows, row.rowStart);
+        const char *clear = row.type == Framebuffer::Depth ? "clearDepthStencil" : "clearColor";
+        ASSERT_EQ(gpu.count(clear), row.cleared ? 1u : 0u);
+        EXPECT_EQ(gpu.count("clearColor") + gpu.count("clearDepthStencil"), row.cleared ? 1u : 0u);
+        if (!row.cleared) continue;
+        const auto &call = *std::find_if(gpu.device.log.begin(), gpu.device.log.end(),
+                                         [&](const auto &c) { return c.name == clear; });
+        EXPECT_EQ(call.counts[0], 1u);
+        EXPECT_EQ(call.rect.left, row.expected.left);
+        EXPECT_EQ(call.rect.top, row.expected.top);
+        EXPECT_EQ(call.rect.right, row.expected.right);
+        EXPECT_EQ(call.rect.bottom, row.expected.bottom);
+        EXPECT_EQ(call.clearValue, (std::array<float, 4>{})) << "what zero bytes decode to";
     }
 }
 

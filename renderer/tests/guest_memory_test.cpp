@@ -5,6 +5,7 @@
 // that rule, spelled out once by hand for the 3-pixel image at 0x8002.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -220,10 +221,49 @@ TEST(GuestBytes, SnapshotsAndHashesCoverImagesAtAnyAddress) {
     EXPECT_EQ(changed, std::vector<Framebuffer *>{tracked});
 }
 
-// The end of the frame drawing into guest memory on a device without a GPU:
-// its read-backs give zero bytes, so exactly the image's bytes inside memory
-// become zero, whatever its address, and memory past the end is never
-// touched (AddressSanitizer watches the vector's end).
+// One frame of a raw list, drawn into guest memory on a device without a
+// GPU (its read-backs give zero bytes).
+struct RenderToRAMFrame {
+    static constexpr uint32_t ListAt = 0x1000;
+    Lumir::UserConfiguration user;
+    Lumir::EmulatorConfiguration emulator;
+    Lumir::State state;
+    Lumir::Interpreter interpreter;
+
+    RenderToRAMFrame(lumir_test::RecordingDrawObjects &gpu, Memory &memory)
+        : state(memory.host.data(), memory.host.size()) {
+        user.developerMode = true;
+        interpreter.setup(&state);
+        state.rdp->setGBI(interpreter.manager().getGBIForRDP());
+        Lumir::State::External external;
+        external.userConfig = &user;
+        external.emulatorConfig = &emulator;
+        gpu.attach(external);
+        state.setup(external);
+        state.setRenderToRAM(1);
+    }
+
+    // `memory` holds the list at ListAt.
+    void run(const rdp::Words &list) {
+        state.currentWorkload().begin(1);
+        interpreter.processRDPLists(ListAt, ListAt + uint32_t(4 * list.size()));
+    }
+
+    static void place(Memory &memory, const rdp::Words &list) {
+        for (size_t i = 0; i < list.size(); i++) std::memcpy(&memory.host[ListAt + 4 * i], &list[i], 4);
+    }
+};
+
+// A fill of the whole image, drawn as any draw is when drawing into RAM.
+rdp::Words fillWholeImage(uint32_t siz, uint32_t width, uint32_t rows, uint32_t address) {
+    return rdp::colorImage(0, siz, width, address) + rdp::scissor(0, 0, 0, width << 2, rows << 2) +
+           rdp::otherMode(3u << 20, 0) + rdp::fillColor(0x12341234) +
+           rdp::fillRect(0, 0, (width - 1) << 2, (rows - 1) << 2) + rdp::fullSync();
+}
+
+// The end of the frame drawing into guest memory: exactly the image's bytes
+// inside memory become zero, whatever its address, and memory past the end
+// is never touched (AddressSanitizer watches the vector's end).
 TEST(GuestBytes, RenderToRAMWritesTheImageAtItsAddressUpToTheEndOfMemory) {
     lumir_test::RecordingDrawObjects gpu;
     const struct {
@@ -238,38 +278,56 @@ TEST(GuestBytes, RenderToRAMWritesTheImageAtItsAddressUpToTheEndOfMemory) {
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
         Memory memory(row.memorySize);
-        constexpr uint32_t ListAt = 0x1000;
-        const rdp::Words list = rdp::colorImage(0, row.siz, row.width, row.address) +
-                                rdp::scissor(0, 0, 0, row.width << 2, row.rows << 2) +
-                                rdp::otherMode(3u << 20, 0) + rdp::fillColor(0x12341234) +
-                                rdp::fillRect(0, 0, (row.width - 1) << 2, (row.rows - 1) << 2) + rdp::fullSync();
-        for (size_t i = 0; i < list.size(); i++) std::memcpy(&memory.host[ListAt + 4 * i], &list[i], 4);
+        const rdp::Words list = fillWholeImage(row.siz, row.width, row.rows, row.address);
+        RenderToRAMFrame::place(memory, list);
         Memory expected = memory;
         const uint32_t bytes = (row.siz == 2 ? 2 : 4) * row.width * row.rows;
         for (uint32_t i = 0; i < bytes; i++) {
             if (row.address + i < row.memorySize) expected.setConsole(row.address + i, 0);
         }
 
-        Lumir::UserConfiguration user;
-        user.developerMode = true;
-        Lumir::EmulatorConfiguration emulator;
-        Lumir::State state(memory.host.data(), memory.host.size());
-        Lumir::Interpreter interpreter;
-        interpreter.setup(&state);
-        state.rdp->setGBI(interpreter.manager().getGBIForRDP());
-        Lumir::State::External external;
-        external.userConfig = &user;
-        external.emulatorConfig = &emulator;
-        gpu.attach(external);
-        state.setup(external);
-        state.setRenderToRAM(1);
-        state.currentWorkload().begin(1);
-        interpreter.processRDPLists(ListAt, ListAt + uint32_t(4 * list.size()));
-        EXPECT_EQ(state.workloadCounter, 1u);
+        RenderToRAMFrame frame(gpu, memory);
+        frame.run(list);
+        EXPECT_EQ(frame.state.workloadCounter, 1u);
         EXPECT_EQ(memory.host, expected.host);
         EXPECT_TRUE(gpu.renderer->isDeveloperMode()) << "the user's developer switch reaches the renderer";
         gpu.forgetTargets();
     }
+}
+
+// An image declared far past the end of memory: before its first draw only
+// the rows that begin inside memory are read from it, and the rest of its
+// target is cleared as zero bytes decode, with no upload of zeros.
+TEST(GuestBytes, RenderToRAMReadsOnlyTheRowsOfAnImageThatBeginInsideMemory) {
+    constexpr uint32_t MemorySize = 0x10000, Width = 64, Rows = 200, RowBytes = 2 * Width;
+    constexpr uint32_t Address = MemorySize - 10 * RowBytes - RowBytes / 2; // ten and a half rows inside
+    lumir_test::RecordingDrawObjects gpu;
+    Memory memory(MemorySize);
+    const rdp::Words list = fillWholeImage(2, Width, Rows, Address);
+    RenderToRAMFrame::place(memory, list);
+    Memory expected = memory;
+    for (uint32_t a = Address; a < MemorySize; a++) expected.setConsole(a, 0);
+
+    RenderToRAMFrame frame(gpu, memory);
+    frame.run(list);
+    ASSERT_EQ(frame.state.workloadCounter, 1u);
+    EXPECT_EQ(memory.host, expected.host);
+    const Framebuffer *fb = frame.state.framebufferManager.find(Address);
+    ASSERT_NE(fb, nullptr);
+    EXPECT_EQ(fb->height, Rows);
+    EXPECT_EQ(fb->nativeBytes.size(), 11u * RowBytes) << "eleven rows begin inside memory";
+    bool clearedPastTheEnd = false;
+    for (const lumir_test::RecordedCall &call : gpu.device.logged("clearColor")) {
+        if (call.counts[0] != 1) continue;
+        EXPECT_EQ(call.rect.left, 0);
+        EXPECT_EQ(call.rect.top, 11);
+        EXPECT_EQ(call.rect.right, int32_t(Width));
+        EXPECT_EQ(call.rect.bottom, int32_t(Rows));
+        EXPECT_EQ(call.clearValue, (std::array<float, 4>{}));
+        clearedPastTheEnd = true;
+    }
+    EXPECT_TRUE(clearedPastTheEnd);
+    gpu.forgetTargets();
 }
 
 } // namespace

@@ -108,6 +108,10 @@ struct RenderTarget {
                          uint32_t rowCount, uint32_t rowStart, const ShaderLibrary *shaderLibrary);
     void clearColorTarget(RenderWorker *worker);
     void clearDepthTarget(RenderWorker *worker);
+    // Clears where copyFromChanges would draw a change of changeWidth x
+    // rowCount at rowStart to what RAM of zero bytes decodes to: colour
+    // (0, 0, 0, 0), depth 0.
+    void clearRowsAsZeroBytes(RenderWorker *worker, uint32_t changeWidth, uint32_t rowCount, uint32_t rowStart);
     void resolveTarget(RenderWorker *worker, const ShaderLibrary *shaderLibrary);
     void downsampleTarget(RenderWorker *worker, const ShaderLibrary *shaderLibrary);
 
@@ -122,6 +126,10 @@ struct RenderTarget {
     static float2 computeFixedResolutionScale(uint32_t nativeWidth, float2 resolutionScale);
     static orvane::RenderFormat colorBufferFormat(bool usesHDR);
     static orvane::RenderFormat depthBufferFormat();
+
+  private:
+    void clearColorArea(RenderWorker *worker, orvane::RenderColor color, const orvane::RenderRect *rect);
+    void clearDepthArea(RenderWorker *worker, float depth, const orvane::RenderRect *rect);
 };
 
 } // namespace Lumir

@@ -32,7 +32,8 @@ struct RecordedCall {
     uint32_t index = 0;                  // set index, timestamp index
     std::array<uint32_t, 4> counts{};    // dispatch groups; draw vertex and instance counts
     std::vector<uint8_t> data;           // push constants
-    orvane::RenderRect rect;             // scissor
+    orvane::RenderRect rect;             // scissor; a clear's first rectangle (counts[0] of them)
+    std::array<float, 4> clearValue{};   // colour, or depth in [0]
     orvane::RenderViewport viewport;
     orvane::RenderTextureCopyLocation copyDst, copySrc; // texture region copies
 };
@@ -132,9 +133,16 @@ public:
         logCall(*log, call);
     }
     void setFramebuffer(const orvane::RenderFramebuffer *) override { add("setFramebuffer"); }
-    void clearColor(uint32_t, orvane::RenderColor, const orvane::RenderRect *, uint32_t) override { add("clearColor"); }
-    void clearDepthStencil(bool, bool, float, uint32_t, const orvane::RenderRect *, uint32_t) override {
-        add("clearDepthStencil");
+    void clearColor(uint32_t, orvane::RenderColor color, const orvane::RenderRect *rects, uint32_t count) override {
+        RecordedCall call{"clearColor"};
+        call.clearValue = {color.r, color.g, color.b, color.a};
+        recordClearRects(call, rects, count);
+    }
+    void clearDepthStencil(bool, bool, float depth, uint32_t, const orvane::RenderRect *rects,
+                           uint32_t count) override {
+        RecordedCall call{"clearDepthStencil"};
+        call.clearValue[0] = depth;
+        recordClearRects(call, rects, count);
     }
     void copyBufferRegion(orvane::RenderBufferReference dst, orvane::RenderBufferReference src,
                           uint64_t size) override {
@@ -183,6 +191,11 @@ public:
     }
 
 private:
+    void recordClearRects(RecordedCall &call, const orvane::RenderRect *rects, uint32_t count) {
+        call.counts[0] = count;
+        if (count > 0) call.rect = rects[0];
+        logCall(*log, call);
+    }
     void add(const char *name, const void *object = nullptr, uint32_t index = 0) {
         RecordedCall call{name};
         call.object = object;

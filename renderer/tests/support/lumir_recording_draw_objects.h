@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "lumir/lumir_buffer_uploader.h"
@@ -105,6 +106,19 @@ public:
             }
         };
         return std::make_unique<Pool>();
+    }
+
+    // The calls of that name in every queue's log, each log holding what
+    // its queue recorded since its last list began.
+    std::vector<RecordedCall> logged(const std::string &name) {
+        std::lock_guard lock(mutex);
+        std::vector<RecordedCall> calls;
+        for (const auto &log : logs) {
+            for (const RecordedCall &call : *log) {
+                if (call.name == name) calls.push_back(call);
+            }
+        }
+        return calls;
     }
 
 private:
