@@ -276,10 +276,15 @@ void State::fullSyncFramebufferPairTiles(Workload &w, FramebufferPair &pair, uin
             const DrawCall &call = projection.gameCalls[k].callDesc;
             const uint64_t loadEnd = std::min<uint64_t>(uint64_t(call.loadIndex) + call.loadCount,
                                                         data.loadOperations.size());
-            for (; loadCursor < loadEnd; loadCursor++) {
-                const LoadOperation &load = data.loadOperations[loadCursor];
-                p.tmemLoadOperations[load.tile.tmem & 511] = load;
-                p.replayLoadOperation(load);
+            // The loads since the last call, replayed together: a list may
+            // load thousands of times between two draws.
+            if (loadCursor < loadEnd) {
+                for (uint64_t l = loadCursor; l < loadEnd; l++) {
+                    const LoadOperation &load = data.loadOperations[l];
+                    p.tmemLoadOperations[load.tile.tmem & 511] = load;
+                }
+                p.replayLoadOperations(&data.loadOperations[loadCursor], size_t(loadEnd - loadCursor));
+                loadCursor = uint32_t(loadEnd);
             }
             const uint64_t tileEnd = std::min<uint64_t>(uint64_t(call.tileIndex) + call.tileCount,
                                                         data.callTiles.size());

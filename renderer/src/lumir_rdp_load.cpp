@@ -286,123 +286,184 @@ void RDP::loadTLUTOperation(const LoadTile &t, const LoadTexture &texture, bool 
 
 // Replay.
 
-void RDP::replayLoadOperation(const LoadOperation &operation) {
-    const LoadTile &t = operation.tile;
-    const LoadTexture &texture = operation.texture;
-    // Operands that would count through zero were never recorded; an
-    // operation built by hand with them is refused here as well.
-    if (operation.type == LoadOperation::Block ? (t.lrs < t.uls || t.lrs >= 2048)
-                                               : (t.lrs >> 2) < (t.uls >> 2) || (t.lrt >> 2) < (t.ult >> 2)) {
-        return;
-    }
-    const GuestBytes guest{state->rdram, state->rdramSize}; // past its end: zero
-    const bool rgba32 = isRGBA32(t);
-    const bool block = operation.type == LoadOperation::Block;
-    const bool tlut = operation.type == LoadOperation::TLUT;
-    const LoadExtent e = block ? blockExtent(t, texture) : tlut ? tlutExtent(t, texture) : tileExtent(t, texture);
-    const uint32_t step = rgba32 ? 4 : 8;
-    const uint32_t mask = rgba32 ? 0x7FF : 0xFFF;
-    const uint32_t stride = uint32_t(t.line) * (tlut ? 32 : 8);
-    uint32_t rowStart = (uint32_t(t.tmem) * 8) & (mask & ~7u);
-    const uint32_t rows = e.rows;
-    uint32_t parity = 0;
-    uint64_t src = e.src;
+namespace {
 
-    if (trace) {
-        const int variant = (block ? ReplayBlock : tlut ? ReplayTLUT : ReplayTile) + (rgba32 ? 1 : 0);
-        if ((traceReplays[variant]++ % 500) == 0) {
-            uint32_t sum = 0;
-            for (uint32_t i = 0; i < 256; i++) sum += guest.byteAt(src + i);
-            fprintf(stderr, "[qrv][tmemload#%d] src=0x%X words=%u rows=%u first256sum=0x%X\n", traceReplays[variant],
-                    e.src, e.units, rows, sum);
+// Operands that would count through zero were never recorded; an operation
+// built by hand with them is refused here as well.
+bool replayable(const LoadOperation &operation) {
+    const LoadTile &t = operation.tile;
+    return operation.type == LoadOperation::Block ? t.lrs >= t.uls && t.lrs < 2048
+                                                  : (t.lrs >> 2) >= (t.uls >> 2) && (t.lrt >> 2) >= (t.ult >> 2);
+}
+
+LoadExtent replayExtent(const LoadOperation &operation) {
+    switch (operation.type) {
+    case LoadOperation::Block: return blockExtent(operation.tile, operation.texture);
+    case LoadOperation::TLUT: return tlutExtent(operation.tile, operation.texture);
+    default: return tileExtent(operation.tile, operation.texture);
+    }
+}
+
+// Where the TMEM writes of one load go: a unit of a 32-bit load writes the
+// half of its 8 bytes that its row's parity selects in each half of TMEM,
+// any other unit all 8 bytes, the words swapped on odd rows.
+struct UnitWrites {
+    bool tlut, rgba32;
+    // The two 4-byte TMEM groups (byte address / 4) the unit at TMEM byte
+    // address d writes, and what goes into each from its source unit u.
+    void groups(uint32_t d, uint32_t parity, uint32_t &first, uint32_t &second) const {
+        const uint32_t x = parity != 0 ? 4 : 0;
+        if (rgba32) {
+            first = (d ^ x) / 4;
+            second = first + 512;
+        } else {
+            first = (d + x) / 4;
+            second = (d + (4 ^ x)) / 4;
         }
     }
-
-    // Writes one source unit at TMEM byte address d (a multiple of 8 unless
-    // the load is 32-bit). The unit is read whole: a load fills all of TMEM
-    // at the end of every frame, byte by byte it cost twice the time.
-    const auto writeUnit = [&](uint32_t d, uint64_t from) {
-        const uint32_t x = parity ? 4 : 0;
-        uint8_t u[8];
-        guest.read(from, u, tlut ? 2 : 8);
+    void bytes(const uint8_t *u, uint8_t *first, uint8_t *second) const {
         if (tlut) {
-            for (uint32_t k = 0; k < step; k += 2) {
-                tmem[(d + k) ^ x] = u[0];
-                tmem[(d + k + 1) ^ x] = u[1];
-                if (rgba32) {
-                    tmem[((d + k) | 0x800) ^ x] = u[0];
-                    tmem[((d + k + 1) | 0x800) ^ x] = u[1];
-                }
-            }
+            // Each entry is repeated across the unit (and, 32-bit, both halves).
+            const uint8_t entry[4] = {u[0], u[1], u[0], u[1]};
+            std::memcpy(first, entry, 4);
+            std::memcpy(second, entry, 4);
         } else if (rgba32) {
             // R0 G0 B0 A0 R1 G1 B1 A1: red and green low, blue and alpha high.
-            tmem[d ^ x] = u[0];
-            tmem[(d + 1) ^ x] = u[1];
-            tmem[(d + 2) ^ x] = u[4];
-            tmem[(d + 3) ^ x] = u[5];
-            tmem[(d | 0x800) ^ x] = u[2];
-            tmem[((d + 1) | 0x800) ^ x] = u[3];
-            tmem[((d + 2) | 0x800) ^ x] = u[6];
-            tmem[((d + 3) | 0x800) ^ x] = u[7];
+            const uint8_t low[4] = {u[0], u[1], u[4], u[5]}, high[4] = {u[2], u[3], u[6], u[7]};
+            std::memcpy(first, low, 4);
+            std::memcpy(second, high, 4);
         } else {
-            // (d + k) ^ x is d + (k ^ x): the unit's two words, swapped on odd rows.
-            std::memcpy(&tmem[d + x], u, 4);
-            std::memcpy(&tmem[d + (4 ^ x)], u + 4, 4);
+            std::memcpy(first, u, 4);
+            std::memcpy(second, u + 4, 4);
         }
-    };
-    const uint32_t sourceUnit = tlut ? 2 : 8;
+    }
+};
 
+} // namespace
+
+void RDP::replayLoadOperation(const LoadOperation &operation) { replayLoadOperations(&operation, 1); }
+
+bool RDP::writeInOrder(const GuestBytes &guest, const LoadOperation &operation) {
+    const LoadTile &t = operation.tile;
+    const bool block = operation.type == LoadOperation::Block;
+    const UnitWrites unit{operation.type == LoadOperation::TLUT, isRGBA32(t)};
+    const LoadExtent e = replayExtent(operation);
+    const uint32_t step = unit.rgba32 ? 4 : 8, mask = unit.rgba32 ? 0x7FF : 0xFFF;
+    if (!block && uint64_t(e.rows) * e.units > (mask + 1) / step) return false;
+    const uint32_t line = uint32_t(t.line) * 8, sourceUnit = unit.tlut ? 2 : 8;
+    const auto put = [&](uint32_t d, uint32_t parity, uint64_t from) {
+        uint8_t u[8];
+        guest.read(from, u, sourceUnit);
+        uint32_t first, second;
+        unit.groups(d, parity, first, second);
+        unit.bytes(u, &tmem[first * 4], &tmem[second * 4]);
+    };
+    uint32_t rowStart = (uint32_t(t.tmem) * 8) & (mask & ~7u);
     if (block) {
-        uint32_t d = rowStart;
-        uint32_t counter = 0;
+        uint32_t d = rowStart, parity = 0, counter = 0;
         const uint32_t dxt = operation.lrt;
         for (uint32_t i = 0; i < e.units; i++) {
-            writeUnit(d, src + uint64_t(i) * 8);
+            put(d, parity, uint64_t(e.src) + uint64_t(i) * 8);
             counter += dxt;
             while (counter >= 2048) {
                 counter -= 2048;
-                d = (d + uint32_t(t.line) * 8) & mask;
+                d = (d + line) & mask;
                 parity ^= 1;
             }
             d = (d + step) & mask;
         }
-        return;
+        return true;
+    }
+    const uint32_t stride = unit.tlut ? line * 4 : line;
+    uint64_t src = e.src;
+    for (uint32_t r = 0; r < e.rows; r++) {
+        uint32_t d = rowStart;
+        for (uint32_t i = 0; i < e.units; i++) {
+            put(d, r & 1, src + uint64_t(i) * sourceUnit);
+            d = (d + step) & mask;
+        }
+        rowStart = (rowStart + stride) & (mask & ~7u);
+        src += e.rowBytes;
+    }
+    return true;
+}
+
+void RDP::replayLoadOperations(const LoadOperation *operations, size_t count) {
+    const GuestBytes guest{state->rdram, state->rdramSize}; // past its end: zero
+    if (trace) {
+        for (size_t n = 0; n < count; n++) {
+            const LoadOperation &operation = operations[n];
+            if (!replayable(operation)) continue;
+            const bool block = operation.type == LoadOperation::Block, tlut = operation.type == LoadOperation::TLUT;
+            const int variant = (block ? ReplayBlock : tlut ? ReplayTLUT : ReplayTile) + (isRGBA32(operation.tile) ? 1 : 0);
+            if ((traceReplays[variant]++ % 500) == 0) {
+                const LoadExtent e = replayExtent(operation);
+                uint32_t sum = 0;
+                for (uint32_t i = 0; i < 256; i++) sum += guest.byteAt(uint64_t(e.src) + i);
+                fprintf(stderr, "[qrv][tmemload#%d] src=0x%X words=%u rows=%u first256sum=0x%X\n", traceReplays[variant],
+                        e.src, e.units, e.rows, sum);
+            }
+        }
     }
 
-    const uint32_t slots = (mask + 1) / step; // the TMEM units one load can write
-    if (uint64_t(rows) * e.units <= slots) {
-        for (uint32_t r = 0; r < rows; r++) {
-            uint32_t d = rowStart;
-            for (uint32_t i = 0; i < e.units; i++) {
-                writeUnit(d, src + uint64_t(i) * sourceUnit);
-                d = (d + step) & mask;
-            }
-            rowStart = (rowStart + stride) & (mask & ~7u);
-            parity ^= 1;
-            src += e.rowBytes;
-        }
-        return;
-    }
-    // More units than TMEM holds: later ones overwrite earlier ones. Rows and
-    // units are walked last first and a unit is written only where no later
-    // one wrote, which leaves TMEM as writing them in order would, at one
-    // write per TMEM unit (a list may ask for 1024 rows of 512 units a load).
-    // A unit's slot is the group of bytes it writes: a 32-bit unit writes the
-    // half of its 8 bytes that its row's parity selects.
-    std::bitset<512> written;
-    uint32_t left = slots;
-    const uint32_t firstUnit = e.units > slots ? e.units - slots : 0; // a row wraps onto itself past `slots`
-    for (uint32_t r = rows; r-- > 0 && left > 0;) {
-        const uint32_t start = uint32_t((uint64_t(rowStart) + uint64_t(r) * stride) & (mask & ~7u));
-        const uint64_t rowSource = src + uint64_t(r) * e.rowBytes;
-        parity = r & 1;
-        for (uint32_t i = e.units; i-- > firstUnit && left > 0;) {
-            const uint32_t d = (start + i * step) & mask;
-            const uint32_t slot = (d ^ (parity ? 4 : 0)) / step;
-            if (written[slot]) continue;
-            written[slot] = true;
+    // One load is written in order, unit by unit, each source unit read
+    // whole (a load fills all of TMEM at the end of every frame; byte by
+    // byte it cost twice the time): a block load has at most 2048 units,
+    // a tile or palette load is taken here when it fits in TMEM.
+    if (count == 1 && replayable(operations[0]) && writeInOrder(guest, operations[0])) return;
+
+    // Later units overwrite earlier ones: loads, rows and units are walked
+    // last first and each 4-byte group of TMEM takes the first unit met
+    // that writes it, which leaves TMEM as writing every unit in order
+    // would, at one write per group. A list may ask for 1024 rows of 512
+    // units a load, and thousands of loads between two draws.
+    std::bitset<1024> written;
+    uint32_t left = 1024;
+    for (size_t n = count; n-- > 0 && left > 0;) {
+        const LoadOperation &operation = operations[n];
+        if (!replayable(operation)) continue;
+        const LoadTile &t = operation.tile;
+        const bool block = operation.type == LoadOperation::Block;
+        const UnitWrites unit{operation.type == LoadOperation::TLUT, isRGBA32(t)};
+        const LoadExtent e = replayExtent(operation);
+        const uint32_t step = unit.rgba32 ? 4 : 8, mask = unit.rgba32 ? 0x7FF : 0xFFF;
+        const uint32_t line = uint32_t(t.line) * 8, sourceUnit = unit.tlut ? 2 : 8;
+        const uint32_t rowStart = (uint32_t(t.tmem) * 8) & (mask & ~7u);
+        const auto take = [&](uint32_t group, const uint8_t *bytes) {
+            if (written[group]) return;
+            written[group] = true;
             left--;
-            writeUnit(d, rowSource + uint64_t(i) * sourceUnit);
+            std::memcpy(&tmem[group * 4], bytes, 4);
+        };
+        const auto write = [&](uint32_t d, uint32_t parity, uint64_t from) {
+            uint32_t first, second;
+            unit.groups(d, parity, first, second);
+            if (written[first] && written[second]) return;
+            uint8_t u[8], a[4], b[4];
+            guest.read(from, u, sourceUnit);
+            unit.bytes(u, a, b);
+            take(first, a);
+            take(second, b);
+        };
+        if (block) {
+            // Before unit i the line counter has passed 2048 (i x dxt) / 2048
+            // times, each a jump of one line that flips the row parity.
+            const uint32_t dxt = operation.lrt;
+            for (uint32_t i = e.units; i-- > 0 && left > 0;) {
+                const uint32_t jumps = uint32_t((uint64_t(i) * dxt) >> 11);
+                write((rowStart + i * step + jumps * line) & mask, jumps & 1, uint64_t(e.src) + uint64_t(i) * 8);
+            }
+            continue;
+        }
+        const uint32_t stride = unit.tlut ? line * 4 : line;
+        const uint32_t slots = (mask + 1) / step;
+        const uint32_t firstUnit = e.units > slots ? e.units - slots : 0; // a row wraps onto itself past `slots`
+        for (uint32_t r = e.rows; r-- > 0 && left > 0;) {
+            const uint32_t start = uint32_t((uint64_t(rowStart) + uint64_t(r) * stride) & (mask & ~7u));
+            const uint64_t rowSource = e.src + uint64_t(r) * e.rowBytes;
+            for (uint32_t i = e.units; i-- > firstUnit && left > 0;) {
+                write((start + i * step) & mask, r & 1, rowSource + uint64_t(i) * sourceUnit);
+            }
         }
     }
 }

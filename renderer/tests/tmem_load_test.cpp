@@ -2,9 +2,11 @@
 // load variant, the refused loads and the checks before background loads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "lumir/lumir_state.h"
 #include "lumir_test_renderer.h"
@@ -110,77 +112,135 @@ TEST(TmemLoad, RowsPastOneTmemAreSkippedAsAFullWrapWouldLeaveThem) {
 }
 
 namespace {
-// Every unit of every row written in order, as the console's rasteriser
-// writes them: what a replay must leave in TMEM, however much overlaps.
-void writeInOrder(uint8_t *tmem, const LoadOperation &op, const std::function<uint8_t(uint64_t)> &byte) {
+// Writes one source unit at TMEM byte address d on a row of parity x (0 or
+// 4), as the console's rasteriser writes it.
+template <typename Byte>
+void writeUnit(uint8_t *tmem, uint32_t d, uint32_t x, uint64_t from, bool tlut, bool rgba32, const Byte &byte) {
+    const uint32_t step = rgba32 ? 4 : 8;
+    for (uint32_t k = 0; k < step; k++) {
+        if (tlut) {
+            tmem[(d + k) ^ x] = byte(from + (k & 1));
+            if (rgba32) tmem[((d + k) | 0x800) ^ x] = byte(from + (k & 1));
+        } else if (rgba32) {
+            const uint32_t low[4] = {0, 1, 4, 5}, high[4] = {2, 3, 6, 7};
+            tmem[(d + k) ^ x] = byte(from + low[k]);
+            tmem[((d + k) | 0x800) ^ x] = byte(from + high[k]);
+        } else {
+            tmem[(d + k) ^ x] = byte(from + k);
+        }
+    }
+}
+
+// Every unit of every row written in order: what a replay must leave in
+// TMEM, however much overlaps. A block load steps one line (and flips the
+// row parity) each time its counter, advanced by dxt a unit, passes 2048.
+template <typename Byte> void writeInOrder(uint8_t *tmem, const LoadOperation &op, const Byte &byte) {
     const LoadTile &t = op.tile;
     const bool tlut = op.type == LoadOperation::TLUT;
     const bool rgba32 = t.fmt == 0 && t.siz == 3;
-    const uint32_t s0 = t.uls >> 2, t0 = t.ult >> 2, s1 = t.lrs >> 2, t1 = t.lrt >> 2;
     const uint32_t rowBytes = (uint32_t(op.texture.width) << op.texture.siz) >> 1;
+    const uint32_t step = rgba32 ? 4 : 8, mask = rgba32 ? 0x7FF : 0xFFF;
+    uint32_t rowStart = (uint32_t(t.tmem) * 8) & (mask & ~7u);
+    if (op.type == LoadOperation::Block) {
+        const uint32_t units = ((t.lrs - t.uls) >> (4 - t.siz)) + 1;
+        const uint64_t source = op.texture.address + ((uint32_t(t.uls) << op.texture.siz) >> 1) + uint64_t(rowBytes) * t.ult;
+        uint32_t d = rowStart, x = 0, counter = 0;
+        for (uint32_t i = 0; i < units; i++) {
+            writeUnit(tmem, d, x, source + uint64_t(i) * 8, false, rgba32, byte);
+            for (counter += op.lrt; counter >= 2048; counter -= 2048) {
+                d = (d + uint32_t(t.line) * 8) & mask;
+                x ^= 4;
+            }
+            d = (d + step) & mask;
+        }
+        return;
+    }
+    const uint32_t s0 = t.uls >> 2, t0 = t.ult >> 2, s1 = t.lrs >> 2, t1 = t.lrt >> 2;
     const uint32_t units = tlut ? s1 - s0 + 1 : ((s1 - s0) >> (4 - t.siz)) + 1;
     const uint64_t source = op.texture.address + ((s0 << op.texture.siz) >> 1) + uint64_t(rowBytes) * t0;
-    const uint32_t step = rgba32 ? 4 : 8, mask = rgba32 ? 0x7FF : 0xFFF;
     const uint32_t stride = uint32_t(t.line) * (tlut ? 32 : 8);
-    uint32_t rowStart = (uint32_t(t.tmem) * 8) & (mask & ~7u);
     for (uint32_t r = 0; r <= t1 - t0; r++) {
-        const uint32_t x = (r & 1) * 4;
         uint32_t d = rowStart;
         for (uint32_t i = 0; i < units; i++) {
-            const uint64_t from = source + uint64_t(r) * rowBytes + uint64_t(i) * (tlut ? 2 : 8);
-            for (uint32_t k = 0; k < step; k++) {
-                if (tlut) {
-                    tmem[(d + k) ^ x] = byte(from + (k & 1));
-                    if (rgba32) tmem[((d + k) | 0x800) ^ x] = byte(from + (k & 1));
-                } else if (rgba32) {
-                    const uint32_t low[4] = {0, 1, 4, 5}, high[4] = {2, 3, 6, 7};
-                    tmem[(d + k) ^ x] = byte(from + low[k]);
-                    tmem[((d + k) | 0x800) ^ x] = byte(from + high[k]);
-                } else {
-                    tmem[(d + k) ^ x] = byte(from + k);
-                }
-            }
+            writeUnit(tmem, d, (r & 1) * 4, source + uint64_t(r) * rowBytes + uint64_t(i) * (tlut ? 2 : 8), tlut,
+                      rgba32, byte);
             d = (d + step) & mask;
         }
         rowStart = (rowStart + stride) & (mask & ~7u);
     }
 }
-} // namespace
 
-TEST(TmemLoad, ReplayLeavesWhatWritingEveryUnitInOrderLeaves) {
-    // Random tile and palette loads of every texel size, short and long
-    // rows, any line pitch (rows that overlap, wrap around TMEM or land on
-    // each other) and up to 1024 rows.
-    LoadFixture f;
-    for (uint32_t a = Source + 0x8000; a < Source + 0x60000; a++) f.image.write8(a, sourceByte(a));
-    uint32_t seed = 12345;
-    const auto next = [&](uint32_t n) {
+// Random loads of every kind and texel size: short and long rows, any line
+// pitch (rows that overlap, wrap around TMEM or land on each other), up to
+// 1024 rows, block loads of up to 2048 units with any dxt.
+struct RandomLoads {
+    uint32_t seed;
+    uint32_t next(uint32_t n) {
         seed = seed * 1103515245u + 12345u;
         return (seed >> 8) % n;
-    };
-    for (int c = 0; c < 300; c++) {
+    }
+    LoadOperation load() {
         LoadOperation op;
-        op.type = next(4) == 0 ? LoadOperation::TLUT : LoadOperation::Tile;
+        const uint32_t kind = next(5);
+        op.type = kind == 0 ? LoadOperation::TLUT : kind == 1 ? LoadOperation::Block : LoadOperation::Tile;
         op.tile.siz = uint8_t(next(4));
         op.tile.fmt = next(2) == 0 ? 0 : 2;
         op.texture = LoadTexture{Source, op.tile.fmt, op.tile.siz, uint16_t(1 + next(96))};
         const uint32_t pitches[] = {0, 1, 2, 3, 8, 16, 64, 255, 256, 257, 511};
         op.tile.line = uint16_t(next(2) == 0 ? pitches[next(11)] : next(512));
         op.tile.tmem = uint16_t(next(512));
+        if (op.type == LoadOperation::Block) {
+            const uint32_t s0 = next(64);
+            op.tile.uls = uint16_t(s0);
+            op.tile.lrs = uint16_t(s0 + next(2048 - s0));
+            op.tile.ult = uint16_t(next(8));
+            const uint32_t dxts[] = {0, 1, 2048, 1024, 683, 4095};
+            op.lrt = uint16_t(next(2) == 0 ? dxts[next(6)] : next(4096));
+            op.tile.lrt = op.lrt;
+            return op;
+        }
         const uint32_t s0 = next(64), width = 1 + next(next(2) == 0 ? 64 : 1024 - s0);
         const uint32_t t0 = next(8), height = 1 + next(next(3) == 0 ? 1024 - t0 : 64);
         op.tile.uls = uint16_t(s0 << 2);
         op.tile.lrs = uint16_t((s0 + width - 1) << 2);
         op.tile.ult = uint16_t(t0 << 2);
         op.tile.lrt = uint16_t((t0 + height - 1) << 2);
+        return op;
+    }
+};
+
+std::string describe(const LoadOperation &op) {
+    const char *kind = op.type == LoadOperation::TLUT ? "palette" : op.type == LoadOperation::Block ? "block" : "tile";
+    return std::string(kind) + " siz " + std::to_string(op.tile.siz) + " fmt " + std::to_string(op.tile.fmt) +
+           " line " + std::to_string(op.tile.line) + " tmem " + std::to_string(op.tile.tmem) + " corners " +
+           std::to_string(op.tile.uls) + "," + std::to_string(op.tile.ult) + " " + std::to_string(op.tile.lrs) + "," +
+           std::to_string(op.tile.lrt) + " dxt " + std::to_string(op.lrt);
+}
+} // namespace
+
+TEST(TmemLoad, ReplayLeavesWhatWritingEveryUnitInOrderLeaves) {
+    // One load at a time, and loads replayed together as the end of a frame
+    // replays those between two draws (up to a few hundred, often more
+    // than TMEM holds), each against the loads' units written in order.
+    LoadFixture f;
+    for (uint32_t a = Source + 0x8000; a < Source + 0x60000; a++) f.image.write8(a, sourceByte(a));
+    std::vector<uint8_t> console(f.image.size());
+    for (size_t a = 0; a < console.size(); a++) console[a] = f.image.data()[a ^ 3];
+    const auto byte = [&](uint64_t a) { return a < console.size() ? console[a] : uint8_t(0); };
+    RandomLoads random{12345};
+    for (int c = 0; c < 500; c++) {
+        const size_t count = c < 300 ? 1 : c % 4 == 0 ? 50 + random.next(150) : 1 + random.next(8);
+        std::vector<LoadOperation> ops;
+        for (size_t i = 0; i < count; i++) ops.push_back(random.load());
         uint8_t expected[4096] = {};
-        writeInOrder(expected, op, [&](uint64_t a) { return a < f.image.size() ? f.image.data()[a ^ 3] : uint8_t(0); });
+        for (const LoadOperation &op : ops) writeInOrder(expected, op, byte);
         std::memset(f.state.rdp->tmem, 0, sizeof(f.state.rdp->tmem));
-        f.state.rdp->replayLoadOperation(op);
-        ASSERT_EQ(std::memcmp(expected, f.state.rdp->tmem, 4096), 0)
-            << "case " << c << ": " << (op.type == LoadOperation::TLUT ? "palette" : "tile") << " siz "
-            << int(op.tile.siz) << " fmt " << int(op.tile.fmt) << " line " << op.tile.line << " tmem "
-            << op.tile.tmem << " texels " << width << "x" << height << " from " << s0 << "," << t0;
+        f.state.rdp->replayLoadOperations(ops.data(), ops.size());
+        if (std::memcmp(expected, f.state.rdp->tmem, 4096) != 0) {
+            std::string loads;
+            for (size_t i = 0; i < std::min<size_t>(ops.size(), 8); i++) loads += "\n  " + describe(ops[i]);
+            FAIL() << "case " << c << ", " << ops.size() << " loads:" << loads;
+        }
     }
 }
 

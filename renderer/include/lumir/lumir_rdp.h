@@ -18,6 +18,7 @@
 
 namespace Lumir {
 
+struct GuestBytes;
 struct State;
 
 // Alignment that the extended commands apply to rectangles and scissors.
@@ -186,6 +187,9 @@ struct RDP {
     void loadTLUTOperation(const LoadTile &tile, const LoadTexture &texture, bool checkOnly);
     // Replays one recorded operation into TMEM.
     void replayLoadOperation(const LoadOperation &operation);
+    // Replays `count` recorded operations: what replaying them one by one
+    // in order leaves in TMEM, each TMEM byte written at most once.
+    void replayLoadOperations(const LoadOperation *operations, size_t count);
     // The framebuffer-region bookkeeping of a load of guest bytes [start,
     // end) into TMEM words [tmemStart, tmemStart + tmemWords).
     void checkFramebufferOverlap(uint32_t tmemStart, uint32_t tmemWords, uint32_t tmemMask, uint32_t start,
@@ -231,6 +235,9 @@ struct RDP {
     const float4 &primColor() const { return primColorStack[primColorStackSize - 1]; }
 
 private:
+    // Writes one replayable load unit by unit in order; false, writing
+    // nothing, for a tile or palette load with more units than TMEM holds.
+    bool writeInOrder(const GuestBytes &guest, const LoadOperation &operation);
     void markAttribute(DrawAttribute attribute);
     void storeLoadSizes(uint8_t tile, uint16_t uls, uint16_t ult, uint16_t lrs, uint16_t lrt);
     bool loadWarningsOn() const;
