@@ -5,9 +5,9 @@
 #include <xxhash.h>
 
 #include <algorithm>
-#include <bitset>
 #include <cstring>
 #include <cstdio>
+#include <numeric>
 
 #include "lumir/lumir_guest_memory.h"
 #include "lumir/lumir_rdp.h"
@@ -417,7 +417,7 @@ void RDP::replayLoadOperations(const LoadOperation *operations, size_t count) {
     // that writes it, which leaves TMEM as writing every unit in order
     // would, at one write per group. A list may ask for 1024 rows of 512
     // units a load, and thousands of loads between two draws.
-    std::bitset<1024> written;
+    uint64_t written[1024 / 64] = {};
     uint32_t left = 1024;
     for (size_t n = count; n-- > 0 && left > 0;) {
         const LoadOperation &operation = operations[n];
@@ -429,16 +429,17 @@ void RDP::replayLoadOperations(const LoadOperation *operations, size_t count) {
         const uint32_t step = unit.rgba32 ? 4 : 8, mask = unit.rgba32 ? 0x7FF : 0xFFF;
         const uint32_t line = uint32_t(t.line) * 8, sourceUnit = unit.tlut ? 2 : 8;
         const uint32_t rowStart = (uint32_t(t.tmem) * 8) & (mask & ~7u);
+        const auto isWritten = [&](uint32_t group) { return ((written[group / 64] >> (group % 64)) & 1) != 0; };
         const auto take = [&](uint32_t group, const uint8_t *bytes) {
-            if (written[group]) return;
-            written[group] = true;
+            if (isWritten(group)) return;
+            written[group / 64] |= uint64_t(1) << (group % 64);
             left--;
             std::memcpy(&tmem[group * 4], bytes, 4);
         };
         const auto write = [&](uint32_t d, uint32_t parity, uint64_t from) {
             uint32_t first, second;
             unit.groups(d, parity, first, second);
-            if (written[first] && written[second]) return;
+            if (isWritten(first) && isWritten(second)) return;
             uint8_t u[8], a[4], b[4];
             guest.read(from, u, sourceUnit);
             unit.bytes(u, a, b);
@@ -458,7 +459,13 @@ void RDP::replayLoadOperations(const LoadOperation *operations, size_t count) {
         const uint32_t stride = unit.tlut ? line * 4 : line;
         const uint32_t slots = (mask + 1) / step;
         const uint32_t firstUnit = e.units > slots ? e.units - slots : 0; // a row wraps onto itself past `slots`
-        for (uint32_t r = e.rows; r-- > 0 && left > 0;) {
+        // Row r + repeat starts where row r starts, with the same parity, and
+        // so writes over all of it: only the last `repeat` rows are walked.
+        const uint32_t wrap = stride % (mask + 1);
+        const uint32_t period = wrap == 0 ? 1 : (mask + 1) / std::gcd(wrap, mask + 1);
+        const uint32_t repeat = period % 2 == 0 ? period : 2 * period;
+        const uint32_t lowestRow = e.rows > repeat ? e.rows - repeat : 0;
+        for (uint32_t r = e.rows; r-- > lowestRow && left > 0;) {
             const uint32_t start = uint32_t((uint64_t(rowStart) + uint64_t(r) * stride) & (mask & ~7u));
             const uint64_t rowSource = e.src + uint64_t(r) * e.rowBytes;
             for (uint32_t i = e.units; i-- > firstUnit && left > 0;) {
