@@ -489,6 +489,9 @@ void State::beginNextWorkload() {
     if (external.workloadAccess != nullptr) {
         workload = &external.workloadAccess->writeSlot();
         workload->begin(submissionFrame);
+    } else {
+        workloadClosed = true;
+        reopenFrame = submissionFrame;
     }
     submissionFrame++;
     framebufferManager.clearUsedTileCopies();

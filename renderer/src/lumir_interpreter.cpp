@@ -107,6 +107,7 @@ void Interpreter::processDisplayLists(uint32_t startAddress) {
         return;
     }
 
+    state->reopenWorkload();
     state->displayListTimer.start();
     state->displayListAddress = startAddress;
     state->displayListCounter++;
@@ -139,8 +140,12 @@ void Interpreter::runDisplayList(DisplayList *list) {
         }
         const uint8_t opcode = cursor->opcode();
         if (extendedOpcode != 0 && opcode == extendedOpcode) {
+            state->reopenWorkload();
             extendedFunction(state, &cursor);
         } else if (const GBIFunction handler = current->map[opcode]; handler != nullptr) {
+            // The end of a list records nothing: a frame closed just before
+            // it stays readable after the list.
+            if (handler != &GBI_F3D::endDl) state->reopenWorkload();
             handler(state, &cursor);
         }
         if (cursor == nullptr) {
@@ -154,6 +159,7 @@ void Interpreter::runDisplayList(DisplayList *list) {
 }
 
 void Interpreter::processRDPLists(uint32_t startAddress, uint32_t endAddress) {
+    state->reopenWorkload();
     state->displayListTimer.start();
     state->displayListAddress = startAddress;
     state->displayListCounter++;
@@ -198,6 +204,7 @@ void Interpreter::processRDPLists(uint32_t startAddress, uint32_t endAddress) {
     state->commandListEnd = end;
     DisplayList *cursor = reinterpret_cast<DisplayList *>(list);
     while (cursor != nullptr && reinterpret_cast<uint8_t *>(cursor) < end) {
+        state->reopenWorkload();
         const uint8_t opcode6 = cursor->opcode() & 0x3F;
         uint32_t words = 1;
         if (extendedOpcode != 0 && opcode6 == extendedOpcode) {

@@ -60,9 +60,35 @@ TEST(DrawAssembly, RawFillRectangleCoversTheWholeImage) {
     EXPECT_EQ(tail(w.drawData.triPosFloats, 8), (std::vector<float>{1, 1, 0, 1, -1, -1, 0, 1}));
     EXPECT_EQ(r.interrupts, State::InterruptDP);
 
-    // Upside-down rectangles draw nothing.
+    // Upside-down rectangles draw nothing: the next frame holds no call.
     r.runRaw(0x6000, fillRect(40, 40, 36, 80) + fillRect(40, 40, 80, 36) + fullSync());
-    EXPECT_EQ(w.drawCallCount, 1u);
+    EXPECT_EQ(w.drawCallCount, 0u);
+}
+
+// Without a workload queue each full sync closes the frame it ends and the
+// next frame starts empty, in a raw list and in a display list alike; the
+// last frame stays readable after the list. Frames kept adding up: every
+// sync built (and drew) the calls of all frames before it again, so the
+// calls' parameters grew with the square of the frame count.
+TEST(DrawAssembly, EachFullSyncWithoutAQueueClosesOnlyItsOwnFrame) {
+    const Words setup = colorImage(0, 2, 320, 0x100000) + otherMode(0x300000, 0) + fillColor(0xF801F801);
+    const Words frame = fillRect(0, 0, 40 << 2, 30 << 2) + fullSync();
+    for (const bool displayList : {false, true}) {
+        SCOPED_TRACE(displayList ? "display list" : "raw list");
+        TestRenderer r;
+        const Words list = setup + frame + frame + frame;
+        if (displayList) {
+            r.runList(0x10000, list);
+        } else {
+            r.runRaw(0x6000, list);
+        }
+        const Workload &w = r.workload();
+        EXPECT_EQ(r.state.workloadCounter, 3u);
+        EXPECT_EQ(w.fbPairCount, 1u);
+        EXPECT_EQ(w.drawCallCount, 1u);
+        EXPECT_EQ(w.drawData.rdpParams.size(), 1u);
+        EXPECT_EQ(w.drawData.renderParams.size(), 1u);
+    }
 }
 
 TEST(DrawAssembly, TextureRectanglesInBothForms) {

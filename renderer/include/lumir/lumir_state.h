@@ -11,6 +11,7 @@
 // Graphics thread only; nothing here is locked.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -273,6 +274,18 @@ struct State {
     // state's own.
     Workload &currentWorkload() { return *workload; }
     FramebufferPair &currentFramebufferPair();
+    // Without a queue the state's own workload, closed by a full sync, is
+    // begun again when the next list or command comes: until then what the
+    // closed frame recorded can be read, and the next frame's draws never
+    // join it (each full sync would build and draw every earlier frame's
+    // calls again).
+    void reopenWorkload() {
+        if (workloadClosed) {
+            workloadClosed = false;
+            // A workload begun by hand since keeps its (later) frame.
+            workload->begin(std::max(reopenFrame, workload->submissionFrame));
+        }
+    }
 
     const EmulatorConfiguration &emulatorConfig() const;
     const EnhancementConfiguration &enhancementConfig() const;
@@ -382,6 +395,8 @@ private:
 
     std::unique_ptr<Workload> ownWorkload;
     Workload *workload = nullptr;
+    bool workloadClosed = false;
+    uint64_t reopenFrame = 0;
     // Command names whose guest reads have been reported.
     const char *reportedGuestFaults[16] = {};
 };
