@@ -187,8 +187,9 @@ struct RDP {
     void loadTLUTOperation(const LoadTile &tile, const LoadTexture &texture, bool checkOnly);
     // Replays one recorded operation into TMEM.
     void replayLoadOperation(const LoadOperation &operation);
-    // Replays `count` recorded operations: what replaying them one by one
-    // in order leaves in TMEM, each TMEM byte written at most once.
+    // Replays `count` recorded operations, leaving what replaying them one
+    // by one in order leaves in TMEM; several loads, or one with more units
+    // than TMEM holds, write each TMEM byte at most once.
     void replayLoadOperations(const LoadOperation *operations, size_t count);
     // The framebuffer-region bookkeeping of a load of guest bytes [start,
     // end) into TMEM words [tmemStart, tmemStart + tmemWords).
