@@ -458,6 +458,8 @@ void FrameDrawer::drawWorkload(WorkloadQueue &queue, const WorkloadRenderer::Dra
     // workload: the present thread neither records against a target this
     // workload's commands still change nor sees it change under its draw.
     if (ext.targetMutex != nullptr) targetLock = std::unique_lock(*ext.targetMutex);
+    // The last workload's GPU work has finished: copies idle since long enough go.
+    fbManager.nextTileCopyFrame();
 
     // Target pass: every drawn pair's targets grown to its size.
     PreparedPair p;

@@ -225,7 +225,7 @@ void FramebufferManager::clearUsedTileCopies() {
     if (!reinterpretTileIds.empty()) {
         reinterpretTileIds.clear();
     }
-    usedTimestamp++;
+    nextTileCopyFrame();
 }
 
 } // namespace Lumir

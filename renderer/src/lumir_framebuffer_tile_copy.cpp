@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <iterator>
 
 #include "lumir/lumir_framebuffer_manager.h"
 #include "lumir/lumir_render_target.h"
@@ -143,22 +144,44 @@ TileCopyMatch FramebufferManager::checkTileCopyTMEM(uint32_t tmemAddress, uint32
 }
 
 uint64_t FramebufferManager::findTileCopyId(uint32_t width, uint32_t height) {
-    for (auto &[id, copy] : tileCopies) {
-        if (copy.usedTimestamp != usedTimestamp && copy.textureWidth == roundUp32(width) &&
-            copy.textureHeight == roundUp32(height)) {
-            copy.usedWidth = width;
-            copy.usedHeight = height;
-            copy.usedTimestamp = usedTimestamp;
-            return id;
-        }
+    TileCopySize &size = tileCopySizes[uint64_t(roundUp32(width)) << 32 | roundUp32(height)];
+    if (size.timestamp != usedTimestamp) {
+        size.timestamp = usedTimestamp;
+        size.handedOut = 0;
     }
-    const uint64_t id = tileCopies.empty() ? 1 : tileCopies.rbegin()->first + 1;
+    uint64_t id;
+    if (size.handedOut < size.ids.size()) {
+        id = size.ids[size.handedOut];
+    } else {
+        id = nextTileCopyId++;
+        size.ids.push_back(id);
+    }
+    size.handedOut++;
     TileCopy &copy = tileCopies[id];
     copy.id = id;
     copy.usedWidth = width;
     copy.usedHeight = height;
     copy.usedTimestamp = usedTimestamp;
     return id;
+}
+
+void FramebufferManager::nextTileCopyFrame() {
+    usedTimestamp++;
+    bool released = false;
+    for (auto it = tileCopies.begin(); it != tileCopies.end();) {
+        if (usedTimestamp - it->second.usedTimestamp > TileCopyIdleFrames) {
+            it = tileCopies.erase(it);
+            released = true;
+        } else {
+            ++it;
+        }
+    }
+    if (!released) return;
+    for (auto it = tileCopySizes.begin(); it != tileCopySizes.end();) {
+        std::vector<uint64_t> &ids = it->second.ids;
+        std::erase_if(ids, [this](uint64_t id) { return tileCopies.count(id) == 0; });
+        it = ids.empty() ? tileCopySizes.erase(it) : std::next(it);
+    }
 }
 
 FramebufferOperation FramebufferManager::makeTileCopyTMEM(uint64_t id, const FramebufferTile &tile) {
@@ -253,6 +276,7 @@ void FramebufferManager::createTileCopySetup(RenderWorker *worker, const Framebu
                                              std::unordered_set<RenderTarget *> *resizedTargets) {
     const FramebufferOperation::CreateTileCopyData &op = operation.createTileCopy;
     TileCopy &tc = tileCopies[op.id];
+    tc.usedTimestamp = usedTimestamp;
     const Framebuffer *fb = find(op.address);
     if (fb == nullptr) {
         tc.ignore = true;
@@ -384,6 +408,7 @@ void FramebufferManager::reinterpretTileSetup(RenderWorker *worker, const Frameb
     h = h == 0 ? 1 : std::min(h, RenderTarget::MaxDimension);
     TileCopy &dst = tileCopies[op.dstTileId];
     dst.id = op.dstTileId;
+    dst.usedTimestamp = usedTimestamp;
     dst.ulScaleS = op.ulScaleS;
     dst.ulScaleT = op.ulScaleT;
     dst.texelShift[0] = op.texelShift[0];
@@ -470,6 +495,7 @@ void FramebufferManager::destroyAllTileCopies() {
         copy.texture.reset();
     }
     tileCopies.clear();
+    tileCopySizes.clear();
 }
 
 void FramebufferManager::setupOperations(RenderWorker *worker, const std::vector<FramebufferOperation> &operations,

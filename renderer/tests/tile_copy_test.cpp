@@ -2,6 +2,7 @@
 // draw samples, the pool of copy ids, and loads from framebuffer memory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -152,23 +153,45 @@ TEST(TileCopyRegions, RGBA32NeedsBothHalvesAndOverlapSurvivesLostTiles) {
     EXPECT_FALSE(overlap.checkTileCopyTMEM(64, 16, 2, 0, 0).framebufferOverlap);
 }
 
-TEST(TileCopyIds, HandedOutOncePerFrameAndReusedAtTheirSize) {
+std::vector<uint64_t> copyIds(const FramebufferManager &m) {
+    std::vector<uint64_t> ids;
+    for (const auto &[id, copy] : m.tileCopies) ids.push_back(id);
+    return ids;
+}
+
+TEST(TileCopyIds, PooledBySizeAcrossFramesAndReleasedWhenIdle) {
     FramebufferManager m;
     EXPECT_EQ(m.findTileCopyId(100, 40), 1u);
+    EXPECT_EQ(m.findTileCopyId(100, 40), 2u) << "once per frame";
+    EXPECT_EQ(m.findTileCopyId(300, 10), 3u);
+    m.clearUsedTileCopies();
+    // The next frame reuses them by rounded size, without any texture on this side.
+    EXPECT_EQ(m.findTileCopyId(97, 33), 1u);
+    EXPECT_EQ(m.tileCopies[1].usedWidth, 97u);
     EXPECT_EQ(m.findTileCopyId(100, 40), 2u);
-    m.clearUsedTileCopies();
-    // No texture exists yet at that size: new ids.
-    EXPECT_EQ(m.findTileCopyId(100, 40), 3u);
-    for (uint64_t id : {1u, 2u}) {
-        m.tileCopies[id].textureWidth = 128;
-        m.tileCopies[id].textureHeight = 64;
-    }
-    m.clearUsedTileCopies();
-    EXPECT_EQ(m.findTileCopyId(100, 40), 1u);
-    EXPECT_EQ(m.findTileCopyId(97, 33), 2u);
-    EXPECT_EQ(m.tileCopies[2].usedWidth, 97u);
     EXPECT_EQ(m.findTileCopyId(100, 40), 4u);
+    EXPECT_EQ(m.findTileCopyId(100, 65), 5u);
     EXPECT_EQ(m.tileCopies[4].usedTimestamp, m.getUsedTimestamp());
+
+    // Copy 1 stays in use; 3 was last handed out a frame before 2, 4 and 5.
+    for (uint64_t f = 0; f < FramebufferManager::TileCopyIdleFrames; f++) {
+        m.clearUsedTileCopies();
+        EXPECT_EQ(m.findTileCopyId(100, 40), 1u);
+    }
+    EXPECT_EQ(copyIds(m), (std::vector<uint64_t>{1, 2, 4, 5}));
+    m.clearUsedTileCopies();
+    EXPECT_EQ(copyIds(m), (std::vector<uint64_t>{1}));
+    EXPECT_EQ(m.findTileCopyId(100, 40), 1u);
+    EXPECT_EQ(m.findTileCopyId(100, 40), 6u) << "a released id is never handed out again";
+    EXPECT_EQ(m.findTileCopyId(300, 10), 7u);
+
+    // A copy of a new size every frame: the pool stays bounded.
+    for (uint32_t f = 0; f < 500; f++) {
+        m.clearUsedTileCopies();
+        m.findTileCopyId(32 * (f + 1), 8);
+    }
+    EXPECT_LE(m.tileCopies.size(), FramebufferManager::TileCopyIdleFrames + 1);
+    EXPECT_LE(m.tileCopySizes.size(), FramebufferManager::TileCopyIdleFrames + 1);
 
     const uint32_t shift[2] = {1, 0}, mask[2] = {0xFFFFFFFE, 0xFFFFFFFF};
     const FramebufferOperation op = FramebufferManager::makeTileReintepretation(1, 2, 0, 4, 1, 2, false, true, shift,
@@ -246,6 +269,34 @@ TEST(TileCopyRender, SetupSizesCopiesAndReinterpretations) {
     EXPECT_TRUE(m.tileCopies.empty());
 }
 
+TEST(TileCopyRender, TexturesFollowTheInterpreterSidesIdsAcrossFrames) {
+    // The interpreter side hands out ids; the render side, a manager of its
+    // own, makes one texture per id and releases it once idle.
+    RecordingDevice device;
+    RenderWorker worker{&device, "test", orvane::RenderCommandListType::DIRECT};
+    RenderTargetManager targets;
+    FramebufferManager cpu, gpu;
+    gpu.get(0x100000, 2, 320, 240);
+    const FramebufferTile tile = validTile(2, 0, 64);
+    std::unordered_set<RenderTarget *> resized;
+    uint64_t id = 0;
+    for (int frame = 0; frame < 10; frame++) {
+        cpu.clearUsedTileCopies();
+        gpu.nextTileCopyFrame();
+        id = cpu.findTileCopyId(64, 8);
+        gpu.createTileCopySetup(&worker, FramebufferManager::makeTileCopyTMEM(id, tile), {2.0f, 2.0f}, targets,
+                                &resized);
+    }
+    const auto copyTextures = std::count_if(device.textures.begin(), device.textures.end(),
+                                            [](RecordingTexture *t) { return t->getDesc().flags == 13u; });
+    EXPECT_EQ(copyTextures, 1) << "one texture for a copy made every frame";
+    ASSERT_EQ(gpu.tileCopies.size(), 1u);
+    for (uint64_t f = 0; f < FramebufferManager::TileCopyIdleFrames; f++) gpu.nextTileCopyFrame();
+    EXPECT_EQ(gpu.tileCopies.count(id), 1u);
+    gpu.nextTileCopyFrame();
+    EXPECT_TRUE(gpu.tileCopies.empty()) << "released with its texture once idle";
+}
+
 struct FramebufferLoads : TestRenderer {
     static constexpr uint32_t Fb = 0x100000 - 640 * 240 - 0x10000;
     Framebuffer *fb = nullptr;
@@ -288,10 +339,12 @@ TEST(TileCopyLoads, ALoadFromAFramebufferBecomesOneCopyPerFrame) {
     EXPECT_EQ(ranges(f.state.framebufferManager), (std::vector<Region>{{0, 16}}));
     EXPECT_EQ(f.state.framebufferManager.regionsTMEM[0].tileCopyId, op.createTileCopy.id);
 
-    // A new frame asks for a new copy.
+    // A new frame asks for a new copy, under the same id.
+    const uint64_t firstId = op.createTileCopy.id;
     f.state.framebufferManager.clearUsedTileCopies();
     f.loadRow();
-    EXPECT_EQ(f.state.pendingFramebufferOperations.size(), 2u);
+    ASSERT_EQ(f.state.pendingFramebufferOperations.size(), 2u);
+    EXPECT_EQ(f.state.pendingFramebufferOperations[1].createTileCopy.id, firstId);
 }
 
 TEST(TileCopyLoads, PalettesAndDisabledCopiesKeepAddressOnlyRegions) {

@@ -64,7 +64,7 @@ public:
         uint32_t top = 0;
         uint32_t usedWidth = 0;
         uint32_t usedHeight = 0;
-        uint64_t usedTimestamp = 0;
+        uint64_t usedTimestamp = 0; // the last frame that handed out or set up the copy
         bool ulScaleS = true;
         bool ulScaleT = true;
         uint32_t texelShift[2] = {0, 0};
@@ -129,6 +129,18 @@ public:
     uint64_t usedTimestamp = 0;       // advanced at the end of every frame
     uint64_t writeTimestamp = 0;      // advanced per framebuffer write; the first write is 1
     std::map<uint64_t, TileCopy> tileCopies; // by id, ascending
+    // Ids handed out for copies of one size (sides rounded up to 32), in
+    // the order they are handed out each frame.
+    struct TileCopySize {
+        std::vector<uint64_t> ids;
+        size_t handedOut = 0; // this frame's, as of `timestamp`
+        uint64_t timestamp = 0;
+    };
+    std::unordered_map<uint64_t, TileCopySize> tileCopySizes; // by width << 32 | height
+    uint64_t nextTileCopyId = 1; // ids are never handed out twice, even once released
+    // A copy neither handed out nor set up for more frames than this is
+    // released with its texture; ever new copy sizes stay bounded.
+    static constexpr uint64_t TileCopyIdleFrames = 60;
     std::vector<RegionTMEM> regionsTMEM;     // handles are indices, valid until the next discard
 
     FramebufferManager();
@@ -200,8 +212,12 @@ public:
     bool makeFramebufferTile(const Framebuffer &framebuffer, uint32_t start, uint32_t end, uint32_t lineWidth,
                              uint32_t tileHeight, FramebufferTile &tile, bool rgba32) const;
     // End of frame: the change pool and the frame's reinterpretations are
-    // released and the used timestamp advances.
+    // released, then `nextTileCopyFrame`.
     void clearUsedTileCopies();
+    // Advances the used timestamp and releases the copies idle since; the
+    // render side, whose copies the interpreter side's ids name, calls it
+    // once per workload it draws.
+    void nextTileCopyFrame();
     uint64_t getUsedTimestamp() const { return usedTimestamp; }
     // Records TMEM words [tmemStart, +tmemWords) as loaded from the
     // framebuffer at `framebufferAddress` (and the same 256 words higher for
@@ -215,8 +231,10 @@ public:
     // whether it must be reinterpreted. The last argument is not read.
     TileCopyMatch checkTileCopyTMEM(uint32_t tmemAddress, uint32_t lineWidth, uint8_t siz, uint8_t fmt,
                                     uint16_t) const;
-    // An id for a copy of this size: an existing copy of the same rounded
-    // size not handed out this frame, else a new id.
+    // An id for a copy of this size: one handed out for the same rounded
+    // size in an earlier frame and not yet this frame, else a new id. Ids are
+    // pooled by the size asked for, not by their textures: the render side
+    // makes the textures, in a manager of its own.
     uint64_t findTileCopyId(uint32_t width, uint32_t height);
     static FramebufferOperation makeTileCopyTMEM(uint64_t id, const FramebufferTile &tile);
     static FramebufferOperation makeTileReintepretation(uint64_t srcTileId, uint8_t srcSiz, uint8_t srcFmt,
