@@ -296,6 +296,23 @@ struct RenderToRAMPass {
                 writeBack(*f.depth, f.depthRowWidth, f.depthRows[0], std::min(f.depth->height, f.depthRows[1]));
             }
         }
+        // The GPU is done with the batch and every write-back is taken: the
+        // next batch records into the same buffers again.
+        for (uint32_t p = s; p < e; p++) {
+            if (!accepted[p]) continue;
+            selected[p].color->nativeTarget.resetBufferHistory();
+            if (selected[p].depth != nullptr) selected[p].depth->nativeTarget.resetBufferHistory();
+        }
+    }
+
+    // What a pair may add to its batch's buffers: each of its images
+    // uploaded and written back once.
+    uint64_t pairBufferBytes(uint32_t p) const {
+        if (!accepted[p]) return 0;
+        const auto imageBytes = [](const Framebuffer *fb) {
+            return fb == nullptr ? 0 : uint64_t(fb->imageRowBytes(fb->width)) * fb->height;
+        };
+        return 2 * (imageBytes(selected[p].color) + imageBytes(selected[p].depth));
     }
 
     // Guest memory takes the bytes that lie inside it; every conversion is
@@ -320,6 +337,7 @@ void State::renderPairsToRAM(Workload &w, uint32_t &loadCursor, uint32_t &tileCu
     pass.startBatch();
     const bool copyWithGPU = emulatorConfig().framebuffer.copyWithGPU;
     uint32_t s = 0;
+    uint64_t batchBytes = 0;
     for (uint32_t p = 0; p < w.fbPairCount; p++) {
         FramebufferPair &pair = w.fbPairs[p];
         bool flushBefore;
@@ -330,12 +348,16 @@ void State::renderPairsToRAM(Workload &w, uint32_t &loadCursor, uint32_t &tileCu
             if (!copyWithGPU) pair.needsSync = true;
             flushBefore = pair.needsSync;
         }
+        const uint64_t pairBytes = pass.pairBufferBytes(p);
+        if (p > s && batchBytes + pairBytes > renderToRAMBatchBytes) flushBefore = true;
         if (flushBefore) {
             pass.tileCursor = tileCursor;
             pass.renderAndWriteBack(s, p);
             s = p;
+            batchBytes = 0;
             pass.startBatch();
         }
+        batchBytes += pairBytes;
         fullSyncFramebufferPairTiles(w, pair, loadCursor, tileCursor);
     }
     pass.tileCursor = tileCursor;

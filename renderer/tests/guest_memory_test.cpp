@@ -330,4 +330,40 @@ TEST(GuestBytes, RenderToRAMReadsOnlyTheRowsOfAnImageThatBeginInsideMemory) {
     gpu.forgetTargets();
 }
 
+// Forty pairs drawing into two images in turn, in one frame: the frame is
+// cut into batches by the buffer bytes its pairs need, each batch records
+// into the buffers of the one before, and memory ends as drawing every pair
+// leaves it. Before, every write-back of the frame kept a buffer of its own.
+TEST(GuestBytes, RenderToRAMCutsAFrameOfManyPairsIntoBatchesThatReuseTheirBuffers) {
+    constexpr uint32_t MemorySize = 0x10000, Width = 64, Rows = 32, ImageBytes = 2 * Width * Rows;
+    constexpr uint32_t Images[2] = {0x4000, 0x8000};
+    rdp::Words list;
+    for (int i = 0; i < 40; i++) {
+        list = list + rdp::colorImage(0, 2, Width, Images[i % 2]) + rdp::scissor(0, 0, 0, Width << 2, Rows << 2) +
+               rdp::otherMode(3u << 20, 0) + rdp::fillColor(0x12341234) +
+               rdp::fillRect(0, 0, (Width - 1) << 2, (Rows - 1) << 2);
+    }
+    list = list + rdp::fullSync();
+    lumir_test::RecordingDrawObjects gpu;
+    Memory memory(MemorySize);
+    RenderToRAMFrame::place(memory, list);
+    Memory expected = memory;
+    for (uint32_t image : Images) {
+        for (uint32_t a = image; a < image + ImageBytes; a++) expected.setConsole(a, 0);
+    }
+
+    RenderToRAMFrame frame(gpu, memory);
+    frame.state.renderToRAMBatchBytes = 4 * ImageBytes; // two pairs a batch
+    frame.run(list);
+    ASSERT_EQ(frame.state.workloadCounter, 1u);
+    EXPECT_EQ(memory.host, expected.host);
+    for (uint32_t image : Images) {
+        const Framebuffer *fb = frame.state.framebufferManager.find(image);
+        ASSERT_NE(fb, nullptr);
+        EXPECT_EQ(fb->nativeTarget.writeBuffers.size(), 1u) << "one write-back of it a batch, reused";
+        EXPECT_LE(fb->nativeTarget.readBuffers.size(), 2u);
+    }
+    gpu.forgetTargets();
+}
+
 } // namespace

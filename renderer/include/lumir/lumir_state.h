@@ -194,6 +194,11 @@ struct State {
     Workload *inspecting = nullptr;
     // Depth target of pairs drawn into RDRAM without a depth image.
     std::unique_ptr<RenderTarget> dummyDepthTarget;
+    // Buffer bytes (RAM images uploaded and written back) one batch of
+    // pairs drawn into RDRAM may need before it is cut: a frame of very many
+    // pairs, or of huge images, would otherwise hold a buffer per pair until
+    // its end. A real frame needs a few MB.
+    uint64_t renderToRAMBatchBytes = uint64_t(64) << 20;
     // Screen update: the previous tick's VI (zero before the first tick),
     // visible ticks since it last changed, the hash of the last RAM copy.
     VI lastVI{};
