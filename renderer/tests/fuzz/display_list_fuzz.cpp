@@ -15,10 +15,13 @@
 // identification from the words at 8 and 12 first); byte 1 the memory size
 // (0x2000 + 0x104 x byte, whole words); byte 2 bit 0 runs the list a second
 // time, as the next frame, over the memory the first left; byte 2 bits 1-5
-// all set give a list the full command limit, else it ends after
+// all set give a list `LongCommandLimit` commands, else it ends after
 // `ShortCommandLimit` commands, as many as an input of 8 KiB holds without
-// looping (a looping input then costs a four-thousandth of the time; the
-// per-frame limits need the full one). The whole input
+// looping (a looping input then costs a quarter-thousandth of the time).
+// The long limit reaches every per-frame limit (the largest, 262,144
+// triangles, takes 131,072 two-triangle commands) at a sixteenth of the
+// interpreter's own limit, which stops a list the same way; the inputs that
+// loop to it were most of the run's time. The whole input
 // is guest memory from address 0; the list starts at 16, a raw list ends
 // with the input.
 #include <fcntl.h>
@@ -44,6 +47,7 @@ using namespace Lumir;
 
 constexpr uint32_t ListStart = 16;
 constexpr uint64_t ShortCommandLimit = 1u << 10;
+constexpr uint64_t LongCommandLimit = 1u << 18;
 constexpr GBIUCode Families[10] = {GBIUCode::F3D,     GBIUCode::F3DGOLDEN, GBIUCode::F3DPD,  GBIUCode::F3DWAVE,
                                    GBIUCode::F3DEX,   GBIUCode::F3DEX2,    GBIUCode::F3DZEX2, GBIUCode::S2DEX,
                                    GBIUCode::S2DEX2,  GBIUCode::L3DEX2};
@@ -149,7 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     State state(memory.data(), memory.size());
     Interpreter interpreter;
     interpreter.setup(&state);
-    if ((data[2] & 0x3E) != 0x3E) interpreter.setCommandLimit(ShortCommandLimit);
+    interpreter.setCommandLimit((data[2] & 0x3E) == 0x3E ? LongCommandLimit : ShortCommandLimit);
     state.rdp->setGBI(interpreter.manager().getGBIForRDP());
     State::External external;
     external.userConfig = &user;
