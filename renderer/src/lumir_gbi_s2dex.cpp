@@ -32,7 +32,9 @@ struct GuestRecord {
     }
 };
 
-// A background record, as both background commands read it.
+// The first 32 bytes of a background record, as both background commands
+// read them (the scaled command reads the origin at 32 itself: the copy
+// command's record is only checked for 32 bytes).
 struct Background {
     uint16_t imageX, imageW;
     int16_t frameX;
@@ -44,13 +46,12 @@ struct Background {
     uint8_t imageFmt, imageSiz;
     uint16_t imagePal, imageFlip;
     uint16_t scaleW, scaleH; // tmemW and tmemH for the unscaled command
-    int32_t imageYorig;
 
     explicit Background(const GuestRecord &r)
         : imageX(r.u16(0)), imageW(r.u16(2)), frameX(r.s16(4)), frameW(r.u16(6)), imageY(r.u16(8)),
           imageH(r.u16(10)), frameY(r.s16(12)), frameH(r.u16(14)), imagePtr(r.u32(16)), imageLoad(r.u16(20)),
           imageFmt(r.u8(22)), imageSiz(r.u8(23)), imagePal(r.u16(24)), imageFlip(r.u16(26)), scaleW(r.u16(28)),
-          scaleH(r.u16(30)), imageYorig(int32_t(r.u32(32))) {}
+          scaleH(r.u16(30)) {}
 };
 
 // The background record at the command's address, or null (reported once)
@@ -368,7 +369,7 @@ void GBI_S2DEX::bg1Cyc(State *state, DisplayList **cursor) {
     const int64_t srcClip = flipped ? clipR : clipL;
     int64_t texS = ((srcClip * sw) >> 7) + bg.imageX;
     int64_t texT = ((clipT * sh) >> 7) + bg.imageY;
-    int64_t yOrig = bg.imageYorig;
+    int64_t yOrig = int32_t(GuestRecord{record}.u32(32));
     while (texS >= imageW * 8) {
         texS -= imageW * 8;
         texT += 32;

@@ -33,24 +33,25 @@ struct BackgroundRecord {
     uint16_t scaleW = 1024, scaleH = 1024; // tmemW, tmemH for the unscaled command
     int32_t imageYorig = 0;
 
-    void write(GuestImage &image) const {
-        image.write16(Record + 0, imageX);
-        image.write16(Record + 2, imageW);
-        image.write16(Record + 4, uint16_t(frameX));
-        image.write16(Record + 6, frameW);
-        image.write16(Record + 8, imageY);
-        image.write16(Record + 10, imageH);
-        image.write16(Record + 12, uint16_t(frameY));
-        image.write16(Record + 14, frameH);
-        image.write32(Record + 16, imagePtr);
-        image.write16(Record + 20, imageLoad);
-        image.write8(Record + 22, imageFmt);
-        image.write8(Record + 23, imageSiz);
-        image.write16(Record + 24, imagePal);
-        image.write16(Record + 26, imageFlip);
-        image.write16(Record + 28, scaleW);
-        image.write16(Record + 30, scaleH);
-        image.write32(Record + 32, uint32_t(imageYorig));
+    // The origin (bytes 32-35) only when `origin`: a copy record ends before it.
+    void write(GuestImage &image, uint32_t at = Record, bool origin = true) const {
+        image.write16(at + 0, imageX);
+        image.write16(at + 2, imageW);
+        image.write16(at + 4, uint16_t(frameX));
+        image.write16(at + 6, frameW);
+        image.write16(at + 8, imageY);
+        image.write16(at + 10, imageH);
+        image.write16(at + 12, uint16_t(frameY));
+        image.write16(at + 14, frameH);
+        image.write32(at + 16, imagePtr);
+        image.write16(at + 20, imageLoad);
+        image.write8(at + 22, imageFmt);
+        image.write8(at + 23, imageSiz);
+        image.write16(at + 24, imagePal);
+        image.write16(at + 26, imageFlip);
+        image.write16(at + 28, scaleW);
+        image.write16(at + 30, scaleH);
+        if (origin) image.write32(at + 32, uint32_t(imageYorig));
     }
 };
 
@@ -177,6 +178,25 @@ TEST(S2DEXBackgrounds, RecordsThatCannotBeDrawnAreSkipped) {
     size_t lines = 0;
     for (size_t at = err.find("skipped"); at != std::string::npos; at = err.find("skipped", at + 1)) lines++;
     EXPECT_EQ(lines, 2u) << "one message per command: " << err;
+}
+
+// A copy record is read as its 32 bytes: one that ends at the very end of
+// guest memory is drawn, and nothing past the end is read (the sanitizer
+// run watches the end of memory).
+TEST(S2DEXBackgrounds, ACopyRecordEndingAtTheEndOfMemoryIsReadWhole) {
+    S2DEXRenderer r;
+    const uint32_t at = uint32_t(r.image.size()) - 32;
+    BackgroundRecord bg;
+    bg.imageW = 64 << 2;
+    bg.imageH = 32 << 2;
+    bg.frameW = 64 << 2;
+    bg.frameH = 32 << 2;
+    bg.scaleH = 32 << 2; // tmemH: one strip
+    bg.write(r.image, at, false);
+    r.runList(0x8000, {0x0Au << 24, at});
+    r.state.fullSync();
+    EXPECT_EQ(r.tileLoads().size(), 1u);
+    EXPECT_EQ(r.rects().size(), 1u);
 }
 
 // Scaled backgrounds: the strips cover the visible frame from its top
