@@ -30,7 +30,9 @@ void FramebufferManager::insertRegionsTMEM(uint32_t framebufferAddress, uint32_t
     const auto append = [&](uint32_t start) {
         RegionTMEM region;
         region.tmemStart = start;
-        region.tmemEnd = start + tmemWords;
+        // Past TMEM's end no draw samples: what a region kept there would
+        // outlive every load, and regions would add up load after load.
+        region.tmemEnd = uint32_t(std::min<uint64_t>(uint64_t(start) + tmemWords, TmemWords));
         region.tile.address = framebufferAddress;
         region.framebufferOverlap = framebufferOverlap;
         if (out != nullptr) out->push_back(uint32_t(regionsTMEM.size()));
@@ -41,16 +43,25 @@ void FramebufferManager::insertRegionsTMEM(uint32_t framebufferAddress, uint32_t
     if (rgba32) append(s + 256);
 }
 
-void FramebufferManager::discardRegionsTMEM(uint32_t tmemStart, uint32_t tmemWords, uint32_t tmemMask) {
+void FramebufferManager::discardRegionsTMEM(uint32_t tmemStart, uint32_t tmemWords, uint32_t tmemMask, bool rgba32) {
+    discardRegionRangeTMEM(tmemStart, tmemWords, tmemMask, 0);
+    // 32-bit RGBA writes blue and alpha at the same words of the upper half.
+    if (rgba32) discardRegionRangeTMEM(tmemStart, tmemWords, tmemMask, TmemWords / 2);
+}
+
+void FramebufferManager::discardRegionRangeTMEM(uint32_t tmemStart, uint32_t tmemWords, uint32_t tmemMask,
+                                                uint32_t base) {
     const uint32_t size = tmemMask + 1;
     uint32_t s = tmemStart & tmemMask;
     uint64_t e = uint64_t(s) + tmemWords;
     if (e > size) {
-        discardRegionsTMEM(s, size - s, tmemMask);
+        discardRegionRangeTMEM(s, size - s, tmemMask, base);
         // The wrapped part, never past the first start.
         e = std::min<uint64_t>(tmemWords - (size - s), s);
         s = 0;
     }
+    s += base;
+    e += base;
     for (size_t i = 0; i < regionsTMEM.size();) {
         RegionTMEM &r = regionsTMEM[i];
         const uint32_t a = r.tmemStart, b = r.tmemEnd;

@@ -245,7 +245,7 @@ void RDP::loadTileOperation(const LoadTile &t, const LoadTexture &texture, bool 
     const uint32_t mask = rgba32 ? 255 : 511;
     const uint32_t end = endOf(e);
     checkImageOverlap(e.src, uint64_t(e.src) + e.bytes);
-    state->framebufferManager.discardRegionsTMEM(t.tmem, e.tmemWords, mask);
+    state->framebufferManager.discardRegionsTMEM(t.tmem, e.tmemWords, mask, rgba32);
     checkFramebufferOverlap(t.tmem, e.tmemWords, mask, e.src, end, uint32_t(t.line) << (4 + (rgba32 ? 1 : 0) - t.siz),
                             e.rows, rgba32, true);
 }
@@ -259,7 +259,7 @@ void RDP::loadBlockOperation(const LoadTile &t, const LoadTexture &texture, bool
     const bool rgba32 = isRGBA32(t);
     const uint32_t mask = rgba32 ? 255 : 511;
     checkImageOverlap(e.src, uint64_t(e.src) + e.bytes);
-    state->framebufferManager.discardRegionsTMEM(t.tmem, e.tmemWords, mask);
+    state->framebufferManager.discardRegionsTMEM(t.tmem, e.tmemWords, mask, rgba32);
     checkFramebufferOverlap(t.tmem, e.tmemWords, mask, e.src, endOf(e), 0, 0, rgba32, true);
 }
 
@@ -274,7 +274,7 @@ void RDP::loadTLUTOperation(const LoadTile &t, const LoadTexture &texture, bool 
     const uint32_t end = endOf(e);
     FramebufferManager &manager = state->framebufferManager;
     checkImageOverlap(e.src, uint64_t(e.src) + e.bytes);
-    manager.discardRegionsTMEM(t.tmem, e.tmemWords, mask);
+    manager.discardRegionsTMEM(t.tmem, e.tmemWords, mask, rgba32);
     Framebuffer *fb = manager.findMostRecentContaining(e.src, end);
     if (fb != nullptr && state->emulatorConfig().framebuffer.copyWithGPU) {
         const uint64_t fbEnd = uint64_t(fb->addressStart) + uint64_t(fb->imageRowBytes(fb->width)) * fb->height;

@@ -55,9 +55,9 @@ TEST(TileCopyRegions, InsertKeepsRangesAndNamesTheNewOnes) {
     EXPECT_TRUE(m.regionsTMEM[1].framebufferOverlap);
     EXPECT_EQ(m.regionsTMEM[1].tile.address, 0x100000u);
     EXPECT_FALSE(m.regionsTMEM[1].tile.valid());
-    // Not split at the end of TMEM; the mask applies to the start only.
+    // Not wrapped: the mask applies to the start only, and TMEM ends the region.
     m.insertRegionsTMEM(0x100000, 400 + 512, 300, 511, false, false, &out);
-    EXPECT_EQ(ranges(m).back(), Region(400, 700));
+    EXPECT_EQ(ranges(m).back(), Region(400, 512));
     m.insertRegionsTMEM(0x100000, 0, 0, 511, false, false, &out);
     EXPECT_TRUE(out.empty());
     EXPECT_EQ(m.regionsTMEM.size(), 3u);
@@ -88,13 +88,35 @@ TEST(TileCopyRegions, DiscardRemovesTrimsSplitsAndWraps) {
         SCOPED_TRACE(c.name);
         FramebufferManager m;
         for (const Region &r : c.before) addRegion(m, r.first, r.second, validTile(2, 0, 64), 7);
-        m.discardRegionsTMEM(c.start, c.words, 511);
+        m.discardRegionsTMEM(c.start, c.words, 511, false);
         EXPECT_EQ(ranges(m), c.after);
         for (size_t i = 0; i < m.regionsTMEM.size() && i < c.validAfter.size(); i++) {
             EXPECT_EQ(m.regionsTMEM[i].tile.valid(), c.validAfter[i]) << i;
             EXPECT_EQ(m.regionsTMEM[i].tileCopyId, 7u);
         }
     }
+}
+
+// A load over what an earlier load recorded leaves nothing of it behind:
+// before, a 32-bit RGBA load kept the upper half an earlier one recorded,
+// and a region running past TMEM's end kept its part past the end, so a
+// loop of loads added regions that every later load and draw walked.
+TEST(TileCopyRegions, ALoadOverAnEarlierOneLeavesNoneOfItsRegions) {
+    FramebufferManager m;
+    m.insertRegionsTMEM(0x100000, 100, 50, 255, true, false, nullptr);
+    m.discardRegionsTMEM(100, 50, 255, true);
+    EXPECT_TRUE(m.regionsTMEM.empty()) << "both halves of a 32-bit load";
+    m.insertRegionsTMEM(0x100000, 400, 300, 511, false, false, nullptr);
+    m.discardRegionsTMEM(0, 512, 511, false);
+    EXPECT_TRUE(m.regionsTMEM.empty()) << "a region that ran past the end";
+
+    for (uint32_t i = 0; i < 1000; i++) {
+        const bool rgba32 = i % 2 == 0;
+        const uint32_t mask = rgba32 ? 255 : 511, start = (i * 37) & mask, words = 64 + (i * 101) % 449;
+        m.discardRegionsTMEM(start, words, mask, rgba32);
+        m.insertRegionsTMEM(0x100000, start, words, mask, rgba32, true, nullptr);
+    }
+    EXPECT_LE(m.regionsTMEM.size(), 8u);
 }
 
 TEST(TileCopyRegions, ChecksMatchReinterpretOrRefuse) {

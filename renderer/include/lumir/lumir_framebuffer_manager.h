@@ -142,6 +142,7 @@ public:
     // released with its texture; ever new copy sizes stay bounded.
     static constexpr uint64_t TileCopyIdleFrames = 60;
     std::vector<RegionTMEM> regionsTMEM;     // handles are indices, valid until the next discard
+    static constexpr uint32_t TmemWords = 512; // 64-bit words of TMEM
 
     FramebufferManager();
 
@@ -221,12 +222,14 @@ public:
     uint64_t getUsedTimestamp() const { return usedTimestamp; }
     // Records TMEM words [tmemStart, +tmemWords) as loaded from the
     // framebuffer at `framebufferAddress` (and the same 256 words higher for
-    // 32-bit RGBA); `out`, when given, receives the new regions' handles.
+    // 32-bit RGBA), up to the end of TMEM; `out`, when given, receives the
+    // new regions' handles.
     void insertRegionsTMEM(uint32_t framebufferAddress, uint32_t tmemStart, uint32_t tmemWords, uint32_t tmemMask,
                            bool rgba32, bool framebufferOverlap, std::vector<uint32_t> *out);
-    // Forgets what a load of these words overwrites; a region only partly
-    // overwritten stays without a valid tile.
-    void discardRegionsTMEM(uint32_t tmemStart, uint32_t tmemWords, uint32_t tmemMask);
+    // Forgets what a load of these words overwrites (for 32-bit RGBA, the
+    // same words of the upper half too); a region only partly overwritten
+    // stays without a valid tile.
+    void discardRegionsTMEM(uint32_t tmemStart, uint32_t tmemWords, uint32_t tmemMask, bool rgba32);
     // The tile copy a draw samples at TMEM word address `tmemAddress` and
     // whether it must be reinterpreted. The last argument is not read.
     TileCopyMatch checkTileCopyTMEM(uint32_t tmemAddress, uint32_t lineWidth, uint8_t siz, uint8_t fmt,
@@ -261,6 +264,9 @@ public:
     void destroyAllTileCopies();
 
 private:
+    // The discard of [tmemStart, +tmemWords) wrapping within `tmemMask`,
+    // `base` words up.
+    void discardRegionRangeTMEM(uint32_t tmemStart, uint32_t tmemWords, uint32_t tmemMask, uint32_t base);
     // Binds the placeholder palette, made on first need.
     orvane::RenderTexture *dummyTLUT(RenderWorker *worker);
 
