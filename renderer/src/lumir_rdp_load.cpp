@@ -8,6 +8,7 @@
 #include <cstring>
 #include <cstdio>
 #include <numeric>
+#include <type_traits>
 
 #include "lumir/lumir_guest_memory.h"
 #include "lumir/lumir_rdp.h"
@@ -339,31 +340,45 @@ struct UnitWrites {
     }
 };
 
-} // namespace
-
-void RDP::replayLoadOperation(const LoadOperation &operation) { replayLoadOperations(&operation, 1); }
-
-bool RDP::writeInOrder(const GuestBytes &guest, const LoadOperation &operation) {
-    const LoadTile &t = operation.tile;
-    const bool block = operation.type == LoadOperation::Block;
-    const UnitWrites unit{operation.type == LoadOperation::TLUT, isRGBA32(t)};
-    const LoadExtent e = replayExtent(operation);
-    const uint32_t step = unit.rgba32 ? 4 : 8, mask = unit.rgba32 ? 0x7FF : 0xFFF;
-    if (!block && uint64_t(e.rows) * e.units > (mask + 1) / step) return false;
-    const uint32_t line = uint32_t(t.line) * 8, sourceUnit = unit.tlut ? 2 : 8;
-    const auto put = [&](uint32_t d, uint32_t parity, uint64_t from) {
-        uint8_t u[8];
-        guest.read(from, u, sourceUnit);
-        uint32_t first, second;
+// One unit written at TMEM byte address d on a row of the given parity,
+// marking in `written` (with Mark) the two 4-byte groups it wrote.
+template <bool Tlut, bool Rgba32, bool Mark>
+inline void writeUnit(uint8_t *tmem, uint32_t d, uint32_t parity, const uint8_t *u, uint64_t *written) {
+    uint32_t first, second;
+    if constexpr (!Tlut && !Rgba32) {
+        // d is a multiple of 8 here: the unit's two words, swapped on odd rows.
+        first = d / 4 + (parity & 1);
+        second = first ^ 1;
+        std::memcpy(&tmem[first * 4], u, 4);
+        std::memcpy(&tmem[second * 4], u + 4, 4);
+    } else {
+        const UnitWrites unit{Tlut, Rgba32};
         unit.groups(d, parity, first, second);
         unit.bytes(u, &tmem[first * 4], &tmem[second * 4]);
-    };
+    }
+    if constexpr (Mark) {
+        written[first / 64] |= uint64_t(1) << (first % 64);
+        written[second / 64] |= uint64_t(1) << (second % 64);
+    }
+}
+
+// A block's source is read whole and a tile's a row at a time, not unit by
+// unit: the end of a frame replays a full TMEM for every draw.
+template <bool Tlut, bool Rgba32, bool Mark>
+void writeUnitsInOrder(uint8_t *tmem, const GuestBytes &guest, const LoadOperation &operation, const LoadExtent &e,
+                       uint64_t *written) {
+    constexpr uint32_t step = Rgba32 ? 4 : 8, mask = Rgba32 ? 0x7FF : 0xFFF, sourceUnit = Tlut ? 2 : 8;
+    constexpr uint32_t MaxSourceBytes = 2048 * 8;
+    uint8_t source[MaxSourceBytes];
+    const LoadTile &t = operation.tile;
+    const uint32_t line = uint32_t(t.line) * 8;
     uint32_t rowStart = (uint32_t(t.tmem) * 8) & (mask & ~7u);
-    if (block) {
+    if (operation.type == LoadOperation::Block) {
+        guest.read(e.src, source, size_t(e.units) * 8);
         uint32_t d = rowStart, parity = 0, counter = 0;
         const uint32_t dxt = operation.lrt;
         for (uint32_t i = 0; i < e.units; i++) {
-            put(d, parity, uint64_t(e.src) + uint64_t(i) * 8);
+            writeUnit<Tlut, Rgba32, Mark>(tmem, d, parity, source + size_t(i) * 8, written);
             counter += dxt;
             while (counter >= 2048) {
                 counter -= 2048;
@@ -372,19 +387,44 @@ bool RDP::writeInOrder(const GuestBytes &guest, const LoadOperation &operation) 
             }
             d = (d + step) & mask;
         }
-        return true;
+        return;
     }
-    const uint32_t stride = unit.tlut ? line * 4 : line;
+    const uint32_t stride = Tlut ? line * 4 : line;
     uint64_t src = e.src;
     for (uint32_t r = 0; r < e.rows; r++) {
+        guest.read(src, source, size_t(e.units) * sourceUnit);
         uint32_t d = rowStart;
         for (uint32_t i = 0; i < e.units; i++) {
-            put(d, r & 1, src + uint64_t(i) * sourceUnit);
+            writeUnit<Tlut, Rgba32, Mark>(tmem, d, r & 1, source + size_t(i) * sourceUnit, written);
             d = (d + step) & mask;
         }
         rowStart = (rowStart + stride) & (mask & ~7u);
         src += e.rowBytes;
     }
+}
+
+} // namespace
+
+void RDP::replayLoadOperation(const LoadOperation &operation) { replayLoadOperations(&operation, 1); }
+
+bool RDP::writeInOrder(const GuestBytes &guest, const LoadOperation &operation, uint64_t *written) {
+    const LoadTile &t = operation.tile;
+    const bool block = operation.type == LoadOperation::Block, tlut = operation.type == LoadOperation::TLUT;
+    const bool rgba32 = isRGBA32(t);
+    const LoadExtent e = replayExtent(operation);
+    const uint32_t step = rgba32 ? 4 : 8, mask = rgba32 ? 0x7FF : 0xFFF;
+    if (block ? e.units > 2048 : uint64_t(e.rows) * e.units > (mask + 1) / step) return false;
+    const auto write = [&](auto mark) {
+        constexpr bool Mark = decltype(mark)::value;
+        if (tlut) {
+            rgba32 ? writeUnitsInOrder<true, true, Mark>(tmem, guest, operation, e, written)
+                   : writeUnitsInOrder<true, false, Mark>(tmem, guest, operation, e, written);
+        } else {
+            rgba32 ? writeUnitsInOrder<false, true, Mark>(tmem, guest, operation, e, written)
+                   : writeUnitsInOrder<false, false, Mark>(tmem, guest, operation, e, written);
+        }
+    };
+    written != nullptr ? write(std::true_type{}) : write(std::false_type{});
     return true;
 }
 
@@ -406,19 +446,25 @@ void RDP::replayLoadOperations(const LoadOperation *operations, size_t count) {
         }
     }
 
-    // One load is written in order, unit by unit, each source unit read
-    // whole (a load fills all of TMEM at the end of every frame; byte by
-    // byte it cost twice the time): a block load has at most 2048 units,
-    // a tile or palette load is taken here when it fits in TMEM.
-    if (count == 1 && replayable(operations[0]) && writeInOrder(guest, operations[0])) return;
+    // The last load is written in order, its source read in bulk (the end
+    // of a frame replays a full TMEM for every draw): a block load has at
+    // most 2048 units, a tile or palette load is taken here when it fits in
+    // TMEM. The groups it wrote are marked; the earlier loads fill only
+    // what it left.
+    uint64_t written[1024 / 64] = {};
+    uint32_t left = 1024;
+    while (count > 0 && !replayable(operations[count - 1])) count--;
+    if (count == 0) return;
+    if (writeInOrder(guest, operations[count - 1], count > 1 ? written : nullptr)) {
+        if (--count == 0) return;
+        for (uint64_t bits : written) left -= uint32_t(__builtin_popcountll(bits));
+    }
 
     // Later units overwrite earlier ones: loads, rows and units are walked
     // last first and each 4-byte group of TMEM takes the first unit met
     // that writes it, which leaves TMEM as writing every unit in order
     // would, at one write per group. A list may ask for 1024 rows of 512
     // units a load, and thousands of loads between two draws.
-    uint64_t written[1024 / 64] = {};
-    uint32_t left = 1024;
     for (size_t n = count; n-- > 0 && left > 0;) {
         const LoadOperation &operation = operations[n];
         if (!replayable(operation)) continue;

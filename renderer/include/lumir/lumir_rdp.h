@@ -236,9 +236,10 @@ struct RDP {
     const float4 &primColor() const { return primColorStack[primColorStackSize - 1]; }
 
 private:
-    // Writes one replayable load unit by unit in order; false, writing
+    // Writes one replayable load unit by unit in order, marking in
+    // `written` (when given) the 4-byte TMEM groups it wrote; false, writing
     // nothing, for a tile or palette load with more units than TMEM holds.
-    bool writeInOrder(const GuestBytes &guest, const LoadOperation &operation);
+    bool writeInOrder(const GuestBytes &guest, const LoadOperation &operation, uint64_t *written = nullptr);
     void markAttribute(DrawAttribute attribute);
     void storeLoadSizes(uint8_t tile, uint16_t uls, uint16_t ult, uint16_t lrs, uint16_t lrt);
     bool loadWarningsOn() const;
