@@ -270,6 +270,12 @@ void State::fullSyncFramebufferPairTiles(Workload &w, FramebufferPair &pair, uin
                                                                    : &discarding;
     DrawData &data = w.drawData;
     RDP &p = *rdp;
+    // The load the last replay ended with. A call whose one load is that
+    // load would write TMEM over with what it already holds (nothing else
+    // writes TMEM or guest memory while one pair's tiles are made): lists
+    // reload the same palette or texture before every draw, and a hostile
+    // one a full TMEM before each of a hundred thousand draws.
+    uint64_t lastReplayed = UINT64_MAX;
     for (uint32_t j = 0; j < pair.projectionCount; j++) {
         Projection &projection = pair.projections[j];
         for (uint32_t k = 0; k < projection.gameCallCount; k++) {
@@ -283,7 +289,11 @@ void State::fullSyncFramebufferPairTiles(Workload &w, FramebufferPair &pair, uin
                     const LoadOperation &load = data.loadOperations[l];
                     p.tmemLoadOperations[load.tile.tmem & 511] = load;
                 }
-                p.replayLoadOperations(&data.loadOperations[loadCursor], size_t(loadEnd - loadCursor));
+                const bool again = loadEnd - loadCursor == 1 && lastReplayed != UINT64_MAX &&
+                                   std::memcmp(&data.loadOperations[lastReplayed], &data.loadOperations[loadCursor],
+                                               sizeof(LoadOperation)) == 0;
+                if (!again) p.replayLoadOperations(&data.loadOperations[loadCursor], size_t(loadEnd - loadCursor));
+                lastReplayed = loadEnd - 1;
                 loadCursor = uint32_t(loadEnd);
             }
             const uint64_t tileEnd = std::min<uint64_t>(uint64_t(call.tileIndex) + call.tileCount,

@@ -104,6 +104,41 @@ TEST(FullSync, EveryCallGetsItsParametersFlagsAndMaterialDefaults) {
     EXPECT_NE(data.callTiles[textured.tileIndex].tmemHashOrID, 0u);
 }
 
+TEST(FullSync, EachCallHashesWhatItsOwnLoadsLeaveInTMEM) {
+    // Calls loading A | A | B | A | B then A | A then B | A: the end of the
+    // frame rebuilds TMEM call by call, and a call whose one load is the
+    // load the last replay ended with keeps TMEM as it is. Every A call must
+    // hash as A, whatever came before it.
+    constexpr uint32_t TexA = 0xA0000, TexB = 0xA8000;
+    lumir_test::TestRenderer r;
+    for (uint32_t i = 0; i < 2048; i++) {
+        r.image.write8(TexA + i, uint8_t(i * 7 + 1));
+        r.image.write8(TexB + i, uint8_t(i * 11 + 3));
+    }
+    const auto load = [](uint32_t address) {
+        return rdp::textureImage(0, 2, 32, address) + rdp::tile(7, 0, 2, 8, 0) + rdp::loadTile(7, 0, 0, 31 << 2, 31 << 2);
+    };
+    r.runRaw(0x6000, rdp::colorImage(0, 2, 320, ColorA) + load(TexA) + texturedRect(0) + load(TexA) +
+                         texturedRect(0) + load(TexB) + texturedRect(0) + load(TexA) + texturedRect(0) + load(TexB) +
+                         load(TexA) + texturedRect(0) + load(TexA) + load(TexB) + texturedRect(0) + load(TexA) +
+                         texturedRect(0) + rdp::fullSync());
+    const Workload &w = r.workload();
+    ASSERT_EQ(w.fbPairCount, 1u);
+    std::vector<uint64_t> hashes;
+    const FramebufferPair &pair = w.fbPairs[0];
+    for (uint32_t j = 0; j < pair.projectionCount; j++) {
+        for (uint32_t k = 0; k < pair.projections[j].gameCallCount; k++) {
+            const DrawCall &call = pair.projections[j].gameCalls[k].callDesc;
+            ASSERT_EQ(call.tileCount, 1u);
+            hashes.push_back(w.drawData.callTiles[call.tileIndex].tmemHashOrID);
+        }
+    }
+    ASSERT_EQ(hashes.size(), 7u);
+    const uint64_t a = hashes[0], b = hashes[2];
+    EXPECT_NE(a, b);
+    EXPECT_EQ(hashes, (std::vector<uint64_t>{a, a, b, a, a, b, a}));
+}
+
 TEST(FullSync, ABlenderWithoutAFastPathWarnsInDeveloperModeOnly) {
     // Two cycles with force blend; the first cycle blends the framebuffer
     // colour with a numerator that can overflow, and no approximation fits.
