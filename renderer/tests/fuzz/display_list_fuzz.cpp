@@ -4,7 +4,8 @@
 // draw-call building and framebuffer tracking, one or two frames, each
 // closed by the end of the frame; with render-to-RAM the pairs are drawn on
 // a device that only records (tile copies, reinterpretation and the
-// write-back into guest memory included). Unknown commands, addresses
+// write-back into guest memory included); nothing of one input (targets,
+// framebuffers, cached textures) outlives it. Unknown commands, addresses
 // outside memory and impossible geometry are expected; crashes, reads or
 // writes outside guest memory, undefined behaviour and messages without
 // bound (more than `MaxMessageBytes` printed by one input) are not.
@@ -183,7 +184,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     state.framebufferManager.hashTracking(memory.data());
 
-    if (gpu != nullptr) gpu->forgetTargets();
+    if (gpu != nullptr) gpu->forgetInput();
     messages->end();
     return 0;
 }

@@ -186,6 +186,17 @@ struct RecordingDrawObjects {
         targets.destroyAll();
         shaderCache.destroyAll();
     }
+    // All that one input left behind, its textures too, freed before the
+    // input ends: the next input starts as the first did, and a fuzzer
+    // that counts allocations per input sees each one's own.
+    void forgetInput() {
+        forgetTargets();
+        textureCache->waitForGPUUploads();
+        std::vector<uint64_t> evicted;
+        textureCache->evict(UINT64_MAX, evicted);
+        textureCache->incrementLock();
+        textureCache->decrementLock(); // frees what was evicted
+    }
 };
 
 } // namespace lumir_test
