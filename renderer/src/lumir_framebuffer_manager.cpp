@@ -88,11 +88,19 @@ void FramebufferManager::uploadRAM(RenderWorker *worker, Framebuffer *const *cha
     operations.clear();
     for (size_t i = 0; i < count; i++) {
         Framebuffer &fb = *changed[i];
+        // Only the rows that start inside guest memory, as the write-back
+        // writes only those: a framebuffer reaching far past the end would
+        // upload and compare its whole image of zero bytes. The bytes of
+        // the last row past the end read as zero.
+        const uint64_t rowBytes = fb.imageRowBytes(fb.width);
+        const uint64_t inside =
+            rowBytes != 0 && fb.addressStart < rdramSize ? (rdramSize - fb.addressStart + rowBytes - 1) / rowBytes : 0;
+        const uint32_t rows = uint32_t(std::min<uint64_t>(fb.height, inside));
+        if (rows == 0) continue;
         FramebufferChange &change =
             pool.use(worker, fb.lastWriteFmt == DepthImageFormat ? FramebufferChange::Depth : FramebufferChange::Color,
-                     fb.width, fb.height, shaderLibrary->usesHDR);
-        // Rows past the end of guest memory are read as zero bytes.
-        const uint32_t n = fb.copyRAMToNativeAndChanges(worker, change, {rdram, rdramSize}, fb.addressStart, fb.height,
+                     fb.width, rows, shaderLibrary->usesHDR);
+        const uint32_t n = fb.copyRAMToNativeAndChanges(worker, change, {rdram, rdramSize}, fb.addressStart, rows,
                                                         fb.lastWriteFmt, false, shaderLibrary);
         fb.modifiedBytes += (n << fb.siz) >> 1;
         if (allowDiscards && fb.modifiedBytes >= fb.RAMBytes / 4) {
@@ -101,6 +109,7 @@ void FramebufferManager::uploadRAM(RenderWorker *worker, Framebuffer *const *cha
             FramebufferOperation operation;
             operation.type = FramebufferOperation::WriteChanges;
             operation.writeChanges.address = fb.addressStart;
+            operation.writeChanges.rows = rows;
             operation.writeChanges.id = change.id;
             operations.push_back(operation);
         }
@@ -167,7 +176,8 @@ void FramebufferManager::writeChanges(RenderWorker *worker, const FramebufferCha
     if (target == nullptr || target->isEmpty()) {
         return;
     }
-    target->copyFromChanges(worker, *change, fb->width, fb->height, 0, shaderLibrary);
+    target->copyFromChanges(worker, *change, fb->width, std::min(fb->height, operation.writeChanges.rows), 0,
+                            shaderLibrary);
 }
 
 // Tile copies.

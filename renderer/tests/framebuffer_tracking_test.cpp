@@ -615,6 +615,44 @@ TEST(FramebufferManagerTracking, UploadsBecomeWriteChangesOrDiscards) {
     }
 }
 
+TEST(FramebufferManagerTracking, UploadsReadAndDrawBackOnlyTheRowsThatStartInsideGuestMemory) {
+    // 128-byte rows in 0x4000 bytes of memory: of `edge`'s 40 rows the
+    // first two start inside (the second ends past the end); `outside`
+    // starts past the end.
+    TrackedMemory m;
+    Framebuffer *edge = m.tracked(0x3F40, 64, 40, 0);
+    Framebuffer *outside = m.tracked(0x8000, 64, 40, 0);
+    edge->lastWriteType = Framebuffer::Color;
+    Framebuffer *list[] = {edge, outside};
+    std::vector<FramebufferOperation> operations;
+    std::vector<uint32_t> discards;
+    {
+        Lumir::RenderWorkerExecution execution(&m.gpu.worker);
+        m.manager.uploadRAM(&m.gpu.worker, list, 2, m.manager.changePool, m.rdram.data(), false, operations, discards,
+                            &m.gpu.library);
+    }
+    ASSERT_EQ(operations.size(), 1u) << "nothing of `outside` lies in guest memory";
+    EXPECT_EQ(operations[0].writeChanges.address, 0x3F40u);
+    EXPECT_EQ(operations[0].writeChanges.rows, 2u);
+    EXPECT_EQ(edge->modifiedBytes, 2u * 128) << "the first upload takes the two rows' pixels as changed";
+    EXPECT_EQ(outside->modifiedBytes, 0u);
+    EXPECT_EQ(m.manager.changePool.get(operations[0].writeChanges.id)->height, 32u) << "two rows, rounded up";
+    EXPECT_EQ(m.manager.changePool.changes.size(), 1u);
+
+    // The render side draws the change over those two rows only.
+    Lumir::RenderTargetManager targets;
+    targets.get({0x3F40, 64, 2, Framebuffer::Color}, true)->resize(&m.gpu.worker, 64, 40);
+    m.gpu.device.log.clear();
+    m.manager.performOperations(&m.gpu.worker, &m.manager.changePool, nullptr, &m.gpu.library, nullptr, operations,
+                                targets, {1, 1}, 0, 0, nullptr);
+    ASSERT_EQ(m.gpu.count("drawInstanced"), 1u);
+    std::vector<float> area;
+    for (const auto &call : m.gpu.device.log) {
+        if (call.name == "setViewports") area = {call.viewport.x, call.viewport.y, call.viewport.width, call.viewport.height};
+    }
+    EXPECT_EQ(area, (std::vector<float>{0, 0, 64, 2}));
+}
+
 TEST(FramebufferManagerTracking, SecondUploadComparesOnTheGpuAndKeepsSmallChanges) {
     TrackedMemory m;
     Framebuffer *fb = m.tracked(0x1000, 16, 4, 128);

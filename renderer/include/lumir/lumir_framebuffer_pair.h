@@ -36,7 +36,8 @@ struct FramebufferOperation {
 
     struct WriteChangesData {
         uint32_t address = 0;
-        uint64_t id = 0; // change in the pair's change pool
+        uint32_t rows = UINT32_MAX; // rows the change holds (drawn: the framebuffer's at most)
+        uint64_t id = 0;            // change in the pair's change pool
     };
     struct CreateTileCopyData {
         uint32_t address = 0;
