@@ -108,6 +108,12 @@ public:
         return std::make_unique<Pool>();
     }
 
+    // Empties every queue's log (their capacity stays).
+    void clearLogs() {
+        std::lock_guard lock(mutex);
+        for (const auto &log : logs) log->clear();
+    }
+
     // The calls of that name in every queue's log, each log holding what
     // its queue recorded since its last list began.
     std::vector<RecordedCall> logged(const std::string &name) {
@@ -186,9 +192,12 @@ struct RecordingDrawObjects {
         targets.destroyAll();
         shaderCache.destroyAll();
     }
-    // All that one input left behind, its textures too, freed before the
-    // input ends: the next input starts as the first did, and a fuzzer
-    // that counts allocations per input sees each one's own.
+    // All that one input left behind, its textures and the calls recorded
+    // for its last lists too, freed before the input ends: the next input
+    // starts as the first did, and a fuzzer that counts allocations per
+    // input sees each one's own. (libFuzzer runs an input that ends with
+    // more allocations than frees a second time to look for a leak; the
+    // logs kept into the next input made that a quarter of all runs.)
     void forgetInput() {
         forgetTargets();
         textureCache->waitForGPUUploads();
@@ -196,6 +205,7 @@ struct RecordingDrawObjects {
         textureCache->evict(UINT64_MAX, evicted);
         textureCache->incrementLock();
         textureCache->decrementLock(); // frees what was evicted
+        device.clearLogs();
     }
 };
 
