@@ -340,30 +340,60 @@ struct UnitWrites {
     }
 };
 
-// One unit written at TMEM byte address d on a row of the given parity,
-// marking in `written` (with Mark) the two 4-byte groups it wrote.
+// One palette or 32-bit unit written at TMEM byte address d on a row of
+// the given parity, marking in `written` (with Mark) the two 4-byte groups
+// it wrote.
 template <bool Tlut, bool Rgba32, bool Mark>
 inline void writeUnit(uint8_t *tmem, uint32_t d, uint32_t parity, const uint8_t *u, uint64_t *written) {
     uint32_t first, second;
-    if constexpr (!Tlut && !Rgba32) {
-        // d is a multiple of 8 here: the unit's two words, swapped on odd rows.
-        first = d / 4 + (parity & 1);
-        second = first ^ 1;
-        std::memcpy(&tmem[first * 4], u, 4);
-        std::memcpy(&tmem[second * 4], u + 4, 4);
-    } else {
-        const UnitWrites unit{Tlut, Rgba32};
-        unit.groups(d, parity, first, second);
-        unit.bytes(u, &tmem[first * 4], &tmem[second * 4]);
-    }
+    const UnitWrites unit{Tlut, Rgba32};
+    unit.groups(d, parity, first, second);
+    unit.bytes(u, &tmem[first * 4], &tmem[second * 4]);
     if constexpr (Mark) {
         written[first / 64] |= uint64_t(1) << (first % 64);
         written[second / 64] |= uint64_t(1) << (second % 64);
     }
 }
 
+// Marks `count` 4-byte groups from group `first` (which stay inside TMEM).
+inline void markGroups(uint64_t *written, uint32_t first, uint32_t count) {
+    while (count > 0) {
+        const uint32_t bit = first % 64, n = std::min(count, 64 - bit);
+        written[first / 64] |= (n == 64 ? ~uint64_t(0) : (uint64_t(1) << n) - 1) << bit;
+        first += n;
+        count -= n;
+    }
+}
+
+// `n` plain (not palette, not 32-bit) units from TMEM byte address d on, one
+// after the other, wrapping at the end of TMEM: on an even row they lie as
+// in memory, so each stretch up to the wrap is one copy; on an odd row each
+// unit's words are swapped. Returns where the next unit goes.
+template <bool Mark>
+uint32_t writePlainUnits(uint8_t *tmem, uint32_t d, uint32_t parity, const uint8_t *u, uint32_t n, uint64_t *written) {
+    constexpr uint32_t size = 4096;
+    while (n > 0) {
+        const uint32_t k = std::min(n, (size - d) / 8);
+        if (parity == 0) {
+            std::memcpy(&tmem[d], u, size_t(k) * 8);
+        } else {
+            for (uint32_t j = 0; j < k; j++) {
+                std::memcpy(&tmem[d + j * 8], u + j * 8 + 4, 4);
+                std::memcpy(&tmem[d + j * 8 + 4], u + j * 8, 4);
+            }
+        }
+        if constexpr (Mark) markGroups(written, d / 4, 2 * k);
+        u += size_t(k) * 8;
+        n -= k;
+        d = (d + k * 8) & (size - 1);
+    }
+    return d;
+}
+
 // A block's source is read whole and a tile's a row at a time, not unit by
-// unit: the end of a frame replays a full TMEM for every draw.
+// unit: the end of a frame replays a full TMEM for every draw. Plain units
+// go a stretch at a time: a tile row, or a block's units between two line
+// jumps.
 template <bool Tlut, bool Rgba32, bool Mark>
 void writeUnitsInOrder(uint8_t *tmem, const GuestBytes &guest, const LoadOperation &operation, const LoadExtent &e,
                        uint64_t *written) {
@@ -377,15 +407,28 @@ void writeUnitsInOrder(uint8_t *tmem, const GuestBytes &guest, const LoadOperati
         guest.read(e.src, source, size_t(e.units) * 8);
         uint32_t d = rowStart, parity = 0, counter = 0;
         const uint32_t dxt = operation.lrt;
-        for (uint32_t i = 0; i < e.units; i++) {
-            writeUnit<Tlut, Rgba32, Mark>(tmem, d, parity, source + size_t(i) * 8, written);
-            counter += dxt;
-            while (counter >= 2048) {
-                counter -= 2048;
-                d = (d + line) & mask;
-                parity ^= 1;
+        if constexpr (!Tlut && !Rgba32) {
+            for (uint32_t i = 0; i < e.units;) {
+                // The counter passes 2048 after the k-th unit from here.
+                const uint32_t k = dxt == 0 ? e.units - i : std::min(e.units - i, (2048 - counter + dxt - 1) / dxt);
+                d = writePlainUnits<Mark>(tmem, d, parity, source + size_t(i) * 8, k, written);
+                for (counter += k * dxt; counter >= 2048; counter -= 2048) {
+                    d = (d + line) & mask;
+                    parity ^= 1;
+                }
+                i += k;
             }
-            d = (d + step) & mask;
+        } else {
+            for (uint32_t i = 0; i < e.units; i++) {
+                writeUnit<Tlut, Rgba32, Mark>(tmem, d, parity, source + size_t(i) * 8, written);
+                counter += dxt;
+                while (counter >= 2048) {
+                    counter -= 2048;
+                    d = (d + line) & mask;
+                    parity ^= 1;
+                }
+                d = (d + step) & mask;
+            }
         }
         return;
     }
@@ -394,9 +437,13 @@ void writeUnitsInOrder(uint8_t *tmem, const GuestBytes &guest, const LoadOperati
     for (uint32_t r = 0; r < e.rows; r++) {
         guest.read(src, source, size_t(e.units) * sourceUnit);
         uint32_t d = rowStart;
-        for (uint32_t i = 0; i < e.units; i++) {
-            writeUnit<Tlut, Rgba32, Mark>(tmem, d, r & 1, source + size_t(i) * sourceUnit, written);
-            d = (d + step) & mask;
+        if constexpr (!Tlut && !Rgba32) {
+            writePlainUnits<Mark>(tmem, d, r & 1, source, e.units, written);
+        } else {
+            for (uint32_t i = 0; i < e.units; i++) {
+                writeUnit<Tlut, Rgba32, Mark>(tmem, d, r & 1, source + size_t(i) * sourceUnit, written);
+                d = (d + step) & mask;
+            }
         }
         rowStart = (rowStart + stride) & (mask & ~7u);
         src += e.rowBytes;
