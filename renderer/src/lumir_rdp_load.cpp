@@ -307,38 +307,38 @@ LoadExtent replayExtent(const LoadOperation &operation) {
 
 // Where the TMEM writes of one load go: a unit of a 32-bit load writes the
 // half of its 8 bytes that its row's parity selects in each half of TMEM,
-// any other unit all 8 bytes, the words swapped on odd rows.
-struct UnitWrites {
-    bool tlut, rgba32;
-    // The two 4-byte TMEM groups (byte address / 4) the unit at TMEM byte
-    // address d writes, and what goes into each from its source unit u.
-    void groups(uint32_t d, uint32_t parity, uint32_t &first, uint32_t &second) const {
-        const uint32_t x = parity != 0 ? 4 : 0;
-        if (rgba32) {
-            first = (d ^ x) / 4;
-            second = first + 512;
-        } else {
-            first = (d + x) / 4;
-            second = (d + (4 ^ x)) / 4;
-        }
+// any other unit all 8 bytes, the words swapped on odd rows. The kind is a
+// template argument, picked once per load: the fuzz build compiles at -O1
+// and would otherwise test it for every unit.
+//
+// The two 4-byte TMEM groups (byte address / 4) the unit at TMEM byte
+// address d writes, and what goes into each from its source unit u.
+template <bool Rgba32> void unitGroups(uint32_t d, uint32_t parity, uint32_t &first, uint32_t &second) {
+    const uint32_t x = parity != 0 ? 4 : 0;
+    if constexpr (Rgba32) {
+        first = (d ^ x) / 4;
+        second = first + 512;
+    } else {
+        first = (d + x) / 4;
+        second = (d + (4 ^ x)) / 4;
     }
-    void bytes(const uint8_t *u, uint8_t *first, uint8_t *second) const {
-        if (tlut) {
-            // Each entry is repeated across the unit (and, 32-bit, both halves).
-            const uint8_t entry[4] = {u[0], u[1], u[0], u[1]};
-            std::memcpy(first, entry, 4);
-            std::memcpy(second, entry, 4);
-        } else if (rgba32) {
-            // R0 G0 B0 A0 R1 G1 B1 A1: red and green low, blue and alpha high.
-            const uint8_t low[4] = {u[0], u[1], u[4], u[5]}, high[4] = {u[2], u[3], u[6], u[7]};
-            std::memcpy(first, low, 4);
-            std::memcpy(second, high, 4);
-        } else {
-            std::memcpy(first, u, 4);
-            std::memcpy(second, u + 4, 4);
-        }
+}
+template <bool Tlut, bool Rgba32> void unitBytes(const uint8_t *u, uint8_t *first, uint8_t *second) {
+    if constexpr (Tlut) {
+        // Each entry is repeated across the unit (and, 32-bit, both halves).
+        const uint8_t entry[4] = {u[0], u[1], u[0], u[1]};
+        std::memcpy(first, entry, 4);
+        std::memcpy(second, entry, 4);
+    } else if constexpr (Rgba32) {
+        // R0 G0 B0 A0 R1 G1 B1 A1: red and green low, blue and alpha high.
+        const uint8_t low[4] = {u[0], u[1], u[4], u[5]}, high[4] = {u[2], u[3], u[6], u[7]};
+        std::memcpy(first, low, 4);
+        std::memcpy(second, high, 4);
+    } else {
+        std::memcpy(first, u, 4);
+        std::memcpy(second, u + 4, 4);
     }
-};
+}
 
 // One palette or 32-bit unit written at TMEM byte address d on a row of
 // the given parity, marking in `written` (with Mark) the two 4-byte groups
@@ -346,9 +346,8 @@ struct UnitWrites {
 template <bool Tlut, bool Rgba32, bool Mark>
 inline void writeUnit(uint8_t *tmem, uint32_t d, uint32_t parity, const uint8_t *u, uint64_t *written) {
     uint32_t first, second;
-    const UnitWrites unit{Tlut, Rgba32};
-    unit.groups(d, parity, first, second);
-    unit.bytes(u, &tmem[first * 4], &tmem[second * 4]);
+    unitGroups<Rgba32>(d, parity, first, second);
+    unitBytes<Tlut, Rgba32>(u, &tmem[first * 4], &tmem[second * 4]);
     if constexpr (Mark) {
         written[first / 64] |= uint64_t(1) << (first % 64);
         written[second / 64] |= uint64_t(1) << (second % 64);
@@ -450,6 +449,64 @@ void writeUnitsInOrder(uint8_t *tmem, const GuestBytes &guest, const LoadOperati
     }
 }
 
+// One load of a replay walked last first (see `RDP::replayLoadOperations`):
+// each 4-byte group not yet in `written` takes the first unit met that
+// writes it. Returns how many groups are still unwritten.
+template <bool Tlut, bool Rgba32>
+uint32_t fillUnwritten(uint8_t *tmem, const GuestBytes &guest, const LoadOperation &operation, uint64_t *written,
+                       uint32_t left) {
+    const LoadTile &t = operation.tile;
+    const bool block = operation.type == LoadOperation::Block;
+    const LoadExtent e = replayExtent(operation);
+    constexpr uint32_t step = Rgba32 ? 4 : 8, mask = Rgba32 ? 0x7FF : 0xFFF, sourceUnit = Tlut ? 2 : 8;
+    const uint32_t line = uint32_t(t.line) * 8;
+    const uint32_t rowStart = (uint32_t(t.tmem) * 8) & (mask & ~7u);
+    const auto isWritten = [&](uint32_t group) { return ((written[group / 64] >> (group % 64)) & 1) != 0; };
+    const auto take = [&](uint32_t group, const uint8_t *bytes) {
+        if (isWritten(group)) return;
+        written[group / 64] |= uint64_t(1) << (group % 64);
+        left--;
+        std::memcpy(&tmem[group * 4], bytes, 4);
+    };
+    const auto write = [&](uint32_t d, uint32_t parity, uint64_t from) {
+        uint32_t first, second;
+        unitGroups<Rgba32>(d, parity, first, second);
+        if (isWritten(first) && isWritten(second)) return;
+        uint8_t u[8], a[4], b[4];
+        guest.read(from, u, sourceUnit);
+        unitBytes<Tlut, Rgba32>(u, a, b);
+        take(first, a);
+        take(second, b);
+    };
+    if (block) {
+        // Before unit i the line counter has passed 2048 (i x dxt) / 2048
+        // times, each a jump of one line that flips the row parity.
+        const uint32_t dxt = operation.lrt;
+        for (uint32_t i = e.units; i-- > 0 && left > 0;) {
+            const uint32_t jumps = uint32_t((uint64_t(i) * dxt) >> 11);
+            write((rowStart + i * step + jumps * line) & mask, jumps & 1, uint64_t(e.src) + uint64_t(i) * 8);
+        }
+        return left;
+    }
+    const uint32_t stride = Tlut ? line * 4 : line;
+    const uint32_t slots = (mask + 1) / step;
+    const uint32_t firstUnit = e.units > slots ? e.units - slots : 0; // a row wraps onto itself past `slots`
+    // Row r + repeat starts where row r starts, with the same parity, and
+    // so writes over all of it: only the last `repeat` rows are walked.
+    const uint32_t wrap = stride % (mask + 1);
+    const uint32_t period = wrap == 0 ? 1 : (mask + 1) / std::gcd(wrap, mask + 1);
+    const uint32_t repeat = period % 2 == 0 ? period : 2 * period;
+    const uint32_t lowestRow = e.rows > repeat ? e.rows - repeat : 0;
+    for (uint32_t r = e.rows; r-- > lowestRow && left > 0;) {
+        const uint32_t start = uint32_t((uint64_t(rowStart) + uint64_t(r) * stride) & (mask & ~7u));
+        const uint64_t rowSource = e.src + uint64_t(r) * e.rowBytes;
+        for (uint32_t i = e.units; i-- > firstUnit && left > 0;) {
+            write((start + i * step) & mask, r & 1, rowSource + uint64_t(i) * sourceUnit);
+        }
+    }
+    return left;
+}
+
 } // namespace
 
 void RDP::replayLoadOperation(const LoadOperation &operation) { replayLoadOperations(&operation, 1); }
@@ -515,55 +572,13 @@ void RDP::replayLoadOperations(const LoadOperation *operations, size_t count) {
     for (size_t n = count; n-- > 0 && left > 0;) {
         const LoadOperation &operation = operations[n];
         if (!replayable(operation)) continue;
-        const LoadTile &t = operation.tile;
-        const bool block = operation.type == LoadOperation::Block;
-        const UnitWrites unit{operation.type == LoadOperation::TLUT, isRGBA32(t)};
-        const LoadExtent e = replayExtent(operation);
-        const uint32_t step = unit.rgba32 ? 4 : 8, mask = unit.rgba32 ? 0x7FF : 0xFFF;
-        const uint32_t line = uint32_t(t.line) * 8, sourceUnit = unit.tlut ? 2 : 8;
-        const uint32_t rowStart = (uint32_t(t.tmem) * 8) & (mask & ~7u);
-        const auto isWritten = [&](uint32_t group) { return ((written[group / 64] >> (group % 64)) & 1) != 0; };
-        const auto take = [&](uint32_t group, const uint8_t *bytes) {
-            if (isWritten(group)) return;
-            written[group / 64] |= uint64_t(1) << (group % 64);
-            left--;
-            std::memcpy(&tmem[group * 4], bytes, 4);
-        };
-        const auto write = [&](uint32_t d, uint32_t parity, uint64_t from) {
-            uint32_t first, second;
-            unit.groups(d, parity, first, second);
-            if (isWritten(first) && isWritten(second)) return;
-            uint8_t u[8], a[4], b[4];
-            guest.read(from, u, sourceUnit);
-            unit.bytes(u, a, b);
-            take(first, a);
-            take(second, b);
-        };
-        if (block) {
-            // Before unit i the line counter has passed 2048 (i x dxt) / 2048
-            // times, each a jump of one line that flips the row parity.
-            const uint32_t dxt = operation.lrt;
-            for (uint32_t i = e.units; i-- > 0 && left > 0;) {
-                const uint32_t jumps = uint32_t((uint64_t(i) * dxt) >> 11);
-                write((rowStart + i * step + jumps * line) & mask, jumps & 1, uint64_t(e.src) + uint64_t(i) * 8);
-            }
-            continue;
-        }
-        const uint32_t stride = unit.tlut ? line * 4 : line;
-        const uint32_t slots = (mask + 1) / step;
-        const uint32_t firstUnit = e.units > slots ? e.units - slots : 0; // a row wraps onto itself past `slots`
-        // Row r + repeat starts where row r starts, with the same parity, and
-        // so writes over all of it: only the last `repeat` rows are walked.
-        const uint32_t wrap = stride % (mask + 1);
-        const uint32_t period = wrap == 0 ? 1 : (mask + 1) / std::gcd(wrap, mask + 1);
-        const uint32_t repeat = period % 2 == 0 ? period : 2 * period;
-        const uint32_t lowestRow = e.rows > repeat ? e.rows - repeat : 0;
-        for (uint32_t r = e.rows; r-- > lowestRow && left > 0;) {
-            const uint32_t start = uint32_t((uint64_t(rowStart) + uint64_t(r) * stride) & (mask & ~7u));
-            const uint64_t rowSource = e.src + uint64_t(r) * e.rowBytes;
-            for (uint32_t i = e.units; i-- > firstUnit && left > 0;) {
-                write((start + i * step) & mask, r & 1, rowSource + uint64_t(i) * sourceUnit);
-            }
+        const bool tlut = operation.type == LoadOperation::TLUT, rgba32 = isRGBA32(operation.tile);
+        if (tlut) {
+            left = rgba32 ? fillUnwritten<true, true>(tmem, guest, operation, written, left)
+                          : fillUnwritten<true, false>(tmem, guest, operation, written, left);
+        } else {
+            left = rgba32 ? fillUnwritten<false, true>(tmem, guest, operation, written, left)
+                          : fillUnwritten<false, false>(tmem, guest, operation, written, left);
         }
     }
 }
