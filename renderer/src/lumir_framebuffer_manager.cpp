@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "lumir/lumir_guest_memory.h"
 #include "lumir/lumir_render_target_manager.h"
 #include "lumir/lumir_shader_library.h"
 
@@ -92,10 +93,7 @@ void FramebufferManager::uploadRAM(RenderWorker *worker, Framebuffer *const *cha
         // writes only those: a framebuffer reaching far past the end would
         // upload and compare its whole image of zero bytes. The bytes of
         // the last row past the end read as zero.
-        const uint64_t rowBytes = fb.imageRowBytes(fb.width);
-        const uint64_t inside =
-            rowBytes != 0 && fb.addressStart < rdramSize ? (rdramSize - fb.addressStart + rowBytes - 1) / rowBytes : 0;
-        const uint32_t rows = uint32_t(std::min<uint64_t>(fb.height, inside));
+        const uint32_t rows = rowsStartingInside(fb.addressStart, fb.imageRowBytes(fb.width), fb.height, rdramSize);
         if (rows == 0) continue;
         FramebufferChange &change =
             pool.use(worker, fb.lastWriteFmt == DepthImageFormat ? FramebufferChange::Depth : FramebufferChange::Color,

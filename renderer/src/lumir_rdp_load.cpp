@@ -377,8 +377,9 @@ uint32_t writePlainUnits(uint8_t *tmem, uint32_t d, uint32_t parity, const uint8
             std::memcpy(&tmem[d], u, size_t(k) * 8);
         } else {
             for (uint32_t j = 0; j < k; j++) {
-                std::memcpy(&tmem[d + j * 8], u + j * 8 + 4, 4);
-                std::memcpy(&tmem[d + j * 8 + 4], u + j * 8, 4);
+                uint32_t first, second;
+                unitGroups<false>(d + j * 8, 1, first, second);
+                unitBytes<false, false>(u + j * 8, &tmem[first * 4], &tmem[second * 4]);
             }
         }
         if constexpr (Mark) markGroups(written, d / 4, 2 * k);

@@ -10,6 +10,7 @@
 
 #include "lumir/lumir_buffer_uploader.h"
 #include "lumir/lumir_framebuffer_renderer.h"
+#include "lumir/lumir_guest_memory.h"
 #include "lumir/lumir_raster_shader.h"
 #include "lumir/lumir_render_framebuffer_manager.h"
 #include "lumir/lumir_render_target.h"
@@ -163,9 +164,7 @@ struct RenderToRAMPass {
             // rows that begin inside it are read; the others are cleared to
             // what zero bytes decode to, so an image declared far past the
             // end costs no upload of zeros.
-            const uint64_t bytesInside = start < state.rdramSize ? state.rdramSize - start : 0;
-            const uint32_t inside =
-                rowBytes == 0 ? 0 : uint32_t(std::min<uint64_t>(rows, (bytesInside + rowBytes - 1) / rowBytes));
+            const uint32_t inside = rowsStartingInside(start, rowBytes, rows, state.rdramSize);
             if (inside > 0) {
                 FramebufferChange *change =
                     fb.readChangeFromBytes(worker, state.framebufferManager.changePool, type, fmt,

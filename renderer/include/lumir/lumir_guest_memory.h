@@ -72,6 +72,14 @@ struct GuestBytes {
     }
 };
 
+// How many of an image's `rows` rows, `rowBytes` apart from `start`, begin
+// inside guest memory of `memorySize` bytes: the rows a read or write-back
+// of the image touches (the last may run past the end, reading as zero).
+inline uint32_t rowsStartingInside(uint64_t start, uint64_t rowBytes, uint32_t rows, uint64_t memorySize) {
+    if (rowBytes == 0 || start >= memorySize) return 0;
+    return uint32_t(std::min<uint64_t>(rows, (memorySize - start + rowBytes - 1) / rowBytes));
+}
+
 // Writes `count` console bytes from `in` at `address` into guest memory of
 // `memorySize` host bytes; bytes that would land outside it are dropped.
 inline void writeGuestBytes(uint8_t *memory, uint64_t memorySize, uint64_t address, const uint8_t *in, size_t count) {
