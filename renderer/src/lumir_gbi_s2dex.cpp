@@ -228,7 +228,7 @@ void GBI_S2DEX::bgCopy(State *state, DisplayList **cursor) {
     const int32_t count = bg.imageH / h;
     rdp.setTileSize(0, 0, 0, lrs, uint16_t(h - 4));
     if (bg.imageH >= h) {
-        for (int32_t i = 0; i < count; i++) {
+        for (int32_t i = 0; i < count && state->takeListStep(); i++) {
             const int32_t t = h * i;
             rdp.loadTile(7, 0, uint16_t(t), lrs, uint16_t(t + h - 4));
             rdp.drawTexRect(x0, bg.frameY + t, x1, bg.frameY + t + h - 4, 0, 0, 0, 4096, 1024, false);
@@ -468,7 +468,7 @@ void GBI_S2DEX::bg1Cyc(State *state, DisplayList **cursor) {
     int64_t loadRows = rowsPerLoad - rowsIn;
     int64_t t = tFrac;
     int64_t n = acc >> 10;
-    while (true) {
+    while (state->takeListStep()) {
         if (n < 1) {
             walk.skipLoad(loadRows);
         } else {

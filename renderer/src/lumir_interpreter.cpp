@@ -123,7 +123,8 @@ void Interpreter::runDisplayList(DisplayList *list) {
 
     state->commandListEnd = state->rdram + state->rdramSize;
     DisplayList *cursor = list;
-    uint64_t commands = 0;
+    state->listSteps = 0;
+    state->listStepLimit = commandLimit;
     while (cursor != nullptr) {
         const uintptr_t at = reinterpret_cast<uintptr_t>(cursor);
         if (at < low || at + sizeof(DisplayList) > high || at + sizeof(DisplayList) < at) {
@@ -132,7 +133,7 @@ void Interpreter::runDisplayList(DisplayList *list) {
                        listAddress, uint64_t(at - low));
             break;
         }
-        if (++commands > commandLimit) {
+        if (++state->listSteps > commandLimit) {
             reportOnce(runawayReported,
                        "[qrv][gbi] display list at 0x%X ran past %" PRIu64 " commands; ending it\n", listAddress,
                        commandLimit);
@@ -155,6 +156,7 @@ void Interpreter::runDisplayList(DisplayList *list) {
     }
     // A list that was cut short must not leave its calls for the next one.
     state->returnAddressStack.clear();
+    state->listStepLimit = UINT64_MAX;
     state->setExtendedRDRAM(false);
 }
 

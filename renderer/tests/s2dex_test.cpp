@@ -275,6 +275,49 @@ TEST(S2DEXBackgrounds, AFrameOutsideTheScissorDrawsNothing) {
     EXPECT_EQ(r.state.spriteCommand, 0u);
 }
 
+// A background command walks strips of its own, each counted against the
+// list's command limit: a list that loops over one (here with a limit of
+// 1000) ends as a list of plain commands would, whether its strips draw or
+// not (rows thinner than a texel row).
+TEST(S2DEXBackgrounds, LoopingBackgroundsEndAtTheListsCommandLimit) {
+    constexpr uint64_t Limit = 1000;
+    BackgroundRecord drawn;
+    drawn.imageW = 64 << 2;
+    drawn.imageH = 65528;
+    drawn.frameW = 64 << 2;
+    drawn.frameH = 4092;
+    drawn.scaleH = 8; // tmemH: 8191 strips of two texel rows
+    BackgroundRecord idle = drawn;
+    idle.imageH = 65534;
+    idle.scaleH = 2; // 32767 strips of half a texel row: no rectangle, and loads only until the frame's limit
+    BackgroundRecord scaled = drawn;
+    scaled.imageH = 65532;
+    scaled.scaleW = 1024;
+    scaled.scaleH = 65535; // about two steps a drawn line
+    const struct Case {
+        const char *name;
+        uint32_t opcode;
+        BackgroundRecord bg;
+    } cases[] = {{"copy, strips drawn", 0x0A, drawn}, {"copy, strips idle", 0x0A, idle}, {"scaled", 0x09, scaled}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        S2DEXRenderer r;
+        r.interpreter.setCommandLimit(Limit);
+        r.state.rdp->setScissor(0, 0, 0, 4092, 4092);
+        c.bg.write(r.image);
+        testing::internal::CaptureStderr();
+        r.runList(0x8000, {c.opcode << 24, Record, 0xDE010000, 0x8000}); // the command, then branch back
+        const std::string err = testing::internal::GetCapturedStderr();
+        r.state.fullSync();
+        EXPECT_NE(err.find("ran past 1000 commands"), std::string::npos) << err;
+        EXPECT_LE(r.state.listSteps, Limit + 1);
+        // A scaled step loads at most three times.
+        EXPECT_LE(r.data().loadOperations.size(), 3 * Limit);
+        EXPECT_LE(r.rects().size(), Limit);
+        if (c.bg.scaleH != 2) EXPECT_GT(r.rects().size(), 100u);
+    }
+}
+
 TEST(S2DEXBackgrounds, FastPathDrawsAFramebufferBackgroundAsOneRectangle) {
     S2DEXRenderer r(true);
     FramebufferManager &m = r.state.framebufferManager;

@@ -9,8 +9,9 @@
 //
 // Guest faults stay in the guest: a list whose cursor leaves guest memory, or
 // that runs for more than MaxCommandsPerList commands (a list that loops
-// forever), is stopped with a message instead of hanging the graphics thread
-// or reading host memory it does not own.
+// forever; each strip a background command walks counts as one), is stopped
+// with a message instead of hanging the graphics thread or reading host
+// memory it does not own.
 //
 // Raw rasteriser lists have commands of several words; a command that
 // straddles the end of one list is buffered in the RDP and completed by the

@@ -164,6 +164,12 @@ struct State {
     // End of the list being walked (a raw list's end, or the end of guest
     // memory); commands that read following commands stop there.
     const uint8_t *commandListEnd = nullptr;
+    // Steps of the list being walked, against the interpreter's command
+    // limit: one per command, and one per step of a command that walks on
+    // its own (a background's strips), so a looping list of such commands
+    // is bounded as a list of plain ones is. Outside a list, no limit.
+    uint64_t listSteps = 0;
+    uint64_t listStepLimit = UINT64_MAX;
     uint64_t displayListCounter = 0;
     bool checkRDRAMPending = true;
     ProfilingTimer displayListTimer{120};
@@ -248,6 +254,14 @@ struct State {
     bool roomForTileCopy();
     // Reports the frame's limit of transform records (once per frame).
     void reportTransformLimit();
+    // Counts one step of a command's own walk; false once the list has
+    // used its steps, and the walk ends there (the interpreter then ends the
+    // list).
+    bool takeListStep() {
+        if (listSteps >= listStepLimit) return false;
+        listSteps++;
+        return true;
+    }
 
     // Pushes a return address; false (and nothing pushed) when the stack is
     // at MaxReturnDepth.
