@@ -393,10 +393,11 @@ uint32_t writePlainUnits(uint8_t *tmem, uint32_t d, uint32_t parity, const uint8
 // A block's source is read whole and a tile's a row at a time, not unit by
 // unit: the end of a frame replays a full TMEM for every draw. Plain units
 // go a stretch at a time: a tile row, or a block's units between two line
-// jumps.
+// jumps. A tile load is written from row `firstRow` and, in each row, from
+// unit `firstUnit` on (the units before are all written over later).
 template <bool Tlut, bool Rgba32, bool Mark>
 void writeUnitsInOrder(uint8_t *tmem, const GuestBytes &guest, const LoadOperation &operation, const LoadExtent &e,
-                       uint64_t *written) {
+                       uint64_t *written, uint32_t firstRow, uint32_t firstUnit) {
     constexpr uint32_t step = Rgba32 ? 4 : 8, mask = Rgba32 ? 0x7FF : 0xFFF, sourceUnit = Tlut ? 2 : 8;
     constexpr uint32_t MaxSourceBytes = 2048 * 8;
     uint8_t source[MaxSourceBytes];
@@ -433,14 +434,16 @@ void writeUnitsInOrder(uint8_t *tmem, const GuestBytes &guest, const LoadOperati
         return;
     }
     const uint32_t stride = Tlut ? line * 4 : line;
-    uint64_t src = e.src;
-    for (uint32_t r = 0; r < e.rows; r++) {
-        guest.read(src, source, size_t(e.units) * sourceUnit);
-        uint32_t d = rowStart;
+    const uint32_t units = e.units - firstUnit;
+    uint64_t src = e.src + uint64_t(firstRow) * e.rowBytes + uint64_t(firstUnit) * sourceUnit;
+    rowStart = uint32_t((uint64_t(rowStart) + uint64_t(firstRow) * stride) & (mask & ~7u));
+    for (uint32_t r = firstRow; r < e.rows; r++) {
+        guest.read(src, source, size_t(units) * sourceUnit);
+        uint32_t d = (rowStart + firstUnit * step) & mask;
         if constexpr (!Tlut && !Rgba32) {
-            writePlainUnits<Mark>(tmem, d, r & 1, source, e.units, written);
+            writePlainUnits<Mark>(tmem, d, r & 1, source, units, written);
         } else {
-            for (uint32_t i = 0; i < e.units; i++) {
+            for (uint32_t i = 0; i < units; i++) {
                 writeUnit<Tlut, Rgba32, Mark>(tmem, d, r & 1, source + size_t(i) * sourceUnit, written);
                 d = (d + step) & mask;
             }
@@ -517,16 +520,25 @@ bool RDP::writeInOrder(const GuestBytes &guest, const LoadOperation &operation, 
     const bool block = operation.type == LoadOperation::Block, tlut = operation.type == LoadOperation::TLUT;
     const bool rgba32 = isRGBA32(t);
     const LoadExtent e = replayExtent(operation);
-    const uint32_t step = rgba32 ? 4 : 8, mask = rgba32 ? 0x7FF : 0xFFF;
-    if (block ? e.units > 2048 : uint64_t(e.rows) * e.units > (mask + 1) / step) return false;
+    const uint32_t step = rgba32 ? 4 : 8, mask = rgba32 ? 0x7FF : 0xFFF, slots = (mask + 1) / step;
+    uint32_t firstRow = 0, firstUnit = 0;
+    if (block) {
+        if (e.units > 2048) return false;
+    } else if (uint64_t(e.rows) * e.units > slots) {
+        // A tile row of at least `slots` units writes all of TMEM, so the
+        // last row's last `slots` units are all that stays of the load.
+        if (tlut || e.units < slots) return false;
+        firstRow = e.rows - 1;
+        firstUnit = e.units - slots;
+    }
     const auto write = [&](auto mark) {
         constexpr bool Mark = decltype(mark)::value;
         if (tlut) {
-            rgba32 ? writeUnitsInOrder<true, true, Mark>(tmem, guest, operation, e, written)
-                   : writeUnitsInOrder<true, false, Mark>(tmem, guest, operation, e, written);
+            rgba32 ? writeUnitsInOrder<true, true, Mark>(tmem, guest, operation, e, written, firstRow, firstUnit)
+                   : writeUnitsInOrder<true, false, Mark>(tmem, guest, operation, e, written, firstRow, firstUnit);
         } else {
-            rgba32 ? writeUnitsInOrder<false, true, Mark>(tmem, guest, operation, e, written)
-                   : writeUnitsInOrder<false, false, Mark>(tmem, guest, operation, e, written);
+            rgba32 ? writeUnitsInOrder<false, true, Mark>(tmem, guest, operation, e, written, firstRow, firstUnit)
+                   : writeUnitsInOrder<false, false, Mark>(tmem, guest, operation, e, written, firstRow, firstUnit);
         }
     };
     written != nullptr ? write(std::true_type{}) : write(std::false_type{});
@@ -554,7 +566,7 @@ void RDP::replayLoadOperations(const LoadOperation *operations, size_t count) {
     // The last load is written in order, its source read in bulk (the end
     // of a frame replays a full TMEM for every draw): a block load has at
     // most 2048 units, a tile or palette load is taken here when it fits in
-    // TMEM. The groups it wrote are marked; the earlier loads fill only
+    // TMEM, and a tile load with rows as wide as TMEM by its last row. The groups it wrote are marked; the earlier loads fill only
     // what it left.
     uint64_t written[1024 / 64] = {};
     uint32_t left = 1024;

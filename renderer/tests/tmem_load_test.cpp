@@ -170,9 +170,10 @@ template <typename Byte> void writeInOrder(uint8_t *tmem, const LoadOperation &o
     }
 }
 
-// Random loads of every kind and texel size: short and long rows, any line
-// pitch (rows that overlap, wrap around TMEM or land on each other), up to
-// 1024 rows, block loads of up to 2048 units with any dxt.
+// Random loads of every kind and texel size: short and long rows (some
+// wider than TMEM), any line pitch (rows that overlap, wrap around TMEM or
+// land on each other), up to 1024 rows, block loads of up to 2048 units with
+// any dxt.
 struct RandomLoads {
     uint32_t seed;
     uint32_t next(uint32_t n) {
@@ -199,8 +200,10 @@ struct RandomLoads {
             op.tile.lrt = op.lrt;
             return op;
         }
-        const uint32_t s0 = next(64), width = 1 + next(next(2) == 0 ? 64 : 1024 - s0);
-        const uint32_t t0 = next(8), height = 1 + next(next(3) == 0 ? 1024 - t0 : 64);
+        const uint32_t s0 = next(64);
+        const bool wide = next(8) == 0; // rows up to 16K texels, often wider than TMEM
+        const uint32_t width = 1 + next(wide ? 16384 - s0 : next(2) == 0 ? 64 : 1024 - s0);
+        const uint32_t t0 = next(8), height = 1 + next(wide ? 16 : next(3) == 0 ? 1024 - t0 : 64);
         op.tile.uls = uint16_t(s0 << 2);
         op.tile.lrs = uint16_t((s0 + width - 1) << 2);
         op.tile.ult = uint16_t(t0 << 2);
