@@ -393,8 +393,8 @@ uint32_t writePlainUnits(uint8_t *tmem, uint32_t d, uint32_t parity, const uint8
 // A block's source is read whole and a tile's a row at a time, not unit by
 // unit: the end of a frame replays a full TMEM for every draw. Plain units
 // go a stretch at a time: a tile row, or a block's units between two line
-// jumps. A tile load is written from row `firstRow` and, in each row, from
-// unit `firstUnit` on (the units before are all written over later).
+// jumps. A tile or palette load is written from row `firstRow` and, in each
+// row, from unit `firstUnit` on (the units before are all written over later).
 template <bool Tlut, bool Rgba32, bool Mark>
 void writeUnitsInOrder(uint8_t *tmem, const GuestBytes &guest, const LoadOperation &operation, const LoadExtent &e,
                        uint64_t *written, uint32_t firstRow, uint32_t firstUnit) {
@@ -525,9 +525,10 @@ bool RDP::writeInOrder(const GuestBytes &guest, const LoadOperation &operation, 
     if (block) {
         if (e.units > 2048) return false;
     } else if (uint64_t(e.rows) * e.units > slots) {
-        // A tile row of at least `slots` units writes all of TMEM, so the
-        // last row's last `slots` units are all that stays of the load.
-        if (tlut || e.units < slots) return false;
+        // A row of at least `slots` units (texels' words or palette
+        // entries) writes all of TMEM, so the last row's last `slots` units
+        // are all that stays of the load.
+        if (e.units < slots) return false;
         firstRow = e.rows - 1;
         firstUnit = e.units - slots;
     }
@@ -566,7 +567,7 @@ void RDP::replayLoadOperations(const LoadOperation *operations, size_t count) {
     // The last load is written in order, its source read in bulk (the end
     // of a frame replays a full TMEM for every draw): a block load has at
     // most 2048 units, a tile or palette load is taken here when it fits in
-    // TMEM, and a tile load with rows as wide as TMEM by its last row. The groups it wrote are marked; the earlier loads fill only
+    // TMEM, and one with rows as wide as TMEM by its last row. The groups it wrote are marked; the earlier loads fill only
     // what it left.
     uint64_t written[1024 / 64] = {};
     uint32_t left = 1024;

@@ -239,8 +239,8 @@ private:
     // Writes one replayable load unit by unit in order, marking in
     // `written` (when given) the 4-byte TMEM groups it wrote; false, writing
     // nothing, for a tile or palette load with more units than TMEM holds
-    // (but a tile load whose rows are each as wide as TMEM: its last row
-    // writes all of TMEM, and only that row is written).
+    // (but one whose rows are each as wide as TMEM: its last row writes all
+    // of TMEM, and only that row is written).
     bool writeInOrder(const GuestBytes &guest, const LoadOperation &operation, uint64_t *written = nullptr);
     void markAttribute(DrawAttribute attribute);
     void storeLoadSizes(uint8_t tile, uint16_t uls, uint16_t ult, uint16_t lrs, uint16_t lrt);
