@@ -567,8 +567,8 @@ void RDP::replayLoadOperations(const LoadOperation *operations, size_t count) {
     // The last load is written in order, its source read in bulk (the end
     // of a frame replays a full TMEM for every draw): a block load has at
     // most 2048 units, a tile or palette load is taken here when it fits in
-    // TMEM, and one with rows as wide as TMEM by its last row. The groups it wrote are marked; the earlier loads fill only
-    // what it left.
+    // TMEM, and one with rows as wide as TMEM by its last row. The groups it
+    // wrote are marked; the earlier loads fill only what it left.
     uint64_t written[1024 / 64] = {};
     uint32_t left = 1024;
     while (count > 0 && !replayable(operations[count - 1])) count--;
