@@ -133,7 +133,7 @@ void Interpreter::runDisplayList(DisplayList *list) {
                        listAddress, uint64_t(at - low));
             break;
         }
-        if (++state->listSteps > commandLimit) {
+        if (!state->takeListStep()) {
             reportOnce(runawayReported,
                        "[qrv][gbi] display list at 0x%X ran past %" PRIu64 " commands; ending it\n", listAddress,
                        commandLimit);

@@ -254,9 +254,9 @@ struct State {
     bool roomForTileCopy();
     // Reports the frame's limit of transform records (once per frame).
     void reportTransformLimit();
-    // Counts one step of a command's own walk; false once the list has
-    // used its steps, and the walk ends there (the interpreter then ends the
-    // list).
+    // Counts one step (a command, or a step of a command's own walk); false
+    // once the list has used its steps: a walk ends there, and the
+    // interpreter then ends the list.
     bool takeListStep() {
         if (listSteps >= listStepLimit) return false;
         listSteps++;
