@@ -219,7 +219,15 @@ extern "C" void osRecvMesg_zarnet(uint8_t* rdram, zarnet_context* ctx) {
         return;
     }
     QueueRecord q{rdram, queue};
-    while (q.empty()) {
+    for (;;) {
+        // A host thread's post readies a waiting receiver but cannot switch
+        // to it, as the console's interrupt would have. Until it has run, the
+        // message it was woken for is still queued: a lower thread that
+        // looked now would take it and leave the higher one waiting for good.
+        preempt_if_higher(s, lock);
+        if (!q.empty()) {
+            break;
+        }
         if (!block) {
             set_v0(ctx, -1);
             return;

@@ -99,7 +99,8 @@ void dispatch(Scheduler& s);
 // thread_terminated when woken for shutdown.
 void switch_away(Scheduler& s, std::unique_lock<std::mutex>& lock, UltraThreadContext* me);
 
-// Yields to the first ready thread when its priority is above the caller's.
+// Yields for as long as the first ready thread's priority is above the
+// caller's.
 // On a host thread that is not a game thread it only dispatches an idle token.
 void preempt_if_higher(Scheduler& s, std::unique_lock<std::mutex>& lock);
 

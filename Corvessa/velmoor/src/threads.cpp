@@ -83,7 +83,9 @@ void preempt_if_higher(Scheduler& s, std::unique_lock<std::mutex>& lock) {
         dispatch(s);
         return;
     }
-    if (!s.ready.empty() && s.ready.front()->priority > me->priority) {
+    // Another host thread's post can ready a higher thread while the token
+    // is on its way back here, so look again after each switch.
+    while (!s.ready.empty() && s.ready.front()->priority > me->priority) {
         make_ready(s, me);
         switch_away(s, lock, me);
     }

@@ -195,6 +195,35 @@ TEST_F(OsTest, HostThreadEventWakesBlockedReceiver) {
     EXPECT_EQ(log_snapshot(), (std::vector<std::string>{"got 667", "got 5"}));
 }
 
+// A host thread's post readies a higher receiver while a lower thread holds
+// the token. The console would switch to it at once; here the lower thread's
+// next receive from that queue must let it run first and take its message,
+// or the higher thread would wait for good. The higher thread answers with a
+// second message, which the lower one then gets, waiting or not.
+TEST_F(OsTest, AReceiverReadiedByAHostPostTakesItsMessageBeforeALowerThread) {
+    g_functions[static_cast<int32_t>(kEntry)] = [](uint8_t*, zarnet_context* ctx) {
+        log("high got " + std::to_string(recv(ctx, kQueue, true)));
+        send(ctx, kQueue, 8, true);
+    };
+    for (bool block : {false, true}) {
+        SCOPED_TRACE(block ? "blocking receive" : "non-blocking receive");
+        {
+            std::lock_guard lock(g_log_mutex);
+            g_log.clear();
+        }
+        create_queue(kQueue, kArray, 4);
+        velmoor::threads::GameThreadScope scope(10, 1);
+        zarnet_context ctx = make_context(0x80300000);
+        create_thread(&ctx, kRecord, 2, kEntry, 0, 0x80280000, 20);
+        call(osStartThread_zarnet, &ctx, kRecord); // runs at once and waits on the queue
+        ASSERT_EQ(read_record(kQueue).receivers, kRecord);
+        std::thread host([] { EXPECT_TRUE(velmoor::post_external_message(zarnet_sext32(kQueue), 7)); });
+        host.join();
+        EXPECT_EQ(recv(&ctx, kQueue, block), 8);
+        EXPECT_EQ(log_snapshot(), std::vector<std::string>{"high got 7"});
+    }
+}
+
 // External messages to a full queue are dropped (as the console's interrupt
 // path does), never blocking the host thread.
 TEST_F(OsTest, ExternalMessageToFullQueueIsDropped) {
