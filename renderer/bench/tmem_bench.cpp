@@ -1,6 +1,7 @@
 // TMEM costs: replaying one load that fills the whole TMEM (what the end of
-// a frame pays per load), and the tile-copy check every textured draw makes
-// against a TMEM holding framebuffer regions.
+// a frame pays per load), replaying loads whose units mostly write over each
+// other, and the tile-copy check every textured draw makes against a TMEM
+// holding framebuffer regions.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -27,6 +28,49 @@ void BM_ReplayFullTmemLoad(benchmark::State &state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * 4096);
 }
 BENCHMARK(BM_ReplayFullTmemLoad)->Unit(benchmark::kNanosecond);
+
+// 1024 rows of 33 units a line apart: each row writes over all but one
+// unit of the next, as a list that loads a tall image with a short line
+// pitch leaves it. Of the last 512 rows only each one's first unit stays.
+void BM_ReplayOverlappingRows(benchmark::State &state) {
+    std::vector<uint8_t> rdram(1u << 20, 0x5A);
+    Lumir::State renderer(rdram.data(), rdram.size());
+    Lumir::LoadOperation operation;
+    operation.type = Lumir::LoadOperation::Tile;
+    operation.texture = Lumir::LoadTexture{0x10000, 0, 2, 132};
+    operation.tile.siz = 2;
+    operation.tile.line = 1;
+    operation.tile.lrs = 131 << 2;
+    operation.tile.lrt = 1023 << 2;
+    for (auto _ : state) {
+        renderer.rdp->replayLoadOperation(operation);
+        benchmark::DoNotOptimize(renderer.rdp->tmem);
+    }
+}
+BENCHMARK(BM_ReplayOverlappingRows)->Unit(benchmark::kMicrosecond);
+
+// 200 loads of 8 rows of 16 texels between two draws, all on the first 64
+// lines of TMEM: most of their units are written over by later ones.
+void BM_ReplayLoadsOnTheSameLines(benchmark::State &state) {
+    std::vector<uint8_t> rdram(1u << 20, 0x5A);
+    Lumir::State renderer(rdram.data(), rdram.size());
+    std::vector<Lumir::LoadOperation> operations(200);
+    for (size_t i = 0; i < operations.size(); i++) {
+        Lumir::LoadOperation &operation = operations[i];
+        operation.type = Lumir::LoadOperation::Tile;
+        operation.texture = Lumir::LoadTexture{uint32_t(0x10000 + 0x400 * i), 0, 2, 16};
+        operation.tile.siz = 2;
+        operation.tile.line = 4;
+        operation.tile.tmem = uint16_t((i * 8) % 32);
+        operation.tile.lrs = 15 << 2;
+        operation.tile.lrt = 7 << 2;
+    }
+    for (auto _ : state) {
+        renderer.rdp->replayLoadOperations(operations.data(), operations.size());
+        benchmark::DoNotOptimize(renderer.rdp->tmem);
+    }
+}
+BENCHMARK(BM_ReplayLoadsOnTheSameLines)->Unit(benchmark::kMicrosecond);
 
 void BM_CheckTileCopyTmem(benchmark::State &state) {
     Lumir::FramebufferManager manager;

@@ -463,6 +463,7 @@ uint32_t fillUnwritten(uint8_t *tmem, const GuestBytes &guest, const LoadOperati
     const bool block = operation.type == LoadOperation::Block;
     const LoadExtent e = replayExtent(operation);
     constexpr uint32_t step = Rgba32 ? 4 : 8, mask = Rgba32 ? 0x7FF : 0xFFF, sourceUnit = Tlut ? 2 : 8;
+    constexpr uint32_t slots = (mask + 1) / step;
     const uint32_t line = uint32_t(t.line) * 8;
     const uint32_t rowStart = (uint32_t(t.tmem) * 8) & (mask & ~7u);
     const auto isWritten = [&](uint32_t group) { return ((written[group / 64] >> (group % 64)) & 1) != 0; };
@@ -482,18 +483,51 @@ uint32_t fillUnwritten(uint8_t *tmem, const GuestBytes &guest, const LoadOperati
         take(first, a);
         take(second, b);
     };
+    // A stretch of n units (at most `slots`) one after the other from TMEM
+    // byte address d, on a row of the given parity, their source from
+    // `from` on. No two of its units write the same group, so the units to
+    // write are found from the groups of its span not yet taken, a word of
+    // `written` at a time: a list may load the same few lines of TMEM, or
+    // rows that overlap all but one unit, thousands of times a frame. A
+    // 32-bit unit writes a group in each half, picked within its 8-byte pair
+    // by the parity, so its whole pairs are looked at.
+    const auto fillStretch = [&](uint32_t d, uint32_t n, uint32_t parity, uint64_t from) {
+        constexpr uint32_t size = Rgba32 ? 512 : 1024; // the groups a unit's first group ranges over
+        const uint32_t x = parity != 0 ? 4 : 0;
+        const uint32_t first = Rgba32 ? (d & ~7u) / 4 : d / 4;
+        const uint64_t bytes = Rgba32 ? (uint64_t(d & 7) + uint64_t(n) * 4 + 7) & ~uint64_t(7) : uint64_t(n) * 8;
+        const uint32_t count = uint32_t(std::min<uint64_t>(bytes / 4, size));
+        for (uint32_t k = 0; k < count && left > 0;) {
+            const uint32_t g = (first + k) % size, bit = g % 64;
+            const uint32_t m = std::min({count - k, 64 - bit, size - g});
+            const uint64_t span = (m == 64 ? ~uint64_t(0) : (uint64_t(1) << m) - 1) << bit;
+            const uint64_t taken = Rgba32 ? written[g / 64] & written[g / 64 + 8] : written[g / 64];
+            for (uint64_t open = ~taken & span; open != 0; open &= open - 1) {
+                const uint32_t group = (g & ~63u) + uint32_t(__builtin_ctzll(open));
+                const uint32_t unit = Rgba32 ? (group * 4) ^ x : group * 4 & ~7u;
+                const uint32_t i = ((unit - d) & mask) / step;
+                if (i < n) write(unit, parity, from + uint64_t(i) * sourceUnit);
+            }
+            k += m;
+        }
+    };
     if (block) {
         // Before unit i the line counter has passed 2048 (i x dxt) / 2048
-        // times, each a jump of one line that flips the row parity.
+        // times, each a jump of one line that flips the row parity. The
+        // units between two jumps lie one after the other; past `slots` of
+        // them they wrap onto themselves, and only the last `slots` stay.
         const uint32_t dxt = operation.lrt;
-        for (uint32_t i = e.units; i-- > 0 && left > 0;) {
-            const uint32_t jumps = uint32_t((uint64_t(i) * dxt) >> 11);
-            write((rowStart + i * step + jumps * line) & mask, jumps & 1, uint64_t(e.src) + uint64_t(i) * 8);
+        for (uint32_t end = e.units; end > 0 && left > 0;) {
+            const uint32_t jumps = uint32_t((uint64_t(end - 1) * dxt) >> 11);
+            const uint32_t begin = dxt == 0 ? 0 : uint32_t((uint64_t(jumps) * 2048 + dxt - 1) / dxt);
+            const uint32_t from = std::max(begin, end > slots ? end - slots : 0);
+            fillStretch((rowStart + from * step + jumps * line) & mask, end - from, jumps & 1,
+                        uint64_t(e.src) + uint64_t(from) * 8);
+            end = begin;
         }
         return left;
     }
     const uint32_t stride = Tlut ? line * 4 : line;
-    const uint32_t slots = (mask + 1) / step;
     const uint32_t firstUnit = e.units > slots ? e.units - slots : 0; // a row wraps onto itself past `slots`
     // Row r + repeat starts where row r starts, with the same parity, and
     // so writes over all of it: only the last `repeat` rows are walked.
@@ -503,10 +537,8 @@ uint32_t fillUnwritten(uint8_t *tmem, const GuestBytes &guest, const LoadOperati
     const uint32_t lowestRow = e.rows > repeat ? e.rows - repeat : 0;
     for (uint32_t r = e.rows; r-- > lowestRow && left > 0;) {
         const uint32_t start = uint32_t((uint64_t(rowStart) + uint64_t(r) * stride) & (mask & ~7u));
-        const uint64_t rowSource = e.src + uint64_t(r) * e.rowBytes;
-        for (uint32_t i = e.units; i-- > firstUnit && left > 0;) {
-            write((start + i * step) & mask, r & 1, rowSource + uint64_t(i) * sourceUnit);
-        }
+        fillStretch((start + firstUnit * step) & mask, e.units - firstUnit, r & 1,
+                    e.src + uint64_t(r) * e.rowBytes + uint64_t(firstUnit) * sourceUnit);
     }
     return left;
 }

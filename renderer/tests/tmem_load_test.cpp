@@ -173,14 +173,15 @@ template <typename Byte> void writeInOrder(uint8_t *tmem, const LoadOperation &o
 // Random loads of every kind and texel size: short and long rows (some
 // wider than TMEM), any line pitch (rows that overlap, wrap around TMEM or
 // land on each other), up to 1024 rows, block loads of up to 2048 units with
-// any dxt.
+// any dxt. Crowded loads are small and land on the first lines of TMEM, so
+// that many of them write over each other and TMEM never fills.
 struct RandomLoads {
     uint32_t seed;
     uint32_t next(uint32_t n) {
         seed = seed * 1103515245u + 12345u;
         return (seed >> 8) % n;
     }
-    LoadOperation load() {
+    LoadOperation load(bool crowded = false) {
         LoadOperation op;
         const uint32_t kind = next(5);
         op.type = kind == 0 ? LoadOperation::TLUT : kind == 1 ? LoadOperation::Block : LoadOperation::Tile;
@@ -188,12 +189,12 @@ struct RandomLoads {
         op.tile.fmt = next(2) == 0 ? 0 : 2;
         op.texture = LoadTexture{Source, op.tile.fmt, op.tile.siz, uint16_t(1 + next(96))};
         const uint32_t pitches[] = {0, 1, 2, 3, 8, 16, 64, 255, 256, 257, 511};
-        op.tile.line = uint16_t(next(2) == 0 ? pitches[next(11)] : next(512));
-        op.tile.tmem = uint16_t(next(512));
+        op.tile.line = uint16_t(crowded ? next(8) : next(2) == 0 ? pitches[next(11)] : next(512));
+        op.tile.tmem = uint16_t(next(crowded ? 64 : 512));
         if (op.type == LoadOperation::Block) {
             const uint32_t s0 = next(64);
             op.tile.uls = uint16_t(s0);
-            op.tile.lrs = uint16_t(s0 + next(2048 - s0));
+            op.tile.lrs = uint16_t(s0 + next(crowded ? 64 : 2048 - s0));
             op.tile.ult = uint16_t(next(8));
             const uint32_t dxts[] = {0, 1, 2048, 1024, 683, 4095};
             op.lrt = uint16_t(next(2) == 0 ? dxts[next(6)] : next(4096));
@@ -201,9 +202,9 @@ struct RandomLoads {
             return op;
         }
         const uint32_t s0 = next(64);
-        const bool wide = next(8) == 0; // rows up to 16K texels, often wider than TMEM
-        const uint32_t width = 1 + next(wide ? 16384 - s0 : next(2) == 0 ? 64 : 1024 - s0);
-        const uint32_t t0 = next(8), height = 1 + next(wide ? 16 : next(3) == 0 ? 1024 - t0 : 64);
+        const bool wide = !crowded && next(8) == 0; // rows up to 16K texels, often wider than TMEM
+        const uint32_t width = 1 + next(crowded ? 32 : wide ? 16384 - s0 : next(2) == 0 ? 64 : 1024 - s0);
+        const uint32_t t0 = next(8), height = 1 + next(crowded ? 8 : wide ? 16 : next(3) == 0 ? 1024 - t0 : 64);
         op.tile.uls = uint16_t(s0 << 2);
         op.tile.lrs = uint16_t((s0 + width - 1) << 2);
         op.tile.ult = uint16_t(t0 << 2);
@@ -224,7 +225,8 @@ std::string describe(const LoadOperation &op) {
 TEST(TmemLoad, ReplayLeavesWhatWritingEveryUnitInOrderLeaves) {
     // One load at a time, and loads replayed together as the end of a frame
     // replays those between two draws (up to a few hundred, often more
-    // than TMEM holds), each against the loads' units written in order.
+    // than TMEM holds, or crowded on a few lines), each against the loads'
+    // units written in order.
     LoadFixture f;
     for (uint32_t a = Source + 0x8000; a < Source + 0x60000; a++) f.image.write8(a, sourceByte(a));
     std::vector<uint8_t> console(f.image.size());
@@ -232,9 +234,10 @@ TEST(TmemLoad, ReplayLeavesWhatWritingEveryUnitInOrderLeaves) {
     const auto byte = [&](uint64_t a) { return a < console.size() ? console[a] : uint8_t(0); };
     RandomLoads random{12345};
     for (int c = 0; c < 500; c++) {
-        const size_t count = c < 300 ? 1 : c % 4 == 0 ? 50 + random.next(150) : 1 + random.next(8);
+        const size_t count = c < 300 ? 1 : c % 4 < 2 ? 50 + random.next(150) : 1 + random.next(8);
+        const bool crowded = c >= 300 && c % 4 == 1;
         std::vector<LoadOperation> ops;
-        for (size_t i = 0; i < count; i++) ops.push_back(random.load());
+        for (size_t i = 0; i < count; i++) ops.push_back(random.load(crowded));
         uint8_t expected[4096] = {};
         for (const LoadOperation &op : ops) writeInOrder(expected, op, byte);
         std::memset(f.state.rdp->tmem, 0, sizeof(f.state.rdp->tmem));
