@@ -10,17 +10,25 @@
 
 namespace {
 
+// A tile load of `rows` rows of `width` 16-bit texels from `address`, the
+// rows `line` TMEM lines apart from line `tmem` on.
+Lumir::LoadOperation tileLoad(uint32_t address, uint16_t width, uint16_t rows, uint16_t line, uint16_t tmem = 0) {
+    Lumir::LoadOperation operation;
+    operation.type = Lumir::LoadOperation::Tile;
+    operation.texture = Lumir::LoadTexture{address, 0, 2, width};
+    operation.tile.siz = 2;
+    operation.tile.line = line;
+    operation.tile.tmem = tmem;
+    operation.tile.lrs = uint16_t((width - 1) << 2);
+    operation.tile.lrt = uint16_t((rows - 1) << 2);
+    return operation;
+}
+
 void BM_ReplayFullTmemLoad(benchmark::State &state) {
     std::vector<uint8_t> rdram(1u << 20, 0x5A);
     Lumir::State renderer(rdram.data(), rdram.size());
     // 64 rows of 32 16-bit texels: 4 KiB, every row of it written.
-    Lumir::LoadOperation operation;
-    operation.type = Lumir::LoadOperation::Tile;
-    operation.texture = Lumir::LoadTexture{0x10000, 0, 2, 32};
-    operation.tile.siz = 2;
-    operation.tile.line = 8;
-    operation.tile.lrs = 31 << 2;
-    operation.tile.lrt = 63 << 2;
+    const Lumir::LoadOperation operation = tileLoad(0x10000, 32, 64, 8);
     for (auto _ : state) {
         renderer.rdp->replayLoadOperation(operation);
         benchmark::DoNotOptimize(renderer.rdp->tmem);
@@ -35,13 +43,7 @@ BENCHMARK(BM_ReplayFullTmemLoad)->Unit(benchmark::kNanosecond);
 void BM_ReplayOverlappingRows(benchmark::State &state) {
     std::vector<uint8_t> rdram(1u << 20, 0x5A);
     Lumir::State renderer(rdram.data(), rdram.size());
-    Lumir::LoadOperation operation;
-    operation.type = Lumir::LoadOperation::Tile;
-    operation.texture = Lumir::LoadTexture{0x10000, 0, 2, 132};
-    operation.tile.siz = 2;
-    operation.tile.line = 1;
-    operation.tile.lrs = 131 << 2;
-    operation.tile.lrt = 1023 << 2;
+    const Lumir::LoadOperation operation = tileLoad(0x10000, 132, 1024, 1);
     for (auto _ : state) {
         renderer.rdp->replayLoadOperation(operation);
         benchmark::DoNotOptimize(renderer.rdp->tmem);
@@ -54,17 +56,8 @@ BENCHMARK(BM_ReplayOverlappingRows)->Unit(benchmark::kMicrosecond);
 void BM_ReplayLoadsOnTheSameLines(benchmark::State &state) {
     std::vector<uint8_t> rdram(1u << 20, 0x5A);
     Lumir::State renderer(rdram.data(), rdram.size());
-    std::vector<Lumir::LoadOperation> operations(200);
-    for (size_t i = 0; i < operations.size(); i++) {
-        Lumir::LoadOperation &operation = operations[i];
-        operation.type = Lumir::LoadOperation::Tile;
-        operation.texture = Lumir::LoadTexture{uint32_t(0x10000 + 0x400 * i), 0, 2, 16};
-        operation.tile.siz = 2;
-        operation.tile.line = 4;
-        operation.tile.tmem = uint16_t((i * 8) % 32);
-        operation.tile.lrs = 15 << 2;
-        operation.tile.lrt = 7 << 2;
-    }
+    std::vector<Lumir::LoadOperation> operations;
+    for (uint32_t i = 0; i < 200; i++) operations.push_back(tileLoad(0x10000 + 0x400 * i, 16, 8, 4, uint16_t((i * 8) % 32)));
     for (auto _ : state) {
         renderer.rdp->replayLoadOperations(operations.data(), operations.size());
         benchmark::DoNotOptimize(renderer.rdp->tmem);
