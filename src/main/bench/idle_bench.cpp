@@ -1,0 +1,204 @@
+// What the idle launcher costs: the whole program (the renderer, the UI with
+// the launcher, no game) stands still for some seconds on a visible window,
+// then as long again with its window unmapped, as a minimised window is. For
+// each phase it reports the frames presented per second, the process's CPU
+// seconds per second and the display's refresh rate. Not run by CI:
+//
+//   build/src/main/qrv_idle_bench
+//
+// needs a display (Xvfb is enough; scripts/test_env.sh sets one up) and
+// Vulkan (lavapipe is enough). "QRV_IDLE_SECONDS" sets the length of each
+// phase (10 by default).
+#include <benchmark/benchmark.h>
+
+#include <SDL.h>
+#include <time.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "lumir/lumir_render_hooks.h"
+#include "qrv/gfx.hpp"
+#include "qrv/launcher.hpp"
+#include "qrv/lumir_context.hpp"
+#include "qrv/settings_tabs.hpp"
+#include "qrv/startup.hpp"
+#include "startup_fixture.hpp"
+#include "velmoor/game_status.hpp"
+#include "zarnet/start.hpp"
+#include "zarnetui/file.hpp"
+#include "zarnetui/ui_config_tabs.hpp"
+#include "zarnetui/ui_launcher.hpp"
+#include "zarnetui/ui_state.hpp"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Every presented frame passes the UI's draw hook once.
+std::atomic<uint64_t> g_presented{0};
+Lumir::RenderHookDraw g_ui_draw = nullptr;
+std::atomic<uint32_t> g_refresh_rate{0};
+
+void counting_draw(orvane::RenderCommandList* list, orvane::RenderFramebuffer* framebuffer) {
+    g_presented.fetch_add(1);
+    if (g_ui_draw != nullptr) g_ui_draw(list, framebuffer);
+}
+
+velmoor::renderer::RendererContext* g_context = nullptr;
+
+std::unique_ptr<velmoor::renderer::RendererContext> counting_factory(uint8_t* rdram,
+                                                                     velmoor::renderer::WindowHandle window,
+                                                                     velmoor::renderer::PresentationMode mode,
+                                                                     bool developer_mode) {
+    const Lumir::RenderHooks hooks = Lumir::GetRenderHooks();
+    g_ui_draw = hooks.draw;
+    Lumir::SetRenderHooks(hooks.init, counting_draw, hooks.deinit);
+    auto context = qrv::create_lumir_context(rdram, window, mode, developer_mode);
+    g_context = context.get();
+    return context;
+}
+
+double cpu_seconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+struct Mark {
+    Clock::time_point when;
+    double cpu = 0.0;
+    uint64_t presented = 0;
+};
+
+Mark mark() { return {Clock::now(), cpu_seconds(), g_presented.load()}; }
+
+struct PhaseFigures {
+    double frames_per_second = 0.0;
+    double cpu_per_second = 0.0;
+};
+
+PhaseFigures between(const Mark& a, const Mark& b) {
+    const double seconds = std::chrono::duration<double>(b.when - a.when).count();
+    if (seconds <= 0.0) return {};
+    return {static_cast<double>(b.presented - a.presented) / seconds, (b.cpu - a.cpu) / seconds};
+}
+
+// The phases, driven from the main thread's frame pump: settle on a shown
+// launcher, measure visible, unmap the window, settle, measure hidden, quit.
+enum class Phase { warming, visible, hiding, hidden, done };
+Phase g_phase = Phase::warming;
+Mark g_start;
+PhaseFigures g_visible, g_hidden;
+bool g_hidden_flag_seen = false;
+double g_seconds = 10.0;
+constexpr auto kSettle = std::chrono::seconds(2);
+
+void (*g_port_update_gfx)(void*) = nullptr;
+
+bool launcher_shown() {
+    const zarnetui::ContextId launcher = zarnetui::get_launcher_context_id();
+    return !launcher.is_null() && zarnetui::is_context_shown(launcher);
+}
+
+void measuring_update_gfx(void* data) {
+    g_port_update_gfx(data);
+    const auto elapsed = [] { return Clock::now() - g_start.when; };
+    const auto phase_length = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(g_seconds));
+    switch (g_phase) {
+    case Phase::warming:
+        if (g_start.when == Clock::time_point{}) g_start = mark();
+        if (!launcher_shown() || g_presented.load() < 30 || elapsed() < kSettle) return;
+        g_start = mark();
+        g_phase = Phase::visible;
+        return;
+    case Phase::visible:
+        if (elapsed() < phase_length) return;
+        g_visible = between(g_start, mark());
+        if (g_context != nullptr) g_refresh_rate.store(g_context->get_display_framerate());
+        SDL_HideWindow(qrv::window);
+        g_start = mark();
+        g_phase = Phase::hiding;
+        return;
+    case Phase::hiding:
+        if (elapsed() < kSettle) return;
+        g_hidden_flag_seen = (SDL_GetWindowFlags(qrv::window) & SDL_WINDOW_SHOWN) == 0;
+        g_start = mark();
+        g_phase = Phase::hidden;
+        return;
+    case Phase::hidden:
+        if (elapsed() < phase_length) return;
+        g_hidden = between(g_start, mark());
+        g_phase = Phase::done;
+        velmoor::quit();
+        return;
+    case Phase::done: return;
+    }
+}
+
+int start_measuring(const zarnet::RuntimeCallbacks& callbacks, const zarnet::StartHooks& hooks) {
+    zarnet::RuntimeCallbacks wrapped = callbacks;
+    g_port_update_gfx = callbacks.gfx.update_gfx;
+    wrapped.gfx.update_gfx = measuring_update_gfx;
+    return zarnet::start(wrapped, hooks);
+}
+
+void BM_IdleLauncher(benchmark::State& state) {
+    if (const char* text = std::getenv("QRV_IDLE_SECONDS"); text != nullptr && std::atof(text) > 0.0) {
+        g_seconds = std::atof(text);
+    }
+    for (auto _ : state) {
+        qrv_test::DataFolder data;
+        setenv("APP_FOLDER_PATH", data.path().c_str(), 1);
+        unsetenv("QRV_AUTOBOOT");
+        // A stop for a run that never settles.
+        setenv("QRV_QUIT_AFTER", std::to_string(static_cast<int>(2 * g_seconds) + 60).c_str(), 1);
+        qrv::ProgramOptions options;
+        options.game = qrv_test::test_game_entry();
+        options.seams.init_file_dialogs = zarnetui::file::init_file_dialogs;
+        options.seams.quit_file_dialogs = zarnetui::file::quit_file_dialogs;
+        options.seams.cancel_file_dialogs = zarnetui::file::cancel_file_dialogs;
+        options.seams.register_fonts = [] { zarnetui::register_primary_font("InterVariable.ttf", "Inter"); };
+        options.seams.create_settings_tabs = qrv::create_settings_tabs;
+        options.seams.register_launcher = qrv::register_launcher;
+        options.seams.main_volume = zarnetui::config::sound::get_main_volume;
+        options.seams.create_render_context = counting_factory;
+        options.message_box = [](const char* text) { std::fprintf(stderr, "message box: %s\n", text); };
+        options.start_runtime = start_measuring;
+        const int status = qrv::run_program(0, nullptr, options);
+        if (status != 0) state.SkipWithError("the program ended with an error");
+        if (g_phase != Phase::done) {
+            state.SkipWithError("the launcher never settled");
+            return;
+        }
+        if (!g_hidden_flag_seen) state.SkipWithError("the window did not report itself hidden");
+        state.counters["visible_frames_per_s"] = g_visible.frames_per_second;
+        state.counters["visible_cpu_s_per_s"] = g_visible.cpu_per_second;
+        state.counters["hidden_frames_per_s"] = g_hidden.frames_per_second;
+        state.counters["hidden_cpu_s_per_s"] = g_hidden.cpu_per_second;
+        state.counters["refresh_rate_hz"] = g_refresh_rate.load();
+        std::fprintf(stderr,
+                     "[idle] visible: %.1f frames/s, %.3f CPU s/s; hidden: %.1f frames/s, %.3f CPU s/s; display "
+                     "refresh %u Hz\n",
+                     g_visible.frames_per_second, g_visible.cpu_per_second, g_hidden.frames_per_second,
+                     g_hidden.cpu_per_second, g_refresh_rate.load());
+    }
+}
+BENCHMARK(BM_IdleLauncher)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+} // namespace
+
+// The program's threads may still hold objects at exit: end as the program
+// does, without static destructors.
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(0);
+}
