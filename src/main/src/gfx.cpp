@@ -2,7 +2,9 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -55,16 +57,29 @@ void* create_gfx() {
     return nullptr;
 }
 
+bool sdl_usable_area(int& x, int& y, int& width, int& height) {
+    SDL_Rect area{};
+    if (SDL_GetDisplayUsableBounds(0, &area) != 0 && SDL_GetDisplayBounds(0, &area) != 0) return false;
+    x = area.x;
+    y = area.y;
+    width = area.w;
+    height = area.h;
+    return true;
+}
+
+UsableAreaQuery g_usable_area = sdl_usable_area;
+
 velmoor::renderer::WindowHandle create_window(void*) {
     constexpr Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    window = SDL_CreateWindow(program_name, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, window_width,
-                              window_height, flags | SDL_WINDOW_VULKAN);
+    WindowPlacement place{static_cast<int>(SDL_WINDOWPOS_CENTERED), static_cast<int>(SDL_WINDOWPOS_CENTERED),
+                          window_width, window_height};
+    if (int x = 0, y = 0, w = 0, h = 0; g_usable_area(x, y, w, h)) place = first_window_placement(x, y, w, h);
+    window = SDL_CreateWindow(program_name, place.x, place.y, place.width, place.height, flags | SDL_WINDOW_VULKAN);
     if (window == nullptr) {
         // No Vulkan loader: the window still opens and the renderer reports
         // that the graphics API is missing.
         std::fprintf(stderr, "[gorm64vx] A Vulkan window could not be created (%s).\n", SDL_GetError());
-        window = SDL_CreateWindow(program_name, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, window_width,
-                                  window_height, flags);
+        window = SDL_CreateWindow(program_name, place.x, place.y, place.width, place.height, flags);
     }
     if (window == nullptr) {
         std::fprintf(stderr, "%s could not open its window (%s).\n", program_name, SDL_GetError());
@@ -94,6 +109,28 @@ void update_gfx(void*) {
 }
 
 } // namespace
+
+WindowPlacement first_window_placement(int area_x, int area_y, int area_width, int area_height) {
+    WindowPlacement place{0, 0, window_width, window_height};
+    const int64_t w = std::max(area_width, 0), h = std::max(area_height, 0);
+    if (w < window_width || h < window_height) {
+        // Whole pixels, rounded down, so the window never outgrows the area.
+        if (w * window_height <= h * window_width) {
+            place.width = static_cast<int>(w);
+            place.height = static_cast<int>(w * window_height / window_width);
+        } else {
+            place.width = static_cast<int>(h * window_width / window_height);
+            place.height = static_cast<int>(h);
+        }
+    }
+    place.width = std::max(place.width, window_min_width);
+    place.height = std::max(place.height, window_min_height);
+    place.x = area_x + static_cast<int>(std::max<int64_t>(0, (w - place.width) / 2));
+    place.y = area_y + static_cast<int>(std::max<int64_t>(0, (h - place.height) / 2));
+    return place;
+}
+
+void set_usable_area_query(UsableAreaQuery query) { g_usable_area = query != nullptr ? query : sdl_usable_area; }
 
 velmoor::gfx_callbacks_t gfx_callbacks() {
     velmoor::gfx_callbacks_t callbacks;

@@ -2,8 +2,9 @@
 //
 // create_gfx starts SDL's video and game-controller subsystems; without a
 // display the program cannot run, so it prints why and ends with status 1.
-// create_window opens the 1280x960 resizable Vulkan-capable window and stores
-// it in `qrv::window` before the renderer starts. update_gfx runs on the main
+// create_window opens the resizable Vulkan-capable window inside the display's
+// usable area (first_window_placement) and stores it in `qrv::window` before
+// the renderer starts. update_gfx runs on the main
 // thread about every millisecond: it runs the work posted to the main thread
 // (zarnetui::file::dispatch_on_ui_thread), pumps SDL events through the input
 // subsystem and ends the program when "QRV_QUIT_AFTER" has run out.
@@ -25,6 +26,24 @@ inline constexpr int window_height = 960;
 // The window cannot be made smaller: the menus are laid out for this size up.
 inline constexpr int window_min_width = 640;
 inline constexpr int window_min_height = 480;
+
+// Where the first window opens on a display whose usable area (without
+// panels and docks) is the rectangle given: the default size, scaled down
+// with its aspect ratio kept until it fits, never below the minimum size,
+// centred in the area. A window the area cannot hold (a display below the
+// minimum size) opens at the area's top left corner, where its title bar and
+// its top stay reachable.
+struct WindowPlacement {
+    int x, y, width, height;
+};
+WindowPlacement first_window_placement(int area_x, int area_y, int area_width, int area_height);
+
+// The display query of create_window: the usable area of the display the
+// window opens on, false when it is unknown (the default size is centred
+// then). Tests replace it; null restores SDL's (SDL_GetDisplayUsableBounds of
+// the first display).
+using UsableAreaQuery = bool (*)(int& x, int& y, int& width, int& height);
+void set_usable_area_query(UsableAreaQuery query);
 
 // The game window; written once on the main thread before the renderer
 // starts, read by the UI and the renderer afterwards.
