@@ -15,9 +15,10 @@ class Element;
 
 namespace zarnetui {
 
-// Appends a copy of the event (any thread, lock-free); false only when the
-// queue cannot grow. The queue lives for the whole process, so events
-// queued before the UI exists wait for its first frame.
+// Appends a copy of the event (any thread, lock-free). The queue holds about
+// 1024 events: when it is full (nothing drew a frame for a while) the oldest
+// events make room. The queue lives for the whole process, so events queued
+// before the UI exists wait for its first frame.
 bool queue_event(const SDL_Event& event);
 // Takes the oldest event (first in first out per producing thread).
 bool try_deque_event(SDL_Event& event);

@@ -26,9 +26,11 @@ using zarnetinput::InputType;
 
 namespace {
 
+constexpr size_t event_queue_capacity = 1024;
+
 moodycamel::ConcurrentQueue<SDL_Event>& event_queue() {
     // Never destroyed: the main thread may queue while the process ends.
-    static auto* queue = new moodycamel::ConcurrentQueue<SDL_Event>(1024);
+    static auto* queue = new moodycamel::ConcurrentQueue<SDL_Event>(event_queue_capacity);
     return *queue;
 }
 
@@ -227,7 +229,18 @@ void settings_shortcut(const SDL_Event& event, bool& config_shown) {
 
 }  // namespace
 
-bool queue_event(const SDL_Event& event) { return event_queue().enqueue(event); }
+// Only the draw hook drains the queue, and no frame is drawn while the window
+// is hidden or minimised, or when the UI could not start: the queue then
+// keeps the latest events and lets the oldest go, so it never outgrows the
+// blocks it was made with.
+bool queue_event(const SDL_Event& event) {
+    moodycamel::ConcurrentQueue<SDL_Event>& queue = event_queue();
+    for (size_t dropped = 0; !queue.try_enqueue(event); ++dropped) {
+        SDL_Event oldest;
+        if (dropped > event_queue_capacity || !queue.try_dequeue(oldest)) return false;
+    }
+    return true;
+}
 
 bool try_deque_event(SDL_Event& event) { return event_queue().try_dequeue(event); }
 
