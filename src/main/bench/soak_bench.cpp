@@ -1,7 +1,9 @@
 // Soak: the whole program (window, blank-screen presents on the real swap
 // chain, audio output, scripted pad) runs a toy game for a number of minutes
 // and reports, once a minute, the resident memory and the graphics thread's
-// queue depth. Both must stay flat however long it runs. Not run by CI:
+// queue depth. Both must stay flat however long it runs: at the end it
+// reports the slope of the resident memory after the first minutes and
+// whether that is flat (under 0.5 MiB an hour). Not run by CI:
 //
 //   QRV_SOAK_MINUTES=60 build/src/main/qrv_soak_bench
 //
@@ -144,7 +146,16 @@ struct Sample {
     velmoor::renderer::GraphicsQueueStats queue;
 };
 
-// Takes a sample at the end of every minute until the program quits.
+// The resident memory at one moment of the run.
+struct Point {
+    double seconds;
+    double resident_mib;
+};
+
+constexpr int kPointsPerMinute = 6;
+
+// Takes a point every ten seconds and a full sample at the end of every
+// minute until the program quits.
 class Sampler {
 public:
     explicit Sampler(int minutes) : thread_([this, minutes] { run(minutes); }) {}
@@ -160,21 +171,30 @@ public:
         std::lock_guard lock(mutex_);
         return samples_;
     }
+    std::vector<Point> points() {
+        std::lock_guard lock(mutex_);
+        return points_;
+    }
 
 private:
     void run(int minutes) {
         const auto start = std::chrono::steady_clock::now();
+        const auto step = std::chrono::seconds(60 / kPointsPerMinute);
         std::unique_lock lock(mutex_);
-        for (int minute = 1; minute <= minutes; ++minute) {
-            if (wake_.wait_until(lock, start + std::chrono::minutes(minute), [&] { return stop_; })) {
+        for (int k = 1; k <= minutes * kPointsPerMinute; ++k) {
+            if (wake_.wait_until(lock, start + k * step, [&] { return stop_; })) {
                 return;
             }
-            Sample sample{resident_mib(), velmoor::renderer::graphics_queue_stats()};
+            const double resident = resident_mib();
+            points_.push_back({std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+                               resident});
+            if (k % kPointsPerMinute != 0) continue;
+            Sample sample{resident, velmoor::renderer::graphics_queue_stats()};
             samples_.push_back(sample);
             std::fprintf(stderr,
                          "[soak] minute %d: resident %.1f MiB, graphics queue depth %zu (peak %zu), presents "
                          "replaced %llu, skipped %llu\n",
-                         minute, sample.resident_mib, sample.queue.depth, sample.queue.peak,
+                         k / kPointsPerMinute, sample.resident_mib, sample.queue.depth, sample.queue.peak,
                          static_cast<unsigned long long>(sample.queue.replaced_screen_updates),
                          static_cast<unsigned long long>(sample.queue.skipped_screen_updates));
         }
@@ -184,8 +204,31 @@ private:
     std::condition_variable wake_;
     bool stop_ = false;
     std::vector<Sample> samples_;
+    std::vector<Point> points_;
     std::thread thread_; // last
 };
+
+// Memory counts as flat when it grows by less than this once warmed up.
+constexpr double kFlatMiBPerHour = 0.5;
+
+// The least-squares slope of the resident memory in MiB an hour, over the
+// points after the warm-up (a quarter of the run, three minutes at most);
+// 0 with fewer than two points.
+double resident_slope(const std::vector<Point>& points, double warm_up_seconds, size_t& used) {
+    double n = 0, st = 0, sm = 0, stt = 0, stm = 0;
+    for (const Point& p : points) {
+        if (p.seconds < warm_up_seconds) continue;
+        const double hours = p.seconds / 3600.0;
+        n += 1;
+        st += hours;
+        sm += p.resident_mib;
+        stt += hours * hours;
+        stm += hours * p.resident_mib;
+    }
+    used = static_cast<size_t>(n);
+    const double d = n * stt - st * st;
+    return n >= 2 && d > 0 ? (n * stm - st * sm) / d : 0.0;
+}
 
 // The runtime's start with the port's frame pump wrapped, so the moment the
 // quit is first seen on the main thread is known: shutdown lasts from there
@@ -243,6 +286,7 @@ void BM_SoakToyGame(benchmark::State& state) {
         options.message_box = [](const char* text) { std::fprintf(stderr, "message box: %s\n", text); };
         options.start_runtime = start_timing_shutdown;
         std::vector<Sample> samples;
+        std::vector<Point> points;
         std::chrono::steady_clock::time_point ended;
         {
             Sampler sampler(minutes);
@@ -252,6 +296,7 @@ void BM_SoakToyGame(benchmark::State& state) {
                 state.SkipWithError("the program ended with an error");
             }
             samples = sampler.samples();
+            points = sampler.points();
         }
         if (samples.empty()) {
             state.SkipWithError("no sample was taken");
@@ -264,6 +309,16 @@ void BM_SoakToyGame(benchmark::State& state) {
             high = std::max(high, s.resident_mib);
             peak = std::max(peak, s.queue.peak);
         }
+        const double warm_up = std::min(180.0, minutes * 60.0 / 4);
+        size_t used = 0;
+        const double slope = resident_slope(points, warm_up, used);
+        const bool flat = slope < kFlatMiBPerHour;
+        std::fprintf(stderr,
+                     "[soak] resident memory after the first %.0f s: %+.2f MiB an hour over %zu points, %s (flat "
+                     "means under %.1f MiB an hour)\n",
+                     warm_up, slope, used, flat ? "flat" : "GROWING", kFlatMiBPerHour);
+        state.counters["resident_slope_MiB_per_hour"] = slope;
+        state.counters["resident_flat"] = flat ? 1.0 : 0.0;
         state.counters["minutes"] = static_cast<double>(samples.size());
         state.counters["resident_first_MiB"] = samples.front().resident_mib;
         state.counters["resident_last_MiB"] = samples.back().resident_mib;
