@@ -151,6 +151,8 @@ zarnet_own_process(qrv_port_display_tests
   StoredLauncher.AnEnabledModeModMakesStartGameAskForTheModeAndStartsTheChosenOne  # fixture fork
   # src/main/tests/display/program_display_test.cpp
   Program.QuittingWhileADeveloperFileDialogWaitsCancelsItAndEnds  # env
+  # src/main/tests/display/hidden_window_display_test.cpp
+  *HiddenWindow.PresentsNothingWhileTheGameRunsAndComesBackWhenShown/*  # fork
 )
 zarnet_own_process(qrv_port_tests
   # src/main/tests/audio_output_test.cpp

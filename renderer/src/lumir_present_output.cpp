@@ -70,6 +70,11 @@ bool SwapChainPresentOutput::upkeep(bool valid) {
     // moved to another screen).
     if (ext.settings != nullptr) refreshRate();
     if (valid && !ext.swapChain->needsResize()) return true;
+    // A minimised or hidden window has an empty chain of no size: nothing to
+    // do until the window comes back and asks for a resize.
+    orvane::RenderSwapChain *chain = ext.swapChain;
+    if (!valid && chain->isEmpty() && chain->getWidth() == 0 && chain->getHeight() == 0 && !chain->needsResize())
+        return false;
     // Nothing may still use the old images.
     ext.worker->commandList->begin();
     ext.worker->commandList->end();

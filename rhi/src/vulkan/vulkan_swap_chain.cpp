@@ -96,12 +96,18 @@ void VulkanSwapChain::releaseChain(VkSwapchainKHR keep) {
     swapChain = VK_NULL_HANDLE;
 }
 
+bool VulkanSwapChain::windowShown() const {
+    // An X11 window keeps its size while it is minimised (unmapped), and its
+    // surface still reports it: only the window's flags tell.
+    const Uint32 flags = SDL_GetWindowFlags(static_cast<SDL_Window*>(desc.renderWindow.window));
+    return (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) == 0;
+}
+
 void VulkanSwapChain::drawableSize(uint32_t* w, uint32_t* h) const {
     int dw = 0;
     int dh = 0;
-    auto* sdlWindow = static_cast<SDL_Window*>(desc.renderWindow.window);
-    if ((SDL_GetWindowFlags(sdlWindow) & SDL_WINDOW_MINIMIZED) == 0) {
-        SDL_Vulkan_GetDrawableSize(sdlWindow, &dw, &dh);
+    if (windowShown()) {
+        SDL_Vulkan_GetDrawableSize(static_cast<SDL_Window*>(desc.renderWindow.window), &dw, &dh);
     }
     *w = static_cast<uint32_t>(std::max(dw, 0));
     *h = static_cast<uint32_t>(std::max(dh, 0));
@@ -117,7 +123,10 @@ bool VulkanSwapChain::resize() {
     }
     uint32_t w = caps.currentExtent.width;
     uint32_t h = caps.currentExtent.height;
-    if (w == 0xFFFFFFFFu) {
+    if (!windowShown()) {
+        w = 0;
+        h = 0;
+    } else if (w == 0xFFFFFFFFu) {
         drawableSize(&w, &h);
         w = std::clamp(w, caps.minImageExtent.width, caps.maxImageExtent.width);
         h = std::clamp(h, caps.minImageExtent.height, caps.maxImageExtent.height);
@@ -128,7 +137,7 @@ bool VulkanSwapChain::resize() {
     width = w;
     height = h;
     if (w == 0 || h == 0) {
-        // Minimised: nothing to present to until the window comes back.
+        // Minimised or hidden: nothing to present to until the window comes back.
         if (old != VK_NULL_HANDLE) {
             vkDestroySwapchainKHR(device->vk, old, nullptr);
         }
@@ -227,6 +236,7 @@ bool VulkanSwapChain::present(uint32_t textureIndex, RenderCommandSemaphore** wa
     info.swapchainCount = 1;
     info.pSwapchains = &swapChain;
     info.pImageIndices = &textureIndex;
+    pacer.pace(getRefreshRate());
     VkResult result;
     {
         std::lock_guard lock(queue->mutex);

@@ -1,6 +1,10 @@
 // Swap chains over SDL windows (needs a display: scripts/test.sh provides Xvfb).
 #include <SDL.h>
 
+#include <chrono>
+#include <vector>
+
+#include "orvane/present_pacer.h"
 #include "orvane/sdl_window.h"
 #include "vulkan_test_fixture.h"
 
@@ -103,6 +107,47 @@ TEST_F(SwapChainTest, PresentsFramesAndFollowsAWindowResize) {
     EXPECT_EQ(swapChain->getTexture(0)->getDesc().width, 200u);
     EXPECT_FALSE(swapChain->needsResize());
     EXPECT_TRUE(presentFrame({0.0f, 1.0f, 0.0f, 1.0f}));
+}
+
+TEST_F(SwapChainTest, AHiddenWindowEmptiesTheChainUntilItIsShownAgain) {
+    swapChain = create(RenderFormat::B8G8R8A8_UNORM, 2);
+    ASSERT_NE(swapChain, nullptr);
+    ASSERT_TRUE(presentFrame({}));
+    // Unmapped, as a minimised window is on X11: its surface keeps its size.
+    SDL_HideWindow(window);
+    ASSERT_TRUE(swapChain->needsResize());
+    framebuffers.clear();
+    EXPECT_FALSE(swapChain->resize());
+    EXPECT_TRUE(swapChain->isEmpty());
+    EXPECT_EQ(swapChain->getWidth(), 0u);
+    EXPECT_FALSE(swapChain->needsResize()) << "an empty chain is not resized again and again";
+    uint32_t index = 0;
+    EXPECT_FALSE(swapChain->acquireTexture(acquired.get(), &index));
+
+    SDL_ShowWindow(window);
+    ASSERT_TRUE(swapChain->needsResize());
+    ASSERT_TRUE(swapChain->resize());
+    EXPECT_FALSE(swapChain->isEmpty());
+    EXPECT_EQ(swapChain->getWidth(), 320u);
+    EXPECT_EQ(swapChain->getHeight(), 240u);
+    EXPECT_TRUE(presentFrame({}));
+}
+
+TEST_F(SwapChainTest, PresentsNoFasterThanTheDisplaysRefreshRate) {
+    swapChain = create(RenderFormat::B8G8R8A8_UNORM, 2);
+    ASSERT_NE(swapChain, nullptr);
+    // A clock that stands still: every present after the first two must
+    // wait a refresh period more.
+    PresentPacer& pacer = static_cast<VulkanSwapChain*>(swapChain.get())->pacer;
+    const PresentPacer::Clock::time_point now = PresentPacer::Clock::now();
+    std::vector<PresentPacer::Clock::time_point> waits;
+    pacer.now = [&] { return now; };
+    pacer.sleepUntil = [&](PresentPacer::Clock::time_point until) { waits.push_back(until); };
+    for (int frame = 0; frame < 6; frame++) ASSERT_TRUE(presentFrame({})) << frame;
+    const uint32_t rate = swapChain->getRefreshRate() != 0 ? swapChain->getRefreshRate() : PresentPacer::FallbackRate;
+    const auto period = std::chrono::nanoseconds(1'000'000'000 / rate);
+    ASSERT_EQ(waits.size(), 4u);
+    for (size_t i = 0; i < waits.size(); i++) EXPECT_EQ(waits[i] - now, int(i + 1) * period) << i;
 }
 
 TEST_F(SwapChainTest, PresentsAndEndsAfterTheQueueItWasMadeOnIsGone) {

@@ -13,13 +13,19 @@
 
 #include <SDL.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "lumir/lumir_render_hooks.h"
 #include "qrv/gfx.hpp"
@@ -69,13 +75,61 @@ double cpu_seconds() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
+// CPU seconds of each thread of the process, by thread id.
+struct ThreadTime {
+    std::string name;
+    double seconds = 0.0;
+};
+std::map<int, ThreadTime> thread_times() {
+    std::map<int, ThreadTime> times;
+    const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        // pid (comm) state ... utime stime: fields 14 and 15, after the name.
+        const size_t open = line.find('('), close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos) continue;
+        std::istringstream rest(line.substr(close + 2));
+        std::string field;
+        double utime = 0, stime = 0;
+        for (int i = 3; i <= 15 && rest >> field; ++i) {
+            if (i == 14) utime = std::atof(field.c_str());
+            if (i == 15) stime = std::atof(field.c_str());
+        }
+        times[std::atoi(entry.path().filename().c_str())] = {line.substr(open + 1, close - open - 1),
+                                                             (utime + stime) / tick};
+    }
+    return times;
+}
+
 struct Mark {
     Clock::time_point when;
     double cpu = 0.0;
     uint64_t presented = 0;
+    std::map<int, ThreadTime> threads;
 };
 
-Mark mark() { return {Clock::now(), cpu_seconds(), g_presented.load()}; }
+Mark mark() { return {Clock::now(), cpu_seconds(), g_presented.load(), thread_times()}; }
+
+// The threads that took the most CPU between two marks, as a line.
+std::string busiest_threads(const Mark& a, const Mark& b) {
+    const double seconds = std::chrono::duration<double>(b.when - a.when).count();
+    std::vector<std::pair<double, std::string>> used;
+    for (const auto& [id, t] : b.threads) {
+        const auto before = a.threads.find(id);
+        const double spent = t.seconds - (before != a.threads.end() ? before->second.seconds : 0.0);
+        if (spent > 0) used.emplace_back(spent / seconds, t.name);
+    }
+    std::sort(used.rbegin(), used.rend());
+    std::string text;
+    for (size_t i = 0; i < used.size() && i < 6; ++i) {
+        char part[96];
+        std::snprintf(part, sizeof part, "%s%s %.3f", i == 0 ? "" : ", ", used[i].second.c_str(), used[i].first);
+        text += part;
+    }
+    return text;
+}
 
 struct PhaseFigures {
     double frames_per_second = 0.0;
@@ -94,6 +148,7 @@ enum class Phase { warming, visible, hiding, hidden, done };
 Phase g_phase = Phase::warming;
 Mark g_start;
 PhaseFigures g_visible, g_hidden;
+std::string g_visible_threads, g_hidden_threads;
 bool g_hidden_flag_seen = false;
 double g_seconds = 10.0;
 constexpr auto kSettle = std::chrono::seconds(2);
@@ -118,7 +173,11 @@ void measuring_update_gfx(void* data) {
         return;
     case Phase::visible:
         if (elapsed() < phase_length) return;
-        g_visible = between(g_start, mark());
+        {
+            const Mark end = mark();
+            g_visible = between(g_start, end);
+            g_visible_threads = busiest_threads(g_start, end);
+        }
         if (g_context != nullptr) g_refresh_rate.store(g_context->get_display_framerate());
         SDL_HideWindow(qrv::window);
         g_start = mark();
@@ -132,7 +191,11 @@ void measuring_update_gfx(void* data) {
         return;
     case Phase::hidden:
         if (elapsed() < phase_length) return;
-        g_hidden = between(g_start, mark());
+        {
+            const Mark end = mark();
+            g_hidden = between(g_start, end);
+            g_hidden_threads = busiest_threads(g_start, end);
+        }
         g_phase = Phase::done;
         velmoor::quit();
         return;
@@ -186,6 +249,8 @@ void BM_IdleLauncher(benchmark::State& state) {
                      "refresh %u Hz\n",
                      g_visible.frames_per_second, g_visible.cpu_per_second, g_hidden.frames_per_second,
                      g_hidden.cpu_per_second, g_refresh_rate.load());
+        std::fprintf(stderr, "[idle] busiest threads (CPU s/s) visible: %s\n[idle] hidden: %s\n",
+                     g_visible_threads.c_str(), g_hidden_threads.c_str());
     }
 }
 BENCHMARK(BM_IdleLauncher)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

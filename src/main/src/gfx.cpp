@@ -23,6 +23,7 @@
 #include "zarnetui/ui_config_tabs.hpp"
 #include "zarnetui/ui_events.hpp"
 #include "zarnetui/ui_mod_menu.hpp"
+#include "zarnetui/ui_prompt.hpp"
 #include "zarnetui/ui_state.hpp"
 
 namespace qrv {
@@ -90,7 +91,15 @@ velmoor::renderer::WindowHandle create_window(void*) {
     return {window, nullptr};
 }
 
+bool window_hidden() {
+    return window != nullptr && (SDL_GetWindowFlags(window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0;
+}
+
 void update_gfx(void*) {
+    // A hidden or minimised window draws nothing and gets few events: wait
+    // for one (posted work wakes the wait too) instead of polling a thousand
+    // times a second. Quitting is seen within the wait's bound.
+    if (window_hidden()) SDL_WaitEventTimeout(nullptr, 16);
     // Work posted to the main thread (dialog callbacks, message boxes): its
     // wake-up events are taken out before the input pump sees the rest.
     const Uint32 posted = zarnetui::file::ui_thread_event_type();
@@ -163,7 +172,14 @@ bool PortInputHost::is_game_started() { return velmoor::is_game_started(); }
 
 void PortInputHost::quit() { velmoor::quit(); }
 
-void PortInputHost::open_quit_game_prompt() { zarnetui::open_quit_game_prompt(); }
+void PortInputHost::open_quit_game_prompt() {
+    // Closed from the task bar while minimised: the prompt must be seen.
+    if (window_hidden() && zarnetui::prompt_exists()) {
+        SDL_ShowWindow(window);
+        SDL_RestoreWindow(window);
+    }
+    zarnetui::open_quit_game_prompt();
+}
 
 void PortInputHost::close_assign_players_modal() { zarnetui::AssignPlayersModal::close(); }
 

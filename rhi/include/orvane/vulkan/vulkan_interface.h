@@ -31,6 +31,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "orvane/present_pacer.h"
 #include "orvane/render_interface.h"
 #include "orvane/vulkan/gpu_memory_allocator.h"
 
@@ -352,7 +353,9 @@ struct VulkanCommandQueue : RenderCommandQueue {
 
 // A swap chain over an SDL window (created with SDL_WINDOW_VULKAN). It is
 // recreated by resize() at the window's drawable size; while the window is
-// minimised it holds no images (isEmpty). Presentation is FIFO (vsync).
+// minimised or hidden it holds no images (isEmpty), so nothing is drawn for
+// it. Presentation is FIFO (vsync), and never faster than the display's
+// refresh rate (60 Hz when unknown) where FIFO does not wait (`pacer`).
 // The chain presents on the device's queue, so it may outlive the command
 // queue it was made on.
 struct VulkanSwapChain : RenderSwapChain {
@@ -370,6 +373,7 @@ struct VulkanSwapChain : RenderSwapChain {
     uint32_t height = 0;
     bool valid = false;      // surface and format usable
     bool outOfDate = false;  // the driver asked for a new chain
+    PresentPacer pacer;      // present thread only
 
     VulkanSwapChain(VulkanCommandQueue* commandQueue, const RenderSwapChainDesc& desc);
     ~VulkanSwapChain() override;
@@ -392,7 +396,9 @@ struct VulkanSwapChain : RenderSwapChain {
 
 private:
     void releaseChain(VkSwapchainKHR keep);
+    // The drawable size, 0 x 0 while the window is minimised or hidden.
     void drawableSize(uint32_t* width, uint32_t* height) const;
+    bool windowShown() const;
 };
 
 struct VulkanDevice : RenderDevice {
