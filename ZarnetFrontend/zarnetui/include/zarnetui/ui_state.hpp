@@ -119,6 +119,11 @@ void set_render_hooks();
 // std::runtime_error without a registered primary font, or when the UI's
 // drawing objects cannot be made.
 void init_hook(orvane::RenderInterface* render_interface, orvane::RenderDevice* device);
+// The size of a dp on a framebuffer of this size, in pixels: one pixel at a
+// height of 1080, or at a width of 1440 on a framebuffer narrower than 4:3,
+// so the menus (laid out for 4:3 and wider) keep their layout in a narrow or
+// tall window, scaled down as a whole.
+float dp_ratio(int width, int height);
 // One frame: input, menu navigation, updates and drawing of the shown
 // contexts into `framebuffer` (bound by the caller) on `command_list`.
 void draw_hook(orvane::RenderCommandList* command_list, orvane::RenderFramebuffer* framebuffer);

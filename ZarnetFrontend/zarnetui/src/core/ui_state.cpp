@@ -4,6 +4,7 @@
 #include <zrml/Core.h>
 #include <zrml/RmlSDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -265,6 +266,8 @@ void launcher_upkeep() {
 
 }  // namespace
 
+float dp_ratio(int width, int height) { return std::min(float(height) / 1080.0f, float(width) / 1440.0f); }
+
 void draw_hook(orvane::RenderCommandList* command_list, orvane::RenderFramebuffer* framebuffer) {
     apply_background_input_setting();
     if (!ui_state_exists()) return;
@@ -290,7 +293,7 @@ void draw_hook(orvane::RenderCommandList* command_list, orvane::RenderFramebuffe
     const int width = int(framebuffer->getWidth());
     const int height = int(framebuffer->getHeight());
     if (width <= 0 || height <= 0) return;
-    state->context->SetDensityIndependentPixelRatio(float(height) / 1080.0f);
+    state->context->SetDensityIndependentPixelRatio(dp_ratio(width, height));
     state->render_interface.start(command_list, width, height);
     if (width != state->last_width || height != state->last_height) {
         state->context->SetDimensions({width, height});

@@ -75,6 +75,9 @@ LauncherMenu::LauncherMenu(ResourceId resource_id, Element* parent, ContextId co
     title_container->set_translate_2D(-50.0f, -50.0f, Unit::Percent);
     title_container->set_width_auto();
     title_container->set_height_auto();
+    // Centred on its point: at left 50% an automatic width may take only the
+    // right half, and a longer name would wrap there, off centre.
+    title_container->set_white_space(WhiteSpace::Nowrap);
     Label* title = context.create_element<Label>(title_container, programconfig::get_program_name(),
                                                  theme::Typography::Header1);
     title->set_color(theme::color::Primary);

@@ -183,10 +183,18 @@ TEST_F(UiHost, HidingTheTopContextGivesFocusBackToTheOneBelow) {
     EXPECT_TRUE(is_context_shown(b));
 }
 
-TEST_F(UiHost, DpRatioFollowsTheFramebufferHeight) {
-    for (auto [height, ratio] : {std::pair{2160, 2.0f}, std::pair{720, 720.0f / 1080.0f}}) {
+TEST_F(UiHost, DpRatioFollowsTheFramebufferHeightOrTheWidthOfANarrowerOne) {
+    struct Case {
+        int width, height;
+        float ratio;
+    };
+    for (auto [width, height, ratio] : {Case{3840, 2160, 2.0f}, Case{1280, 720, 720.0f / 1080.0f},
+                                        Case{1280, 960, 960.0f / 1080.0f}, Case{2560, 1080, 1.0f},
+                                        Case{1280, 1024, 1280.0f / 1440.0f}, Case{640, 1280, 640.0f / 1440.0f},
+                                        Case{32, 720, 32.0f / 1440.0f}}) {
+        EXPECT_FLOAT_EQ(dp_ratio(width, height), ratio) << width << "x" << height;
         UiTestHost::Options options;
-        options.width = 32;
+        options.width = width;
         options.height = height;
         host.reset();
         host = std::make_unique<UiTestHost>(options);
@@ -195,8 +203,8 @@ TEST_F(UiHost, DpRatioFollowsTheFramebufferHeight) {
         host->frame();
         std::lock_guard lock(ui_state_mutex());
         Rml::Context* context = Rml::GetContext("main");
-        EXPECT_FLOAT_EQ(context->GetDensityIndependentPixelRatio(), ratio) << height;
-        EXPECT_EQ(context->GetDimensions(), Rml::Vector2i(32, height));
+        EXPECT_FLOAT_EQ(context->GetDensityIndependentPixelRatio(), ratio) << width << "x" << height;
+        EXPECT_EQ(context->GetDimensions(), Rml::Vector2i(width, height));
     }
 }
 

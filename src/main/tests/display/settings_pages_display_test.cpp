@@ -1,7 +1,9 @@
-// Every page of the program's settings modal at the window's default and
-// smallest sizes: laid out without overlap (checked on the layout boxes of
-// the whole page, scrolled-out rows included) and looking as designed
-// (goldens of what is on screen).
+// Every page of the program's settings modal, and the launcher, at windows of
+// several sizes and shapes (the default and smallest ones, tall and narrow,
+// 5:4, 16:9, 21:9): laid out without overlap (checked on the layout boxes of
+// the whole page, scrolled-out rows included), every box and focus ring
+// inside its panel and every tab inside the window, and looking as designed
+// (goldens of what is on screen, at the default, smallest and tall sizes).
 
 #include <gtest/gtest.h>
 #include <zarnetui_testing/ui_driver.hpp>
@@ -9,25 +11,35 @@
 #include <zrml/Core.h>
 #include <zrml_testing/SoftwareRenderInterface.h>
 
+#include <nlohmann/json.hpp>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "qrv/cheats.hpp"
+#include "zip_writer.hpp"
+#include "qrv/game.hpp"
 #include "qrv/gfx.hpp"
+#include "qrv/launcher.hpp"
 #include "qrv/settings_tabs.hpp"
+#include "zarnet/game.hpp"
+#include "zarnet/mod_facade.hpp"
 #include "zarnet/paths.hpp"
+#include "zarnet/version.hpp"
 #include "zarnetinput/players.hpp"
 #include "zarnetui/program_config.hpp"
 #include "zarnetui/ui_config.hpp"
 #include "zarnetui/ui_config_graphics.hpp"
+#include "zarnetui/ui_config_page.hpp"
 #include "zarnetui/ui_config_tabs.hpp"
 #include "zarnetui/ui_document.hpp"
 #include "zarnetui/ui_launcher.hpp"
@@ -77,6 +89,87 @@ bool takes_part(Rml::Element* e) {
            e->GetOffsetHeight() > 0;
 }
 
+Rect unite(Rect a, const Rect& b) {
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
+}
+
+bool intersect(const Rect& a, const Rect& b, float slack) {
+    return a.left < b.right - slack && b.left < a.right - slack && a.top < b.bottom - slack && b.top < a.bottom - slack;
+}
+
+bool clips(Rml::Element* e) {
+    const Rml::ComputedValues& cv = e->GetComputedValues();
+    return cv.overflow_x != Rml::Style::Overflow::Visible || cv.overflow_y != Rml::Style::Overflow::Visible;
+}
+
+// A focus ring: a box laid out of the flow around its element that the
+// pointer passes through.
+bool is_ring(Rml::Element* e) {
+    const Rml::ComputedValues& cv = e->GetComputedValues();
+    return cv.position == Rml::Style::Position::Absolute && cv.pointer_events == Rml::Style::PointerEvents::None &&
+           e->GetOffsetWidth() > 0 && e->GetOffsetHeight() > 0;
+}
+
+// What an element covers with the focus rings inside it, unless it clips
+// them.
+Rect reach(Rml::Element* e) {
+    Rect r = border_box(e);
+    if (clips(e)) return r;
+    for (int i = 0; i < e->GetNumChildren(); ++i) {
+        Rml::Element* child = e->GetChild(i);
+        if (dynamic_cast<Rml::ElementText*>(child) != nullptr) continue;
+        const Rml::ComputedValues& cv = child->GetComputedValues();
+        if (cv.display == Rml::Style::Display::None || !child->IsVisible()) continue;
+        if (is_ring(child)) r = unite(r, border_box(child));
+        r = unite(r, reach(child));
+    }
+    return r;
+}
+
+// The focus ring inside `e` that reaches into `other`, or null.
+Rml::Element* ring_into(Rml::Element* e, const Rect& other, float slack) {
+    if (clips(e)) return nullptr;
+    for (int i = 0; i < e->GetNumChildren(); ++i) {
+        Rml::Element* child = e->GetChild(i);
+        if (dynamic_cast<Rml::ElementText*>(child) != nullptr) continue;
+        const Rml::ComputedValues& cv = child->GetComputedValues();
+        if (cv.display == Rml::Style::Display::None || !child->IsVisible()) continue;
+        if (is_ring(child) && intersect(border_box(child), other, slack)) return child;
+        if (Rml::Element* inner = ring_into(child, other, slack)) return inner;
+    }
+    return nullptr;
+}
+
+// Where a box leaves the panel it belongs to (the modal's frame, or the
+// window), focus rings included, or the box that clips it: nothing may leave
+// a clipping box sideways (nothing scrolls sideways: the wheel does not), nor
+// downwards unless the box scrolls down (what a list scrolls into view may
+// lie below the panel).
+void find_crossings(Rml::Element* e, const Rect& panel, const Rect* clip, bool clip_down, bool scrolled,
+                    std::vector<std::string>& found) {
+    const float slack = 0.5f;
+    for (int i = 0; i < e->GetNumChildren(); ++i) {
+        Rml::Element* child = e->GetChild(i);
+        if (!takes_part(child)) continue;
+        const Rect r = reach(child);
+        if (r.left < panel.left - slack || r.right > panel.right + slack ||
+            (!scrolled && (r.top < panel.top - slack || r.bottom > panel.bottom + slack)))
+            found.push_back(describe(child) + " leaves the panel");
+        if (clip != nullptr && (r.left < clip->left - slack || r.right > clip->right + slack ||
+                                (clip_down && (r.top < clip->top - slack || r.bottom > clip->bottom + slack))))
+            found.push_back(describe(child) + " is cut off by the box that clips it");
+        const Rml::ComputedValues& cv = child->GetComputedValues();
+        if (clips(child)) {
+            const Rect own = border_box(child);
+            const bool scrolls_down =
+                cv.overflow_y == Rml::Style::Overflow::Auto || cv.overflow_y == Rml::Style::Overflow::Scroll;
+            find_crossings(child, panel, &own, !scrolls_down, scrolled || scrolls_down, found);
+        } else {
+            find_crossings(child, panel, clip, clip_down, scrolled, found);
+        }
+    }
+}
+
 // Where things overlap on the page under `e`: two boxes side by side in the
 // flow that intersect, or a line of text wider than the box that holds it.
 void find_overlaps(Rml::Element* e, std::vector<std::string>& found) {
@@ -123,9 +216,13 @@ void find_overlaps(Rml::Element* e, std::vector<std::string>& found) {
         const Rect a = border_box(flow[i]);
         for (size_t j = i + 1; j < flow.size(); ++j) {
             const Rect b = border_box(flow[j]);
-            if (a.left < b.right - slack && b.left < a.right - slack && a.top < b.bottom - slack &&
-                b.top < a.bottom - slack)
+            if (intersect(a, b, slack)) {
                 found.push_back(describe(flow[i]) + " overlaps " + describe(flow[j]));
+            } else if (Rml::Element* ring = ring_into(flow[i], b, slack)) {
+                found.push_back(describe(ring) + " of " + describe(flow[i]) + " runs into " + describe(flow[j]));
+            } else if (Rml::Element* ring = ring_into(flow[j], a, slack)) {
+                found.push_back(describe(ring) + " of " + describe(flow[j]) + " runs into " + describe(flow[i]));
+            }
         }
     }
     for (int i = 0; i < e->GetNumChildren(); ++i) {
@@ -154,6 +251,30 @@ protected:
         zarnet::config::Config cheats = qrv::cheats::create_cheats_config();
         qrv::create_settings_tabs(cheats);
         zarnetui::update_game_mod_id("settings-pages-test");
+        // The game whose mods the Mods page lists, and two mods of it, so the
+        // page shows its list and the first one's details.
+        game.game_id = u8"settings_pages_test";
+        game.internal_name = "SETTINGS PAGES TEST";
+        game.display_name = "Settings Pages Test";
+        game.mod_game_id = "settings-pages-test";
+        zarnet::register_game(game);
+        fs::create_directories(folder / "mods");
+        for (const char* id : {"arena", "entrance-themes"}) {
+            const nlohmann::json manifest = {
+                {"game_id", "settings-pages-test"},
+                {"id", id},
+                {"display_name", std::string(id) == "arena" ? "Arena Lights" : "Entrance Themes With A Long Name"},
+                {"short_description", "A mod of the tests"},
+                {"description", "What the mod changes, in a sentence or two that wrap in the panel."},
+                {"version", "1.2.0"},
+                {"authors", {"someone", "someone else"}},
+                {"minimum_zarnet_version", "0.1.0"},
+                {"enabled_by_default", std::string(id) == "arena"}};
+            zarnet_test::ZipWriter().add("mod.json", manifest.dump()).write(folder / "mods" / (std::string(id) + ".nzm"));
+        }
+        zarnet::set_project_version({0, 1, 0, {}});
+        zarnet::mods::initialize_mods();
+        zarnet::mods::scan_mods();
     }
 
     void TearDown() override {
@@ -162,6 +283,13 @@ protected:
         }
         host.reset();
         zarnetui::update_game_mod_id("");
+        zarnet::mods::close_mods();
+        {
+            // The process-wide mod context outlives the folder: nothing is written there.
+            std::lock_guard lock(zarnet::mods::mod_context_mutex());
+            zarnet::mods::mod_context().set_mods_config_path({});
+            zarnet::mods::mod_context().set_mod_config_directory({});
+        }
         qrv::cheats::set_config_lookup({});
         zarnetui::set_menu_hooks(saved_hooks);
         cfg::reset_graphics_tab_for_tests();
@@ -188,11 +316,47 @@ protected:
         host->frames(3);
     }
 
+    // What overlaps, leaves the modal's frame or lies outside the window.
     std::vector<std::string> overlaps() {
         const zarnetui::ContextId context = cfg::get_config_context_id();
         return in(context, [&] {
             std::vector<std::string> found;
             find_overlaps(context.get_root_element()->get_rml_element(), found);
+            Rml::Element* frame = cfg::get_config_modal()->get_frame()->get_rml_element();
+            find_crossings(frame, border_box(frame), nullptr, false, false, found);
+            const Rect window{0.0f, 0.0f, float(host->width()), float(host->height())};
+            if (border_box(frame).left < window.left || border_box(frame).right > window.right ||
+                border_box(frame).top < window.top || border_box(frame).bottom > window.bottom)
+                found.push_back(describe(frame) + " leaves the window");
+            return found;
+        });
+    }
+
+    // The tabs of the modal's header, each with what it shows and where.
+    std::vector<std::string> tabs_outside_the_window() {
+        const zarnetui::ContextId context = cfg::get_config_context_id();
+        return in(context, [&] {
+            std::vector<std::string> found;
+            const Rect window{0.0f, 0.0f, float(host->width()), float(host->height())};
+            Rml::Element* left = cfg::get_config_modal()->get_header()->get_left()->get_rml_element();
+            int tabs = 0;
+            std::function<void(Rml::Element*)> walk = [&](Rml::Element* e) {
+                for (int i = 0; i < e->GetNumChildren(); ++i) {
+                    Rml::Element* child = e->GetChild(i);
+                    if (!takes_part(child)) continue;
+                    if (child->GetTagName() == "button") {
+                        tabs++;
+                        const Rect r = border_box(child);
+                        if (r.left < window.left || r.right > window.right || r.top < window.top ||
+                            r.bottom > window.bottom)
+                            found.push_back(describe(child) + " is not inside the window");
+                        continue;
+                    }
+                    walk(child);
+                }
+            };
+            walk(left);
+            if (tabs != 6) found.push_back(std::to_string(tabs) + " tabs shown, not 6");
             return found;
         });
     }
@@ -202,11 +366,14 @@ protected:
 
     fs::path folder;
     zarnetui::MenuHooks saved_hooks;
+    zarnet::GameEntry game;
 };
 
 struct WindowSize {
     const char* name;
     int width, height;
+    // Whether what is on screen is compared with a golden picture too.
+    bool golden;
 };
 
 class SettingsPagesAt : public SettingsPages, public ::testing::WithParamInterface<WindowSize> {};
@@ -217,10 +384,12 @@ TEST_P(SettingsPagesAt, EveryPageIsLaidOutWithoutOverlapAndLooksAsDesigned) {
     for (const char* page : {"general", "graphics", "controls", "sound", "game", "mods"}) {
         SCOPED_TRACE(page);
         show(page);
-        const std::vector<std::string> found = overlaps();
+        std::vector<std::string> found = overlaps();
+        for (const std::string& f : tabs_outside_the_window()) found.push_back(f);
         std::string list;
         for (const std::string& f : found) list += "\n  " + f;
         EXPECT_TRUE(found.empty()) << found.size() << " overlaps:" << list;
+        if (!size.golden) continue;
         const std::string name = std::string("settings_") + page + "_" + size.name + ".png";
         const auto golden = zrml_testing::CompareWithGolden(
             host->read_target(), (fs::path(QRV_DISPLAY_TEST_DATA) / "goldens" / name).string());
@@ -247,20 +416,138 @@ TEST_P(GraphicsPageAt, WithEveryRowShownIsLaidOutWithoutOverlap) {
     std::string list;
     for (const std::string& f : found) list += "\n  " + f;
     EXPECT_TRUE(found.empty()) << found.size() << " overlaps:" << list;
+    if (!size.golden) return;
     const std::string name = std::string("settings_graphics_every_row_") + size.name + ".png";
     const auto golden = zrml_testing::CompareWithGolden(
         host->read_target(), (fs::path(QRV_DISPLAY_TEST_DATA) / "goldens" / name).string());
     EXPECT_TRUE(golden.ok) << golden.message;
 }
 
-INSTANTIATE_TEST_SUITE_P(WindowSizes, GraphicsPageAt,
-                         ::testing::Values(WindowSize{"default", qrv::window_width, qrv::window_height},
-                                           WindowSize{"smallest", qrv::window_min_width, qrv::window_min_height}),
+// A translation's length in pixels (a percentage is of the box's own size).
+float translation(const Rml::Transforms::NumericValue& v, Rml::Element* e, float size) {
+    switch (v.unit) {
+    case Rml::Unit::PERCENT: return v.number * size / 100.0f;
+    case Rml::Unit::DP: return v.number * e->GetDensityIndependentPixelRatio();
+    default: return v.number;
+    }
+}
+
+// The border box where it is drawn: moved by its own translations and by
+// those of its ancestors (the launcher centres its title on a point so).
+Rect drawn_box(Rml::Element* e) {
+    Rect r = border_box(e);
+    for (Rml::Element* p = e; p != nullptr; p = p->GetParentNode()) {
+        const Rml::TransformPtr& transform = p->GetComputedValues().transform;
+        if (!transform) continue;
+        float dx = 0.0f, dy = 0.0f;
+        for (const Rml::TransformPrimitive& primitive : transform->GetPrimitives()) {
+            if (const auto* t = std::get_if<Rml::Transforms::Translate2D>(&primitive.primitive)) {
+                dx += translation(t->x, p, p->GetOffsetWidth());
+                dy += translation(t->y, p, p->GetOffsetHeight());
+            } else if (const auto* tx = std::get_if<Rml::Transforms::TranslateX>(&primitive.primitive)) {
+                dx += translation(tx->x, p, p->GetOffsetWidth());
+            } else if (const auto* ty = std::get_if<Rml::Transforms::TranslateY>(&primitive.primitive)) {
+                dy += translation(ty->y, p, p->GetOffsetHeight());
+            }
+        }
+        r = {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+    }
+    return r;
+}
+
+// Where the launcher's boxes leave the window where they are drawn (its
+// drawing aside, which is cut to the window on purpose).
+void find_outside(Rml::Element* e, const Rect& window, std::vector<std::string>& found) {
+    const float slack = 0.5f;
+    for (int i = 0; i < e->GetNumChildren(); ++i) {
+        Rml::Element* child = e->GetChild(i);
+        if (dynamic_cast<Rml::ElementText*>(child) != nullptr) continue;
+        const Rml::ComputedValues& cv = child->GetComputedValues();
+        if (cv.display == Rml::Style::Display::None || !child->IsVisible() || child->GetTagName() == "svg") continue;
+        if (child->GetOffsetWidth() > 0 && child->GetOffsetHeight() > 0) {
+            // An entry with its focus ring.
+            Rect r = drawn_box(child);
+            if (child->GetTagName() == "button") r = unite(r, reach(child));
+            if (r.left < window.left - slack || r.right > window.right + slack || r.top < window.top - slack ||
+                r.bottom > window.bottom + slack)
+                found.push_back(describe(child) + " leaves the window");
+        }
+        find_outside(child, window, found);
+    }
+}
+
+// The port's launcher page (the drawing of the ring behind the default list).
+class LauncherAt : public SettingsPagesAt {
+protected:
+    void TearDown() override {
+        host.reset();
+        zarnetui::reset_launcher_for_tests();
+        zarnetui::register_launcher_init_callback(nullptr);
+        zarnetui::set_supported_games({});
+        zarnetui::programconfig::set_program_name("");
+        SettingsPagesAt::TearDown();
+    }
+};
+
+TEST_P(LauncherAt, KeepsItsTitleAndEveryEntryInsideTheWindowWithoutOverlap) {
+    const WindowSize& size = GetParam();
+    zarnetui::programconfig::set_program_name(qrv::program_name);
+    zarnet::set_project_version({0, 1, 0, {}});
+    zarnetui::set_supported_games({&game});
+    zarnetui::register_launcher_init_callback(qrv::build_launcher);
+    UiTestHost::Options options;
+    options.width = size.width;
+    options.height = size.height;
+    host = std::make_unique<UiTestHost>(options);
+    zarnetui::MenuHooks hooks = zarnetui::get_menu_hooks();
+    hooks.init_prompt_context = zarnetui::init_prompt_context;
+    hooks.init_launcher_menu = zarnetui::init_launcher_menu;
+    hooks.get_launcher_context_id = zarnetui::get_launcher_context_id;
+    hooks.update_launcher_menu = zarnetui::update_launcher_menu;
+    host->start(hooks);
+    host->frames(3);
+    const zarnetui::ContextId launcher = zarnetui::get_launcher_context_id();
+    ASSERT_TRUE(zarnetui::is_context_shown(launcher));
+    const std::vector<std::string> found = in(launcher, [&] {
+        std::vector<std::string> list;
+        Rml::Element* root = launcher.get_root_element()->get_rml_element();
+        find_overlaps(root, list);
+        find_outside(root, {0.0f, 0.0f, float(size.width), float(size.height)}, list);
+        int entries = 0;
+        for (zarnetui::GameOption* option : zarnetui::get_launcher_menu()->get_game_options_menu()->get_options())
+            entries += takes_part(option->get_rml_element()) ? 1 : 0;
+        if (entries != 5) list.push_back(std::to_string(entries) + " entries shown, not 5");
+        return list;
+    });
+    std::string list;
+    for (const std::string& f : found) list += "\n  " + f;
+    EXPECT_TRUE(found.empty()) << found.size() << " overlaps:" << list;
+    if (size.golden) {
+        const std::string name = std::string("launcher_") + size.name + ".png";
+        const auto golden = zrml_testing::CompareWithGolden(
+            host->read_target(), (fs::path(QRV_DISPLAY_TEST_DATA) / "goldens" / name).string());
+        EXPECT_TRUE(golden.ok) << golden.message;
+    }
+}
+
+// The default and smallest windows, a tall narrow one, a 5:4 screen, a
+// 21:9 screen and a 16:9 one.
+const WindowSize window_sizes[] = {
+    {"default", qrv::window_width, qrv::window_height, true},
+    {"smallest", qrv::window_min_width, qrv::window_min_height, true},
+    {"tall", 700, 980, true},
+    {"five_by_four", 1280, 1024, false},
+    {"ultrawide", 2560, 1080, false},
+    {"wide", 1920, 1080, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(WindowSizes, GraphicsPageAt, ::testing::ValuesIn(window_sizes),
                          [](const auto& info) { return std::string(info.param.name); });
 
-INSTANTIATE_TEST_SUITE_P(WindowSizes, SettingsPagesAt,
-                         ::testing::Values(WindowSize{"default", qrv::window_width, qrv::window_height},
-                                           WindowSize{"smallest", qrv::window_min_width, qrv::window_min_height}),
+INSTANTIATE_TEST_SUITE_P(WindowSizes, SettingsPagesAt, ::testing::ValuesIn(window_sizes),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(WindowSizes, LauncherAt, ::testing::ValuesIn(window_sizes),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
