@@ -4,6 +4,8 @@
 
 #include <SDL.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include "zarnetui/ui_events.hpp"
@@ -32,14 +34,33 @@ TEST(UiEventQueue, WithoutADrainItKeepsTheLatestEventsInOrderAndStaysBounded) {
         for (int n = 0; n < queued; ++n) EXPECT_TRUE(zarnetui::queue_event(numbered(n))) << n;
         const std::vector<int> codes = drain();
         ASSERT_FALSE(codes.empty());
-        EXPECT_LE(codes.size(), 1024u);
-        EXPECT_GE(codes.size(), 900u);
+        EXPECT_EQ(codes.size(), 1024u);
         EXPECT_EQ(codes.back(), queued - 1);
         for (size_t i = 1; i < codes.size(); ++i) ASSERT_EQ(codes[i], codes[i - 1] + 1) << i;
     }
     // Drained, it takes events again.
     EXPECT_TRUE(zarnetui::queue_event(numbered(7)));
     EXPECT_EQ(drain(), std::vector<int>{7});
+}
+
+TEST(UiEventQueue, AProducerThreadDroppingOldEventsWhileTheDrawHookDrainsKeepsItsOrder) {
+    drain();
+    constexpr int queued = 50000;
+    std::atomic<bool> done{false};
+    std::thread producer([&] {
+        for (int n = 0; n < queued; ++n) zarnetui::queue_event(numbered(n));
+        done.store(true);
+    });
+    std::vector<int> codes;
+    for (bool last = false; !last;) {
+        last = done.load();
+        SDL_Event event;
+        while (zarnetui::try_deque_event(event)) codes.push_back(event.user.code);
+    }
+    producer.join();
+    ASSERT_FALSE(codes.empty());
+    EXPECT_EQ(codes.back(), queued - 1);
+    for (size_t i = 1; i < codes.size(); ++i) ASSERT_LT(codes[i - 1], codes[i]) << i;
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // The UI's event queue and the focus rules of menu navigation.
 //
 // The input layer's event pump (main thread) copies the events the UI may
-// need into a lock-free queue; the draw hook (present thread) drains it once
+// need into a bounded queue; the draw hook (present thread) drains it once
 // per frame, turns controller input into menu keys (arrow keys with repeat,
 // the player's menu bindings), handles the settings and debugger shortcuts
 // and keeps a focused element under keyboard and controller use.
@@ -15,12 +15,12 @@ class Element;
 
 namespace zarnetui {
 
-// Appends a copy of the event (any thread, lock-free). The queue holds about
+// Appends a copy of the event (any thread; always true). The queue holds
 // 1024 events: when it is full (nothing drew a frame for a while) the oldest
-// events make room. The queue lives for the whole process, so events queued
+// event makes room. The queue lives for the whole process, so events queued
 // before the UI exists wait for its first frame.
 bool queue_event(const SDL_Event& event);
-// Takes the oldest event (first in first out per producing thread).
+// Takes the oldest event (first in first out).
 bool try_deque_event(SDL_Event& event);
 
 }  // namespace zarnetui

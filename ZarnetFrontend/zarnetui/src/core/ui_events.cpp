@@ -3,12 +3,13 @@
 
 #include "zarnetui/ui_events.hpp"
 
-#include <concurrentqueue/concurrentqueue.h>
 #include <zrml/Core.h>
 #include <zrml/RmlSDL.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
+#include <mutex>
 
 #include "core/ui_state_internal.hpp"
 #include "velmoor/game_status.hpp"
@@ -26,11 +27,40 @@ using zarnetinput::InputType;
 
 namespace {
 
-constexpr size_t event_queue_capacity = 1024;
+// Only the draw hook drains the queue, and no frame is drawn while the window
+// is hidden or minimised, or when the UI could not start: the queue then
+// keeps the latest events and lets the oldest go, so it never grows. A short
+// lock guards it (a few hundred events a second at most); the ring is never
+// reallocated.
+class EventRing {
+public:
+    void push(const SDL_Event& event) {
+        std::lock_guard lock(mutex_);
+        events_[(first_ + count_) % events_.size()] = event;
+        if (count_ < events_.size()) {
+            count_++;
+        } else {
+            first_ = (first_ + 1) % events_.size();
+        }
+    }
+    bool pop(SDL_Event& event) {
+        std::lock_guard lock(mutex_);
+        if (count_ == 0) return false;
+        event = events_[first_];
+        first_ = (first_ + 1) % events_.size();
+        count_--;
+        return true;
+    }
 
-moodycamel::ConcurrentQueue<SDL_Event>& event_queue() {
+private:
+    std::mutex mutex_;
+    std::array<SDL_Event, 1024> events_{};
+    size_t first_ = 0, count_ = 0;
+};
+
+EventRing& event_queue() {
     // Never destroyed: the main thread may queue while the process ends.
-    static auto* queue = new moodycamel::ConcurrentQueue<SDL_Event>(event_queue_capacity);
+    static auto* queue = new EventRing;
     return *queue;
 }
 
@@ -229,20 +259,12 @@ void settings_shortcut(const SDL_Event& event, bool& config_shown) {
 
 }  // namespace
 
-// Only the draw hook drains the queue, and no frame is drawn while the window
-// is hidden or minimised, or when the UI could not start: the queue then
-// keeps the latest events and lets the oldest go, so it never outgrows the
-// blocks it was made with.
 bool queue_event(const SDL_Event& event) {
-    moodycamel::ConcurrentQueue<SDL_Event>& queue = event_queue();
-    for (size_t dropped = 0; !queue.try_enqueue(event); ++dropped) {
-        SDL_Event oldest;
-        if (dropped > event_queue_capacity || !queue.try_dequeue(oldest)) return false;
-    }
+    event_queue().push(event);
     return true;
 }
 
-bool try_deque_event(SDL_Event& event) { return event_queue().try_dequeue(event); }
+bool try_deque_event(SDL_Event& event) { return event_queue().pop(event); }
 
 namespace detail {
 
