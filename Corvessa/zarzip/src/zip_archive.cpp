@@ -597,6 +597,14 @@ ZipResult ZipArchive::check_readable(const ZipEntry& entry, std::uint64_t max_si
     return {};
 }
 
+ZipResult ZipArchive::check(std::size_t index, std::uint64_t max_size) const {
+    const ZipEntry& entry = entries_[index];
+    if (ZipResult result = check_readable(entry, max_size); !result) return result;
+    std::span<const std::uint8_t> src;
+    if (ZipResult result = locate(entry, src); !result) return result;
+    return check_possible(entry, src);
+}
+
 ZipResult ZipArchive::read_to(std::size_t index, std::uint64_t max_size, std::uint8_t* dst,
                               std::uint64_t capacity) const {
     const ZipEntry& entry = entries_[index];

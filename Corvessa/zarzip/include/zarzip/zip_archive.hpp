@@ -114,6 +114,10 @@ public:
     // The same by exact name; NotFound when there is no such entry.
     ZipResult read(std::string_view name, std::uint64_t max_size, std::vector<char>& out) const;
     ZipResult read(std::string_view name, std::uint64_t max_size, std::vector<std::uint8_t>& out) const;
+    // The checks a read of entry `index` makes before it allocates or writes
+    // anything: the cap, the method, the local header, and whether the
+    // compressed bytes can hold the declared size.
+    ZipResult check(std::size_t index, std::uint64_t max_size) const;
     // Decompresses entry `index` straight into the caller's buffer of
     // `capacity` bytes, without an intermediate copy. A declared size above
     // `max_size` gives TooLarge, one above `capacity` gives TooLarge as well
