@@ -10,6 +10,7 @@
 #include <zstd_errors.h>
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstring>
 #include <limits>
@@ -449,6 +450,8 @@ public:
     GrowingOutput(std::vector<Byte>& out, std::uint64_t size, std::uint64_t first)
         : out_(out), size_(size), first_(std::min(size, std::max<std::uint64_t>(first, out.capacity()))) {}
     std::uint8_t* data() { return reinterpret_cast<std::uint8_t*>(out_.data()); }
+    // The room the first growth gives.
+    std::uint64_t first_room() const { return first_; }
     // Room for more than `room` bytes (room < the declared size); gives the new room.
     std::uint64_t grow(std::uint64_t room) {
         const std::uint64_t next = room == 0 ? first_ : std::min(size_, room * 2);
@@ -505,28 +508,41 @@ ZipResult zstd_short(const ZipEntry& entry, std::uint64_t produced) {
                                        " bytes, not its declared " + std::to_string(entry.uncompressed_size));
 }
 
-// One-shot decoding writes straight into a fixed destination and never
+// One-shot decoding writes straight into the destination and never
 // allocates a window; a frame larger than the destination is an error.
-ZipResult decompress_zstd(const ZipEntry& entry, std::span<const std::uint8_t> src, FixedOutput& output) {
+ZipResult decompress_zstd_at_once(const ZipEntry& entry, std::span<const std::uint8_t> src, std::uint8_t* dst) {
     const std::uint64_t size = entry.uncompressed_size;
     std::uint8_t spare = 0;
-    const std::size_t produced = ZSTD_decompress(size != 0 ? output.data() : &spare, static_cast<std::size_t>(size),
-                                                 src.data(), src.size());
+    const std::size_t produced =
+        ZSTD_decompress(size != 0 ? dst : &spare, static_cast<std::size_t>(size), src.data(), src.size());
     if (ZSTD_isError(produced)) return zstd_failure(entry, produced);
     if (produced != size) return zstd_short(entry, produced);
     return {};
 }
 
-// Into a growing buffer the frames are streamed: the decoder keeps its own
-// window, as large as one-shot decoding would allow.
+ZipResult decompress_zstd(const ZipEntry& entry, std::span<const std::uint8_t> src, FixedOutput& output) {
+    return decompress_zstd_at_once(entry, src, output.data());
+}
+
+// Into a vector: a size within the first room (a small multiple of the
+// packed bytes) is decoded at once; a larger claim is streamed, so the
+// vector grows with the data. A stream needs the window its frame declares,
+// which may lie far past its content: windows are allowed up to those of
+// zstd's standard levels (8 MiB) or the declared size, whichever is larger.
 template <class Byte>
 ZipResult decompress_zstd(const ZipEntry& entry, std::span<const std::uint8_t> src, GrowingOutput<Byte>& output) {
     const std::uint64_t size = entry.uncompressed_size;
+    if (output.first_room() >= size) {
+        output.grow(0);
+        return decompress_zstd_at_once(entry, src, output.data());
+    }
     std::unique_ptr<ZSTD_DCtx, decltype(&ZSTD_freeDCtx)> context(ZSTD_createDCtx(), ZSTD_freeDCtx);
     if (context == nullptr) {
         return fail(ZipError::BadData, in_quotes(entry.name) + ": zstd could not start");
     }
-    ZSTD_DCtx_setParameter(context.get(), ZSTD_d_windowLogMax, ZSTD_WINDOWLOG_MAX);
+    constexpr int kStandardWindowLog = 23;
+    const int window_log = std::min(ZSTD_WINDOWLOG_MAX, std::max(kStandardWindowLog, int(std::bit_width(size - 1))));
+    ZSTD_DCtx_setParameter(context.get(), ZSTD_d_windowLogMax, window_log);
     ZSTD_inBuffer in{src.data(), src.size(), 0};
     std::uint64_t produced = 0;
     std::uint64_t room = 0;
@@ -633,11 +649,13 @@ ZipResult ZipArchive::read_into(std::size_t index, std::uint64_t max_size, std::
     if (ZipResult result = locate(entry, src); !result) return result;
     if (ZipResult result = check_possible(entry, src); !result) return result;
     // Stored bytes are all in the archive; compressed ones start at a few
-    // times their packed size and grow as they come.
+    // times their packed size (enough for most real data at once) and grow
+    // as they come.
     constexpr std::uint64_t kFirstRoom = 64 * 1024;
+    constexpr std::uint64_t kFirstRatio = 8;
     const std::uint64_t first = entry.method == kMethodStored
                                     ? entry.uncompressed_size
-                                    : std::max(kFirstRoom, std::min(entry.compressed_size, max_size) * 4);
+                                    : std::max(kFirstRoom, std::min(entry.compressed_size, max_size) * kFirstRatio);
     GrowingOutput<Byte> output(out, entry.uncompressed_size, first);
     ZipResult result = extract(entry, src, output);
     if (!result) out.clear();

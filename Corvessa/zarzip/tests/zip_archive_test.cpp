@@ -315,14 +315,20 @@ struct ReadCase {
     const char* detail;
 };
 
-// A zstd frame that does not record its content size, as streaming writers make.
-std::string zstd_unsized(const std::string& data) {
+// A zstd frame that does not record its content size, as streaming writers
+// make; fed in two calls, so the writer does not know the size either and
+// keeps the window it is given (0: its level's).
+std::string zstd_unsized(const std::string& data, int window_log = 0) {
     ZSTD_CCtx* context = ZSTD_createCCtx();
     ZSTD_CCtx_setParameter(context, ZSTD_c_contentSizeFlag, 0);
-    std::string out(ZSTD_compressBound(data.size()), '\0');
+    ZSTD_CCtx_setParameter(context, ZSTD_c_windowLog, window_log);
+    std::string out(ZSTD_compressBound(data.size()) + 64, '\0');
     ZSTD_outBuffer output{out.data(), out.size(), 0};
-    ZSTD_inBuffer input{data.data(), data.size(), 0};
-    const std::size_t left = ZSTD_compressStream2(context, &output, &input, ZSTD_e_end);
+    const std::size_t half = data.size() / 2;
+    ZSTD_inBuffer first{data.data(), half, 0};
+    ZSTD_compressStream2(context, &output, &first, ZSTD_e_continue);
+    ZSTD_inBuffer second{data.data() + half, data.size() - half, 0};
+    const std::size_t left = ZSTD_compressStream2(context, &output, &second, ZSTD_e_end);
     ZSTD_freeCCtx(context);
     EXPECT_EQ(left, 0u);
     out.resize(output.pos);
@@ -467,6 +473,34 @@ TEST(ZipDeclaredSize, AClaimTheDataCannotHoldIsRefusedBeforeAnyAllocation) {
         std::uint8_t guard[8] = {};
         EXPECT_EQ(archive->read_to(0, 4 * kGiB, guard, kGiB).error, ZipError::BadData);
     }
+}
+
+// A claim far above the packed size is streamed, and a stream needs the
+// window its frame declares: the standard levels' windows are accepted, a
+// frame asking for a gigabyte of window for a megabyte of data is refused.
+TEST(ZipDeclaredSize, StreamedZstdFramesGetTheStandardWindowsButNoLarger) {
+    const std::string data(kMiB, 'a');
+    ZipWriterEntry plain = entry(data, ZipMethod::Zstd);
+    plain.name = "plain";
+    plain.payload = zstd_unsized(data);
+    ZipWriterEntry greedy = entry(data, ZipMethod::Zstd);
+    greedy.name = "greedy";
+    greedy.payload = zstd_unsized(data, 30);
+    const auto bytes = ZipWriter().add(plain).add(greedy).bytes();
+    ZipResult result;
+    auto archive = open(bytes, result);
+    ASSERT_TRUE(archive) << result.detail;
+    ASSERT_LT(archive->entry(0).compressed_size * 8, archive->entry(0).uncompressed_size);
+    std::vector<char> out;
+    ASSERT_TRUE(archive->read("plain", 4 * kMiB, out)) << result.detail;
+    EXPECT_EQ(as_string(out), data);
+    std::vector<char> fresh; // a reused capacity would hold it at once, needing no window
+    result = archive->read("greedy", 4 * kMiB, fresh);
+    EXPECT_EQ(result.error, ZipError::BadData);
+    EXPECT_NE(result.detail.find("too much memory"), std::string::npos) << result.detail;
+    // Into a buffer of its own size it needs no window at all.
+    std::vector<std::uint8_t> buffer(kMiB);
+    EXPECT_TRUE(archive->read_to(1, 4 * kMiB, buffer.data(), buffer.size()));
 }
 
 TEST(ZipDeclaredSize, TheBufferGrowsWithTheDataActuallyInflated) {
