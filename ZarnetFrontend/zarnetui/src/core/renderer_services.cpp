@@ -72,7 +72,10 @@ std::unique_ptr<orvane::RenderTexture> upload_rgba32(orvane::RenderDevice* devic
 
 void fit_image_within(DecodedImage& image, uint32_t max_side) {
     const uint32_t width = image.width, height = image.height;
-    if (max_side == 0 || (width <= max_side && height <= max_side)) return;
+    if (max_side == 0 || (width <= max_side && height <= max_side) ||
+        image.rgba.size() < size_t(width) * height * 4) {
+        return;
+    }
     const double scale = double(max_side) / double(std::max(width, height));
     const auto target = [&](uint32_t side) {
         return std::clamp<uint32_t>(uint32_t(std::lround(side * scale)), 1, max_side);
