@@ -2,8 +2,9 @@
 // chain, audio output, scripted pad) runs a toy game for a number of minutes
 // and reports, once a minute, the resident memory and the graphics thread's
 // queue depth. Both must stay flat however long it runs: at the end it
-// reports the slope of the resident memory after the first minutes and
-// whether that is flat (under 0.5 MiB an hour). Not run by CI:
+// reports the slope of the resident memory after the first minutes, and
+// whether the part not backed by files grew by less than 0.5 MiB an hour
+// (flat). Not run by CI:
 //
 //   QRV_SOAK_MINUTES=60 build/src/main/qrv_soak_bench
 //
@@ -141,8 +142,21 @@ double resident_mib() {
     return static_cast<double>(resident * static_cast<uint64_t>(::sysconf(_SC_PAGESIZE))) / (1024.0 * 1024.0);
 }
 
+// The resident memory that is not backed by a file (the heap, the driver's
+// mappings): what a leak grows. File-backed pages (the libraries) come and go
+// as the system reclaims them on a busy machine.
+double anonymous_mib() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("RssAnon:", 0) == 0) return std::atof(line.c_str() + 8) / 1024.0;
+    }
+    return 0.0;
+}
+
 struct Sample {
     double resident_mib;
+    double anonymous_mib;
     velmoor::renderer::GraphicsQueueStats queue;
 };
 
@@ -150,6 +164,7 @@ struct Sample {
 struct Point {
     double seconds;
     double resident_mib;
+    double anonymous_mib;
 };
 
 constexpr int kPointsPerMinute = 6;
@@ -185,16 +200,17 @@ private:
             if (wake_.wait_until(lock, start + k * step, [&] { return stop_; })) {
                 return;
             }
-            const double resident = resident_mib();
+            const double resident = resident_mib(), anonymous = anonymous_mib();
             points_.push_back({std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
-                               resident});
+                               resident, anonymous});
             if (k % kPointsPerMinute != 0) continue;
-            Sample sample{resident, velmoor::renderer::graphics_queue_stats()};
+            Sample sample{resident, anonymous, velmoor::renderer::graphics_queue_stats()};
             samples_.push_back(sample);
             std::fprintf(stderr,
-                         "[soak] minute %d: resident %.1f MiB, graphics queue depth %zu (peak %zu), presents "
-                         "replaced %llu, skipped %llu\n",
-                         k / kPointsPerMinute, sample.resident_mib, sample.queue.depth, sample.queue.peak,
+                         "[soak] minute %d: resident %.1f MiB (%.1f MiB not file-backed), graphics queue depth %zu "
+                         "(peak %zu), presents replaced %llu, skipped %llu\n",
+                         k / kPointsPerMinute, sample.resident_mib, sample.anonymous_mib, sample.queue.depth,
+                         sample.queue.peak,
                          static_cast<unsigned long long>(sample.queue.replaced_screen_updates),
                          static_cast<unsigned long long>(sample.queue.skipped_screen_updates));
         }
@@ -211,19 +227,19 @@ private:
 // Memory counts as flat when it grows by less than this once warmed up.
 constexpr double kFlatMiBPerHour = 0.5;
 
-// The least-squares slope of the resident memory in MiB an hour, over the
-// points after the warm-up (a quarter of the run, three minutes at most);
-// 0 with fewer than two points.
-double resident_slope(const std::vector<Point>& points, double warm_up_seconds, size_t& used) {
+// The least-squares slope in MiB an hour of one measure of the points after
+// the warm-up (a quarter of the run, three minutes at most); 0 with fewer
+// than two points.
+double slope(const std::vector<Point>& points, double Point::*measure, double warm_up_seconds, size_t& used) {
     double n = 0, st = 0, sm = 0, stt = 0, stm = 0;
     for (const Point& p : points) {
         if (p.seconds < warm_up_seconds) continue;
         const double hours = p.seconds / 3600.0;
         n += 1;
         st += hours;
-        sm += p.resident_mib;
+        sm += p.*measure;
         stt += hours * hours;
-        stm += hours * p.resident_mib;
+        stm += hours * (p.*measure);
     }
     used = static_cast<size_t>(n);
     const double d = n * stt - st * st;
@@ -311,14 +327,16 @@ void BM_SoakToyGame(benchmark::State& state) {
         }
         const double warm_up = std::min(180.0, minutes * 60.0 / 4);
         size_t used = 0;
-        const double slope = resident_slope(points, warm_up, used);
-        const bool flat = slope < kFlatMiBPerHour;
+        const double resident_slope = slope(points, &Point::resident_mib, warm_up, used);
+        const double anonymous_slope = slope(points, &Point::anonymous_mib, warm_up, used);
+        const bool flat = anonymous_slope < kFlatMiBPerHour;
         std::fprintf(stderr,
-                     "[soak] resident memory after the first %.0f s: %+.2f MiB an hour over %zu points, %s (flat "
-                     "means under %.1f MiB an hour)\n",
-                     warm_up, slope, used, flat ? "flat" : "GROWING", kFlatMiBPerHour);
-        state.counters["resident_slope_MiB_per_hour"] = slope;
-        state.counters["resident_flat"] = flat ? 1.0 : 0.0;
+                     "[soak] after the first %.0f s, over %zu points: resident memory %+.2f MiB an hour, of it not "
+                     "file-backed %+.2f MiB an hour: %s (flat means under %.1f MiB an hour)\n",
+                     warm_up, used, resident_slope, anonymous_slope, flat ? "flat" : "GROWING", kFlatMiBPerHour);
+        state.counters["resident_slope_MiB_per_hour"] = resident_slope;
+        state.counters["anonymous_slope_MiB_per_hour"] = anonymous_slope;
+        state.counters["memory_flat"] = flat ? 1.0 : 0.0;
         state.counters["minutes"] = static_cast<double>(samples.size());
         state.counters["resident_first_MiB"] = samples.front().resident_mib;
         state.counters["resident_last_MiB"] = samples.back().resident_mib;
