@@ -246,18 +246,10 @@ LiveRecompilerCodeHandle::LiveRecompilerCodeHandle(const N64Zarnet::Context& con
     live_inputs.return_func_hooks = std::move(return_func_hooks);
     live_inputs.original_section_indices = std::move(base_section_indices);
 
-    N64Zarnet::LiveGenerator generator(context.functions.size(), live_inputs);
-    std::ostringstream discarded;
-    bool all_translated = true;
-    for (std::size_t i = 0; i < context.functions.size(); ++i) {
-        if (!N64Zarnet::recompile_function_custom(generator, context, i, discarded,
-                                                  std::span<std::vector<uint32_t>>{}, true)) {
-            all_translated = false;
-            break;
-        }
-    }
-    recompiler_output = std::make_unique<N64Zarnet::LiveGeneratorOutput>(generator.finish());
-    is_good = all_translated && recompiler_output->good;
+    recompiler_output =
+        std::make_unique<N64Zarnet::LiveGeneratorOutput>(N64Zarnet::recompile_unit_live(context, live_inputs));
+    is_good = recompiler_output->good;
+    if (!is_good) refusal_text = N64Zarnet::describe_refusal(context, recompiler_output->refusal);
     base_event_index = inputs.base_event_index;
 }
 
