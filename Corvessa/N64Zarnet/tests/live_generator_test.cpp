@@ -647,15 +647,9 @@ TEST_F(LiveGeneratorTest, RandomStraightLineCodeAgreesAcrossInterpreterCTextAndN
     LiveGeneratorOutput out = translate(unit, inputs_);
     ASSERT_TRUE(out.good);
 
-    std::ostringstream text;
-    text << "#include \"ctext_runtime.h\"\n";
-    {
-        PseudoConfig config(true);
-        for (size_t i = 0; i < unit.b.ctx.functions.size(); ++i) {
-            ASSERT_TRUE(recompile_function(unit.b.ctx, i, text, {}, false)) << unit.b.ctx.functions[i].name;
-        }
-    }
-    CompiledText compiled(text.str());
+    const std::string text = c_text(unit);
+    ASSERT_FALSE(text.empty());
+    CompiledText compiled(text);
     ASSERT_TRUE(compiled.error().empty()) << compiled.error();
 
     std::mt19937_64 values(seed);
@@ -684,6 +678,105 @@ TEST_F(LiveGeneratorTest, RandomStraightLineCodeAgreesAcrossInterpreterCTextAndN
             if (HasFailure()) return;
         }
     }
+}
+
+// Labels land on their own instruction whatever else the function aims at:
+// a tail jump to an earlier function beside a loop back to the function's
+// first instruction (the earlier address once pushed that label one
+// instruction down, so the loop skipped its first instruction), two
+// branches to one target, and a jump table whose entries repeat and include
+// the function's start. Interpreter, C text and native code must agree.
+TEST_F(LiveGeneratorTest, LabelsLandOnTheirInstructionsInAllThreeForms) {
+    Unit unit;
+    const uint32_t earlier = unit.next;
+    unit.add("earlier", [](Asm& a) {
+        a.jr(ra);
+        a.addu(v1, v0, a1);
+    });
+    unit.add("f_tail_loop", [earlier](Asm& a) {
+        a.label("start");
+        a.addiu(v0, v0, 1);
+        a.addiu(a0, a0, -1);
+        a.bgtz(a0, "start");
+        a.nop();
+        a.j_addr(earlier);
+        a.nop();
+    });
+    unit.add("f_two_branches", [](Asm& a) {
+        a.beq(a0, zero, "target");
+        a.addiu(v0, v0, 1);
+        a.bne(a1, zero, "target");
+        a.addiu(v0, v0, 10);
+        a.addiu(v0, v0, 100);
+        a.label("target");
+        a.addiu(v0, v0, 1000);
+        a.jr(ra);
+        a.nop();
+    });
+    const uint32_t table = unit.next + 0x80;
+    unit.add("f_table_repeats", [table](Asm& a) {
+        a.label("start");
+        a.addiu(a1, a1, 1);  // rounds
+        a.addiu(a0, a0, 1);
+        a.slti(t2, a1, 6);
+        a.beq(t2, zero, "out");
+        a.andi(t3, a0, 3);  // delay slot
+        a.sll(t3, t3, 2);
+        a.lui(at, (table + 0x8000) >> 16);
+        a.addu(at, at, t3);
+        a.lw(t3, int16_t(table & 0xFFFF), at);
+        a.jr(t3);
+        a.nop();
+        a.label("case_b");
+        a.addiu(v0, v0, 5);
+        a.b("start");
+        a.addiu(v1, v1, 1);
+        a.label("out");
+        a.or_(t3, zero, zero);  // the jump register holds a table address in translated code
+        a.jr(ra);
+        a.nop();
+        a.end_code();
+        while (a.here() < table) a.nop();
+        for (const char* entry : {"start", "case_b", "start", "case_b", "case_b"}) a.word_label(entry);
+    });
+    LiveGeneratorOutput out = translate(unit, inputs_);
+    ASSERT_TRUE(out.good);
+    const std::string text = c_text(unit);
+    ASSERT_FALSE(text.empty());
+    CompiledText compiled(text);
+    ASSERT_TRUE(compiled.error().empty()) << compiled.error();
+
+    const std::vector<std::pair<std::string, std::array<uint64_t, 4>>> runs = {
+        {"f_tail_loop", {1, 5, 0, 0}},     {"f_tail_loop", {6, 5, 0, 0}},     {"f_two_branches", {0, 0, 0, 0}},
+        {"f_two_branches", {1, 1, 0, 0}},  {"f_two_branches", {1, 0, 0, 0}},  {"f_table_repeats", {0, 0, 0, 0}},
+        {"f_table_repeats", {1, 0, 0, 0}}, {"f_table_repeats", {2, 3, 0, 0}},
+    };
+    for (const auto& [name, args] : runs) {
+        const size_t index = unit.b.ctx.functions_at_vram.at(unit.address.at(name)).front();
+        TranslatedFunc* c_form = compiled.function(name);
+        ASSERT_NE(c_form, nullptr) << name;
+        State native = initial_state(unit, args, 0);
+        zarnet_gpr_slots(&native.ctx)[v0] = 0;
+        zarnet_gpr_slots(&native.ctx)[v1] = 0;
+        State text_state = native, reference = native;
+        out.functions[index](native.memory.data(), &native.ctx);
+        c_form(text_state.memory.data(), &text_state.ctx);
+        {
+            PseudoConfig config(true);
+            Interpreter interpreter(unit.b.ctx, reference.memory.data());
+            interpreter.call(unit.address.at(name), reference.ctx);
+        }
+        const std::string what = fmt::format("{} with a0..a3 = {:x} {:x} {:x} {:x}", name, args[0], args[1], args[2], args[3]);
+        expect_same(native, reference, what + ": native vs interpreter");
+        expect_same(text_state, reference, what + ": C text vs interpreter");
+    }
+    // The loop ran a0 times: v1 = a0 + a1 from the earlier function.
+    State check = initial_state(unit, {6, 5, 0, 0}, 0);
+    zarnet_gpr_slots(&check.ctx)[v0] = 0;
+    out.functions[unit.b.ctx.functions_at_vram.at(unit.address.at("f_tail_loop")).front()](check.memory.data(),
+                                                                                           &check.ctx);
+    EXPECT_EQ(check.ctx.r2, 6u);
+    EXPECT_EQ(check.ctx.r3, 11u);
 }
 
 }  // namespace

@@ -59,21 +59,40 @@ inline void expect_same(const State& got, const State& want, const std::string& 
     }
 }
 
-// The unit's functions through the native backend; a failure reports the listing.
+// The unit's functions through the native backend; a failure reports the
+// refusal and the listing.
 inline N64Zarnet::LiveGeneratorOutput translate(const HandMadeProgram& unit, const N64Zarnet::LiveGeneratorInputs& inputs) {
     PseudoConfig config(true);
     N64Zarnet::LiveGenerator g(unit.b.ctx.functions.size(), inputs);
     g.enable_listing();
     std::ostringstream text;
     for (size_t i = 0; i < unit.b.ctx.functions.size(); ++i) {
-        if (!N64Zarnet::recompile_function_custom(g, unit.b.ctx, i, text, {}, false)) {
-            ADD_FAILURE() << "translation failed for " << unit.b.ctx.functions[i].name;
+        N64Zarnet::Refusal refusal;
+        if (!N64Zarnet::recompile_function_custom(g, unit.b.ctx, i, text, {}, false, &refusal)) {
+            ADD_FAILURE() << "translation refused " << N64Zarnet::describe_refusal(unit.b.ctx, refusal);
             return {};
         }
     }
     N64Zarnet::LiveGeneratorOutput out = g.finish();
-    EXPECT_TRUE(out.good) << g.listing();
+    EXPECT_TRUE(out.good) << N64Zarnet::describe_refusal(unit.b.ctx, out.refusal) << "\n" << g.listing();
     return out;
+}
+
+// The unit's functions as C text, declared first so that they may call each
+// other; empty after a refusal (reported as a test failure).
+inline std::string c_text(const HandMadeProgram& unit) {
+    PseudoConfig config(true);
+    std::ostringstream text;
+    text << "#include \"ctext_runtime.h\"\n";
+    for (const auto& f : unit.b.ctx.functions) text << "ZARNET_FUNC void " << f.name << "(uint8_t*, zarnet_context*);\n";
+    for (size_t i = 0; i < unit.b.ctx.functions.size(); ++i) {
+        N64Zarnet::Refusal refusal;
+        if (!N64Zarnet::recompile_function(unit.b.ctx, i, text, {}, false, &refusal)) {
+            ADD_FAILURE() << "C text refused " << N64Zarnet::describe_refusal(unit.b.ctx, refusal);
+            return {};
+        }
+    }
+    return text.str();
 }
 
 // Compiles C text into a shared object (with the flags of the translated game
