@@ -99,7 +99,10 @@ bool process_instruction(const Generator& generator, const Context& context, con
     const uint64_t func_end = uint64_t(func.vram) + uint64_t(func.words.size()) * 4;
     const uint32_t target = instr.getBranchVramGeneric();
     auto inside = [&](uint32_t address) { return address >= func.vram && address < func_end; };
-    auto print_indent = [&]() { output << "    "; };
+    const bool text = generator.wants_text();
+    auto print_indent = [&]() {
+        if (text) output << "    ";
+    };
     auto refuse = [&](std::string reason) {
         refusal.reason = std::move(reason);
         refusal.address = vram;
@@ -107,7 +110,8 @@ bool process_instruction(const Generator& generator, const Context& context, con
     };
     generator.note_address(vram);
 
-    if (auto it = func.inserted_text.find(static_cast<int32_t>(instr_index)); it != func.inserted_text.end()) {
+    if (auto it = func.inserted_text.find(static_cast<int32_t>(instr_index));
+        text && it != func.inserted_text.end()) {
         output << fmt::format("    {}\n", it->second);
         if (indent) print_indent();
     }
@@ -125,7 +129,7 @@ bool process_instruction(const Generator& generator, const Context& context, con
     }
 
     // The table's entry load becomes an address computation for the switch.
-    if (tables.lw.count(vram)) id = InstrId::addiu;
+    if (!tables.lw.empty() && tables.lw.count(vram)) id = InstrId::addiu;
 
     // Relocation state.
     bool has_reloc = false;
@@ -319,6 +323,7 @@ bool process_instruction(const Generator& generator, const Context& context, con
     switch (id) {
         case InstrId::add:
         case InstrId::addu:
+            if (tables.addu.empty()) break;
             if (auto it = tables.addu.find(vram); it != tables.addu.end()) {
                 print_indent();
                 generator.emit_jtbl_addend_declaration(*it->second, int(it->second->addend_reg));
@@ -406,7 +411,7 @@ bool process_instruction(const Generator& generator, const Context& context, con
             claimed = true;
             break;
         case InstrId::nop:
-            output << "\n";
+            if (text) output << "\n";
             claimed = true;
             break;
         case InstrId::mfc0:
@@ -453,7 +458,7 @@ bool process_instruction(const Generator& generator, const Context& context, con
             for (Operand operand : op.operands.operands)
                 if (is_single_or_double_operand(operand))
                     generator.emit_check_nan(float_register(operand, ictx), is_double_operand(operand));
-            output << "\n    ";
+            if (text) output << "\n    ";
         }
         generator.process_binary_op(op, ictx);
         claimed = true;
@@ -468,7 +473,7 @@ bool process_instruction(const Generator& generator, const Context& context, con
         if (op.check_nan) {
             if (is_single_or_double_operand(op.input))
                 generator.emit_check_nan(float_register(op.input, ictx), is_double_operand(op.input));
-            output << "\n    ";
+            if (text) output << "\n    ";
         }
         generator.process_unary_op(op, ictx);
         claimed = true;

@@ -30,13 +30,14 @@ bool recompile_function_impl(const Generator& generator, const Context& context,
         return false;
     };
 
+    const bool text = generator.wants_text();
     generator.emit_function_start(func.name, function_index);
-    if (context.trace_entry) output << "    TRACE_ENTRY()\n";
+    if (text && context.trace_entry) output << "    TRACE_ENTRY()\n";
     if (func.stubbed) {
         generator.emit_function_end();
         return true;
     }
-    if (auto it = func.inserted_text.find(-1); it != func.inserted_text.end())
+    if (auto it = func.inserted_text.find(-1); text && it != func.inserted_text.end())
         output << fmt::format("    {}\n", it->second);
 
     // Labels by instruction index: every target inside the function is an
@@ -52,23 +53,24 @@ bool recompile_function_impl(const Generator& generator, const Context& context,
     instructions.reserve(count);
     std::vector<bool> label_at(count, false);
     uint32_t address = func.vram;
+    bool after_transfer = false;
     for (uint32_t word : func.words) {
         const mips::Instruction& instr = instructions.emplace_back(byteswap32(word), address);
-        if (instr.isBranch() || instr.getUniqueId() == mips::InstrId::j) {
+        const bool transfer = is_transfer(instr);
+        // The console leaves a transfer in a delay slot undefined; translated,
+        // each would hold a copy of the next.
+        if (transfer && after_transfer) {
+            const mips::Instruction& before = instructions[instructions.size() - 2];
+            refusal.reason = fmt::format("transfer ({}) in the delay slot of the {} at 0x{:08X}",
+                                         instr.getOpcodeName(), before.getOpcodeName(), before.getVram());
+            refusal.address = address;
+            return refuse();
+        }
+        after_transfer = transfer;
+        if (transfer && (instr.isBranch() || instr.getUniqueId() == mips::InstrId::j)) {
             if (const size_t at = index_of(instr.getBranchVramGeneric()); at != SIZE_MAX) label_at[at] = true;
         }
         address += 4;
-    }
-    // The console leaves a transfer in a delay slot undefined; translated,
-    // each would hold a copy of the next.
-    for (size_t i = 0; i + 1 < count; ++i) {
-        if (is_transfer(instructions[i]) && is_transfer(instructions[i + 1])) {
-            refusal.reason = fmt::format("transfer ({}) in the delay slot of the {} at 0x{:08X}",
-                                         instructions[i + 1].getOpcodeName(), instructions[i].getOpcodeName(),
-                                         instructions[i].getVram());
-            refusal.address = instructions[i + 1].getVram();
-            return refuse();
-        }
     }
 
     FunctionStats stats;
@@ -118,7 +120,7 @@ bool recompile_function_impl(const Generator& generator, const Context& context,
         }
         if (had_link_branch) ++num_link_branches;
         if (in_likely_delay_slot) {
-            output << "    ";
+            if (text) output << "    ";
             generator.emit_label(fmt::format("skip_{}", num_likely_branches));
             ++num_likely_branches;
         }

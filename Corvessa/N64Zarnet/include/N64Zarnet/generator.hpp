@@ -65,6 +65,11 @@ public:
     // Whether emit_comment keeps its text: a backend that drops comments
     // spares the translator disassembling every instruction for them.
     virtual bool wants_comments() const { return true; }
+
+    // Whether the translator's own text on the caller's stream (indentation,
+    // blank lines, inserted text) is used: a backend whose caller throws it
+    // away spares the translator writing it.
+    virtual bool wants_text() const { return true; }
 };
 
 }  // namespace N64Zarnet

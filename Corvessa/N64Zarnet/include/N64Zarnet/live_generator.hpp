@@ -160,6 +160,7 @@ public:
     void emit_comment(const std::string& comment) const override;
     void note_address(uint32_t vram) const override { address_ = vram; }
     bool wants_comments() const override { return false; }
+    bool wants_text() const override { return false; }
 
     // Keeps a text listing of the code from here on (for traces and test failures).
     void enable_listing() const;
