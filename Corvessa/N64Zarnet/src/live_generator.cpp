@@ -188,6 +188,7 @@ struct LiveGeneratorContext {
     struct PendingDispatch {
         std::vector<std::string> labels;
         native::Table table;
+        uint32_t vram;  // of the jr
     };
     struct SwitchErrorJump {
         uint32_t instr_vram;
@@ -734,7 +735,6 @@ void LiveGenerator::emit_function_end() const {
     auto& c = *context_;
     if (c.function_valid) emit_recorded_function();
     c.clear_recorded();
-    c.function_valid = false;
     // A goto whose label the function never placed.
     for (const auto& [name, label] : c.labels) {
         if (compiler_->is_bound(label)) continue;
@@ -745,6 +745,7 @@ void LiveGenerator::emit_function_end() const {
         for (size_t i = 0; i < dispatch.labels.size(); ++i) {
             auto it = c.labels.find(dispatch.labels[i]);
             if (it == c.labels.end() || !compiler_->is_bound(it->second)) {
+                address_ = dispatch.vram;
                 refuse(fmt::format("jump-table entry {}, which the function never places", dispatch.labels[i]));
                 break;
             }
@@ -756,6 +757,7 @@ void LiveGenerator::emit_function_end() const {
     c.label_first_use.clear();
     if (c.open_branch) refuse("a branch block that is never closed");
     c.open_branch.reset();
+    c.function_valid = false;
 }
 
 void LiveGenerator::emit_label(const std::string& label_name) const {
@@ -950,6 +952,7 @@ void LiveGenerator::emit_switch(const Context& context, const JumpTable& jtbl, i
     record(gpr_access({reg}, {}, false), [this, &context, jtbl, reg] {
         auto& c = *context_;
         LiveGeneratorContext::PendingDispatch dispatch;
+        dispatch.vram = address_;
         for (uint32_t entry : jtbl.entries) dispatch.labels.push_back(fmt::format("L_{:08X}", entry));
         dispatch.table = compiler_->new_table(jtbl.entries.size());
 

@@ -17,6 +17,7 @@
 #include "N64Zarnet/live_generator.hpp"
 #include "N64Zarnet/recompiler.hpp"
 #include "hand_made_program.hpp"
+#include "mips_interpreter.hpp"
 #include "pseudo_config.hpp"
 #include "zarnet.h"
 
@@ -131,5 +132,30 @@ private:
     std::string dir_, error_;
     void* handle_ = nullptr;
 };
+
+// Runs function `name` of the unit from `start` as native code, as the
+// compiled C text and in the reference interpreter; both translated forms
+// must leave what the interpreter leaves. False once the test has failed.
+inline bool expect_three_ways_agree(const HandMadeProgram& unit, const N64Zarnet::LiveGeneratorOutput& native_unit,
+                                    const CompiledText& compiled, const std::string& name, const State& start,
+                                    const std::string& what) {
+    const size_t index = unit.b.ctx.functions_at_vram.at(unit.address.at(name)).front();
+    TranslatedFunc* c_form = compiled.function(name);
+    if (c_form == nullptr || index >= native_unit.functions.size()) {
+        ADD_FAILURE() << what << ": " << name << " is missing from a translated form";
+        return false;
+    }
+    State native = start, text = start, reference = start;
+    native_unit.functions[index](native.memory.data(), &native.ctx);
+    c_form(text.memory.data(), &text.ctx);
+    {
+        PseudoConfig config(true);
+        Interpreter interpreter(unit.b.ctx, reference.memory.data());
+        interpreter.call(unit.address.at(name), reference.ctx);
+    }
+    expect_same(native, reference, what + ": native vs interpreter");
+    expect_same(text, reference, what + ": C text vs interpreter");
+    return !testing::Test::HasFailure();
+}
 
 }  // namespace n64zarnet_test

@@ -149,6 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::unordered_map<uint32_t, uint16_t> base_sections = {{kBaseSectionRom, 0}};
     Context context;
     if (parse_mod_symbols(syms, binary, base_sections, context) != ModSymbolsError::Good) return 0;
+    if (context.functions.empty()) std::abort();  // the input made at least one
     context.skip_addend_check = true;
     context.lookup_all_calls = true;
     context.code_image = binary;
