@@ -564,6 +564,7 @@ TEST_F(ModSystem, MovesKeepOtherModsInOrder) {
         fs::remove_all(mods);
         fs::create_directories(mods);
         open_in_order({{.id = "A"}, {.id = "X", .game = "other"}, {.id = "B"}, {.id = "C"}});
+        context->load_mods_config(); // no file: the opening order
         context->set_mod_index(k.game, k.id, k.index);
         EXPECT_EQ(order_ids(), k.expected) << label;
         for (std::size_t i = 0; i < k.expected.size(); ++i) {
@@ -794,32 +795,43 @@ TEST_F(ModSystem, APendingListSaveSurvivesACloseAndARescan) {
 
 // Before the list was first read there is nothing of the user's to write:
 // a save asked for then waits for the reading, and writes what was read.
+// Asked on a context that never scanned, or between a scan and its reading.
 TEST_F(ModSystem, AListSaveBeforeTheFirstReadingWaitsForIt) {
-    RecordingWriter writer;
-    ModContext& c = make_context(writer.options(kNeverQuiet));
-    for (const char* id : {"a", "b"}) add_package({.id = id});
-    write_text(root / "mods.json", R"({"enabled_mods": ["a"], "mod_order": ["b", "a"]})");
+    const std::string stored = R"({"enabled_mods": ["a"], "mod_order": ["b", "a"]})";
+    for (const bool scanned_first : {false, true}) {
+        SCOPED_TRACE(scanned_first ? "after a scan" : "before any scan");
+        RecordingWriter writer;
+        ModContext& c = make_context(writer.options(kNeverQuiet));
+        fs::remove_all(mods);
+        fs::create_directories(mods);
+        for (const char* id : {"a", "b"}) add_package({.id = id});
+        write_text(root / "mods.json", stored);
 
-    ASSERT_TRUE(c.scan_mod_folder(mods).empty());
-    c.set_latest_game_mode_id("versus");
-    c.stop_saver();
-    EXPECT_TRUE(writer.written_names().empty());
-    EXPECT_EQ(read_text(root / "mods.json"), R"({"enabled_mods": ["a"], "mod_order": ["b", "a"]})");
+        if (scanned_first) ASSERT_TRUE(c.scan_mod_folder(mods).empty());
+        c.set_latest_game_mode_id("versus");
+        c.stop_saver();
+        EXPECT_TRUE(writer.written_names().empty());
+        EXPECT_EQ(read_text(root / "mods.json"), stored);
 
-    c.start_saver();
-    c.load_mods_config();
-    c.stop_saver(); // the deferred save
-    ASSERT_EQ(writer.written_names(), std::vector<std::string>{"mods.json"});
-    const json written = json::parse(read_text(root / "mods.json"));
-    EXPECT_EQ(written["enabled_mods"], (json{"a"}));
-    EXPECT_EQ(written["mod_order"], (json{"b", "a"}));
-    EXPECT_EQ(written["latest_game_mode"], "versus");
+        c.start_saver();
+        if (!scanned_first) ASSERT_TRUE(c.scan_mod_folder(mods).empty());
+        c.load_mods_config();
+        c.stop_saver(); // the deferred save
+        ASSERT_EQ(writer.written_names(), std::vector<std::string>{"mods.json"});
+        const json written = json::parse(read_text(root / "mods.json"));
+        EXPECT_EQ(written["enabled_mods"], (json{"a"}));
+        EXPECT_EQ(written["mod_order"], (json{"b", "a"}));
+        EXPECT_EQ(written["latest_game_mode"], "versus");
+        fs::remove(root / "mods.json.bak");
+        context.reset(); // before its writer goes
+    }
 }
 
 TEST_F(ModSystem, SaverCoalescesRequestsIntoOneWritePerFile) {
     RecordingWriter writer;
     ModContext& c = make_context(writer.options(kNeverQuiet));
     open_in_order({{.id = "a"}, {.id = "b"}});
+    c.load_mods_config();
     c.enable_mod("a", true, true);
     for (int i = 0; i < 10; ++i) {
         c.set_mod_config_value("a", "volume", ConfigValueVariant{static_cast<double>(i)});

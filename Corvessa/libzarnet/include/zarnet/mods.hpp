@@ -547,7 +547,8 @@ private:
     std::unordered_map<std::string, DeprecatedMod> deprecated_mods;
     std::unordered_map<std::string, std::size_t> loaded_mods_by_id; // filled while mods are loaded
     // The mod list's state, under mod_ops_mutex. Settled: the enabled set and
-    // order are the user's (not between close_mods and load_mods_config).
+    // order are the user's (not before the first load_mods_config, nor
+    // between close_mods and the next one).
     // Saves of the list asked for and written (counts): while they differ the
     // file is behind. The held list is what close_mods took from a settled
     // list whose file was behind; the saver writes it while the list is not
@@ -556,7 +557,7 @@ private:
         std::unordered_set<std::string> enabled;
         std::vector<std::string> order;
     };
-    bool mod_list_settled = true;
+    bool mod_list_settled = false;
     std::uint64_t mod_list_saves_asked = 0;
     std::uint64_t mod_list_saves_written = 0;
     std::optional<HeldModList> held_mod_list;
