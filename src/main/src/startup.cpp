@@ -24,6 +24,7 @@
 #include "qrv/gfx.hpp"
 #include "qrv/input_script.hpp"
 #include "qrv/texture_pack_actions.hpp"
+#include "zarnet/files.hpp"
 #include "zarnet/mod_facade.hpp"
 #include "zarnet/paths.hpp"
 #include "zarnet/version.hpp"
@@ -336,6 +337,8 @@ int run_program(int argc, char** argv, const ProgramOptions& options) {
         }
     }
     zarnet::register_config_path(data_folder);
+    // Before anything is written: what a crash left half-written goes.
+    zarnet::remove_orphaned_temporary_files_of_data_folder(data_folder);
 
     record(StartupStep::copy_mods);
     // Without a data folder the mods would land in the working folder.

@@ -4,6 +4,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -169,6 +170,23 @@ TEST(Startup, RunsItsStepsAndSeamsInTheirFixedOrder) {
     EXPECT_EQ(lines_with(result.out, "mods "), std::vector<std::string>{"mods -> mods"});
     EXPECT_EQ(lines_with(result.out, "tex dump "), std::vector<std::string>{"(unset)"});
     EXPECT_EQ(result.err.find("Unknown command-line argument"), std::string::npos) << result.err;
+}
+
+// What a crash left half-written goes at the next start, before anything is
+// written; what another running copy may be writing now stays.
+TEST(Startup, RemovesOrphanedTemporaryFilesOfTheDataFolder) {
+    qrv_test::DataFolder data;
+    const fs::path old_orphan = data.folder() / "save" / "GORM64Varelle.bin.temp-Ab12Cd";
+    const fs::path young = data.folder() / "general.json.temp-Ef34Gh";
+    for (const fs::path& p : {old_orphan, young}) {
+        fs::create_directories(p.parent_path());
+        std::ofstream(p) << "half";
+    }
+    fs::last_write_time(old_orphan, fs::file_time_type::clock::now() - std::chrono::hours(2));
+    auto result = run_startup({{"APP_FOLDER_PATH", data.path()}});
+    ASSERT_TRUE(result.exited) << result.err;
+    EXPECT_FALSE(fs::exists(old_orphan));
+    EXPECT_TRUE(fs::exists(young));
 }
 
 TEST(Startup, CommandLineTurnsOnTextureDumpingAndIgnoresUnknownArguments) {
