@@ -173,8 +173,11 @@ public:
 // The dynamic loader hands back a library it already holds when asked for
 // the same path (and many libraries are never unloaded), so a file replaced
 // at that path would not be seen. Each open therefore copies the file to a
-// path never used before in this process and opens the copy; the copy is
-// removed at once (its mapping stays).
+// name never used before beside it ("<name>.temp-" and six letters, mode
+// 0700, created exclusively) and opens the copy; the copy is removed at once
+// (its mapping stays). Beside it, the library's folder decides whether it
+// may run (a temporary folder mounted without execution does not matter)
+// and `$ORIGIN` still finds its sibling libraries.
 struct DynamicLibrary {
     void* handle = nullptr;        // null when opening failed
     std::int32_t api_version = -1; // the library's "zarnet_api_version", -1 when absent
