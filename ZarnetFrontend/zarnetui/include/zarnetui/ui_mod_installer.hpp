@@ -21,7 +21,8 @@
 // exclusively, and extraction is capped per entry and per batch. No file is
 // written that would leave less than a margin free on the mods folder's
 // file system: the batch then stops, every ".new" file it made is removed,
-// nothing is pending, and the message says how much was needed.
+// nothing is pending, and the message says how much was needed. Free space
+// that cannot be measured is not taken for too little.
 //
 // No state between calls; everything runs synchronously on the caller's
 // thread. Messages are plain text (names included as they are).
@@ -86,9 +87,16 @@ public:
     static void set_limits(const Limits& limits);
     static Limits get_limits();
 
-    // How the free bytes of the mods folder's file system are measured; null
-    // restores the real measure (statvfs; 0 when it fails). Tests set a probe.
-    using FreeSpaceProbe = uint64_t (*)(const std::filesystem::path& folder);
+    // The free bytes of the mods folder's file system, or why they could not
+    // be measured (then the margin is not kept and the install goes on).
+    struct FreeSpace {
+        bool measured = false;
+        uint64_t bytes = 0;  // when measured
+        int error = 0;       // errno, when not
+    };
+    // How the free space is measured; null restores the real measure
+    // (statvfs). Tests set a probe.
+    using FreeSpaceProbe = FreeSpace (*)(const std::filesystem::path& folder);
     static void set_free_space_probe(FreeSpaceProbe probe);
 };
 

@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <set>
@@ -30,10 +32,10 @@ std::atomic<uint64_t> limit_batch{ModInstaller::Limits{}.max_batch_size};
 std::atomic<uint64_t> limit_free{ModInstaller::Limits{}.min_free_space};
 std::atomic<ModInstaller::FreeSpaceProbe> free_space_probe{nullptr};
 
-uint64_t statvfs_free_bytes(const fs::path& folder) {
+ModInstaller::FreeSpace statvfs_free_space(const fs::path& folder) {
     struct statvfs st;
-    if (::statvfs(folder.c_str(), &st) != 0) return 0;
-    return static_cast<uint64_t>(st.f_bavail) * st.f_frsize;
+    if (::statvfs(folder.c_str(), &st) != 0) return {.measured = false, .error = errno};
+    return {.measured = true, .bytes = static_cast<uint64_t>(st.f_bavail) * st.f_frsize};
 }
 
 // Whole mebibytes, rounded up, for messages.
@@ -167,9 +169,9 @@ public:
         return UniqueFd(::openat(dir.get(), leaf.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
     }
 
-    uint64_t free_bytes() const {
+    ModInstaller::FreeSpace free_space() const {
         const ModInstaller::FreeSpaceProbe probe = free_space_probe.load();
-        return probe != nullptr ? probe(root_) : statvfs_free_bytes(root_);
+        return probe != nullptr ? probe(root_) : statvfs_free_space(root_);
     }
 
 private:
@@ -191,10 +193,26 @@ struct Batch {
 
     void message(std::string text) { result.error_messages.push_back(std::move(text)); }
 
+    // Said once per batch when the free space cannot be measured.
+    bool unmeasured_reported = false;
+
     // False, with the message, when writing `size` more bytes would leave
-    // less than the margin free.
+    // less than the margin free. Free space that cannot be measured is no
+    // proof of too little: the file is written (a full disk still fails the
+    // write itself), with one line on standard error.
     bool has_room(uint64_t size, const std::string& name) {
-        const uint64_t free = folder.free_bytes();
+        const ModInstaller::FreeSpace space = folder.free_space();
+        if (!space.measured) {
+            if (!unmeasured_reported) {
+                std::fprintf(stderr,
+                             "[mods] The free space in %s cannot be measured (%s); installing without keeping %s "
+                             "free.\n",
+                             folder.root().c_str(), std::strerror(space.error), mebibytes(min_free).c_str());
+                unmeasured_reported = true;
+            }
+            return true;
+        }
+        const uint64_t free = space.bytes;
         if (size <= free && free - size >= min_free) return true;
         message("Not enough free space to install " + name + ": it needs " + mebibytes(size) + " and " +
                 mebibytes(min_free) + " must stay free.");
