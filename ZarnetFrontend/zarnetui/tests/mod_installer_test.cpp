@@ -290,6 +290,14 @@ TEST_F(ModInstallerTest, TwoFilesForOnePlaceInOneBatchDoNotOverwriteEachOther) {
     EXPECT_EQ(read_file(mods / "a.nzm.new"), nzm("a", "1.0.0"));
 }
 
+// Two files of one mod id in one batch would leave two files of one id.
+TEST_F(ModInstallerTest, TwoFilesOfOneModInOneBatchAreRefused) {
+    const ModInstaller::Result result =
+        prepare({drop("a.nzm", nzm("a", "1.0.0")), drop("p.zip", bytes_of(ZipWriter().add("a_v2.nzm", nzm("a", "2.0.0"))))});
+    EXPECT_EQ(result.error_messages,
+              std::vector<std::string>{"a.nzm and a_v2.nzm are the same mod (a); install only one of them."});
+}
+
 TEST_F(ModInstallerTest, CommitFailuresKeepThePreviousFile) {
     // The old file cannot be moved aside: its ".old" name is a folder with a file in it.
     write_file(mods / "a.nzm", "previous a");

@@ -8,6 +8,11 @@
 //    (the previous file goes to "<final>.old" and comes back on failure);
 //    cancel_mod_installation deletes the ".new" files instead.
 //
+// A mod whose id an installed mod file already has is an overwrite of that
+// mod, whatever its file name: it needs confirmation, and the commit removes
+// the installed file once the new one is in place. A batch holding two files
+// of one mod id is refused.
+//
 // Recognised: ".nzm" (a zip with "mod.json"), ".lmz" (a zip with "mod.json"
 // or the texture-pack database "lumir.json"), and any other zip as a package
 // whose ".nzm"/".lmz" entries are installed and whose ".so" entries go with
@@ -48,6 +53,9 @@ public:
         zarnet::Version mod_version;  // -1.-1.-1 until filled
         std::filesystem::path mod_file;  // final path; prepared as mod_file + ".new"
         std::vector<std::filesystem::path> additional_files;  // native libraries, each prepared as + ".new"
+        // The installed file of the same mod id under another name: removed
+        // once the new file is in place, so no two files share one id.
+        std::filesystem::path replaced_file;
         bool needs_overwrite_confirmation = false;
     };
 
