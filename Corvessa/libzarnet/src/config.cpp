@@ -698,7 +698,7 @@ json Config::get_json_config() const {
     if (!is_mod) {
         return storage;
     }
-    return json{{"mod_id", id},
+    return json{{"mod_id", id_to_json_text(id)},
                 {"mod_version", mod_version},
                 {"zarnet_version", get_project_version().to_string()},
                 {"storage", std::move(storage)}};

@@ -827,6 +827,47 @@ TEST_F(ModSystem, AListSaveBeforeTheFirstReadingWaitsForIt) {
     }
 }
 
+// A texture pack's id is its file name, whatever its bytes: switched off and
+// moved to the top, it is still off and on top after a save and a restart
+// (its id is not turned into replacement characters on the way).
+TEST_F(ModSystem, AModWhoseFileNameIsNotUtf8KeepsItsStateAndPlaceAcrossASaveAndAReload) {
+    const std::string odd = "\xff\xfe bad name";
+    const auto fresh_context = [&] {
+        ModContext& c = make_context(ModSaverOptions{kNeverQuiet, {}});
+        EXPECT_TRUE(c.register_container_type("lmz", {}, false));
+        EXPECT_TRUE(c.scan_mod_folder(mods).empty());
+        c.load_mods_config();
+        return &c;
+    };
+    add_package({.id = "a"});
+    add_package({.id = "b"});
+    ZipWriter().add("lumir.json", "{}").write(mods / (odd + ".lmz"));
+
+    ModContext* c = fresh_context();
+    ASSERT_EQ(order_ids(), (std::vector<std::string>{"a", "b", odd}));
+    ASSERT_TRUE(c->is_mod_enabled(odd)) << "a pack without a manifest is on by default";
+    c->enable_mod(odd, false, true);
+    c->set_mod_index("", odd, 0);
+    c->stop_saver();
+    const std::string text = read_text(root / "mods.json");
+    EXPECT_NE(text.find(R"("\\xFF\\xFE bad name")"), std::string::npos) << text;
+    EXPECT_EQ(json::parse(text)["mod_order"], (json{"\\xFF\\xFE bad name", "a", "b"}));
+
+    c = fresh_context();
+    EXPECT_FALSE(c->is_mod_enabled(odd));
+    EXPECT_EQ(order_ids(), (std::vector<std::string>{odd, "a", "b"}));
+
+    // Ids of valid UTF-8 are written as they are; the escape undoes exactly.
+    for (const std::string id : {"plain", "caf\xc3\xa9", "\xed\xa0\x80 surrogate", "\xc0\xaf overlong", "\xf4\x90\x80\x80",
+                                 "cut \xe2\x82", "\x80"}) {
+        EXPECT_EQ(zarnet::id_from_json_text(zarnet::id_to_json_text(id)), id) << id;
+        EXPECT_NO_THROW(json(zarnet::id_to_json_text(id)).dump()) << id;
+    }
+    EXPECT_EQ(zarnet::id_to_json_text("caf\xc3\xa9"), "caf\xc3\xa9");
+    EXPECT_EQ(zarnet::id_from_json_text("bad \\q escape"), "bad \\q escape");
+    EXPECT_EQ(zarnet::id_from_json_text("short \\xF"), "short \\xF");
+}
+
 TEST_F(ModSystem, SaverCoalescesRequestsIntoOneWritePerFile) {
     RecordingWriter writer;
     ModContext& c = make_context(writer.options(kNeverQuiet));
