@@ -405,6 +405,7 @@ int run_program(int argc, char** argv, const ProgramOptions& options) {
     zarnet::StartHooks hooks;
     hooks.boot_hook = boot_hook;
     hooks.load_mods = zarnet::mods::load_mods_at_game_start;
+    hooks.patched_boot_moved = options.patched_image_sections_moved;
     hooks.quit_begun = seams.cancel_file_dialogs;
     int status = options.start_runtime(callbacks, hooks);
 

@@ -53,9 +53,11 @@ qrv::StartupSeams recording_seams() {
     return seams;
 }
 
+std::string nothing_moved(const uint8_t*) { return {}; }
+
 int fake_start(const zarnet::RuntimeCallbacks& callbacks, const zarnet::StartHooks& hooks) {
     log_seam("zarnet::start");
-    if (hooks.boot_hook != qrv::boot_hook || hooks.load_mods == nullptr) {
+    if (hooks.boot_hook != qrv::boot_hook || hooks.load_mods == nullptr || hooks.patched_boot_moved != nothing_moved) {
         log_seam("start hooks incomplete");
     }
     velmoor::OSTask audio{};
@@ -98,6 +100,7 @@ zarnet_test::ChildResult run_startup(const std::vector<std::pair<const char*, st
         options.seams = recording_seams();
         options.game = qrv_test::test_game_entry();
         options.register_sections = register_sections;
+        options.patched_image_sections_moved = nothing_moved;
         options.message_box = [](const char*) {};
         options.start_runtime = fake_start;
         std::vector<char*> argv = {const_cast<char*>("program")};
