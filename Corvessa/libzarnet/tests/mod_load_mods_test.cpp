@@ -365,19 +365,21 @@ TEST_F(LoadModsTable, GameStartLinesNameTheModAndTheDetail) {
 TEST_F(LoadModsTable, ARefusedRomPatchIsUnloadedAndNamedByItsMod) {
     ModContext& global = mod_context();
     global.register_game("toygame");
-    ModManifest manifest;
-    manifest.mod_id = "hack";
-    manifest.display_name = "The hack";
-    manifest.version = {1, 0, 0, {}};
-    auto files = std::make_unique<zarnet_test::MemoryModFiles>();
-    const Bytes patch = make_bps(game_image(), game_image(70));
-    files->files["patch.bps"].assign(patch.begin(), patch.end());
-    manifest.file_handle = std::move(files);
-    zarnet::config::Config config;
-    config.set_id("hack");
-    const std::size_t game_index = 0;
-    global.add_opened_mod(std::move(manifest), std::move(config), {game_index},
-                          {global.get_rom_patch_content_type_id()}, {});
+    static const Bytes package = [] {
+        zarnet_test::ZipWriter zip;
+        zip.add("mod.json", nlohmann::json{{"game_id", "toygame"},
+                                           {"id", "hack"},
+                                           {"display_name", "The hack"},
+                                           {"version", "1.0.0"},
+                                           {"authors", {"tests"}},
+                                           {"minimum_zarnet_version", "0.0.0"}}
+                                .dump());
+        const Bytes patch = make_bps(game_image(), game_image(70));
+        zip.add("patch.bps", std::string(patch.begin(), patch.end()));
+        return zip.bytes();
+    }();
+    std::string param;
+    ASSERT_EQ(global.open_mod_from_memory(package, param, {}, true), ModOpenError::Good) << param;
     global.rebuild_mod_order_lookup();
     global.enable_mod("hack", true, false);
 
