@@ -44,18 +44,19 @@ fs::path free_damaged_path(const fs::path& path) {
     return aside;
 }
 
-fs::path set_aside_damaged_file(const fs::path& path, std::string_view problem) {
-    // The damaged file is what the link leads to when that is a regular file
-    // (a settings folder synced elsewhere keeps its link); a link to anything
-    // else is itself what is wrong, and what lies at its end is not ours.
+fs::path damaged_file_behind(const fs::path& path) {
     std::error_code ec;
-    fs::path moved = path;
-    if (fs::is_symlink(fs::symlink_status(path, ec)) && fs::is_regular_file(fs::status(path, ec))) {
-        const fs::path real = written_file(path, ec);
-        if (!ec) moved = real;
+    if (!fs::is_symlink(fs::symlink_status(path, ec)) || !fs::is_regular_file(fs::status(path, ec))) {
+        return path;
     }
+    const fs::path real = written_file(path, ec);
+    return ec ? path : real;
+}
+
+fs::path set_aside_damaged_file(const fs::path& path, std::string_view problem) {
+    const fs::path moved = damaged_file_behind(path);
     const fs::path aside = free_damaged_path(moved);
-    ec.clear();
+    std::error_code ec;
     fs::rename(moved, aside, ec);
     const std::string what(problem);
     if (ec) {

@@ -88,8 +88,8 @@ std::optional<mode_t> replaced_bits(const fs::path& real) {
 // Writes what `fill` produces into a new temporary file beside the file
 // `path` names (links followed), flushes it to disk, runs `before_rename`
 // and renames the temporary file over that file. The temporary file is
-// removed when a step fails.
-// The new file gets `bits` when given, else the bits of the file it replaces.
+// removed when a step fails. The new file gets `bits` when given, else the
+// permission bits of the file it replaces.
 template <class Fill, class BeforeRename>
 bool replace_atomically(const fs::path& path, std::optional<mode_t> bits, Fill&& fill, BeforeRename&& before_rename) {
     if (refused_as_withheld(path)) {

@@ -147,16 +147,10 @@ bool set_aside_unusable(const ImageCandidates& found) {
         all_moved = false;
     }
     for (const auto& [candidate, problem] : found.damaged) {
-        // A link to a regular file keeps its place: the file it leads to is
-        // moved, so the next write goes through the link again.
-        std::error_code ec;
-        fs::path moved = candidate;
-        if (fs::is_symlink(fs::symlink_status(candidate, ec)) && fs::is_regular_file(fs::status(candidate, ec))) {
-            const fs::path real = written_file(candidate, ec);
-            if (!ec) moved = real;
-        }
+        // Behind a link, the file it leads to: the next write goes through the link again.
+        const fs::path moved = damaged_file_behind(candidate);
         const fs::path aside = free_damaged_path(moved);
-        ec.clear();
+        std::error_code ec;
         if (detail::RenameCall call = rename_call.load()) {
             call(moved, aside, ec);
         } else {

@@ -23,6 +23,12 @@ namespace zarnet {
 // (a dangling link counts as taken).
 std::filesystem::path free_damaged_path(const std::filesystem::path& path);
 
+// What is moved aside for a damaged `path`: when it is a symbolic link to a
+// regular file, that file (a folder synced elsewhere keeps its link); else
+// `path` itself (a link to anything else is itself what is wrong, and what
+// lies at its end is not ours).
+std::filesystem::path damaged_file_behind(const std::filesystem::path& path);
+
 // Moves the damaged file `path` to free_damaged_path of the file it names:
 // when `path` is a symbolic link to a regular file, that file is moved (its
 // own folder gets the ".damaged" name) and the link stays, so the next save
