@@ -555,21 +555,22 @@ void ModInstaller::start_mod_installation(const std::vector<fs::path>& paths, co
 void ModInstaller::finish_mod_installation(const Result& result, std::vector<std::string>& errors) {
     errors.clear();
     const ModsFolder folder(zarnet::mods::get_mods_directory());
-    std::set<fs::path> installed;
+    std::set<fs::path> targets, installed;
     for (const Installation& installation : result.pending_installations) {
         const size_t before = errors.size();
         remove_and_rename(errors, folder, installation.mod_file);
         if (errors.size() == before) installed.insert(installation.mod_file);
+        targets.insert(installation.mod_file);
         for (const fs::path& file : installation.additional_files) {
             remove_and_rename(errors, folder, file);
-            installed.insert(file);
+            targets.insert(file);
         }
     }
     // The same mod under its old file name goes once its new file is in
-    // place (never a file this batch just put there).
+    // place (never a file this batch put in place or tried to).
     for (const Installation& installation : result.pending_installations) {
         if (installation.replaced_file.empty() || !installed.contains(installation.mod_file) ||
-            installed.contains(installation.replaced_file)) {
+            targets.contains(installation.replaced_file)) {
             continue;
         }
         const std::optional<std::string> rel = relative_to(folder.root(), installation.replaced_file);
