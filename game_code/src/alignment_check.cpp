@@ -26,7 +26,9 @@ const char* routine_at(const void* pc) {
     // nearest start below the address is the routine's.
     static const std::vector<std::pair<std::uintptr_t, const char*>> starts = [] {
         std::vector<std::pair<std::uintptr_t, const char*>> v;
-        for (const ListedFunction& f : listed_functions()) v.push_back({reinterpret_cast<std::uintptr_t>(f.func), f.name});
+        for (const ListedFunction& f : listed_functions()) {
+            v.push_back({reinterpret_cast<std::uintptr_t>(f.func), f.name});
+        }
         std::sort(v.begin(), v.end());
         return v;
     }();

@@ -16,11 +16,15 @@ inline gpr at(uint32_t a) { return zarnet_sext32(a); }
 inline uint32_t u32(const uint8_t* rdram, uint32_t a ZARNET_SITE_PARAMS) {
     return zarnet_mem::read_u32(rdram, at(a) ZARNET_SITE_ARGS);
 }
-inline int32_t s32(const uint8_t* rdram, uint32_t a ZARNET_SITE_PARAMS) { return int32_t(u32(rdram, a ZARNET_SITE_ARGS)); }
+inline int32_t s32(const uint8_t* rdram, uint32_t a ZARNET_SITE_PARAMS) {
+    return int32_t(u32(rdram, a ZARNET_SITE_ARGS));
+}
 inline uint16_t u16(const uint8_t* rdram, uint32_t a ZARNET_SITE_PARAMS) {
     return zarnet_mem::read_u16(rdram, at(a) ZARNET_SITE_ARGS);
 }
-inline int16_t s16(const uint8_t* rdram, uint32_t a ZARNET_SITE_PARAMS) { return int16_t(u16(rdram, a ZARNET_SITE_ARGS)); }
+inline int16_t s16(const uint8_t* rdram, uint32_t a ZARNET_SITE_PARAMS) {
+    return int16_t(u16(rdram, a ZARNET_SITE_ARGS));
+}
 inline uint8_t u8(const uint8_t* rdram, uint32_t a) { return zarnet_mem::read_u8(rdram, at(a)); }
 inline int8_t s8(const uint8_t* rdram, uint32_t a) { return int8_t(u8(rdram, a)); }
 inline float f32(const uint8_t* rdram, uint32_t a ZARNET_SITE_PARAMS) {

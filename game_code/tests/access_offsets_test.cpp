@@ -81,7 +81,9 @@ public:
                     scopes.push_back({name, depth});
                 }
             }
-            if (t.find("constexpr ") != std::string::npos) read_constants(src.path, code, scopes.empty() ? "" : scopes.back().first);
+            if (t.find("constexpr ") != std::string::npos) {
+                read_constants(src.path, code, scopes.empty() ? "" : scopes.back().first);
+            }
             for (char c : code) depth += c == '{' ? 1 : c == '}' ? -1 : 0;
             while (!scopes.empty() && depth <= scopes.back().second) scopes.pop_back();
         }
@@ -176,8 +178,10 @@ std::optional<uint64_t> product_alignment(const Constants& k, const std::string&
     if (factors.size() < 2) return std::nullopt;
     uint64_t best = 0;
     for (auto [op, f] : factors) {
-        for (const char* cast : {"uint32_t(", "int32_t("}) {
-            if (f.rfind(cast, 0) == 0 && f.back() == ')') f = trim(std::string_view(f).substr(std::string_view(cast).size(), f.size() - std::string_view(cast).size() - 1));
+        for (const std::string_view cast : {"uint32_t(", "int32_t("}) {
+            if (f.rfind(cast, 0) == 0 && f.back() == ')') {
+                f = trim(std::string_view(f).substr(cast.size(), f.size() - cast.size() - 1));
+            }
         }
         auto v = number(f);
         if (!v) v = k.value(path, f);
@@ -233,8 +237,8 @@ void scan(const Constants& k, const Source& src, ScanResult& out) {
         ++out.checked;
         if (constant % width != 0) {
             const size_t line = size_t(std::count(text.begin(), text.begin() + long(name_start), '\n')) + 1;
-            out.findings.push_back({src.path + ":" + std::to_string(line) + ": " + std::string(name) + "(rdram, " + expr + ")",
-                                    uint32_t(constant), width});
+            const std::string where = src.path + ":" + std::to_string(line) + ": " + std::string(name);
+            out.findings.push_back({where + "(rdram, " + expr + ")", uint32_t(constant), width});
         }
     }
 }
