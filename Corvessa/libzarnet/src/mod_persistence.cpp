@@ -80,8 +80,11 @@ bool save_mods_config(const fs::path& path, const std::string& latest_game_mode,
 void ModContext::set_mods_config_path(const fs::path& path) {
     std::lock_guard lock(mod_ops_mutex);
     mods_config_path = path;
-    // A list held for the previous file is not this file's.
+    // A list held for the previous file is not this file's, nor are the
+    // saves asked for it: this file is behind nothing yet.
     held_mod_list.reset();
+    mod_list_saves_written = mod_list_saves_asked;
+    mod_list_save_deferred = false;
 }
 
 void ModContext::set_mod_config_directory(const fs::path& path) {

@@ -868,6 +868,21 @@ TEST_F(ModSystem, AModWhoseFileNameIsNotUtf8KeepsItsStateAndPlaceAcrossASaveAndA
     EXPECT_EQ(zarnet::id_from_json_text("short \\xF"), "short \\xF");
 }
 
+// Saves asked for one list file are not another's: once the path changes (a
+// context pointed at another data folder), a close holds nothing of the old
+// list for the new file, and the rescan reads the new file.
+TEST_F(ModSystem, SavesAskedForAnotherListFileHoldNothingForTheNewOne) {
+    ModContext& c = make_context(ModSaverOptions{kNeverQuiet, {}});
+    for (const char* id : {"a", "b"}) add_package({.id = id});
+    ASSERT_TRUE(c.scan_mod_folder(mods).empty());
+    c.load_mods_config();
+    c.set_mod_index("", "b", 0); // its save waits for the quiet period
+    c.set_mods_config_path(root / "other" / "mods.json");
+    ASSERT_TRUE(c.scan_mod_folder(mods).empty());
+    c.load_mods_config();
+    EXPECT_EQ(order_ids(), (std::vector<std::string>{"a", "b"}));
+}
+
 TEST_F(ModSystem, SaverCoalescesRequestsIntoOneWritePerFile) {
     RecordingWriter writer;
     ModContext& c = make_context(writer.options(kNeverQuiet));
