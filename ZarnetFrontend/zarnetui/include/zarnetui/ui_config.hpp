@@ -51,7 +51,7 @@ void close();
 void set_tab(const std::string& id);
 
 // What closing the open menus keeps, for the end of the program (any
-// thread but the UI's, before the UI is torn down): the open mod
+// thread, before the UI is torn down): the open mod
 // configuration page is written, then the settings modal's current tab is
 // closed as closing the modal would close it, without its question: an
 // option set that needs no confirmation is written, one that needs it keeps
