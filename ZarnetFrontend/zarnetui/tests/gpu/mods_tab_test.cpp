@@ -22,6 +22,7 @@
 #include "filedialog_testing/fake_portal.hpp"
 #include "filedialog_testing/scoped_env.hpp"
 #include "filedialog_testing/session_bus.hpp"
+#include "png_writer.hpp"
 #include "settings_host.hpp"
 #include "velmoor/game_status.hpp"
 #include "zarnet/game.hpp"
@@ -288,6 +289,24 @@ TEST_F(ModsTab, ListsEachModWithSpacersSelectsTheFirstAndTogglesDependencies) {
     // "Open Mods Folder" hands the folder over as it is.
     click(zarnetui_testing::centre(settings(), menu()->get_open_folder_button()));
     EXPECT_EQ(opened_folders, std::vector<std::string>{(data / "mods").string()});
+}
+
+TEST_F(ModsTab, AThumbnailTooLargeToShowIsRefusedWithALineAndItsModStillLists) {
+    // 1.4 MB that would decode to 16384 x 16384 texels for a 120 dp picture.
+    const std::vector<uint8_t> huge = zarnet_test::png_of_one_colour(16384, 16384, 220, 60, 40);
+    add_mod({.id = "alpha", .thumbnail = std::vector<char>(huge.begin(), huge.end())});
+    add_mod({.id = "beta", .thumbnail = png_of(40, 160, 220, root / "b.png")});
+    testing::internal::CaptureStderr();
+    start_host();
+    const std::string printed = testing::internal::GetCapturedStderr();
+    ASSERT_NE(menu(), nullptr);
+    EXPECT_EQ(listed_ids(), (std::vector<std::string>{"alpha", "beta"}));
+    EXPECT_EQ(text_of(settings(), panel()->get_title_label()), "Mod alpha");
+    EXPECT_NE(printed.find("[zarnetui] Refused the thumbnail of mod \"alpha\": the PNG image is 16384x16384, larger "
+                           "than 4096 on a side\n"),
+              std::string::npos)
+        << printed;
+    EXPECT_EQ(printed.find("mod \"beta\""), std::string::npos) << printed;
 }
 
 TEST_F(ModsTab, AfterTheGameStartsInstallingAndRescanningLockAndFixedModsCannotChange) {
