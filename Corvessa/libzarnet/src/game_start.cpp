@@ -268,6 +268,9 @@ int start(const RuntimeCallbacks& callbacks, const StartHooks& hooks) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    if (hooks.before_shutdown != nullptr) {
+        hooks.before_shutdown();
+    }
 
     // Shutdown, in order. The graphics thread stops serving first: presents
     // still queued are not waited for, and a game thread waiting for room in

@@ -400,6 +400,44 @@ TEST_F(GameStart, QuitBeginsWithThePortsHookSoAThreadWaitingOnTheUserCanEnd) {
     EXPECT_EQ(g_hook_thread, g_quit_thread) << "the hook runs inside quit(), on the quitting thread";
 }
 
+// The port's last look before the shutdown (what open menus hold is kept
+// there): once, on the main thread, whichever thread asked to quit (here a
+// game thread), with the renderer still up.
+std::atomic<bool> g_renderer_shut{false};
+std::atomic<int> g_before_shutdown_runs{0};
+std::atomic<bool> g_before_shutdown_on_main{false};
+std::atomic<bool> g_before_shutdown_saw_renderer{false};
+std::thread::id g_main_thread;
+
+class RecordingRenderer : public NullRenderer {
+public:
+    void shutdown() override { g_renderer_shut.store(true); }
+};
+
+TEST_F(GameStart, TheHookBeforeShutdownRunsOnceOnTheMainThreadWhileTheRendererStillRuns) {
+    g_renderer_shut = false;
+    g_before_shutdown_runs = 0;
+    g_main_thread = std::this_thread::get_id();
+    callbacks.renderer.create_render_context = [](uint8_t*, velmoor::renderer::WindowHandle,
+                                                  velmoor::renderer::PresentationMode, bool) {
+        return std::unique_ptr<velmoor::renderer::RendererContext>(new RecordingRenderer);
+    };
+    zarnet::StartHooks hooks;
+    hooks.before_shutdown = [] {
+        g_before_shutdown_runs.fetch_add(1);
+        g_before_shutdown_on_main.store(std::this_thread::get_id() == g_main_thread && velmoor::is_quitting());
+        g_before_shutdown_saw_renderer.store(!g_renderer_shut.load());
+    };
+    std::thread launcher([] { EXPECT_TRUE(zarnet::start_game(u8"toygame")); });
+    EXPECT_EQ(zarnet::start(callbacks, hooks), 0);
+    launcher.join();
+    EXPECT_EQ(g_log.back(), "B sram") << "the game thread asked to quit";
+    EXPECT_EQ(g_before_shutdown_runs.load(), 1);
+    EXPECT_TRUE(g_before_shutdown_on_main.load());
+    EXPECT_TRUE(g_before_shutdown_saw_renderer.load());
+    EXPECT_TRUE(g_renderer_shut.load());
+}
+
 TEST_F(GameStart, ARendererThatCannotStartEndsWithAFailureStatus) {
     callbacks.renderer.create_render_context = [](uint8_t*, velmoor::renderer::WindowHandle,
                                                   velmoor::renderer::PresentationMode, bool) {

@@ -316,23 +316,45 @@ TEST(QuitAfter, AcceptsSecondsAndRefusesAnythingElse) {
     }
 }
 
+// Without a display, or with one that does not answer (no server at that
+// number), the program says which and ends with status 1.
 TEST(Startup, WithoutADisplayTheProgramSaysSoAndEndsWithStatus1) {
-    qrv_test::DataFolder data;
-    auto result = zarnet_test::run_in_child([&] {
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
-        unsetenv("SDL_VIDEODRIVER");
-        unsetenv("QRV_AUTOBOOT");
-        setenv("APP_FOLDER_PATH", data.path().c_str(), 1);
-        qrv::ProgramOptions options;
-        options.game = qrv_test::test_game_entry();
-        options.message_box = [](const char*) {};
-        std::exit(qrv::run_program(0, nullptr, options) + 100); // must not return
-    });
-    ASSERT_TRUE(result.exited) << "signal " << result.signal << "\n" << result.err;
-    EXPECT_EQ(result.exit_status, 1) << result.err;
-    EXPECT_NE(result.err.find("Brawlcrest 64 Varelle needs a display for its window"), std::string::npos)
-        << result.err;
+    // A display number no server uses.
+    int unused = 6000;
+    while (fs::exists("/tmp/.X11-unix/X" + std::to_string(unused))) unused++;
+    const std::string silent = ":" + std::to_string(unused);
+    struct Case {
+        std::string display;  // empty: unset
+        std::string message;
+    };
+    const Case cases[] = {
+        {"", "Brawlcrest 64 Varelle needs a display for its window, but none could be opened (no X11 or Wayland "
+             "display is set).\n"},
+        {silent, "Brawlcrest 64 Varelle could not open the display \"" + silent + "\" that DISPLAY names.\n"
+                 "Check that its display server is running and lets this user connect, or name another.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.display);
+        qrv_test::DataFolder data;
+        auto result = zarnet_test::run_in_child([&] {
+            if (c.display.empty()) {
+                unsetenv("DISPLAY");
+            } else {
+                setenv("DISPLAY", c.display.c_str(), 1);
+            }
+            unsetenv("WAYLAND_DISPLAY");
+            unsetenv("SDL_VIDEODRIVER");
+            unsetenv("QRV_AUTOBOOT");
+            setenv("APP_FOLDER_PATH", data.path().c_str(), 1);
+            qrv::ProgramOptions options;
+            options.game = qrv_test::test_game_entry();
+            options.message_box = [](const char*) {};
+            std::exit(qrv::run_program(0, nullptr, options) + 100); // must not return
+        });
+        ASSERT_TRUE(result.exited) << "signal " << result.signal << "\n" << result.err;
+        EXPECT_EQ(result.exit_status, 1) << result.err;
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    }
 }
 
 } // namespace

@@ -73,6 +73,10 @@ struct StartHooks {
     // any thread is told to stop or joined: the port cancels what could keep
     // a thread from ending (open file dialogs). Must not block.
     void (*quit_begun)() = nullptr;
+    // Runs on the main thread once the program quits, whatever asked it to,
+    // before anything is torn down (the renderer, the UI and the game
+    // threads still run): the port keeps what the user's open menus hold.
+    void (*before_shutdown)() = nullptr;
 };
 
 // Runs the program until velmoor::quit(); returns 0 after a clean shutdown,

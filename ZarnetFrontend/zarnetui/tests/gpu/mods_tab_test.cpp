@@ -544,6 +544,26 @@ TEST_F(ModsTab, TheConfigurationPageClosesOnTheSecondBackSavesAndAppliesTheTextu
     EXPECT_EQ(in_settings([&] { return settings().get_focused_element(); }), panel()->get_configure_button());
 }
 
+// At the end of the program an open configuration page is written as
+// closing it would write it; the page stays for the frames left.
+TEST_F(ModsTab, AnOpenConfigurationPageIsWrittenWhenTheProgramQuits) {
+    add_mod({.id = "opts",
+             .options = {{{"id", "label"}, {"name", "Label"}, {"type", "String"}, {"default", "before"}}}});
+    start_host();
+    ASSERT_EQ(listed_ids(), std::vector<std::string>{"opts"});
+    click(zarnetui_testing::centre(settings(), panel()->get_configure_button()));
+    host->frames(3);
+    Modal* modal = get_mod_config_modal();
+    ASSERT_NE(modal, nullptr);
+    ASSERT_TRUE(modal->get_is_open());
+    mods::get_mod_config("opts")->set_option_value("label", std::string("after"));
+    host->frame();
+    config::close_for_quit();
+    EXPECT_NE(read_file(data / "mod_config" / "opts.json").find("\"after\""), std::string::npos)
+        << read_file(data / "mod_config" / "opts.json");
+    EXPECT_TRUE(modal->get_is_open());
+}
+
 TEST_F(ModsTab, AMalformedTexturePackSwitchIsReportedOnceOnTheMainThread) {
     zarnet::config::ConfigOption option;
     option.id = renderer::special_option_texture_pack_enabled;
