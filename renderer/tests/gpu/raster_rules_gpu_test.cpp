@@ -54,6 +54,26 @@ protected:
         return frame.words;
     }
 
+    // `count` console bytes of memory from `readAt` (even) after `list` ran.
+    static std::vector<uint8_t> runBytes(lumir_test::GuestImage &guest, const rdp::Words &list, uint32_t readAt,
+                                         uint32_t count) {
+        const std::vector<uint32_t> halves = run(guest, list, readAt, (count + 1) / 2);
+        std::vector<uint8_t> bytes;
+        for (uint32_t h : halves) bytes.insert(bytes.end(), {uint8_t(h >> 8), uint8_t(h)});
+        bytes.resize(count);
+        return bytes;
+    }
+
+    static std::string hex(const std::vector<uint8_t> &bytes) {
+        std::string text;
+        char buffer[8];
+        for (uint8_t b : bytes) {
+            snprintf(buffer, sizeof(buffer), "%s%02x", text.empty() ? "" : " ", b);
+            text += buffer;
+        }
+        return text;
+    }
+
     static std::string hex(const std::vector<uint32_t> &words) {
         std::string text;
         char buffer[16];
@@ -68,6 +88,8 @@ protected:
 // A fill over a whole image, whatever its address: its pixels land from the
 // image's first byte on, the halfword before it and the one after it keep
 // memory's 5555, and rows past the end of memory are cut where memory ends.
+// A 16-bit pixel takes the fill colour's high half at even x and its low
+// half at odd x, counted from each row's start.
 TEST_F(RasterRulesTest, FillsLandAtTheImagesAddressUpToTheEndOfMemory) {
     const struct {
         const char *name;
@@ -85,7 +107,7 @@ TEST_F(RasterRulesTest, FillsLandAtTheImagesAddressUpToTheEndOfMemory) {
         SCOPED_TRACE(row.name);
         lumir_test::GuestImage guest(row.memorySize);
         for (uint32_t a = 0x4000; a < row.memorySize; a++) guest.write8(a, 0x55);
-        const uint32_t fill = row.siz == 2 ? 0x12341234u : 0x12C456FFu;
+        const uint32_t fill = row.siz == 2 ? 0x12345678u : 0x12C456FFu;
         const rdp::Words list = rdp::colorImage(0, row.siz, row.width, row.address) +
                                 rdp::scissor(0, 0, 0, row.width << 2, row.rows << 2) +
                                 rdp::otherMode(CycleFill | NoDither, 0) + rdp::fillColor(fill) +
@@ -96,7 +118,8 @@ TEST_F(RasterRulesTest, FillsLandAtTheImagesAddressUpToTheEndOfMemory) {
         const uint32_t inside = std::min(imageHalves, (row.memorySize - row.address) / 2);
         std::vector<uint32_t> expected = {0x5555};
         for (uint32_t h = 0; h < inside; h++) {
-            expected.push_back(row.siz == 2 ? 0x1234 : (h % 2 == 0 ? 0x12C4 : 0x56FF));
+            const uint32_t even = row.siz == 2 ? (h % row.width) % 2 == 0 : h % 2 == 0;
+            expected.push_back(row.siz == 2 ? (even ? 0x1234 : 0x5678) : (even ? 0x12C4 : 0x56FF));
         }
         if (row.address + 2 * imageHalves < row.memorySize) expected.push_back(0x5555);
         const std::vector<uint32_t> words = run(guest, list, row.address - 2, uint32_t(expected.size()));
@@ -126,6 +149,55 @@ TEST_F(RasterRulesTest, FillAndCopyModeAreWrittenBackWithoutDither) {
                             rdp::tileSize(0, 0, 0, 3 << 2, 0) + rdp::otherMode(CycleCopy | MagicSquare, 0) +
                             rdp::texRectRaw(false, 0, 0, 0, 2 << 2, 0, 0, 0, 4 << 10, 1 << 10) + rdp::fullSync();
     EXPECT_EQ(hex(run(guest, copy, Image - 2, 5)), "5555 1234 5677 9ABD 5555");
+}
+
+// An 8-bit colour image holds one byte a pixel: fill mode writes byte
+// (3 - x mod 4) of the fill colour (by the pixel's x, whatever the row's
+// address), one-cycle mode the red channel, copy mode the texel. Pixels the
+// draws leave keep the bytes memory held. The image is 7 x 2 at 0x8000,
+// with 0x5a bytes around it.
+TEST_F(RasterRulesTest, EightBitImagesHoldOneBytePerPixel) {
+    constexpr uint32_t Image = 0x8000, Width = 7, Rows = 2;
+    const rdp::Words image = rdp::colorImage(4, 1, Width, Image) + rdp::scissor(0, 0, 0, Width << 2, Rows << 2);
+    const auto fill = [&](uint32_t colour, uint32_t right) {
+        return image + rdp::otherMode(CycleFill | NoDither, 0) + rdp::fillColor(colour) +
+               rdp::fillRect(0, 0, right << 2, 1 << 2) + rdp::fullSync();
+    };
+    // Prim colour 07 f8 40 ff drawn by a one-cycle rectangle over columns
+    // 1..4 of both rows.
+    const rdp::Words oneCycle = image + rdp::otherMode(CycleOne | NoDither, 0) +
+                                rdp::combine(combineLow(15, 31), combineHigh(15, 3, 7, 7, 7, 3)) +
+                                rdp::primColor(0, 0, 0x07F840FF) + rdp::fillRect(1 << 2, 0, 5 << 2, 2 << 2) +
+                                rdp::fullSync();
+    // Intensity texels 10 21 32 43 54 65 76 copied into row 0.
+    const rdp::Words copy = image + rdp::textureImage(4, 1, 8, TextureAddress) + rdp::tile(7, 4, 1, 1, 0) +
+                            rdp::loadTile(7, 0, 0, 7 << 2, 0) + rdp::tile(0, 4, 1, 1, 0) +
+                            rdp::tileSize(0, 0, 0, 7 << 2, 0) + rdp::otherMode(CycleCopy | NoDither, 0) +
+                            rdp::texRectRaw(false, 0, 0, 0, 6 << 2, 0, 0, 0, 4 << 10, 1 << 10) + rdp::fullSync();
+    const struct {
+        const char *name;
+        rdp::Words list;
+        const char *row0, *row1; // the image's rows, then the byte after it
+    } cases[] = {
+        {"fill of four bytes", fill(0x11223344, 6), "11 22 33 44 11 22 33", "11 22 33 44 11 22 33 5a"},
+        {"fill of one byte", fill(0x84848484, 6), "84 84 84 84 84 84 84", "84 84 84 84 84 84 84 5a"},
+        {"fill of four bytes over the first three columns", fill(0x11223344, 2), "11 22 33 a3 a4 a5 a6",
+         "11 22 33 aa ab ac ad 5a"},
+        {"one-cycle rectangle", oneCycle, "a0 07 07 07 07 a5 a6", "a7 07 07 07 07 ac ad 5a"},
+        {"copy-mode rectangle", copy, "10 21 32 43 54 65 76", "a7 a8 a9 aa ab ac ad 5a"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        lumir_test::GuestImage guest(1 << 20);
+        for (uint32_t a = 0x7FF0; a < 0x8020; a++) guest.write8(a, 0x5A);
+        // The image's own bytes a0 .. ad, row by row.
+        for (uint32_t i = 0; i < Width * Rows; i++) guest.write8(Image + i, uint8_t(0xA0 + i));
+        for (uint32_t i = 0; i < 8; i++) guest.write8(TextureAddress + i, uint8_t(0x10 + 0x11 * i));
+        const std::vector<uint8_t> bytes = runBytes(guest, c.list, Image - 2, 2 + Width * Rows + 1);
+        EXPECT_EQ(hex(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 2)), "5a 5a");
+        EXPECT_EQ(hex(std::vector<uint8_t>(bytes.begin() + 2, bytes.begin() + 2 + Width)), c.row0);
+        EXPECT_EQ(hex(std::vector<uint8_t>(bytes.begin() + 2 + Width, bytes.end())), c.row1);
+    }
 }
 
 // A raw triangle's coefficient block: values at the major edge's top and
