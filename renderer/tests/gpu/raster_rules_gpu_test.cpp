@@ -232,6 +232,94 @@ rdp::Words rectangleOfTriangles(uint32_t opcode, int32_t right, int32_t bottom, 
     return words;
 }
 
+// A raw triangle without shade, texture or depth through `top`, `mid` and
+// `bottom` (pixels, top first), as the console's command holds it: y values
+// in signed quarter pixels of 14 bits, XH and XM on the major and upper
+// minor edge at the top's scanline, XL on the lower minor edge at the
+// middle vertex, every x and slope in 16.16.
+rdp::Words rawTriangle(const double (&top)[2], const double (&mid)[2], const double (&bottom)[2]) {
+    const auto fixed = [](double v) { return uint32_t(int32_t(std::lround(v * 65536.0))); };
+    const auto quarters = [](double y) { return uint32_t(int32_t(std::lround(y * 4.0))) & 0x3FFF; };
+    const double scanline = std::floor(top[1]);
+    const double dxhdy = (bottom[0] - top[0]) / (bottom[1] - top[1]);
+    const double dxmdy = (mid[0] - top[0]) / (mid[1] - top[1]);
+    const double dxldy = (bottom[0] - mid[0]) / (bottom[1] - mid[1]);
+    const double xh = top[0] + dxhdy * (scanline - top[1]);
+    const double xm = top[0] + dxmdy * (scanline - top[1]);
+    // The major edge is on the left when the middle vertex lies right of it.
+    const bool leftMajor = mid[0] > top[0] + dxhdy * (mid[1] - top[1]);
+    return {0x08u << 24 | uint32_t(leftMajor) << 23 | quarters(bottom[1]),
+            quarters(mid[1]) << 16 | quarters(top[1]),
+            fixed(mid[0]),
+            fixed(dxldy),
+            fixed(xh),
+            fixed(dxhdy),
+            fixed(xm),
+            fixed(dxmdy)};
+}
+
+// Signed distance of (x, y) from the line a-b, positive on the side of `inside`.
+double sideOf(double x, double y, const double (&a)[2], const double (&b)[2], const double (&inside)[2]) {
+    const double nx = b[1] - a[1], ny = a[0] - b[0], length = std::hypot(nx, ny);
+    const double d = ((x - a[0]) * nx + (y - a[1]) * ny) / length;
+    return ((inside[0] - a[0]) * nx + (inside[1] - a[1]) * ny) < 0 ? -d : d;
+}
+
+// Raw triangles larger than the image, whose vertices lie above, below, left
+// and right of it: the edge walker starts at the top vertex (y values are
+// signed), and the scissor drops the rows above the image. Pixels inside
+// every edge are drawn, the rest keep memory. What is checked is which rows
+// and spans are drawn, not where in a pixel the walk samples: a pixel whose
+// centre or top-left corner lies within a quarter pixel of an edge, or
+// whose centre and corner lie on different sides of one, is not compared.
+TEST_F(RasterRulesTest, RawTrianglesAboveTheImageAreWalkedFromTheirTop) {
+    constexpr uint32_t Image = 0x8000, Size = 16;
+    const struct {
+        const char *name;
+        double top[2], mid[2], bottom[2];
+    } cases[] = {
+        {"top at -0.25, right major", {8, -0.25}, {-4, 40}, {30, 60}},
+        {"top at -0.75, right major", {8, -0.75}, {-4, 40}, {30, 60}},
+        {"top at -100, right major, covering the image", {8, -100}, {-4, 40}, {30, 60}},
+        {"top at -0.25, left major", {8, -0.25}, {30, 40}, {-6, 60}},
+        {"top at -0.75, left major", {8, -0.75}, {30, 40}, {-6, 60}},
+        {"top at -100, left major, covering the image", {8, -100}, {30, 40}, {-6, 60}},
+        {"top and middle above, right major", {8, -100}, {-10, -2}, {10, 60}},
+        {"top and middle above, left major", {8, -100}, {26, -2}, {6, 60}},
+        {"top just above, edges through the image", {7.5, -0.25}, {2, 20}, {14, 24}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        lumir_test::GuestImage guest(1 << 20);
+        for (uint32_t i = 0; i < Size * Size; i++) guest.write16(Image + 2 * i, 0x0001);
+        const rdp::Words list = rdp::colorImage(0, 2, Size, Image) + rdp::scissor(0, 0, 0, Size << 2, Size << 2) +
+                                rdp::otherMode(CycleOne | NoDither, 0) +
+                                rdp::combine(combineLow(15, 31), combineHigh(15, 3, 7, 7, 7, 3)) +
+                                rdp::primColor(0, 0, 0xF80000FF) + rawTriangle(c.top, c.mid, c.bottom) +
+                                rdp::fullSync();
+        const std::vector<uint32_t> words = run(guest, list, Image, Size * Size);
+        uint32_t wrong = 0, compared = 0;
+        for (uint32_t y = 0; y < Size; y++) {
+            for (uint32_t x = 0; x < Size; x++) {
+                const auto inside = [&](double px, double py) {
+                    return std::min({sideOf(px, py, c.top, c.mid, c.bottom), sideOf(px, py, c.mid, c.bottom, c.top),
+                                     sideOf(px, py, c.top, c.bottom, c.mid)});
+                };
+                const double d = inside(x + 0.5, y + 0.5), corner = inside(x, y);
+                if (std::abs(d) <= 0.25 || std::abs(corner) <= 0.25 || (d > 0) != (corner > 0)) continue;
+                compared++;
+                const uint32_t expected = d > 0 ? 0xF801 : 0x0001;
+                if (words[y * Size + x] != expected && wrong++ < 6) {
+                    ADD_FAILURE() << "(" << x << "," << y << ") 0x" << std::hex << words[y * Size + x]
+                                  << " expected 0x" << expected;
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0u);
+        EXPECT_GT(compared, Size * Size / 2);
+    }
+}
+
 // Without perspective a triangle's S and T count s10.5 texels: with DsDx 8
 // (a quarter texel a pixel) a texture of two 8-texel stripes shows stripes
 // 32 pixels wide.
