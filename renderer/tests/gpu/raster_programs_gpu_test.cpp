@@ -450,8 +450,10 @@ TEST_F(RasterProgramsTest, BlenderCycles) {
     Draw draw;
     const F4 s = draw.shade, fog = draw.fog, bl = draw.blend;
     const F4 clear{0.2f, 0.4f, 0.6f, 1.0f};
+    // Forced blending weighs by 5-bit alphas: a / 32 and (32 - a) / 32 for B = 1 - A.
     auto mixed = [](F4 a, F4 b, float t) {
-        return F4{a[0] * t + b[0] * (1 - t), a[1] * t + b[1] * (1 - t), a[2] * t + b[2] * (1 - t), 0};
+        const float wa = float(std::lround(t * 255.0f) >> 3) / 32.0f, wb = 1.0f - wa;
+        return F4{a[0] * wa + b[0] * wb, a[1] * wa + b[1] * wb, a[2] * wa + b[2] * wb, 0};
     };
     const struct {
         const char *name;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -197,6 +198,80 @@ TEST_F(RasterRulesTest, EightBitImagesHoldOneBytePerPixel) {
         EXPECT_EQ(hex(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 2)), "5a 5a");
         EXPECT_EQ(hex(std::vector<uint8_t>(bytes.begin() + 2, bytes.begin() + 2 + Width)), c.row0);
         EXPECT_EQ(hex(std::vector<uint8_t>(bytes.begin() + 2 + Width, bytes.end())), c.row1);
+    }
+}
+
+// The blender over a row of four known 5-bit colours, worked out by hand.
+// With force blend on it computes (P * a + M * (b + 1)) >> 5 on 8-bit
+// colours (memory's 5-bit c reads as c << 3) with a the 8-bit alpha's top
+// five bits and b = 31 - a, 31 or 0 for B = 1 - A, one or zero; it never
+// divides. With force blend off a covered pixel takes P, and the first of
+// two cycles divides by A + B. P is the primitive colour 64 44 24 with
+// alpha 80 (a = 16), the blend colour 54 a4 34; results are chosen away from
+// the 5-bit steps, so rounding and how memory widens do not matter.
+TEST_F(RasterRulesTest, TheBlenderWeighsWithFiveBitAlphasUnderForceBlend) {
+    constexpr uint32_t Image = 0x8000, ForceBlend = 1u << 14, CycleTwo = 1u << 20;
+    constexpr uint32_t Pixel = 0, Memory = 1, BlendColour = 2, PixelAlpha = 0, OneMinusA = 0, One = 2, Zero = 3;
+    const auto cycle = [](uint32_t p, uint32_t a, uint32_t m, uint32_t b, bool first) {
+        const uint32_t shift = first ? 2 : 0;
+        return p << (28 + shift) | a << (24 + shift) | m << (20 + shift) | b << (16 + shift);
+    };
+    // One cycle reads the first cycle's fields; both are set alike.
+    const auto both = [&](uint32_t p, uint32_t a, uint32_t m, uint32_t b) {
+        return cycle(p, a, m, b, true) | cycle(p, a, m, b, false);
+    };
+    const uint32_t memory[4][3] = {{14, 4, 2}, {0, 0, 0}, {8, 12, 6}, {2, 10, 14}};
+    using Row = std::array<std::array<uint32_t, 3>, 4>;
+    const struct {
+        const char *name;
+        uint32_t omH, omL;
+        Row expected;
+    } cases[] = {
+        // P a / 32 + M: 50 44 22 over memory.
+        {"forced, additive: M memory, B one", CycleOne, ForceBlend | both(Pixel, PixelAlpha, Memory, One),
+         {{{20, 8, 4}, {6, 4, 2}, {14, 16, 8}, {8, 14, 16}}}},
+        // (P a + M) >> 5: half of P, memory adds less than a step.
+        {"forced: M memory, B zero", CycleOne, ForceBlend | both(Pixel, PixelAlpha, Memory, Zero),
+         {{{6, 4, 2}, {6, 4, 2}, {6, 4, 2}, {6, 4, 2}}}},
+        {"forced: M memory, B 1 - A", CycleOne, ForceBlend | both(Pixel, PixelAlpha, Memory, OneMinusA),
+         {{{13, 6, 3}, {6, 4, 2}, {10, 10, 5}, {7, 9, 9}}}},
+        {"forced: P memory, M pixel, B 1 - A", CycleOne, ForceBlend | both(Memory, PixelAlpha, Pixel, OneMinusA),
+         {{{13, 6, 3}, {6, 4, 2}, {10, 10, 5}, {7, 9, 9}}}},
+        // memory / 2 + the blend colour.
+        {"forced: P memory, M blend colour, B one", CycleOne,
+         ForceBlend | both(Memory, PixelAlpha, BlendColour, One),
+         {{{17, 22, 7}, {10, 20, 6}, {14, 26, 9}, {11, 25, 13}}}},
+        {"not forced: P", CycleOne, both(Pixel, PixelAlpha, Memory, One),
+         {{{12, 8, 4}, {12, 8, 4}, {12, 8, 4}, {12, 8, 4}}}},
+        {"not forced: P memory keeps memory", CycleOne, both(Memory, PixelAlpha, Pixel, One),
+         {{{14, 4, 2}, {0, 0, 0}, {8, 12, 6}, {2, 10, 14}}}},
+        // First cycle (P a + blend) >> 5 = 52 39 19, then that a / 32 + M.
+        {"forced, two cycles", CycleTwo,
+         ForceBlend | cycle(Pixel, PixelAlpha, BlendColour, Zero, true) | cycle(Pixel, PixelAlpha, Memory, One, false),
+         {{{17, 6, 3}, {3, 2, 1}, {11, 14, 7}, {5, 12, 15}}}},
+        // First cycle (P A + blend (1 - A)) / 1 = 92 116 44, passed on.
+        {"not forced, two cycles", CycleTwo,
+         cycle(Pixel, PixelAlpha, BlendColour, OneMinusA, true) | cycle(Pixel, PixelAlpha, Memory, One, false),
+         {{{11, 14, 5}, {11, 14, 5}, {11, 14, 5}, {11, 14, 5}}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        lumir_test::GuestImage guest(1 << 20);
+        for (uint32_t x = 0; x < 4; x++) {
+            guest.write16(Image + 2 * x,
+                          uint16_t(memory[x][0] << 11 | memory[x][1] << 6 | memory[x][2] << 1 | 1));
+        }
+        const rdp::Words list =
+            rdp::colorImage(0, 2, 4, Image) + rdp::scissor(0, 0, 0, 4 << 2, 1 << 2) +
+            rdp::otherMode(c.omH | NoDither, c.omL) + rdp::combine(combineLow(15, 31), combineHigh(15, 3, 7, 7, 7, 3)) +
+            rdp::primColor(0, 0, 0x64442480) + rdp::Words{0xF9000000u, 0x54A43400u} +
+            rdp::fillRect(0, 0, 4 << 2, 1 << 2) + rdp::fullSync();
+        const std::vector<uint32_t> words = run(guest, list, Image, 4);
+        for (uint32_t x = 0; x < 4; x++) {
+            const uint32_t w = words[x];
+            EXPECT_EQ((std::array<uint32_t, 3>{w >> 11 & 31, w >> 6 & 31, w >> 1 & 31}), c.expected[x])
+                << "pixel " << x;
+        }
     }
 }
 
