@@ -150,20 +150,47 @@ vec4 wrappedTexel(uint tile, ivec2 texel, uint tlutType) {
 }
 
 // Samples tile `tile` of the draw at the interpolated texture coordinate,
-// point or bilinear; every texel is wrapped on its own, as the console does.
-vec4 sampleTile(uint tile, vec2 uv, bool bilinear, uint tlutType) {
+// which is the console's coordinate of the pixel (rectangles and raw
+// triangles place it so); every texel is wrapped on its own, as the console
+// does. Point sampling takes texel floor(st). Filtered (filter 2, or 3 with
+// mid-texel averaging) the console blends three texels: texel floor(st),
+// fraction st - floor(st) in 1/32 steps, over the triangle of the four
+// texels that the fraction lies in; in the mid-texel mode a fraction of one
+// half on both axes averages all four. True bilinear weighs all four by the
+// fraction, with no half-texel shift either.
+vec4 sampleTile(uint tile, vec2 uv, uint filterMode, bool trueBilinear, uint tlutType) {
     const vec2 st = uv * vec2(tileFloat(tile, T_SHIFTS), tileFloat(tile, T_SHIFTT)) -
                     vec2(tileFloat(tile, T_ULS), tileFloat(tile, T_ULT)) / 4.0;
-    // Rectangles place texel starts exactly on pixel centres; the small bias
-    // keeps interpolation error from flooring into the texel before, as the
-    // console's fixed-point coordinates never do.
-    if (!bilinear) return wrappedTexel(tile, ivec2(floor(st + 1.0 / 256.0)), tlutType);
-    const vec2 at = st - 0.5;
-    const ivec2 i = ivec2(floor(at));
-    const vec2 f = at - floor(at);
-    const vec4 t00 = wrappedTexel(tile, i, tlutType), t10 = wrappedTexel(tile, i + ivec2(1, 0), tlutType);
-    const vec4 t01 = wrappedTexel(tile, i + ivec2(0, 1), tlutType), t11 = wrappedTexel(tile, i + ivec2(1, 1), tlutType);
-    return mix(mix(t00, t10, f.x), mix(t01, t11, f.x), f.y);
+    // The small bias keeps interpolation error from flooring into the texel
+    // (or fraction step) before, as the console's fixed-point coordinates
+    // never do.
+    const vec2 at = st + 1.0 / 256.0;
+    // Weights of texels i, i + (1, 0), i + (0, 1) and i + (1, 1); one place
+    // fetches each, so the program stays small.
+    ivec2 i = ivec2(floor(at));
+    vec4 w = vec4(1.0, 0.0, 0.0, 0.0);
+    if (filterMode != 0u && trueBilinear) {
+        const vec2 f = max(at - floor(at) - 1.0 / 256.0, vec2(0.0));
+        w = vec4((1.0 - f.x) * (1.0 - f.y), f.x * (1.0 - f.y), (1.0 - f.x) * f.y, f.x * f.y);
+    } else if (filterMode != 0u) {
+        const ivec2 q = ivec2(floor(at * 32.0));
+        const ivec2 f32 = q & 31;
+        const vec2 f = vec2(f32) / 32.0;
+        i = q >> 5;
+        if (filterMode == 3u && f32 == ivec2(16)) {
+            w = vec4(0.25);
+        } else if (f32.x + f32.y < 32) {
+            w = vec4(1.0 - f.x - f.y, f.x, f.y, 0.0);
+        } else {
+            w = vec4(0.0, 1.0 - f.y, 1.0 - f.x, f.x + f.y - 1.0);
+        }
+    }
+    vec4 colour = vec4(0.0);
+    if (w.x != 0.0) colour += w.x * wrappedTexel(tile, i, tlutType);
+    if (w.y != 0.0) colour += w.y * wrappedTexel(tile, i + ivec2(1, 0), tlutType);
+    if (w.z != 0.0) colour += w.z * wrappedTexel(tile, i + ivec2(0, 1), tlutType);
+    if (w.w != 0.0) colour += w.w * wrappedTexel(tile, i + ivec2(1, 1), tlutType);
+    return colour;
 }
 
 // ---- Colour combiner -----------------------------------------------------
@@ -342,9 +369,12 @@ void main() {
     s.texel0 = vec4(0.0);
     s.texel1 = vec4(0.0);
     if (tileCount > 0u) {
-        const bool bilinear = cycle != CYCLE_COPY && ((rp.omH >> 12u) & 3u) != 0u;
-        s.texel0 = sampleTile(tileBase, inTexCoord, bilinear, tlutType);
-        s.texel1 = tileCount > 1u ? sampleTile(tileBase + 1u, inTexCoord, bilinear, tlutType) : s.texel0;
+        // Copy mode never filters; flags bit 4 asks for true bilinear.
+        const uint filterMode = cycle == CYCLE_COPY ? 0u : (rp.omH >> 12u) & 3u;
+        const bool trueBilinear = (rp.flags & (1u << 4u)) != 0u;
+        s.texel0 = sampleTile(tileBase, inTexCoord, filterMode, trueBilinear, tlutType);
+        s.texel1 = tileCount > 1u ? sampleTile(tileBase + 1u, inTexCoord, filterMode, trueBilinear, tlutType)
+                                  : s.texel0;
     }
 
     vec4 pixel;
