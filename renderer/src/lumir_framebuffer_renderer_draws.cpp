@@ -435,23 +435,24 @@ void FramebufferRenderer::addFramebuffer(const DrawParams &params) {
                     rect = intersect(rect, {0, 0, int32_t(target->width), int32_t(target->height)});
                 }
                 instance.clearRect = rect;
-                if (period > 1) {
+                if (period > 1 && !call.rect.isNull()) {
                     // One rectangle per column of the image the fill covers,
                     // grouped by colour.
                     instance.clearPhaseStart = uint32_t(clearPhases.size());
                     instance.clearPhaseCount = period;
-                    int32_t first = std::max(call.rect.left(true), 0);
-                    int32_t last = std::min(call.rect.right(true), int32_t(params.fbWidth));
+                    const auto pixelEdge = [](int32_t quarters) { return (int64_t(quarters) + 3) >> 2; };
+                    int64_t first = std::max<int64_t>(pixelEdge(call.rect.ulx), 0);
+                    int64_t last = std::min<int64_t>(pixelEdge(call.rect.lrx), params.fbWidth);
                     if (!call.scissor.isNull()) {
-                        first = std::max(first, call.scissor.left(true));
-                        last = std::min(last, call.scissor.right(true));
+                        first = std::max(first, pixelEdge(call.scissor.ulx));
+                        last = std::min(last, pixelEdge(call.scissor.lrx));
                     }
                     for (uint32_t k = 0; k < period; k++) {
                         ClearPhase phase;
                         phase.color = phaseColors[k];
                         phase.rectStart = uint32_t(clearRects.size());
-                        for (int32_t x = first + int32_t((uint32_t(k) - uint32_t(first)) % period); x < last;
-                             x += int32_t(period)) {
+                        for (int32_t x = int32_t(first + int64_t((uint64_t(k) - uint64_t(first)) % period));
+                             x < last; x += int32_t(period)) {
                             const FixedRect column(x * 4, call.rect.uly, (x + 1) * 4, call.rect.lry);
                             const orvane::RenderRect piece = intersect(
                                 rect, convertFixedRect(column, scale, params.fbWidth, aspect, ext, misalign, originL,
