@@ -165,14 +165,15 @@ vec4 sampleTile(uint tile, vec2 uv, uint filterMode, bool trueBilinear, uint tlu
     // (or fraction step) before, as the console's fixed-point coordinates
     // never do.
     const vec2 at = st + 1.0 / 256.0;
+    if (filterMode == 0u) return wrappedTexel(tile, ivec2(floor(at)), tlutType);
     // Weights of texels i, i + (1, 0), i + (0, 1) and i + (1, 1); one place
     // fetches each, so the program stays small.
     ivec2 i = ivec2(floor(at));
-    vec4 w = vec4(1.0, 0.0, 0.0, 0.0);
-    if (filterMode != 0u && trueBilinear) {
+    vec4 w;
+    if (trueBilinear) {
         const vec2 f = max(at - floor(at) - 1.0 / 256.0, vec2(0.0));
         w = vec4((1.0 - f.x) * (1.0 - f.y), f.x * (1.0 - f.y), (1.0 - f.x) * f.y, f.x * f.y);
-    } else if (filterMode != 0u) {
+    } else {
         const ivec2 q = ivec2(floor(at * 32.0));
         const ivec2 f32 = q & 31;
         const vec2 f = vec2(f32) / 32.0;
