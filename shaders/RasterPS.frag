@@ -186,12 +186,8 @@ vec4 sampleTile(uint tile, vec2 uv, uint filterMode, bool trueBilinear, uint tlu
             w = vec4(0.0, 1.0 - f.y, 1.0 - f.x, f.x + f.y - 1.0);
         }
     }
-    vec4 colour = vec4(0.0);
-    if (w.x != 0.0) colour += w.x * wrappedTexel(tile, i, tlutType);
-    if (w.y != 0.0) colour += w.y * wrappedTexel(tile, i + ivec2(1, 0), tlutType);
-    if (w.z != 0.0) colour += w.z * wrappedTexel(tile, i + ivec2(0, 1), tlutType);
-    if (w.w != 0.0) colour += w.w * wrappedTexel(tile, i + ivec2(1, 1), tlutType);
-    return colour;
+    return w.x * wrappedTexel(tile, i, tlutType) + w.y * wrappedTexel(tile, i + ivec2(1, 0), tlutType) +
+           w.z * wrappedTexel(tile, i + ivec2(0, 1), tlutType) + w.w * wrappedTexel(tile, i + ivec2(1, 1), tlutType);
 }
 
 // ---- Colour combiner -----------------------------------------------------
