@@ -166,8 +166,8 @@ vec4 sampleTile(uint tile, vec2 uv, uint filterMode, bool trueBilinear, uint tlu
     // never do.
     const vec2 at = st + 1.0 / 256.0;
     if (filterMode == 0u) return wrappedTexel(tile, ivec2(floor(at)), tlutType);
-    // Weights of texels i, i + (1, 0), i + (0, 1) and i + (1, 1); one place
-    // fetches each, so the program stays small.
+    // Weights of texels i, i + (1, 0), i + (0, 1) and i + (1, 1), each
+    // fetched in one place, so the program stays small.
     ivec2 i = ivec2(floor(at));
     vec4 w;
     if (trueBilinear) {
@@ -291,7 +291,6 @@ vec4 combineCycle(RenderParams rp, uint cycle, CombinerInputs s) {
 
 // ---- Blender ---------------------------------------------------------------
 
-const uint BLEND_ZERO = 3u;
 // How a blender cycle combines its inputs: P as it is (no forced blending on
 // a covered pixel), (P * A + M * B) / (A + B), or the forced form
 // (P * a + M * (b + 1)) / 32 with 5-bit weights and no division.
