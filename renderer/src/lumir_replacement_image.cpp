@@ -7,7 +7,7 @@
 #include <cstring>
 #include <unordered_set>
 
-#include <stb/stb_image.h>
+#include "zarzip/png_image.hpp"
 
 namespace Lumir {
 
@@ -18,10 +18,6 @@ namespace {
 
 uint32_t readLE32(const uint8_t *bytes) {
     return uint32_t(bytes[0]) | (uint32_t(bytes[1]) << 8) | (uint32_t(bytes[2]) << 16) | (uint32_t(bytes[3]) << 24);
-}
-
-uint32_t readBE32(const uint8_t *bytes) {
-    return (uint32_t(bytes[0]) << 24) | (uint32_t(bytes[1]) << 16) | (uint32_t(bytes[2]) << 8) | uint32_t(bytes[3]);
 }
 
 constexpr uint32_t fourCC(char a, char b, char c, char d) {
@@ -255,13 +251,10 @@ bool ddsLayout(const DDSHeader &header, uint64_t byteCount, const ReplacementIma
 }
 
 bool readPNGSize(const uint8_t *bytes, size_t byteCount, uint32_t &width, uint32_t &height, std::string &error) {
-    static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    if (byteCount < 24 || std::memcmp(bytes, signature, 8) != 0 || std::memcmp(bytes + 12, "IHDR", 4) != 0) {
-        error = "the PNG header is not valid";
-        return false;
-    }
-    width = readBE32(bytes + 16);
-    height = readBE32(bytes + 20);
+    zarzip::PngHeader header;
+    if (!zarzip::read_png_header({bytes, byteCount}, header, error)) return false;
+    width = header.width;
+    height = header.height;
     return true;
 }
 
@@ -274,25 +267,10 @@ bool decodePNG(const uint8_t *bytes, size_t byteCount, const ReplacementImageLim
                std::vector<uint8_t> &pixels, uint32_t &width, uint32_t &height, std::string &error) {
     if (!readPNGSize(bytes, byteCount, width, height, error)) return false;
     if (!checkRGBA32Size(width, height, limits, error)) return false;
-    if (byteCount > size_t(INT_MAX)) {
-        error = "the PNG file is too large";
-        return false;
-    }
-    int decodedWidth = 0, decodedHeight = 0, channels = 0;
-    stbi_uc *decoded = stbi_load_from_memory(bytes, int(byteCount), &decodedWidth, &decodedHeight, &channels, 4);
-    if (decoded == nullptr) {
-        const char *reason = stbi_failure_reason();
-        error = std::string("the PNG data is not valid (") + (reason ? reason : "unknown fault") + ")";
-        return false;
-    }
-    if (uint32_t(decodedWidth) != width || uint32_t(decodedHeight) != height) {
-        stbi_image_free(decoded);
-        error = "the PNG data does not match its header";
-        return false;
-    }
-    pixels.assign(decoded, decoded + size_t(width) * height * 4);
-    stbi_image_free(decoded);
-    return true;
+    // Inflates no more than the header implies: data past it or short of it
+    // refuses the image.
+    zarzip::PngHeader header;
+    return zarzip::decode_png({bytes, byteCount}, limits.maxDimension, pixels, header, error);
 }
 
 bool readLowMipCache(const uint8_t *bytes, size_t byteCount, const ReplacementImageLimits &limits,

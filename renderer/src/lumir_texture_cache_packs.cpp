@@ -57,12 +57,7 @@ namespace {
 
 // The whole file, or nothing when it is absent, empty or unreadable.
 bool readPackFile(const FileSystem &fileSystem, const std::string &path, std::vector<uint8_t> &bytes) {
-    const uint64_t size = fileSystem.getSize(path);
-    if (size == 0) {
-        return false;
-    }
-    bytes.resize(size);
-    return fileSystem.load(path, bytes.data(), size);
+    return fileSystem.loadWhole(path, bytes);
 }
 
 void printSystemError(const std::error_code &error) { std::fprintf(stderr, "%s\n", error.message().c_str()); }

@@ -67,12 +67,7 @@ void TextureCache::StreamThread::loop() {
                                            ? replacements.fileSystems[description.fileSystemIndex].get()
                                            : nullptr;
         ElapsedTimer timer;
-        bool read = false;
-        const uint64_t size = fileSystem != nullptr ? fileSystem->getSize(description.relativePath) : 0;
-        if (size > 0) {
-            fileBytes.resize(size);
-            read = fileSystem->load(description.relativePath, fileBytes.data(), size);
-        }
+        const bool read = fileSystem != nullptr && fileSystem->loadWhole(description.relativePath, fileBytes);
         cache.addStreamLoadTime(uint64_t(std::max<int64_t>(timer.elapsedMicroseconds(), 0)));
         if (!read) {
             continue;
@@ -396,17 +391,15 @@ void TextureCache::resolveReplacements(ReplacementBatch &work) {
 void TextureCache::loadReplacementFiles(ReplacementBatch &work, orvane::RenderCommandList *copyList) {
     orvane::RenderDevice *device = copyList != nullptr ? copyWorker->device : nullptr;
     for (ReplacementBatch::FileLoad &load : work.fileLoads) {
-        const uint64_t size = load.fileSystem->getSize(load.relativePath);
-        if (size == 0) {
+        if (!load.fileSystem->loadWhole(load.relativePath, work.fileBytes)) {
+            // A file that is there but cannot be read is not read again.
+            load.failed = load.fileSystem->exists(load.relativePath);
             continue;
         }
         load.failed = true;
-        work.fileBytes.resize(size);
-        if (load.fileSystem->load(load.relativePath, work.fileBytes.data(), size)) {
-            work.uploadBuffers.emplace_back();
-            load.image = loadReplacementImage(device, copyList, work.fileBytes, work.uploadBuffers.back(),
-                                              load.fileSystemIndex, load.relativePath);
-        }
+        work.uploadBuffers.emplace_back();
+        load.image = loadReplacementImage(device, copyList, work.fileBytes, work.uploadBuffers.back(),
+                                          load.fileSystemIndex, load.relativePath);
         if (load.image != nullptr) {
             load.failed = false;
             if (load.image->texture != nullptr) {

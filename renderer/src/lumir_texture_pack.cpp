@@ -54,6 +54,15 @@ bool FileSystem::load(const std::string &path, uint8_t *destination, uint64_t de
     return false;
 }
 
+bool FileSystem::loadWhole(const std::string &path, std::vector<uint8_t> &bytes) const {
+    const uint64_t size = getSize(path);
+    if (size == 0) {
+        return false;
+    }
+    bytes.resize(size);
+    return load(path, bytes.data(), size);
+}
+
 // --- Zip packs -------------------------------------------------------------
 
 struct FileSystemZip::Implementation {
@@ -197,9 +206,23 @@ bool FileSystemZip::loadChecked(const std::string &path, uint8_t *destination, u
     return true;
 }
 
+bool FileSystemZip::loadWhole(const std::string &path, std::vector<uint8_t> &bytes) const {
+    const auto it = impl->entryMap.find(path);
+    if (it == impl->entryMap.end() || it->second.uncompressedSize == 0) {
+        return false;
+    }
+    const zarzip::ZipResult result = impl->archive->read(it->second.entryIndex, FileSystem::MaxFileSize, bytes);
+    if (!result) {
+        fprintf(stderr, "Texture pack %s: %s: %s\n", inQuotes(impl->zipPath).c_str(), inQuotes(path).c_str(),
+                zipReason(result).c_str());
+        return false;
+    }
+    return true;
+}
+
 uint64_t FileSystemZip::getSize(const std::string &path) const {
     const auto it = impl->entryMap.find(path);
-    if (it == impl->entryMap.end() || it->second.uncompressedSize > FileSystem::MaxFileSize) {
+    if (it == impl->entryMap.end() || !impl->archive->check(it->second.entryIndex, FileSystem::MaxFileSize)) {
         return 0;
     }
     return it->second.uncompressedSize;

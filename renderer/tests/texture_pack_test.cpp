@@ -177,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
                          "past its declared size"},
         HostileEntryCase{"ShortZstd",
                          entryWith("data", ZipMethod::Zstd, [](ZipWriterEntry &e) { e.declared_size = 40; }),
-                         "not its declared 40"},
+                         "declares 40 bytes, more than its"},
         HostileEntryCase{"Declared4GiB", entryWith("data", ZipMethod::Deflate, [](ZipWriterEntry &e) {
                              e.zip64 = true;
                              e.declared_size = uint64_t(4) << 30;
@@ -198,6 +198,40 @@ TEST(TextureZipPack, DeclaredHugeEntryHasNoSize) {
     const auto pack = FileSystemZip::create(zip.string(), "");
     ASSERT_NE(pack, nullptr);
     EXPECT_EQ(pack->getSize("huge.png"), 0u); // so no caller allocates it
+}
+
+// A directory that claims more than an entry's data can hold gives no size,
+// and reading the entry whole refuses it with a message before allocating
+// the claim; true entries read whole as before.
+TEST(TextureZipPack, AnEntryClaimingMoreThanItsDataHoldsIsRefusedBeforeAllocation) {
+    TempDir dir;
+    const fs::path zip = dir.path / "lying.lmz";
+    ZipWriterEntry lying;
+    lying.name = "lumir.json";
+    lying.data = "{\"textures\": []}";
+    lying.method = ZipMethod::Deflate;
+    lying.declared_size = uint64_t(1) << 30;
+    const std::string big(3 << 20, 'z');
+    ZipWriter().add(lying).add("big.png", big, ZipMethod::Deflate).add("small.png", "fine").write(zip);
+    const auto pack = FileSystemZip::create(zip.string(), "");
+    ASSERT_NE(pack, nullptr);
+    EXPECT_EQ(pack->getSize("lumir.json"), 0u);
+
+    std::vector<uint8_t> bytes;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(pack->loadWhole("lumir.json", bytes));
+    const std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_NE(printed.find("Texture pack \"" + zip.string() + "\": \"lumir.json\": damaged entry data: "),
+              std::string::npos)
+        << printed;
+    EXPECT_NE(printed.find("declares 1073741824 bytes, more than its"), std::string::npos) << printed;
+    EXPECT_LT(bytes.capacity(), size_t(1) << 20);
+
+    ASSERT_TRUE(pack->loadWhole("big.png", bytes));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), big);
+    ASSERT_TRUE(pack->loadWhole("small.png", bytes));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "fine");
+    EXPECT_FALSE(pack->loadWhole("absent.png", bytes));
 }
 
 struct BrokenArchiveCase {

@@ -15,6 +15,7 @@
 #include <stb/stb_image_write.h>
 
 #include "lumir/lumir_texture_cache.h"
+#include "png_writer.hpp"
 
 using namespace Lumir;
 
@@ -452,23 +453,39 @@ TEST(ReplacementStreaming, RefusedImagesAreReportedOnceAndAttachNothing) {
     MemoryPack &pack = *s.packs[0];
     pack.files["huge.png"] = pngFile(64, 64, 1);
     pack.files["text.png"] = {'h', 'e', 'l', 'l', 'o'};
+    // 64 KB whose data inflates to 64 MiB behind a 4x4 header, streamed and stalled.
+    pack.files["bomb.png"] = zarnet_test::png_with_zero_stream(4, 4, 64u << 20);
+    pack.files["good.png"] = pngFile(4, 4, 9);
     s.cache.setReplacementPoolMaxSize(1024); // smaller than one 64 x 64 image
     s.replace(0, 1, "huge.png", ReplacementOperation::Stream);
     s.replace(0, 2, "text.png", ReplacementOperation::Stall);
     s.replace(0, 3, "text.png", ReplacementOperation::Stall);
+    s.replace(0, 4, "bomb.png", ReplacementOperation::Stream);
+    s.replace(0, 5, "bomb.png", ReplacementOperation::Stall);
+    s.replace(0, 6, "good.png", ReplacementOperation::Stall);
 
     testing::internal::CaptureStderr();
     s.upload(1);
     s.upload(2);
+    s.upload(4);
     s.cache.waitForReplacementsIdle();
     s.upload(3);
+    s.upload(5);
+    s.upload(6);
     s.cache.waitForReplacementsIdle();
     const std::string messages = testing::internal::GetCapturedStderr();
 
     EXPECT_EQ(s.replacement(1), nullptr);
     EXPECT_EQ(s.replacement(2), nullptr);
     EXPECT_EQ(s.replacement(3), nullptr);
+    EXPECT_EQ(s.replacement(4), nullptr);
+    EXPECT_EQ(s.replacement(5), nullptr);
+    EXPECT_NE(s.replacement(6), nullptr);
     EXPECT_NE(messages.find("Texture pack \"packs/night\": huge.png:"), std::string::npos) << messages;
+    EXPECT_NE(messages.find("Texture pack \"packs/night\": bomb.png: the PNG data is not valid (it inflates past "
+                            "the 68 bytes its 4x4 header implies)"),
+              std::string::npos)
+        << messages;
     const std::string notImage = "Texture pack \"packs/night\": text.png: the file is not an image";
     const size_t first = messages.find(notImage);
     ASSERT_NE(first, std::string::npos) << messages;

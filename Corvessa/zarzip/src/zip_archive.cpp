@@ -5,14 +5,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
+#define ZSTD_STATIC_LINKING_ONLY // frame headers, for the bound of what frames hold
 #include <zstd.h>
 #include <zstd_errors.h>
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstring>
 #include <limits>
 #include <utility>
+
+#include "bounded_inflate.hpp"
 
 namespace zarzip {
 
@@ -339,7 +343,7 @@ std::optional<std::size_t> ZipArchive::find_ignore_case(std::string_view name) c
     return it->second;
 }
 
-ZipResult ZipArchive::extract(const ZipEntry& entry, std::uint8_t* dst) const {
+ZipResult ZipArchive::locate(const ZipEntry& entry, std::span<const std::uint8_t>& data) const {
     const std::uint8_t* base = bytes_.data();
     const std::uint64_t offset = entry.local_header_offset;
     if (!fits(offset, kLocalHeaderSize, directory_offset_) || u32(base + offset) != kLocalHeaderSig) {
@@ -351,101 +355,248 @@ ZipResult ZipArchive::extract(const ZipEntry& entry, std::uint8_t* dst) const {
     if (!fits(data_offset, entry.compressed_size, directory_offset_)) {
         return fail(ZipError::BadDirectory, in_quotes(entry.name) + ": data runs past the archive");
     }
-    const std::uint8_t* src = base + data_offset;
-    const std::uint64_t size = entry.uncompressed_size;
+    data = bytes_.subspan(static_cast<std::size_t>(data_offset), static_cast<std::size_t>(entry.compressed_size));
+    return {};
+}
 
+namespace {
+
+// Deflate gives at most 1,032 bytes per compressed byte (a 258-byte match
+// in two one-bit codes); the constant covers a last partial byte.
+constexpr std::uint64_t kDeflateMaxRatio = 1032;
+constexpr std::uint64_t kDeflateSlack = 1032;
+
+// The most a run of zstd frames can decompress to, from their block headers:
+// raw and RLE blocks say their size, a compressed block gives at most the
+// frame's block size. Nothing when the frames are not valid (decoding then
+// reports why).
+std::optional<std::uint64_t> zstd_bound(std::span<const std::uint8_t> src) {
+    std::uint64_t total = 0;
+    while (!src.empty()) {
+        ZSTD_frameHeader header{};
+        const std::size_t needed = ZSTD_getFrameHeader(&header, src.data(), src.size());
+        if (ZSTD_isError(needed) || needed != 0) return std::nullopt;
+        const std::size_t frame_size = ZSTD_findFrameCompressedSize(src.data(), src.size());
+        if (ZSTD_isError(frame_size) || frame_size > src.size()) return std::nullopt;
+        if (header.frameType == ZSTD_frame) {
+            std::uint64_t frame_bound = 0;
+            std::size_t at = header.headerSize;
+            const std::size_t end = frame_size - (header.checksumFlag ? 4 : 0);
+            while (at + 3 <= end) {
+                const std::uint32_t block = src[at] | src[at + 1] << 8 | src[at + 2] << 16;
+                const std::uint32_t block_size = block >> 3;
+                at += 3;
+                switch ((block >> 1) & 3) {
+                case 0: frame_bound += block_size; at += block_size; break; // raw
+                case 1: frame_bound += block_size; at += 1; break;          // one byte repeated
+                case 2: frame_bound += header.blockSizeMax; at += block_size; break;
+                default: return std::nullopt;
+                }
+                if (block & 1) break; // the frame's last block
+            }
+            if (header.frameContentSize != ZSTD_CONTENTSIZE_UNKNOWN) {
+                frame_bound = std::min<std::uint64_t>(frame_bound, header.frameContentSize);
+            }
+            total += frame_bound;
+        }
+        src = src.subspan(frame_size);
+    }
+    return total;
+}
+
+// Refuses a declared size the compressed bytes cannot decompress to, before
+// anything is allocated for it.
+ZipResult check_possible(const ZipEntry& entry, std::span<const std::uint8_t> src) {
+    const std::uint64_t size = entry.uncompressed_size;
+    const std::uint64_t packed = entry.compressed_size;
+    const auto cannot = [&](const char* what) {
+        return fail(ZipError::BadData, in_quotes(entry.name) + ": declares " + std::to_string(size) +
+                                           " bytes, more than its " + std::to_string(packed) +
+                                           " compressed bytes can " + what + " to");
+    };
     switch (entry.method) {
     case kMethodStored:
-        if (entry.compressed_size != size) {
-            return fail(ZipError::BadData, in_quotes(entry.name) + ": stored sizes differ");
-        }
-        if (size != 0) std::memcpy(dst, src, size);
+        if (packed != size) return fail(ZipError::BadData, in_quotes(entry.name) + ": stored sizes differ");
         break;
-    case kMethodDeflate: {
-        z_stream stream{};
-        if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) {
-            return fail(ZipError::BadData, in_quotes(entry.name) + ": inflate could not start");
-        }
-        // Fed and drained in pieces that fit zlib's 32-bit counters; after the
-        // declared size, one spare byte tells a longer stream from a complete one.
-        constexpr std::uint64_t piece = 1u << 30;
-        std::uint64_t in_left = entry.compressed_size;
-        std::uint64_t out_left = size;
-        std::uint8_t spare = 0;
-        stream.next_in = const_cast<Bytef*>(src);
-        stream.next_out = dst;
-        int status = Z_OK;
-        bool overrun = false;
-        while (true) {
-            if (stream.avail_in == 0 && in_left > 0) {
-                stream.avail_in = static_cast<uInt>(std::min(in_left, piece));
-                in_left -= stream.avail_in;
-            }
-            if (stream.avail_out == 0) {
-                if (out_left > 0) {
-                    stream.avail_out = static_cast<uInt>(std::min(out_left, piece));
-                    out_left -= stream.avail_out;
-                } else {
-                    stream.next_out = &spare;
-                    stream.avail_out = 1;
-                    overrun = true;
-                }
-            }
-            const uInt before_in = stream.avail_in;
-            const uInt before_out = stream.avail_out;
-            status = inflate(&stream, Z_NO_FLUSH);
-            if (status == Z_STREAM_END) {
-                if (overrun && stream.avail_out == 0) status = Z_BUF_ERROR; // wrote the spare byte
-                break;
-            }
-            if (overrun && stream.avail_out == 0) break;
-            if (status != Z_OK && status != Z_BUF_ERROR) break;
-            if (stream.avail_in == before_in && stream.avail_out == before_out) break; // needs input it will not get
-        }
-        const std::uint64_t produced = stream.total_out;
-        inflateEnd(&stream);
-        if (status != Z_STREAM_END) {
-            if (overrun) {
-                return fail(ZipError::BadData,
-                            in_quotes(entry.name) + ": inflates past its declared size of " + std::to_string(size));
-            }
-            return fail(ZipError::BadData, in_quotes(entry.name) + ": damaged or truncated deflate data");
-        }
-        if (produced != size) {
-            return fail(ZipError::BadData, in_quotes(entry.name) + ": inflates to " + std::to_string(produced) +
-                                               " bytes, not its declared " + std::to_string(size));
-        }
+    case kMethodDeflate:
+        if (packed > (std::numeric_limits<std::uint64_t>::max() - kDeflateSlack) / kDeflateMaxRatio) break;
+        if (size > packed * kDeflateMaxRatio + kDeflateSlack) return cannot("inflate");
         break;
+    case kMethodZstd:
+        if (const auto bound = zstd_bound(src); bound && size > *bound) return cannot("decompress");
+        break;
+    default: break;
     }
-    case kMethodZstd: {
-        // One-shot decoding writes straight into the destination and never
-        // allocates a window; a frame larger than the destination is an error.
-        std::uint8_t spare = 0;
-        const std::size_t produced = ZSTD_decompress(size != 0 ? dst : &spare, static_cast<std::size_t>(size), src,
-                                                     static_cast<std::size_t>(entry.compressed_size));
-        if (ZSTD_isError(produced)) {
-            if (ZSTD_getErrorCode(produced) == ZSTD_error_dstSize_tooSmall) {
-                return fail(ZipError::BadData, in_quotes(entry.name) + ": decompresses past its declared size of " +
-                                                   std::to_string(size));
-            }
-            return fail(ZipError::BadData, in_quotes(entry.name) + ": " + ZSTD_getErrorName(produced));
+    return {};
+}
+
+// Where an entry's bytes go: a caller's buffer of the declared size...
+class FixedOutput {
+public:
+    FixedOutput(std::uint8_t* dst, std::uint64_t size) : dst_(dst), size_(size) {}
+    std::uint8_t* data() { return dst_; }
+    std::uint64_t grow(std::uint64_t) { return size_; }
+
+private:
+    std::uint8_t* dst_;
+    std::uint64_t size_;
+};
+
+// ... or a vector that grows with the data actually decompressed, up to the
+// declared size, so that a size the data does not have costs nothing.
+template <class Byte>
+class GrowingOutput {
+public:
+    GrowingOutput(std::vector<Byte>& out, std::uint64_t size, std::uint64_t first)
+        : out_(out), size_(size), first_(std::min(size, std::max<std::uint64_t>(first, out.capacity()))) {}
+    std::uint8_t* data() { return reinterpret_cast<std::uint8_t*>(out_.data()); }
+    // The room the first growth gives.
+    std::uint64_t first_room() const { return first_; }
+    // Room for more than `room` bytes (room < the declared size); gives the new room.
+    std::uint64_t grow(std::uint64_t room) {
+        const std::uint64_t next = room == 0 ? first_ : std::min(size_, room * 2);
+        out_.reserve(static_cast<std::size_t>(next)); // exactly: resize alone may round the capacity up
+        out_.resize(static_cast<std::size_t>(next));
+        return next;
+    }
+
+private:
+    std::vector<Byte>& out_;
+    std::uint64_t size_;
+    std::uint64_t first_;
+};
+
+template <class Output>
+ZipResult inflate_entry(const ZipEntry& entry, std::span<const std::uint8_t> src, Output& output) {
+    using detail::BoundedInflate;
+    const std::uint64_t size = entry.uncompressed_size;
+    BoundedInflate inflater;
+    if (!inflater.started()) {
+        return fail(ZipError::BadData, in_quotes(entry.name) + ": inflate could not start");
+    }
+    detail::SpanSource source{src};
+    std::uint64_t room = 0;
+    BoundedInflate::Status status = BoundedInflate::Status::Done;
+    while (inflater.produced() < size && status == BoundedInflate::Status::Done) {
+        if (inflater.produced() == room) room = output.grow(room);
+        const std::uint64_t produced = inflater.produced();
+        status = inflater.fill(output.data() + produced, room - produced, source);
+    }
+    if (status == BoundedInflate::Status::Done) status = inflater.finish(source);
+    switch (status) {
+    case BoundedInflate::Status::Done: return {};
+    case BoundedInflate::Status::StreamEnded:
+        return fail(ZipError::BadData, in_quotes(entry.name) + ": inflates to " + std::to_string(inflater.produced()) +
+                                           " bytes, not its declared " + std::to_string(size));
+    case BoundedInflate::Status::Overrun:
+        return fail(ZipError::BadData,
+                    in_quotes(entry.name) + ": inflates past its declared size of " + std::to_string(size));
+    default: return fail(ZipError::BadData, in_quotes(entry.name) + ": damaged or truncated deflate data");
+    }
+}
+
+ZipResult zstd_failure(const ZipEntry& entry, std::size_t code) {
+    if (ZSTD_getErrorCode(code) == ZSTD_error_dstSize_tooSmall) {
+        return fail(ZipError::BadData, in_quotes(entry.name) + ": decompresses past its declared size of " +
+                                           std::to_string(entry.uncompressed_size));
+    }
+    return fail(ZipError::BadData, in_quotes(entry.name) + ": " + ZSTD_getErrorName(code));
+}
+
+ZipResult zstd_short(const ZipEntry& entry, std::uint64_t produced) {
+    return fail(ZipError::BadData, in_quotes(entry.name) + ": decompresses to " + std::to_string(produced) +
+                                       " bytes, not its declared " + std::to_string(entry.uncompressed_size));
+}
+
+// One-shot decoding writes straight into the destination and never
+// allocates a window; a frame larger than the destination is an error.
+ZipResult decompress_zstd_at_once(const ZipEntry& entry, std::span<const std::uint8_t> src, std::uint8_t* dst) {
+    const std::uint64_t size = entry.uncompressed_size;
+    std::uint8_t spare = 0;
+    const std::size_t produced =
+        ZSTD_decompress(size != 0 ? dst : &spare, static_cast<std::size_t>(size), src.data(), src.size());
+    if (ZSTD_isError(produced)) return zstd_failure(entry, produced);
+    if (produced != size) return zstd_short(entry, produced);
+    return {};
+}
+
+ZipResult decompress_zstd(const ZipEntry& entry, std::span<const std::uint8_t> src, FixedOutput& output) {
+    return decompress_zstd_at_once(entry, src, output.data());
+}
+
+// Into a vector: a size within the first room (a small multiple of the
+// packed bytes) is decoded at once; a larger claim is streamed, so the
+// vector grows with the data. A stream needs the window its frame declares,
+// which may lie far past its content: windows are allowed up to those of
+// zstd's standard levels (8 MiB) or the declared size, whichever is larger.
+template <class Byte>
+ZipResult decompress_zstd(const ZipEntry& entry, std::span<const std::uint8_t> src, GrowingOutput<Byte>& output) {
+    const std::uint64_t size = entry.uncompressed_size;
+    if (output.first_room() >= size) {
+        output.grow(0);
+        return decompress_zstd_at_once(entry, src, output.data());
+    }
+    std::unique_ptr<ZSTD_DCtx, decltype(&ZSTD_freeDCtx)> context(ZSTD_createDCtx(), ZSTD_freeDCtx);
+    if (context == nullptr) {
+        return fail(ZipError::BadData, in_quotes(entry.name) + ": zstd could not start");
+    }
+    constexpr int kStandardWindowLog = 23;
+    const int window_log = std::min(ZSTD_WINDOWLOG_MAX, std::max(kStandardWindowLog, int(std::bit_width(size - 1))));
+    ZSTD_DCtx_setParameter(context.get(), ZSTD_d_windowLogMax, window_log);
+    ZSTD_inBuffer in{src.data(), src.size(), 0};
+    std::uint64_t produced = 0;
+    std::uint64_t room = 0;
+    std::uint8_t spare = 0;
+    while (true) {
+        const bool full = produced == size;
+        if (!full && produced == room) room = output.grow(room);
+        // Once the declared size is reached, one spare byte tells a longer
+        // stream from a complete one.
+        ZSTD_outBuffer out = full ? ZSTD_outBuffer{&spare, 1, 0}
+                                  : ZSTD_outBuffer{output.data() + produced, static_cast<std::size_t>(room - produced), 0};
+        const std::size_t in_before = in.pos;
+        const std::size_t hint = ZSTD_decompressStream(context.get(), &out, &in);
+        if (ZSTD_isError(hint)) return zstd_failure(entry, hint);
+        if (full && out.pos != 0) {
+            return fail(ZipError::BadData, in_quotes(entry.name) + ": decompresses past its declared size of " +
+                                               std::to_string(size));
         }
-        if (produced != size) {
-            return fail(ZipError::BadData, in_quotes(entry.name) + ": decompresses to " + std::to_string(produced) +
-                                               " bytes, not its declared " + std::to_string(size));
+        if (!full) produced += out.pos;
+        if (hint == 0 && in.pos == in.size) break; // every frame decoded and flushed
+        if (out.pos == 0 && in.pos == in_before) {
+            return fail(ZipError::BadData, in_quotes(entry.name) + ": damaged or truncated zstd data");
+        }
+    }
+    if (produced != size) return zstd_short(entry, produced);
+    return {};
+}
+
+template <class Output>
+ZipResult extract(const ZipEntry& entry, std::span<const std::uint8_t> src, Output& output) {
+    const std::uint64_t size = entry.uncompressed_size;
+    ZipResult result;
+    switch (entry.method) {
+    case kMethodStored:
+        // check_possible made the sizes equal: the bytes are in the archive.
+        if (size != 0) {
+            output.grow(0);
+            std::memcpy(output.data(), src.data(), static_cast<std::size_t>(size));
         }
         break;
-    }
+    case kMethodDeflate: result = inflate_entry(entry, src, output); break;
+    case kMethodZstd: result = decompress_zstd(entry, src, output); break;
     default:
         return fail(ZipError::Unsupported, in_quotes(entry.name) + ": compression method " + std::to_string(entry.method));
     }
-
-    const auto crc = static_cast<std::uint32_t>(crc32_z(0, dst, static_cast<z_size_t>(size)));
+    if (!result) return result;
+    const auto crc = static_cast<std::uint32_t>(crc32_z(0, size != 0 ? output.data() : nullptr, static_cast<z_size_t>(size)));
     if (crc != entry.crc32) {
         return fail(ZipError::BadData, in_quotes(entry.name) + ": CRC-32 mismatch");
     }
     return {};
 }
+
+} // namespace
 
 ZipResult ZipArchive::check_readable(const ZipEntry& entry, std::uint64_t max_size) const {
     if (entry.uncompressed_size > max_size) {
@@ -462,6 +613,14 @@ ZipResult ZipArchive::check_readable(const ZipEntry& entry, std::uint64_t max_si
     return {};
 }
 
+ZipResult ZipArchive::check(std::size_t index, std::uint64_t max_size) const {
+    const ZipEntry& entry = entries_[index];
+    if (ZipResult result = check_readable(entry, max_size); !result) return result;
+    std::span<const std::uint8_t> src;
+    if (ZipResult result = locate(entry, src); !result) return result;
+    return check_possible(entry, src);
+}
+
 ZipResult ZipArchive::read_to(std::size_t index, std::uint64_t max_size, std::uint8_t* dst,
                               std::uint64_t capacity) const {
     const ZipEntry& entry = entries_[index];
@@ -472,22 +631,34 @@ ZipResult ZipArchive::read_to(std::size_t index, std::uint64_t max_size, std::ui
         return fail(ZipError::TooLarge, in_quotes(entry.name) + ": " + std::to_string(entry.uncompressed_size) +
                                             " bytes do not fit in " + std::to_string(capacity));
     }
-    return extract(entry, dst);
+    std::span<const std::uint8_t> src;
+    if (ZipResult result = locate(entry, src); !result) return result;
+    if (ZipResult result = check_possible(entry, src); !result) return result;
+    FixedOutput output(dst, entry.uncompressed_size);
+    return extract(entry, src, output);
 }
 
 template <class Byte>
 ZipResult ZipArchive::read_into(std::size_t index, std::uint64_t max_size, std::vector<Byte>& out) const {
-    out.clear();
-    out.shrink_to_fit();
+    out.clear(); // its capacity is kept for the caller's next read
     const ZipEntry& entry = entries_[index];
     if (ZipResult result = check_readable(entry, max_size); !result) {
         return result;
     }
-    std::vector<Byte> data(static_cast<std::size_t>(entry.uncompressed_size));
-    ZipResult result = extract(entry, reinterpret_cast<std::uint8_t*>(data.data()));
-    if (result) {
-        out = std::move(data);
-    }
+    std::span<const std::uint8_t> src;
+    if (ZipResult result = locate(entry, src); !result) return result;
+    if (ZipResult result = check_possible(entry, src); !result) return result;
+    // Stored bytes are all in the archive; compressed ones start at a few
+    // times their packed size (enough for most real data at once) and grow
+    // as they come.
+    constexpr std::uint64_t kFirstRoom = 64 * 1024;
+    constexpr std::uint64_t kFirstRatio = 8;
+    const std::uint64_t first = entry.method == kMethodStored
+                                    ? entry.uncompressed_size
+                                    : std::max(kFirstRoom, std::min(entry.compressed_size, max_size) * kFirstRatio);
+    GrowingOutput<Byte> output(out, entry.uncompressed_size, first);
+    ZipResult result = extract(entry, src, output);
+    if (!result) out.clear();
     return result;
 }
 

@@ -15,6 +15,8 @@
 #include "zarzip/zip_archive.hpp"
 #include "zip_writer.hpp"
 
+#include <zstd.h>
+
 namespace fs = std::filesystem;
 using namespace zarzip;
 using zarnet_test::ZipMethod;
@@ -313,6 +315,26 @@ struct ReadCase {
     const char* detail;
 };
 
+// A zstd frame that does not record its content size, as streaming writers
+// make; fed in two calls, so the writer does not know the size either and
+// keeps the window it is given (0: its level's).
+std::string zstd_unsized(const std::string& data, int window_log = 0) {
+    ZSTD_CCtx* context = ZSTD_createCCtx();
+    ZSTD_CCtx_setParameter(context, ZSTD_c_contentSizeFlag, 0);
+    ZSTD_CCtx_setParameter(context, ZSTD_c_windowLog, window_log);
+    std::string out(ZSTD_compressBound(data.size()) + 64, '\0');
+    ZSTD_outBuffer output{out.data(), out.size(), 0};
+    const std::size_t half = data.size() / 2;
+    ZSTD_inBuffer first{data.data(), half, 0};
+    ZSTD_compressStream2(context, &output, &first, ZSTD_e_continue);
+    ZSTD_inBuffer second{data.data() + half, data.size() - half, 0};
+    const std::size_t left = ZSTD_compressStream2(context, &output, &second, ZSTD_e_end);
+    ZSTD_freeCCtx(context);
+    EXPECT_EQ(left, 0u);
+    out.resize(output.pos);
+    return out;
+}
+
 ZipWriterEntry entry(std::string data, ZipMethod method) {
     ZipWriterEntry e;
     e.name = "payload";
@@ -342,8 +364,14 @@ std::vector<ReadCase> read_cases() {
          ZipError::BadData, "decompresses past its declared size of 1000"},
         {"deflate_short", with(entry("abcdef", ZipMethod::Deflate), [](auto& e) { e.declared_size = 10; }), kMiB,
          ZipError::BadData, "inflates to 6 bytes, not its declared 10"},
+        // The frame says 6 bytes, so 10 are refused before decoding...
         {"zstd_short", with(entry("abcdef", ZipMethod::Zstd), [](auto& e) { e.declared_size = 10; }), kMiB,
-         ZipError::BadData, "decompresses to 6 bytes"},
+         ZipError::BadData, "declares 10 bytes, more than its 15 compressed bytes can decompress to"},
+        // ... and a frame without a content size is decoded and found short.
+        {"zstd_short_unsized", with(entry(std::string(5000, 'a'), ZipMethod::Zstd), [](auto& e) {
+             e.payload = zstd_unsized(e.data);
+             e.declared_size = 6000;
+         }), kMiB, ZipError::BadData, "decompresses to 5000 bytes, not its declared 6000"},
         {"crc_mismatch", with(entry("content", ZipMethod::Deflate), [](auto& e) { e.declared_crc = 0x12345678; }),
          kMiB, ZipError::BadData, "CRC-32 mismatch"},
         {"stored_crc_mismatch", with(entry("content", ZipMethod::Stored), [](auto& e) { e.declared_crc = 1; }), kMiB,
@@ -399,6 +427,110 @@ TEST_P(ZipReadRefusal, RefusesWithoutAllocatingPastTheCap) {
 
 INSTANTIATE_TEST_SUITE_P(Entries, ZipReadRefusal, ::testing::ValuesIn(read_cases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A directory that claims more than the compressed bytes can decompress to is
+// refused before anything is allocated or written, whatever the cap allows;
+// a claim the bytes could hold but do not costs only the data they give.
+TEST(ZipDeclaredSize, AClaimTheDataCannotHoldIsRefusedBeforeAnyAllocation) {
+    static constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
+    struct Case {
+        const char* name;
+        ZipWriterEntry entry;
+        const char* detail;
+    };
+    const std::vector<Case> cases = {
+        {"stored", with(entry("tiny", ZipMethod::Stored), [](auto& e) { e.declared_size = kGiB; }),
+         "stored sizes differ"},
+        {"deflate", with(entry(std::string(1000, 'x'), ZipMethod::Deflate), [](auto& e) { e.declared_size = kGiB; }),
+         "declares 1073741824 bytes, more than its"},
+        {"zstd", with(entry(std::string(1000, 'x'), ZipMethod::Zstd), [](auto& e) { e.declared_size = kGiB; }),
+         "compressed bytes can decompress to"},
+        {"zstd_unsized", with(entry(std::string(1000, 'x'), ZipMethod::Zstd), [](auto& e) {
+             e.payload = zstd_unsized(e.data);
+             e.declared_size = kGiB;
+         }),
+         "compressed bytes can decompress to"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZipWriterEntry lying = c.entry;
+        lying.name = "lumir.json";
+        lying.zip64 = true;
+        const auto bytes = ZipWriter().add(lying).bytes();
+        ZipResult result;
+        auto archive = open(bytes, result);
+        ASSERT_TRUE(archive) << result.detail;
+
+        std::vector<std::uint8_t> out;
+        zarnet_test::AllocProbe probe;
+        result = archive->read(std::size_t{0}, 4 * kGiB, out);
+        EXPECT_EQ(result.error, ZipError::BadData);
+        EXPECT_NE(result.detail.find("\"lumir.json\""), std::string::npos) << result.detail;
+        EXPECT_NE(result.detail.find(c.detail), std::string::npos) << result.detail;
+        EXPECT_LT(probe.largest(), kMiB);
+        EXPECT_TRUE(out.empty());
+        // Straight into a buffer that claims the room: refused before a byte is written.
+        std::uint8_t guard[8] = {};
+        EXPECT_EQ(archive->read_to(0, 4 * kGiB, guard, kGiB).error, ZipError::BadData);
+    }
+}
+
+// A claim far above the packed size is streamed, and a stream needs the
+// window its frame declares: the standard levels' windows are accepted, a
+// frame asking for a gigabyte of window for a megabyte of data is refused.
+TEST(ZipDeclaredSize, StreamedZstdFramesGetTheStandardWindowsButNoLarger) {
+    const std::string data(kMiB, 'a');
+    ZipWriterEntry plain = entry(data, ZipMethod::Zstd);
+    plain.name = "plain";
+    plain.payload = zstd_unsized(data);
+    ZipWriterEntry greedy = entry(data, ZipMethod::Zstd);
+    greedy.name = "greedy";
+    greedy.payload = zstd_unsized(data, 30);
+    const auto bytes = ZipWriter().add(plain).add(greedy).bytes();
+    ZipResult result;
+    auto archive = open(bytes, result);
+    ASSERT_TRUE(archive) << result.detail;
+    ASSERT_LT(archive->entry(0).compressed_size * 8, archive->entry(0).uncompressed_size);
+    std::vector<char> out;
+    ASSERT_TRUE(archive->read("plain", 4 * kMiB, out)) << result.detail;
+    EXPECT_EQ(as_string(out), data);
+    std::vector<char> fresh; // a reused capacity would hold it at once, needing no window
+    result = archive->read("greedy", 4 * kMiB, fresh);
+    EXPECT_EQ(result.error, ZipError::BadData);
+    EXPECT_NE(result.detail.find("too much memory"), std::string::npos) << result.detail;
+    // Into a buffer of its own size it needs no window at all.
+    std::vector<std::uint8_t> buffer(kMiB);
+    EXPECT_TRUE(archive->read_to(1, 4 * kMiB, buffer.data(), buffer.size()));
+}
+
+TEST(ZipDeclaredSize, TheBufferGrowsWithTheDataActuallyInflated) {
+    // 100 KB of noise may claim up to 1,032 times its size; it inflates to
+    // what it holds, and the buffer never got near the 50 MB claimed.
+    const std::string data = noise(100000, 7);
+    ZipWriterEntry e = entry(data, ZipMethod::Deflate);
+    e.declared_size = 50'000'000;
+    const auto bytes = ZipWriter().add(e).add("after", std::string(3 * kMiB, 'z'), ZipMethod::Deflate).bytes();
+    ZipResult result;
+    auto archive = open(bytes, result);
+    ASSERT_TRUE(archive) << result.detail;
+    std::vector<char> out;
+    {
+        zarnet_test::AllocProbe probe;
+        result = archive->read("payload", 64 * kMiB, out);
+        EXPECT_LT(probe.largest(), 2 * kMiB);
+    }
+    EXPECT_EQ(result.error, ZipError::BadData);
+    EXPECT_NE(result.detail.find("inflates to 100000 bytes, not its declared 50000000"), std::string::npos)
+        << result.detail;
+    EXPECT_TRUE(out.empty());
+    // A true entry many times its packed size still reads whole, and reuses
+    // the caller's buffer.
+    ASSERT_TRUE(archive->read("after", 64 * kMiB, out)) << result.detail;
+    EXPECT_EQ(as_string(out), std::string(3 * kMiB, 'z'));
+    const char* kept = out.data();
+    ASSERT_TRUE(archive->read("after", 64 * kMiB, out));
+    EXPECT_EQ(out.data(), kept);
+}
 
 // --- Files ----------------------------------------------------------------
 

@@ -8,6 +8,7 @@
 
 #include "core/ui_renderer_impl.hpp"
 #include "orvane_testing/recording_rhi.h"
+#include "png_writer.hpp"
 #include "zarnetui/renderer_services.hpp"
 #include "zarnetui/ui_renderer.hpp"
 
@@ -293,6 +294,73 @@ TEST_F(UiRenderer, ImagesThatCannotBecomeTexturesAreRefused) {
 
     RmlRenderInterface_Lumir none;
     EXPECT_FALSE(none.queue_image_from_bytes_file("?x", {'a'}));
+}
+
+TEST_F(UiRenderer, ThumbnailsAreDecodedWithinBoundsAndKeptAtTheSizeTheyAreDrawn) {
+    init();
+    const auto queue = [&](const std::string& name, const std::vector<uint8_t>& png) {
+        EXPECT_TRUE(ui.queue_image_from_bytes_file(name, std::vector<char>(png.begin(), png.end())));
+    };
+    queue("?/mods/fine/thumb", zarnet_test::png_of_one_colour(16, 16, 40, 160, 220));
+    queue("?/mods/wide/thumb", zarnet_test::png_of_one_colour(960, 480, 40, 160, 220));
+    queue("?/mods/huge/thumb", zarnet_test::png_of_one_colour(16384, 16384, 40, 160, 220));
+    queue("?/mods/bomb/thumb", zarnet_test::png_with_zero_stream(4, 4, 64u << 20));
+    queue("?/game/g/thumb", {'j', 'u', 'n', 'k'});
+    Rml::TextureHandle handle = 0;
+    Rml::Vector2i size;
+    // As before for a small one; a larger one is kept at 120 dp on a 2160-line display.
+    ASSERT_TRUE(impl->LoadTexture(handle, size, "?/mods/fine/thumb"));
+    EXPECT_EQ(size, Rml::Vector2i(16, 16));
+    ASSERT_TRUE(impl->LoadTexture(handle, size, "?/mods/wide/thumb"));
+    EXPECT_EQ(size, Rml::Vector2i(240, 120));
+
+    const size_t made = device.textures.size();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(impl->LoadTexture(handle, size, "?/mods/huge/thumb"));
+    EXPECT_FALSE(impl->LoadTexture(handle, size, "?/mods/bomb/thumb"));
+    EXPECT_FALSE(impl->LoadTexture(handle, size, "?/game/g/thumb"));
+    const std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(device.textures.size(), made);
+    for (const char* line : {
+             "[zarnetui] Refused the thumbnail of mod \"huge\": the PNG image is 16384x16384, larger than 4096 on a "
+             "side\n",
+             "[zarnetui] Refused the thumbnail of mod \"bomb\": the PNG data is not valid (it inflates past the 68 "
+             "bytes its 4x4 header implies)\n",
+             "[zarnetui] Refused the thumbnail of the game \"g\": the file is not an image\n"}) {
+        EXPECT_NE(printed.find(line), std::string::npos) << printed;
+    }
+}
+
+TEST(UiImages, ScalingDownAveragesAreasWeightedByAlpha) {
+    // 480 x 2: red on the left; on the right, clear black and white columns by turns.
+    zarnetui::DecodedImage image{480, 2, {}};
+    for (uint32_t y = 0; y < 2; y++) {
+        for (uint32_t x = 0; x < 480; x++) {
+            const bool left = x < 240, white = x % 2 == 0;
+            image.rgba.insert(image.rgba.end(), left    ? std::initializer_list<uint8_t>{255, 0, 0, 255}
+                                                : white ? std::initializer_list<uint8_t>{255, 255, 255, 255}
+                                                        : std::initializer_list<uint8_t>{0, 0, 0, 0});
+        }
+    }
+    zarnetui::fit_image_within(image, 240);
+    ASSERT_EQ(image.width, 240u);
+    ASSERT_EQ(image.height, 1u);
+    ASSERT_EQ(image.rgba.size(), 240u * 4);
+    EXPECT_EQ(std::vector<uint8_t>(image.rgba.begin(), image.rgba.begin() + 4), (std::vector<uint8_t>{255, 0, 0, 255}));
+    // The clear texels leave the colour white and halve the coverage.
+    EXPECT_EQ(std::vector<uint8_t>(image.rgba.end() - 4, image.rgba.end()), (std::vector<uint8_t>{255, 255, 255, 128}));
+
+    // Shrinking by a fraction keeps one colour exact.
+    zarnetui::DecodedImage odd{300, 7, {}};
+    for (int i = 0; i < 300 * 7; i++) odd.rgba.insert(odd.rgba.end(), {40, 160, 220, 255});
+    zarnetui::fit_image_within(odd, 240);
+    ASSERT_EQ(odd.width, 240u);
+    ASSERT_EQ(odd.height, 6u);
+    for (size_t i = 0; i < odd.rgba.size(); i += 4) {
+        ASSERT_EQ(std::vector<uint8_t>(odd.rgba.begin() + i, odd.rgba.begin() + i + 4),
+                  (std::vector<uint8_t>{40, 160, 220, 255}))
+            << i;
+    }
 }
 
 TEST_F(UiRenderer, GeometryThatOutgrowsTheBufferMovesOnAndTheOldOneLivesToTheNextFrame) {

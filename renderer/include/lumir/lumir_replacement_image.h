@@ -79,7 +79,8 @@ bool readPNGSize(const uint8_t *bytes, size_t byteCount, uint32_t &width, uint32
 bool checkRGBA32Size(uint32_t width, uint32_t height, const ReplacementImageLimits &limits, std::string &error);
 
 // Decodes a PNG to RGBA8 rows of width x 4 bytes, after checking its header
-// against the limits.
+// against the limits. Its data is inflated only as far as the header
+// implies; data that goes on past that or ends short of it is refused.
 bool decodePNG(const uint8_t *bytes, size_t byteCount, const ReplacementImageLimits &limits,
                std::vector<uint8_t> &pixels, uint32_t &width, uint32_t &height, std::string &error);
 

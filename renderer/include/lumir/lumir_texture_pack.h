@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace zarzip {
 class ZipArchive;
@@ -70,6 +71,11 @@ public:
     // The same, with the reason of a failure in `error` instead of printed.
     virtual bool loadChecked(const std::string &path, uint8_t *destination, uint64_t destinationSize,
                              std::string &error) const = 0;
+    // The whole file into `bytes`, resized to it; false when the file is
+    // absent or empty, or (printed as load prints it) cannot be read. A zip
+    // entry's buffer grows with the data actually inflated, so a size its
+    // directory claims but its data lacks costs nothing.
+    virtual bool loadWhole(const std::string &path, std::vector<uint8_t> &bytes) const;
     // 0 when the file is absent, refused or larger than MaxFileSize.
     virtual uint64_t getSize(const std::string &path) const = 0;
     virtual bool exists(const std::string &path) const = 0;
@@ -104,6 +110,8 @@ public:
     Iterator end() const override;
     bool loadChecked(const std::string &path, uint8_t *destination, uint64_t destinationSize,
                      std::string &error) const override;
+    bool loadWhole(const std::string &path, std::vector<uint8_t> &bytes) const override;
+    // 0 also for an entry whose declared size its compressed data cannot hold.
     uint64_t getSize(const std::string &path) const override;
     bool exists(const std::string &path) const override;
     // The path unchanged: lookups are exact.

@@ -7,8 +7,12 @@
 // - every offset and size is checked against the archive's length before it
 //   is followed, in 64 bits;
 // - reading an entry takes a size cap from the caller; a declared size above
-//   it is refused before anything is allocated, and a stream that would
+//   it, or above what the compressed bytes can decompress to (stored: their
+//   size; deflate: 1,032 times it; zstd: what the frames' blocks can hold),
+//   is refused before anything is allocated, and a stream that would
 //   inflate past its declared size is stopped there (zip bombs);
+// - a read into a vector grows the vector with the data actually
+//   decompressed, so a declared size the data does not have costs nothing;
 // - the data must come out at exactly the declared size with the declared
 //   CRC-32;
 // - an archive with two entries of one name, or an entry name that is
@@ -101,17 +105,24 @@ public:
     std::optional<std::size_t> find_ignore_case(std::string_view name) const;
 
     // The whole content of entry `index` (which must be below size()). A
-    // declared size above `max_size` bytes gives TooLarge before anything is
-    // allocated. On failure `out` is left empty.
+    // declared size above `max_size` bytes gives TooLarge, one the compressed
+    // bytes cannot hold BadData, both before anything is allocated; `out`
+    // then grows with the data (its capacity is reused). On failure `out` is
+    // left empty.
     ZipResult read(std::size_t index, std::uint64_t max_size, std::vector<char>& out) const;
     ZipResult read(std::size_t index, std::uint64_t max_size, std::vector<std::uint8_t>& out) const;
     // The same by exact name; NotFound when there is no such entry.
     ZipResult read(std::string_view name, std::uint64_t max_size, std::vector<char>& out) const;
     ZipResult read(std::string_view name, std::uint64_t max_size, std::vector<std::uint8_t>& out) const;
+    // The checks a read of entry `index` makes before it allocates or writes
+    // anything: the cap, the method, the local header, and whether the
+    // compressed bytes can hold the declared size.
+    ZipResult check(std::size_t index, std::uint64_t max_size) const;
     // Decompresses entry `index` straight into the caller's buffer of
     // `capacity` bytes, without an intermediate copy. A declared size above
-    // `max_size` gives TooLarge and one above `capacity` gives TooLarge as
-    // well, both before anything is written; bytes past the entry's size are
+    // `max_size` gives TooLarge, one above `capacity` gives TooLarge as well
+    // and one the compressed bytes cannot hold BadData, all before anything
+    // is written; bytes past the entry's size are
     // left untouched. On failure the first bytes of `dst` are unspecified.
     ZipResult read_to(std::size_t index, std::uint64_t max_size, std::uint8_t* dst, std::uint64_t capacity) const;
 
@@ -120,8 +131,8 @@ private:
     static std::unique_ptr<ZipArchive> open_bytes(std::unique_ptr<ZipArchive> archive, ZipResult& result);
     ZipResult parse_directory();
     ZipResult check_overlaps() const;
-    // Writes exactly the entry's declared size into `dst`, checking its CRC.
-    ZipResult extract(const ZipEntry& entry, std::uint8_t* dst) const;
+    // The entry's compressed bytes, after its local header.
+    ZipResult locate(const ZipEntry& entry, std::span<const std::uint8_t>& data) const;
     ZipResult check_readable(const ZipEntry& entry, std::uint64_t max_size) const;
     template <class Byte>
     ZipResult read_into(std::size_t index, std::uint64_t max_size, std::vector<Byte>& out) const;

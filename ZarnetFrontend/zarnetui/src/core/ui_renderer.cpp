@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <stdexcept>
+#include <string_view>
 
 #include "core/ui_renderer_impl.hpp"
 #include "lumir_shaders/embedded_programs.h"
@@ -19,6 +20,23 @@ using namespace orvane;
 namespace {
 
 constexpr uint32_t vertex_bytes = sizeof(Rml::Vertex);  // 20
+
+// How a refusal names an image: the menus queue thumbnails under
+// "?/mods/<mod id>/thumb" and "?/game/<game id>/thumb".
+std::string describe_image_source(const std::string& source) {
+    const auto between = [&](std::string_view prefix, std::string_view suffix) -> std::string {
+        if (source.size() <= prefix.size() + suffix.size() || source.compare(0, prefix.size(), prefix) != 0 ||
+            source.compare(source.size() - suffix.size(), suffix.size(), suffix) != 0) {
+            return {};
+        }
+        return source.substr(prefix.size(), source.size() - prefix.size() - suffix.size());
+    };
+    if (std::string mod = between("?/mods/", "/thumb"); !mod.empty()) return "the thumbnail of mod \"" + mod + "\"";
+    if (std::string game = between("?/game/", "/thumb"); !game.empty()) {
+        return "the thumbnail of the game \"" + game + "\"";
+    }
+    return "the image \"" + source + "\"";
+}
 constexpr uint32_t index_bytes = 4;
 
 // Push constants of the UI programs: bytes 0-71 for the vertex program,
@@ -466,14 +484,27 @@ bool RmlRenderInterface_Lumir_impl::LoadTexture(Rml::TextureHandle& texture_hand
     }
     const ImageFromBytes& image = found->second;
     const RendererServices& services = get_renderer_services();
+    auto upload_pixels = services.upload_rgba32 != nullptr ? services.upload_rgba32 : upload_rgba32;
+    // Encoded images are decoded (bounded, and scaled to the size they are
+    // drawn at) before anything is recorded; a refused one is named once.
+    DecodedImage decoded;
+    if (image.kind == ImageFromBytes::File && services.load_texture_from_bytes == nullptr) {
+        std::string error;
+        if (!decode_image_file(image.bytes.data(), image.bytes.size(), decoded, error)) {
+            std::fprintf(stderr, "[zarnetui] Refused %s: %s\n", describe_image_source(source).c_str(), error.c_str());
+            return false;
+        }
+    }
     std::unique_ptr<RenderBuffer> upload;
     std::unique_ptr<RenderTexture> texture;
     copy_list->begin();
-    if (image.kind == ImageFromBytes::File) {
-        auto load = services.load_texture_from_bytes != nullptr ? services.load_texture_from_bytes : load_texture_from_bytes;
-        texture = load(device, copy_list.get(), image.bytes.data(), image.bytes.size(), upload);
+    if (image.kind == ImageFromBytes::File && services.load_texture_from_bytes != nullptr) {
+        texture = services.load_texture_from_bytes(device, copy_list.get(), image.bytes.data(), image.bytes.size(),
+                                                   upload);
+    } else if (image.kind == ImageFromBytes::File) {
+        texture = upload_pixels(device, copy_list.get(), decoded.rgba.data(), decoded.rgba.size(), decoded.width,
+                                decoded.height, decoded.width * 4, upload);
     } else {
-        auto upload_pixels = services.upload_rgba32 != nullptr ? services.upload_rgba32 : upload_rgba32;
         texture = upload_pixels(device, copy_list.get(), image.bytes.data(), image.bytes.size(), image.width, image.height,
                                 image.width * 4, upload);
     }
