@@ -52,6 +52,7 @@ zarnet_own_process(libzarnet_tests
   # Corvessa/libzarnet/tests/mod_native_library_test.cpp
   NativeModCode.OfflineLibrariesAreBoundThroughTheirVariables  # fixture env
   NativeModCode.ALibraryReplacedAtTheSamePathIsLoadedAfresh  # fixture env
+  NativeModCode.ALibraryFindsItsSiblingThroughOriginAndLeavesNoCopy  # fixture env
   NativeModCode.OfflineModsLoadTheLibraryBesideTheirPackage  # fixture env
   NativeModCode.OfflineModsCannotTakeOverHookedFunctions  # fixture env
   NativeModCode.OwnLibrariesMustBePlainFilesInTheModsFolder  # fixture env
@@ -181,6 +182,7 @@ zarnet_own_process(qrv_port_tests
   Startup.CommandLineTurnsOnTextureDumpingAndIgnoresUnknownArguments  # fork
   Startup.AutobootStartsTheGameInsteadOfRegisteringTheLauncher  # fork
   Startup.AutobootWithoutAUsableImageSaysExactlyWhatIsWrong  # fork
+  Startup.RemovesOrphanedTemporaryFilesOfTheDataFolder  # fork
 )
 zarnet_own_process(velmoor_tests
   # Corvessa/velmoor/tests/child_process_test.cpp

@@ -49,7 +49,7 @@ uint sourceWord(ivec2 p) {
         return byteFromChannel(c.r) >> 4;
     }
     if (cb.srcSiz == 1u) {
-        return byteFromChannel((f.x & 1u) != 0u ? c.g : c.r);
+        return byteFromChannel(c.r);
     }
     if (cb.srcSiz == 2u) {
         if (cb.srcFmt == 3u || cb.srcFmt == 4u) {

@@ -48,7 +48,8 @@ void main() {
 
     uint word = 0u;
     if (cb.siz == 1u && (cb.fmt == 2u || cb.fmt == 4u)) {
-        word = byteFromChannel((p.x & 1u) != 0u ? c.g : c.r);
+        // One byte a pixel: the red channel, as the console's blender writes it.
+        word = byteFromChannel(c.r);
     } else if (cb.siz == 2u && cb.fmt == 0u) {
         word = wordFrom5551(c, dither, cb.usesHDR);
     } else if (cb.siz == 3u && cb.fmt == 0u) {

@@ -3,9 +3,10 @@
 #extension GL_EXT_samplerless_texture_functions : require
 // Pixel program of the raster pipelines: texture sampling, the two-cycle
 // colour combiner, alpha compare and the blender, whose framebuffer-reading
-// half is left to dual-source blending. Output index 0 is the colour, index
-// 1 the blend factor of the destination's complement: a factor of 1 replaces
-// the target, 0 keeps it. FLAT takes the colour without interpolation; MS
+// half is left to dual-source blending. Output index 0 is the colour the
+// blender computes without the framebuffer's, index 1 one minus the weight
+// of the framebuffer's colour: the target becomes colour + target x (1 -
+// index 1). FLAT takes the colour without interpolation; MS
 // reads a multisampled background depth. The colour target itself (set 3
 // binding 1) is never read: the pass draws into it.
 
@@ -149,20 +150,44 @@ vec4 wrappedTexel(uint tile, ivec2 texel, uint tlutType) {
 }
 
 // Samples tile `tile` of the draw at the interpolated texture coordinate,
-// point or bilinear; every texel is wrapped on its own, as the console does.
-vec4 sampleTile(uint tile, vec2 uv, bool bilinear, uint tlutType) {
+// which is the console's coordinate of the pixel (rectangles and raw
+// triangles place it so); every texel is wrapped on its own, as the console
+// does. Point sampling takes texel floor(st). Filtered (filter 2, or 3 with
+// mid-texel averaging) the console blends three texels: texel floor(st),
+// fraction st - floor(st) in 1/32 steps, over the triangle of the four
+// texels that the fraction lies in; in the mid-texel mode a fraction of one
+// half on both axes averages all four. True bilinear weighs all four by the
+// fraction, with no half-texel shift either.
+vec4 sampleTile(uint tile, vec2 uv, uint filterMode, bool trueBilinear, uint tlutType) {
     const vec2 st = uv * vec2(tileFloat(tile, T_SHIFTS), tileFloat(tile, T_SHIFTT)) -
                     vec2(tileFloat(tile, T_ULS), tileFloat(tile, T_ULT)) / 4.0;
-    // Rectangles place texel starts exactly on pixel centres; the small bias
-    // keeps interpolation error from flooring into the texel before, as the
-    // console's fixed-point coordinates never do.
-    if (!bilinear) return wrappedTexel(tile, ivec2(floor(st + 1.0 / 256.0)), tlutType);
-    const vec2 at = st - 0.5;
-    const ivec2 i = ivec2(floor(at));
-    const vec2 f = at - floor(at);
-    const vec4 t00 = wrappedTexel(tile, i, tlutType), t10 = wrappedTexel(tile, i + ivec2(1, 0), tlutType);
-    const vec4 t01 = wrappedTexel(tile, i + ivec2(0, 1), tlutType), t11 = wrappedTexel(tile, i + ivec2(1, 1), tlutType);
-    return mix(mix(t00, t10, f.x), mix(t01, t11, f.x), f.y);
+    // The small bias keeps interpolation error from flooring into the texel
+    // (or fraction step) before, as the console's fixed-point coordinates
+    // never do.
+    const vec2 at = st + 1.0 / 256.0;
+    if (filterMode == 0u) return wrappedTexel(tile, ivec2(floor(at)), tlutType);
+    // Weights of texels i, i + (1, 0), i + (0, 1) and i + (1, 1), each
+    // fetched in one place, so the program stays small.
+    ivec2 i = ivec2(floor(at));
+    vec4 w;
+    if (trueBilinear) {
+        const vec2 f = max(at - floor(at) - 1.0 / 256.0, vec2(0.0));
+        w = vec4((1.0 - f.x) * (1.0 - f.y), f.x * (1.0 - f.y), (1.0 - f.x) * f.y, f.x * f.y);
+    } else {
+        const ivec2 q = ivec2(floor(at * 32.0));
+        const ivec2 f32 = q & 31;
+        const vec2 f = vec2(f32) / 32.0;
+        i = q >> 5;
+        if (filterMode == 3u && f32 == ivec2(16)) {
+            w = vec4(0.25);
+        } else if (f32.x + f32.y < 32) {
+            w = vec4(1.0 - f.x - f.y, f.x, f.y, 0.0);
+        } else {
+            w = vec4(0.0, 1.0 - f.y, 1.0 - f.x, f.x + f.y - 1.0);
+        }
+    }
+    return w.x * wrappedTexel(tile, i, tlutType) + w.y * wrappedTexel(tile, i + ivec2(1, 0), tlutType) +
+           w.z * wrappedTexel(tile, i + ivec2(0, 1), tlutType) + w.w * wrappedTexel(tile, i + ivec2(1, 1), tlutType);
 }
 
 // ---- Colour combiner -----------------------------------------------------
@@ -266,45 +291,50 @@ vec4 combineCycle(RenderParams rp, uint cycle, CombinerInputs s) {
 
 // ---- Blender ---------------------------------------------------------------
 
-const uint BLEND_MEMORY = 1u, BLEND_ZERO = 3u;
+// How a blender cycle combines its inputs: P as it is (no forced blending on
+// a covered pixel), (P * A + M * B) / (A + B), or the forced form
+// (P * a + M * (b + 1)) / 32 with 5-bit weights and no division.
+const uint BLEND_PASS = 0u, BLEND_DIVIDE = 1u, BLEND_FORCED = 2u;
 const float DECAL_DEPTH_TOLERANCE = 1.0 / 4096.0;
 
-struct BlendResult {
+// A colour the blender computes: `colour` + `memory` x the framebuffer's
+// colour, which dual-source blending adds (the target keeps that weight).
+struct Blended {
     vec3 colour;
-    float factor; // weight of the computed colour; the target keeps 1 - factor
+    float memory;
 };
 
-// One blender cycle (P * A + M * B) / (A + B). A memory which is left to
-// the GPU: the colour written is the other side and the factor its weight.
-BlendResult blendCycle(uint omL, uint shift, bool force, vec4 pixel, vec4 shade, vec4 fog, vec4 blendColour) {
+Blended blendInput(uint which, Blended pixel, vec4 fog, vec4 blendColour) {
+    if (which == 0u) return pixel;
+    if (which == 1u) return Blended(vec3(0.0), 1.0);
+    return Blended(which == 2u ? blendColour.rgb : fog.rgb, 0.0);
+}
+
+// One blender cycle over `pixel` (the combiner's colour, or the first
+// cycle's result), whose alpha is `alpha`.
+Blended blendCycle(uint omL, uint shift, uint mode, Blended pixel, float alpha, vec4 shade, vec4 fog,
+                   vec4 blendColour) {
     const uint p = (omL >> (28u + shift)) & 3u, a = (omL >> (24u + shift)) & 3u;
     const uint m = (omL >> (20u + shift)) & 3u, b = (omL >> (16u + shift)) & 3u;
-    const vec3 P = p == 0u ? pixel.rgb : (p == 2u ? blendColour.rgb : fog.rgb);
-    const vec3 M = m == 0u ? pixel.rgb : (m == 2u ? blendColour.rgb : fog.rgb);
-    const float A = a == 0u ? pixel.a : (a == 1u ? fog.a : (a == 2u ? shade.a : 0.0));
-    const float B = b == 0u || b == 1u ? 1.0 - A : (b == 2u ? 1.0 : 0.0);
-    BlendResult result;
-    const bool pMemory = p == BLEND_MEMORY && a != BLEND_ZERO;
-    const bool mMemory = m == BLEND_MEMORY && b != BLEND_ZERO;
-    if (!force) {
-        // Without forced blending a covered pixel takes P as it is.
-        result.colour = P;
-        result.factor = p == BLEND_MEMORY ? 0.0 : 1.0;
-    } else if (pMemory && mMemory) {
-        result.colour = P;
-        result.factor = 0.0;
-    } else if (mMemory) {
-        result.colour = P;
-        result.factor = A;
-    } else if (pMemory) {
-        result.colour = M;
-        result.factor = B;
+    const Blended P = blendInput(p, pixel, fog, blendColour);
+    if (mode == BLEND_PASS) return P;
+    const Blended M = blendInput(m, pixel, fog, blendColour);
+    const float A = a == 0u ? alpha : (a == 1u ? fog.a : (a == 2u ? shade.a : 0.0));
+    float wa, wb;
+    if (mode == BLEND_FORCED) {
+        // The 8-bit alpha's top five bits; B is its complement, 31 or 0.
+        const uint a5 = uint(round(clamp(A, 0.0, 1.0) * 255.0)) >> 3u;
+        const uint b5 = b <= 1u ? 31u - a5 : (b == 2u ? 31u : 0u);
+        wa = float(a5) / 32.0;
+        wb = float(b5 + 1u) / 32.0;
     } else {
+        const float B = b <= 1u ? 1.0 - A : (b == 2u ? 1.0 : 0.0);
         const float sum = A + B;
-        result.colour = sum > 0.0 ? (P * A + M * B) / sum : P;
-        result.factor = 1.0;
+        if (sum <= 0.0) return P;
+        wa = A / sum;
+        wb = B / sum;
     }
-    return result;
+    return Blended(P.colour * wa + M.colour * wb, P.memory * wa + M.memory * wb);
 }
 
 // A per-pixel hash for the combiner's noise which and alpha dithering.
@@ -335,9 +365,12 @@ void main() {
     s.texel0 = vec4(0.0);
     s.texel1 = vec4(0.0);
     if (tileCount > 0u) {
-        const bool bilinear = cycle != CYCLE_COPY && ((rp.omH >> 12u) & 3u) != 0u;
-        s.texel0 = sampleTile(tileBase, inTexCoord, bilinear, tlutType);
-        s.texel1 = tileCount > 1u ? sampleTile(tileBase + 1u, inTexCoord, bilinear, tlutType) : s.texel0;
+        // Copy mode never filters; flags bit 4 asks for true bilinear.
+        const uint filterMode = cycle == CYCLE_COPY ? 0u : (rp.omH >> 12u) & 3u;
+        const bool trueBilinear = (rp.flags & (1u << 4u)) != 0u;
+        s.texel0 = sampleTile(tileBase, inTexCoord, filterMode, trueBilinear, tlutType);
+        s.texel1 = tileCount > 1u ? sampleTile(tileBase + 1u, inTexCoord, filterMode, trueBilinear, tlutType)
+                                  : s.texel0;
     }
 
     vec4 pixel;
@@ -381,35 +414,31 @@ void main() {
     if (alphaCompare == 1u && pixel.a < rdpFloat(RDP_BLEND_COLOR + 3u)) discard;
     if (alphaCompare == 3u && pixel.a < noise) discard;
 
-    BlendResult result;
-    if (cycle == CYCLE_COPY || cycle == CYCLE_FILL) {
-        result.colour = pixel.rgb;
-        result.factor = 1.0;
-    } else {
+    Blended result = Blended(pixel.rgb, 0.0);
+    if (cycle != CYCLE_COPY && cycle != CYCLE_FILL) {
+        // Forced blending takes the forced form in both cycles; without it
+        // the first of two cycles divides and the last passes P on.
         const bool force = (rp.omL & (1u << 14u)) != 0u;
         const vec4 fog = rdpVec4(RDP_FOG_COLOR), blendColour = rdpVec4(RDP_BLEND_COLOR);
-        vec4 first = pixel;
         if (cycle == CYCLE_TWO) {
-            const BlendResult firstCycle = blendCycle(rp.omL, 2u, true, pixel, shadeColor, fog, blendColour);
-            first = vec4(firstCycle.colour, pixel.a);
-            result = blendCycle(rp.omL, 0u, force, first, shadeColor, fog, blendColour);
+            result = blendCycle(rp.omL, 2u, force ? BLEND_FORCED : BLEND_DIVIDE, result, pixel.a, shadeColor, fog,
+                                blendColour);
+            result = blendCycle(rp.omL, 0u, force ? BLEND_FORCED : BLEND_PASS, result, pixel.a, shadeColor, fog,
+                                blendColour);
         } else {
-            result = blendCycle(rp.omL, 2u, force, pixel, shadeColor, fog, blendColour);
+            result = blendCycle(rp.omL, 2u, force ? BLEND_FORCED : BLEND_PASS, result, pixel.a, shadeColor, fog,
+                                blendColour);
         }
     }
     // The debugger's tint (RGBA8, red in the high byte) lies over what the
-    // blender would leave in the target: the written colour and its weight
-    // are chosen so that target * (1 - w) + colour * w is that mix.
+    // blender leaves in the target.
     const uint highlight = renderIndexWord(RI_HIGHLIGHT);
     if (highlight != 0u) {
         const vec4 tint = vec4(float(highlight >> 24u), float((highlight >> 16u) & 0xFFu),
                                float((highlight >> 8u) & 0xFFu), float(highlight & 0xFFu)) / 255.0;
-        const float weight = result.factor * (1.0 - tint.a) + tint.a;
-        if (weight > 0.0) {
-            result.colour = (result.colour * result.factor * (1.0 - tint.a) + tint.rgb * tint.a) / weight;
-        }
-        result.factor = weight;
+        result.colour = result.colour * (1.0 - tint.a) + tint.rgb * tint.a;
+        result.memory *= 1.0 - tint.a;
     }
     outColor = vec4(result.colour, pixel.a);
-    outBlend = vec4(result.factor);
+    outBlend = vec4(1.0 - result.memory);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "game_code/boot_layout.hpp"
@@ -103,16 +104,21 @@ void register_game_sections() {
     }
 }
 
+namespace {
+
+struct Scene {
+    Section section;
+    uint32_t descriptor;
+    const char* what;
+};
+constexpr Scene kScenes[] = {{Section::ovl_b, boot::kDescriptors[1], "first front-end scene"},
+                             {Section::ovl_c, boot::kDescriptors[2], "pre-match scene"}};
+
+} // namespace
+
 bool register_scene_overlays(const uint8_t* rdram, size_t image_size) {
-    struct Scene {
-        Section section;
-        uint32_t descriptor;
-        const char* what;
-    };
-    const Scene scenes[] = {{Section::ovl_b, boot::kDescriptors[1], "first front-end scene"},
-                            {Section::ovl_c, boot::kDescriptors[2], "pre-match scene"}};
     bool all = true;
-    for (const Scene& scene : scenes) {
+    for (const Scene& scene : kScenes) {
         const auto index = static_cast<uint16_t>(scene.section);
         const SectionTableEntry& s = *zarnet::overlays::get_code_section(index);
         auto word = [&](uint32_t k) { return zarnet_mem::read_u32(rdram, zarnet_sext32(scene.descriptor + 4 * k)); };
@@ -140,6 +146,31 @@ bool register_scene_overlays(const uint8_t* rdram, size_t image_size) {
         }
     }
     return all;
+}
+
+std::string scene_overlays_moved(const uint8_t* rdram) {
+    std::string moved;
+    for (const Scene& scene : kScenes) {
+        const SectionTableEntry& s = *zarnet::overlays::get_code_section(static_cast<uint16_t>(scene.section));
+        if (s.rom_addr == 0) {
+            continue; // refused at boot already: no load of it is translated
+        }
+        auto word = [&](uint32_t k) { return zarnet_mem::read_u32(rdram, zarnet_sext32(scene.descriptor + 4 * k)); };
+        const uint32_t rom_start = word(0), ram_start = word(2);
+        char what[200] = "";
+        if (rom_start != s.rom_addr) {
+            std::snprintf(what, sizeof what,
+                          "it moves the overlay of the %s (%s) from cartridge offset 0x%08X to 0x%08X", scene.what,
+                          s.name, s.rom_addr, rom_start);
+        } else if (ram_start != s.ram_addr) {
+            std::snprintf(what, sizeof what, "it moves the overlay of the %s (%s) from console address 0x%08X to 0x%08X",
+                          scene.what, s.name, s.ram_addr, ram_start);
+        }
+        if (what[0] != '\0') {
+            moved += (moved.empty() ? "" : "; ") + std::string(what);
+        }
+    }
+    return moved;
 }
 
 } // namespace game_code

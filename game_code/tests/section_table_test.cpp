@@ -185,6 +185,45 @@ TEST_F(SceneOverlays, ADescriptorThatDisagreesIsRefusedByName) {
     }
 }
 
+// A mod's cartridge patch copied in after the registration: what its
+// descriptors move away from the registered offsets is named, scene by scene.
+TEST_F(SceneOverlays, APatchedDescriptorThatMovesARegisteredSceneIsNamed) {
+    struct Case {
+        const char* what;
+        Descriptor first, prematch;
+        std::string moved;
+    };
+    const Descriptor first{0x200000, 0x210000, kSceneRam}, prematch{0x2A1110, 0x301110, kSceneRam};
+    const Case cases[] = {
+        {"nothing moved", first, prematch, ""},
+        {"only the segment's end", {0x200000, 0x220000, kSceneRam}, prematch, ""},
+        {"the first scene's cartridge offset", {0x210000, 0x220000, kSceneRam}, prematch,
+         "it moves the overlay of the first front-end scene (ovl_b) from cartridge offset 0x00200000 to 0x00210000"},
+        {"the pre-match scene's console address", first, {0x2A1110, 0x301110, kSceneRam + 0x20},
+         "it moves the overlay of the pre-match scene (ovl_c) from console address 0x80119450 to 0x80119470"},
+        {"both", {0x1F0000, 0x200000, kSceneRam}, {0x2B0000, 0x301110, kSceneRam},
+         "it moves the overlay of the first front-end scene (ovl_b) from cartridge offset 0x00200000 to "
+         "0x001F0000; it moves the overlay of the pre-match scene (ovl_c) from cartridge offset 0x002A1110 to "
+         "0x002B0000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        put(kFirstSceneDescriptor, first);
+        put(kPrematchDescriptor, prematch);
+        ASSERT_TRUE(game_code::register_scene_overlays(memory.base(), kImageSize));
+        put(kFirstSceneDescriptor, c.first);
+        put(kPrematchDescriptor, c.prematch);
+        EXPECT_EQ(game_code::scene_overlays_moved(memory.base()), c.moved);
+    }
+    // A scene refused at boot has no offset to move away from.
+    put(kFirstSceneDescriptor, {0, 0x10000, kSceneRam});
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(game_code::register_scene_overlays(memory.base(), kImageSize));
+    testing::internal::GetCapturedStderr();
+    put(kFirstSceneDescriptor, first);
+    EXPECT_EQ(game_code::scene_overlays_moved(memory.base()), "");
+}
+
 TEST(DisplayListReader, NamesTheCommands) {
     game_test::GuestRdram memory;
     zarnet_mem::write_u32(memory.base(), game_test::guest(0x80100000), 0xDE000000);

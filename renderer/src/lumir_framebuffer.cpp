@@ -86,12 +86,12 @@ void FramebufferChangePool::release(uint64_t id) {
 void FramebufferStorage::store(uint32_t fbPairIndex, uint32_t address, const GuestBytes &memory, uint32_t count) {
     uint64_t size = 0;
     const uint8_t *data = memory.words(address, count, size);
-    const uint32_t offset = usedBytes;
-    usedBytes += uint32_t(size);
-    if (bytes.size() < usedBytes) {
-        bytes.resize(size_t(usedBytes * 3u / 2u));
+    const uint64_t offset = usedBytes;
+    usedBytes += size;
+    if (size > 0) {
+        if (bytes.size() < usedBytes) bytes.resize(size_t(grownSize(usedBytes)));
+        std::memcpy(bytes.data() + offset, data, size_t(size));
     }
-    if (size > 0) std::memcpy(bytes.data() + offset, data, size_t(size));
     handles.push_back(Handle{fbPairIndex, address, offset, uint32_t(size), address & ~3u});
 }
 

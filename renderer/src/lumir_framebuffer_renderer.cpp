@@ -61,6 +61,8 @@ void FramebufferRenderer::resetFramebuffers(RenderWorker *frameWorker, bool view
                                             const orvane::RenderMultisampling &multisampling) {
     instances.clear();
     renderIndices.clear();
+    clearPhases.clear();
+    clearRects.clear();
     if (raytracer != nullptr) raytracer->reset();
     static const char *const smoothVariable = std::getenv("QRV_SMOOTH_2D");
     frameParams.viewUbershaders = viewUbershaders ? 1 : 0;
@@ -465,7 +467,13 @@ void FramebufferRenderer::submitRasterScene(RenderWorker *frameWorker, Framebuff
             if (!whole && (rect.left >= rect.right || rect.top >= rect.bottom)) continue;
             const orvane::RenderRect *rects = whole ? nullptr : &rect;
             const uint32_t rectCount = whole ? 0 : 1;
-            if (colorTarget != nullptr) {
+            if (colorTarget != nullptr && instance.clearPhaseCount != 0) {
+                for (uint32_t i = 0; i < instance.clearPhaseCount; i++) {
+                    const ClearPhase &phase = clearPhases[instance.clearPhaseStart + i];
+                    if (phase.rectCount == 0) continue;
+                    list->clearColor(0, phase.color, &clearRects[phase.rectStart], phase.rectCount);
+                }
+            } else if (colorTarget != nullptr) {
                 list->clearColor(0, instance.clearColor, rects, rectCount);
             } else if (storage->depthTarget != nullptr) {
                 list->clearDepthStencil(true, false, instance.clearColor.r, 0, rects, rectCount);

@@ -391,11 +391,32 @@ void FramebufferRenderer::addFramebuffer(const DrawParams &params) {
 
             if (cycle == 3) {
                 instance.type = InstanceDrawCall::Clear;
+                // The fill colour is the memory pattern of one word: pixel x
+                // takes byte 3 - x mod 4 of it in an 8-bit image, the high
+                // half at even x and the low half at odd x in a 16-bit one.
+                orvane::RenderColor phaseColors[4];
+                uint32_t period = 1;
                 if (storage->colorTarget != nullptr) {
-                    const float4 c = pair.colorImage.siz == 3
-                                         ? ColorConverter::RGBA32::toRGBAF(call.fillColor)
-                                         : ColorConverter::RGBA16::toRGBAF(uint16_t(call.fillColor));
-                    instance.clearColor = {c.x, c.y, c.z, c.w};
+                    const uint8_t siz = pair.colorImage.siz;
+                    period = siz == 1 ? 4 : (siz == 3 ? 1 : 2);
+                    for (uint32_t k = 0; k < period; k++) {
+                        float4 c;
+                        if (siz == 1) {
+                            const float v = float((call.fillColor >> (8 * (3 - k))) & 0xFF) / 255.0f;
+                            c = {v, v, v, v};
+                        } else if (siz == 3) {
+                            c = ColorConverter::RGBA32::toRGBAF(call.fillColor);
+                        } else {
+                            c = ColorConverter::RGBA16::toRGBAF(uint16_t(call.fillColor >> (16 * (1 - k))));
+                        }
+                        phaseColors[k] = {c.x, c.y, c.z, c.w};
+                    }
+                    instance.clearColor = phaseColors[0];
+                    bool uniform = true;
+                    for (uint32_t k = 1; k < period; k++) {
+                        uniform = uniform && std::memcmp(&phaseColors[k], &phaseColors[0], sizeof(phaseColors[0])) == 0;
+                    }
+                    if (uniform) period = 1;
                 } else {
                     instance.clearColor = {ColorConverter::D16::toF(uint16_t(call.fillColor)), 0.0f, 0.0f, 0.0f};
                 }
@@ -414,6 +435,34 @@ void FramebufferRenderer::addFramebuffer(const DrawParams &params) {
                     rect = intersect(rect, {0, 0, int32_t(target->width), int32_t(target->height)});
                 }
                 instance.clearRect = rect;
+                if (period > 1 && !call.rect.isNull()) {
+                    // One rectangle per column of the image the fill covers,
+                    // grouped by colour.
+                    instance.clearPhaseStart = uint32_t(clearPhases.size());
+                    instance.clearPhaseCount = period;
+                    const auto pixelEdge = [](int32_t quarters) { return (int64_t(quarters) + 3) >> 2; };
+                    int64_t first = std::max<int64_t>(pixelEdge(call.rect.ulx), 0);
+                    int64_t last = std::min<int64_t>(pixelEdge(call.rect.lrx), params.fbWidth);
+                    if (!call.scissor.isNull()) {
+                        first = std::max(first, pixelEdge(call.scissor.ulx));
+                        last = std::min(last, pixelEdge(call.scissor.lrx));
+                    }
+                    for (uint32_t k = 0; k < period; k++) {
+                        ClearPhase phase;
+                        phase.color = phaseColors[k];
+                        phase.rectStart = uint32_t(clearRects.size());
+                        for (int32_t x = int32_t(first + int64_t((uint64_t(k) - uint64_t(first)) % period));
+                             x < last; x += int32_t(period)) {
+                            const FixedRect column(x * 4, call.rect.uly, (x + 1) * 4, call.rect.lry);
+                            const orvane::RenderRect piece = intersect(
+                                rect, convertFixedRect(column, scale, params.fbWidth, aspect, ext, misalign, originL,
+                                                       originR));
+                            if (piece.left < piece.right && piece.top < piece.bottom) clearRects.push_back(piece);
+                        }
+                        phase.rectCount = uint32_t(clearRects.size()) - phase.rectStart;
+                        clearPhases.push_back(phase);
+                    }
+                }
                 current.push_back(instanceIndex);
                 continue;
             }

@@ -336,19 +336,29 @@ void State::fullSyncFramebufferPairTiles(Workload &w, FramebufferPair &pair, uin
                                                                  fourBit ? 256 : 2048, 0, 0, 0);
                     }
                     const uint64_t keyHash = XXH3_64bits(&key, sizeof(key));
-                    uint64_t reinterpretedId;
                     const auto found = framebufferManager.reinterpretTileIds.find(keyHash);
                     if (found != framebufferManager.reinterpretTileIds.end()) {
-                        reinterpretedId = found->second;
-                    } else {
-                        reinterpretedId = framebufferManager.findTileCopyId(t.tileCopyWidth, t.tileCopyHeight);
+                        t.tmemHashOrID = found->second;
+                        continue;
+                    }
+                    // A new reinterpretation is a texture of its own, one of
+                    // the frame's tile copies; past the limit the tile reads
+                    // TMEM, as a load without a copy does.
+                    if (roomForTileCopy(w)) {
+                        const uint64_t reinterpretedId =
+                            framebufferManager.findTileCopyId(t.tileCopyWidth, t.tileCopyHeight);
                         pair.startOperations.push_back(FramebufferManager::makeTileReintepretation(
                             t.tmemHashOrID, t.tileCopySiz, t.tileCopyFmt, reinterpretedId, tile.siz, tile.fmt,
                             key.ulScaleS, true, key.texelShift, key.texelMask, key.tlutHash, t.tlut));
                         framebufferManager.reinterpretTileIds.emplace(keyHash, reinterpretedId);
+                        t.tmemHashOrID = reinterpretedId;
+                        continue;
                     }
-                    t.tmemHashOrID = reinterpretedId;
-                } else if (t.tmemHashOrID != 0) {
+                    t.tileCopyUsed = false;
+                    t.reinterpretTile = false;
+                    t.tmemHashOrID = 0;
+                }
+                if (t.tmemHashOrID != 0) {
                     textureManager.uploadEmpty(this, uploads, w.submissionFrame, t.sampleWidth, t.sampleHeight,
                                                t.tmemHashOrID);
                 } else if (t.exceedsTMEM) {

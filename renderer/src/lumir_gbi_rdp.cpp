@@ -15,6 +15,9 @@ const DisplayList &cmd(DisplayList **cursor) { return **cursor; }
 // Signed 16.16 word as a number.
 double fixed1616(uint32_t word) { return double(int32_t(word)) / 65536.0; }
 
+// A triangle's y: signed quarter pixels in the low 14 bits.
+double quarterPixels(uint32_t bits) { return double(int16_t(uint16_t(bits << 2)) >> 2) * 0.25; }
+
 // One attribute of a coefficient block: groups of four 16-bit values in two
 // words (first value in the high half); integer halves and fraction halves
 // lie in separate groups.
@@ -55,9 +58,9 @@ DisplayList *decodeTriangles(State *state, DisplayList *command, uint32_t availa
     const bool textured = (w[0] >> 25) & 1;
     const bool depth = (w[0] >> 24) & 1;
 
-    const double YL = double(int16_t(w[0] & 0xFFFF)) * 0.25;
-    const double YM = double(int16_t(w[1] >> 16)) * 0.25;
-    const double YH = double(int16_t(w[1] & 0xFFFF)) * 0.25;
+    const double YL = quarterPixels(w[0]);
+    const double YM = quarterPixels(w[1] >> 16);
+    const double YH = quarterPixels(w[1]);
     const double XL = fixed1616(w[2]);
     const double XH = fixed1616(w[4]);
     const double DxHDy = fixed1616(w[5]);

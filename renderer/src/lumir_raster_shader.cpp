@@ -38,10 +38,13 @@ constexpr uint32_t ForceBlender = 1u << 14;
 constexpr uint32_t Memory = 1; // a P or M input of 1 reads the framebuffer colour
 constexpr uint32_t Zero = 3;   // an A or B input of 3 reads zero
 
-// The blender inputs of one cycle.
+// The blender inputs of one cycle. Forced blending weighs M by B + 1, so
+// memory as M is read even with B zero.
 struct Blender {
     uint32_t p, a, m, b;
-    bool readsMemory() const { return (p == Memory && a != Zero) || (m == Memory && b != Zero); }
+    bool readsMemory(bool forced) const {
+        return (p == Memory && a != Zero) || (m == Memory && (forced || b != Zero));
+    }
 };
 constexpr Blender blenderOf(uint32_t omL, int cycle) {
     const uint32_t shift = cycle == 0 ? 2 : 0;
@@ -58,13 +61,13 @@ bool blenderNeedsGPUBlending(const ShaderDescription &description) {
     const bool force = (omL & om::ForceBlender) != 0;
     const om::Blender first = om::blenderOf(omL, 0), second = om::blenderOf(omL, 1);
     if (cycle == om::CycleTwo) {
-        if (force ? second.readsMemory() : second.p == om::Memory) return true;
+        if (force ? second.readsMemory(true) : second.p == om::Memory) return true;
     } else if (cycle == om::CycleFill) {
         return false;
     } else if (cycle == om::CycleOne && !force) {
         return first.p == om::Memory;
     }
-    return first.readsMemory();
+    return first.readsMemory(force);
 }
 
 // Per-thread storage of the SPIR-V path, kept for the thread's life so that
@@ -215,7 +218,8 @@ std::unique_ptr<orvane::RenderPipeline> RasterShader::createPipeline(const Pipel
     blend = orvane::RenderBlendDesc::Copy();
     if (creation.alphaBlend) {
         blend.blendEnabled = true;
-        blend.srcBlend = orvane::RenderBlend::SRC1_ALPHA;
+        // The programs weigh their own colour; the target keeps 1 - index 1.
+        blend.srcBlend = orvane::RenderBlend::ONE;
         blend.dstBlend = orvane::RenderBlend::INV_SRC1_ALPHA;
     }
     if (creation.cvgAdd) {

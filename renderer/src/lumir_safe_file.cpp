@@ -1,6 +1,7 @@
 #include "lumir_safe_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -28,6 +29,9 @@ fs::path writtenFile(const fs::path &path, std::error_code &ec) {
 }
 
 int createTemporary(const fs::path &real, const char *suffix, mode_t mode, fs::path &temp, std::error_code &ec) {
+    // The file being replaced decides who may read its successor.
+    struct stat replaced {};
+    const bool replacing = ::stat(real.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode);
     static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     thread_local std::mt19937_64 random{std::random_device{}()};
     std::uniform_int_distribution<size_t> pick(0, sizeof(letters) - 2);
@@ -36,6 +40,13 @@ int createTemporary(const fs::path &real, const char *suffix, mode_t mode, fs::p
         for (int i = 0; i < 6; i++) name += letters[pick(random)];
         temp = real.parent_path() / name;
         const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd >= 0 && replacing && ::fchmod(fd, replaced.st_mode & 0777) != 0) {
+            const int error = errno;
+            ::close(fd);
+            ::unlink(temp.c_str());
+            ec = std::error_code(error, std::generic_category());
+            return -1;
+        }
         if (fd >= 0) {
             ec.clear();
             return fd;

@@ -21,6 +21,8 @@ std::filesystem::path writtenFile(const std::filesystem::path &path, std::error_
 // Creates "<real's name><suffix>-" plus six random characters in `real`'s
 // folder, exclusively and without following links, and opens it for
 // writing; the descriptor, or -1 with `ec` set. `temp` receives its path.
+// When `real` is a regular file the new one takes its permission bits (a
+// file the user made private stays so); otherwise `mode` less the umask.
 int createTemporary(const std::filesystem::path &real, const char *suffix, mode_t mode,
                     std::filesystem::path &temp, std::error_code &ec);
 

@@ -108,8 +108,9 @@ bool State::roomForLoad() {
     return true;
 }
 
-bool State::roomForTileCopy() {
-    Workload &w = *workload;
+bool State::roomForTileCopy() { return roomForTileCopy(*workload); }
+
+bool State::roomForTileCopy(Workload &w) {
     if (w.tileCopyCount >= MaxTileCopiesPerFrame) {
         reportFrameLimit(w, 32, "framebuffer tile copies", MaxTileCopiesPerFrame);
         return false;

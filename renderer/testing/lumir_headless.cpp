@@ -252,10 +252,10 @@ bool HeadlessRenderer::render(const HeadlessRequest &request, HeadlessFrame &fra
     interpreter->setup(state.get());
     state->rdp->setGBI(interpreter->manager().getGBIForRDP());
     // The end of the frame uploads the draw data on the renderer's worker;
-    // calls get bilinear filtering and upscaling, as the headless targets
-    // are drawn at native resolution.
-    userConfig.threePointFiltering = false;
-    userConfig.upscale2D = UserConfiguration::Upscale2D::All;
+    // calls get the program's default settings, so what is drawn here is
+    // what the program draws.
+    userConfig = UserConfiguration{};
+    userConfig.threePointFiltering = request.threePointFiltering;
     emulatorConfig.framebuffer.renderToRAM = false;
     emulatorConfig.framebuffer.copyWithGPU = request.copyWithGPU;
     State::External external;

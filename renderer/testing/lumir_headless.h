@@ -100,6 +100,9 @@ struct HeadlessRequest {
     bool specialisedPipelines = false;
     // Runs of calls the renderer may draw as one (see `FramebufferRenderer::drawRun`).
     bool mergeDraws = true;
+    // The user's three-point filtering, on by default as in the program;
+    // off, filtered textures are sampled with true bilinear filtering.
+    bool threePointFiltering = true;
 };
 
 struct HeadlessFrame {

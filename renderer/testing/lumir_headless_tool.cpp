@@ -8,7 +8,8 @@
 // of the frame draws every framebuffer pair and writes it back into the
 // image, as the console's rasteriser would; --no-draw only builds the
 // frame, leaving framebuffer memory as the list found it. The raw output
-// holds the framebuffer's bytes in console order; the PNG its RGBA.
+// holds the framebuffer's bytes in console order; the PNG its RGBA. Frames
+// are drawn with the program's default settings.
 // Numbers may be decimal or 0x-prefixed hexadecimal. Status 0 on success,
 // 2 for bad arguments or files, 1 when the renderer cannot run.
 #include <cerrno>

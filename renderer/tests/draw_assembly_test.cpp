@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -251,6 +252,10 @@ TEST(DrawAssembly, RawTriangleFixtures) {
          Triangle(0x0A, 48, 32, 16, 20 << 16, 10 << 16, 0).withTexture({32u << 16 | 16u, 2u << 16}),
          0x80000, {10, 4, 0, 32768000, 10, 12, 0, 32768000, 20, 8, 0, 32768000}, std::vector<float>(12, 0.0f),
          {16384, 8192, 16384, 8192, 16384, 8192}},
+        // y fields are signed quarter pixels in 14 bits: 0x3FFC is -1 and the
+        // two bits above them are not read (0xC020 is 8).
+        {"top above the image", Triangle(0x08, 48, int16_t(0xC020), 0x3FFC, 20 << 16, 10 << 16, 0), 0,
+         {10, -1, 0, 1, 10, 12, 0, 1, 20, 8, 0, 1}, std::vector<float>(12, 0.0f), std::vector<float>(6, 0.0f)},
         {"depth", Triangle(0x09, 48, 32, 16, 20 << 16, 10 << 16, 0).withDepth({0x40000000, 0, 0x01000000}), 0,
          {10, 4, 0.5f, 1, 10, 12, 0.5625f, 1, 20, 8, 0.53125f, 1}, std::vector<float>(12, 0.0f),
          std::vector<float>(6, 0.0f)},
@@ -303,15 +308,20 @@ TEST(DrawAssembly, RawTrianglesShareACallAndSettleThePair) {
 }
 
 TEST(DrawAssembly, RawTrianglesOutOfRangeNeverMisbehave) {
-    // An edge past the int32 quarter-pixel range saturates: with a scissor
-    // that wide the drawn area reaches its end.
+    // The widest triangle the fields allow: from y -2048 to 2047.75 with a
+    // major edge of slope 32768 pixels a line, its bottom far to the right.
+    // With a scissor that wide the drawn area reaches that vertex.
     TestRenderer r;
     r.state.rdp->setColorImage(0, 2, 320, 0x100000);
     r.state.rdp->setScissor(0, 0, 0, INT32_MAX, 960);
-    const Triangle huge(0x08, 0x7FFF, 0, int16_t(0x8000), 0, 9000 << 16, 0x7FFFFFFF);
+    const Triangle huge(0x08, 0x1FFF, 0, 0x2000, 0, 9000 << 16, 0x7FFFFFFF);
     r.runRaw(0x6000, huge.words());
     EXPECT_EQ(r.state.drawCall.triangleCount, 1u);
-    EXPECT_EQ(r.workload().fbPairs[0].drawColorRect, FixedRect(0, 0, INT32_MAX, 960));
+    const float right = float(9000.0 + 0x7FFFFFFF / 65536.0 * 4095.75);
+    ASSERT_EQ(r.data().triPosFloats.size(), 12u);
+    EXPECT_EQ(r.data().triPosFloats[5], 2047.75f);
+    EXPECT_EQ(r.data().triPosFloats[4], right);
+    EXPECT_EQ(r.workload().fbPairs[0].drawColorRect, FixedRect(0, 0, int32_t(4 * std::ceil(right)), 960));
 
     // A perspective W of 0 gives infinite coordinates: dropped, said once.
     const auto child = zarnet_test::run_in_child([] {

@@ -49,9 +49,9 @@ std::vector<Row> catalogue() {
         join({"0.1 cbuf", run("sbuf", 0, 2, 6), "1.0 tex[spec 5]", "2.0 tex 1d u32[spec 5]"});
     const std::string fbRead = "1.0 rwtex; 1.1 rwtex; 1.2 rwtex u32";
     const std::string vi = "0.1 tex; 0.2 sampler";
-    // The pixel programs read no render flag, so their flags constant is gone;
-    // id 5 sizes their texture arrays.
-    const std::set<uint32_t> vs3{0, 1, 4}, ps5{0, 1, 2, 3, 5};
+    // The pixel programs read all five words (the flags choose true bilinear
+    // filtering); id 5 sizes their texture arrays.
+    const std::set<uint32_t> vs3{0, 1, 4}, ps6{0, 1, 2, 3, 4, 5};
     std::vector<Row> rows = {
         {"FullScreenVS", VS, {}, "", 0, {}},
         {"BicubicScalingCS", CS, {8, 8, 1}, "0.1 tex; 0.2 rwtex; 0.3 sampler", 16, {}},
@@ -109,10 +109,10 @@ std::vector<Row> catalogue() {
         {"InterfaceHdrPS", PS, {}, "0.1 sampler; 1.2 tex", 76, {}},
         {"RasterVSSpecConstant", VS, {}, "0.2 sbuf; 0.5 sbuf; 3.0 cbuf", 16, vs3},
         {"RasterVSSpecConstantFlat", VS, {}, "0.2 sbuf; 0.5 sbuf; 3.0 cbuf", 16, vs3},
-        {"RasterPSSpecConstant", PS, {}, rasterPS + "; 3.2 tex", 0, ps5},
-        {"RasterPSSpecConstantMS", PS, {}, rasterPS + "; 3.2 tex ms", 0, ps5},
-        {"RasterPSSpecConstantFlat", PS, {}, rasterPS + "; 3.2 tex", 0, ps5},
-        {"RasterPSSpecConstantFlatMS", PS, {}, rasterPS + "; 3.2 tex ms", 0, ps5},
+        {"RasterPSSpecConstant", PS, {}, rasterPS + "; 3.2 tex", 0, ps6},
+        {"RasterPSSpecConstantMS", PS, {}, rasterPS + "; 3.2 tex ms", 0, ps6},
+        {"RasterPSSpecConstantFlat", PS, {}, rasterPS + "; 3.2 tex", 0, ps6},
+        {"RasterPSSpecConstantFlatMS", PS, {}, rasterPS + "; 3.2 tex ms", 0, ps6},
         {"RasterVSDynamic", VS, {}, "0.2 sbuf; 0.5 sbuf; 0.6 sbuf; 3.0 cbuf", 16, {}},
         {"RasterPSDynamic", PS, {}, rasterDynamicPS + "; 3.2 tex", 0, {5}},
         {"RasterPSDynamicMS", PS, {}, rasterDynamicPS + "; 3.2 tex ms", 0, {5}},

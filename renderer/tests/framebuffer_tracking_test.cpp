@@ -398,6 +398,25 @@ TEST(FramebufferRecords, StorageKeepsSnapshotsAndFindsTheLatestForAPair) {
     EXPECT_EQ(storage.get(3, 0x100), nullptr) << "a later pair's snapshot";
 }
 
+// A frame's snapshots may pass 4 GiB: the running size, the offsets and the
+// growth are 64-bit (32 bits wrapped the growth past 1.43 GB).
+TEST(FramebufferRecords, StorageSizesAndOffsetsPastFourGigabytes) {
+    EXPECT_EQ(FramebufferStorage::grownSize(1500000000u), 2250000000u);
+    EXPECT_EQ(FramebufferStorage::grownSize(3000000000u), 4500000000u);
+    EXPECT_EQ(FramebufferStorage::grownSize(uint64_t(5) << 32), uint64_t(15) << 31);
+    // A snapshot of nothing (an image past the end of memory) needs no room:
+    // its handle still lies past the 4 GiB already in use.
+    FramebufferStorage storage;
+    storage.usedBytes = (uint64_t(1) << 32) + 12;
+    const uint8_t a[4] = {1, 2, 3, 4};
+    storage.store(1, 0x200, {a, 4, 0x100}, 4);
+    ASSERT_EQ(storage.handles.size(), 1u);
+    EXPECT_EQ(storage.handles[0].offset, (uint64_t(1) << 32) + 12);
+    EXPECT_EQ(storage.handles[0].size, 0u);
+    EXPECT_EQ(storage.usedBytes, (uint64_t(1) << 32) + 12);
+    EXPECT_TRUE(storage.bytes.empty());
+}
+
 TEST(FramebufferRecords, ChangesFromSnapshotsUseThePairsAndZeroWhatTheyLack) {
     RecordingGpu gpu;
     Framebuffer fb;

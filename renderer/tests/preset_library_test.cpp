@@ -1,6 +1,7 @@
 // Preset library files: the written text, round trips of every library kind,
 // merging, and what a malformed file or a failed save leaves behind.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -433,4 +434,27 @@ TEST_F(PresetLibraryFiles, SavesReachTheFileALinkLeadsToAndNeverAPlantedTemporar
     EXPECT_TRUE(fs::is_symlink(dir / "new.json"));
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / "real" / "new.json")));
     EXPECT_FALSE(fs::exists(dir / "new.json.bak"));
+}
+
+// A library the user made private stays private when it is saved again; a
+// new one gets the usual mode less the umask.
+TEST_F(PresetLibraryFiles, SavesKeepThePermissionBitsOfTheFileTheyReplace) {
+    const auto bits = [](const fs::path &path) {
+        struct stat info {};
+        EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+        return info.st_mode & 0777;
+    };
+    const mode_t old_umask = ::umask(022);
+    PresetSceneLibrary library;
+    library.presets["night"].tonemapExposure = 0.25f;
+    const fs::path file = dir / "scenes.json";
+    ASSERT_TRUE(library.save(file));
+    EXPECT_EQ(bits(file), 0644u);
+    for (const mode_t chosen : {mode_t{0600}, mode_t{0660}}) {
+        ASSERT_EQ(::chmod(file.c_str(), chosen), 0);
+        ASSERT_TRUE(library.save(file));
+        EXPECT_EQ(bits(file), chosen) << std::oct << chosen;
+        EXPECT_EQ(bits(dir / "scenes.json.bak"), chosen) << "the backup holds the same content";
+    }
+    ::umask(old_umask);
 }

@@ -153,7 +153,8 @@ TEST_F(RasterShaderUberTest, PipelineStateFollowsTheIndexAndPostBlendKeepsAlpha)
         EXPECT_EQ(desc.depthFunction == orvane::RenderComparisonFunction::LESS, (i & 1) != 0) << i;
         EXPECT_EQ(desc.depthWriteEnabled, (i & 2) != 0) << i;
         EXPECT_EQ(desc.renderTargetBlend[0].dstBlendAlpha == orvane::RenderBlend::ONE, (i & 4) != 0) << i;
-        EXPECT_EQ(desc.renderTargetBlend[0].srcBlend, orvane::RenderBlend::SRC1_ALPHA) << i;
+        EXPECT_EQ(desc.renderTargetBlend[0].srcBlend, orvane::RenderBlend::ONE) << i;
+        EXPECT_EQ(desc.renderTargetBlend[0].dstBlend, orvane::RenderBlend::INV_SRC1_ALPHA) << i;
         EXPECT_EQ(desc.cullMode, orvane::RenderCullMode::NONE);
         EXPECT_FALSE(desc.depthClipEnabled);
         EXPECT_EQ(desc.pipelineLayout, uber.pipelineLayout.get());

@@ -135,8 +135,11 @@ TEST_F(RasterShaderTest, FixedFunctionStateFollowsTheDescription) {
         {"one-cycle forced, M memory with B set",
          description(blend1(0, 0, Memory, 1) | ForceBlender, cycleH(One), 0),
          {true, false, false, false, false, false, false}},
+        // Forced blending weighs M by B + 1: memory still counts 1/32.
         {"one-cycle forced, M memory with B zero",
-         description(blend1(0, 0, Memory, ZeroInput) | ForceBlender, cycleH(One), 0), {}},
+         description(blend1(0, 0, Memory, ZeroInput) | ForceBlender, cycleH(One), 0),
+         {true, false, false, false, false, false, false}},
+        {"one-cycle, M memory with B zero", description(blend1(0, 0, Memory, ZeroInput), cycleH(One), 0), {}},
         {"two-cycle, second P memory", description(blend2(Memory, ZeroInput, 0, 0), cycleH(Two), 0),
          {true, false, false, false, false, false, false}},
         {"two-cycle, second M memory only", description(blend2(0, 0, Memory, 0), cycleH(Two), 0), {}},
@@ -148,6 +151,11 @@ TEST_F(RasterShaderTest, FixedFunctionStateFollowsTheDescription) {
          {true, false, false, false, false, false, false}},
         {"two-cycle forced, second P memory with A zero",
          description(blend2(Memory, ZeroInput, 0, 0) | ForceBlender, cycleH(Two), 0), {}},
+        {"two-cycle forced, second M memory with B zero",
+         description(blend2(0, 0, Memory, ZeroInput) | ForceBlender, cycleH(Two), 0),
+         {true, false, false, false, false, false, false}},
+        {"two-cycle, first M memory with B zero",
+         description(blend1(0, 0, Memory, ZeroInput) | blend2(0, 0, 0, 0), cycleH(Two), 0), {}},
         {"everything", description(blend1(Memory, 0, 0, 0) | ZCompare | ZUpdate | CvgAdd, cycleH(One),
                                    FlagClamp | FlagCull | FlagHDR | FlagSmooth),
          {true, true, true, true, true, true, true}},
@@ -170,7 +178,8 @@ TEST_F(RasterShaderTest, FixedFunctionStateFollowsTheDescription) {
         const orvane::RenderGraphicsPipelineDesc &desc = pipeline->graphicsDesc;
         const orvane::RenderBlendDesc &blend = desc.renderTargetBlend[0];
         EXPECT_EQ(blend.blendEnabled, c.want.alphaBlend || c.want.cvgAdd);
-        EXPECT_EQ(blend.srcBlend, c.want.alphaBlend ? RenderBlend::SRC1_ALPHA : RenderBlend::ONE);
+        // The programs weigh their own colour: source one, destination 1 - index 1.
+        EXPECT_EQ(blend.srcBlend, RenderBlend::ONE);
         EXPECT_EQ(blend.dstBlend, c.want.alphaBlend ? RenderBlend::INV_SRC1_ALPHA : RenderBlend::ZERO);
         EXPECT_EQ(blend.srcBlendAlpha, RenderBlend::ONE);
         EXPECT_EQ(blend.dstBlendAlpha, c.want.cvgAdd ? RenderBlend::ONE : RenderBlend::ZERO);

@@ -426,3 +426,46 @@ TEST(TileCopyLoads, AFrameMakesAtMostItsLimitOfCopies) {
     // The last load's region stays, without a copy.
     EXPECT_FALSE(f.state.framebufferManager.regionsTMEM.empty());
 }
+
+// Each draw reads the same framebuffer row through a palette of its own: the
+// one copy is reinterpreted once per palette, and every reinterpretation is
+// a tile copy of the frame. Past the limit a draw samples TMEM instead.
+TEST(TileCopyLoads, ReinterpretationsCountAgainstTheFramesLimit) {
+    FramebufferLoads f;
+    constexpr uint32_t Palettes = 0x180000, Draws = State::MaxTileCopiesPerFrame + 100;
+    rdp::Words list = rdp::colorImage(0, 2, 320, 0x100000) + rdp::scissor(0, 0, 0, 320 << 2, 240 << 2) +
+                      rdp::otherMode(0x8000, 0) + rdp::combine(0x1FF, 0x0FFC0079); // TEXEL0
+    for (uint32_t i = 0; i < Draws; i++) {
+        // Palette entry 0 of draw i is i, from a place of its own.
+        f.image.write16(Palettes + 8 * i, uint16_t(i));
+        list = list + rdp::textureImage(0, 2, 1, Palettes + 8 * i) + rdp::tile(7, 0, 2, 0, 256) +
+               rdp::loadTLUT(7, 0, 0, 0, 0) +
+               rdp::textureImage(0, 2, 320, FramebufferLoads::Fb + 640 * 10 + 64) + rdp::tile(7, 0, 2, 16, 0) +
+               rdp::loadTile(7, 0, 0, 63 << 2, 0) + rdp::tile(0, 0, 2, 16, 0) + rdp::tileSize(0, 0, 0, 63 << 2, 0) +
+               rdp::texRectRaw(false, 0, 0, 0, 64 << 2, 1 << 2, 0, 0, 1 << 10, 1 << 10);
+    }
+    f.workload().begin(1);
+    testing::internal::CaptureStderr();
+    f.runRaw(0x1000, list + rdp::fullSync());
+    const std::string err = testing::internal::GetCapturedStderr();
+    const Workload &w = f.workload();
+    uint32_t copies = 0, reinterpretations = 0;
+    for (uint32_t p = 0; p < w.fbPairCount; p++) {
+        for (const auto *operations : {&w.fbPairs[p].startOperations, &w.fbPairs[p].endOperations}) {
+            for (const FramebufferOperation &op : *operations) {
+                copies += op.type == FramebufferOperation::CreateTileCopy ? 1 : 0;
+                reinterpretations += op.type == FramebufferOperation::ReinterpretTile ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_EQ(copies, 1u);
+    EXPECT_EQ(reinterpretations, State::MaxTileCopiesPerFrame - 1);
+    EXPECT_EQ(err, "[qrv][gbi] the frame holds its limit of 1024 framebuffer tile copies; further ones are dropped\n");
+    // The draws past the limit read TMEM, with a texture hash of their own.
+    const std::vector<DrawCallTile> &tiles = w.drawData.callTiles;
+    ASSERT_EQ(tiles.size(), size_t(Draws));
+    EXPECT_TRUE(tiles[State::MaxTileCopiesPerFrame - 2].tileCopyUsed);
+    EXPECT_FALSE(tiles[State::MaxTileCopiesPerFrame - 1].tileCopyUsed);
+    EXPECT_FALSE(tiles.back().tileCopyUsed);
+    EXPECT_NE(tiles.back().tmemHashOrID, 0u);
+}

@@ -20,6 +20,7 @@ int main(int argc, char** argv) {
     options.game = qrv::make_game_entry();
     options.register_sections = game_code::register_game_sections;
     options.register_image_sections = game_code::register_scene_overlays;
+    options.patched_image_sections_moved = game_code::scene_overlays_moved;
     options.seams.init_file_dialogs = zarnetui::file::init_file_dialogs;
     options.seams.quit_file_dialogs = zarnetui::file::quit_file_dialogs;
     options.seams.cancel_file_dialogs = zarnetui::file::cancel_file_dialogs;

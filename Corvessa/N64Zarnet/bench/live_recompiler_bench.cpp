@@ -213,6 +213,111 @@ void BM_TranslateLargeUnit(benchmark::State& state) {
 }
 BENCHMARK(BM_TranslateLargeUnit)->Unit(benchmark::kMillisecond);
 
+// ---- translation time per word on generated functions ------------------------------
+
+// One function of `words` at 0x80400000 in a Context of its own, translated
+// as the mod loader does.
+struct GeneratedUnit {
+    Context context;
+    explicit GeneratedUnit(std::vector<uint32_t> host_words) {
+        live_recompiler_init();
+        Section section;
+        section.vram = 0x80400000;
+        section.size = uint32_t(host_words.size() * 4);
+        section.relocatable = true;
+        context.sections.push_back(section);
+        Function f;
+        f.vram = section.vram;
+        f.name = "generated";
+        for (uint32_t w : host_words) f.words.push_back(__builtin_bswap32(w));
+        context.code_image.resize(f.words.size() * 4);
+        std::memcpy(context.code_image.data(), f.words.data(), context.code_image.size());
+        context.functions_at_vram[f.vram].push_back(0);
+        context.functions.push_back(std::move(f));
+        context.lookup_all_calls = true;
+    }
+    LiveGeneratorOutput translate() const {
+        LiveGeneratorInputs inputs;
+        inputs.switch_error = &::switch_error;
+        inputs.do_break = &::do_break;
+        inputs.get_function = &no_lookup;
+        int32_t* sections = section_addresses;
+        inputs.local_section_addresses = sections;
+        return recompile_unit_live(context, inputs);
+    }
+    static inline int32_t section_addresses[1] = {};
+};
+
+constexpr uint32_t i_type(uint32_t op, int rt, int rs, int imm) {
+    return op << 26 | uint32_t(rs) << 21 | uint32_t(rt) << 16 | (uint32_t(imm) & 0xFFFF);
+}
+constexpr uint32_t r_type(uint32_t funct, int rd, int rs, int rt, int sa = 0) {
+    return uint32_t(rs) << 21 | uint32_t(rt) << 16 | uint32_t(rd) << 11 | uint32_t(sa) << 6 | funct;
+}
+
+// Ordinary code: blocks of arithmetic, loads and stores, each ending in a
+// branch to the next block, and every eighth block closing a loop over the
+// eight before it; jr $ra at the end.
+std::vector<uint32_t> plain_function(size_t words) {
+    std::vector<uint32_t> out;
+    out.reserve(words);
+    size_t block = 0;
+    while (out.size() + 10 <= words) {
+        const int r = 8 + int(block % 8);  // t0..t7
+        out.push_back(i_type(0x09, r, r, int(block % 100)));      // addiu
+        out.push_back(r_type(0x21, 2, 2, r));                      // addu v0, v0, r
+        out.push_back(i_type(0x23, 3, 4, int(block % 64) * 4));    // lw v1, n(a0)
+        out.push_back(r_type(0x00, 3, 0, 3, 2));                   // sll v1, v1, 2
+        out.push_back(i_type(0x2B, 3, 4, int(block % 64) * 4));    // sw v1, n(a0)
+        out.push_back(r_type(0x2A, 9, 3, 2));                      // slt t1, v1, v0
+        const bool loop = block % 8 == 7;
+        // bne t1, zero: forward to the next block, or back to the first of the eight.
+        out.push_back(i_type(0x05, 0, 9, loop ? -63 : 1));
+        out.push_back(0);                                          // nop (delay slot)
+        ++block;
+    }
+    while (out.size() + 2 < words) out.push_back(0);
+    out.push_back(r_type(0x08, 0, 31, 0));  // jr ra
+    out.push_back(0);
+    return out;
+}
+
+void BM_TranslatePlainFunction(benchmark::State& state) {
+    const size_t words = size_t(state.range(0));
+    const GeneratedUnit unit(plain_function(words));
+    for (auto _ : state) {
+        LiveGeneratorOutput out = unit.translate();
+        if (!out.good) return state.SkipWithError(describe_refusal(unit.context, out.refusal).c_str());
+        benchmark::DoNotOptimize(out.functions.data());
+        state.PauseTiming();
+        out = LiveGeneratorOutput();
+        state.ResumeTiming();
+    }
+    state.counters["per_word"] =
+        benchmark::Counter(double(words), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+// Two sizes: the time per word stays the same.
+BENCHMARK(BM_TranslatePlainFunction)->ArgName("words")->Arg(60000)->Arg(600000)->Unit(benchmark::kMillisecond);
+
+// A chain of branches and calls, each in the delay slot of the one before:
+// refused before anything is translated.
+void BM_TranslateDelaySlotChain(benchmark::State& state) {
+    const size_t words = size_t(state.range(0));
+    std::vector<uint32_t> chain;
+    for (size_t i = 0; i < words; ++i) {
+        chain.push_back(i % 2 ? i_type(0x04, 5, 4, -int(i) - 1) : 0x0C000000 | (0x80400000 >> 2 & 0x03FFFFFF));
+    }
+    const GeneratedUnit unit(chain);
+    for (auto _ : state) {
+        LiveGeneratorOutput out = unit.translate();
+        if (out.good) return state.SkipWithError("the chain was translated");
+        benchmark::DoNotOptimize(out.refusal.address);
+    }
+    state.counters["per_word"] =
+        benchmark::Counter(double(words), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_TranslateDelaySlotChain)->ArgName("words")->Arg(3000)->Unit(benchmark::kMicrosecond);
+
 std::vector<uint8_t> checksum_input() {
     std::vector<uint8_t> data(64 * 1024);
     std::mt19937 rng(1);

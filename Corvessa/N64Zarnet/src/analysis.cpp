@@ -32,13 +32,14 @@ struct RegState {
 };
 
 // Checks a stack offset of sw/lw through sp and grows the stack list to cover it.
-bool stack_slot(int16_t offset, const char* what, std::vector<RegState>& stack_states, size_t& slot) {
+bool stack_slot(int16_t offset, const char* what, std::vector<RegState>& stack_states, size_t& slot,
+                std::string& reason) {
     if (offset % 4 != 0) {
-        fmt::print(stderr, "Invalid alignment on offset for {}: {}\n", what, offset);
+        reason = fmt::format("{} at stack offset {}, which is not a multiple of 4", what, offset);
         return false;
     }
     if (offset < 0) {
-        fmt::print(stderr, "Negative offset for {}: {}\n", what, offset);
+        reason = fmt::format("{} at the negative stack offset {}", what, offset);
         return false;
     }
     slot = static_cast<size_t>(offset) / 4;
@@ -47,7 +48,8 @@ bool stack_slot(int16_t offset, const char* what, std::vector<RegState>& stack_s
 }
 
 bool analyze_instruction(const mips::Instruction& instr, std::vector<JumpTable>& tables,
-                         RegState (&regs)[32], std::vector<RegState>& stack_states, bool has_got) {
+                         RegState (&regs)[32], std::vector<RegState>& stack_states, bool has_got,
+                         std::string& reason) {
     const int rd = instr.GetO32_rd(), rs = instr.GetO32_rs(), rt = instr.GetO32_rt();
     const uint16_t imm = instr.Get_immediate();
     const int32_t simm = static_cast<int16_t>(imm);
@@ -99,7 +101,7 @@ bool analyze_instruction(const mips::Instruction& instr, std::vector<JumpTable>&
         case InstrId::lw:
             if (rs == kSp) {
                 size_t slot = 0;
-                if (!stack_slot(static_cast<int16_t>(imm), "lw from stack", stack_states, slot)) return false;
+                if (!stack_slot(static_cast<int16_t>(imm), "lw from $sp", stack_states, slot, reason)) return false;
                 regs[rt] = stack_states[slot];
             } else {
                 const RegState base = regs[rs];
@@ -129,7 +131,7 @@ bool analyze_instruction(const mips::Instruction& instr, std::vector<JumpTable>&
         case InstrId::sw:
             if (rs == kSp) {
                 size_t slot = 0;
-                if (!stack_slot(static_cast<int16_t>(imm), "sw to stack", stack_states, slot)) return false;
+                if (!stack_slot(static_cast<int16_t>(imm), "sw to $sp", stack_states, slot, reason)) return false;
                 stack_states[slot] = regs[rt];
             }
             break;
@@ -168,7 +170,7 @@ std::optional<uint32_t> image_word(const std::vector<uint8_t>& image, uint32_t o
 }  // namespace
 
 bool analyze_function(const Context& context, const Function& func,
-                      const std::vector<mips::Instruction>& instructions, FunctionStats& stats) {
+                      const std::vector<mips::Instruction>& instructions, FunctionStats& stats, Refusal& refusal) {
     RegState regs[32]{};
     std::vector<RegState> stack_states;
     const Section* section = func.section_index < context.sections.size() ? &context.sections[func.section_index]
@@ -176,7 +178,10 @@ bool analyze_function(const Context& context, const Function& func,
     const bool has_got = section && section->got_vram.has_value();
 
     for (const mips::Instruction& instr : instructions) {
-        if (!analyze_instruction(instr, stats.jump_tables, regs, stack_states, has_got)) return false;
+        if (!analyze_instruction(instr, stats.jump_tables, regs, stack_states, has_got, refusal.reason)) {
+            refusal.address = instr.getVram();
+            return false;
+        }
     }
 
     if (has_got) {
@@ -190,7 +195,7 @@ bool analyze_function(const Context& context, const Function& func,
     std::stable_sort(stats.jump_tables.begin(), stats.jump_tables.end(),
                      [](const JumpTable& a, const JumpTable& b) { return a.vram < b.vram; });
 
-    const uint32_t func_end = func.vram + uint32_t(func.words.size() * 4);
+    const uint64_t func_end = uint64_t(func.vram) + uint64_t(func.words.size()) * 4;
     for (size_t i = 0; i < stats.jump_tables.size(); ++i) {
         JumpTable& table = stats.jump_tables[i];
         table.rom = func.rom + table.vram - func.vram;
@@ -201,12 +206,26 @@ bool analyze_function(const Context& context, const Function& func,
             if (!word) break;
             uint32_t entry = *word;
             if (has_got && table.got_offset) entry += *section->got_vram;
-            if (entry < func.vram || entry >= func_end) break;
+            if (entry < func.vram || entry >= func_end) {
+                if (!table.entries.empty()) break;
+                refusal.reason = fmt::format("jump-table entry 0x{:08X} of the jr at 0x{:08X} lies outside the function",
+                                             entry, table.jr_vram);
+                refusal.address = uint32_t(address);
+                return false;
+            }
+            // Its label would fall between two instructions.
+            if (entry % 4 != 0) {
+                refusal.reason = fmt::format("jump-table entry 0x{:08X} of the jr at 0x{:08X} is not a multiple of 4",
+                                             entry, table.jr_vram);
+                refusal.address = uint32_t(address);
+                return false;
+            }
             table.entries.push_back(entry);
         }
         if (table.entries.empty()) {
-            fmt::print("Failed to determine size of jump table at 0x{:08X} for instruction at 0x{:08X}\n",
-                       table.vram, table.jr_vram);
+            // It starts at the end of the code image or where the next table starts.
+            refusal.reason = fmt::format("jump table of the jr at 0x{:08X} has no entries", table.jr_vram);
+            refusal.address = table.vram;
             return false;
         }
     }

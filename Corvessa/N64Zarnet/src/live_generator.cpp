@@ -188,6 +188,7 @@ struct LiveGeneratorContext {
     struct PendingDispatch {
         std::vector<std::string> labels;
         native::Table table;
+        uint32_t vram;  // of the jr
     };
     struct SwitchErrorJump {
         uint32_t instr_vram;
@@ -198,7 +199,13 @@ struct LiveGeneratorContext {
 
     std::string function_name;
     std::unordered_map<std::string, Label> labels;  // placed, or aimed at before being placed
+    std::unordered_map<std::string, uint32_t> label_first_use;  // console address of the first jump to it
     std::vector<Label> function_labels;  // by function index; invalid until called or started
+    struct DirectCall {
+        size_t callee, caller;
+        uint32_t vram;
+    };
+    std::vector<DirectCall> first_calls;  // the first call of each function called before it started
     std::vector<PendingDispatch> pending_dispatches;
     std::vector<std::pair<ReferenceJumpDetails, native::Slot>> reference_calls;
     std::unordered_multimap<size_t, native::Slot> import_calls;
@@ -218,6 +225,7 @@ struct LiveGeneratorContext {
         Kind kind;
         uint32_t extra;  // Branch: index in `branches`; Goto: index in `goto_targets`
         OpKey key;       // data operations: the operation and its fields
+        uint32_t vram;   // the console address it translates
     };
     std::vector<std::pair<ConditionalBranchOp, InstructionContext>> branches;
     std::vector<std::string> goto_targets;
@@ -254,6 +262,7 @@ struct LiveGeneratorContext {
     std::vector<Recorded> recorded;
     std::map<std::string, size_t> recorded_labels;       // label name -> position among the operations
     std::vector<std::pair<size_t, size_t>> loops;        // (label position, backward goto position)
+    std::vector<bool> loop_heads;                        // by position, while the function is emitted
     // Cache registers of the current function and what may differ from home.
     RegisterCache chosen;
     RegisterCache cache;  // as operations see it at this point of the emission
@@ -261,7 +270,7 @@ struct LiveGeneratorContext {
     uint32_t floats_written = 0;
     bool odd_words = false;  // the function keeps the frame's mode flag
     std::vector<std::function<void()>> deferred;  // rare paths of the function's operations, emitted after it
-    std::vector<size_t> skipped;  // operations already emitted with an earlier one
+    std::vector<bool> skipped;  // by position: operations already emitted with an earlier one
     std::vector<Jump> dispatch_errors;  // out-of-range jumps of this function, by switch_error_jumps order
     size_t first_dispatch_error = 0;
 };
@@ -300,11 +309,16 @@ void LiveGenerator::load_rdram(Reg dst) const { compiler_->op2(Op2::Add, Width::
 
 // A runtime entry the unit cannot work without; a missing one fails the unit.
 void LiveGenerator::call_runtime(const void* entry) const {
-    if (entry == nullptr) {
-        errored_ = true;
-        return;
-    }
+    if (entry == nullptr) return refuse("an operation whose runtime entry the unit was not given");
     compiler_->call_host(entry, Ret::None);
+}
+
+void LiveGenerator::refuse(std::string reason) const {
+    errored_ = true;
+    if (!refusal_.reason.empty()) return;
+    refusal_.function_index = context_->function_valid ? context_->function_index : SIZE_MAX;
+    refusal_.address = address_;
+    refusal_.reason = std::move(reason);
 }
 
 void LiveGenerator::run_hook(size_t slot) const {
@@ -324,14 +338,11 @@ void LiveGenerator::record(const Access& access, Emit&& emit) const {
     using Closure = std::decay_t<Emit>;
     static_assert(alignof(Closure) <= 16);
     void* memory = context_->arena.allocate(sizeof(Closure));
-    if (memory == nullptr) {
-        errored_ = true;
-        return;
-    }
+    if (memory == nullptr) return refuse("an operation too large to record");
     auto* closure = new (memory) Closure(std::forward<Emit>(emit));
     context_->recorded.push_back({access, [](void* c) { (*static_cast<Closure*>(c))(); },
                                   [](void* c) { static_cast<Closure*>(c)->~Closure(); }, closure,
-                                  LiveGeneratorContext::Kind::Other, 0, OpKey{}});
+                                  LiveGeneratorContext::Kind::Other, 0, OpKey{}, address_});
 }
 
 void LiveGenerator::set_key(const OpKey& key) const {
@@ -411,9 +422,19 @@ void LiveGenerator::reload(bool floats_too) const {
 void LiveGenerator::choose_cached_values() const {
     auto& c = *context_;
     const size_t n = c.recorded.size();
-    std::vector<uint64_t> weight(n, 1);
+    // The loop depth of each operation from where loops open and close, so
+    // the cost stays linear however many loops there are.
+    std::vector<int32_t> depth(n + 1, 0);
     for (const auto& [from, to] : c.loops) {
-        for (size_t i = from; i <= to && i < n; ++i) weight[i] = std::min<uint64_t>(weight[i] * 8, uint64_t(1) << 24);
+        if (from >= n) continue;
+        ++depth[from];
+        --depth[std::min(to, n - 1) + 1];
+    }
+    std::vector<uint64_t> weight(n);
+    int32_t open = 0;
+    for (size_t i = 0; i < n; ++i) {
+        open += depth[i];
+        weight[i] = open >= 8 ? uint64_t(1) << 24 : uint64_t(1) << (3 * open);
     }
     std::array<int64_t, RegisterCache::kValues> gain{};
     std::array<int64_t, 32> float_gain{};
@@ -487,6 +508,16 @@ void LiveGenerator::emit_recorded_function() const {
 
     using Kind = LiveGeneratorContext::Kind;
     const auto& r = c.recorded;
+    c.loop_heads.assign(r.size() + 1, false);
+    for (const auto& loop : c.loops) c.loop_heads[std::min(loop.first, r.size())] = true;
+    c.skipped.assign(r.size(), false);
+    // What the operation at `i` could not express is refused at its address.
+    const auto emit_at = [&](size_t i) {
+        address_ = r[i].vram;
+        emit_recorded(i);
+        if (compiler_->failed()) refuse(compiler_->error());
+        if (errored_) refuse("an operation form the native code cannot express");
+    };
     for (size_t i = 0; i < r.size(); ++i) {
         // A branch whose delay slot leaves the condition's operands alone and
         // whose block only jumps: the slot runs once in place, then one jump
@@ -497,8 +528,10 @@ void LiveGenerator::emit_recorded_function() const {
             if (i + 4 < r.size() && r[i + 1].kind == Kind::Other && r[i + 1].access.data && !r[i + 1].access.leaves &&
                 r[i + 2].kind == Kind::Goto && r[i + 3].kind == Kind::Close && r[i + 1].key.w[0] != 0 &&
                 r[i + 1].key == r[i + 4].key && !(r[i + 1].access.writes & r[i].access.reads)) {
+                address_ = r[i].vram;
                 operations().settle();
-                emit_recorded(i + 1);
+                emit_at(i + 1);
+                address_ = r[i].vram;
                 operations().settle();
                 branch_jump(op, ctx, true, label_named(c.goto_targets[r[i + 2].extra]));
                 i += 4;
@@ -506,6 +539,7 @@ void LiveGenerator::emit_recorded_function() const {
             }
             // An empty delay slot.
             if (i + 2 < r.size() && r[i + 1].kind == Kind::Goto && r[i + 2].kind == Kind::Close) {
+                address_ = r[i].vram;
                 operations().settle();
                 branch_jump(op, ctx, true, label_named(c.goto_targets[r[i + 1].extra]));
                 i += 2;
@@ -517,14 +551,14 @@ void LiveGenerator::emit_recorded_function() const {
             const OpKey& k = r[i].key;
             const int n = int(k.w[4] >> 8 & 31), low = int(k.w[3] >> 16 & 31), high = int(r[j].key.w[3] >> 16 & 31);
             operations().mtc1_pair(n, low, high, [&] {
-                emit_recorded(i);
-                emit_recorded(j);
+                emit_at(i);
+                emit_at(j);
             });
-            c.skipped.push_back(j);
+            c.skipped[j] = true;
             continue;
         }
-        if (std::find(c.skipped.begin(), c.skipped.end(), i) != c.skipped.end()) continue;
-        emit_recorded(i);
+        if (c.skipped[i]) continue;
+        emit_at(i);
     }
     c.skipped.clear();
 
@@ -688,7 +722,9 @@ void LiveGenerator::emit_function_start(const std::string& function_name, size_t
     c.function_name = function_name;
     c.function_index = func_index;
     c.function_valid = func_index < c.function_labels.size();
-    if (!c.function_valid) errored_ = true;
+    if (!c.function_valid) {
+        refuse(fmt::format("function index {} beyond the unit's {} functions", func_index, c.function_labels.size()));
+    }
     c.clear_recorded();
     c.recorded_labels.clear();
     c.loops.clear();
@@ -699,16 +735,18 @@ void LiveGenerator::emit_function_end() const {
     auto& c = *context_;
     if (c.function_valid) emit_recorded_function();
     c.clear_recorded();
-    c.function_valid = false;
     // A goto whose label the function never placed.
     for (const auto& [name, label] : c.labels) {
-        if (!compiler_->is_bound(label)) errored_ = true;
+        if (compiler_->is_bound(label)) continue;
+        address_ = c.label_first_use[name];
+        refuse(fmt::format("jump to {}, which the function never places", name));
     }
     for (const auto& dispatch : c.pending_dispatches) {
         for (size_t i = 0; i < dispatch.labels.size(); ++i) {
             auto it = c.labels.find(dispatch.labels[i]);
             if (it == c.labels.end() || !compiler_->is_bound(it->second)) {
-                errored_ = true;
+                address_ = dispatch.vram;
+                refuse(fmt::format("jump-table entry {}, which the function never places", dispatch.labels[i]));
                 break;
             }
             compiler_->set_table_entry(dispatch.table, i, it->second);
@@ -716,8 +754,10 @@ void LiveGenerator::emit_function_end() const {
     }
     c.pending_dispatches.clear();
     c.labels.clear();
-    if (c.open_branch) errored_ = true;
+    c.label_first_use.clear();
+    if (c.open_branch) refuse("a branch block that is never closed");
     c.open_branch.reset();
+    c.function_valid = false;
 }
 
 void LiveGenerator::emit_label(const std::string& label_name) const {
@@ -727,12 +767,7 @@ void LiveGenerator::emit_label(const std::string& label_name) const {
         auto& c = *context_;
         // Loop heads start on a 16-byte boundary, as a compiler places them:
         // how a short loop body falls across lines sways its speed.
-        for (const auto& loop : c.loops) {
-            if (loop.first == position) {
-                compiler_->align_code(16);
-                break;
-            }
-        }
+        if (position < c.loop_heads.size() && c.loop_heads[position]) compiler_->align_code(16);
         auto [it, added] = c.labels.try_emplace(label_name, Label{});
         if (added) it->second = compiler_->new_label();
         // A repeated name keeps its first place.
@@ -762,8 +797,7 @@ void LiveGenerator::branch_jump(const ConditionalBranchOp& op, const Instruction
     const UnaryOpType conv1 = op.operands.operand_operations[1];
     if ((conv0 != UnaryOpType::None && conv0 != UnaryOpType::ToS64) || conv1 != UnaryOpType::None ||
         low_half(op.operands.operands[0]) || low_half(op.operands.operands[1]) || ctx.reloc_type != 0) {
-        errored_ = true;
-        return;
+        return refuse("a branch form the native code cannot express");
     }
     const bool is_signed = conv0 == UnaryOpType::ToS64;
     Cond taken;
@@ -774,7 +808,7 @@ void LiveGenerator::branch_jump(const ConditionalBranchOp& op, const Instruction
         case BinaryOpType::LessEq: taken = is_signed ? Cond::LeS : Cond::LeU; break;
         case BinaryOpType::Greater: taken = is_signed ? Cond::GtS : Cond::GtU; break;
         case BinaryOpType::GreaterEq: taken = is_signed ? Cond::GeS : Cond::GeU; break;
-        default: errored_ = true; return;
+        default: return refuse("a branch comparison the native code cannot express");
     }
     const auto negate = [](Cond c) {
         switch (c) {
@@ -799,7 +833,10 @@ void LiveGenerator::branch_jump(const ConditionalBranchOp& op, const Instruction
 
 Label LiveGenerator::label_named(const std::string& name) const {
     auto [it, added] = context_->labels.try_emplace(name, Label{});
-    if (added) it->second = compiler_->new_label();
+    if (added) {
+        it->second = compiler_->new_label();
+        context_->label_first_use.emplace(name, address_);
+    }
     return it->second;
 }
 
@@ -812,10 +849,7 @@ void LiveGenerator::emit_branch_condition(const ConditionalBranchOp& op, const I
     a.at_home = false;
     record(a, [this, op, ctx] {
         auto& c = *context_;
-        if (c.open_branch) {
-            errored_ = true;
-            return;
-        }
+        if (c.open_branch) return refuse("a branch inside the block of another branch");
         // The jump skips the block, so it is taken when the condition is false.
         c.open_branch = compiler_->new_label();
         branch_jump(op, ctx, false, *c.open_branch);
@@ -830,10 +864,7 @@ void LiveGenerator::emit_branch_close() const {
     auto& c = *context_;
     record({}, [this] {
         auto& c = *context_;
-        if (!c.open_branch) {
-            errored_ = true;
-            return;
-        }
+        if (!c.open_branch) return refuse("a branch block closed that was never opened");
         compiler_->bind(*c.open_branch);
         c.open_branch.reset();
     });
@@ -844,10 +875,7 @@ void LiveGenerator::emit_branch_close() const {
 
 void LiveGenerator::emit_function_call_lookup(uint32_t addr) const {
     record(at_home(), [this, addr] {
-        if (inputs_.get_function == nullptr) {
-            errored_ = true;
-            return;
-        }
+        if (inputs_.get_function == nullptr) return refuse("a call through the function lookup, which the unit lacks");
         compiler_->mov(Move::M64, Reg::R0, NOp::imm(static_cast<int32_t>(addr)));
         compiler_->call_host(host(inputs_.get_function), Ret::Int);
         compiler_->mov(Move::M64, Reg::R3, Reg::R0);
@@ -859,10 +887,7 @@ void LiveGenerator::emit_function_call_lookup(uint32_t addr) const {
 
 void LiveGenerator::emit_function_call_by_register(int reg) const {
     record(gpr_access({reg}, {}, true), [this, reg] {
-        if (inputs_.get_function == nullptr) {
-            errored_ = true;
-            return;
-        }
+        if (inputs_.get_function == nullptr) return refuse("a call through the function lookup, which the unit lacks");
         compiler_->mov(Move::S32, Reg::R0, reg == 0 ? NOp::imm(0) : LiveOperations::home(reg & 31));
         compiler_->call_host(host(inputs_.get_function), Ret::Int);
         compiler_->mov(Move::M64, Reg::R3, Reg::R0);
@@ -878,10 +903,13 @@ void LiveGenerator::emit_function_call(const Context&, size_t function_index) co
         compiler_->mov(Move::M64, Reg::R1, Reg::S1);
         auto& labels = context_->function_labels;
         if (function_index >= labels.size()) {
-            errored_ = true;
-            return;
+            return refuse(fmt::format("call of function {}, beyond the unit's {} functions", function_index,
+                                      labels.size()));
         }
-        if (!labels[function_index].valid()) labels[function_index] = compiler_->new_label();
+        if (!labels[function_index].valid()) {
+            labels[function_index] = compiler_->new_label();
+            context_->first_calls.push_back({function_index, context_->function_index, address_});
+        }
         compiler_->call_to(labels[function_index]);
     });
 }
@@ -903,7 +931,9 @@ void LiveGenerator::emit_function_call_reference_symbol(const Context&, uint16_t
     });
 }
 
-void LiveGenerator::emit_named_function_call(const std::string&) const { errored_ = true; }
+void LiveGenerator::emit_named_function_call(const std::string& function_name) const {
+    refuse(fmt::format("call of {}, a function the unit does not have", function_name));
+}
 
 void LiveGenerator::emit_return(const Context&, size_t func_index) const {
     Access a = at_home();
@@ -922,6 +952,7 @@ void LiveGenerator::emit_switch(const Context& context, const JumpTable& jtbl, i
     record(gpr_access({reg}, {}, false), [this, &context, jtbl, reg] {
         auto& c = *context_;
         LiveGeneratorContext::PendingDispatch dispatch;
+        dispatch.vram = address_;
         for (uint32_t entry : jtbl.entries) dispatch.labels.push_back(fmt::format("L_{:08X}", entry));
         dispatch.table = compiler_->new_table(jtbl.entries.size());
 
@@ -931,22 +962,19 @@ void LiveGenerator::emit_switch(const Context& context, const JumpTable& jtbl, i
         jump_register.rs = reg & 31;
         const NOp selected = operations().int_operand(Operand::Rs, jump_register);
         if (jtbl.section_index >= context.sections.size()) {
-            errored_ = true;
-            return;
+            return refuse(fmt::format("jump table in section {}, which the unit does not have", jtbl.section_index));
         }
         const Section& section = context.sections[jtbl.section_index];
         if (section.relocatable) {
             size_t index = jtbl.section_index;
             if (!inputs_.original_section_indices.empty()) {
                 if (index >= inputs_.original_section_indices.size()) {
-                    errored_ = true;
-                    return;
+                    return refuse(fmt::format("jump table in section {}, which has no base section", index));
                 }
                 index = static_cast<uint16_t>(inputs_.original_section_indices[index]);
             }
             if (inputs_.local_section_addresses == nullptr) {
-                errored_ = true;
-                return;
+                return refuse("jump table in a relocatable section without section addresses");
             }
             // The section's load address, read at run time, plus the table's place in it.
             compiler_->mov(Move::S32, Reg::T0, NOp::abs(inputs_.local_section_addresses + index));
@@ -958,11 +986,15 @@ void LiveGenerator::emit_switch(const Context& context, const JumpTable& jtbl, i
         } else {
             compiler_->op2(Op2::Sub, Width::W64, Reg::T0, selected, NOp::imm(static_cast<int32_t>(jtbl.vram)));
         }
+        // The entry index: rotated, an offset that is not a multiple of 4
+        // keeps its low bits at the top and fails the bound check like one
+        // past the end (it would pick up half of one native entry).
+        compiler_->op2(Op2::Rotr, Width::W64, Reg::T0, Reg::T0, NOp::imm(2));
         c.dispatch_errors.push_back(
-            compiler_->cmp_jump(Cond::GeU, Width::W64, Reg::T0, NOp::imm(static_cast<int64_t>(jtbl.entries.size()) * 4)));
+            compiler_->cmp_jump(Cond::GeU, Width::W64, Reg::T0, NOp::imm(static_cast<int64_t>(jtbl.entries.size()))));
         c.switch_error_jumps.push_back({jtbl.jr_vram, jtbl.vram, Jump{}, c.function_name});
-        // 4-byte console entries become 8-byte native addresses.
-        compiler_->op2(Op2::Add, Width::W64, Reg::T0, Reg::T0, Reg::T0);
+        // Native entries are 8 bytes.
+        compiler_->op2(Op2::Shl, Width::W64, Reg::T0, Reg::T0, NOp::imm(3));
         compiler_->ijump_table(dispatch.table, Reg::T0);
         c.pending_dispatches.push_back(std::move(dispatch));
     });
@@ -984,8 +1016,7 @@ void LiveGenerator::emit_cop0_status_read(int reg) const {
     record(gpr_access({}, {reg}, true), [this, reg] {
         compiler_->mov(Move::M64, Reg::R0, Reg::S1);
         if (inputs_.cop0_status_read == nullptr) {
-            errored_ = true;
-            return;
+            return refuse("an operation whose runtime entry the unit was not given");
         }
         compiler_->call_host(host(inputs_.cop0_status_read), Ret::Int);
         compiler_->mov(Move::M64, LiveOperations::home(reg & 31), Reg::R0);
@@ -1053,15 +1084,26 @@ void LiveGenerator::emit_trigger_event(uint32_t event_index) const {
 
 LiveGeneratorOutput LiveGenerator::finish() {
     LiveGeneratorOutput out;
-    if (errored_ || finished_) return out;
+    if (finished_) refuse("the unit was already finished");
+    if (errored_) {
+        out.refusal = refusal_;
+        return out;
+    }
     finished_ = true;
     auto& c = *context_;
+    const auto unit_refusal = [&](std::string reason) {
+        out.refusal = Refusal{SIZE_MAX, 0, std::move(reason)};
+        return std::move(out);
+    };
     // A direct call of a function that was never started.
-    for (const Label& entry : c.function_labels) {
-        if (entry.valid() && !compiler_->is_bound(entry)) return out;
+    for (const auto& call : c.first_calls) {
+        if (compiler_->is_bound(c.function_labels[call.callee])) continue;
+        out.refusal = Refusal{call.caller, call.vram, fmt::format("call of function {}, which was never translated",
+                                                                  call.callee)};
+        return out;
     }
     if (!c.switch_error_jumps.empty()) {
-        if (inputs_.switch_error == nullptr) return out;
+        if (inputs_.switch_error == nullptr) return unit_refusal("jump tables without the dispatch-error entry");
         std::vector<Jump> to_return;
         for (const auto& error : c.switch_error_jumps) {
             compiler_->set_label(error.jump, compiler_->label());
@@ -1084,7 +1126,7 @@ LiveGeneratorOutput LiveGenerator::finish() {
     std::unique_ptr<native::CodeBlock> block = compiler_->generate();
     if (!block) {
         out.string_literals.clear();
-        return out;
+        return unit_refusal("the native code could not be generated: " + compiler_->error());
     }
     out.code_size = block->code_size();
     out.functions.resize(c.function_labels.size(), nullptr);

@@ -397,6 +397,23 @@ bool parse_v1(std::span<const uint8_t> data, const std::unordered_map<uint32_t, 
     }
     cursor.skip(size_t(num_hooks) * kHookRecord);
 
+    // Imports and events are declared after the sections: their relocations
+    // are checked once the lists are known (translated code indexes them).
+    for (size_t section_index = 0; section_index < context.sections.size(); ++section_index) {
+        for (const Reloc& reloc : context.sections[section_index].relocs) {
+            const bool is_import = reloc.target_section == IMPORT_SECTION;
+            if (!is_import && reloc.target_section != EVENT_SECTION) continue;
+            const size_t declared = is_import ? context.import_symbols.size() : context.event_symbols.size();
+            if (reloc.symbol_index >= declared) {
+                std::printf("The relocation at 0x%08X in section %zu names %s %u, but the symbol file only declares "
+                            "%zu %s\n",
+                            reloc.address, section_index, is_import ? "import" : "event", reloc.symbol_index,
+                            declared, is_import ? "imports" : "events");
+                return false;
+            }
+        }
+    }
+
     return cursor.position() == data.size();
 }
 

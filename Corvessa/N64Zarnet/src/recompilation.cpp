@@ -85,24 +85,33 @@ bool is_muldiv(InstrId id) {
 }  // namespace
 
 bool process_instruction(const Generator& generator, const Context& context, const Function& func,
-                         size_t function_index, const FunctionStats& stats,
-                         const std::unordered_set<uint32_t>& jtbl_lw_instructions, size_t instr_index,
+                         size_t function_index, const JumpTableIndex& tables, size_t instr_index,
                          const std::vector<mips::Instruction>& instructions, std::ostream& output, bool indent,
                          bool emit_link_branch, int link_branch_index, size_t reloc_index, bool& needs_link_branch,
                          bool& is_branch_likely, bool tag_reference_relocs,
-                         std::span<std::vector<uint32_t>> static_funcs_out) {
+                         std::span<std::vector<uint32_t>> static_funcs_out, Refusal& refusal) {
     needs_link_branch = false;
     is_branch_likely = false;
 
     const mips::Instruction& instr = instructions[instr_index];
     const uint32_t vram = instr.getVram();
     InstrId id = instr.getUniqueId();
-    const uint32_t func_end = func.vram + uint32_t(func.words.size() * 4);
+    const uint64_t func_end = uint64_t(func.vram) + uint64_t(func.words.size()) * 4;
     const uint32_t target = instr.getBranchVramGeneric();
     auto inside = [&](uint32_t address) { return address >= func.vram && address < func_end; };
-    auto print_indent = [&]() { output << "    "; };
+    const bool text = generator.wants_text();
+    auto print_indent = [&]() {
+        if (text) output << "    ";
+    };
+    auto refuse = [&](std::string reason) {
+        refusal.reason = std::move(reason);
+        refusal.address = vram;
+        return false;
+    };
+    generator.note_address(vram);
 
-    if (auto it = func.inserted_text.find(static_cast<int32_t>(instr_index)); it != func.inserted_text.end()) {
+    if (auto it = func.inserted_text.find(static_cast<int32_t>(instr_index));
+        text && it != func.inserted_text.end()) {
         output << fmt::format("    {}\n", it->second);
         if (indent) print_indent();
     }
@@ -120,7 +129,7 @@ bool process_instruction(const Generator& generator, const Context& context, con
     }
 
     // The table's entry load becomes an address computation for the switch.
-    if (jtbl_lw_instructions.count(vram)) id = InstrId::addiu;
+    if (!tables.lw.empty() && tables.lw.count(vram)) id = InstrId::addiu;
 
     // Relocation state.
     bool has_reloc = false;
@@ -188,11 +197,14 @@ bool process_instruction(const Generator& generator, const Context& context, con
         if (instr_index + 1 >= instructions.size()) return true;
         size_t next_reloc = reloc_index;
         if (reloc_index + 1 < relocs.size() && relocs[reloc_index].address < vram + 4) ++next_reloc;
+        // The driver refuses transfers in delay slots, so this never nests deeper.
         bool discarded_link = false, discarded_likely = false;
-        return process_instruction(generator, context, func, function_index, stats, jtbl_lw_instructions,
-                                   instr_index + 1, instructions, output, delay_indent, false, link_branch_index,
-                                   next_reloc, discarded_link, discarded_likely, tag_reference_relocs,
-                                   static_funcs_out);
+        const bool ok = process_instruction(generator, context, func, function_index, tables, instr_index + 1,
+                                            instructions, output, delay_indent, false, link_branch_index, next_reloc,
+                                            discarded_link, discarded_likely, tag_reference_relocs, static_funcs_out,
+                                            refusal);
+        generator.note_address(vram);
+        return ok;
     };
     auto print_link_branch = [&]() {
         if (needs_link_branch) {
@@ -226,8 +238,7 @@ bool process_instruction(const Generator& generator, const Context& context, con
                 (has_reloc && reloc_section < 0xFFDC) ? size_t(reloc_section) : size_t(func.section_index);
             switch (resolve_jal(context, cur_section, call_target, matched)) {
                 case JalResolutionResult::NoMatch:
-                    fmt::print(stderr, "No function found for jal target: 0x{:08X}\n", call_target);
-                    return false;
+                    return refuse(fmt::format("call of 0x{:08X}, where no function starts", call_target));
                 case JalResolutionResult::Match:
                     kind = CallKind::Direct;
                     break;
@@ -250,8 +261,7 @@ bool process_instruction(const Generator& generator, const Context& context, con
         } else {
             kind = CallKind::Reference;
             if (reloc_type != R_MIPS_26) {
-                fmt::print(stderr, "Unsupported reloc type {} on jal instruction in {}\n", int(reloc_type), func.name);
-                return false;
+                return refuse(fmt::format("relocation of type {} on a call", int(reloc_type)));
             }
             if (!context.skip_addend_check) {
                 const uint64_t symbol = *reloc_reference_symbol;
@@ -263,9 +273,7 @@ bool process_instruction(const Generator& generator, const Context& context, con
                     symbol_offset = context.ref_symbols[symbol].section_offset;
                 }
                 if (symbol_offset != reloc_target_section_offset) {
-                    fmt::print(stderr, "Function {} uses a MIPS_R_26 addend, which is not supported yet\n",
-                               func.name);
-                    return false;
+                    return refuse("call with an R_MIPS_26 addend");
                 }
             }
         }
@@ -295,8 +303,9 @@ bool process_instruction(const Generator& generator, const Context& context, con
                 generator.emit_return(context, function_index);
                 return true;
             }
-            fmt::print(stderr, "[Warn] Function {} is branching outside of the function (to 0x{:08X})\n", func.name,
-                       branch_target);
+            // Its label would lie outside the function.
+            return refuse(fmt::format("branch to 0x{:08X}, outside the function where no function starts",
+                                      branch_target));
         }
         if (!process_delay_slot(true)) return false;
         print_indent();
@@ -314,12 +323,10 @@ bool process_instruction(const Generator& generator, const Context& context, con
     switch (id) {
         case InstrId::add:
         case InstrId::addu:
-            for (const JumpTable& table : stats.jump_tables) {
-                if (table.addu_vram == vram) {
-                    print_indent();
-                    generator.emit_jtbl_addend_declaration(table, int(table.addend_reg));
-                    break;
-                }
+            if (tables.addu.empty()) break;
+            if (auto it = tables.addu.find(vram); it != tables.addu.end()) {
+                print_indent();
+                generator.emit_jtbl_addend_declaration(*it->second, int(it->second->addend_reg));
             }
             break;
         case InstrId::j:
@@ -330,8 +337,8 @@ bool process_instruction(const Generator& generator, const Context& context, con
                 generator.emit_pause_self();
             } else if (!inside(target)) {
                 if (!context.functions_at_vram.count(target)) {
-                    fmt::print(stderr, "Unhandled branch in {} at 0x{:08X} to 0x{:08X}\n", func.name, vram, target);
-                    return false;
+                    return refuse(fmt::format("jump to 0x{:08X}, outside the function where no function starts",
+                                              target));
                 }
                 fmt::print("[Info] Tail call in {} to 0x{:08X}\n", func.name, target);
                 if (!print_func_call_by_address(target, true, false)) return false;
@@ -356,16 +363,11 @@ bool process_instruction(const Generator& generator, const Context& context, con
                     print_link_branch();
                 }
             } else {
-                const JumpTable* table = nullptr;
-                for (const JumpTable& t : stats.jump_tables) {
-                    if (t.jr_vram == vram) {
-                        table = &t;
-                        break;
-                    }
-                }
+                const auto found = tables.jr.find(vram);
+                const JumpTable* table = found == tables.jr.end() ? nullptr : found->second;
                 if (!table) {
                     fmt::print("[Info] Indirect tail call in {}\n", func.name);
-                        if (print_func_call_by_register(ictx.rs)) {
+                    if (print_func_call_by_register(ictx.rs)) {
                         print_indent();
                         generator.emit_return(context, function_index);
                     }
@@ -387,10 +389,7 @@ bool process_instruction(const Generator& generator, const Context& context, con
             }
             break;
         case InstrId::jalr:
-            if (ictx.rd != 31) {
-                fmt::print(stderr, "Invalid return address reg for jalr: f{}\n", ictx.rd);
-                return false;
-            }
+            if (ictx.rd != 31) return refuse(fmt::format("jalr that links through ${} instead of $ra", ictx.rd));
             claimed = true;
             needs_link_branch = true;
             if (process_delay_slot(false)) {
@@ -412,15 +411,15 @@ bool process_instruction(const Generator& generator, const Context& context, con
             claimed = true;
             break;
         case InstrId::nop:
-            output << "\n";
+            if (text) output << "\n";
             claimed = true;
             break;
         case InstrId::mfc0:
         case InstrId::mtc0: {
             const bool read = id == InstrId::mfc0;
             if (instr.Get_cop0d() != 12) {
-                fmt::print(stderr, "Unhandled cop0 register in {}: {}\n", read ? "mfc0" : "mtc0", instr.Get_cop0d());
-                return false;
+                return refuse(fmt::format("{} of coprocessor-0 register {} (only Status, 12, is supported)",
+                                          read ? "mfc0" : "mtc0", instr.Get_cop0d()));
             }
             print_indent();
             read ? generator.emit_cop0_status_read(ictx.rt) : generator.emit_cop0_status_write(ictx.rt);
@@ -431,8 +430,8 @@ bool process_instruction(const Generator& generator, const Context& context, con
         case InstrId::ctc1: {
             const bool read = id == InstrId::cfc1;
             if (ictx.cop1_cs != 31) {
-                fmt::print(stderr, "Invalid FP control register for {}: {}\n", read ? "cfc1" : "ctc1", ictx.cop1_cs);
-                return false;
+                return refuse(fmt::format("{} of floating-point control register {} (only 31 is supported)",
+                                          read ? "cfc1" : "ctc1", ictx.cop1_cs));
             }
             print_indent();
             read ? generator.emit_cop1_cs_read(ictx.rt) : generator.emit_cop1_cs_write(ictx.rt);
@@ -459,7 +458,7 @@ bool process_instruction(const Generator& generator, const Context& context, con
             for (Operand operand : op.operands.operands)
                 if (is_single_or_double_operand(operand))
                     generator.emit_check_nan(float_register(operand, ictx), is_double_operand(operand));
-            output << "\n    ";
+            if (text) output << "\n    ";
         }
         generator.process_binary_op(op, ictx);
         claimed = true;
@@ -474,7 +473,7 @@ bool process_instruction(const Generator& generator, const Context& context, con
         if (op.check_nan) {
             if (is_single_or_double_operand(op.input))
                 generator.emit_check_nan(float_register(op.input, ictx), is_double_operand(op.input));
-            output << "\n    ";
+            if (text) output << "\n    ";
         }
         generator.process_unary_op(op, ictx);
         claimed = true;
@@ -501,8 +500,8 @@ bool process_instruction(const Generator& generator, const Context& context, con
     }
 
     if (!claimed) {
-        fmt::print(stderr, "Unhandled instruction: {}\n", instr.getOpcodeName());
-        return false;
+        if (!instr.isValid()) return refuse(fmt::format("undecodable instruction 0x{:08X}", instr.getRaw()));
+        return refuse(fmt::format("unsupported instruction {}", instr.getOpcodeName()));
     }
     if (emit_link_branch) {
         print_indent();

@@ -17,7 +17,8 @@ using namespace n64zarnet_test::reg;
 struct Analysis {
     bool ok;
     N64Zarnet::FunctionStats stats;
-    std::string out, err;
+    N64Zarnet::Refusal refusal;
+    std::string out, err;  // the analysis prints nothing
 };
 
 Analysis analyze(const N64Zarnet::Context& ctx, size_t index) {
@@ -29,7 +30,7 @@ Analysis analyze(const N64Zarnet::Context& ctx, size_t index) {
     Analysis a;
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    a.ok = N64Zarnet::analyze_function(ctx, func, instructions, a.stats);
+    a.ok = N64Zarnet::analyze_function(ctx, func, instructions, a.stats, a.refusal);
     a.out = testing::internal::GetCapturedStdout();
     a.err = testing::internal::GetCapturedStderr();
     return a;
@@ -42,7 +43,8 @@ constexpr uint32_t kTable = 0x80001100;  // the table lives after the code, at c
 // built: 0 = lui + lw offset, 1 = lui + addiu + lw 0, 2 = lui + addiu + lw with
 // a non-zero offset (no table), 3 = two addiu (no table), 4 = spilled to the
 // stack across a call at `spill_offset`.
-ContextBuilder switch_function(int address_form, int spill_offset = 16, int entries_in_table = 3) {
+ContextBuilder switch_function(int address_form, int spill_offset = 16, int entries_in_table = 3,
+                               uint32_t last_word = 0x12345678) {
     ContextBuilder b;
     const uint16_t s = b.section(kFunc, 0x200);
     Asm a(kFunc);
@@ -75,7 +77,7 @@ ContextBuilder switch_function(int address_form, int spill_offset = 16, int entr
     const size_t code_words = a.size();
     while (a.here() < kTable) a.nop();
     for (int i = 0; i < entries_in_table; ++i) a.word_label("case" + std::to_string(i));
-    a.word(0x12345678);  // not a code address: ends the table
+    a.word(last_word);  // by default not a code address: ends the table
     b.function(s, a, "sw", code_words);
     return b;
 }
@@ -97,7 +99,7 @@ TEST(JumpTableAnalysis, AbsoluteTableShapes) {
         SCOPED_TRACE(c.what);
         const ContextBuilder b = switch_function(c.form);
         const Analysis a = analyze(b.ctx, 0);
-        ASSERT_TRUE(a.ok) << a.out << a.err;
+        ASSERT_TRUE(a.ok) << a.refusal.reason;
         if (!c.table) {
             EXPECT_TRUE(a.stats.jump_tables.empty());
             continue;
@@ -119,29 +121,42 @@ TEST(JumpTableAnalysis, AbsoluteTableShapes) {
 TEST(JumpTableAnalysis, StackOffsetsItCannotFollow) {
     struct Case {
         int offset;
-        std::string err;
+        std::string reason;
     };
     const Case cases[] = {
-        {18, "Invalid alignment on offset for sw to stack: 18\n"},
-        {-8, "Negative offset for sw to stack: -8\n"},
+        {18, "sw to $sp at stack offset 18, which is not a multiple of 4"},
+        {-8, "sw to $sp at the negative stack offset -8"},
     };
     for (const Case& c : cases) {
         const Analysis a = analyze(switch_function(4, c.offset).ctx, 0);
         EXPECT_FALSE(a.ok);
-        EXPECT_EQ(a.err, c.err);
+        EXPECT_EQ(a.refusal.reason, c.reason);
+        EXPECT_EQ(a.refusal.address, kFunc + 8);  // the sw
+        EXPECT_EQ(a.out + a.err, "");
     }
     ContextBuilder b;
     Asm f(kFunc);
     f.lw(a0, -4, sp);
     b.function(b.section(kFunc, 4), f, "f");
-    EXPECT_EQ(analyze(b.ctx, 0).err, "Negative offset for lw from stack: -4\n");
+    EXPECT_EQ(analyze(b.ctx, 0).refusal.reason, "lw from $sp at the negative stack offset -4");
 }
 
 TEST(JumpTableAnalysis, TableSizeAndFailures) {
     // A table whose first word is no code address of the function.
     const Analysis empty = analyze(switch_function(0, 16, 0).ctx, 0);
     EXPECT_FALSE(empty.ok);
-    EXPECT_EQ(empty.out, "Failed to determine size of jump table at 0x80001100 for instruction at 0x80001010\n");
+    EXPECT_EQ(empty.refusal.reason, "jump-table entry 0x12345678 of the jr at 0x80001010 lies outside the function");
+    EXPECT_EQ(empty.refusal.address, kTable);
+    EXPECT_EQ(empty.out + empty.err, "");
+
+    // An entry inside the function between two instructions refuses it (its
+    // label would push the next one down); a word outside after valid
+    // entries only ends the table.
+    const Analysis unaligned = analyze(switch_function(0, 16, 3, kFunc + 0x1A).ctx, 0);
+    EXPECT_FALSE(unaligned.ok);
+    EXPECT_EQ(unaligned.refusal.reason,
+              "jump-table entry 0x8000101A of the jr at 0x80001010 is not a multiple of 4");
+    EXPECT_EQ(unaligned.refusal.address, kTable + 12);
 
     // Two tables: the first ends where the second starts.
     ContextBuilder b = switch_function(0);
@@ -157,7 +172,7 @@ TEST(JumpTableAnalysis, TableSizeAndFailures) {
     ASSERT_LT(f.words.size(), 0x100 / 4 - extra.size());
     f.words.insert(f.words.end(), extra.begin(), extra.end());
     const Analysis two = analyze(b.ctx, 0);
-    ASSERT_TRUE(two.ok) << two.out << two.err;
+    ASSERT_TRUE(two.ok) << two.refusal.reason;
     ASSERT_EQ(two.stats.jump_tables.size(), 2u);
     EXPECT_EQ(two.stats.jump_tables[0].vram, kTable);
     EXPECT_EQ(two.stats.jump_tables[0].entries.size(), 2u);
@@ -209,7 +224,7 @@ TEST(JumpTableAnalysis, GotTablesAreRebased) {
     a.word(0x100);  // GOT word 2: the table at section vram + 0x100
     b.function(s, a, "f", code_words);
     const Analysis r = analyze(b.ctx, 0);
-    ASSERT_TRUE(r.ok) << r.out << r.err;
+    ASSERT_TRUE(r.ok) << r.refusal.reason;
     ASSERT_EQ(r.stats.jump_tables.size(), 1u);
     const auto& t = r.stats.jump_tables[0];
     EXPECT_EQ(t.vram, kTable);

@@ -494,20 +494,13 @@ TEST(FloatDifferential, EveryFloatFormAgreesAcrossInterpreterCTextAndNativeInLoo
     LiveGeneratorOutput out = translate(unit, inputs);
     ASSERT_TRUE(out.good);
 
-    std::ostringstream text;
-    text << "#include \"ctext_runtime.h\"\n";
-    {
-        PseudoConfig config(true);
-        for (const auto& f : unit.b.ctx.functions) text << "ZARNET_FUNC void " << f.name << "(uint8_t*, zarnet_context*);\n";
-        for (size_t i = 0; i < unit.b.ctx.functions.size(); ++i) {
-            ASSERT_TRUE(recompile_function(unit.b.ctx, i, text, {}, false)) << unit.b.ctx.functions[i].name;
-        }
-    }
+    const std::string text = c_text(unit);
+    ASSERT_FALSE(text.empty());
     // Unoptimised: C leaves open which NaN a commutative operation of two NaNs
     // passes on, and an optimiser that assumes the default rounding mode may
     // move arithmetic across ctc1's mode change; in written order the text's
     // results are defined.
-    CompiledText compiled(text.str(), "-O0");
+    CompiledText compiled(text, "-O0");
     ASSERT_TRUE(compiled.error().empty()) << compiled.error();
 
     std::mt19937_64 values(seed);

@@ -153,42 +153,59 @@ TEST_F(LiveGeneratorTest, WhatTheBackendCannotExpressFailsTheUnit) {
     table.jr_vram = 0x80000010;
     table.entries = {0x80000020};
     context_.sections.resize(1);
+    // Each says which function, the address the translator last named and why.
     const struct {
         const char* what;
         std::function<void(const LiveGenerator&)> body;
+        std::string reason;
     } cases[] = {
-        {"a goto whose label never comes", [](const LiveGenerator& g) { g.emit_goto("L_80000040"); }},
-        {"a call by name", [](const LiveGenerator& g) { g.emit_named_function_call("static_0_80000100"); }},
+        {"a goto whose label never comes", [](const LiveGenerator& g) { g.emit_goto("L_80000040"); },
+         "jump to L_80000040, which the function never places"},
+        {"a call by name", [](const LiveGenerator& g) { g.emit_named_function_call("static_0_80000100"); },
+         "call of static_0_80000100, a function the unit does not have"},
         {"a branch opened twice",
          [](const LiveGenerator& g) {
              g.emit_branch_condition(conditional_branch_ops.at(InstrId::beq), rc(0, 1, 2));
              g.emit_branch_condition(conditional_branch_ops.at(InstrId::beq), rc(0, 1, 2));
              g.emit_branch_close();
-         }},
-        {"a close without a branch", [](const LiveGenerator& g) { g.emit_branch_close(); }},
+         },
+         "a branch inside the block of another branch"},
+        {"a close without a branch", [](const LiveGenerator& g) { g.emit_branch_close(); },
+         "a branch block closed that was never opened"},
         {"a relocated branch",
          [](const LiveGenerator& g) {
              InstructionContext c = rc(0, 1, 2);
              c.reloc_type = R_MIPS_LO16;
              g.emit_branch_condition(conditional_branch_ops.at(InstrId::beq), c);
              g.emit_branch_close();
-         }},
+         },
+         "a branch form the native code cannot express"},
         {"a dispatch entry that is never defined",
-         [&](const LiveGenerator& g) { g.emit_switch(context_, table, a0); }},
+         [&](const LiveGenerator& g) { g.emit_switch(context_, table, a0); },
+         "jump-table entry L_80000020, which the function never places"},
         {"a direct call of a function never started",
-         [&](const LiveGenerator& g) { g.emit_function_call(context_, 1); }},
+         [&](const LiveGenerator& g) { g.emit_function_call(context_, 1); },
+         "call of function 1, which was never translated"},
         {"an unsupported operation form",
          [](const LiveGenerator& g) {
              g.process_unary_op({UnaryOpType::Mask5, Operand::Rt, Operand::Rs, false, false}, rc(0, 1, 2));
-         }},
+         },
+         "an operation form the native code cannot express"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         LiveGenerator g(2, inputs_);
         g.emit_function_start("f", 0);
+        g.note_address(0x80000010);
         c.body(g);
+        g.note_address(0x80000014);
         g.emit_return(context_, 0);
         g.emit_function_end();
-        EXPECT_FALSE(g.finish().good) << c.what;
+        const LiveGeneratorOutput out = g.finish();
+        EXPECT_FALSE(out.good);
+        EXPECT_EQ(out.refusal.function_index, 0u);
+        EXPECT_EQ(out.refusal.address, 0x80000010u);
+        EXPECT_EQ(out.refusal.reason, c.reason);
     }
 
     // A runtime entry the code needs but the inputs lack fails the unit
@@ -200,7 +217,9 @@ TEST_F(LiveGeneratorTest, WhatTheBackendCannotExpressFailsTheUnit) {
     no_pause.emit_pause_self();
     no_pause.emit_return(context_, 0);
     no_pause.emit_function_end();
-    EXPECT_FALSE(no_pause.finish().good);
+    const LiveGeneratorOutput paused = no_pause.finish();
+    EXPECT_FALSE(paused.good);
+    EXPECT_EQ(paused.refusal.reason, "an operation whose runtime entry the unit was not given");
 
     // A label defined only in another function does not bind the goto.
     LiveGenerator cross(2, inputs_);
@@ -265,13 +284,20 @@ TEST_F(LiveGeneratorTest, JumpTablesDispatchAndReportOutOfRangeEntries) {
             EXPECT_EQ(ctx_.r2, 10 * f + i) << "function " << f << " entry " << i;
         }
     }
-    for (int64_t index : {3, -1}) {
-        ctx_.r14 = zarnet_sext32(uint32_t(runtime_table[1] + 4 * index));
-        auto result = zarnet_test::run_in_child([&] { out.functions[1](rdram_, &ctx_); });
-        EXPECT_TRUE(result.exited);
-        EXPECT_EQ(result.exit_status, 1);
-        EXPECT_EQ(result.out, "Switch-case out of bounds in moved at 0x80200200 for jump table at 0x80200300\n")
-            << "entry " << index;
+    // Past the end, before the start, and between two entries (which would
+    // jump through half of one native entry).
+    const char* const names[2] = {"fixed", "moved"};
+    const uint32_t jr[2] = {0x80100100, 0x80200200}, tables[2] = {0x80100200, 0x80200300};
+    for (size_t f = 0; f < 2; ++f) {
+        for (int64_t offset : {12, -4, 2, 9}) {
+            ctx_.r14 = zarnet_sext32(uint32_t(runtime_table[f] + offset));
+            auto result = zarnet_test::run_in_child([&] { out.functions[f](rdram_, &ctx_); });
+            EXPECT_TRUE(result.exited);
+            EXPECT_EQ(result.exit_status, 1);
+            EXPECT_EQ(result.out, fmt::format("Switch-case out of bounds in {} at 0x{:08X} for jump table at 0x{:08X}\n",
+                                              names[f], jr[f], tables[f]))
+                << names[f] << " at byte offset " << offset;
+        }
     }
 }
 
@@ -647,15 +673,9 @@ TEST_F(LiveGeneratorTest, RandomStraightLineCodeAgreesAcrossInterpreterCTextAndN
     LiveGeneratorOutput out = translate(unit, inputs_);
     ASSERT_TRUE(out.good);
 
-    std::ostringstream text;
-    text << "#include \"ctext_runtime.h\"\n";
-    {
-        PseudoConfig config(true);
-        for (size_t i = 0; i < unit.b.ctx.functions.size(); ++i) {
-            ASSERT_TRUE(recompile_function(unit.b.ctx, i, text, {}, false)) << unit.b.ctx.functions[i].name;
-        }
-    }
-    CompiledText compiled(text.str());
+    const std::string text = c_text(unit);
+    ASSERT_FALSE(text.empty());
+    CompiledText compiled(text);
     ASSERT_TRUE(compiled.error().empty()) << compiled.error();
 
     std::mt19937_64 values(seed);
@@ -663,27 +683,102 @@ TEST_F(LiveGeneratorTest, RandomStraightLineCodeAgreesAcrossInterpreterCTextAndN
                               0x00000000FFFFFFFFull, 0x7FFFFFFFFFFFFFFFull};
     for (int f = 0; f < kFunctions; ++f) {
         const std::string name = fmt::format("random_{}", f);
-        TranslatedFunc* c_form = compiled.function(name);
-        ASSERT_NE(c_form, nullptr) << name;
         for (int run = 0; run < 4; ++run) {
-            State native = initial_state(unit, {0, 0, 0, 0}, uint64_t(run));
+            State start = initial_state(unit, {0, 0, 0, 0}, uint64_t(run));
             for (int r : {v0, v1, a0, a1, a2, a3, t0, t1, t2, t3, t4, t5, s0, s1, s2, s3}) {
                 const uint64_t v = values();
-                zarnet_gpr_slots(&native.ctx)[r] = v % 3 == 0 ? edges[v % 8] : v % 3 == 1 ? zarnet_sext32(uint32_t(v >> 7)) : v;
+                zarnet_gpr_slots(&start.ctx)[r] = v % 3 == 0 ? edges[v % 8] : v % 3 == 1 ? zarnet_sext32(uint32_t(v >> 7)) : v;
             }
-            State text_state = native, reference = native;
-            out.functions[size_t(f)](native.memory.data(), &native.ctx);
-            c_form(text_state.memory.data(), &text_state.ctx);
-            {
-                PseudoConfig config(true);
-                Interpreter interpreter(unit.b.ctx, reference.memory.data());
-                interpreter.call(unit.address.at(name), reference.ctx);
-            }
-            expect_same(native, reference, fmt::format("{} run {}: native vs interpreter", name, run));
-            expect_same(text_state, reference, fmt::format("{} run {}: C text vs interpreter", name, run));
-            if (HasFailure()) return;
+            if (!expect_three_ways_agree(unit, out, compiled, name, start, fmt::format("{} run {}", name, run))) return;
         }
     }
+}
+
+// Labels land on their own instruction whatever else the function aims at:
+// a tail jump to an earlier function beside a loop back to the function's
+// first instruction (the earlier address once pushed that label one
+// instruction down, so the loop skipped its first instruction), two
+// branches to one target, and a jump table whose entries repeat and include
+// the function's start. Interpreter, C text and native code must agree.
+TEST_F(LiveGeneratorTest, LabelsLandOnTheirInstructionsInAllThreeForms) {
+    Unit unit;
+    const uint32_t earlier = unit.next;
+    unit.add("earlier", [](Asm& a) {
+        a.jr(ra);
+        a.addu(v1, v0, a1);
+    });
+    unit.add("f_tail_loop", [earlier](Asm& a) {
+        a.label("start");
+        a.addiu(v0, v0, 1);
+        a.addiu(a0, a0, -1);
+        a.bgtz(a0, "start");
+        a.nop();
+        a.j_addr(earlier);
+        a.nop();
+    });
+    unit.add("f_two_branches", [](Asm& a) {
+        a.beq(a0, zero, "target");
+        a.addiu(v0, v0, 1);
+        a.bne(a1, zero, "target");
+        a.addiu(v0, v0, 10);
+        a.addiu(v0, v0, 100);
+        a.label("target");
+        a.addiu(v0, v0, 1000);
+        a.jr(ra);
+        a.nop();
+    });
+    const uint32_t table = unit.next + 0x80;
+    unit.add("f_table_repeats", [table](Asm& a) {
+        a.label("start");
+        a.addiu(a1, a1, 1);  // rounds
+        a.addiu(a0, a0, 1);
+        a.slti(t2, a1, 6);
+        a.beq(t2, zero, "out");
+        a.andi(t3, a0, 3);  // delay slot
+        a.sll(t3, t3, 2);
+        a.lui(at, (table + 0x8000) >> 16);
+        a.addu(at, at, t3);
+        a.lw(t3, int16_t(table & 0xFFFF), at);
+        a.jr(t3);
+        a.nop();
+        a.label("case_b");
+        a.addiu(v0, v0, 5);
+        a.b("start");
+        a.addiu(v1, v1, 1);
+        a.label("out");
+        a.or_(t3, zero, zero);  // the jump register holds a table address in translated code
+        a.jr(ra);
+        a.nop();
+        a.end_code();
+        while (a.here() < table) a.nop();
+        for (const char* entry : {"start", "case_b", "start", "case_b", "case_b"}) a.word_label(entry);
+    });
+    LiveGeneratorOutput out = translate(unit, inputs_);
+    ASSERT_TRUE(out.good);
+    const std::string text = c_text(unit);
+    ASSERT_FALSE(text.empty());
+    CompiledText compiled(text);
+    ASSERT_TRUE(compiled.error().empty()) << compiled.error();
+
+    const std::vector<std::pair<std::string, std::array<uint64_t, 4>>> runs = {
+        {"f_tail_loop", {1, 5, 0, 0}},     {"f_tail_loop", {6, 5, 0, 0}},     {"f_two_branches", {0, 0, 0, 0}},
+        {"f_two_branches", {1, 1, 0, 0}},  {"f_two_branches", {1, 0, 0, 0}},  {"f_table_repeats", {0, 0, 0, 0}},
+        {"f_table_repeats", {1, 0, 0, 0}}, {"f_table_repeats", {2, 3, 0, 0}},
+    };
+    for (const auto& [name, args] : runs) {
+        State start = initial_state(unit, args, 0);
+        zarnet_gpr_slots(&start.ctx)[v0] = 0;
+        zarnet_gpr_slots(&start.ctx)[v1] = 0;
+        expect_three_ways_agree(unit, out, compiled, name, start,
+                                fmt::format("{} with a0..a3 = {:x} {:x} {:x} {:x}", name, args[0], args[1], args[2], args[3]));
+    }
+    // The loop ran a0 times: v1 = a0 + a1 from the earlier function.
+    State check = initial_state(unit, {6, 5, 0, 0}, 0);
+    zarnet_gpr_slots(&check.ctx)[v0] = 0;
+    out.functions[unit.b.ctx.functions_at_vram.at(unit.address.at("f_tail_loop")).front()](check.memory.data(),
+                                                                                           &check.ctx);
+    EXPECT_EQ(check.ctx.r2, 6u);
+    EXPECT_EQ(check.ctx.r3, 11u);
 }
 
 }  // namespace

@@ -195,6 +195,9 @@ TEST(ModSymbols, ReadsSectionsFunctionsRelocationsAndWords) {
     s1.size = 0x8;
     s1.funcs = {{0x4, 4}};  // ends where its section ends
     file.sections = {s0, s1};
+    file.dependencies = {file.name("dep")};
+    for (int i = 0; i < 4; ++i) file.imports.push_back({file.name("import" + std::to_string(i)), 0});
+    for (int i = 0; i < 3; ++i) file.events.push_back(file.name("event" + std::to_string(i)));
 
     std::vector<uint8_t> binary(0x40);
     for (size_t i = 0; i < binary.size(); ++i) binary[i] = uint8_t(i);
@@ -390,6 +393,30 @@ TEST(ModSymbols, CorruptBodiesPrintTheirMessage) {
          "Replacement 0 has a function index of 0, but the symbol file only has 0 functions\n"},
         {"hook of a missing function", [](SymFile& f) { f.hooks = {{{3, 0x1000, 0x80001000, 0}}}; },
          "Hook 0 has a function index of 3, but the symbol file only has 0 functions\n"},
+        // Translated code would call an import slot nothing binds, or raise
+        // an event past the runtime's table.
+        {"relocation naming an import past the declared ones",
+         [&](SymFile& f) {
+             one_section(f, 0);
+             f.dependencies = {f.name("dep")};
+             f.imports = {{f.name("a"), 0}, {f.name("b"), 0}};
+             f.sections[0].relocs = {{0x4, 4, 1, 0xFFFFFFFE}, {0x8, 4, 2, 0xFFFFFFFE}};
+         },
+         "The relocation at 0x80000008 in section 0 names import 2, but the symbol file only declares 2 "
+         "imports\n"},
+        {"relocation naming an event past the declared ones",
+         [&](SymFile& f) {
+             one_section(f, 0);
+             f.events = {f.name("ev")};
+             f.sections[0].relocs = {{0xC, 4, 0, 0xFFFFFFFD}, {0x4, 4, 1, 0xFFFFFFFD}};
+         },
+         "The relocation at 0x80000004 in section 0 names event 1, but the symbol file only declares 1 events\n"},
+        {"relocation naming an event when none are declared",
+         [&](SymFile& f) {
+             one_section(f, 0);
+             f.sections[0].relocs = {{0x0, 4, 0, 0xFFFFFFFD}};
+         },
+         "The relocation at 0x80000000 in section 0 names event 0, but the symbol file only declares 0 events\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -17,6 +17,7 @@
 #include "N64Zarnet/live_generator.hpp"
 #include "N64Zarnet/recompiler.hpp"
 #include "hand_made_program.hpp"
+#include "mips_interpreter.hpp"
 #include "pseudo_config.hpp"
 #include "zarnet.h"
 
@@ -59,21 +60,40 @@ inline void expect_same(const State& got, const State& want, const std::string& 
     }
 }
 
-// The unit's functions through the native backend; a failure reports the listing.
+// The unit's functions through the native backend; a failure reports the
+// refusal and the listing.
 inline N64Zarnet::LiveGeneratorOutput translate(const HandMadeProgram& unit, const N64Zarnet::LiveGeneratorInputs& inputs) {
     PseudoConfig config(true);
     N64Zarnet::LiveGenerator g(unit.b.ctx.functions.size(), inputs);
     g.enable_listing();
     std::ostringstream text;
     for (size_t i = 0; i < unit.b.ctx.functions.size(); ++i) {
-        if (!N64Zarnet::recompile_function_custom(g, unit.b.ctx, i, text, {}, false)) {
-            ADD_FAILURE() << "translation failed for " << unit.b.ctx.functions[i].name;
+        N64Zarnet::Refusal refusal;
+        if (!N64Zarnet::recompile_function_custom(g, unit.b.ctx, i, text, {}, false, &refusal)) {
+            ADD_FAILURE() << "translation refused " << N64Zarnet::describe_refusal(unit.b.ctx, refusal);
             return {};
         }
     }
     N64Zarnet::LiveGeneratorOutput out = g.finish();
-    EXPECT_TRUE(out.good) << g.listing();
+    EXPECT_TRUE(out.good) << N64Zarnet::describe_refusal(unit.b.ctx, out.refusal) << "\n" << g.listing();
     return out;
+}
+
+// The unit's functions as C text, declared first so that they may call each
+// other; empty after a refusal (reported as a test failure).
+inline std::string c_text(const HandMadeProgram& unit) {
+    PseudoConfig config(true);
+    std::ostringstream text;
+    text << "#include \"ctext_runtime.h\"\n";
+    for (const auto& f : unit.b.ctx.functions) text << "ZARNET_FUNC void " << f.name << "(uint8_t*, zarnet_context*);\n";
+    for (size_t i = 0; i < unit.b.ctx.functions.size(); ++i) {
+        N64Zarnet::Refusal refusal;
+        if (!N64Zarnet::recompile_function(unit.b.ctx, i, text, {}, false, &refusal)) {
+            ADD_FAILURE() << "C text refused " << N64Zarnet::describe_refusal(unit.b.ctx, refusal);
+            return {};
+        }
+    }
+    return text.str();
 }
 
 // Compiles C text into a shared object (with the flags of the translated game
@@ -112,5 +132,30 @@ private:
     std::string dir_, error_;
     void* handle_ = nullptr;
 };
+
+// Runs function `name` of the unit from `start` as native code, as the
+// compiled C text and in the reference interpreter; both translated forms
+// must leave what the interpreter leaves. False once the test has failed.
+inline bool expect_three_ways_agree(const HandMadeProgram& unit, const N64Zarnet::LiveGeneratorOutput& native_unit,
+                                    const CompiledText& compiled, const std::string& name, const State& start,
+                                    const std::string& what) {
+    const size_t index = unit.b.ctx.functions_at_vram.at(unit.address.at(name)).front();
+    TranslatedFunc* c_form = compiled.function(name);
+    if (c_form == nullptr || index >= native_unit.functions.size()) {
+        ADD_FAILURE() << what << ": " << name << " is missing from a translated form";
+        return false;
+    }
+    State native = start, text = start, reference = start;
+    native_unit.functions[index](native.memory.data(), &native.ctx);
+    c_form(text.memory.data(), &text.ctx);
+    {
+        PseudoConfig config(true);
+        Interpreter interpreter(unit.b.ctx, reference.memory.data());
+        interpreter.call(unit.address.at(name), reference.ctx);
+    }
+    expect_same(native, reference, what + ": native vs interpreter");
+    expect_same(text, reference, what + ": C text vs interpreter");
+    return !testing::Test::HasFailure();
+}
 
 }  // namespace n64zarnet_test

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <sstream>
 
+#include <fmt/format.h>
+
+#include "N64Zarnet/live_generator.hpp"
 #include "N64Zarnet/recompiler.hpp"
 #include "context_builder.hpp"
 #include "mips_asm.hpp"
@@ -23,18 +27,23 @@ struct Translation {
     std::string out;   // standard output
     std::string err;   // standard error
     std::vector<N64Zarnet::InstructionContext> contexts;
+    N64Zarnet::Refusal refusal;  // when not ok
 };
 
-Translation translate(const Context& ctx, size_t index, std::span<std::vector<uint32_t>> statics = {}) {
+// With `print_refusal` the translator gets no Refusal and prints it.
+Translation translate(const Context& ctx, size_t index, std::span<std::vector<uint32_t>> statics = {},
+                      bool print_refusal = false) {
     PseudoConfig config(true);
     RecordingGenerator gen;
     std::ostringstream text;
+    N64Zarnet::Refusal refusal;
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    const bool ok = N64Zarnet::recompile_function_custom(gen, ctx, index, text, statics, true);
+    const bool ok =
+        N64Zarnet::recompile_function_custom(gen, ctx, index, text, statics, true, print_refusal ? nullptr : &refusal);
     std::string out = testing::internal::GetCapturedStdout();
     std::string err = testing::internal::GetCapturedStderr();
-    return {ok, gen.calls, gen.comments, text.str(), out, err, gen.contexts};
+    return {ok, gen.calls, gen.comments, text.str(), out, err, gen.contexts, refusal};
 }
 
 // Calls without the comments, which every instruction starts with.
@@ -112,46 +121,48 @@ TEST(FunctionTranslation, StubbedAndEmptyFunctions) {
 }
 
 TEST(FunctionTranslation, LabelPlacement) {
+    // A tail jump to an earlier function and a loop back to the first
+    // instruction: the function's own label opens instruction 0 and the
+    // earlier function's address is no label at all.
     ContextBuilder b;
     const uint16_t s = b.section(0x80000F00, 0x200);
-    // Branches to the first address and to the address just past the end.
+    Asm earlier(0x80000F00);
+    earlier.jr(ra);
+    earlier.nop();
+    b.function(s, earlier, "earlier");
     Asm f(0x80001000);
     f.label("start");
+    f.addiu(a0, a0, -1);
     f.bne(a0, zero, "start");
     f.nop();
-    f.bne(a1, zero, "end");
+    f.j_addr(0x80000F00);
     f.nop();
-    f.jr(ra);
-    f.nop();
-    f.label("end");
     b.function(s, f, "f");
-    const Translation t = translate(b.ctx, 0);
-    ASSERT_TRUE(t.ok) << t.err;
-    const Calls calls = without_comments(t.calls);
-    EXPECT_EQ(calls[1], "label L_80001000");
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "label L_80001018"), 0);
-    EXPECT_NE(std::find(calls.begin(), calls.end(), "goto L_80001018"), calls.end());
-    EXPECT_EQ(t.err, "[Warn] Function f is branching outside of the function (to 0x80001018)\n");
+    const Translation t = translate(b.ctx, 1);
+    ASSERT_TRUE(t.ok) << t.refusal.reason;
+    EXPECT_EQ(without_comments(t.calls),
+              (Calls{"start f 1", "label L_80001000", kAdd, "branch 23", "goto L_80001000", "close", "call 0",
+                     "return", "end"}));
+    EXPECT_EQ(t.out, "[Info] Tail call in f to 0x80000F00\n");
 
-    // Two targets below the start: one label per instruction, ascending.
-    ContextBuilder below;
-    Asm h(0x80001000);
-    h.word(0x1080FFF0);  // beq $a0, $zero, 0x80000FC4
-    h.nop();
-    h.word(0x1080FFE0);  // beq $a0, $zero, 0x80000F8C
-    h.nop();
-    h.jr(ra);
-    h.nop();
-    below.function(below.section(0x80000F00, 0x200), h, "h");
-    const Translation u = translate(below.ctx, 0);
-    ASSERT_TRUE(u.ok) << u.err;
-    const Calls expected_start = {"start h 0", "label L_80000F8C", "comment", "branch 22"};
-    EXPECT_EQ(Calls(u.calls.begin(), u.calls.begin() + 4), expected_start);
-    const auto second = std::find(u.calls.begin(), u.calls.end(), "label L_80000FC4");
-    ASSERT_NE(second, u.calls.end());
-    // It opens instruction 1, the in-place delay slot.
-    EXPECT_EQ(*(second + 1), "comment");
-    EXPECT_EQ(u.comments[std::count(u.calls.begin(), second, "comment")].substr(0, 10), "0x80001004");
+    // Branches out of the function to where no function starts: past its
+    // end, before its start.
+    for (const uint32_t word : {0x14800004u, 0x1080FFF0u}) {  // bne $a0, $zero, 0x80001014 / beq ..., 0x80000FC4
+        SCOPED_TRACE(word);
+        ContextBuilder out;
+        Asm h(0x80001000);
+        h.word(word);
+        h.nop();
+        h.jr(ra);
+        h.nop();
+        out.function(out.section(0x80000F00, 0x200), h, "h");
+        const Translation u = translate(out.ctx, 0);
+        EXPECT_FALSE(u.ok);
+        EXPECT_EQ(u.refusal.reason, fmt::format("branch to 0x{:08X}, outside the function where no function starts",
+                                                word == 0x14800004u ? 0x80001014u : 0x80000FC4u));
+        EXPECT_EQ(u.refusal.address, 0x80001000u);
+        EXPECT_EQ(std::count(u.calls.begin(), u.calls.end(), "label L_80000FC4"), 0);
+    }
 }
 
 TEST(FunctionTranslation, LikelyBranchesSkipTheInPlaceDelaySlot) {
@@ -160,26 +171,31 @@ TEST(FunctionTranslation, LikelyBranchesSkipTheInPlaceDelaySlot) {
     Asm f(0x80001000);
     f.label("top");
     f.beql(a0, zero, "top");  // 0
-    f.bnel(a1, zero, "top");  // 1: delay slot of 0, itself likely
-    f.addiu(v0, v0, 1);       // 2
-    f.jr(ra);                 // 3
-    f.bnel(a2, zero, "top");  // 4: likely branch as the last instruction
+    f.addiu(v0, v0, 1);       // 1: its delay slot
+    f.bnel(a1, zero, "slot");  // 2: a likely branch to its own delay slot
+    f.label("slot");
+    f.addiu(v1, v1, 2);       // 3
+    f.jr(ra);                 // 4
+    f.nop();                  // 5
+    f.bnel(a2, zero, "top");  // 6: likely branch as the last instruction
     b.function(s, f, "f");
     const Translation t = translate(b.ctx, 0);
-    ASSERT_TRUE(t.ok) << t.err;
+    ASSERT_TRUE(t.ok) << t.refusal.reason;
     const Calls calls = without_comments(t.calls);
     const Calls expected = {
         "start f 0",
         "label L_80001000",
-        // 0 beql: block with a copy of the bnel (its own nested delay slot: the addiu)
-        "branch 22", "branch 23", kAdd, "goto L_80001000", "close", "goto L_80001000", "close",
-        // 1 bnel in place, skipped when 0 is not taken
-        "goto skip_0", "branch 23", kAdd, "goto L_80001000", "close", "label skip_0",
-        // 2 addiu, skipped when 1 is not taken
-        "goto skip_1", kAdd, "label skip_1",
-        // 3 jr with the last bnel as its delay slot (no delay slot of its own)
-        "branch 23", "goto L_80001000", "close", "return",
-        // 4 bnel as the last instruction: no skip goto or label
+        // 0 beql: block with a copy of the addiu
+        "branch 22", kAdd, "goto L_80001000", "close",
+        // 1 addiu in place, skipped when 0 is not taken
+        "goto skip_0", kAdd, "label skip_0",
+        // 2 bnel
+        "branch 23", kAdd, "goto L_8000100C", "close",
+        // 3 its slot: the skip goto comes before the slot's label
+        "goto skip_1", "label L_8000100C", kAdd, "label skip_1",
+        // 4 jr and 5 its nop
+        "return",
+        // 6 bnel as the last instruction: no skip goto or label
         "branch 23", "goto L_80001000", "close",
         "end",
     };
@@ -199,7 +215,28 @@ TEST(FunctionTranslation, FailureStopsWithoutFunctionEnd) {
     EXPECT_FALSE(t.ok);
     EXPECT_EQ(std::count(t.calls.begin(), t.calls.end(), kAdd), 9);
     EXPECT_EQ(t.calls.back(), "comment");  // the tenth instruction's comment, then nothing
-    EXPECT_EQ(t.err, "Unhandled instruction: movz\nError in recompiling broken, clearing output file\n");
+    EXPECT_EQ(t.refusal.reason, "unsupported instruction movz");
+    EXPECT_EQ(t.refusal.address, 0x80001024u);
+    EXPECT_EQ(t.refusal.function_index, 0u);
+    EXPECT_EQ(t.err, "");
+}
+
+TEST(FunctionTranslation, RefusalsWithoutARefusalArePrintedInOneLine) {
+    ContextBuilder b;
+    const uint16_t s = b.section(0x80001000, 0x100);
+    Asm f(0x80001000);
+    f.addiu(v0, v0, 1);
+    f.r(0x0A, v0, a0, a1);  // movz
+    b.function(s, f, "broken");
+    Asm g(0x80001040);
+    g.word(0x03E10008);  // jr $ra with a register in a reserved field
+    b.function(s, g, "");
+    const Translation named = translate(b.ctx, 0, {}, true);
+    EXPECT_FALSE(named.ok);
+    EXPECT_EQ(named.err, "Refused function broken: unsupported instruction movz (at 0x80001004)\n");
+    // Without a name the function is named by its address.
+    const Translation unnamed = translate(b.ctx, 1, {}, true);
+    EXPECT_EQ(unnamed.err, "Refused function 0x80001040: undecodable instruction 0x03E10008 (at 0x80001040)\n");
 }
 
 // One instruction (or a short sequence) translated alone; the rule tables.
@@ -208,7 +245,7 @@ struct RuleCase {
     std::function<void(Asm&)> code;
     Calls calls;  // without comments
     std::string out;
-    std::string err;
+    std::string reason;  // of the refusal
     bool ok = true;
 };
 
@@ -222,16 +259,16 @@ TEST(InstructionTranslation, RuleTable) {
         {"break", [](Asm& a) { a.break_(); }, {"start f 0", "break 0x80001000", "end"}, "", ""},
         {"mtc0 status", [](Asm& a) { a.mtc0(t0, 12); }, {"start f 0", "cop0_write 8", "end"}, "", ""},
         {"mfc0 other register", [](Asm& a) { a.mfc0(t0, 9); }, no_calls, "",
-         "Unhandled cop0 register in mfc0: 9\nError in recompiling f, clearing output file\n", false},
+         "mfc0 of coprocessor-0 register 9 (only Status, 12, is supported)", false},
         {"mtc0 other register", [](Asm& a) { a.mtc0(t0, 13); }, no_calls, "",
-         "Unhandled cop0 register in mtc0: 13\nError in recompiling f, clearing output file\n", false},
+         "mtc0 of coprocessor-0 register 13 (only Status, 12, is supported)", false},
         {"cfc1 31", [](Asm& a) { a.cfc1(v0, 31); }, {"start f 0", "cop1_cs_read 2", "end"}, "", ""},
         {"cfc1 other register", [](Asm& a) { a.cfc1(v0, 30); }, no_calls, "",
-         "Invalid FP control register for cfc1: 30\nError in recompiling f, clearing output file\n", false},
+         "cfc1 of floating-point control register 30 (only 31 is supported)", false},
         {"ctc1 other register", [](Asm& a) { a.ctc1(v0, 0); }, no_calls, "",
-         "Invalid FP control register for ctc1: 0\nError in recompiling f, clearing output file\n", false},
+         "ctc1 of floating-point control register 0 (only 31 is supported)", false},
         {"jalr with a link register other than ra", [](Asm& a) { a.jalr(t9, a1); a.nop(); }, no_calls, "",
-         "Invalid return address reg for jalr: f5\nError in recompiling f, clearing output file\n", false},
+         "jalr that links through $5 instead of $ra", false},
         {"jalr", [](Asm& a) { a.jalr(t9); a.addiu(a0, a0, 1); },
          {"start f 0", kAdd, "call_reg 25", "goto after_0", kAdd, "label after_0", "end"}, "", ""},
         {"mult", [](Asm& a) { a.mult(a0, a1); }, {"start f 0", "muldiv mult 4 5", "end"}, "", ""},
@@ -239,15 +276,17 @@ TEST(InstructionTranslation, RuleTable) {
         {"jr through another register without a table", [](Asm& a) { a.jr(t9); a.nop(); },
          {"start f 0", "call_reg 25", "return", "end"}, "[Info] Indirect tail call in f\n", ""},
         {"j out of the function to nothing", [](Asm& a) { a.j_addr(0x80005000); a.nop(); }, no_calls, "",
-         "Unhandled branch in f at 0x80001000 to 0x80005000\nError in recompiling f, clearing output file\n",
-         false},
+         "jump to 0x80005000, outside the function where no function starts", false},
+        {"conditional branch out of the function to nothing",
+         [](Asm& a) { a.word(0x10800000 | ((0x80005000 - 0x80001004) >> 2)); a.nop(); }, no_calls, "",
+         "branch to 0x80005000, outside the function where no function starts", false},
         {"j out of the function to a function", [](Asm& a) { a.j_addr(0x80002000); a.nop(); },
          {"start f 0", "call 1", "return", "end"}, "[Info] Tail call in f to 0x80002000\n", ""},
         {"conditional branch to another function",
          [](Asm& a) { a.word(0x10800000 | ((0x80002000 - 0x80001004) >> 2)); a.nop(); },
          {"start f 0", "branch 22", "call 1", "return", "close", "end"}, "Tail call in f to 0x80002000\n", ""},
         {"jal with no function", [](Asm& a) { a.jal(0x80005000); a.nop(); }, no_calls, "",
-         "No function found for jal target: 0x80005000\nError in recompiling f, clearing output file\n", false},
+         "call of 0x80005000, where no function starts", false},
         {"jal into the own section where no function starts", [](Asm& a) { a.jal(0x80001040); a.nop(); },
          {"start f 0", "call_named static_0_80001040", "goto after_0", "label after_0", "end"}, "", ""},
         {"bgezal calls and resumes after its delay slot",
@@ -255,12 +294,12 @@ TEST(InstructionTranslation, RuleTable) {
          {"start f 0", "branch 27", kAdd, "call 1", "goto after_0", "close", kAdd, "label after_0", "end"}, "",
          ""},
         {"jal whose delay slot is a branch",
-         [](Asm& a) { a.jal(0x80002000); a.label("x"); a.beq(a0, zero, "x"); a.nop(); },
-         {"start f 0", "branch 22", "goto L_80001004", "close", "call 1", "goto after_0", "label L_80001004",
-          "branch 22", "goto L_80001004", "close", "label after_0", "end"},
-         "", ""},
-        {"unhandled instruction", [](Asm& a) { a.word(0x0000000F); }, no_calls, "",
-         "Unhandled instruction: sync\nError in recompiling f, clearing output file\n", false},
+         [](Asm& a) { a.jal(0x80002000); a.label("x"); a.beq(a0, zero, "x"); a.nop(); }, no_calls, "",
+         "transfer (beq) in the delay slot of the jal at 0x80001000", false},
+        {"unsupported instruction", [](Asm& a) { a.word(0x0000000F); }, no_calls, "",
+         "unsupported instruction sync", false},
+        {"undecodable instruction", [](Asm& a) { a.word(0x7C000000); }, no_calls, "",
+         "undecodable instruction 0x7C000000", false},
     };
     for (const RuleCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -279,7 +318,8 @@ TEST(InstructionTranslation, RuleTable) {
         const Translation t = translate(b.ctx, 0, statics);
         EXPECT_EQ(t.ok, c.ok);
         EXPECT_EQ(t.out, c.out);
-        EXPECT_EQ(t.err, c.err);
+        EXPECT_EQ(t.err, "");
+        EXPECT_EQ(t.refusal.reason, c.reason);
         if (c.ok) EXPECT_EQ(without_comments(t.calls), c.calls);
         if (std::string(c.what).rfind("jal into the own section", 0) == 0)
             EXPECT_EQ(statics[0], (std::vector<uint32_t>{0x80001040}));
@@ -378,13 +418,12 @@ TEST(InstructionTranslation, RelocationsOfCallsAndImmediates) {
     b.ctx.sections[0].relocs[1].target_offset = 8;
     const Translation addend = translate(b.ctx, 0);
     EXPECT_FALSE(addend.ok);
-    EXPECT_EQ(addend.err, "Function f uses a MIPS_R_26 addend, which is not supported yet\n"
-                          "Error in recompiling f, clearing output file\n");
+    EXPECT_EQ(addend.refusal.reason, "call with an R_MIPS_26 addend");
+    EXPECT_EQ(addend.refusal.address, 0x80001008u);
     b.ctx.sections[0].relocs[1].target_offset = 0;
     b.ctx.sections[0].relocs[1].type = N64Zarnet::R_MIPS_HI16;
     const Translation type = translate(b.ctx, 0);
-    EXPECT_EQ(type.err, "Unsupported reloc type 5 on jal instruction in f\n"
-                        "Error in recompiling f, clearing output file\n");
+    EXPECT_EQ(type.refusal.reason, "relocation of type 5 on a call");
 }
 
 TEST(InstructionTranslation, FloatChecksComeBeforeTheOperation) {
@@ -414,15 +453,13 @@ TEST(InstructionTranslation, DelaySlotFailures) {
         const char* what;
         std::function<void(Asm&)> transfer;
         Calls calls;
-        std::string err;
+        uint32_t at;  // the movz
     };
-    const std::string movz = "Unhandled instruction: movz\n";
-    const std::string error = "Error in recompiling f, clearing output file\n";
     const Case cases[] = {
-        {"jr ra", [](Asm& a) { a.jr(ra); }, {"start f 0"}, movz + movz + error},
-        {"j inside", [](Asm& a) { a.nop(); a.j("top"); }, {"start f 0", "label L_80001000"}, movz + movz + error},
-        {"jalr", [](Asm& a) { a.jalr(t9); }, {"start f 0"}, movz + movz + error},
-        {"jal", [](Asm& a) { a.jal(0x80002000); }, {"start f 0"}, movz + error},
+        {"jr ra", [](Asm& a) { a.jr(ra); }, {"start f 0"}, 0x80001004},
+        {"j inside", [](Asm& a) { a.nop(); a.j("top"); }, {"start f 0", "label L_80001000"}, 0x80001008},
+        {"jalr", [](Asm& a) { a.jalr(t9); }, {"start f 0"}, 0x80001004},
+        {"jal", [](Asm& a) { a.jal(0x80002000); }, {"start f 0"}, 0x80001004},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -439,7 +476,84 @@ TEST(InstructionTranslation, DelaySlotFailures) {
         const Translation t = translate(b.ctx, 0);
         EXPECT_FALSE(t.ok);
         EXPECT_EQ(without_comments(t.calls), c.calls);
-        EXPECT_EQ(t.err, c.err);
+        EXPECT_EQ(t.refusal.reason, "unsupported instruction movz");
+        EXPECT_EQ(t.refusal.address, c.at);
+        EXPECT_EQ(t.err, "");
+    }
+}
+
+// Runs `body` on a thread with a 512 KiB stack: translation that recursed
+// once per instruction of a chain would overflow it.
+void on_small_stack(const std::function<void()>& body) {
+    pthread_attr_t attr;
+    ASSERT_EQ(pthread_attr_init(&attr), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attr, 512 * 1024), 0);
+    pthread_t thread;
+    auto run = [](void* p) -> void* {
+        (*static_cast<const std::function<void()>*>(p))();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attr, run, const_cast<std::function<void()>*>(&body)), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+}
+
+TEST(FunctionTranslation, TransfersInDelaySlotsAreRefusedBeforeAnythingIsTranslated) {
+    // Chains of transfers, each in the delay slot of the one before: once
+    // they overflowed the stack (9,000 jal, 20,000 beq) or took seconds and
+    // gigabytes (3,000 words) translating the rest of the chain at every step.
+    struct Chain {
+        const char* what;
+        size_t length;
+        std::function<void(Asm&)> one;
+        std::string reason;
+    };
+    const Chain chains[] = {
+        {"jal", 9000, [](Asm& a) { a.jal(0x80400000); }, "transfer (jal) in the delay slot of the jal at 0x80001000"},
+        {"beq", 20000, [](Asm& a) { a.beq(a0, a1, "top"); },
+         "transfer (beq) in the delay slot of the beq at 0x80001000"},
+        {"mixed", 3000,
+         [](Asm& a) {
+             switch ((a.here() / 4) % 4) {
+                 case 0: a.bnel(a0, zero, "top"); break;
+                 case 1: a.jr(t9); break;
+                 case 2: a.jalr(t9); break;
+                 default: a.j("top"); break;
+             }
+         },
+         "transfer (jr) in the delay slot of the bnel at 0x80001000"},
+    };
+    for (const Chain& c : chains) {
+        SCOPED_TRACE(c.what);
+        ContextBuilder b;
+        Asm f(0x80001000);
+        f.label("top");
+        for (size_t i = 0; i < c.length; ++i) c.one(f);
+        b.function(b.section(0x80001000, uint32_t(c.length * 4)), f, "chain");
+        Asm callee(0x80400000);
+        callee.jr(ra);
+        callee.nop();
+        b.function(b.section(0x80400000, 8), callee, "callee");
+
+        Translation recorded;
+        bool c_text = true, native = true;
+        N64Zarnet::Refusal c_refusal, native_refusal;
+        on_small_stack([&] {
+            recorded = translate(b.ctx, 0);
+            PseudoConfig config(true);
+            std::ostringstream text;
+            c_text = N64Zarnet::recompile_function(b.ctx, 0, text, {}, false, &c_refusal);
+            N64Zarnet::LiveGenerator live(b.ctx.functions.size(), {});
+            native = N64Zarnet::recompile_function_custom(live, b.ctx, 0, text, {}, false, &native_refusal);
+        });
+        EXPECT_FALSE(recorded.ok);
+        EXPECT_EQ(recorded.calls, (Calls{"start chain 0"}));
+        EXPECT_EQ(recorded.refusal.reason, c.reason);
+        EXPECT_EQ(recorded.refusal.address, 0x80001004u);
+        EXPECT_FALSE(c_text);
+        EXPECT_EQ(c_refusal.reason, c.reason);
+        EXPECT_FALSE(native);
+        EXPECT_EQ(native_refusal.reason, c.reason);
     }
 }
 

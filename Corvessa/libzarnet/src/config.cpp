@@ -605,7 +605,8 @@ bool Config::load_config(const std::function<bool(json&)>& validator) {
     }
     json doc;
     if (!read_json_file_with_backup(path, doc)) {
-        if (!is_mod_config()) {
+        // Defaults replace a missing or damaged file, never one that could not be read.
+        if (!is_mod_config() && !writes_withheld(path)) {
             save_config();
         }
         return false;
@@ -697,7 +698,7 @@ json Config::get_json_config() const {
     if (!is_mod) {
         return storage;
     }
-    return json{{"mod_id", id},
+    return json{{"mod_id", id_to_json_text(id)},
                 {"mod_version", mod_version},
                 {"zarnet_version", get_project_version().to_string()},
                 {"storage", std::move(storage)}};

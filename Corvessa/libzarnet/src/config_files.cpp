@@ -1,11 +1,16 @@
 #include "zarnet/config_files.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <sstream>
 #include <system_error>
+#include <vector>
 
 #include "zarnet/files.hpp"
 
@@ -15,12 +20,21 @@ namespace fs = std::filesystem;
 
 namespace {
 
+std::atomic<detail::FileFaultCall> file_fault_call{nullptr};
+
+int injected_fault(const fs::path& path, detail::FileStep step) {
+    const detail::FileFaultCall call = file_fault_call.load();
+    return call != nullptr ? call(path, step) : 0;
+}
+
 bool name_taken(const fs::path& path) {
     std::error_code ec;
     return fs::exists(fs::symlink_status(path, ec));
 }
 
 } // namespace
+
+void detail::set_file_fault_call(FileFaultCall call) { file_fault_call.store(call); }
 
 fs::path free_damaged_path(const fs::path& path) {
     fs::path aside = path_with_suffix(path, ".damaged");
@@ -30,10 +44,20 @@ fs::path free_damaged_path(const fs::path& path) {
     return aside;
 }
 
-fs::path set_aside_damaged_file(const fs::path& path, std::string_view problem) {
-    const fs::path aside = free_damaged_path(path);
+fs::path damaged_file_behind(const fs::path& path) {
     std::error_code ec;
-    fs::rename(path, aside, ec);
+    if (!fs::is_symlink(fs::symlink_status(path, ec)) || !fs::is_regular_file(fs::status(path, ec))) {
+        return path;
+    }
+    const fs::path real = written_file(path, ec);
+    return ec ? path : real;
+}
+
+fs::path set_aside_damaged_file(const fs::path& path, std::string_view problem) {
+    const fs::path moved = damaged_file_behind(path);
+    const fs::path aside = free_damaged_path(moved);
+    std::error_code ec;
+    fs::rename(moved, aside, ec);
     const std::string what(problem);
     if (ec) {
         std::fprintf(stderr, "[config] %s cannot be loaded (%s) nor moved aside (%s)\n", path.c_str(), what.c_str(),
@@ -45,27 +69,127 @@ fs::path set_aside_damaged_file(const fs::path& path, std::string_view problem) 
     return aside;
 }
 
-bool load_file_with_backup(const fs::path& path, const std::function<std::string(std::istream&)>& parse) {
-    for (const fs::path& candidate : {path, path_with_suffix(path, ".bak")}) {
-        if (!name_taken(candidate)) {
+std::string CandidateRead::problem() const {
+    switch (kind) {
+    case Kind::Read:
+    case Kind::Missing: return {};
+    case Kind::NotRegular: return "it is not a regular file";
+    case Kind::TooLarge: return "it is too large (" + std::to_string(size) + " bytes)";
+    case Kind::Unopenable: return std::string("it cannot be opened: ") + std::strerror(error);
+    case Kind::Unreadable: return std::string("it cannot be read: ") + std::strerror(error);
+    }
+    return {};
+}
+
+CandidateRead read_candidate_file(const fs::path& path, std::string& out, std::uint64_t size_limit) {
+    out.clear();
+    CandidateRead result;
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        // A dangling link is a missing file; a loop of links or a folder on
+        // the way that cannot be searched is a file that cannot be opened.
+        result.kind = errno == ENOENT ? CandidateRead::Kind::Missing : CandidateRead::Kind::Unopenable;
+        result.error = errno;
+        return result;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        result.kind = CandidateRead::Kind::NotRegular;
+        return result;
+    }
+    int fd = -1;
+    if (const int fault = injected_fault(path, detail::FileStep::Open)) {
+        errno = fault;
+    } else {
+        // Non-blocking: a pipe put there since the check must not hang the start.
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    }
+    if (fd < 0) {
+        result.kind = errno == ENOENT ? CandidateRead::Kind::Missing : CandidateRead::Kind::Unopenable;
+        result.error = errno;
+        return result;
+    }
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        result.kind = CandidateRead::Kind::NotRegular;
+        return result;
+    }
+    result.size = static_cast<std::uint64_t>(info.st_size);
+    if (result.size > size_limit) {
+        ::close(fd);
+        result.kind = CandidateRead::Kind::TooLarge;
+        return result;
+    }
+    out.reserve(static_cast<std::size_t>(result.size));
+    std::vector<char> buffer(64 * 1024);
+    for (;;) {
+        ssize_t n;
+        if (const int fault = injected_fault(path, detail::FileStep::Read)) {
+            errno = fault;
+            n = -1;
+        } else {
+            n = ::read(fd, buffer.data(), buffer.size());
+        }
+        if (n < 0 && errno == EINTR) {
             continue;
         }
+        if (n < 0) {
+            result.kind = CandidateRead::Kind::Unreadable;
+            result.error = errno;
+            out.clear();
+            break;
+        }
+        if (n == 0) {
+            result.kind = CandidateRead::Kind::Read;
+            break;
+        }
+        if (out.size() + static_cast<std::size_t>(n) > size_limit) {
+            result.kind = CandidateRead::Kind::TooLarge; // it grew while read
+            out.clear();
+            break;
+        }
+        out.append(buffer.data(), static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return result;
+}
+
+bool load_file_with_backup(const fs::path& path, const std::function<std::string(std::istream&)>& parse) {
+    std::vector<std::string> left;
+    for (const fs::path& candidate : {path, path_with_suffix(path, ".bak")}) {
+        std::string bytes;
+        const CandidateRead read = read_candidate_file(candidate, bytes);
         std::string problem;
-        std::error_code ec;
-        if (!fs::is_regular_file(fs::status(candidate, ec))) {
-            problem = "it is not a regular file";
-        } else {
-            std::ifstream in(candidate, std::ios_base::in | std::ios_base::binary);
-            if (!in) {
-                problem = std::string("it cannot be opened: ") + std::strerror(errno);
-            } else {
-                problem = parse(in);
-            }
+        switch (read.kind) {
+        case CandidateRead::Kind::Missing: continue;
+        case CandidateRead::Kind::Unopenable:
+        case CandidateRead::Kind::Unreadable:
+            // Nothing is known to be wrong with its content: it stays.
+            left.push_back(candidate.string() + " cannot be read (" + read.problem() + ")");
+            continue;
+        case CandidateRead::Kind::Read: {
+            std::istringstream in(std::move(bytes));
+            problem = parse(in);
+            break;
+        }
+        case CandidateRead::Kind::NotRegular:
+        case CandidateRead::Kind::TooLarge: problem = read.problem(); break;
         }
         if (problem.empty()) {
+            for (const std::string& line : left) {
+                std::fprintf(stderr, "[config] %s; it is left as it is\n", line.c_str());
+            }
+            allow_writes(path);
             return true;
         }
         set_aside_damaged_file(candidate, problem);
+    }
+    for (const std::string& line : left) {
+        std::fprintf(stderr, "[config] %s; it is left as it is, defaults are used and nothing is written over it "
+                             "until the program starts again\n",
+                     line.c_str());
+    }
+    if (!left.empty()) {
+        withhold_writes(path);
     }
     return false;
 }

@@ -144,6 +144,14 @@ std::optional<std::pair<GameEntry, std::string>> prepare_game(Runtime& rt) {
             // the game must see the patched resident code and data.
             if (!mods::get_rom_patch_save_subfolder().empty()) {
                 copy_boot_code(rt.rdram, get_rom());
+                const std::string moved =
+                    rt.hooks.patched_boot_moved != nullptr ? rt.hooks.patched_boot_moved(rt.rdram) : std::string();
+                if (!moved.empty()) {
+                    const std::string text = "Error loading mods:\n\n" + mods::refuse_loaded_rom_patch(moved) + "\n";
+                    velmoor::error_handling::message_box(text.c_str());
+                    velmoor::cancel_game_start();
+                    continue;
+                }
             }
         }
         init_heap(rt.rdram, MOD_CODE_BASE + ram_used);
@@ -259,6 +267,9 @@ int start(const RuntimeCallbacks& callbacks, const StartHooks& hooks) {
             callbacks.gfx.update_gfx(gfx_data);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (hooks.before_shutdown != nullptr) {
+        hooks.before_shutdown();
     }
 
     // Shutdown, in order. The graphics thread stops serving first: presents

@@ -1,6 +1,7 @@
 // The two forms of a mod's code: a native library translated ahead of time,
 // and MIPS code translated while mods load. Also a mod's own native libraries.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -17,6 +18,7 @@
 
 #include "N64Zarnet/live_generator.hpp"
 #include "N64Zarnet/recompiler.hpp"
+#include "zarnet/files.hpp"
 #include "zarnet/mod_code.hpp"
 #include "zarnet/paths.hpp"
 
@@ -26,29 +28,52 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Copies `from` into a new private folder (mode 0700, so nobody else can
-// swap the copy before it is opened) under a name never used before in this
-// process. Returns the copy's path, or empty with `reason` set.
+// Copies what is left of `in` to `out`; false with `error` set on failure.
+bool copy_bytes(int in, int out, int& error) {
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = errno;
+            return false;
+        }
+        if (n == 0) return true;
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::write(out, buffer + done, static_cast<std::size_t>(n - done));
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) {
+                error = w < 0 ? errno : EIO;
+                return false;
+            }
+            done += w;
+        }
+    }
+}
+
+// Copies `from` to a file of a name never used before beside it (created
+// exclusively, mode 0700, so nobody can swap it before it is opened): the
+// library's own folder then decides whether it may run and where `$ORIGIN`
+// finds its siblings, as for the library itself. Returns the copy's path, or
+// empty with `reason` set.
 fs::path private_copy(const fs::path& from, std::string& reason) {
-    static std::atomic<std::uint64_t> next_copy{0};
-    std::error_code ec;
-    const fs::path temp = fs::temp_directory_path(ec);
-    if (ec) {
-        reason = "no folder for temporary files: " + ec.message();
+    fs::path copy;
+    const int out = create_unique_temporary(from, 0700, copy);
+    if (out < 0) {
+        reason = fmt::format("could not make a copy of it in {}: {}", from.parent_path().string(), std::strerror(errno));
         return {};
     }
-    std::string folder_template =
-        (temp / fmt::format("zarnet-library-{}-{}-XXXXXX", getpid(), next_copy.fetch_add(1))).string();
-    if (mkdtemp(folder_template.data()) == nullptr) {
-        reason = fmt::format("could not make a private folder in {}: {}", temp.string(), std::strerror(errno));
-        return {};
+    int error = 0;
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    bool ok = in >= 0 ? copy_bytes(in, out, error) : (error = errno, false);
+    if (in >= 0) ::close(in);
+    if (::close(out) != 0 && ok) {
+        ok = false;
+        error = errno;
     }
-    const fs::path folder = folder_template;
-    const fs::path copy = folder / from.filename();
-    fs::copy_file(from, copy, ec);
-    if (ec) {
-        reason = "could not copy it: " + ec.message();
-        fs::remove_all(folder, ec);
+    if (!ok) {
+        reason = std::string("could not copy it: ") + std::strerror(error);
+        ::unlink(copy.c_str());
         return {};
     }
     return copy;
@@ -66,8 +91,9 @@ DynamicLibrary::DynamicLibrary(const fs::path& path) {
     handle = dlopen(copy.c_str(), RTLD_LOCAL | RTLD_NOW);
     const char* failure = handle == nullptr ? dlerror() : nullptr;
     reason = failure != nullptr ? failure : "unknown reason";
-    std::error_code ec;
-    fs::remove_all(copy.parent_path(), ec);
+    // Its mapping stays; a crash before this leaves an orphan that start-up
+    // removes an hour later (zarnet::remove_orphaned_temporary_files).
+    ::unlink(copy.c_str());
     if (handle == nullptr) {
         std::fprintf(stderr, "[mods] Could not open %s: %s\n", path.c_str(), reason.c_str());
         return;
@@ -246,18 +272,10 @@ LiveRecompilerCodeHandle::LiveRecompilerCodeHandle(const N64Zarnet::Context& con
     live_inputs.return_func_hooks = std::move(return_func_hooks);
     live_inputs.original_section_indices = std::move(base_section_indices);
 
-    N64Zarnet::LiveGenerator generator(context.functions.size(), live_inputs);
-    std::ostringstream discarded;
-    bool all_translated = true;
-    for (std::size_t i = 0; i < context.functions.size(); ++i) {
-        if (!N64Zarnet::recompile_function_custom(generator, context, i, discarded,
-                                                  std::span<std::vector<uint32_t>>{}, true)) {
-            all_translated = false;
-            break;
-        }
-    }
-    recompiler_output = std::make_unique<N64Zarnet::LiveGeneratorOutput>(generator.finish());
-    is_good = all_translated && recompiler_output->good;
+    recompiler_output =
+        std::make_unique<N64Zarnet::LiveGeneratorOutput>(N64Zarnet::recompile_unit_live(context, live_inputs));
+    is_good = recompiler_output->good;
+    if (!is_good) refusal_text = N64Zarnet::describe_refusal(context, recompiler_output->refusal);
     base_event_index = inputs.base_event_index;
 }
 

@@ -226,6 +226,17 @@ std::vector<std::string> load_mods_at_game_start(const GameEntry& game, const st
     });
 }
 
+std::string refuse_loaded_rom_patch(const std::string& reason) {
+    const std::u8string subfolder = get_rom_patch_save_subfolder();
+    const std::string id(subfolder.begin(), subfolder.end());
+    return with_context([&](ModContext& c) {
+        const std::optional<ModDetails> details = c.get_details_for_mod(id);
+        c.unload_mods();
+        return (details ? details->display_name : id) + ": " + error_to_string(ModLoadError::InvalidRomPatch) + " (" +
+               reason + ")";
+    });
+}
+
 std::u8string get_rom_patch_save_subfolder() {
     std::lock_guard lock(g_subfolder_mutex);
     return g_rom_patch_save_subfolder;

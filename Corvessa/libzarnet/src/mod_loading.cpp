@@ -208,14 +208,16 @@ CodeModLoadError ModContext::load_mod_code(std::uint8_t*, ModHandle& mod, std::u
             return e;
         }
     } else {
-        mod.code_handle = std::make_unique<LiveRecompilerCodeHandle>(context, inputs, std::move(entry_hooks),
-                                                                     std::move(return_hooks),
-                                                                     std::vector<std::size_t>{}, false);
-        if (!mod.code_handle->good()) {
-            mod.code_handle.reset();
+        auto live = std::make_unique<LiveRecompilerCodeHandle>(context, inputs, std::move(entry_hooks),
+                                                               std::move(return_hooks), std::vector<std::size_t>{},
+                                                               false);
+        if (!live->good()) {
+            std::fprintf(stderr, "[mods] Failed to recompile mod %s: %s\n", mod.manifest.mod_id.c_str(),
+                         live->refusal().c_str());
             error_param.clear();
             return CodeModLoadError::FailedToRecompile;
         }
+        mod.code_handle = std::move(live);
     }
 
     for (const NativeLibraryManifest& library : mod.manifest.native_libraries) {

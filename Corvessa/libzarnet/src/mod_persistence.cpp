@@ -9,6 +9,7 @@
 #include "zarnet/config_files.hpp"
 #include "zarnet/files.hpp"
 #include "zarnet/mods.hpp"
+#include "zarnet/paths.hpp"
 
 namespace zarnet::mods {
 
@@ -41,14 +42,16 @@ bool parse_mods_config(const fs::path& path, std::string& latest_game_mode, std:
     if (auto it = document.find("enabled_mods"); it != document.end()) {
         std::vector<std::string> ids;
         if (get_to_vec(*it, ids)) {
-            enabled.insert(ids.begin(), ids.end());
+            for (const std::string& id : ids) enabled.insert(id_from_json_text(id));
         }
     }
     if (auto it = document.find("mod_order"); it != document.end()) {
-        get_to_vec(*it, order);
+        if (get_to_vec(*it, order)) {
+            for (std::string& id : order) id = id_from_json_text(id);
+        }
     }
     if (auto it = document.find("latest_game_mode"); it != document.end()) {
-        latest_game_mode = it->is_string() ? it->get<std::string>() : std::string{};
+        latest_game_mode = it->is_string() ? id_from_json_text(it->get<std::string>()) : std::string{};
     }
     return true;
 }
@@ -57,10 +60,14 @@ std::string mods_config_text(const std::string& latest_game_mode, const std::uno
                              const std::vector<std::string>& order) {
     std::vector<std::string> enabled_sorted(enabled.begin(), enabled.end());
     std::sort(enabled_sorted.begin(), enabled_sorted.end());
+    json enabled_json = json::array();
+    for (const std::string& id : enabled_sorted) enabled_json.push_back(id_to_json_text(id));
+    json order_json = json::array();
+    for (const std::string& id : order) order_json.push_back(id_to_json_text(id));
     json document = json::object();
-    document["enabled_mods"] = enabled_sorted;
-    document["mod_order"] = order;
-    document["latest_game_mode"] = latest_game_mode;
+    document["enabled_mods"] = std::move(enabled_json);
+    document["mod_order"] = std::move(order_json);
+    document["latest_game_mode"] = id_to_json_text(latest_game_mode);
     return dump_document(document);
 }
 
@@ -73,8 +80,11 @@ bool save_mods_config(const fs::path& path, const std::string& latest_game_mode,
 void ModContext::set_mods_config_path(const fs::path& path) {
     std::lock_guard lock(mod_ops_mutex);
     mods_config_path = path;
-    // A list held for the previous file is not this file's.
+    // A list held for the previous file is not this file's, nor are the
+    // saves asked for it: this file is behind nothing yet.
     held_mod_list.reset();
+    mod_list_saves_written = mod_list_saves_asked;
+    mod_list_save_deferred = false;
 }
 
 void ModContext::set_mod_config_directory(const fs::path& path) {

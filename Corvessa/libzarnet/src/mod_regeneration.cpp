@@ -100,7 +100,8 @@ N64Zarnet::Context context_from_regenerated_list(const RegeneratedList& list, st
 }
 
 std::unique_ptr<LiveRecompilerCodeHandle> apply_regenlist(RegeneratedList& list, std::span<const std::uint8_t> image,
-                                                          std::vector<std::pair<TranslatedFunc*, PatchData>>& redirected) {
+                                                          std::vector<std::pair<TranslatedFunc*, PatchData>>& redirected,
+                                                          const std::string& what) {
     for (std::size_t k = 0; k < list.sections.size(); ++k) {
         for (std::size_t g = list.sections[k].first_func_index; g < func_end(list, k); ++g) {
             if (!function_in_image(list.sections[k], list.functions[g], image)) {
@@ -128,7 +129,10 @@ std::unique_ptr<LiveRecompilerCodeHandle> apply_regenlist(RegeneratedList& list,
     auto handle = std::make_unique<LiveRecompilerCodeHandle>(context, inputs, std::move(list.entry_func_hooks),
                                                              std::move(list.return_func_hooks),
                                                              std::move(base_section_indices), true);
-    if (!handle->good()) return nullptr;
+    if (!handle->good()) {
+        std::fprintf(stderr, "[mods] Failed to recompile the %s: %s\n", what.c_str(), handle->refusal().c_str());
+        return nullptr;
+    }
     std::string discarded;
     if (handle->populate_reference_symbols(context, discarded) != CodeModLoadError::Good) return nullptr;
 
@@ -334,7 +338,8 @@ std::vector<ModLoadErrorDetails> ModContext::regenerate_rom_patch_code(
         }
     }
     retire(rom_patch_code_handle);
-    rom_patch_code_handle = apply_regenlist(list, patched_image, regenerated_funcs);
+    rom_patch_code_handle =
+        apply_regenlist(list, patched_image, regenerated_funcs, fmt::format("game functions mod {} changes", mod_id));
     if (!rom_patch_code_handle) {
         return {{mod_id, ModLoadError::InvalidRomPatch, "could not recompile the code it changes"}};
     }
@@ -355,7 +360,7 @@ std::vector<ModLoadErrorDetails> ModContext::regenerate_with_hooks(
     }
     if (!game_list.functions.empty()) {
         retire(hooked_rom_code_handle);
-        hooked_rom_code_handle = apply_regenlist(game_list, code_image, regenerated_funcs);
+        hooked_rom_code_handle = apply_regenlist(game_list, code_image, regenerated_funcs, "hooked game functions");
         if (!hooked_rom_code_handle) return internal_error;
     }
     if (game_list.base_patched_hooks.empty()) return {};
@@ -376,7 +381,8 @@ std::vector<ModLoadErrorDetails> ModContext::regenerate_with_hooks(
     const std::unordered_map<std::uint32_t, std::uint16_t> patch_map = overlays::get_patch_vrom_to_section_map();
     if (auto errors = build_regen_list<true>(patch_hooks, patch_map, {}, patch_list); !errors.empty()) return errors;
     retire(hooked_patch_code_handle);
-    hooked_patch_code_handle = apply_regenlist(patch_list, overlays::get_patch_binary(), regenerated_funcs);
+    hooked_patch_code_handle =
+        apply_regenlist(patch_list, overlays::get_patch_binary(), regenerated_funcs, "hooked patch functions");
     if (!hooked_patch_code_handle) return internal_error;
     return {};
 }

@@ -270,7 +270,7 @@ ModOpenError ModContext::open_mod_from_manifest(ModManifest& manifest, std::stri
         if (!document.is_object()) return false;
         auto id = document.find("mod_id");
         auto storage = document.find("storage");
-        return id != document.end() && id->is_string() && id->get<std::string>() == mod_id &&
+        return id != document.end() && id->is_string() && id_from_json_text(id->get<std::string>()) == mod_id &&
                storage != document.end() && storage->is_object();
     });
 

@@ -98,32 +98,72 @@ bool write_image_file(const fs::path& path, std::span<const std::uint8_t> bytes)
     return write_file_with_backup(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
-// A save file that exists but cannot be read (wrong size, unreadable, not a
-// file) would otherwise be written over as soon as the game formats its empty
-// image: move it and its backup copy aside first. False when something could
-// not be moved, in which case nothing may be written over it.
+// A save file that exists but cannot be used (wrong size, not a file) would
+// otherwise be written over as soon as the game formats its empty image:
+// move it and its backup copy aside first. A file that cannot be opened or
+// read is left where it is and blocks the image instead (nothing known is
+// wrong with it). False when something could not be moved or was left, in
+// which case nothing may be written over it.
 std::atomic<detail::RenameCall> rename_call{nullptr};
 
-bool set_aside_unreadable(const fs::path& file) {
-    bool all_moved = true;
-    for (const fs::path& candidate : {file, path_with_suffix(file, ".bak")}) {
-        std::error_code ec;
-        if (!fs::exists(fs::symlink_status(candidate, ec))) {
+struct ImageCandidates {
+    std::optional<std::vector<std::uint8_t>> bytes;
+    std::vector<std::pair<fs::path, std::string>> damaged; // with what is wrong
+    std::vector<std::pair<fs::path, std::string>> unreadable;
+};
+
+ImageCandidates read_candidates(const fs::path& path, std::size_t size) {
+    ImageCandidates found;
+    for (const fs::path& candidate : {path, path_with_suffix(path, ".bak")}) {
+        std::string bytes;
+        const CandidateRead read = read_candidate_file(candidate, bytes, size);
+        switch (read.kind) {
+        case CandidateRead::Kind::Missing: continue;
+        case CandidateRead::Kind::Unopenable:
+        case CandidateRead::Kind::Unreadable: found.unreadable.emplace_back(candidate, read.problem()); continue;
+        case CandidateRead::Kind::NotRegular:
+        case CandidateRead::Kind::TooLarge: found.damaged.emplace_back(candidate, read.problem()); continue;
+        case CandidateRead::Kind::Read: break;
+        }
+        if (bytes.size() != size) {
+            found.damaged.emplace_back(candidate, "it holds " + std::to_string(bytes.size()) + " bytes, not " +
+                                                      std::to_string(size));
             continue;
         }
-        const fs::path aside = free_damaged_path(candidate);
+        if (candidate != path) {
+            std::fprintf(stderr, "[saves] %s is missing or damaged; using its backup copy\n", path.c_str());
+        }
+        found.bytes.emplace(bytes.begin(), bytes.end());
+        return found;
+    }
+    return found;
+}
+
+bool set_aside_unusable(const ImageCandidates& found) {
+    bool all_moved = true;
+    for (const auto& [candidate, problem] : found.unreadable) {
+        std::fprintf(stderr, "[saves] %s cannot be used (%s); it is left as it is and will not be written over\n",
+                     candidate.c_str(), problem.c_str());
+        all_moved = false;
+    }
+    for (const auto& [candidate, problem] : found.damaged) {
+        // Behind a link, the file it leads to: the next write goes through the link again.
+        const fs::path moved = damaged_file_behind(candidate);
+        const fs::path aside = free_damaged_path(moved);
+        std::error_code ec;
         if (detail::RenameCall call = rename_call.load()) {
-            call(candidate, aside, ec);
+            call(moved, aside, ec);
         } else {
-            fs::rename(candidate, aside, ec);
+            fs::rename(moved, aside, ec);
         }
         if (ec) {
-            std::fprintf(stderr, "[saves] %s cannot be read or moved aside (%s); it will not be written over\n",
-                         candidate.c_str(), ec.message().c_str());
+            std::fprintf(stderr, "[saves] %s cannot be used (%s) nor moved aside (%s); it will not be written over\n",
+                         candidate.c_str(), problem.c_str(), ec.message().c_str());
             all_moved = false;
         } else {
-            std::fprintf(stderr, "[saves] %s cannot be read; it is kept as %s and the game starts from an empty save\n",
-                         candidate.c_str(), aside.c_str());
+            std::fprintf(stderr,
+                         "[saves] %s cannot be used (%s); it is kept as %s and the game starts from an empty save\n",
+                         candidate.c_str(), problem.c_str(), aside.c_str());
         }
     }
     return all_moved;
@@ -134,10 +174,11 @@ void load_images_locked(SaveState& s, const fs::path& path) {
     for (auto [image, file] : {std::pair{&s.sram, path}, std::pair{&s.pak, save_backups::pak_file_for(path)}}) {
         image->bytes.fill(0);
         image->blocked = false;
-        if (auto bytes = read_image_file(file, image->bytes.size())) {
-            std::copy(bytes->begin(), bytes->end(), image->bytes.begin());
+        ImageCandidates found = read_candidates(file, image->bytes.size());
+        if (found.bytes) {
+            std::copy(found.bytes->begin(), found.bytes->end(), image->bytes.begin());
         } else {
-            image->blocked = !set_aside_unreadable(file);
+            image->blocked = !set_aside_unusable(found);
         }
         image->written = image->attempted = image->changes;
     }
@@ -264,22 +305,7 @@ std::size_t read_pak(std::uint32_t offset, std::span<std::uint8_t> out) {
 void detail::set_rename_call(RenameCall call) { rename_call.store(call); }
 
 std::optional<std::vector<std::uint8_t>> read_image_file(const fs::path& path, std::size_t size) {
-    for (const fs::path& candidate : {path, path_with_suffix(path, ".bak")}) {
-        std::error_code ec;
-        if (!fs::is_regular_file(candidate, ec) || fs::file_size(candidate, ec) != size || ec) {
-            continue;
-        }
-        std::ifstream in(candidate, std::ios::binary);
-        std::vector<std::uint8_t> bytes(size);
-        in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
-        if (in.gcount() == static_cast<std::streamsize>(size)) {
-            if (candidate != path) {
-                std::fprintf(stderr, "[saves] %s is missing or damaged; using its backup copy\n", path.c_str());
-            }
-            return bytes;
-        }
-    }
-    return std::nullopt;
+    return read_candidates(path, size).bytes;
 }
 
 bool start_saving(const std::u8string& subfolder, const std::u8string& name) {

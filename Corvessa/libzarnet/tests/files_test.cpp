@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -184,3 +188,111 @@ TEST_F(SafeWriteTest, TemporaryFilesAreNewAndOfTheirOwnName) {
 }
 
 } // namespace
+
+namespace {
+
+mode_t bits_of(const fs::path& p) {
+    struct stat info {};
+    EXPECT_EQ(::stat(p.c_str(), &info), 0) << p;
+    return info.st_mode & 0777;
+}
+
+// A file the user made private stays private through every kind of safe
+// write, its backup and its timestamped copies too; a new file keeps the
+// usual mode less the umask.
+TEST_F(SafeWriteTest, ReplacedFilesKeepTheirPermissionBits) {
+    struct Writer {
+        const char* name;
+        std::function<bool(const fs::path&, const std::string&)> write;
+    };
+    const Writer writers[] = {
+        {"one call with backup", [](const fs::path& p, const std::string& t) { return zarnet::write_file_with_backup(p, t); }},
+        {"atomically", [](const fs::path& p, const std::string& t) { return zarnet::write_file_atomically(p, t); }},
+        {"open and finalise",
+         [](const fs::path& p, const std::string& t) {
+             {
+                 auto out = zarnet::open_output_file_with_backup(p);
+                 if (!out.good()) return false;
+                 out << t;
+             }
+             return zarnet::finalize_output_file_with_backup(p);
+         }},
+    };
+    const mode_t old_umask = ::umask(022);
+    for (const Writer& w : writers) {
+        SCOPED_TRACE(w.name);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        ASSERT_TRUE(w.write(file, "new"));
+        EXPECT_EQ(bits_of(file), 0644u);
+        for (const mode_t bits : {mode_t{0600}, mode_t{0660}, mode_t{0640}}) {
+            ASSERT_EQ(::chmod(file.c_str(), bits), 0);
+            ASSERT_TRUE(w.write(file, "again"));
+            EXPECT_EQ(bits_of(file), bits) << std::oct << bits;
+            if (fs::exists(dir / "general.json.bak")) EXPECT_EQ(bits_of(dir / "general.json.bak"), bits);
+        }
+    }
+    // A copy takes its source's bits, whatever the file it replaces had.
+    ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
+    const fs::path copy = dir / "copy.bin";
+    ASSERT_TRUE(zarnet::write_file_atomically(copy, "old"));
+    ASSERT_TRUE(zarnet::copy_file_atomically(file, copy));
+    EXPECT_EQ(bits_of(copy), 0600u);
+    ::umask(old_umask);
+}
+
+// Temporary files a crash left behind go at the next start once they are an
+// hour old; a younger one may be another running copy's, and files of other
+// names, links and folders are not touched.
+TEST_F(SafeWriteTest, OrphanedTemporaryFilesOlderThanAnHourAreRemoved) {
+    const fs::file_time_type now = fs::file_time_type::clock::now();
+    auto put = [&](const fs::path& p, std::chrono::seconds age) {
+        fs::create_directories(p.parent_path());
+        std::ofstream(p) << "x";
+        fs::last_write_time(p, now - age);
+    };
+    using std::chrono::hours;
+    using std::chrono::minutes;
+    const fs::path save = dir / "save";
+    const std::vector<fs::path> orphans = {
+        dir / "general.json.temp-a1B2c3",
+        dir / "GORM64Varelle.z64.temp-ZZZZZZ",
+        dir / "mod_config" / "m.json.temp-000000",
+        dir / "mods" / "own.so.temp-abcdef",
+        save / "game.bin.temp-qwerty",
+        save / "hackmod" / "game.bin.temp-QWERTY",
+        save / "hackmod" / "backups" / "game-2024-01-01-000000.bin.temp-x1x2x3",
+    };
+    for (const fs::path& p : orphans) put(p, hours(2));
+    const std::vector<fs::path> kept = {
+        dir / "general.json.temp-young1",      // 59 minutes old
+        dir / "general.json",                  // the files themselves
+        dir / "general.json.temp",             // the open-and-finalise pair's own name
+        dir / "general.json.temp-abc",         // too short
+        dir / "general.json.temp-abcdefg",     // too long
+        dir / "general.json.temp-ab.def",      // not a letter or digit
+        dir / ".temp-abcdef",                  // no name before it
+        dir / "mods" / "pack" / "a.temp-abcdef", // inside a mod of the mods folder
+    };
+    for (const fs::path& p : kept) put(p, hours(3));
+    fs::last_write_time(dir / "general.json.temp-young1", now - minutes(59));
+    // A link with the pattern's name is not followed, nor removed.
+    put(dir / "target", hours(3));
+    fs::create_symlink(dir / "target", dir / "linked.json.temp-linked");
+    fs::create_directories(dir / "folder.temp-folder");
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(zarnet::remove_orphaned_temporary_files_of_data_folder(dir), orphans.size());
+    const std::string log = testing::internal::GetCapturedStderr();
+    for (const fs::path& p : orphans) {
+        EXPECT_FALSE(fs::exists(p)) << p;
+        EXPECT_NE(log.find(p.string()), std::string::npos) << log;
+    }
+    for (const fs::path& p : kept) EXPECT_TRUE(fs::exists(p)) << p;
+    EXPECT_TRUE(fs::is_symlink(dir / "linked.json.temp-linked"));
+    EXPECT_TRUE(fs::exists(dir / "target"));
+    EXPECT_TRUE(fs::is_directory(dir / "folder.temp-folder"));
+    EXPECT_EQ(zarnet::remove_orphaned_temporary_files_of_data_folder({}), 0u);
+}
+
+}  // namespace

@@ -295,6 +295,56 @@ TEST_F(GameStart, APatchedImageReachesTheBootCodeAndItsOwnSaveFolder) {
     EXPECT_FALSE(fs::exists(dir / "save" / "toygame.bin"));
 }
 
+std::mutex g_box_mutex;
+std::condition_variable g_box_shown;
+std::vector<std::string> g_boxes;
+
+// A mod's ROM patch that moves what the boot hook registered from the
+// image (a scene overlay's descriptor) is refused like any failed mod: the
+// message names the mod, nothing of the game starts, the user is back in the
+// launcher, and the image is the stored one again.
+TEST_F(GameStart, APatchThatMovesWhatTheBootHookRegisteredFailsTheModLoad) {
+    g_boxes.clear();
+    g_boot_word = 0;
+    callbacks.error_handling.message_box = [](const char* text) {
+        std::lock_guard lock(g_box_mutex);
+        g_boxes.push_back(text);
+        g_box_shown.notify_all();
+    };
+    zarnet::StartHooks hooks;
+    hooks.load_mods = [](const zarnet::GameEntry&, const std::string&, uint8_t*, uint32_t,
+                         uint32_t& ram_used) -> std::vector<std::string> {
+        const auto rom = zarnet::get_rom();
+        std::vector<uint8_t> patched(rom.begin(), rom.end());
+        patched[zarnet::BOOT_CODE_ROM_OFFSET + kBootPatternOffset + 3] = 0x79; // the "descriptor" word
+        zarnet::set_rom_contents(std::move(patched));
+        zarnet::mods::set_rom_patch_save_subfolder(u8"hackmod");
+        ram_used = 0;
+        return {};
+    };
+    // The port's check: the boot code's word still as the boot hook saw it.
+    hooks.patched_boot_moved = [](const uint8_t* rdram) -> std::string {
+        const uint32_t word = zarnet_mem::read_u32(rdram, zarnet_sext32(zarnet::ENTRY_ADDRESS + kBootPatternOffset));
+        return word == kBootPattern ? "" : "it moves the toy overlay";
+    };
+    std::thread launcher([] {
+        EXPECT_TRUE(zarnet::start_game(u8"toygame"));
+        std::unique_lock lock(g_box_mutex);
+        g_box_shown.wait(lock, [] { return !g_boxes.empty(); });
+        lock.unlock();
+        velmoor::quit();
+    });
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(zarnet::start(callbacks, hooks), 0);
+    testing::internal::GetCapturedStderr();
+    launcher.join();
+    EXPECT_EQ(g_boxes, std::vector<std::string>{"Error loading mods:\n\nhackmod: Invalid ROM patch (it moves the toy "
+                                                "overlay)\n"});
+    EXPECT_EQ(g_boot_word.load(), 0u) << "the game's entry never ran";
+    EXPECT_TRUE(zarnet::mods::get_rom_patch_save_subfolder().empty());
+    EXPECT_FALSE(fs::exists(dir / "save" / "hackmod"));
+}
+
 TEST_F(GameStart, QuitBeforeTheGameStartsWakesTheWaiter) {
     std::thread quitter([] {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -348,6 +398,44 @@ TEST_F(GameStart, QuitBeginsWithThePortsHookSoAThreadWaitingOnTheUserCanEnd) {
     EXPECT_EQ(zarnet::start(callbacks, hooks), 0);
     EXPECT_TRUE(g_user_released);
     EXPECT_EQ(g_hook_thread, g_quit_thread) << "the hook runs inside quit(), on the quitting thread";
+}
+
+// The port's last look before the shutdown (what open menus hold is kept
+// there): once, on the main thread, whichever thread asked to quit (here a
+// game thread), with the renderer still up.
+std::atomic<bool> g_renderer_shut{false};
+std::atomic<int> g_before_shutdown_runs{0};
+std::atomic<bool> g_before_shutdown_on_main{false};
+std::atomic<bool> g_before_shutdown_saw_renderer{false};
+std::thread::id g_main_thread;
+
+class RecordingRenderer : public NullRenderer {
+public:
+    void shutdown() override { g_renderer_shut.store(true); }
+};
+
+TEST_F(GameStart, TheHookBeforeShutdownRunsOnceOnTheMainThreadWhileTheRendererStillRuns) {
+    g_renderer_shut = false;
+    g_before_shutdown_runs = 0;
+    g_main_thread = std::this_thread::get_id();
+    callbacks.renderer.create_render_context = [](uint8_t*, velmoor::renderer::WindowHandle,
+                                                  velmoor::renderer::PresentationMode, bool) {
+        return std::unique_ptr<velmoor::renderer::RendererContext>(new RecordingRenderer);
+    };
+    zarnet::StartHooks hooks;
+    hooks.before_shutdown = [] {
+        g_before_shutdown_runs.fetch_add(1);
+        g_before_shutdown_on_main.store(std::this_thread::get_id() == g_main_thread && velmoor::is_quitting());
+        g_before_shutdown_saw_renderer.store(!g_renderer_shut.load());
+    };
+    std::thread launcher([] { EXPECT_TRUE(zarnet::start_game(u8"toygame")); });
+    EXPECT_EQ(zarnet::start(callbacks, hooks), 0);
+    launcher.join();
+    EXPECT_EQ(g_log.back(), "B sram") << "the game thread asked to quit";
+    EXPECT_EQ(g_before_shutdown_runs.load(), 1);
+    EXPECT_TRUE(g_before_shutdown_on_main.load());
+    EXPECT_TRUE(g_before_shutdown_saw_renderer.load());
+    EXPECT_TRUE(g_renderer_shut.load());
 }
 
 TEST_F(GameStart, ARendererThatCannotStartEndsWithAFailureStatus) {

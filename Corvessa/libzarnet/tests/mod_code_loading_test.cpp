@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -203,6 +204,7 @@ TEST_F(ModCodeLoading, CodeThatDoesNotFitIsRefusedBeforeAnythingIsWritten) {
         std::size_t binary_size;
         std::uint32_t load;
         std::uint32_t reloc_address = 0; // a word relocation in section 0 when set
+        std::uint16_t reloc_target = 0;  // IMPORT_SECTION / EVENT_SECTION: a call relocation naming symbol 1
     };
     const Case cases[] = {
         {"section past the code binary", {{0, 0x80400000, 0x40, 0}}, 0x20, kLoad},
@@ -210,13 +212,25 @@ TEST_F(ModCodeLoading, CodeThatDoesNotFitIsRefusedBeforeAnythingIsWritten) {
         {"relocation before its section", {{0, 0x80400000, 0x10, 0}}, 0x10, kLoad, 0x803FFFFC},
         {"section past the mod code area", {{0, 0x80400000, 0x200, 0}}, 0x200, 0x83FFFF00},
         {"bss past the mod code area", {{0, 0x80400000, 0x10, 0x01000000}}, 0x10, 0x83800000},
+        // One import and one event are declared; index 1 is past both.
+        {"call of an import past the declared ones", {{0, 0x80400000, 0x10, 0}}, 0x10, kLoad, 0x80400004,
+         N64Zarnet::IMPORT_SECTION},
+        {"event past the declared ones", {{0, 0x80400000, 0x10, 0}}, 0x10, kLoad, 0x80400004,
+         N64Zarnet::EVENT_SECTION},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ModContext ctx;
         open_minimal_mods(ctx, {{.id = "bad"}});
         N64Zarnet::Context code = code_context(c.sections);
-        if (c.reloc_address != 0) code.sections[0].relocs = {{c.reloc_address, 0, 0, 0, N64Zarnet::R_MIPS_32, false}};
+        if (c.reloc_target != 0) {
+            code.add_dependency("*");
+            code.add_import_symbol("imported", 0);
+            code.add_event_symbol("event");
+            code.sections[0].relocs = {{c.reloc_address, 0, 1, c.reloc_target, N64Zarnet::R_MIPS_26, true}};
+        } else if (c.reloc_address != 0) {
+            code.sections[0].relocs = {{c.reloc_address, 0, 0, 0, N64Zarnet::R_MIPS_32, false}};
+        }
         give_code(Access::mod(ctx, 0), code, std::vector<std::uint8_t>(c.binary_size, 0xAB));
         std::uint32_t used = 0x1234;
         std::string param;
@@ -354,6 +368,118 @@ TEST_F(ModCodeLoading, TranslatedModsAreCalledByAddressAndReachExtendedExportsWi
     zarnet_test::forget_loaded_functions(Access::mod(context, 0));
     zarnet_test::forget_loaded_functions(Access::mod(context, 1));
     zarnet::overlays::register_overlays(nullptr, 0);
+}
+
+// ---- refused code -----------------------------------------------------------------------
+
+// Translation, and the load of the mod's code, of one function at 0x80400000
+// holding `words` (its first `code_words`; the rest is data). Standard error
+// of the load goes to `err`.
+CodeModLoadError load_one_function(zarnet_test::GuestWindow& window, const std::string& mod_id,
+                                   const std::vector<std::uint32_t>& words, std::size_t code_words, bool named,
+                                   const std::vector<N64Zarnet::Reloc>& relocs, std::string& err) {
+    ModContext ctx;
+    open_minimal_mods(ctx, {{.id = mod_id}});
+    std::vector<std::uint8_t> binary(words.size() * 4);
+    for (std::size_t i = 0; i < words.size(); ++i) put_be32(binary, i * 4, words[i]);
+    N64Zarnet::Context c = code_context({{0, 0x80400000, std::uint32_t(binary.size()), 0}});
+    add_function(c, binary, 0, 0x80400000, std::uint32_t(code_words), named ? "f" : "");
+    if (named) c.exported_functions = {0};
+    c.sections[0].relocs = relocs;
+    give_code(Access::mod(ctx, 0), c, binary);
+    std::uint32_t used = 0;
+    std::string param;
+    if (CodeModLoadError e = ctx.init_mod_code(window.base(), {}, Access::mod(ctx, 0), std::int32_t(kLoad), true,
+                                               used, param);
+        e != CodeModLoadError::Good) {
+        return e;
+    }
+    setup_events(Access::num_events(ctx));
+    setup_hooks(0);
+    testing::internal::CaptureStderr();
+    const CodeModLoadError e = ctx.load_mod_code(window.base(), Access::mod(ctx, 0), 0, param);
+    err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(param.empty()) << "the menu's detail stays empty";
+    if (e == CodeModLoadError::Good) zarnet_test::forget_loaded_functions(Access::mod(ctx, 0));
+    return e;
+}
+
+TEST_F(ModCodeLoading, RefusedCodeFailsItsLoadWithOneLineNamingTheModTheFunctionAndTheReason) {
+    constexpr std::uint32_t kNop = 0, kJrRa = 0x03E00008;
+    struct Case {
+        const char* what;
+        std::vector<std::uint32_t> words;
+        std::size_t code_words;
+        bool named;
+        std::vector<N64Zarnet::Reloc> relocs;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"undecodable instruction", {0x7C000000, kJrRa, kNop}, 3, false, {},
+         "function 0x80400000: undecodable instruction 0x7C000000 (at 0x80400000)"},
+        {"unsupported instruction", {0x0085100A, kJrRa, kNop}, 3, true, {},  // movz
+         "function f: unsupported instruction movz (at 0x80400000)"},
+        {"transfer in a delay slot", {0x0C100000, 0x1000FFFF, kNop, kJrRa, kNop}, 5, true, {},  // jal; b
+         "function f: transfer (b) in the delay slot of the jal at 0x80400000 (at 0x80400004)"},
+        {"branch out of the function", {0x1080FFF0, kNop, kJrRa, kNop}, 4, false, {},
+         "function 0x80400000: branch to 0x803FFFC4, outside the function where no function starts "
+         "(at 0x80400000)"},
+        {"jump-table entry outside the function",
+         {0x3C018040, 0x002E0821, 0x8C2E0020, 0x01C00008, kNop, kJrRa, kNop, kNop, 0x12345678}, 8, false, {},
+         "function 0x80400000: jump-table entry 0x12345678 of the jr at 0x8040000C lies outside the function "
+         "(at 0x80400020)"},
+        // The native backend's own refusal: a branch that carries a relocation.
+        {"relocated branch", {0x10800001, kNop, kJrRa, kNop}, 4, true,
+         {{0x80400000, 0, 0, 0, N64Zarnet::R_MIPS_LO16, false}},
+         "function f: a branch form the native code cannot express (at 0x80400000)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string err;
+        EXPECT_EQ(load_one_function(window, "bad", c.words, c.code_words, c.named, c.relocs, err),
+                  CodeModLoadError::FailedToRecompile);
+        EXPECT_EQ(err, "[mods] Failed to recompile mod bad: " + c.line + "\n");
+    }
+}
+
+bool translation_runs_out_of_memory = false;
+void out_of_memory_in_translation(std::size_t) {
+    if (translation_runs_out_of_memory) throw std::bad_alloc();
+}
+
+TEST_F(ModCodeLoading, RunningOutOfMemoryWhileTranslatingFailsThatModAlone) {
+    N64Zarnet::detail::set_unit_translation_hook(&out_of_memory_in_translation);
+    // add_one, then v0 = a0 + 2.
+    const std::vector<std::uint32_t> words = {0x24820001, 0x03E00008, 0, 0, 0x24820002, 0x03E00008, 0, 0};
+    translation_runs_out_of_memory = true;
+    std::string err;
+    EXPECT_EQ(load_one_function(window, "hungry", words, 4, true, {}, err), CodeModLoadError::FailedToRecompile);
+    EXPECT_EQ(err, "[mods] Failed to recompile mod hungry: function f: ran out of memory (at 0x80400000)\n");
+    translation_runs_out_of_memory = false;
+
+    // The next mod loads and runs.
+    open_minimal_mods(context, {{.id = "next"}});
+    std::vector<std::uint8_t> binary(words.size() * 4);
+    for (std::size_t i = 0; i < words.size(); ++i) put_be32(binary, i * 4, words[i]);
+    N64Zarnet::Context c = code_context({{0, 0x80400000, std::uint32_t(binary.size()), 0}});
+    add_function(c, binary, 0, 0x80400000, 4);
+    add_function(c, binary, 0, 0x80400010, 4);
+    give_code(Access::mod(context, 0), c, binary);
+    std::uint32_t used = 0;
+    ASSERT_EQ(place(0, kLoad, used), CodeModLoadError::Good);
+    setup_events(Access::num_events(context));
+    setup_hooks(0);
+    std::string param;
+    ASSERT_EQ(context.load_mod_code(rdram(), Access::mod(context, 0), 0, param), CodeModLoadError::Good);
+    TranslatedFunc* add_two = zarnet::overlays::find_function(std::int32_t(kLoad + 0x10));
+    ASSERT_NE(add_two, nullptr);
+    zarnet_context ctx;
+    zarnet_init_context(&ctx);
+    ctx.r4 = 40;
+    add_two(rdram(), &ctx);
+    EXPECT_EQ(ctx.r2, 42u);
+    zarnet_test::forget_loaded_functions(Access::mod(context, 0));
+    N64Zarnet::detail::set_unit_translation_hook(nullptr);
 }
 
 // ---- binding with a recording code handle ----------------------------------------------

@@ -564,6 +564,7 @@ TEST_F(ModSystem, MovesKeepOtherModsInOrder) {
         fs::remove_all(mods);
         fs::create_directories(mods);
         open_in_order({{.id = "A"}, {.id = "X", .game = "other"}, {.id = "B"}, {.id = "C"}});
+        context->load_mods_config(); // no file: the opening order
         context->set_mod_index(k.game, k.id, k.index);
         EXPECT_EQ(order_ids(), k.expected) << label;
         for (std::size_t i = 0; i < k.expected.size(); ++i) {
@@ -794,32 +795,99 @@ TEST_F(ModSystem, APendingListSaveSurvivesACloseAndARescan) {
 
 // Before the list was first read there is nothing of the user's to write:
 // a save asked for then waits for the reading, and writes what was read.
+// Asked on a context that never scanned, or between a scan and its reading.
 TEST_F(ModSystem, AListSaveBeforeTheFirstReadingWaitsForIt) {
-    RecordingWriter writer;
-    ModContext& c = make_context(writer.options(kNeverQuiet));
+    const std::string stored = R"({"enabled_mods": ["a"], "mod_order": ["b", "a"]})";
+    for (const bool scanned_first : {false, true}) {
+        SCOPED_TRACE(scanned_first ? "after a scan" : "before any scan");
+        RecordingWriter writer;
+        ModContext& c = make_context(writer.options(kNeverQuiet));
+        fs::remove_all(mods);
+        fs::create_directories(mods);
+        for (const char* id : {"a", "b"}) add_package({.id = id});
+        write_text(root / "mods.json", stored);
+
+        if (scanned_first) ASSERT_TRUE(c.scan_mod_folder(mods).empty());
+        c.set_latest_game_mode_id("versus");
+        c.stop_saver();
+        EXPECT_TRUE(writer.written_names().empty());
+        EXPECT_EQ(read_text(root / "mods.json"), stored);
+
+        c.start_saver();
+        if (!scanned_first) ASSERT_TRUE(c.scan_mod_folder(mods).empty());
+        c.load_mods_config();
+        c.stop_saver(); // the deferred save
+        ASSERT_EQ(writer.written_names(), std::vector<std::string>{"mods.json"});
+        const json written = json::parse(read_text(root / "mods.json"));
+        EXPECT_EQ(written["enabled_mods"], (json{"a"}));
+        EXPECT_EQ(written["mod_order"], (json{"b", "a"}));
+        EXPECT_EQ(written["latest_game_mode"], "versus");
+        fs::remove(root / "mods.json.bak");
+        context.reset(); // before its writer goes
+    }
+}
+
+// A texture pack's id is its file name, whatever its bytes: switched off and
+// moved to the top, it is still off and on top after a save and a restart
+// (its id is not turned into replacement characters on the way).
+TEST_F(ModSystem, AModWhoseFileNameIsNotUtf8KeepsItsStateAndPlaceAcrossASaveAndAReload) {
+    const std::string odd = "\xff\xfe bad name";
+    const auto fresh_context = [&] {
+        ModContext& c = make_context(ModSaverOptions{kNeverQuiet, {}});
+        EXPECT_TRUE(c.register_container_type("lmz", {}, false));
+        EXPECT_TRUE(c.scan_mod_folder(mods).empty());
+        c.load_mods_config();
+        return &c;
+    };
+    add_package({.id = "a"});
+    add_package({.id = "b"});
+    ZipWriter().add("lumir.json", "{}").write(mods / (odd + ".lmz"));
+
+    ModContext* c = fresh_context();
+    ASSERT_EQ(order_ids(), (std::vector<std::string>{"a", "b", odd}));
+    ASSERT_TRUE(c->is_mod_enabled(odd)) << "a pack without a manifest is on by default";
+    c->enable_mod(odd, false, true);
+    c->set_mod_index("", odd, 0);
+    c->stop_saver();
+    const std::string text = read_text(root / "mods.json");
+    EXPECT_NE(text.find(R"("\\xFF\\xFE bad name")"), std::string::npos) << text;
+    EXPECT_EQ(json::parse(text)["mod_order"], (json{"\\xFF\\xFE bad name", "a", "b"}));
+
+    c = fresh_context();
+    EXPECT_FALSE(c->is_mod_enabled(odd));
+    EXPECT_EQ(order_ids(), (std::vector<std::string>{odd, "a", "b"}));
+
+    // Ids of valid UTF-8 are written as they are; the escape undoes exactly.
+    for (const std::string id : {"plain", "caf\xc3\xa9", "\xed\xa0\x80 surrogate", "\xc0\xaf overlong", "\xf4\x90\x80\x80",
+                                 "cut \xe2\x82", "\x80"}) {
+        EXPECT_EQ(zarnet::id_from_json_text(zarnet::id_to_json_text(id)), id) << id;
+        EXPECT_NO_THROW(json(zarnet::id_to_json_text(id)).dump()) << id;
+    }
+    EXPECT_EQ(zarnet::id_to_json_text("caf\xc3\xa9"), "caf\xc3\xa9");
+    EXPECT_EQ(zarnet::id_from_json_text("bad \\q escape"), "bad \\q escape");
+    EXPECT_EQ(zarnet::id_from_json_text("short \\xF"), "short \\xF");
+}
+
+// Saves asked for one list file are not another's: once the path changes (a
+// context pointed at another data folder), a close holds nothing of the old
+// list for the new file, and the rescan reads the new file.
+TEST_F(ModSystem, SavesAskedForAnotherListFileHoldNothingForTheNewOne) {
+    ModContext& c = make_context(ModSaverOptions{kNeverQuiet, {}});
     for (const char* id : {"a", "b"}) add_package({.id = id});
-    write_text(root / "mods.json", R"({"enabled_mods": ["a"], "mod_order": ["b", "a"]})");
-
     ASSERT_TRUE(c.scan_mod_folder(mods).empty());
-    c.set_latest_game_mode_id("versus");
-    c.stop_saver();
-    EXPECT_TRUE(writer.written_names().empty());
-    EXPECT_EQ(read_text(root / "mods.json"), R"({"enabled_mods": ["a"], "mod_order": ["b", "a"]})");
-
-    c.start_saver();
     c.load_mods_config();
-    c.stop_saver(); // the deferred save
-    ASSERT_EQ(writer.written_names(), std::vector<std::string>{"mods.json"});
-    const json written = json::parse(read_text(root / "mods.json"));
-    EXPECT_EQ(written["enabled_mods"], (json{"a"}));
-    EXPECT_EQ(written["mod_order"], (json{"b", "a"}));
-    EXPECT_EQ(written["latest_game_mode"], "versus");
+    c.set_mod_index("", "b", 0); // its save waits for the quiet period
+    c.set_mods_config_path(root / "other" / "mods.json");
+    ASSERT_TRUE(c.scan_mod_folder(mods).empty());
+    c.load_mods_config();
+    EXPECT_EQ(order_ids(), (std::vector<std::string>{"a", "b"}));
 }
 
 TEST_F(ModSystem, SaverCoalescesRequestsIntoOneWritePerFile) {
     RecordingWriter writer;
     ModContext& c = make_context(writer.options(kNeverQuiet));
     open_in_order({{.id = "a"}, {.id = "b"}});
+    c.load_mods_config();
     c.enable_mod("a", true, true);
     for (int i = 0; i < 10; ++i) {
         c.set_mod_config_value("a", "volume", ConfigValueVariant{static_cast<double>(i)});

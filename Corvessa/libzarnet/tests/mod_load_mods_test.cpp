@@ -359,6 +359,49 @@ TEST_F(LoadModsTable, GameStartLinesNameTheModAndTheDetail) {
     global.close_mods();
 }
 
+// Game start refuses a loaded ROM patch (it moved what the game's code
+// cannot follow): the mods are unloaded, the stored image is back, and the
+// line names the patch's mod.
+TEST_F(LoadModsTable, ARefusedRomPatchIsUnloadedAndNamedByItsMod) {
+    ModContext& global = mod_context();
+    global.register_game("toygame");
+    static const Bytes package = [] {
+        zarnet_test::ZipWriter zip;
+        zip.add("mod.json", nlohmann::json{{"game_id", "toygame"},
+                                           {"id", "hack"},
+                                           {"display_name", "The hack"},
+                                           {"version", "1.0.0"},
+                                           {"authors", {"tests"}},
+                                           {"minimum_zarnet_version", "0.0.0"}}
+                                .dump());
+        const Bytes patch = make_bps(game_image(), game_image(70));
+        zip.add("patch.bps", std::string(patch.begin(), patch.end()));
+        return zip.bytes();
+    }();
+    std::string param;
+    ASSERT_EQ(global.open_mod_from_memory(package, param, {}, true), ModOpenError::Good) << param;
+    global.rebuild_mod_order_lookup();
+    global.enable_mod("hack", true, false);
+
+    std::uint32_t used = 0;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(load_mods_at_game_start(toy_game(), "", rdram(), zarnet::MOD_CODE_BASE, used).empty());
+    testing::internal::GetCapturedStderr();
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(rom_is(game_image(70)));
+    ASSERT_EQ(subfolder(), "hack");
+
+    EXPECT_EQ(refuse_loaded_rom_patch("it moves the overlay"),
+              "The hack: " + error_to_string(ModLoadError::InvalidRomPatch) + " (it moves the overlay)");
+    EXPECT_TRUE(rom_is(game_image()));
+    EXPECT_EQ(subfolder(), "");
+    EXPECT_FALSE(redirected(&game_seven));
+    EXPECT_EQ(call(&game_seven, rdram(), 0), 7u);
+    global.enable_mod("hack", false, false);
+    global.close_mods();
+}
+
 // ---- real packages, end to end -----------------------------------------------------------
 
 // Mod "alpha": replaces game_double, hooks game_triple at entry and return,

@@ -8,10 +8,12 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "mod_test_access.hpp"
 #include "mod_test_support.hpp"
@@ -36,11 +38,11 @@ protected:
         fs::create_directories(root / "elsewhere");
         marker = root / "marker";
         setenv("ZARNET_TEST_LIBRARY_MARKER", marker.c_str(), 1);
-        // Where the loader puts its private copies of libraries.
-        copies = root / "tmp";
-        fs::create_directories(copies);
+        // The loader copies libraries beside themselves: a temporary folder
+        // it could not use (missing here, mounted without execution on many
+        // machines) changes nothing.
         if (const char* tmp = getenv("TMPDIR")) saved_tmpdir = tmp;
-        setenv("TMPDIR", copies.c_str(), 1);
+        setenv("TMPDIR", (root / "no-such-folder").c_str(), 1);
         runtime_calls.clear();
     }
     void TearDown() override {
@@ -56,6 +58,13 @@ protected:
         return to;
     }
     bool marker_present() const { return fs::exists(marker); }
+    // The names in the mods folder: no copy a library was opened from stays.
+    std::vector<std::string> mods_folder() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(root / "mods")) names.push_back(entry.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
 
     // Two functions: "named_func" and an unnamed one (looked up as mod_func_1),
     // two imports, two sections, one reference call into the game.
@@ -75,7 +84,6 @@ protected:
 
     fs::path root;
     fs::path marker;
-    fs::path copies;
     std::optional<std::string> saved_tmpdir;
 };
 
@@ -170,7 +178,36 @@ TEST_F(NativeModCode, ALibraryReplacedAtTheSamePathIsLoadedAfresh) {
               CodeModLoadError::UnsupportedApiVersion);
     EXPECT_EQ(param, "own.so:2");
 
-    EXPECT_TRUE(fs::is_empty(copies)) << "the private copies are removed once opened";
+    EXPECT_EQ(mods_folder(), (std::vector<std::string>{"own.so", "x.offline.so"}))
+        << "the private copies are removed once opened";
+}
+
+// A mod's library that needs a sibling library finds it beside itself through
+// `$ORIGIN`, as it would if opened where it lies: its copy is made there.
+TEST_F(NativeModCode, ALibraryFindsItsSiblingThroughOriginAndLeavesNoCopy) {
+    copy_library(ZARNET_TEST_MOD_LIB_ORIGIN, root / "mods" / "needs.so");
+    copy_library(ZARNET_TEST_SIBLING_LIB, root / "mods" / ZARNET_TEST_SIBLING_NAME);
+    ModContext context;
+    zarnet_test::open_minimal_mods(context, {{.id = "m", .root = root / "mods" / "m.nzm"}});
+    ModHandle& mod = Access::mod(context, 0);
+    std::string param;
+    testing::internal::CaptureStderr();
+    const CodeModLoadError loaded = mod.load_native_library({"needs", {"native_export_sibling"}}, param);
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(loaded, CodeModLoadError::Good) << param << "\n" << err;
+    TranslatedFunc* sibling_export = mod.native_library_exports.at("native_export_sibling");
+    zarnet_context ctx;
+    zarnet_init_context(&ctx);
+    sibling_export(nullptr, &ctx);
+    EXPECT_EQ(ctx.r2, 0x51Bu);
+
+    // Opened from a fresh name in the library's own folder, gone since.
+    Dl_info info{};
+    ASSERT_NE(dladdr(reinterpret_cast<void*>(sibling_export), &info), 0);
+    const fs::path opened = info.dli_fname;
+    EXPECT_EQ(opened.parent_path(), root / "mods");
+    EXPECT_TRUE(opened.filename().string().starts_with("needs.so.temp-")) << opened;
+    EXPECT_EQ(mods_folder(), (std::vector<std::string>{std::string(ZARNET_TEST_SIBLING_NAME), "needs.so"}));
 }
 
 TEST_F(NativeModCode, OfflineModsLoadTheLibraryBesideTheirPackage) {

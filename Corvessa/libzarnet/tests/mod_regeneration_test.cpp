@@ -155,7 +155,11 @@ TEST_F(Regeneration, CodeThatCannotBeBuiltRedirectsNothing) {
     put_be32(patched, kRom + 0x00, 0x24820002); // addiu v0, a0, 2: compiles
     testing::internal::CaptureStderr();
     const auto errors = context.regenerate_rom_patch_code("hack", toy_image(), patched, {});
-    testing::internal::GetCapturedStderr();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("[mods] Failed to recompile the game functions mod hack changes: function patch_function_1: "
+                       "undecodable instruction 0x7C000000 (at 0x80610010)\n"),
+              std::string::npos)
+        << err;
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0],
               (ModLoadErrorDetails{"hack", ModLoadError::InvalidRomPatch, "could not recompile the code it changes"}));

@@ -21,6 +21,7 @@
 
 #include "child_process.hpp"
 #include "velmoor/error_handling.hpp"
+#include "zarnet/config_files.hpp"
 #include "zarnet/files.hpp"
 #include "zarnet/paths.hpp"
 #include "zarnet/save_backups.hpp"
@@ -99,6 +100,7 @@ protected:
     }
     void TearDown() override {
         zarnet::saves::detail::set_rename_call(nullptr);
+        zarnet::detail::set_file_fault_call(nullptr);
         zarnet::saves::stop_saving();
         zarnet::register_config_path({});
         fs::remove_all(dir);
@@ -199,7 +201,7 @@ TEST_F(SavesTest, AnUnreadableSaveIsMovedAsideBeforeTheGameWritesOverIt) {
     testing::internal::CaptureStderr();
     ASSERT_TRUE(zarnet::saves::start_saving(u8"", u8"game"));
     const std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_NE(log.find("cannot be read"), std::string::npos) << log;
+    EXPECT_NE(log.find("cannot be used (it holds 16384 bytes, not 32768)"), std::string::npos) << log;
     EXPECT_EQ(current_sram(), filled(0));
 
     zarnet::saves::sram_written(0, filled(0x11111111));
@@ -250,6 +252,74 @@ TEST_F(SavesTest, AnUnreadableSaveThatCannotBeMovedIsNeverWritten) {
         }
         EXPECT_EQ(beside, std::vector<std::string>{"game.bin"}) << "no backup copy, temporary file or moved file";
     }
+}
+
+// A save kept elsewhere behind a link keeps its link: a damaged file at its
+// end is moved aside there and the game's next write goes through the link;
+// a link that leads nowhere is a save not yet written, not a damaged one.
+TEST_F(SavesTest, ALinkedDamagedSaveIsSetAsideBehindItsLinkAndADanglingLinkIsAFreshSave) {
+    const fs::path elsewhere = dir / "elsewhere";
+    const std::vector<std::uint8_t> odd(100, 0x5A);
+    put(elsewhere / "game.bin", odd);
+    fs::create_directories(save.parent_path());
+    fs::create_symlink(elsewhere / "game.bin", save);
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(zarnet::saves::start_saving(u8"", u8"game"));
+    std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("kept as " + (elsewhere / "game.bin.damaged").string()), std::string::npos) << log;
+    EXPECT_TRUE(fs::is_symlink(save));
+    EXPECT_EQ(slurp(elsewhere / "game.bin.damaged"), odd);
+    zarnet::saves::sram_written(0, filled(0x11111111));
+    ASSERT_TRUE(zarnet::saves::flush_saves());
+    EXPECT_TRUE(fs::is_symlink(save));
+    EXPECT_EQ(slurp(elsewhere / "game.bin"), filled(0x11111111));
+    zarnet::saves::stop_saving();
+
+    fs::remove_all(dir);
+    fs::create_directories(elsewhere);
+    fs::create_directories(save.parent_path());
+    fs::create_symlink(elsewhere / "none-yet.bin", save);
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(zarnet::saves::start_saving(u8"", u8"game"));
+    log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log.find("cannot be used"), std::string::npos) << log;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(zarnet::path_with_suffix(save, ".damaged"))));
+    zarnet::saves::sram_written(0, filled(0x22222222));
+    ASSERT_TRUE(zarnet::saves::flush_saves());
+    EXPECT_TRUE(fs::is_symlink(save));
+    EXPECT_EQ(slurp(elsewhere / "none-yet.bin"), filled(0x22222222));
+}
+
+fs::path g_unopenable;
+int fail_to_open(const fs::path& path, zarnet::detail::FileStep step) {
+    return path == g_unopenable && step == zarnet::detail::FileStep::Open ? EMFILE : 0;
+}
+
+// A save that cannot be opened for now (a full descriptor table, another
+// owner's file) is no damaged save: it stays where it is, and the game runs
+// on an empty image that is never written over it.
+TEST_F(SavesTest, ASaveThatCannotBeOpenedIsLeftAndNeverWrittenOver) {
+    put(save, filled(7));
+    g_unopenable = save;
+    zarnet::detail::set_file_fault_call(fail_to_open);
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(zarnet::saves::start_saving(u8"", u8"game"));
+    zarnet::detail::set_file_fault_call(nullptr);
+    EXPECT_EQ(current_sram(), filled(0));
+    zarnet::saves::sram_written(0, filled(0x11111111));
+    EXPECT_FALSE(zarnet::saves::flush_saves());
+    zarnet::saves::stop_saving();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find(save.string() + " cannot be used (it cannot be opened: Too many open files); it is left as it "
+                                       "is and will not be written over"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(slurp(save), filled(7));
+    EXPECT_FALSE(fs::exists(zarnet::path_with_suffix(save, ".damaged")));
+
+    // The next start reads it again.
+    ASSERT_TRUE(zarnet::saves::start_saving(u8"", u8"game"));
+    EXPECT_EQ(current_sram(), filled(7));
 }
 
 TEST_F(SavesTest, ProcessKilledBeforeTheRenameKeepsTheOldContent) {

@@ -95,20 +95,79 @@ inline constexpr gpr zarnet_sext32(uint32_t value) { return (gpr)(int64_t)(int32
 
 #define ZARNET_MEM_PTR(type, rdram, addr) (reinterpret_cast<type*>((rdram) + zarnet_guest_offset(addr)))
 
+// ---- alignment check of translated code ------------------------------------
+//
+// The console raises an address error for a halfword access at an odd address
+// and a word or doubleword access at an address that is not a multiple of its
+// size, so translated code that makes one has a translation slip. With
+// ZARNET_CHECK_GUEST_ALIGNMENT defined (the game-code objects of the test
+// programs, and debug builds) the MEM_* forms and the typed accessors below
+// check the address and end the program naming the width, the address and
+// the place; without it they are the plain accesses. Bytes, and the unaligned
+// forms that work on the aligned word (lwl, lwr, swl, swr), are never checked.
+// Runtime code and live-translated mod code are compiled without it.
+extern "C" {
+// Prints "[velmoor] Misaligned guest <kind> of a <width> at 0x<address> in
+// <routine> (<function>, <file>:<line>)" on standard error and ends the
+// program through the runtime's fatal exit (exit status 1; a test's trap of
+// fatal exits fails that test instead). The routine is the innermost
+// translated game function on the host stack, when a namer is set.
+[[noreturn]] void zarnet_misaligned_access(const char* kind, unsigned width, uint32_t address, const char* function,
+                                           const char* file, unsigned line);
+// Names the translated function whose code holds `pc`, or null; set by the
+// game code so the report can name the routine.
+void zarnet_set_routine_namer(const char* (*namer)(const void* pc));
+}
+#if defined(ZARNET_CHECK_GUEST_ALIGNMENT)
+// The call site of an accessor, as trailing default arguments and forwarded.
+#define ZARNET_SITE_PARAMS                                                                                   \
+    , const char *zarnet_site_function_ = __builtin_FUNCTION(), const char *zarnet_site_file_ = __builtin_FILE(), \
+      unsigned zarnet_site_line_ = __builtin_LINE()
+#define ZARNET_SITE_ARGS , zarnet_site_function_, zarnet_site_file_, zarnet_site_line_
+#define ZARNET_CHECK_ALIGNED(addr, width, kind)                                                              \
+    (__builtin_expect(((addr) & ((width)-1)) != 0, 0)                                                         \
+         ? zarnet_misaligned_access((kind), (width), (uint32_t)(addr) ZARNET_SITE_ARGS)                        \
+         : (void)0)
+
+namespace zarnet_mem {
+// The MEM_* forms: the address checked, then the host place of the access
+// (`swizzle` = the byte-order XOR of its width).
+template <typename T>
+inline T* checked_place(uint8_t* rdram, gpr addr, gpr swizzle, const char* zarnet_site_function_,
+                        const char* zarnet_site_file_, unsigned zarnet_site_line_) {
+    ZARNET_CHECK_ALIGNED(addr, (unsigned)sizeof(T), "access");
+    return ZARNET_MEM_PTR(T, rdram, addr ^ swizzle);
+}
+} // namespace zarnet_mem
+
+#define ZARNET_MEM_CHECKED_(type, offset, reg, swizzle)                                                      \
+    (*::zarnet_mem::checked_place<type>(rdram, (gpr)(reg) + (gpr)(int64_t)(offset), (swizzle), __func__,      \
+                                        __FILE__, __LINE__))
+#define MEM_D(offset, reg) ZARNET_MEM_CHECKED_(int64_t, offset, reg, 0)
+#define MEM_W(offset, reg) ZARNET_MEM_CHECKED_(int32_t, offset, reg, 0)
+#define MEM_H(offset, reg) ZARNET_MEM_CHECKED_(int16_t, offset, reg, 2)
+#define MEM_HU(offset, reg) ZARNET_MEM_CHECKED_(uint16_t, offset, reg, 2)
+#else
+#define ZARNET_SITE_PARAMS
+#define ZARNET_SITE_ARGS
+#define ZARNET_CHECK_ALIGNED(addr, width, kind) ((void)0)
+
 // Accessors used by translated code: `offset` is the instruction's immediate,
 // `reg` the base register value. They yield lvalues.
 #define MEM_D(offset, reg) (*ZARNET_MEM_PTR(int64_t, rdram, (gpr)(reg) + (gpr)(int64_t)(offset)))
 #define MEM_W(offset, reg) (*ZARNET_MEM_PTR(int32_t, rdram, (gpr)(reg) + (gpr)(int64_t)(offset)))
 #define MEM_H(offset, reg) (*ZARNET_MEM_PTR(int16_t, rdram, ((gpr)(reg) + (gpr)(int64_t)(offset)) ^ 2))
-#define MEM_B(offset, reg) (*ZARNET_MEM_PTR(int8_t, rdram, ((gpr)(reg) + (gpr)(int64_t)(offset)) ^ 3))
 #define MEM_HU(offset, reg) (*ZARNET_MEM_PTR(uint16_t, rdram, ((gpr)(reg) + (gpr)(int64_t)(offset)) ^ 2))
+#endif
+#define MEM_B(offset, reg) (*ZARNET_MEM_PTR(int8_t, rdram, ((gpr)(reg) + (gpr)(int64_t)(offset)) ^ 3))
 #define MEM_BU(offset, reg) (*ZARNET_MEM_PTR(uint8_t, rdram, ((gpr)(reg) + (gpr)(int64_t)(offset)) ^ 3))
 
-// Typed accessors for runtime code and tests, same rules as the macros.
-// The console refuses halfword and word accesses at addresses that are not
-// multiples of their size; these helpers copy through memcpy so that such an
-// address is still defined behaviour here (it reaches the host bytes at that
-// place, which are not the console's bytes in order).
+// Typed accessors for runtime code, translated code and tests, same rules as
+// the macros. The console refuses halfword and word accesses at addresses
+// that are not multiples of their size; these helpers copy through memcpy so
+// that such an address is still defined behaviour here (it reaches the host
+// bytes at that place, which are not the console's bytes in order), unless
+// the alignment check above is on.
 namespace zarnet_mem {
 
 template <typename T>
@@ -124,44 +183,64 @@ inline void store_host(uint8_t* rdram, gpr addr, T v) {
 
 inline int8_t read_s8(const uint8_t* rdram, gpr addr) { return static_cast<int8_t>(rdram[zarnet_guest_offset(addr ^ 3)]); }
 inline uint8_t read_u8(const uint8_t* rdram, gpr addr) { return rdram[zarnet_guest_offset(addr ^ 3)]; }
-inline int16_t read_s16(const uint8_t* rdram, gpr addr) { return load_host<int16_t>(rdram, addr ^ 2); }
-inline uint16_t read_u16(const uint8_t* rdram, gpr addr) { return load_host<uint16_t>(rdram, addr ^ 2); }
-inline int32_t read_s32(const uint8_t* rdram, gpr addr) { return load_host<int32_t>(rdram, addr); }
-inline uint32_t read_u32(const uint8_t* rdram, gpr addr) { return load_host<uint32_t>(rdram, addr); }
+inline int16_t read_s16(const uint8_t* rdram, gpr addr ZARNET_SITE_PARAMS) {
+    ZARNET_CHECK_ALIGNED(addr, 2, "read");
+    return load_host<int16_t>(rdram, addr ^ 2);
+}
+inline uint16_t read_u16(const uint8_t* rdram, gpr addr ZARNET_SITE_PARAMS) {
+    ZARNET_CHECK_ALIGNED(addr, 2, "read");
+    return load_host<uint16_t>(rdram, addr ^ 2);
+}
+inline int32_t read_s32(const uint8_t* rdram, gpr addr ZARNET_SITE_PARAMS) {
+    ZARNET_CHECK_ALIGNED(addr, 4, "read");
+    return load_host<int32_t>(rdram, addr);
+}
+inline uint32_t read_u32(const uint8_t* rdram, gpr addr ZARNET_SITE_PARAMS) {
+    ZARNET_CHECK_ALIGNED(addr, 4, "read");
+    return load_host<uint32_t>(rdram, addr);
+}
 
 inline void write_u8(uint8_t* rdram, gpr addr, uint8_t v) { rdram[zarnet_guest_offset(addr ^ 3)] = v; }
-inline void write_u16(uint8_t* rdram, gpr addr, uint16_t v) { store_host(rdram, addr ^ 2, v); }
-inline void write_u32(uint8_t* rdram, gpr addr, uint32_t v) { store_host(rdram, addr, v); }
+inline void write_u16(uint8_t* rdram, gpr addr, uint16_t v ZARNET_SITE_PARAMS) {
+    ZARNET_CHECK_ALIGNED(addr, 2, "write");
+    store_host(rdram, addr ^ 2, v);
+}
+inline void write_u32(uint8_t* rdram, gpr addr, uint32_t v ZARNET_SITE_PARAMS) {
+    ZARNET_CHECK_ALIGNED(addr, 4, "write");
+    store_host(rdram, addr, v);
+}
 
 // 64-bit values: console word order, high word first.
-inline uint64_t read_u64(const uint8_t* rdram, gpr addr) {
-    return ((uint64_t)read_u32(rdram, addr) << 32) | read_u32(rdram, addr + 4);
+inline uint64_t read_u64(const uint8_t* rdram, gpr addr ZARNET_SITE_PARAMS) {
+    ZARNET_CHECK_ALIGNED(addr, 8, "read");
+    return ((uint64_t)read_u32(rdram, addr ZARNET_SITE_ARGS) << 32) | read_u32(rdram, addr + 4 ZARNET_SITE_ARGS);
 }
-inline void write_u64(uint8_t* rdram, gpr addr, uint64_t v) {
-    write_u32(rdram, addr, (uint32_t)(v >> 32));
-    write_u32(rdram, addr + 4, (uint32_t)v);
+inline void write_u64(uint8_t* rdram, gpr addr, uint64_t v ZARNET_SITE_PARAMS) {
+    ZARNET_CHECK_ALIGNED(addr, 8, "write");
+    write_u32(rdram, addr, (uint32_t)(v >> 32) ZARNET_SITE_ARGS);
+    write_u32(rdram, addr + 4, (uint32_t)v ZARNET_SITE_ARGS);
 }
-inline double read_f64(const uint8_t* rdram, gpr addr) {
-    uint64_t bits = read_u64(rdram, addr);
+inline double read_f64(const uint8_t* rdram, gpr addr ZARNET_SITE_PARAMS) {
+    uint64_t bits = read_u64(rdram, addr ZARNET_SITE_ARGS);
     double d;
     std::memcpy(&d, &bits, sizeof d);
     return d;
 }
-inline void write_f64(uint8_t* rdram, gpr addr, double d) {
+inline void write_f64(uint8_t* rdram, gpr addr, double d ZARNET_SITE_PARAMS) {
     uint64_t bits;
     std::memcpy(&bits, &d, sizeof bits);
-    write_u64(rdram, addr, bits);
+    write_u64(rdram, addr, bits ZARNET_SITE_ARGS);
 }
-inline float read_f32(const uint8_t* rdram, gpr addr) {
-    uint32_t bits = read_u32(rdram, addr);
+inline float read_f32(const uint8_t* rdram, gpr addr ZARNET_SITE_PARAMS) {
+    uint32_t bits = read_u32(rdram, addr ZARNET_SITE_ARGS);
     float f;
     std::memcpy(&f, &bits, sizeof f);
     return f;
 }
-inline void write_f32(uint8_t* rdram, gpr addr, float f) {
+inline void write_f32(uint8_t* rdram, gpr addr, float f ZARNET_SITE_PARAMS) {
     uint32_t bits;
     std::memcpy(&bits, &f, sizeof bits);
-    write_u32(rdram, addr, bits);
+    write_u32(rdram, addr, bits ZARNET_SITE_ARGS);
 }
 
 } // namespace zarnet_mem

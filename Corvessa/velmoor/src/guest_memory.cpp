@@ -1,8 +1,48 @@
 #include "velmoor/guest_memory.hpp"
 
+#include <execinfo.h>
 #include <sys/mman.h>
 
+#include <atomic>
+#include <cstdio>
+
+#include "velmoor/error_handling.hpp"
 #include "zarnet.h"
+
+namespace {
+
+std::atomic<const char* (*)(const void*)> g_routine_namer{nullptr};
+
+const char* width_name(unsigned width) {
+    switch (width) {
+    case 2: return "halfword";
+    case 4: return "word";
+    case 8: return "doubleword";
+    default: return "value";
+    }
+}
+
+} // namespace
+
+extern "C" void zarnet_set_routine_namer(const char* (*namer)(const void* pc)) { g_routine_namer.store(namer); }
+
+extern "C" void zarnet_misaligned_access(const char* kind, unsigned width, uint32_t address, const char* function,
+                                         const char* file, unsigned line) {
+    // The innermost translated routine on the stack; the accessor's caller
+    // may be a helper of it.
+    const char* routine = nullptr;
+    if (const auto namer = g_routine_namer.load()) {
+        void* frames[64];
+        const int n = backtrace(frames, 64);
+        // A return address may be the first byte after its call, so the byte
+        // before it names the caller.
+        for (int i = 0; i < n && routine == nullptr; ++i) routine = namer(static_cast<const char*>(frames[i]) - 1);
+    }
+    if (routine == nullptr) routine = function;
+    std::fprintf(stderr, "[velmoor] Misaligned guest %s of a %s at 0x%08X in %s (%s, %s:%u)\n", kind, width_name(width),
+                 address, routine, function, file, line);
+    velmoor::error_handling::terminate_process(1);
+}
 
 namespace velmoor {
 

@@ -6,6 +6,9 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -287,6 +290,14 @@ TEST_F(ModInstallerTest, TwoFilesForOnePlaceInOneBatchDoNotOverwriteEachOther) {
     EXPECT_EQ(read_file(mods / "a.nzm.new"), nzm("a", "1.0.0"));
 }
 
+// Two files of one mod id in one batch would leave two files of one id.
+TEST_F(ModInstallerTest, TwoFilesOfOneModInOneBatchAreRefused) {
+    const ModInstaller::Result result =
+        prepare({drop("a.nzm", nzm("a", "1.0.0")), drop("p.zip", bytes_of(ZipWriter().add("a_v2.nzm", nzm("a", "2.0.0"))))});
+    EXPECT_EQ(result.error_messages,
+              std::vector<std::string>{"a.nzm and a_v2.nzm are the same mod (a); install only one of them."});
+}
+
 TEST_F(ModInstallerTest, CommitFailuresKeepThePreviousFile) {
     // The old file cannot be moved aside: its ".old" name is a folder with a file in it.
     write_file(mods / "a.nzm", "previous a");
@@ -412,12 +423,12 @@ TEST_F(ModInstallerTest, ExtractionStopsAtTheEntryAndBatchCaps) {
 // files: the free space is the budget less every file in the folder, so each
 // ".new" file written takes its share.
 uint64_t free_space_budget = 0;
-uint64_t budget_free_space(const fs::path& folder) {
+ModInstaller::FreeSpace budget_free_space(const fs::path& folder) {
     uint64_t used = 0;
     for (const fs::directory_entry& e : fs::recursive_directory_iterator(folder)) {
         if (e.is_regular_file()) used += e.file_size();
     }
-    return used > free_space_budget ? 0 : free_space_budget - used;
+    return {.measured = true, .bytes = used > free_space_budget ? 0 : free_space_budget - used};
 }
 
 TEST_F(ModInstallerTest, NothingIsWrittenThatWouldEatIntoTheFreeSpaceMargin) {
@@ -472,6 +483,29 @@ TEST_F(ModInstallerTest, NothingIsWrittenThatWouldEatIntoTheFreeSpaceMargin) {
               std::vector<std::string>{"Not enough free space to install big.zip: it needs 4 MB and 1 MB must "
                                        "stay free."});
     EXPECT_EQ(snapshot(data), before);
+}
+
+// A file system whose free space cannot be measured (statvfs fails) is not
+// called full: the batch is prepared as usual, with one line saying the
+// margin could not be kept.
+TEST_F(ModInstallerTest, FreeSpaceThatCannotBeMeasuredIsNotCalledTooLittle) {
+    ModInstaller::set_free_space_probe([](const fs::path&) { return ModInstaller::FreeSpace{.error = EOVERFLOW}; });
+    const fs::path single = drop("single.nzm", nzm("single"));
+    const fs::path package = drop("pack.zip", bytes_of(ZipWriter().add("one.nzm", nzm("one")).add("two.nzm", nzm("two"))));
+    testing::internal::CaptureStderr();
+    ModInstaller::Result result = prepare({single, package});
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(result.error_messages.empty()) << result.error_messages[0];
+    EXPECT_EQ(result.pending_installations.size(), 3u);
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find("The free space in " + mods.string() + " cannot be measured (" + std::strerror(EOVERFLOW) +
+                       "); installing without keeping 512 MB free."),
+              std::string::npos)
+        << err;
+    std::vector<std::string> errors;
+    ModInstaller::finish_mod_installation(result, errors);
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(mod_files(), (std::vector<std::string>{"one.nzm", "single.nzm", "two.nzm"}));
 }
 
 }  // namespace

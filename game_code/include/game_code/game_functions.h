@@ -207,7 +207,11 @@ inline double bits_to_double(uint64_t bits) {
 }
 
 // Guest data of the cartridge image read by the code (constants, tables).
-inline float guest_f32(const uint8_t* rdram, uint32_t addr) { return zarnet_mem::read_f32(rdram, zarnet_sext32(addr)); }
-inline double guest_f64(const uint8_t* rdram, uint32_t addr) { return zarnet_mem::read_f64(rdram, zarnet_sext32(addr)); }
+inline float guest_f32(const uint8_t* rdram, uint32_t addr ZARNET_SITE_PARAMS) {
+    return zarnet_mem::read_f32(rdram, zarnet_sext32(addr) ZARNET_SITE_ARGS);
+}
+inline double guest_f64(const uint8_t* rdram, uint32_t addr ZARNET_SITE_PARAMS) {
+    return zarnet_mem::read_f64(rdram, zarnet_sext32(addr) ZARNET_SITE_ARGS);
+}
 
 } // namespace game_code

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "game_code/game_functions.h"
 #include "zarnet/overlays.hpp"
@@ -44,5 +45,13 @@ void register_game_sections();
 // refused with a "[gorm64vx]" line naming it, and that section stays without
 // an offset. True when both were registered.
 bool register_scene_overlays(const uint8_t* rdram, size_t image_size);
+
+// After a mod's cartridge patch was copied into guest memory: what the
+// patched descriptors move away from the offsets register_scene_overlays
+// registered (the cartridge offset or the console address of a scene overlay
+// that was registered), in words naming the scene; empty when nothing moved.
+// The translated scenes are found by those offsets only, so a moved one
+// would end the program at its first load.
+std::string scene_overlays_moved(const uint8_t* rdram);
 
 } // namespace game_code

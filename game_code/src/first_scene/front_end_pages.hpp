@@ -58,9 +58,11 @@ inline void flash_on(uint8_t* rdram) {
     put32(rdram, kFlashSpeed, 1);
 }
 
-// ovl_a's scene lighting of the figure pages.
-inline void page_lighting(uint8_t* rdram, zarnet_context* ctx) {
-    args(ctx, uint32_t(-1), 0, 1000, 0);
+// ovl_a's scene lighting of the figure pages: a light straight above at
+// `height`, lower on the participant-profile pages than elsewhere.
+constexpr uint32_t kPageLightHeight = 1000, kProfileLightHeight = 300;
+inline void page_lighting(uint8_t* rdram, zarnet_context* ctx, uint32_t height = kPageLightHeight) {
+    args(ctx, uint32_t(-1), 0, height, 0);
     stack_words(rdram, ctx, {255, 128});
     GAME_CALL(800FC94C);
 }

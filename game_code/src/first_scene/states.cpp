@@ -197,7 +197,7 @@ void attract_page(uint8_t* rdram, zarnet_context* ctx, int32_t s) {
             put32(rdram, kMotionWords + 4, uint32_t(-5));
             put32(rdram, kDisplayWords + 4, (partner > 0 ? costume(rdram, k) | 0xF8 : 0) | (companion(rdram, j) & 3));
         }
-        page_lighting(rdram, ctx);
+        page_lighting(rdram, ctx, kProfileLightHeight);
         args(ctx, partner > 0 ? 16 : 0);
         GAME_CALL(8011D220);
         args(ctx, uint32_t(-1), uint32_t(-1));

@@ -76,7 +76,7 @@ struct Paired : StateHandler {
         return U32(ctx->r2);
     }
     void restart_motion() const {
-        args(ctx, r, u32(rdram, r + W::kMotion), 1);
+        args(ctx, r, uint32_t(int32_t(s16(rdram, r + W::kMotion))), 1);
         GAME_CALL(80140CF8);
     }
     void after_other(int32_t mode) const { motion(s16(rdram, o + W::kMotion) + 1, mode); }

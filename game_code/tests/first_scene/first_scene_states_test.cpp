@@ -168,6 +168,29 @@ TEST_F(States, KindBViewsCycleWhenTheLastTransitionEnded) {
     EXPECT_EQ(word(fs::kMotionWords), -5);
 }
 
+// The figures' own light: from 300 up on the participant-profile pages
+// (kind B), from 1000 on kinds A and E.
+TEST_F(States, PageLightingHeightByKind) {
+    struct Case {
+        uint32_t state;
+        int32_t height;
+    };
+    for (const Case& c : {Case{2, 1000}, Case{3, 300}, Case{6, 1000}, Case{7, 1000}, Case{8, 300}, Case{13, 300},
+                          Case{17, 1000}, Case{18, 300}}) {
+        w32(fs::kStateNumber, c.state);
+        w32(fs::kPhase, 0);
+        const size_t before = spied_calls(0x800FC94C).size();
+        step();
+        ASSERT_EQ(spied_calls(0x800FC94C).size(), before + 1) << c.state;
+        const Spied& light = spied_calls(0x800FC94C).back();
+        EXPECT_EQ(int32_t(light.a[0]), -1) << c.state;
+        EXPECT_EQ(light.a[1], 0u) << c.state;
+        EXPECT_EQ(int32_t(light.a[2]), c.height) << c.state;
+        EXPECT_EQ(light.a[3], 0u) << c.state;
+        EXPECT_EQ(light.stack, (std::vector<int32_t>{255, 128})) << c.state;
+    }
+}
+
 // ---- the page search ----------------------------------------------------------------
 
 TEST_F(States, PageSearchByGameModeAndKind) {

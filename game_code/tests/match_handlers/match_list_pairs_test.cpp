@@ -169,6 +169,26 @@ TEST_F(ListPairs, ReactingSideFollowsTheHoldersMarks) {
     }
 }
 
+// The reacting side waiting in sub-state 4 and the swing in sub-state 7
+// start their own motion again when it runs out: the motion number, not the
+// frame counter beside it.
+TEST_F(ListPairs, WaitingHoldRestartsItsOwnMotion) {
+    struct Case {
+        const char* name;
+        TranslatedFunc* handler;
+        int16_t sub;
+    };
+    for (const Case& c : {Case{"reacting side", func_80147414, 4}, Case{"swing", func_80146CB0, 7}}) {
+        reset();
+        me.state(7, c.sub).set16(W::kMotion, 4321).set16(W::kFrame, 17).set16(W::kFramesLeft, 0);
+        other.set16(W::kProgress, 0);
+        set_input(0, 0x2); // the swing's holder keeps its grip
+        frame(c.handler);
+        EXPECT_EQ(started, (std::vector<Started>{{4321, 1}})) << c.name;
+        EXPECT_EQ(me.sub_state(), c.sub) << c.name;
+    }
+}
+
 TEST_F(ListPairs, PushTowardTheNearerRopeAndTurnTheHold) {
     f64(0x80157EB8, 1.0);
     struct Case {

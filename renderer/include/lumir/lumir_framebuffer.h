@@ -78,14 +78,17 @@ struct FramebufferStorage {
     struct Handle {
         uint32_t fbPairIndex = 0; // pair current when the snapshot was taken
         uint32_t address = 0;     // RDRAM address of the image's first byte
-        uint32_t offset = 0;      // position in `bytes`
+        uint64_t offset = 0;      // position in `bytes`
         uint32_t size = 0;        // host bytes kept
         uint32_t base = 0;        // RDRAM address of the first word kept: address rounded down to 4
     };
 
-    uint32_t usedBytes = 0;
+    uint64_t usedBytes = 0;
     std::vector<uint8_t> bytes; // grows to 1.5 times the need, never shrinks
     std::vector<Handle> handles;
+
+    // The size `bytes` grows to when it must hold `needed` bytes.
+    static uint64_t grownSize(uint64_t needed) { return needed + needed / 2; }
 
     // Appends a snapshot of the words of `memory` that hold console bytes
     // [address, address + count), cut at the memory's end; pointers into

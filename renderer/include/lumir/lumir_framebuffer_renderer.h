@@ -151,6 +151,11 @@ struct InstanceDrawCall {
     ShaderDescription shaderDescription;        // draws
     orvane::RenderRect clearRect;               // clears
     orvane::RenderColor clearColor;             // clears; depth in r without a colour target
+    // A fill whose pixels differ by column (the bytes of an 8-bit image, the
+    // halves of a 16-bit one): `clearPhaseCount` colours, each with its
+    // columns, from `clearPhaseStart` of the renderer's phases; 0: one clear.
+    uint32_t clearPhaseStart = 0;
+    uint32_t clearPhaseCount = 0;
     interop::RSPVertexTestZCB vertexTestZ;      // vertex test Z
     const orvane::RenderPipeline *pipeline = nullptr;
     float2 screenScale;
@@ -314,6 +319,14 @@ private:
 
     std::vector<InstanceDrawCall> instances;
     std::vector<interop::RenderIndices> renderIndices;
+    // Colours of the column-patterned fills and their columns' rectangles.
+    struct ClearPhase {
+        orvane::RenderColor color;
+        uint32_t rectStart = 0;
+        uint32_t rectCount = 0;
+    };
+    std::vector<ClearPhase> clearPhases;
+    std::vector<orvane::RenderRect> clearRects;
     orvane::RenderInputSlot inputSlots[3];
     orvane::RenderVertexBufferView rspVertexViews[3];
     orvane::RenderVertexBufferView triVertexViews[3];

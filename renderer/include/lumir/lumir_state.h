@@ -250,8 +250,10 @@ struct State {
     bool roomForTriangles(uint32_t count);
     bool roomForVertices(uint32_t count);
     bool roomForLoad();
-    // Claims one of the frame's tile copies; false past the limit.
+    // Claims one of the frame's (or `w`'s) tile copies: a copy a load makes
+    // or a reinterpretation of one; false past the limit.
     bool roomForTileCopy();
+    bool roomForTileCopy(Workload &w);
     // Reports the frame's limit of transform records (once per frame).
     void reportTransformLimit();
     // Counts one step (a command, or a step of a command's own walk); false

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -503,9 +505,29 @@ TEST_F(HeadlessTargetTest, BadReadsAndWritesAreRefused) {
     EXPECT_TRUE(renderer->readFramebuffer(good, target, error)) << error;
 }
 
+// The tool's files, in a folder of this process: the system's temporary folder
+// is shared with other test programs, which may run these tests at once.
+const std::string &toolDir() {
+    static const struct Folder {
+        Folder() : path((std::filesystem::temp_directory_path() /
+                         ("lumir-headless-tool-" + std::to_string(::getpid())))
+                            .string() +
+                        "/") {
+            std::filesystem::remove_all(path);
+            std::filesystem::create_directories(path);
+        }
+        ~Folder() {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+        std::string path;
+    } folder;
+    return folder.path;
+}
+
 // Runs the tool; returns its exit status and standard error.
 int runTool(const std::string &arguments, std::string &err) {
-    const std::string errPath = ::testing::TempDir() + "headless_tool_err.txt";
+    const std::string errPath = toolDir() + "headless_tool_err.txt";
     const std::string command = std::string(LUMIR_HEADLESS_TOOL) + " " + arguments + " 2>" + errPath;
     const int status = std::system(command.c_str());
     std::ifstream file(errPath);
@@ -518,7 +540,7 @@ void writeBytes(const std::string &path, const std::vector<uint8_t> &bytes) {
 }
 
 TEST(HeadlessTool, BadArgumentsAndFilesGiveAMessageAndStatusTwo) {
-    const std::string dir = ::testing::TempDir();
+    const std::string dir = toolDir();
     const std::string list = dir + "headless_list.bin";
     writeBytes(list, std::vector<uint8_t>(16, 0));
     const std::string fb = " --framebuffer 0x100 4 4 16";
@@ -548,7 +570,7 @@ TEST(HeadlessTool, BadArgumentsAndFilesGiveAMessageAndStatusTwo) {
 }
 
 TEST(HeadlessTool, WritesTheFramebufferAsRawBytesAndPng) {
-    const std::string dir = ::testing::TempDir();
+    const std::string dir = toolDir();
     std::vector<uint8_t> image(8192, 0);
     const uint8_t pixels[8] = {0xF8, 0x01, 0x07, 0xC0, 0x00, 0x3E, 0x00, 0x01};
     std::memcpy(&image[0x1000], pixels, 8);
@@ -590,7 +612,7 @@ std::vector<uint8_t> readBytes(const std::string &path) {
 // not use). With --no-draw the image keeps its 0001 pixels.
 TEST(HeadlessTool, DrawsTheListIntoTheImageUnlessToldNot) {
     namespace rdp = lumir_test::rdp;
-    const std::string dir = ::testing::TempDir();
+    const std::string dir = toolDir();
     std::vector<uint8_t> image(8192, 0);
     for (uint32_t i = 0; i < 32; i++) image[0x1000 + 2 * i + 1] = 0x01;
     const uint8_t texels[16] = {0x12, 0x35, 0x56, 0x79, 0x9A, 0xBD, 0xDE, 0xF1,

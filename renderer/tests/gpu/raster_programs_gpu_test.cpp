@@ -59,7 +59,8 @@ constexpr Cycle EnvMinusShadeTimesPrimAlphaPlusShade{5, 4, 10, 4, 5, 4, 3, 4};
 
 // Other-mode words.
 constexpr uint32_t CycleOne = 0, CycleTwo = 1u << 20, CycleCopy = 2u << 20;
-constexpr uint32_t Bilinear = 2u << 12;
+constexpr uint32_t Bilinear = 2u << 12, MidTexel = 3u << 12;
+constexpr uint32_t TrueBilinear = 1u << 4; // render flag
 constexpr uint32_t ForceBlend = 1u << 14;
 uint32_t blender(uint32_t p, uint32_t a, uint32_t m, uint32_t b, bool firstCycle = true) {
     const uint32_t shift = firstCycle ? 2 : 0;
@@ -363,9 +364,14 @@ TEST_F(RasterProgramsTest, SpecialisedRespecialisedAndUbershaderFormsDrawTheSame
     const struct {
         const char *name;
         uint32_t omL, omH;
+        uint32_t flags = 0;        // added to the shading flag
+        bool texelsOnly = false;   // only with the combiners that read texels alone
     } modes[] = {
         {"one cycle", 0, CycleOne},
-        {"one cycle, bilinear", 0, CycleOne | Bilinear},
+        {"one cycle, three-point", 0, CycleOne | Bilinear},
+        {"one cycle, mid-texel", 0, CycleOne | MidTexel, 0, true},
+        {"one cycle, true bilinear", 0, CycleOne | Bilinear, TrueBilinear, true},
+        {"two cycles, three-point", 0, CycleTwo | Bilinear, 0, true},
         {"two cycles", 0, CycleTwo},
         {"force blend with memory", ForceBlend | blender(0, 2, 1, 0), CycleOne},
         {"two cycles, fog then memory", ForceBlend | blender(3, 2, 0, 0, true) | blender(0, 0, 1, 0, false),
@@ -376,10 +382,11 @@ TEST_F(RasterProgramsTest, SpecialisedRespecialisedAndUbershaderFormsDrawTheSame
     uint32_t count = 0;
     for (const auto &mode : modes) {
         for (size_t c = 0; c < std::size(combiners); c++) {
+            if (mode.texelsOnly && c != 2 && c != 3) continue;
             for (uint32_t flags : {1u << 3, 0u}) {
                 if (flags == 0 && (c % 2) == 1) continue; // flat shading for half of them
                 Draw draw;
-                draw.description = describe(combiners[c], mode.omL, mode.omH, flags);
+                draw.description = describe(combiners[c], mode.omL, mode.omH, flags | mode.flags);
                 draw.textured = true;
                 draw.cms = c % 3;
                 draw.cmt = (c + 1) % 3;
@@ -450,8 +457,10 @@ TEST_F(RasterProgramsTest, BlenderCycles) {
     Draw draw;
     const F4 s = draw.shade, fog = draw.fog, bl = draw.blend;
     const F4 clear{0.2f, 0.4f, 0.6f, 1.0f};
+    // Forced blending weighs by 5-bit alphas: a / 32 and (32 - a) / 32 for B = 1 - A.
     auto mixed = [](F4 a, F4 b, float t) {
-        return F4{a[0] * t + b[0] * (1 - t), a[1] * t + b[1] * (1 - t), a[2] * t + b[2] * (1 - t), 0};
+        const float wa = float(std::lround(t * 255.0f) >> 3) / 32.0f, wb = 1.0f - wa;
+        return F4{a[0] * wa + b[0] * wb, a[1] * wa + b[1] * wb, a[2] * wa + b[2] * wb, 0};
     };
     const struct {
         const char *name;

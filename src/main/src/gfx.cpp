@@ -12,6 +12,7 @@
 #include <string>
 
 #include "qrv/game.hpp"
+#include "qrv/quit_requests.hpp"
 #include "velmoor/error_handling.hpp"
 #include "velmoor/game_status.hpp"
 #include "zarnetinput/input_events.hpp"
@@ -35,11 +36,21 @@ namespace {
 using Clock = std::chrono::steady_clock;
 std::optional<Clock::time_point> g_quit_deadline;
 
-[[noreturn]] void no_display(const char* reason) {
-    std::fprintf(stderr,
-                 "%s needs a display for its window, but none could be opened (%s).\n"
-                 "Start it from a desktop session, or set DISPLAY to a running X server.\n",
-                 program_name, reason);
+// `sdl_reason`: SDL's error when its start failed (null when it fell back
+// to a window-less driver). A display the environment names is named.
+[[noreturn]] void no_display(const char* sdl_reason) {
+    const std::string reason = sdl_reason != nullptr ? std::string(" (") + sdl_reason + ")" : "";
+    if (const std::string named = named_displays(); !named.empty()) {
+        std::fprintf(stderr,
+                     "%s could not open %s%s.\n"
+                     "Check that its display server is running and lets this user connect, or name another.\n",
+                     program_name, named.c_str(), reason.c_str());
+    } else {
+        std::fprintf(stderr,
+                     "%s needs a display for its window, but none could be opened (%s).\n"
+                     "Start it from a desktop session, or set DISPLAY to a running X server.\n",
+                     program_name, sdl_reason != nullptr ? sdl_reason : "no X11 or Wayland display is set");
+    }
     velmoor::error_handling::terminate_process(1);
 }
 
@@ -47,13 +58,14 @@ void* create_gfx() {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
         no_display(SDL_GetError());
     }
+    watch_display();
     // Without a display SDL falls back to its window-less drivers; the game
     // cannot be seen there, so only an explicit SDL_VIDEODRIVER selects them.
     const char* driver = SDL_GetCurrentVideoDriver();
     const char* chosen = std::getenv("SDL_VIDEODRIVER");
     bool windowless = driver != nullptr && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
     if (windowless && (chosen == nullptr || *chosen == '\0')) {
-        no_display("no X11 or Wayland display is set");
+        no_display(nullptr);
     }
     return nullptr;
 }
@@ -115,6 +127,7 @@ void update_gfx(void*) {
         std::fprintf(stderr, "[gorm64vx] QRV_QUIT_AFTER: time is up, quitting.\n");
         velmoor::quit();
     }
+    quit_on_requests();
 }
 
 } // namespace

@@ -23,7 +23,9 @@
 #include "qrv/game.hpp"
 #include "qrv/gfx.hpp"
 #include "qrv/input_script.hpp"
+#include "qrv/quit_requests.hpp"
 #include "qrv/texture_pack_actions.hpp"
+#include "zarnet/files.hpp"
 #include "zarnet/mod_facade.hpp"
 #include "zarnet/paths.hpp"
 #include "zarnet/version.hpp"
@@ -34,6 +36,7 @@
 #include "zarnetui/program_config.hpp"
 #include "zarnetui/renderer_services.hpp"
 #include "zarnetui/ui_assign_players_modal.hpp"
+#include "zarnetui/ui_config.hpp"
 #include "zarnetui/ui_config_graphics.hpp"
 #include "zarnetui/ui_launcher.hpp"
 #include "zarnetui/ui_prompt.hpp"
@@ -282,6 +285,11 @@ int run_program(int argc, char** argv, const ProgramOptions& options) {
 
     record(StartupStep::crash_handler);
     install_crash_handler();
+    // Before SDL starts: a termination signal is a quit of the program's own.
+    catch_termination_signals();
+    struct ReleaseSignals {
+        ~ReleaseSignals() { release_termination_signals(); }
+    } release_signals;
 
     record(StartupStep::command_line);
     read_command_line(argc, argv);
@@ -336,6 +344,8 @@ int run_program(int argc, char** argv, const ProgramOptions& options) {
         }
     }
     zarnet::register_config_path(data_folder);
+    // Before anything is written: what a crash left half-written goes.
+    zarnet::remove_orphaned_temporary_files_of_data_folder(data_folder);
 
     record(StartupStep::copy_mods);
     // Without a data folder the mods would land in the working folder.
@@ -402,7 +412,11 @@ int run_program(int argc, char** argv, const ProgramOptions& options) {
     zarnet::StartHooks hooks;
     hooks.boot_hook = boot_hook;
     hooks.load_mods = zarnet::mods::load_mods_at_game_start;
+    hooks.patched_boot_moved = options.patched_image_sections_moved;
     hooks.quit_begun = seams.cancel_file_dialogs;
+    // Every quit (the menus' buttons, the window, the timer, a signal, a lost
+    // display) keeps what the open menus hold, as closing them would.
+    hooks.before_shutdown = zarnetui::config::close_for_quit;
     int status = options.start_runtime(callbacks, hooks);
 
     record(StartupStep::file_dialogs_closed);

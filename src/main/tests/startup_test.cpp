@@ -4,6 +4,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -52,9 +53,11 @@ qrv::StartupSeams recording_seams() {
     return seams;
 }
 
+std::string nothing_moved(const uint8_t*) { return {}; }
+
 int fake_start(const zarnet::RuntimeCallbacks& callbacks, const zarnet::StartHooks& hooks) {
     log_seam("zarnet::start");
-    if (hooks.boot_hook != qrv::boot_hook || hooks.load_mods == nullptr) {
+    if (hooks.boot_hook != qrv::boot_hook || hooks.load_mods == nullptr || hooks.patched_boot_moved != nothing_moved) {
         log_seam("start hooks incomplete");
     }
     velmoor::OSTask audio{};
@@ -97,6 +100,7 @@ zarnet_test::ChildResult run_startup(const std::vector<std::pair<const char*, st
         options.seams = recording_seams();
         options.game = qrv_test::test_game_entry();
         options.register_sections = register_sections;
+        options.patched_image_sections_moved = nothing_moved;
         options.message_box = [](const char*) {};
         options.start_runtime = fake_start;
         std::vector<char*> argv = {const_cast<char*>("program")};
@@ -169,6 +173,23 @@ TEST(Startup, RunsItsStepsAndSeamsInTheirFixedOrder) {
     EXPECT_EQ(lines_with(result.out, "mods "), std::vector<std::string>{"mods -> mods"});
     EXPECT_EQ(lines_with(result.out, "tex dump "), std::vector<std::string>{"(unset)"});
     EXPECT_EQ(result.err.find("Unknown command-line argument"), std::string::npos) << result.err;
+}
+
+// What a crash left half-written goes at the next start, before anything is
+// written; what another running copy may be writing now stays.
+TEST(Startup, RemovesOrphanedTemporaryFilesOfTheDataFolder) {
+    qrv_test::DataFolder data;
+    const fs::path old_orphan = data.folder() / "save" / "GORM64Varelle.bin.temp-Ab12Cd";
+    const fs::path young = data.folder() / "general.json.temp-Ef34Gh";
+    for (const fs::path& p : {old_orphan, young}) {
+        fs::create_directories(p.parent_path());
+        std::ofstream(p) << "half";
+    }
+    fs::last_write_time(old_orphan, fs::file_time_type::clock::now() - std::chrono::hours(2));
+    auto result = run_startup({{"APP_FOLDER_PATH", data.path()}});
+    ASSERT_TRUE(result.exited) << result.err;
+    EXPECT_FALSE(fs::exists(old_orphan));
+    EXPECT_TRUE(fs::exists(young));
 }
 
 TEST(Startup, CommandLineTurnsOnTextureDumpingAndIgnoresUnknownArguments) {
@@ -295,23 +316,45 @@ TEST(QuitAfter, AcceptsSecondsAndRefusesAnythingElse) {
     }
 }
 
+// Without a display, or with one that does not answer (no server at that
+// number), the program says which and ends with status 1.
 TEST(Startup, WithoutADisplayTheProgramSaysSoAndEndsWithStatus1) {
-    qrv_test::DataFolder data;
-    auto result = zarnet_test::run_in_child([&] {
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
-        unsetenv("SDL_VIDEODRIVER");
-        unsetenv("QRV_AUTOBOOT");
-        setenv("APP_FOLDER_PATH", data.path().c_str(), 1);
-        qrv::ProgramOptions options;
-        options.game = qrv_test::test_game_entry();
-        options.message_box = [](const char*) {};
-        std::exit(qrv::run_program(0, nullptr, options) + 100); // must not return
-    });
-    ASSERT_TRUE(result.exited) << "signal " << result.signal << "\n" << result.err;
-    EXPECT_EQ(result.exit_status, 1) << result.err;
-    EXPECT_NE(result.err.find("Brawlcrest 64 Varelle needs a display for its window"), std::string::npos)
-        << result.err;
+    // A display number no server uses.
+    int unused = 6000;
+    while (fs::exists("/tmp/.X11-unix/X" + std::to_string(unused))) unused++;
+    const std::string silent = ":" + std::to_string(unused);
+    struct Case {
+        std::string display;  // empty: unset
+        std::string message;
+    };
+    const Case cases[] = {
+        {"", "Brawlcrest 64 Varelle needs a display for its window, but none could be opened (no X11 or Wayland "
+             "display is set).\n"},
+        {silent, "Brawlcrest 64 Varelle could not open the display \"" + silent + "\" that DISPLAY names.\n"
+                 "Check that its display server is running and lets this user connect, or name another.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.display);
+        qrv_test::DataFolder data;
+        auto result = zarnet_test::run_in_child([&] {
+            if (c.display.empty()) {
+                unsetenv("DISPLAY");
+            } else {
+                setenv("DISPLAY", c.display.c_str(), 1);
+            }
+            unsetenv("WAYLAND_DISPLAY");
+            unsetenv("SDL_VIDEODRIVER");
+            unsetenv("QRV_AUTOBOOT");
+            setenv("APP_FOLDER_PATH", data.path().c_str(), 1);
+            qrv::ProgramOptions options;
+            options.game = qrv_test::test_game_entry();
+            options.message_box = [](const char*) {};
+            std::exit(qrv::run_program(0, nullptr, options) + 100); // must not return
+        });
+        ASSERT_TRUE(result.exited) << "signal " << result.signal << "\n" << result.err;
+        EXPECT_EQ(result.exit_status, 1) << result.err;
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    }
 }
 
 } // namespace

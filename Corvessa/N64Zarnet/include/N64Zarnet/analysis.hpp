@@ -10,6 +10,7 @@
 
 #include "N64Zarnet/context.hpp"
 #include "N64Zarnet/mips_decoder.hpp"
+#include "N64Zarnet/refusal.hpp"
 
 namespace N64Zarnet {
 
@@ -29,9 +30,12 @@ struct FunctionStats {
     std::vector<JumpTable> jump_tables;  // sorted by vram after a successful analysis
 };
 
-// False after a message (stack offset it cannot follow, or a table with no
-// entry inside the function).
+// False with the reason and its address in `refusal` (a stack offset it
+// cannot follow, a table whose first entry lies outside the function, an
+// entry inside the function that is not a multiple of 4). A table's entries
+// run from its address to the next table's or to the first word that is not
+// an address inside the function; the refusal's function index is left alone.
 bool analyze_function(const Context& context, const Function& func,
-                      const std::vector<mips::Instruction>& instructions, FunctionStats& stats);
+                      const std::vector<mips::Instruction>& instructions, FunctionStats& stats, Refusal& refusal);
 
 }  // namespace N64Zarnet

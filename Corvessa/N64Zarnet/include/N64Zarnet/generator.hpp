@@ -57,9 +57,19 @@ public:
     // declares the jump tables' addends here). Nothing by default.
     virtual void emit_function_locals(const FunctionStats& stats) const { (void)stats; }
 
+    // Before the calls of each instruction (and again after a delay-slot copy
+    // inside a transfer's calls): the console address the following calls
+    // translate, for a backend that reports where it could not go on.
+    virtual void note_address(uint32_t vram) const { (void)vram; }
+
     // Whether emit_comment keeps its text: a backend that drops comments
     // spares the translator disassembling every instruction for them.
     virtual bool wants_comments() const { return true; }
+
+    // Whether the translator's own text on the caller's stream (indentation,
+    // blank lines, inserted text) is used: a backend whose caller throws it
+    // away spares the translator writing it.
+    virtual bool wants_text() const { return true; }
 };
 
 }  // namespace N64Zarnet

@@ -38,7 +38,13 @@
 // name, a branch opened twice or closed unopened, an unsupported branch or
 // operation form, a goto or dispatch entry whose label the function never
 // defines, a direct call of a function that was never started, a missing
-// runtime entry) makes finish() return an output whose `good` is false.
+// runtime entry) makes finish() return an output whose `good` is false and
+// whose `refusal` tells the first such thing: the function, the console
+// address the translator last named (note_address) and the reason.
+//
+// A dispatch through a jump table leaves through the dispatch-error entry
+// when the jump register's address is not one of the table's entries: before
+// the table, past its end, or between two entries.
 //
 // One thread uses a generator, its output and a shim at a time.
 
@@ -52,6 +58,7 @@
 #include "N64Zarnet/generator.hpp"
 #include "N64Zarnet/live_operations.hpp"
 #include "N64Zarnet/native_emitter.hpp"
+#include "N64Zarnet/refusal.hpp"
 #include "zarnet.h"
 
 namespace N64Zarnet {
@@ -94,6 +101,7 @@ public:
     void populate_import_symbol_jumps(size_t import_index, TranslatedFunc* func);
 
     bool good = false;
+    Refusal refusal;  // why, when not good
     std::vector<std::unique_ptr<char[]>> string_literals;
     std::unique_ptr<native::CodeBlock> code;  // jump tables live inside it, read-only
     size_t code_size = 0;
@@ -150,7 +158,9 @@ public:
     void emit_pause_self() const override;
     void emit_trigger_event(uint32_t event_index) const override;
     void emit_comment(const std::string& comment) const override;
+    void note_address(uint32_t vram) const override { address_ = vram; }
     bool wants_comments() const override { return false; }
+    bool wants_text() const override { return false; }
 
     // Keeps a text listing of the code from here on (for traces and test failures).
     void enable_listing() const;
@@ -159,6 +169,8 @@ public:
     struct Access;
 
 private:
+    // Fails the unit; the first reason is kept, with the current function and address.
+    void refuse(std::string reason) const;
     void call_runtime(const void* entry) const;
     void load_rdram(native::Reg dst) const;
     void run_hook(size_t slot) const;
@@ -180,8 +192,25 @@ private:
     LiveGeneratorInputs inputs_;
     mutable std::unique_ptr<LiveGeneratorContext> context_;
     mutable bool errored_ = false;
+    mutable uint32_t address_ = 0;
+    mutable Refusal refusal_;
     bool finished_ = false;
 };
+
+// The mod loader's translation of one unit: every function of `context` in
+// index order through one LiveGenerator made with `inputs` (each with a fresh
+// text stream, no static-function lists and reference relocations tagged),
+// stopping at the first refused function, then finish(). The output is good
+// only when every function was translated and finished; otherwise its
+// `refusal` says why. Running out of memory refuses the unit ("ran out of
+// memory") instead of ending the program.
+LiveGeneratorOutput recompile_unit_live(const Context& context, const LiveGeneratorInputs& inputs);
+
+namespace detail {
+// Test seam: called before each function recompile_unit_live translates
+// (null: nothing), so a test can make translation run out of memory.
+void set_unit_translation_hook(void (*hook)(size_t function_index));
+}  // namespace detail
 
 // A generated forwarding function: called as a TranslatedFunc, it calls
 // `function` with the same rdram and context and the fixed `value`.

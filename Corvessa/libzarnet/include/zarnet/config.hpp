@@ -223,14 +223,16 @@ public:
 
     // --- Persistence ---
     // Reads the file (the ".bak" copy when the file is missing, unreadable or
-    // not JSON; a file that exists but cannot be read or parsed is moved aside
-    // as ".damaged" first, so the next save keeps a good ".bak"), hands it to
+    // not JSON; a file that was read but does not parse, or is no regular
+    // file, is moved aside as ".damaged" first, so the next save keeps a good
+    // ".bak"; one that cannot be opened or read stays), hands it to
     // `validator` when given and, when it agrees,
     // stores each option's value (wrong JSON type, unknown enum key or absent:
     // the default), runs every change callback with Load, derives the rules
     // and runs load_callback. True when values were applied. When neither file
-    // can be read, a settings Config writes its defaults (save_config); a mod
-    // Config keeps its values.
+    // loads, a settings Config writes its defaults (save_config) unless one of
+    // them could not be read (zarnet/config_files.hpp: then nothing is
+    // written over it this run); a mod Config keeps its values.
     bool load_config(const std::function<bool(nlohmann::json&)>& validator = {});
     // The document to write: the storage object (enum as key, omitted when the
     // value matches no key; number as a 32-bit integer cut toward zero when

@@ -8,9 +8,16 @@
 // Temporary files are always created anew and exclusively, never through a
 // link, in the folder of the file that is replaced. When `path` is a
 // symbolic link, the file it leads to is replaced and the link stays; the
-// ".bak" copy still sits beside `path`, where readers look for it.
+// ".bak" copy still sits beside `path`, where readers look for it. The new
+// file takes the permission bits of the file it replaces (a copy those of
+// its source), so a file the user made private stays private; a file that
+// did not exist is created with 0644 less the umask.
 #pragma once
 
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <ios>
@@ -54,6 +61,39 @@ bool write_file_atomically(const std::filesystem::path& path, std::string_view b
 
 // Replaces `to` with a copy of the regular file `from` the same way.
 bool copy_file_atomically(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Creates a new file of a name nobody used in `real`'s folder, "<name>.temp-"
+// and six random letters or digits, exclusively and never through a link,
+// with `mode` (less the umask), open for writing. Returns its descriptor and
+// sets `temp`, or -1 with errno set.
+int create_unique_temporary(const std::filesystem::path& real, mode_t mode, std::filesystem::path& temp);
+
+// True for a name create_unique_temporary makes: "<name>.temp-" and six
+// letters or digits, with a name before it.
+bool is_unique_temporary_name(std::string_view file_name);
+
+// Removes the temporary files of the safe writes (is_unique_temporary_name,
+// regular files, never links) last changed at least `min_age` before `now`
+// from `folder` and, `depth` levels down, from its sub-folders (reached
+// without following links). A younger one may belong to another running copy
+// of the program. Returns how many were removed.
+std::size_t remove_orphaned_temporary_files(const std::filesystem::path& folder, int depth,
+                                            std::filesystem::file_time_type now,
+                                            std::chrono::seconds min_age = std::chrono::hours(1));
+
+// The same over the folders of the data folder `data` that the program
+// writes: the data folder itself, "mod_config", "mods" (its own files only)
+// and "save" with its sub-folders and their "backups". Start-up runs it
+// before anything is written.
+std::size_t remove_orphaned_temporary_files_of_data_folder(const std::filesystem::path& data);
+
+// A file that could not be read when it was loaded (zarnet/config_files.hpp)
+// is kept off by every safe write of this process until allow_writes: the
+// program then runs on defaults without writing them over a file that may be
+// good. A write refused this way fails, with one line on standard error.
+void withhold_writes(const std::filesystem::path& path);
+void allow_writes(const std::filesystem::path& path);
+bool writes_withheld(const std::filesystem::path& path);
 
 // `<path>` with `suffix` appended to the file name (".temp", ".bak", ".pak.bin").
 std::filesystem::path path_with_suffix(const std::filesystem::path& path, const char* suffix);

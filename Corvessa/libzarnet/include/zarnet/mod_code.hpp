@@ -180,10 +180,13 @@ public:
     std::uint32_t get_base_event_index() override { return base_event_index; }
     void set_local_section_address(std::size_t section_index, std::int32_t address) override;
     GuestFunction get_function_handle(std::size_t function_index) override;
+    // When not good: which function was refused and why, at which address.
+    const std::string& refusal() const { return refusal_text; }
 
 private:
     std::uint32_t base_event_index = 0;
     std::unique_ptr<N64Zarnet::LiveGeneratorOutput> recompiler_output;
+    std::string refusal_text;
     bool is_good = false;
     std::vector<int32_t> section_addresses; // empty for a regenerated handle
 };
@@ -242,9 +245,11 @@ N64Zarnet::Context context_from_regenerated_list(const RegeneratedList& list, st
 // appending the bytes each began with to `redirected`. Null, with nothing
 // redirected, when a function lies outside the image, does not compile, a
 // reference cannot be bound or a function cannot be patched. The hook maps
-// are moved out of the list.
+// are moved out of the list. A refused translation is said on standard error
+// as "[mods] Failed to recompile the <what>: <refusal>".
 std::unique_ptr<LiveRecompilerCodeHandle> apply_regenlist(RegeneratedList& list, std::span<const std::uint8_t> image,
-                                                          std::vector<std::pair<TranslatedFunc*, PatchData>>& redirected);
+                                                          std::vector<std::pair<TranslatedFunc*, PatchData>>& redirected,
+                                                          const std::string& what = "changed game functions");
 
 // Fills `list` from hook requests sorted by section cartridge offset, then
 // function console address. `Patch` false: the game's sections, hooks on

@@ -99,6 +99,12 @@ std::vector<std::string> load_mods_at_game_start(const GameEntry& game, const st
                                                  std::uint8_t* rdram, std::uint32_t load_address,
                                                  std::uint32_t& ram_used);
 
+// Game start refuses the loaded mods because of what their ROM patch did
+// (`reason`): unloads them (the pristine image comes back) and returns the
+// line naming the patch's mod, "<display name, or id>: Invalid ROM patch
+// (<reason>)".
+std::string refuse_loaded_rom_patch(const std::string& reason);
+
 // The save sub-folder of the active ROM-patch mod ("" when none); set by the
 // mod loader at game start.
 std::u8string get_rom_patch_save_subfolder();

@@ -173,8 +173,11 @@ public:
 // The dynamic loader hands back a library it already holds when asked for
 // the same path (and many libraries are never unloaded), so a file replaced
 // at that path would not be seen. Each open therefore copies the file to a
-// path never used before in this process and opens the copy; the copy is
-// removed at once (its mapping stays).
+// name never used before beside it ("<name>.temp-" and six letters, mode
+// 0700, created exclusively) and opens the copy; the copy is removed at once
+// (its mapping stays). Beside it, the library's folder decides whether it
+// may run (a temporary folder mounted without execution does not matter)
+// and `$ORIGIN` still finds its sibling libraries.
 struct DynamicLibrary {
     void* handle = nullptr;        // null when opening failed
     std::int32_t api_version = -1; // the library's "zarnet_api_version", -1 when absent
@@ -547,7 +550,8 @@ private:
     std::unordered_map<std::string, DeprecatedMod> deprecated_mods;
     std::unordered_map<std::string, std::size_t> loaded_mods_by_id; // filled while mods are loaded
     // The mod list's state, under mod_ops_mutex. Settled: the enabled set and
-    // order are the user's (not between close_mods and load_mods_config).
+    // order are the user's (not before the first load_mods_config, nor
+    // between close_mods and the next one).
     // Saves of the list asked for and written (counts): while they differ the
     // file is behind. The held list is what close_mods took from a settled
     // list whose file was behind; the saver writes it while the list is not
@@ -556,7 +560,7 @@ private:
         std::unordered_set<std::string> enabled;
         std::vector<std::string> order;
     };
-    bool mod_list_settled = true;
+    bool mod_list_settled = false;
     std::uint64_t mod_list_saves_asked = 0;
     std::uint64_t mod_list_saves_written = 0;
     std::optional<HeldModList> held_mod_list;

@@ -63,10 +63,20 @@ struct StartHooks {
     // The port's boot hook, before the entry point (maps the fan edition's
     // fixed sections).
     void (*boot_hook)(uint8_t* rdram) = nullptr;
+    // After a mod's cartridge patch was copied into guest memory: what it
+    // moved that the boot hook registered and the game's code cannot follow
+    // (empty: nothing). Anything makes the mod load fail: the mods are
+    // unloaded, "Error loading mods" names the patch's mod, and the user is
+    // back in the launcher.
+    std::string (*patched_boot_moved)(const uint8_t* rdram) = nullptr;
     // Runs inside velmoor::quit(), on the thread that asks to quit, before
     // any thread is told to stop or joined: the port cancels what could keep
     // a thread from ending (open file dialogs). Must not block.
     void (*quit_begun)() = nullptr;
+    // Runs on the main thread once the program quits, whatever asked it to,
+    // before anything is torn down (the renderer, the UI and the game
+    // threads still run): the port keeps what the user's open menus hold.
+    void (*before_shutdown)() = nullptr;
 };
 
 // Runs the program until velmoor::quit(); returns 0 after a clean shutdown,

@@ -50,9 +50,20 @@ void open();
 void close();
 void set_tab(const std::string& id);
 
+// What closing the open menus keeps, for the end of the program (any
+// thread, before the UI is torn down): the open mod
+// configuration page is written, then the settings modal's current tab is
+// closed as closing the modal would close it, without its question: an
+// option set that needs no confirmation is written, one that needs it keeps
+// its stored values (the unapplied edits are dropped, as closing without
+// Apply drops them), the Controls tab writes "controls.json". Nothing when
+// the modal was never built or is closed.
+void close_for_quit();
+
 // Saves the Config (committing its unapplied edits) and writes its file.
 // When the file cannot be written the user is told in an information
-// prompt naming the file, and a confirming Config keeps the edits unapplied
+// prompt naming the file (once the program quits, on standard error
+// instead), and a confirming Config keeps the edits unapplied
 // (its stored values go back to what they were); false then. Without a data
 // folder nothing is written and nothing is said (true).
 bool save_config_or_report(zarnet::config::Config& config);

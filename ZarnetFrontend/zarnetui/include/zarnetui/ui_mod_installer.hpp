@@ -8,6 +8,11 @@
 //    (the previous file goes to "<final>.old" and comes back on failure);
 //    cancel_mod_installation deletes the ".new" files instead.
 //
+// A mod whose id an installed mod file already has is an overwrite of that
+// mod, whatever its file name: it needs confirmation, and the commit removes
+// the installed file once the new one is in place. A batch holding two files
+// of one mod id is refused.
+//
 // Recognised: ".nzm" (a zip with "mod.json"), ".lmz" (a zip with "mod.json"
 // or the texture-pack database "lumir.json"), and any other zip as a package
 // whose ".nzm"/".lmz" entries are installed and whose ".so" entries go with
@@ -21,7 +26,8 @@
 // exclusively, and extraction is capped per entry and per batch. No file is
 // written that would leave less than a margin free on the mods folder's
 // file system: the batch then stops, every ".new" file it made is removed,
-// nothing is pending, and the message says how much was needed.
+// nothing is pending, and the message says how much was needed. Free space
+// that cannot be measured is not taken for too little.
 //
 // No state between calls; everything runs synchronously on the caller's
 // thread. Messages are plain text (names included as they are).
@@ -47,6 +53,9 @@ public:
         zarnet::Version mod_version;  // -1.-1.-1 until filled
         std::filesystem::path mod_file;  // final path; prepared as mod_file + ".new"
         std::vector<std::filesystem::path> additional_files;  // native libraries, each prepared as + ".new"
+        // The installed file of the same mod id under another name: removed
+        // once the new file is in place, so no two files share one id.
+        std::filesystem::path replaced_file;
         bool needs_overwrite_confirmation = false;
     };
 
@@ -86,9 +95,16 @@ public:
     static void set_limits(const Limits& limits);
     static Limits get_limits();
 
-    // How the free bytes of the mods folder's file system are measured; null
-    // restores the real measure (statvfs; 0 when it fails). Tests set a probe.
-    using FreeSpaceProbe = uint64_t (*)(const std::filesystem::path& folder);
+    // The free bytes of the mods folder's file system, or why they could not
+    // be measured (then the margin is not kept and the install goes on).
+    struct FreeSpace {
+        bool measured = false;
+        uint64_t bytes = 0;  // when measured
+        int error = 0;       // errno, when not
+    };
+    // How the free space is measured; null restores the real measure
+    // (statvfs). Tests set a probe.
+    using FreeSpaceProbe = FreeSpace (*)(const std::filesystem::path& folder);
     static void set_free_space_probe(FreeSpaceProbe probe);
 };
 

@@ -140,6 +140,9 @@ public:
 
     // Set by update_mod_list with the modal's context open.
     void request_refresh(bool scan_mods);
+    // Writes the selected mod's configuration (what its page edits); its
+    // Config, or null without one.
+    zarnet::config::Config* save_selected_mod_config();
 
     int32_t get_selected_index() const { return selected_index; }
     const std::vector<ModEntryButton*>& get_entry_buttons() const { return entry_buttons; }
@@ -197,6 +200,9 @@ void update_mod_list(bool scan_mods);
 // what may no longer change on its next Update.
 void process_game_started();
 void focus_mod_configure_button();
+// Any thread: while the configuration page is open, writes the values it
+// shows, as closing it does (the page stays open).
+void save_open_mod_config();
 // Makes the configuration modal when there is none yet.
 void create_mod_config_modal();
 // With the settings modal (UI thread, no context open): a fresh configuration

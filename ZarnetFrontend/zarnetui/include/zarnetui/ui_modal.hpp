@@ -133,6 +133,10 @@ public:
     std::string_view get_type_name() override { return "TabbedModal"; }
     bool open() override;
     bool close() override;
+    // The program is ending: while open, the current tab is told the modal
+    // closes (its `on_close`) without being asked first, so nothing prompts;
+    // the modal stays shown for the frames left.
+    void close_for_quit();
 
     void add_tab(const std::string& name, const std::string& id, std::function<void(ContextId, Element*)> create_contents,
                  std::function<bool(TabCloseContext)> can_close = {},

@@ -1,11 +1,13 @@
 #include "zarnetui/ui_config.hpp"
 
+#include <cstdio>
 #include <deque>
 #include <filesystem>
 #include <stdexcept>
 #include <utility>
 #include <vector>
 
+#include "velmoor/game_status.hpp"
 #include "zarnet/paths.hpp"
 #include "zarnetinput/controls_file.hpp"
 #include "zarnetui/ui_config_page_options_menu.hpp"
@@ -156,7 +158,14 @@ void init_modal() {
         ContextId context = get_current_context();
         auto* quit = context.create_element<IconButton>(right, "icons/Quit.svg", ButtonStyle::Basic,
                                                                      IconButtonSize::Medium);
-        quit->add_pressed_callback([] { open_quit_game_prompt(); });
+        // Nothing is lost by quitting before a game runs: no question then.
+        quit->add_pressed_callback([] {
+            if (velmoor::is_game_started()) {
+                open_quit_game_prompt();
+            } else {
+                velmoor::quit();
+            }
+        });
         auto* x = context.create_element<IconButton>(right, "icons/X.svg", ButtonStyle::Basic,
                                                                   IconButtonSize::Medium);
         x->add_pressed_callback([] { config_modal->close(); });
@@ -190,6 +199,13 @@ void set_tab(const std::string& id) {
     run_in_context(modal->get_context(), [modal, &id] { modal->set_selected_tab(id); });
 }
 
+void close_for_quit() {
+    save_open_mod_config();
+    TabbedModal* modal = config_modal;
+    if (modal == nullptr) return;
+    run_in_context(modal->get_context(), [modal] { modal->close_for_quit(); });
+}
+
 bool save_config_or_report(zarnet::config::Config& config) {
     struct Edit {
         std::string id;
@@ -216,6 +232,12 @@ bool save_config_or_report(zarnet::config::Config& config) {
         config.set_option_value(edit.id, edit.stored);
         config.apply_option_value(edit.id);
         config.set_option_value(edit.id, edit.edited);
+    }
+    if (velmoor::is_quitting()) {
+        // No one is left to answer a prompt.
+        std::fprintf(stderr, "[qrv][ui] The %s settings could not be written to \"%s\"; their changes are lost.\n",
+                     config.get_name().c_str(), path.c_str());
+        return false;
     }
     const std::string consequence = config.requires_confirmation()
                                         ? "The changes stay unapplied."

@@ -377,4 +377,10 @@ bool TabbedModal::close() {
     return Modal::close();
 }
 
+void TabbedModal::close_for_quit() {
+    if (!is_open || !valid_tab(current_tab)) return;
+    const TabCallbacks& callbacks = tabs[current_tab].callbacks;
+    if (callbacks.on_close) callbacks.on_close(TabCloseContext::ModalClose);
+}
+
 }  // namespace zarnetui

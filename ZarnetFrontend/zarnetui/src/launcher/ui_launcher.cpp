@@ -1,5 +1,7 @@
 #include "zarnetui/ui_launcher.hpp"
 
+#include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <mutex>
 #include <stdexcept>
@@ -25,6 +27,9 @@ namespace zarnetui {
 namespace {
 
 ContextId launcher_context;
+// The main thread asks for the launcher's id while the UI thread creates or
+// resets it; it reads this copy.
+std::atomic<uint32_t> launcher_context_slot{ContextId::null().slot_id};
 LauncherMenu* launcher_menu = nullptr;
 LauncherCallback launcher_init_callback;
 LauncherCallback launcher_update_callback;
@@ -360,6 +365,7 @@ void GameOptionsMenu::select_rom(std::function<void(bool)> handler) {
 
 void init_launcher_menu() {
     launcher_context = create_context();
+    launcher_context_slot.store(launcher_context.slot_id);
     launcher_context.open();
     struct Close {
         ~Close() { launcher_context.close(); }
@@ -382,7 +388,7 @@ void update_launcher_menu() {
     launcher_update_callback(launcher_menu);
 }
 
-ContextId get_launcher_context_id() { return launcher_context; }
+ContextId get_launcher_context_id() { return ContextId{launcher_context_slot.load()}; }
 LauncherMenu* get_launcher_menu() { return launcher_menu; }
 void register_launcher_init_callback(LauncherCallback callback) { launcher_init_callback = std::move(callback); }
 void register_launcher_update_callback(LauncherCallback callback) { launcher_update_callback = std::move(callback); }
@@ -413,6 +419,7 @@ std::string get_game_mod_id() {
 
 void reset_launcher_for_tests() {
     launcher_context = ContextId();
+    launcher_context_slot.store(ContextId::null().slot_id);
     launcher_menu = nullptr;
     launcher_init_callback = nullptr;
     launcher_update_callback = nullptr;

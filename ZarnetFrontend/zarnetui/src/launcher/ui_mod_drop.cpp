@@ -53,12 +53,13 @@ void show_errors(const std::vector<std::string>& messages) {
     open_info_prompt("Error Installing Mods", join_lines(messages, "\n"), "OK", {}, ButtonStyle::Tertiary);
 }
 
-ModInstaller::Confirmation make_confirmation(const ModInstaller::Installation& installation) {
+// The installed side is the mod loaded from `installed_id` ("?" when none).
+ModInstaller::Confirmation make_confirmation(const ModInstaller::Installation& installation,
+                                             const std::string& installed_id) {
     ModInstaller::Confirmation c;
     c.new_display_name = installation.display_name;
     c.new_mod_id = installation.mod_id;
     c.new_version = installation.mod_version;
-    const std::string installed_id = zarnet::mods::get_mod_id_from_filename(installation.mod_file.filename());
     std::optional<zarnet::mods::ModDetails> details;
     if (!installed_id.empty()) details = zarnet::mods::get_details_for_mod(installed_id);
     if (details) {
@@ -147,7 +148,16 @@ void drop_files(const std::vector<std::filesystem::path>& paths) {
 
     std::vector<std::string> lines;
     for (const ModInstaller::Installation& installation : result.pending_installations) {
-        if (installation.needs_overwrite_confirmation) lines.push_back(confirmation_line(make_confirmation(installation)));
+        if (!installation.needs_overwrite_confirmation) continue;
+        // The file replaced at that name, else the same mod under another
+        // name; when both are there, each has its line.
+        const std::string by_name = zarnet::mods::get_mod_id_from_filename(installation.mod_file.filename());
+        const bool same_id_elsewhere = !installation.replaced_file.empty();
+        const std::string shown = by_name.empty() && same_id_elsewhere ? installation.mod_id : by_name;
+        lines.push_back(confirmation_line(make_confirmation(installation, shown)));
+        if (same_id_elsewhere && shown != installation.mod_id) {
+            lines.push_back(confirmation_line(make_confirmation(installation, installation.mod_id)));
+        }
     }
     if (lines.empty()) {
         commit(result, false);

@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <set>
@@ -30,10 +32,10 @@ std::atomic<uint64_t> limit_batch{ModInstaller::Limits{}.max_batch_size};
 std::atomic<uint64_t> limit_free{ModInstaller::Limits{}.min_free_space};
 std::atomic<ModInstaller::FreeSpaceProbe> free_space_probe{nullptr};
 
-uint64_t statvfs_free_bytes(const fs::path& folder) {
+ModInstaller::FreeSpace statvfs_free_space(const fs::path& folder) {
     struct statvfs st;
-    if (::statvfs(folder.c_str(), &st) != 0) return 0;
-    return static_cast<uint64_t>(st.f_bavail) * st.f_frsize;
+    if (::statvfs(folder.c_str(), &st) != 0) return {.measured = false, .error = errno};
+    return {.measured = true, .bytes = static_cast<uint64_t>(st.f_bavail) * st.f_frsize};
 }
 
 // Whole mebibytes, rounded up, for messages.
@@ -150,6 +152,13 @@ public:
         return dir && ::fstatat(dir.get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
     }
 
+    bool is_file(const std::string& relative) const {
+        std::string leaf;
+        UniqueFd dir = open_parent(relative, leaf);
+        struct stat st;
+        return dir && ::fstatat(dir.get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+    }
+
     // Unlinks a file or symlink (an empty folder too); true when it is gone.
     bool remove(const std::string& relative) const {
         std::string leaf;
@@ -167,9 +176,9 @@ public:
         return UniqueFd(::openat(dir.get(), leaf.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
     }
 
-    uint64_t free_bytes() const {
+    ModInstaller::FreeSpace free_space() const {
         const ModInstaller::FreeSpaceProbe probe = free_space_probe.load();
-        return probe != nullptr ? probe(root_) : statvfs_free_bytes(root_);
+        return probe != nullptr ? probe(root_) : statvfs_free_space(root_);
     }
 
 private:
@@ -191,10 +200,26 @@ struct Batch {
 
     void message(std::string text) { result.error_messages.push_back(std::move(text)); }
 
+    // Said once per batch when the free space cannot be measured.
+    bool unmeasured_reported = false;
+
     // False, with the message, when writing `size` more bytes would leave
-    // less than the margin free.
+    // less than the margin free. Free space that cannot be measured is no
+    // proof of too little: the file is written (a full disk still fails the
+    // write itself), with one line on standard error.
     bool has_room(uint64_t size, const std::string& name) {
-        const uint64_t free = folder.free_bytes();
+        const ModInstaller::FreeSpace space = folder.free_space();
+        if (!space.measured) {
+            if (!unmeasured_reported) {
+                std::fprintf(stderr,
+                             "[mods] The free space in %s cannot be measured (%s); installing without keeping %s "
+                             "free.\n",
+                             folder.root().c_str(), std::strerror(space.error), mebibytes(min_free).c_str());
+                unmeasured_reported = true;
+            }
+            return true;
+        }
+        const uint64_t free = space.bytes;
         if (size <= free && free - size >= min_free) return true;
         message("Not enough free space to install " + name + ": it needs " + mebibytes(size) + " and " +
                 mebibytes(min_free) + " must stay free.");
@@ -291,6 +316,27 @@ bool extract_entry(const zarzip::ZipArchive& archive, size_t index, int fd, Batc
     return true;
 }
 
+// The path of `file` below the mods folder, "/"-separated; none when it is not below it.
+std::optional<std::string> relative_to(const fs::path& root, const fs::path& file) {
+    if (root.empty()) return std::nullopt;
+    const fs::path rel = file.lexically_relative(root);
+    const std::string text = rel.generic_string();
+    if (text.empty() || rel.is_absolute() || !is_safe_entry_name(text)) return std::nullopt;
+    return text;
+}
+
+// Fills in what installing `installation` at `relative` replaces: the file
+// of that name, and an installed mod file of the same id under another name
+// (a folder of that id, a mod being developed, is left alone).
+void note_replaced(ModInstaller::Installation& installation, const std::string& relative, const Batch& batch) {
+    installation.needs_overwrite_confirmation = batch.folder.exists(relative);
+    const fs::path installed = zarnet::mods::get_mod_filename(installation.mod_id);
+    const std::optional<std::string> installed_rel = relative_to(batch.folder.root(), installed);
+    if (!installed_rel || *installed_rel == relative || !batch.folder.is_file(*installed_rel)) return;
+    installation.replaced_file = batch.folder.root() / *installed_rel;
+    installation.needs_overwrite_confirmation = true;
+}
+
 void start_single_mod_installation(const fs::path& path, const zarzip::ZipArchive& archive, Batch& batch) {
     const std::string name = file_name_of(path);
     ModInstaller::Installation installation;
@@ -316,7 +362,7 @@ void start_single_mod_installation(const fs::path& path, const zarzip::ZipArchiv
     }
     batch.prepared.insert(name + ".new");
     installation.mod_file = batch.folder.root() / name;
-    installation.needs_overwrite_confirmation = batch.folder.exists(name);
+    note_replaced(installation, name, batch);
     batch.result.pending_installations.push_back(std::move(installation));
 }
 
@@ -363,7 +409,7 @@ void start_package_mod_installation(const fs::path& path, const zarzip::ZipArchi
             if (identity == Identity::Valid) {
                 batch.prepared.insert(entry + ".new");
                 installation.mod_file = batch.folder.root() / entry;
-                installation.needs_overwrite_confirmation = batch.folder.exists(entry);
+                note_replaced(installation, entry, batch);
                 batch.result.pending_installations.push_back(std::move(installation));
                 if (!designated && ext == ".nzm") designated = batch.result.pending_installations.size() - 1;
                 continue;
@@ -409,15 +455,6 @@ void start_package_mod_installation(const fs::path& path, const zarzip::ZipArchi
         }
     }
     if (!found) batch.message("No mods found in " + package + ".");
-}
-
-// The path of `file` below the mods folder, "/"-separated; none when it is not below it.
-std::optional<std::string> relative_to(const fs::path& root, const fs::path& file) {
-    if (root.empty()) return std::nullopt;
-    const fs::path rel = file.lexically_relative(root);
-    const std::string text = rel.generic_string();
-    if (text.empty() || rel.is_absolute() || !is_safe_entry_name(text)) return std::nullopt;
-    return text;
 }
 
 void remove_and_rename(std::vector<std::string>& errors, const ModsFolder& folder, const fs::path& file) {
@@ -501,15 +538,43 @@ void ModInstaller::start_mod_installation(const std::vector<fs::path>& paths, co
         // The folder is left as it was: nothing of the batch stays.
         for (const std::string& temp : batch.prepared) batch.folder.remove(temp);
         result.pending_installations.clear();
+        return;
+    }
+    // Two files of one mod id would both be installed: the batch is refused.
+    const std::vector<ModInstaller::Installation>& pending = result.pending_installations;
+    for (size_t i = 0; i < pending.size(); i++) {
+        for (size_t j = 0; j < i; j++) {
+            if (pending[j].mod_id != pending[i].mod_id) continue;
+            batch.message(file_name_of(pending[j].mod_file) + " and " + file_name_of(pending[i].mod_file) +
+                          " are the same mod (" + pending[i].mod_id + "); install only one of them.");
+            break;
+        }
     }
 }
 
 void ModInstaller::finish_mod_installation(const Result& result, std::vector<std::string>& errors) {
     errors.clear();
     const ModsFolder folder(zarnet::mods::get_mods_directory());
+    std::set<fs::path> targets, installed;
     for (const Installation& installation : result.pending_installations) {
+        const size_t before = errors.size();
         remove_and_rename(errors, folder, installation.mod_file);
-        for (const fs::path& file : installation.additional_files) remove_and_rename(errors, folder, file);
+        if (errors.size() == before) installed.insert(installation.mod_file);
+        targets.insert(installation.mod_file);
+        for (const fs::path& file : installation.additional_files) {
+            remove_and_rename(errors, folder, file);
+            targets.insert(file);
+        }
+    }
+    // The same mod under its old file name goes once its new file is in
+    // place (never a file this batch put in place or tried to).
+    for (const Installation& installation : result.pending_installations) {
+        if (installation.replaced_file.empty() || !installed.contains(installation.mod_file) ||
+            targets.contains(installation.replaced_file)) {
+            continue;
+        }
+        const std::optional<std::string> rel = relative_to(folder.root(), installation.replaced_file);
+        if (!rel || !folder.remove(*rel)) errors.push_back("Unable to remove " + file_name_of(installation.replaced_file) + ".");
     }
 }
 

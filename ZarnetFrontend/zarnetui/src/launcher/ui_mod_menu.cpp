@@ -604,14 +604,20 @@ void ModMenu::mod_configure_requested() {
     run_in_context(context, [back] { back->focus(); });
 }
 
-void ModMenu::on_config_closed() {
-    if (selected_index < 0) return;
+zarnet::config::Config* ModMenu::save_selected_mod_config() {
+    if (selected_index < 0) return nullptr;
     const std::string mod_id = mods[selected_index].mod_id;
     zarnet::config::Config* config = zarnet::mods::get_mod_config(mod_id);
-    if (config == nullptr) return;
+    if (config == nullptr) return nullptr;
     if (!config->save_config()) {
         std::fprintf(stderr, "[qrv][ui] the options of mod %s could not be written\n", mod_id.c_str());
     }
+    return config;
+}
+
+void ModMenu::on_config_closed() {
+    zarnet::config::Config* config = save_selected_mod_config();
+    if (config == nullptr) return;
     focus_mod_configure_button();
     for (const zarnet::config::ConfigOption& option : config->get_config_schema().options) {
         if (handle_special_config_options(option, config->get_option_value(option.id))) break;
@@ -698,6 +704,14 @@ void focus_mod_configure_button() {
         if (ModDetailsPanel* panel = menu->get_details_panel()) {
             if (Button* button = panel->get_configure_button()) button->focus();
         }
+    });
+}
+
+void save_open_mod_config() {
+    Modal* modal = mod_config_modal.load();
+    if (modal == nullptr) return;
+    with_menu([modal](ModMenu* menu) {
+        if (modal->get_is_open()) menu->save_selected_mod_config();
     });
 }
 

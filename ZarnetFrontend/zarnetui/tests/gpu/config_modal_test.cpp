@@ -21,6 +21,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "velmoor/game_status.hpp"
 #include "zarnet/game.hpp"
 #include "zarnet/paths.hpp"
 #include "zarnet/save_backups.hpp"
@@ -28,7 +29,9 @@
 #include "zarnetui/ui_config.hpp"
 #include "zarnetui/ui_config_option.hpp"
 #include "zarnetui/ui_config_page_options_menu.hpp"
+#include "zarnetui/ui_config_page.hpp"
 #include "zarnetui/ui_config_tabs.hpp"
+#include "zarnetui/ui_container.hpp"
 #include "zarnetui/ui_context.hpp"
 #include "zarnetui/ui_document.hpp"
 #include "zarnetui/ui_label.hpp"
@@ -321,6 +324,88 @@ TEST_F(SettingsModal, ASaveThatCannotBeWrittenIsReportedAndTheEditsStayUnapplied
                                               "&quot;. The changes are used until the game closes but will not "
                                               "be remembered.");
     EXPECT_FALSE(std::get<bool>(cfg::get_config("general").get_option_value("rumble")));
+}
+
+// The header's power button ends the program at once while nothing can be
+// lost; once a game runs it asks first.
+TEST_F(SettingsModal, ThePowerButtonQuitsAtOnceBeforeAGameStartsAndAsksOnceOneRuns) {
+    const PromptParts p = get_prompt_parts();
+    struct ResetStatus {
+        ~ResetStatus() { velmoor::reset_game_status(); }
+    } reset;
+    open_on("general");
+    const ContextId context = cfg::get_config_context_id();
+    Element* power = in(context, [] { return cfg::get_config_modal()->get_header()->get_right()->get_children()[0]; });
+
+    click(centre(context, power));
+    host->frame();
+    EXPECT_TRUE(velmoor::is_quitting());
+    EXPECT_FALSE(is_prompt_open());
+
+    velmoor::reset_game_status();
+    ASSERT_TRUE(velmoor::request_game_start());
+    velmoor::set_game_running();
+    click(centre(context, power));
+    host->frame();
+    EXPECT_FALSE(velmoor::is_quitting());
+    ASSERT_TRUE(is_prompt_open());
+    EXPECT_EQ(text(p.context, p.header), "Are you sure you want to quit?");
+    click(centre(p.context, p.confirm_button));
+    EXPECT_TRUE(velmoor::is_quitting());
+}
+
+// At the end of the program the open modal's tab keeps what closing the
+// modal would keep, and nothing asks: the edits of a no-confirm tab are
+// written, the unapplied ones of a confirming tab are dropped.
+TEST_F(SettingsModal, ClosingForQuitKeepsWhatClosingWouldAndAsksNothing) {
+    struct Case {
+        const char* tab;
+        const char* file;
+        const char* option;
+        nlohmann::json on_disk;  // afterwards
+    };
+    const Case cases[] = {
+        {"general", "general.json", "rumble", {{"rumble", false}}},
+        {"graphics", "graphics.json", "vsync", {{"vsync", false}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tab);
+        open_on(c.tab);
+        flip(c.option);
+        host->frame();
+        cfg::close_for_quit();
+        host->frame();
+        EXPECT_FALSE(is_prompt_open());
+        EXPECT_EQ(file(c.file), c.on_disk);
+        // The modal stays on screen for the frames left.
+        EXPECT_TRUE(cfg::get_config_modal()->get_is_open());
+        cfg::get_config("graphics").revert_temp_config();
+        cfg::close();
+        host->frame();
+    }
+    EXPECT_FALSE(std::get<bool>(cfg::get_config("graphics").get_option_value("vsync")));
+}
+
+// Once the program quits nobody could answer a prompt: a file that cannot
+// be written is named on standard error instead.
+TEST_F(SettingsModal, ASaveThatFailsWhileQuittingIsReportedOnStandardError) {
+    struct ResetStatus {
+        ~ResetStatus() { velmoor::reset_game_status(); }
+    } reset;
+    std::filesystem::remove(folder / "general.json");
+    std::filesystem::create_directories(folder / "general.json");
+    open_on("general");
+    flip("rumble");
+    host->frame();
+    velmoor::quit();
+    ::testing::internal::CaptureStderr();
+    cfg::close_for_quit();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    host->frame();
+    EXPECT_FALSE(is_prompt_open());
+    EXPECT_NE(err.find("The System settings could not be written to \"" + (folder / "general.json").string() + "\""),
+              std::string::npos)
+        << err;
 }
 
 // The program's System and Audio tabs.

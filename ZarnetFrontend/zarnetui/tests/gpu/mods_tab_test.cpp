@@ -544,6 +544,26 @@ TEST_F(ModsTab, TheConfigurationPageClosesOnTheSecondBackSavesAndAppliesTheTextu
     EXPECT_EQ(in_settings([&] { return settings().get_focused_element(); }), panel()->get_configure_button());
 }
 
+// At the end of the program an open configuration page is written as
+// closing it would write it; the page stays for the frames left.
+TEST_F(ModsTab, AnOpenConfigurationPageIsWrittenWhenTheProgramQuits) {
+    add_mod({.id = "opts",
+             .options = {{{"id", "label"}, {"name", "Label"}, {"type", "String"}, {"default", "before"}}}});
+    start_host();
+    ASSERT_EQ(listed_ids(), std::vector<std::string>{"opts"});
+    click(zarnetui_testing::centre(settings(), panel()->get_configure_button()));
+    host->frames(3);
+    Modal* modal = get_mod_config_modal();
+    ASSERT_NE(modal, nullptr);
+    ASSERT_TRUE(modal->get_is_open());
+    mods::get_mod_config("opts")->set_option_value("label", std::string("after"));
+    host->frame();
+    config::close_for_quit();
+    EXPECT_NE(read_file(data / "mod_config" / "opts.json").find("\"after\""), std::string::npos)
+        << read_file(data / "mod_config" / "opts.json");
+    EXPECT_TRUE(modal->get_is_open());
+}
+
 TEST_F(ModsTab, AMalformedTexturePackSwitchIsReportedOnceOnTheMainThread) {
     zarnet::config::ConfigOption option;
     option.id = renderer::special_option_texture_pack_enabled;
@@ -629,6 +649,49 @@ TEST_F(ModsTab, OverwriteCommitsOnTheMainThreadAndRefreshesTheList) {
     EXPECT_TRUE(fs::exists(data / "mods" / "beta.nzm"));
     EXPECT_EQ(listed_ids(), (std::vector<std::string>{"alpha", "beta"}));
     EXPECT_EQ(in_settings([&] { return menu()->get_mods()[0].version.to_string(); }), "2.0.0");
+}
+
+// A newer version of an installed mod under a new file name is that mod:
+// the question shows both versions, Cancel leaves the installed file alone,
+// Overwrite leaves only the new file (never two files of one id). When the
+// new name is another mod's file, both replaced mods have their line.
+TEST_F(ModsTab, ANewerVersionUnderANewFileNameIsAnOverwriteOfThatMod) {
+    const ModSpec v1{.id = "tiny", .name = "Tiny Test Mod", .version = "1.0.0"};
+    const ModSpec v2{.id = "tiny", .name = "Tiny Test Mod", .version = "1.1.0"};
+    add_mod(v1, "tiny_test_mod.nzm");
+    add_mod({.id = "other", .name = "Other"}, "other.nzm");
+    start_host();
+    const fs::path installed = data / "mods" / "tiny_test_mod.nzm";
+    const fs::path renamed = data / "mods" / "tiny_test_mod_v2.nzm";
+
+    drop({drop_file(v2, "tiny_test_mod_v2.nzm")});
+    ASSERT_TRUE(prompt_shown());
+    EXPECT_EQ(prompt_header(), "Overwrite Mods?");
+    EXPECT_EQ(prompt_text(), "Tiny Test Mod (1.0.0 -&gt; 1.1.0)");
+    click_in_prompt(get_prompt_parts().cancel_button);
+    EXPECT_EQ(read_file(installed), package_of(v1));
+    EXPECT_FALSE(fs::exists(renamed));
+    EXPECT_FALSE(fs::exists(renamed.string() + ".new"));
+
+    drop({drop_file(v2, "tiny_test_mod_v2.nzm")});
+    ASSERT_EQ(prompt_header(), "Overwrite Mods?");
+    click_in_prompt(get_prompt_parts().confirm_button);
+    host->frames(3);
+    EXPECT_FALSE(fs::exists(installed));
+    EXPECT_EQ(read_file(renamed), package_of(v2));
+    EXPECT_EQ(listed_ids(), (std::vector<std::string>{"other", "tiny"}));
+    EXPECT_EQ(mods::get_details_for_mod("tiny")->version.to_string(), "1.1.0");
+
+    // Under the other mod's file name: both are named, and both files go.
+    const ModSpec v3{.id = "tiny", .name = "Tiny Test Mod", .version = "1.2.0"};
+    drop({drop_file(v3, "other.nzm")});
+    ASSERT_EQ(prompt_header(), "Overwrite Mods?");
+    EXPECT_EQ(prompt_text(), "Other (1.0.0) -&gt; Tiny Test Mod (1.2.0)<br/>Tiny Test Mod (1.1.0 -&gt; 1.2.0)");
+    click_in_prompt(get_prompt_parts().confirm_button);
+    host->frames(3);
+    EXPECT_FALSE(fs::exists(renamed));
+    EXPECT_EQ(read_file(data / "mods" / "other.nzm"), package_of(v3));
+    EXPECT_EQ(listed_ids(), std::vector<std::string>{"tiny"});
 }
 
 TEST_F(ModsTab, OverwriteAfterTheGameHasStartedReplacesAndClosesNothing) {

@@ -104,6 +104,9 @@ struct ProgramOptions {
     // Registers the sections the image's own data places, from the boot hook
     // (game_code::register_scene_overlays; qrv::set_image_sections_registrar).
     bool (*register_image_sections)(const uint8_t* rdram, size_t image_size) = nullptr;
+    // What a mod's cartridge patch moved of those sections, empty when
+    // nothing (game_code::scene_overlays_moved; zarnet::StartHooks).
+    std::string (*patched_image_sections_moved)(const uint8_t* rdram) = nullptr;
     // Shows a message to the user. Null: an SDL message box.
     void (*message_box)(const char* text) = nullptr;
     // The runtime's start (tests replace it).

@@ -10,6 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -22,6 +27,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "../startup_fixture.hpp"
 #include "child_process.hpp"
@@ -37,9 +44,16 @@
 #include "zarnet/mod_facade.hpp"
 #include "zarnet/paths.hpp"
 #include "zarnetui/file.hpp"
+#include "zarnetinput/profiles.hpp"
 #include "zarnetui/ui_config.hpp"
+#include "zarnetui/ui_config_graphics.hpp"
+#include "zarnetui/ui_config_page.hpp"
+#include "zarnetui/ui_config_tabs.hpp"
+#include "zarnetui/ui_container.hpp"
 #include "zarnetui/ui_launcher.hpp"
 #include "zarnetui/ui_modal.hpp"
+#include "zarnetui/ui_mod_menu.hpp"
+#include "zarnetui/ui_prompt.hpp"
 #include "zarnetui/ui_state.hpp"
 
 namespace {
@@ -519,5 +533,363 @@ TEST_F(StoredLauncher, AnEnabledModeModMakesStartGameAskForTheModeAndStartsTheCh
     EXPECT_EQ(report(result.out), "status 0 stuck none title Start Game entered 1 stored same\nmode [arena]\n")
         << result.err;
 }
+
+// ---- every way out keeps what the open settings hold ------------------------------
+
+namespace cfg = zarnetui::config;
+
+// Runs `f` with the settings modal's context open (main thread).
+template <typename F>
+auto in_settings(F&& f) {
+    const ContextId context = cfg::get_config_context_id();
+    std::lock_guard lock(zarnetui::ui_state_mutex());
+    const ContextId previous = zarnetui::try_close_current_context();
+    context.open();
+    struct Restore {
+        ContextId context, previous;
+        ~Restore() {
+            context.close();
+            if (!previous.is_null()) previous.open();
+        }
+    } restore{context, previous};
+    return f();
+}
+
+// The modal opened on `tab` (the launcher's entries do the same).
+std::vector<Step> settings_on(const std::string& tab, int index) {
+    return {on("launcher shown", launcher_shown,
+               [tab] {
+                   cfg::set_tab(tab);
+                   cfg::open();
+               }),
+            on("modal on " + tab, [index] { return modal_tab() == index; }, [] {})};
+}
+
+zarnetui::Element* power_button() {
+    return in_settings([] { return cfg::get_config_modal()->get_header()->get_right()->get_children()[0]; });
+}
+
+bool focused_in(ContextId context, zarnetui::Element* element) {
+    context.open();
+    const bool focused = context.get_focused_element() == element;
+    context.close();
+    return focused;
+}
+
+// The last step of a script whose program ends by itself: should it not,
+// the run is reported stuck here once the frame budget is spent.
+Step program_ends() {
+    return on("the program ends by itself", [] { return false; }, [] {});
+}
+
+// A change on one page of the open settings modal.
+struct PageChange {
+    const char* name;
+    std::vector<Step> (*steps)();
+    // What the page's file holds afterwards, in short; `expected` when kept.
+    std::string (*on_disk)(const fs::path& data);
+    const char* expected;
+};
+
+nlohmann::json json_file(const fs::path& file) {
+    std::ifstream in(file);
+    return in ? nlohmann::json::parse(in, nullptr, false) : nlohmann::json();
+}
+
+std::string number_in(const fs::path& file, const char* key) {
+    const nlohmann::json j = json_file(file);
+    return j.is_object() && j.contains(key) ? j[key].dump() : "none";
+}
+
+constexpr int tab_system = 0, tab_graphics = 1, tab_controls = 2, tab_audio = 3, tab_mods = 5;
+
+const PageChange page_changes[] = {
+    {"system",
+     [] {
+         return then(settings_on(cfg::general::id, tab_system),
+                     {on("Rumble Strength to 75", [] { return true; },
+                         [] { cfg::get_config(cfg::general::id).set_option_value("rumble_strength", 75.0); })});
+     },
+     [](const fs::path& data) { return number_in(data / "general.json", "rumble_strength"); }, "75"},
+    {"controls",
+     [] {
+         return then(settings_on("controls", tab_controls),
+                     {on("keys bound", [] { return true; },
+                         [] {
+                             namespace profiles = zarnetinput::profiles;
+                             using zarnetinput::GameInput;
+                             const uint32_t key = static_cast<uint32_t>(zarnetinput::InputType::Keyboard);
+                             profiles::set_input_binding(profiles::get_sp_keyboard_profile_index(), GameInput::A, 1,
+                                                         {key, SDL_SCANCODE_F7});
+                             profiles::set_input_binding(profiles::get_or_create_mp_keyboard_profile_index(1),
+                                                         GameInput::B, 0, {key, SDL_SCANCODE_F8});
+                         })});
+     },
+     [](const fs::path& data) {
+         const nlohmann::json j = json_file(data / "controls.json");
+         std::string found;
+         if (!j.is_object() || !j.contains("profiles")) return std::string("none");
+         for (const nlohmann::json& profile : j["profiles"]) {
+             const std::string key = profile.value("key", "");
+             if (key == "keyboard_sp") found += "sp A " + profile["mappings"]["A"][1]["input_id"].dump() + ";";
+             if (key == "keyboard_mp_player_1") found += "mp B " + profile["mappings"]["B"][0]["input_id"].dump() + ";";
+         }
+         return found;
+     },
+     "sp A 64;mp B 65;"},
+    {"audio",
+     [] {
+         return then(settings_on(cfg::sound::id, tab_audio),
+                     {on("volume to 22", [] { return true; },
+                         [] { cfg::get_config(cfg::sound::id).set_option_value("main_volume", 22.0); })});
+     },
+     [](const fs::path& data) { return number_in(data / "sound.json", "main_volume"); }, "22"},
+    {"mod_page",
+     [] {
+         return then(settings_on(cfg::mods::id, tab_mods),
+                     {on("mod listed",
+                         [] {
+                             return in_settings([] {
+                                 zarnetui::ModMenu* menu = zarnetui::get_mod_menu();
+                                 return menu != nullptr && menu->get_selected_index() == 0;
+                             });
+                         },
+                         [] { in_settings([] { zarnetui::get_mod_menu()->mod_configure_requested(); }); }),
+                      on("its page open",
+                         [] {
+                             zarnetui::Modal* page = zarnetui::get_mod_config_modal();
+                             return page != nullptr && page->get_is_open();
+                         },
+                         [] { zarnet::mods::get_mod_config("opts")->set_option_value("label", std::string("after")); })});
+     },
+     [](const fs::path& data) {
+         const std::string text = [&] {
+             std::ifstream in(data / "mod_config" / "opts.json");
+             return std::string(std::istreambuf_iterator<char>(in), {});
+         }();
+         return std::string(text.find("\"after\"") != std::string::npos ? "after" : "before");
+     },
+     "after"},
+    // Needs confirmation: the unapplied edit is dropped, as closing without Apply drops it.
+    {"graphics_unapplied",
+     [] {
+         return then(settings_on(cfg::graphics::id, tab_graphics),
+                     {on("an edit left unapplied", [] { return true; },
+                         [] {
+                             cfg::get_config(cfg::graphics::id)
+                                 .set_option_value(cfg::graphics::options::texture_edges_option, uint32_t{1});
+                         })});
+     },
+     [](const fs::path& data) {
+         return number_in(data / "graphics.json", cfg::graphics::options::texture_edges_option.c_str());
+     },
+     "\"Original\""},
+};
+
+// A way to end the program with the modal open, and the line it leaves.
+struct QuitPath {
+    const char* name;
+    std::vector<Step> (*steps)();
+    const char* line;  // on standard error; null: none
+};
+
+const QuitPath quit_paths[] = {
+    {"power_button",
+     [] {
+         return std::vector<Step>{
+             on("focus the power button", [] { return true; }, [] { in_settings([] { power_button()->focus(); }); }),
+             key_when("power button focused",
+                      [] { return focused_in(cfg::get_config_context_id(), power_button()); }, SDLK_RETURN)};
+     },
+     nullptr},
+    {"window_close",
+     [] {
+         return std::vector<Step>{on("close the window", [] { return true; }, [] {
+             SDL_Event event{};
+             event.type = SDL_QUIT;
+             SDL_PushEvent(&event);
+         })};
+     },
+     nullptr},
+    {"quit_timer",
+     [] { return std::vector<Step>{on("the timer runs out", [] { return true; }, [] { qrv::arm_quit_timer(0); })}; },
+     "[gorm64vx] QRV_QUIT_AFTER: time is up, quitting."},
+    {"sigterm",
+     [] { return std::vector<Step>{on("SIGTERM", [] { return true; }, [] { kill(getpid(), SIGTERM); })}; },
+     "[gorm64vx] SIGTERM received, quitting."},
+};
+
+struct QuitCase {
+    const PageChange* page;
+    const QuitPath* path;
+};
+
+std::vector<QuitCase> quit_cases() {
+    // Every path with the System page, every page with the window's close
+    // button (the power button is out of reach under a mod's page).
+    std::vector<QuitCase> cases;
+    for (const QuitPath& path : quit_paths) cases.push_back({&page_changes[0], &path});
+    for (const PageChange& page : page_changes) {
+        if (&page != &page_changes[0]) cases.push_back({&page, &quit_paths[1]});
+    }
+    cases.push_back({&page_changes[3], &quit_paths[3]});
+    return cases;
+}
+
+class QuitWithSettingsOpen : public StoredLauncher, public ::testing::WithParamInterface<QuitCase> {
+protected:
+    void SetUp() override {
+        StoredLauncher::SetUp();
+        const std::string manifest = R"({"game_id": "qrv-startup-test", "id": "opts", "display_name": "Opts",
+            "version": "1.0.0", "authors": ["someone"], "minimum_zarnet_version": "0.1.0",
+            "config_schema": {"options": [{"id": "label", "name": "Label", "type": "String", "default": "before"}]}})";
+        fs::create_directories(data.folder() / "mods");
+        zarnet_test::ZipWriter().add("mod.json", manifest).write(data.folder() / "mods" / "opts.nzm");
+    }
+};
+
+TEST_P(QuitWithSettingsOpen, TheFileHoldsWhatThePageShowed) {
+    const QuitCase c = GetParam();
+    const auto result = run([&c] { return then(then(c.page->steps(), c.path->steps()), {program_ends()}); });
+    ASSERT_TRUE(result.exited) << "signal " << result.signal << "\n" << result.err;
+    EXPECT_EQ(report(result.out), "status 0 stuck none title Start Game entered 0 stored same\nmode []\n")
+        << result.err;
+    EXPECT_EQ(c.page->on_disk(data.folder()), c.page->expected) << result.err;
+    if (c.path->line != nullptr) EXPECT_NE(result.err.find(c.path->line), std::string::npos) << result.err;
+    // Nothing was asked on the way out.
+    EXPECT_EQ(result.err.find("unapplied changes"), std::string::npos) << result.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, QuitWithSettingsOpen, ::testing::ValuesIn(quit_cases()), [](const auto& info) {
+    return std::string(info.param.page->name) + "_by_" + info.param.path->name;
+});
+
+// Once a game runs, the modal on Audio with the volume changed.
+std::vector<Step> in_game_on_audio() {
+    return {on("launcher shown", launcher_shown,
+               [] { std::thread([] { zarnet::start_game(launcher_game().game_id); }).detach(); }),
+            on("game entered", [] { return qrv_test::entered.load() && !launcher_shown(); },
+               [] {
+                   cfg::set_tab(cfg::sound::id);
+                   cfg::open();
+               }),
+            on("modal on Audio", [] { return modal_tab() == tab_audio; },
+               [] { cfg::get_config(cfg::sound::id).set_option_value("main_volume", 22.0); })};
+}
+
+// Once a game runs the power button asks first; "Quit" then ends the
+// program. A termination signal asks nothing. Both keep the page's change.
+TEST_F(StoredLauncher, InAGameThePowerButtonAsksFirstAndASignalDoesNot) {
+    struct Case {
+        const char* name;
+        std::vector<Step> (*steps)();
+        bool asked;
+    };
+    const Case cases[] = {
+        {"power button",
+         [] {
+             return then(quit_paths[0].steps(),
+                         {on("the question shown", zarnetui::is_prompt_open,
+                             [] {
+                                 std::printf("asked, quitting %d\n", velmoor::is_quitting());
+                                 const zarnetui::PromptParts p = zarnetui::get_prompt_parts();
+                                 p.context.open();
+                                 p.confirm_button->focus();
+                                 p.context.close();
+                             }),
+                          key_when("Quit focused",
+                                   [] {
+                                       const zarnetui::PromptParts p = zarnetui::get_prompt_parts();
+                                       return focused_in(p.context, p.confirm_button);
+                                   },
+                                   SDLK_RETURN)});
+         },
+         true},
+        {"SIGTERM", quit_paths[3].steps, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(data.folder() / "sound.json");
+        const auto result = run([&c] { return then(then(in_game_on_audio(), c.steps()), {program_ends()}); });
+        ASSERT_TRUE(result.exited) << "signal " << result.signal << "\n" << result.err;
+        EXPECT_EQ(report(result.out), "status 0 stuck none title Start Game entered 1 stored same\nmode []\n")
+            << result.err;
+        EXPECT_EQ(result.out.find("asked, quitting 0\n") != std::string::npos, c.asked) << result.out;
+        EXPECT_EQ(number_in(data.folder() / "sound.json", "main_volume"), "22") << result.err;
+    }
+}
+
+// ---- the display going away ------------------------------------------------------
+
+// An X server of the test's own (Xvfb picks its number and says it once it
+// accepts clients); none when Xvfb cannot be started.
+class OwnXServer {
+public:
+    OwnXServer() {
+        int fds[2];
+        if (::pipe(fds) != 0) return;
+        const std::string fd = std::to_string(fds[1]);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x960x24", "-nolisten", "tcp",
+                              nullptr};
+        if (posix_spawnp(&pid_, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(fds[1]);
+        std::string number;
+        char c = 0;
+        while (pid_ > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        ::close(fds[0]);
+        if (!number.empty()) display_ = ":" + number;
+    }
+    ~OwnXServer() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    const std::string& display() const { return display_; }
+    pid_t pid() const { return pid_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+pid_t g_x_server = -1;
+
+class DisplayLost : public QuitWithSettingsOpen {};
+
+// The server ends while the modal shows a change: one line, the change on
+// disk, status 1, no abort.
+TEST_P(DisplayLost, TheProgramEndsWithStatus1KeepingThePage) {
+    const QuitCase c = GetParam();
+    OwnXServer server;
+    if (server.display().empty()) GTEST_SKIP() << "no Xvfb";
+    g_x_server = server.pid();
+    const auto result = zarnet_test::run_in_child([&] {
+        setenv("DISPLAY", server.display().c_str(), 1);
+        std::vector<Step> script = c.page->steps();
+        script.push_back(on("end the server", [] { return true; }, [] { ::kill(g_x_server, SIGKILL); }));
+        script.push_back(program_ends());
+        run_launcher_program(data.folder(), script);
+    });
+    ASSERT_TRUE(result.exited) << "signal " << result.signal << "\n" << result.err;
+    EXPECT_EQ(result.exit_status, 1) << result.out << result.err;
+    const std::string line = "[gorm64vx] The display \"" + server.display() +
+                             "\" was lost (its server ended or the connection broke); quitting.\n";
+    EXPECT_NE(result.err.find(line), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("was lost", result.err.find(line) + line.size()), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("X connection to"), std::string::npos) << result.err;
+    EXPECT_EQ(c.page->on_disk(data.folder()), c.page->expected) << result.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, DisplayLost,
+                         ::testing::Values(QuitCase{&page_changes[0], nullptr}, QuitCase{&page_changes[3], nullptr}),
+                         [](const auto& info) { return std::string(info.param.page->name); });
+
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -136,6 +138,9 @@ void post_work_from_another_thread() {
 }
 
 bool posted_work_ran() { return g_posted_runs.load() > 0; }
+
+// A termination signal, as a session ending or `kill` sends it.
+void send_sigterm() { kill(getpid(), SIGTERM); }
 
 void close_window() {
     SDL_Event event{};
@@ -274,6 +279,16 @@ TEST(Program, ClosingTheWindowWhileTheGameRunsQuitsInOrder) {
     ASSERT_TRUE(result.exited) << "signal " << result.signal << "\n" << result.err;
     EXPECT_EQ(result.out, "status 0 entered 1 presented 1 resized 0 threads 1 window 0 queue bounded 1\n")
         << result.err;
+}
+
+// A termination signal while the game runs ends the program in order; it
+// does not stop at the question the window's close button asks.
+TEST(Program, ATerminationSignalWhileTheGameRunsQuitsInOrderWithOneLine) {
+    auto result = run_test_game(nullptr, send_sigterm, nullptr);
+    ASSERT_TRUE(result.exited) << "signal " << result.signal << "\n" << result.err;
+    EXPECT_EQ(result.out, "status 0 entered 1 presented 1 resized 0 threads 1 window 0 queue bounded 1\n")
+        << result.err;
+    EXPECT_EQ(count_of(result.err, "[gorm64vx] SIGTERM received, quitting.\n"), 1u) << result.err;
 }
 
 // Quitting while a developer file dialog waits on the graphics thread: the

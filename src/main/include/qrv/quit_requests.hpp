@@ -1,0 +1,36 @@
+// What ends the program besides the user's own quit: a termination signal
+// (SIGTERM, SIGINT) and the display going away.
+//
+// A signal only marks the request; the main thread's frame pump then quits
+// through velmoor::quit, so the program ends in order as any other quit
+// does. A broken display connection cannot be used any more, not even to
+// close the window, so the program ends where Xlib reports it: one line on
+// standard error, the open menus kept as every quit keeps them, the mod list
+// and the saves written, status 1.
+#pragma once
+
+#include <string>
+
+namespace qrv {
+
+// Takes SIGTERM and SIGINT from SDL (which would make them a window-close
+// request, which asks first once the game runs). A second signal of either
+// kind ends the process at once, should quitting hang. SIGPIPE no longer
+// ends the process (a lost display's socket raises it). Before SDL starts.
+void catch_termination_signals();
+// The handlers from before catch_termination_signals.
+void release_termination_signals();
+
+// Once SDL's video has started: a broken X connection ends the program as
+// described above.
+void watch_display();
+
+// Main thread, in the frame pump: quits when a termination signal came
+// (said once on standard error).
+void quit_on_requests();
+
+// "the display ":1" that DISPLAY names" (and WAYLAND_DISPLAY's), for
+// messages; empty when the environment names none.
+std::string named_displays();
+
+}  // namespace qrv

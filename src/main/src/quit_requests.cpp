@@ -1,0 +1,127 @@
+#include "qrv/quit_requests.hpp"
+
+#include <SDL.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "velmoor/error_handling.hpp"
+#include "velmoor/game_status.hpp"
+#include "zarnet/mod_facade.hpp"
+#include "zarnetui/ui_config.hpp"
+#include "zarnetui/ui_state.hpp"
+
+// Last: Xlib's macros (None, Bool, Status) clash with names of ours.
+#include <X11/Xlib.h>
+
+namespace qrv {
+
+namespace {
+
+volatile std::sig_atomic_t g_termination_signal = 0;
+struct sigaction g_previous_term {};
+struct sigaction g_previous_int {};
+struct sigaction g_previous_pipe {};
+
+void on_termination_signal(int signal) { g_termination_signal = signal; }
+
+// A write to a broken connection (the display's) then fails with EPIPE,
+// which its library reports, instead of ending the process. A handler, not
+// SIG_IGN: programs the port starts get the default back.
+void on_broken_pipe(int) {}
+
+std::atomic_flag g_display_lost = ATOMIC_FLAG_INIT;
+
+// What the menus keep on every quit (zarnetui::config::close_for_quit). The
+// UI may hold its lock while it waits for the display this thread holds: it
+// is given a moment, then the menus are left as they are.
+void keep_open_menus() {
+    zarnetui::UiMutex& ui = zarnetui::ui_state_mutex();
+    bool held = ui.try_lock();
+    for (int i = 0; i < 200 && !held; i++) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        held = ui.try_lock();
+    }
+    if (!held) {
+        std::fprintf(stderr, "[gorm64vx] The interface did not answer; changes in an open menu are not saved.\n");
+        return;
+    }
+    zarnetui::config::close_for_quit();
+    ui.unlock();
+}
+
+// Xlib calls this on whichever thread met the broken connection, with the
+// display locked for that thread, and would end the process through exit()
+// once it returns, whose destructors meet threads that still run. Nothing
+// may use Xlib on that connection any more (a request can even crash), so
+// the program ends from here, keeping what an orderly quit keeps; every
+// other thread that reaches for the display waits meanwhile.
+int on_display_io_error(Display* display) {
+    if (g_display_lost.test_and_set()) {
+        // Another connection broke at the same moment: the first one ends the process.
+        for (;;) {
+            pause();
+        }
+    }
+    std::fprintf(stderr, "[gorm64vx] The display \"%s\" was lost (its server ended or the connection broke); "
+                 "quitting.\n", DisplayString(display));
+    velmoor::quit();
+    keep_open_menus();
+    // The mod list and the mods' options of the last moment.
+    zarnet::mods::stop_mod_saver();
+    // Flushes the saves through the pre-exit hook.
+    velmoor::error_handling::terminate_process(1);
+}
+
+}  // namespace
+
+void catch_termination_signals() {
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    struct sigaction action {};
+    action.sa_handler = on_termination_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND | SA_RESTART;
+    sigaction(SIGTERM, &action, &g_previous_term);
+    sigaction(SIGINT, &action, &g_previous_int);
+    struct sigaction pipe_action {};
+    pipe_action.sa_handler = on_broken_pipe;
+    sigemptyset(&pipe_action.sa_mask);
+    pipe_action.sa_flags = SA_RESTART;
+    sigaction(SIGPIPE, &pipe_action, &g_previous_pipe);
+}
+
+void release_termination_signals() {
+    sigaction(SIGTERM, &g_previous_term, nullptr);
+    sigaction(SIGINT, &g_previous_int, nullptr);
+    sigaction(SIGPIPE, &g_previous_pipe, nullptr);
+    g_termination_signal = 0;
+}
+
+void watch_display() { XSetIOErrorHandler(on_display_io_error); }
+
+void quit_on_requests() {
+    if (const int signal = g_termination_signal; signal != 0) {
+        g_termination_signal = 0;
+        std::fprintf(stderr, "[gorm64vx] %s received, quitting.\n", signal == SIGINT ? "SIGINT" : "SIGTERM");
+        velmoor::quit();
+    }
+}
+
+std::string named_displays() {
+    std::string named;
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(variable);
+        if (value == nullptr || *value == '\0') continue;
+        if (!named.empty()) named += " or ";
+        named += std::string("the display \"") + value + "\" that " + variable + " names";
+    }
+    return named;
+}
+
+}  // namespace qrv
