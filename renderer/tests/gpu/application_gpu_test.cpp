@@ -723,8 +723,11 @@ TEST_F(ApplicationThreads, ShortcutsFromAnotherThreadWhileTheApplicationEnds) {
             std::lock_guard lock(mutex);
             pushes++;
             pushed.notify_all();
-            if (stop) return;
+            if (stop) break;
         }
+        // A push that fails (the queue full or shut down) leaves an error
+        // buffer in this thread's SDL storage, which only this frees.
+        SDL_TLSCleanup();
     });
     const auto waitForPushes = [&](uint32_t count) {
         std::unique_lock lock(mutex);
