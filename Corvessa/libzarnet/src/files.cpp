@@ -45,6 +45,9 @@ bool write_all(int fd, const char* data, size_t size) {
             continue;
         }
         if (n <= 0) {
+            if (n == 0) {
+                errno = EIO; // nothing written, and no error said
+            }
             return false;
         }
         data += n;
@@ -130,6 +133,25 @@ bool replace_atomically(const fs::path& path, std::optional<mode_t> bits, Fill&&
 }
 
 } // namespace
+
+bool copy_descriptor(int in, int out) {
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return false;
+        }
+        if (n == 0) {
+            return true;
+        }
+        if (!write_all(out, buffer, static_cast<size_t>(n))) {
+            return false;
+        }
+    }
+}
 
 int create_unique_temporary(const fs::path& real, mode_t mode, fs::path& temp) {
     static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
@@ -321,21 +343,7 @@ bool copy_file_atomically(const fs::path& from, const fs::path& to) {
         ::close(in);
         return false;
     }
-    bool ok = replace_atomically(to, info.st_mode & 0777, [&](int out) {
-        char buffer[64 * 1024];
-        for (;;) {
-            ssize_t n = ::read(in, buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n <= 0) {
-                return n == 0;
-            }
-            if (!write_all(out, buffer, static_cast<size_t>(n))) {
-                return false;
-            }
-        }
-    });
+    bool ok = replace_atomically(to, info.st_mode & 0777, [&](int out) { return copy_descriptor(in, out); });
     ::close(in);
     return ok;
 }

@@ -130,14 +130,17 @@ std::optional<std::pair<GameEntry, std::string>> prepare_game(Runtime& rt) {
         uint32_t ram_used = 0;
         if (rt.hooks.load_mods != nullptr) {
             std::vector<std::string> errors = rt.hooks.load_mods(*game, mode, rt.rdram, MOD_CODE_BASE, ram_used);
-            if (!errors.empty()) {
+            // Refused mods say why, and the user is back in the launcher: the game is not started.
+            const auto refuse_start = [](const std::vector<std::string>& lines) {
                 std::string text = "Error loading mods:\n\n";
-                for (const std::string& line : errors) {
+                for (const std::string& line : lines) {
                     text += line + "\n";
                 }
                 velmoor::error_handling::message_box(text.c_str());
-                // Back to the launcher: the game is not started.
                 velmoor::cancel_game_start();
+            };
+            if (!errors.empty()) {
+                refuse_start(errors);
                 continue;
             }
             // A ROM patch changed the image after the boot code was copied:
@@ -147,9 +150,7 @@ std::optional<std::pair<GameEntry, std::string>> prepare_game(Runtime& rt) {
                 const std::string moved =
                     rt.hooks.patched_boot_moved != nullptr ? rt.hooks.patched_boot_moved(rt.rdram) : std::string();
                 if (!moved.empty()) {
-                    const std::string text = "Error loading mods:\n\n" + mods::refuse_loaded_rom_patch(moved) + "\n";
-                    velmoor::error_handling::message_box(text.c_str());
-                    velmoor::cancel_game_start();
+                    refuse_start({mods::refuse_loaded_rom_patch(moved)});
                     continue;
                 }
             }

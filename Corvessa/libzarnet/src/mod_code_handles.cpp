@@ -28,29 +28,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Copies what is left of `in` to `out`; false with `error` set on failure.
-bool copy_bytes(int in, int out, int& error) {
-    char buffer[64 * 1024];
-    for (;;) {
-        const ssize_t n = ::read(in, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            error = errno;
-            return false;
-        }
-        if (n == 0) return true;
-        for (ssize_t done = 0; done < n;) {
-            const ssize_t w = ::write(out, buffer + done, static_cast<std::size_t>(n - done));
-            if (w < 0 && errno == EINTR) continue;
-            if (w <= 0) {
-                error = w < 0 ? errno : EIO;
-                return false;
-            }
-            done += w;
-        }
-    }
-}
-
 // Copies `from` to a file of a name never used before beside it (created
 // exclusively, mode 0700, so nobody can swap it before it is opened): the
 // library's own folder then decides whether it may run and where `$ORIGIN`
@@ -65,7 +42,8 @@ fs::path private_copy(const fs::path& from, std::string& reason) {
     }
     int error = 0;
     const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    bool ok = in >= 0 ? copy_bytes(in, out, error) : (error = errno, false);
+    bool ok = in >= 0 && copy_descriptor(in, out);
+    if (!ok) error = errno;
     if (in >= 0) ::close(in);
     if (::close(out) != 0 && ok) {
         ok = false;

@@ -62,6 +62,10 @@ bool write_file_atomically(const std::filesystem::path& path, std::string_view b
 // Replaces `to` with a copy of the regular file `from` the same way.
 bool copy_file_atomically(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// Copies what is left to read of descriptor `in` to `out`; false with errno
+// set when a read or write fails.
+bool copy_descriptor(int in, int out);
+
 // Creates a new file of a name nobody used in `real`'s folder, "<name>.temp-"
 // and six random letters or digits, exclusively and never through a link,
 // with `mode` (less the umask), open for writing. Returns its descriptor and
