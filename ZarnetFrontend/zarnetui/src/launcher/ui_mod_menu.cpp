@@ -104,7 +104,11 @@ void open_with_xdg_open(const std::filesystem::path& mods_folder) {
         } while (waited < 0 && errno == EINTR);
         std::string problem;
         if (waited == pid && WIFEXITED(status) && WEXITSTATUS(status) != 0) {
-            problem = program + " ended with status " + std::to_string(WEXITSTATUS(status));
+            const int code = WEXITSTATUS(status);
+            problem = program + " ended with status " + std::to_string(code);
+            // The opener's documented statuses that say what the user can do.
+            if (code == 2) problem += " (the folder does not exist)";
+            if (code == 3) problem += " (no program to open folders was found)";
         } else if (waited == pid && WIFSIGNALED(status)) {
             problem = program + " was ended by signal " + std::to_string(WTERMSIG(status));
         }

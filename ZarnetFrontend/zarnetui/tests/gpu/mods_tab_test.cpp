@@ -318,6 +318,8 @@ TEST_F(ModsTab, OpenModsFolderSaysWhenTheFolderCannotBeOpenedAndWhereItIs) {
     const std::vector<Case> cases = {
         {"not on PATH", std::nullopt, fs::perms::none, "xdg-open was not found (it comes with xdg-utils)"},
         {"failure status", writes_argument + "exit 4\n", fs::perms::owner_all, "xdg-open ended with status 4"},
+        {"nothing to open folders with", "#!/bin/sh\nexit 3\n", fs::perms::owner_all,
+         "xdg-open ended with status 3 (no program to open folders was found)"},
         {"not executable", writes_argument, fs::perms::owner_read | fs::perms::owner_write,
          "xdg-open could not be started (Permission denied)"},
         {"killed", "#!/bin/sh\nkill -9 $$\n", fs::perms::owner_all, "xdg-open was ended by signal 9"},
