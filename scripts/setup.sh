@@ -20,6 +20,8 @@ packages=(
   libx11-dev
   # file dialogs: the desktop portal over D-Bus; tests run a private bus
   libdbus-1-dev dbus-daemon
+  # "Open Mods Folder" hands the folder to xdg-open
+  xdg-utils
   # fonts the UI engine's font tests load (sans regular/bold, a variable face);
   # the UI's primary face (Inter) and its monochrome emoji fallback (Symbola)
   fonts-dejavu-core fonts-inter-variable fonts-symbola

@@ -77,6 +77,10 @@ void scan_mods() {
     });
 }
 
+std::vector<ModOpenErrorDetails> get_scan_errors() {
+    return with_context([](ModContext& c) { return c.get_scan_errors(); });
+}
+
 void stop_mod_saver() {
     with_context([](ModContext& c) { c.stop_saver(); });
 }

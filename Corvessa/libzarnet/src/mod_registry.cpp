@@ -92,9 +92,11 @@ std::vector<ModOpenErrorDetails> ModContext::scan_mod_folder(const fs::path& fol
         }
         std::printf("Opening mod %s\n", path.stem().c_str());
         std::string error_param;
-        ModOpenError error = open_mod_from_path(path, error_param, types, requires_manifest);
+        ModManifest manifest;
+        ModOpenError error = open_path(path, manifest, error_param, types, requires_manifest);
         if (error != ModOpenError::Good) {
             errors.push_back({path, error, std::move(error_param)});
+            if (error == ModOpenError::DuplicateMod) errors.back().version = manifest.version;
         }
     }
 
@@ -103,13 +105,53 @@ std::vector<ModOpenErrorDetails> ModContext::scan_mod_folder(const fs::path& fol
             continue; // the folder's copy wins
         }
         std::string error_param;
-        ModOpenError error = open_mod_from_memory(bytes, error_param, {}, true);
+        ModManifest manifest;
+        ModOpenError error = open_memory(bytes, manifest, error_param, {}, true);
         if (error != ModOpenError::Good) {
-            errors.push_back({fs::path(mod_id), error, std::move(error_param)});
+            errors.push_back({fs::path(mod_id), error, std::move(error_param), true});
+            if (error == ModOpenError::DuplicateMod) errors.back().version = manifest.version;
+        }
+    }
+
+    // Whether the holder of a duplicate's id opened is known only now: it
+    // may be refused after claiming the id.
+    for (ModOpenErrorDetails& failure : errors) {
+        if (failure.error != ModOpenError::DuplicateMod) continue;
+        if (auto holder = seen_mod_ids.find(failure.error_param); holder != seen_mod_ids.end()) {
+            failure.held_by = holder->second;
+            failure.held_by->opened = mod_ids.contains(failure.error_param);
         }
     }
     std::fflush(stdout);
+    scan_errors = errors;
     return errors;
+}
+
+namespace {
+
+// A mod as the user finds it: its file or folder name in the mods folder,
+// or the id of a mod built into the program.
+std::string mod_name(const fs::path& path, bool built_in) {
+    if (built_in || path.empty()) return "The built-in mod \"" + path.string() + "\"";
+    return "\"" + path.filename().string() + "\"";
+}
+
+} // namespace
+
+std::string describe_open_failure(const ModOpenErrorDetails& failure) {
+    std::string text = mod_name(failure.mod_path, failure.built_in);
+    if (failure.error == ModOpenError::DuplicateMod) text += " (version " + failure.version.to_string() + ")";
+    text += " was not loaded: " + error_to_string(failure.error);
+    if (!failure.error_param.empty()) text += " (" + failure.error_param + ")";
+    if (failure.error == ModOpenError::DuplicateMod && failure.held_by) {
+        const ModIdHolder& holder = *failure.held_by;
+        text += ". ";
+        text += holder.mod_path.empty() ? mod_name(failure.error_param, true) : mod_name(holder.mod_path, false);
+        text += " (version " + holder.version.to_string() + ") has the same id and ";
+        text += holder.opened ? "is loaded instead; remove the one you do not want."
+                              : "came first, but it was not loaded either.";
+    }
+    return text;
 }
 
 bool ModContext::close_mods() {

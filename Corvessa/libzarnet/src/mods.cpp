@@ -156,6 +156,12 @@ ModOpenError ModContext::open_mod_from_path(const fs::path& mod_path, std::strin
                                             const std::vector<ModContentTypeId>& supported_content_types,
                                             bool requires_manifest) {
     ModManifest manifest;
+    return open_path(mod_path, manifest, error_param, supported_content_types, requires_manifest);
+}
+
+ModOpenError ModContext::open_path(const fs::path& mod_path, ModManifest& manifest, std::string& error_param,
+                                   const std::vector<ModContentTypeId>& supported_content_types,
+                                   bool requires_manifest) {
     manifest.mod_root_path = mod_path;
     error_param.clear();
 
@@ -188,6 +194,13 @@ ModOpenError ModContext::open_mod_from_memory(std::span<const std::uint8_t> mod_
                                               const std::vector<ModContentTypeId>& supported_content_types,
                                               bool requires_manifest) {
     ModManifest manifest;
+    return open_memory(mod_bytes, manifest, error_param, supported_content_types, requires_manifest);
+}
+
+ModOpenError ModContext::open_memory(std::span<const std::uint8_t> mod_bytes, ModManifest& manifest,
+                                     std::string& error_param,
+                                     const std::vector<ModContentTypeId>& supported_content_types,
+                                     bool requires_manifest) {
     ModOpenError error = ModOpenError::Good;
     manifest.file_handle = std::make_unique<ZipModFileHandle>(mod_bytes, error, error_param);
     if (error != ModOpenError::Good) return ModOpenError::InvalidZip;
@@ -239,7 +252,7 @@ ModOpenError ModContext::open_mod_from_manifest(ModManifest& manifest, std::stri
     }
     {
         std::lock_guard lock(mod_ops_mutex);
-        seen_mod_ids.insert(manifest.mod_id);
+        seen_mod_ids.emplace(manifest.mod_id, ModIdHolder{manifest.mod_root_path, manifest.version, false});
     }
 
     std::vector<std::size_t> game_indices;

@@ -332,6 +332,62 @@ TEST_F(ModSystem, ScanOpensPackagesAndFoldersAndSkipsTheRest) {
     EXPECT_FALSE(c.get_details_for_mod("beta").has_value());
 }
 
+// What a scan left out is said in words that name the file, and for a
+// duplicate both files with their versions and which one is loaded; the last
+// scan that ran keeps the list, a scan refused while mods are loaded too.
+TEST_F(ModSystem, ScanRefusalsNameTheirFilesAndTheModHoldingADuplicateId) {
+    ModContext& c = make_context();
+    add_package({.id = "smallmod"}, "small.nzm");
+    add_package({.id = "smallmod", .version = "2.0.0"}, "smallmod-v2.nzm");
+    write_text(mods / "smallmod_dir" / "mod.json", manifest_of({.id = "smallmod", .version = "3.0.0"}).dump());
+    // The first "far" claims the id, then is refused for its game.
+    add_package({.id = "far", .game = "elsewhere"}, "far.nzm");
+    add_package({.id = "far", .version = "2.0.0-beta"}, "far_v2.nzm");
+    write_text(mods / "broken.nzm", "not a zip");
+    const std::vector<std::uint8_t> builtin_far = package_of({.id = "far", .version = "9.0.0"}).bytes();
+    c.register_embedded_mod("far", builtin_far);
+
+    ::testing::internal::CaptureStdout();
+    const std::vector<ModOpenErrorDetails> errors = c.scan_mod_folder(mods);
+    ::testing::internal::GetCapturedStdout();
+    std::vector<std::string> lines;
+    for (const ModOpenErrorDetails& failure : errors) lines.push_back(describe_open_failure(failure));
+    const std::vector<std::string> expected = {
+        "\"broken.nzm\" was not loaded: Mod is an invalid zip file (not a zip archive: shorter than an "
+        "end-of-directory record)",
+        "\"far.nzm\" was not loaded: Mod is for a different game (elsewhere)",
+        "\"far_v2.nzm\" (version 2.0.0-beta) was not loaded: Duplicate mod found (far). \"far.nzm\" (version "
+        "1.0.0) has the same id and came first, but it was not loaded either.",
+        "\"smallmod-v2.nzm\" (version 2.0.0) was not loaded: Duplicate mod found (smallmod). \"small.nzm\" (version "
+        "1.0.0) has the same id and is loaded instead; remove the one you do not want.",
+        "\"smallmod_dir\" (version 3.0.0) was not loaded: Duplicate mod found (smallmod). \"small.nzm\" (version "
+        "1.0.0) has the same id and is loaded instead; remove the one you do not want.",
+        "The built-in mod \"far\" (version 9.0.0) was not loaded: Duplicate mod found (far). \"far.nzm\" (version "
+        "1.0.0) has the same id and came first, but it was not loaded either.",
+    };
+    EXPECT_EQ(lines, expected);
+    // The one named as loaded is the one loaded.
+    EXPECT_EQ(c.get_mod_filename("smallmod"), mods / "small.nzm");
+    EXPECT_EQ(c.get_details_for_mod("smallmod")->version, (Version{1, 0, 0, {}}));
+    EXPECT_FALSE(c.get_details_for_mod("far").has_value());
+    ASSERT_EQ(c.get_scan_errors().size(), expected.size());
+    EXPECT_EQ(c.get_scan_errors()[3].mod_path, mods / "smallmod-v2.nzm");
+
+    // While mods are loaded the scan is refused: the earlier list stays.
+    ModContextTestAccess::set_loaded_game(c, 0);
+    EXPECT_TRUE(c.scan_mod_folder(mods).empty());
+    EXPECT_EQ(c.get_scan_errors().size(), expected.size());
+    ModContextTestAccess::set_loaded_game(c, NO_INDEX);
+
+    // Once the duplicates are gone, a rescan names nothing more of them.
+    fs::remove(mods / "smallmod-v2.nzm");
+    fs::remove_all(mods / "smallmod_dir");
+    ::testing::internal::CaptureStdout();
+    c.scan_mod_folder(mods);
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(c.get_scan_errors().size(), 4u); // the "far" ones stay
+}
+
 TEST_F(ModSystem, DeprecationEntriesApplyUpToTheirVersion) {
     ModContext& c = make_context();
     c.register_deprecated_mod("update", DeprecationStatus::UpdateAdvised, {1, 2, 0, {}});

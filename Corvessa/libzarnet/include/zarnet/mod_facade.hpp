@@ -37,6 +37,9 @@ std::filesystem::path get_mods_directory();
 // "Error opening mod <path>: <text> (<param>)" for each failure, then reads
 // the mod list.
 void scan_mods();
+// The mods the last scan that ran left out (a scan refused while mods are
+// loaded keeps the earlier list), for the mod menu to name.
+std::vector<ModOpenErrorDetails> get_scan_errors();
 // Shutdown: the saver writes its pending files and ends (initialize_mods
 // starts it again).
 void stop_mod_saver();

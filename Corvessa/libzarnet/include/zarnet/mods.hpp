@@ -110,13 +110,31 @@ struct DeprecatedMod {
     Version version;
 };
 
+// The mod that claimed an id first in a scan: its path (empty for a
+// built-in mod), its version, and whether it opened (it keeps the id even
+// when a later check refused it).
+struct ModIdHolder {
+    std::filesystem::path mod_path;
+    Version version;
+    bool opened = false;
+};
+
 // One mod that failed to open: its path (the mod id for a built-in mod), the
-// error and the offending key, value or id.
+// error and the offending key, value or id. A duplicate also carries its own
+// version and the mod that holds the id.
 struct ModOpenErrorDetails {
     std::filesystem::path mod_path;
     ModOpenError error = ModOpenError::Good;
     std::string error_param;
+    bool built_in = false;
+    Version version;                    // DuplicateMod only
+    std::optional<ModIdHolder> held_by; // DuplicateMod only
 };
+
+// The line the mod menu shows for a mod a scan left out, naming its file (a
+// built-in mod by id): `"<file>" was not loaded: <text> (<parameter>)`. A
+// duplicate names both files with their versions and which one is loaded.
+std::string describe_open_failure(const ModOpenErrorDetails& failure);
 
 // Summary of one mod for the menus.
 struct ModDetails {
@@ -339,6 +357,8 @@ public:
     // be read gives no entries and no error. While mods are loaded for a game
     // nothing is closed or opened (close_mods refuses) and the result is empty.
     std::vector<ModOpenErrorDetails> scan_mod_folder(const std::filesystem::path& folder);
+    // What the last scan that ran returned (a refused scan changes nothing).
+    const std::vector<ModOpenErrorDetails>& get_scan_errors() const { return scan_errors; }
     // Closes every opened mod; an enabled set and load order not yet saved
     // are held (see the top of this file). False, with nothing changed, while
     // mods are loaded for a game: the running game still calls their code.
@@ -531,6 +551,12 @@ private:
     void call_on_enabled(const ModHandle& mod);
     void call_on_disabled(const ModHandle& mod);
     bool mods_loaded() const { return loaded_game_index != NO_INDEX; }
+    // open_mod_from_path and open_mod_from_memory, with the manifest as far
+    // as it was read left in `manifest` (the scan reads a duplicate's version).
+    ModOpenError open_path(const std::filesystem::path& mod_path, ModManifest& manifest, std::string& error_param,
+                           const std::vector<ModContentTypeId>& supported_content_types, bool requires_manifest);
+    ModOpenError open_memory(std::span<const std::uint8_t> mod_bytes, ModManifest& manifest, std::string& error_param,
+                             const std::vector<ModContentTypeId>& supported_content_types, bool requires_manifest);
     std::size_t find_mod(const std::string& mod_id) const; // NO_INDEX when not opened
     std::size_t game_index_of(const std::string& mod_game_id) const; // NO_INDEX when not registered
 
@@ -544,7 +570,9 @@ private:
     std::vector<std::size_t> mod_order;
     std::vector<std::size_t> mod_order_lookup; // mod index → position in mod_order
     mutable std::mutex mod_ops_mutex;
-    std::unordered_set<std::string> seen_mod_ids; // every id whose manifest was read since the last close
+    // Every id whose manifest was read since the last close, with the mod that claimed it.
+    std::unordered_map<std::string, ModIdHolder> seen_mod_ids;
+    std::vector<ModOpenErrorDetails> scan_errors; // of the last scan that ran
     std::unordered_set<std::string> enabled_mods;
     std::unordered_set<std::string> auto_enabled_mods;
     std::unordered_map<std::string, DeprecatedMod> deprecated_mods;

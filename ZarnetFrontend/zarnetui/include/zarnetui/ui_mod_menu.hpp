@@ -3,7 +3,9 @@
 // selected one in the details panel with its enable toggle and "Configure",
 // reorders the load order by dragging an entry, edits a mod's options in a
 // modal of its own, and has a footer with "Install Mods" (a file dialog whose
-// files go to `drop_files`), a rescan button and "Open Mods Folder".
+// files go to `drop_files`), a rescan button and "Open Mods Folder". Above
+// the footer, each mod the last scan left out has a line saying why (the
+// mod system keeps them, so they outlive the menu and its refreshes).
 //
 // Threads: the menu's elements live in the settings modal's context and
 // change on the thread that has it open (the present thread). Other threads
@@ -151,6 +153,9 @@ public:
     ScrollContainer* get_list_scroll() const { return list_scroll; }
     Element* get_body() const { return body; }
     Element* get_empty_notice() const { return empty_notice; }
+    // The lines naming the mods the last scan left out, and where they show.
+    const std::vector<std::string>& get_refused_lines() const { return refused_lines; }
+    Element* get_refused_notice() const { return refused_notice; }
     ModDetailsPanel* get_details_panel() const { return details_panel; }
     Button* get_install_button() const { return install_button; }
     IconButton* get_refresh_button() const { return refresh_button; }
@@ -160,6 +165,7 @@ public:
 
 private:
     void show_entry(ModEntryView* view, size_t mod_index);
+    void show_refused_mods();
     ModEntrySpacer* gap_spacer(int32_t drop_index, uint32_t dragged) const;
     void on_config_closed();
 
@@ -168,6 +174,8 @@ private:
     ScrollContainer* list_scroll = nullptr;
     ModDetailsPanel* details_panel = nullptr;
     Element* empty_notice = nullptr;
+    Element* refused_notice = nullptr;
+    std::vector<std::string> refused_lines;
     Element* footer = nullptr;
     Button* install_button = nullptr;
     IconButton* refresh_button = nullptr;
@@ -213,9 +221,16 @@ Modal* get_mod_config_modal();
 
 // How "Open Mods Folder" reaches the system's file browser: the program
 // and the folder as the only argument, never through a shell. The default
-// runs "xdg-open" in a child process; tests record instead.
+// runs "xdg-open" in a child process (null puts it back); tests record
+// instead. When it cannot open the folder (no xdg-open, one that cannot
+// start, or ends with a failure status or a signal) a message box on the
+// main thread says so and gives the folder's path.
 using FolderOpener = void (*)(const std::filesystem::path& folder);
 void set_folder_opener(FolderOpener opener);
+// Tests: told on the main thread, after any message box was queued, each
+// time an open by the default opener has ended (`opened` false: it failed).
+using FolderOpenListener = void (*)(const std::filesystem::path& folder, bool opened);
+void set_folder_open_listener(FolderOpenListener listener);
 
 // Installs the given files (main thread): shows the settings modal on its
 // Mods tab, prepares, reports problems, asks before replacing installed

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <mutex>
 #include <set>
@@ -52,20 +54,65 @@ std::mutex reported_mutex;
 std::set<std::pair<std::string, std::string>> reported;
 std::atomic<Modal*> mod_config_modal{nullptr};
 
-void open_with_xdg_open(const std::filesystem::path& folder) {
+std::atomic<FolderOpenListener> folder_open_listener{nullptr};
+
+// Main thread: one open by the default opener has ended. A failure is told
+// with the folder's path, so the user can open it by hand.
+void folder_open_finished(const std::filesystem::path& folder, const std::string& problem) {
+    if (!problem.empty()) {
+        const std::string text =
+            "The mods folder could not be opened: " + problem + ".\n\nIt is here, to open by hand:\n" + folder.string();
+        message_box(text.c_str());
+    }
+    if (FolderOpenListener listener = folder_open_listener.load()) listener(folder, problem.empty());
+}
+
+// Any thread: the outcome goes to the main thread (the opener's child may end
+// long after the click).
+void report_folder_open(const std::filesystem::path& folder, std::string problem) {
+    file::dispatch_on_ui_thread(
+        [folder, problem = std::move(problem)] { folder_open_finished(folder, problem); });
+}
+
+void open_with_xdg_open(const std::filesystem::path& mods_folder) {
     const std::string program = "xdg-open";
+    if (mods_folder.empty()) {
+        report_folder_open(mods_folder, "the program has no data folder");
+        return;
+    }
+    // An absolute path cannot be taken for one of the opener's options.
+    std::error_code ec;
+    std::filesystem::path folder = std::filesystem::absolute(mods_folder, ec);
+    if (ec) folder = mods_folder;
     const std::string argument = folder.string();
+    // The path is one argument of the program itself: no shell reads it.
     char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(argument.c_str()), nullptr};
     pid_t pid = 0;
     const int error = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ);
     if (error != 0) {
-        std::fprintf(stderr, "[qrv][ui] could not open the mods folder with %s (error %d)\n", program.c_str(), error);
+        report_folder_open(folder, error == ENOENT ? program + " was not found (it comes with xdg-utils)"
+                                                   : program + " could not be started (" + std::strerror(error) + ")");
         return;
     }
-    // The opener returns quickly; reap it without holding up the UI.
-    std::thread([pid] {
+    // Reap the opener without holding up the UI; its status says whether the
+    // folder opened.
+    std::thread([pid, folder, program] {
         int status = 0;
-        waitpid(pid, &status, 0);
+        pid_t waited = 0;
+        do {
+            waited = waitpid(pid, &status, 0);
+        } while (waited < 0 && errno == EINTR);
+        std::string problem;
+        if (waited == pid && WIFEXITED(status) && WEXITSTATUS(status) != 0) {
+            const int code = WEXITSTATUS(status);
+            problem = program + " ended with status " + std::to_string(code);
+            // The opener's documented statuses that say what the user can do.
+            if (code == 2) problem += " (the folder does not exist)";
+            if (code == 3) problem += " (no program to open folders was found)";
+        } else if (waited == pid && WIFSIGNALED(status)) {
+            problem = program + " was ended by signal " + std::to_string(WTERMSIG(status));
+        }
+        report_folder_open(folder, std::move(problem));
     }).detach();
 }
 
@@ -308,6 +355,23 @@ ModMenu::ModMenu(ResourceId resource_id, Element* parent)
     context.create_element<Label>(empty_notice, "You have no mods. Go get some!", LabelStyle::Huge);
     context.create_element<Element>(empty_notice);
 
+    // The mods the last scan left out, one line each; the menu may be built
+    // long after the scan at start-up, so the lines come from the mod system.
+    refused_notice = context.create_element<Container>(this, FlexDirection::Column, JustifyContent::FlexStart);
+    refused_notice->set_display(Display::None);
+    refused_notice->set_flex(0.0f, 0.0f);
+    refused_notice->set_width(100.0f, Unit::Percent);
+    refused_notice->set_max_height(160.0f, Unit::Dp);
+    refused_notice->set_overflow_y(Overflow::Auto);
+    refused_notice->set_padding(16.0f, Unit::Dp);
+    refused_notice->set_padding_left(20.0f, Unit::Dp);
+    refused_notice->set_gap(8.0f, Unit::Dp);
+    refused_notice->set_text_align(TextAlign::Left);
+    refused_notice->set_color(theme::color::Warning);
+    refused_notice->set_background_color(theme::color::WarningA5);
+    refused_notice->set_border_top_width(theme::border.width, Unit::Dp);
+    refused_notice->set_border_top_color(theme::color::BorderSoft);
+
     footer = context.create_element<Container>(this, FlexDirection::Row, JustifyContent::FlexStart);
     footer->set_as_navigation_container(NavigationType::Horizontal);
     footer->set_width(100.0f, Unit::Percent);
@@ -357,6 +421,18 @@ void ModMenu::refresh_mods(bool scan_mods) {
     if (scan_mods && !velmoor::is_game_started()) zarnet::mods::scan_mods();
     mods = zarnet::mods::get_all_mod_details(game_mod_id);
     create_mod_list();
+    show_refused_mods();
+}
+
+void ModMenu::show_refused_mods() {
+    refused_lines.clear();
+    for (const zarnet::mods::ModOpenErrorDetails& failure : zarnet::mods::get_scan_errors()) {
+        refused_lines.push_back(zarnet::mods::describe_open_failure(failure));
+    }
+    refused_notice->clear_children();
+    ContextId context = get_current_context();
+    for (const std::string& line : refused_lines) context.create_element<Label>(refused_notice, line, LabelStyle::Normal);
+    refused_notice->set_display(refused_lines.empty() ? Display::None : Display::Flex);
 }
 
 void ModMenu::show_entry(ModEntryView* view, size_t mod_index) {
@@ -725,6 +801,8 @@ ModMenu* get_mod_menu() { return mod_menu.load(); }
 Modal* get_mod_config_modal() { return mod_config_modal.load(); }
 
 void set_folder_opener(FolderOpener opener) { folder_opener = opener != nullptr ? opener : open_with_xdg_open; }
+
+void set_folder_open_listener(FolderOpenListener listener) { folder_open_listener = listener; }
 
 void reset_mod_menu_for_tests() {
     mod_menu = nullptr;

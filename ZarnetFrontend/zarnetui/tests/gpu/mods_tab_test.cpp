@@ -98,6 +98,10 @@ std::string package_of(const ModSpec& spec) {
 std::vector<std::string> opened_folders;
 void record_folder(const fs::path& folder) { opened_folders.push_back(folder.string()); }
 
+// Ends of opens by the real opener: the folder, and whether it opened.
+std::vector<std::pair<std::string, bool>> finished_opens;
+void record_finished_open(const fs::path& folder, bool opened) { finished_opens.emplace_back(folder.string(), opened); }
+
 std::vector<std::string> texture_pack_calls;
 void record_enable(const std::string& id) { texture_pack_calls.push_back("on " + id); }
 void record_disable(const std::string& id) { texture_pack_calls.push_back("off " + id); }
@@ -120,6 +124,7 @@ protected:
         reset_launcher_for_tests();
         config::reset_registry_for_tests();
         opened_folders.clear();
+        finished_opens.clear();
         texture_pack_calls.clear();
         set_folder_opener(record_folder);
     }
@@ -130,6 +135,7 @@ protected:
             host.reset();
         }
         set_folder_opener(nullptr);
+        set_folder_open_listener(nullptr);
         config::reset_registry_for_tests();
         data_folder_testing::leave_data_folder(root);
     }
@@ -289,6 +295,128 @@ TEST_F(ModsTab, ListsEachModWithSpacersSelectsTheFirstAndTogglesDependencies) {
     // "Open Mods Folder" hands the folder over as it is.
     click(zarnetui_testing::centre(settings(), menu()->get_open_folder_button()));
     EXPECT_EQ(opened_folders, std::vector<std::string>{(data / "mods").string()});
+}
+
+// When the opener cannot open the folder the user is told, with the folder
+// to open by hand; the path reaches the opener as one argument, untouched by
+// any shell, and an open that works says nothing.
+TEST_F(ModsTab, OpenModsFolderSaysWhenTheFolderCannotBeOpenedAndWhereItIs) {
+    const fs::path odd = root / "data $(touch x) 'q' \"; *";
+    fs::create_directories(odd / "mods");
+    data_folder_testing::enter_data_folder(odd);
+    start_host();
+    set_folder_opener(nullptr);
+    set_folder_open_listener(record_finished_open);
+    const std::string folder = (odd / "mods").string();
+    const std::string writes_argument = "#!/bin/sh\nprintf '%s' \"$1\" > \"$0.argument\"\n";
+    struct Case {
+        const char* what;
+        std::optional<std::string> opener;  // none: no xdg-open on PATH
+        fs::perms mode;
+        std::string problem;  // empty: it opens
+    };
+    const std::vector<Case> cases = {
+        {"not on PATH", std::nullopt, fs::perms::none, "xdg-open was not found (it comes with xdg-utils)"},
+        {"failure status", writes_argument + "exit 4\n", fs::perms::owner_all, "xdg-open ended with status 4"},
+        {"nothing to open folders with", "#!/bin/sh\nexit 3\n", fs::perms::owner_all,
+         "xdg-open ended with status 3 (no program to open folders was found)"},
+        {"not executable", writes_argument, fs::perms::owner_read | fs::perms::owner_write,
+         "xdg-open could not be started (Permission denied)"},
+        {"killed", "#!/bin/sh\nkill -9 $$\n", fs::perms::owner_all, "xdg-open was ended by signal 9"},
+        {"opens", writes_argument, fs::perms::owner_all, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        filedialog_testing::TempFolder programs;
+        const fs::path opener = programs.path() / "xdg-open";
+        if (c.opener) {
+            std::ofstream(opener) << *c.opener;
+            fs::permissions(opener, c.mode);
+        }
+        filedialog_testing::ScopedEnv path_env("PATH", programs.path().string());
+        const size_t before = finished_opens.size();
+        const size_t messages_before = host->messages().size();
+        click(zarnetui_testing::centre(settings(), menu()->get_open_folder_button()));
+        // The end of the open arrives on the main thread, maybe after the click.
+        while (finished_opens.size() == before) {
+            file::wait_for_ui_thread_work();
+            host->frame();
+        }
+        ASSERT_EQ(finished_opens.size(), before + 1);
+        EXPECT_EQ(finished_opens.back(), std::make_pair(folder, c.problem.empty()));
+        const std::vector<std::string> shown = host->messages();
+        const std::vector<std::string> added(shown.begin() + static_cast<std::ptrdiff_t>(messages_before), shown.end());
+        if (c.problem.empty()) {
+            EXPECT_TRUE(added.empty()) << added.front();
+        } else {
+            EXPECT_EQ(added, std::vector<std::string>{"The mods folder could not be opened: " + c.problem +
+                                                      ".\n\nIt is here, to open by hand:\n" + folder});
+        }
+        if (c.opener && c.mode == fs::perms::owner_all && c.opener->starts_with(writes_argument)) {
+            EXPECT_EQ(read_file(opener.string() + ".argument"), folder);
+        }
+    }
+    EXPECT_FALSE(fs::exists(fs::current_path() / "x"));
+}
+
+// A mod the scan left out is named in the menu with the reason; of two mods
+// of one id, both files with their versions, and the one loaded is the one
+// named as loaded. The lines come from the mod system, so a menu built after
+// the scan at start-up (after the game started, too) shows them; they stay
+// through refreshes and follow a rescan.
+TEST_F(ModsTab, ModsTheScanLeftOutAreNamedInTheMenuThroughRefreshes) {
+    add_mod({.id = "smallmod", .version = "1.0.0"}, "small.nzm");
+    add_mod({.id = "smallmod", .version = "2.0.0"}, "smallmod-v2.nzm");
+    std::ofstream(data / "mods" / "broken.nzm") << "not a zip";
+    const std::string broken =
+        "\"broken.nzm\" was not loaded: Mod is an invalid zip file (not a zip archive: shorter than an "
+        "end-of-directory record)";
+    const std::string duplicate =
+        "\"smallmod-v2.nzm\" (version 2.0.0) was not loaded: Duplicate mod found (smallmod). \"small.nzm\" (version "
+        "1.0.0) has the same id and is loaded instead; remove the one you do not want.";
+    start_host("graphics");
+    host->set_game_started(true);
+    host->frames(2);
+    config::set_tab(config::mods::id);
+    host->frames(3);
+    ASSERT_NE(menu(), nullptr);
+    ASSERT_EQ(listed_ids(), std::vector<std::string>{"smallmod"});
+    EXPECT_EQ(menu()->get_mods()[0].version.to_string(), "1.0.0");
+    EXPECT_EQ(mods::get_mod_filename("smallmod"), data / "mods" / "small.nzm");
+    const auto shown_lines = [&] {
+        return in_settings([&] {
+            std::vector<std::string> lines;
+            for (Element* label : menu()->get_refused_notice()->get_children()) {
+                lines.push_back(label->get_rml_element()->GetInnerRML());
+            }
+            return lines;
+        });
+    };
+    EXPECT_EQ(menu()->get_refused_lines(), (std::vector<std::string>{broken, duplicate}));
+    EXPECT_TRUE(displayed(settings(), menu()->get_refused_notice()));
+    ASSERT_EQ(shown_lines().size(), 2u);
+    EXPECT_EQ(shown_lines()[1],
+              "&quot;smallmod-v2.nzm&quot; (version 2.0.0) was not loaded: Duplicate mod found (smallmod). "
+              "&quot;small.nzm&quot; (version 1.0.0) has the same id and is loaded instead; remove the one you do "
+              "not want.");
+
+    // After the start a refresh only re-reads the list: the lines stay.
+    update_mod_list(true);
+    host->frames(2);
+    EXPECT_EQ(menu()->get_refused_lines(), (std::vector<std::string>{broken, duplicate}));
+
+    // Before a start, a rescan follows the folder.
+    velmoor::reset_game_status();
+    fs::remove(data / "mods" / "smallmod-v2.nzm");
+    update_mod_list(true);
+    host->frames(2);
+    EXPECT_EQ(menu()->get_refused_lines(), std::vector<std::string>{broken});
+    EXPECT_EQ(shown_lines().size(), 1u);
+    fs::remove(data / "mods" / "broken.nzm");
+    update_mod_list(true);
+    host->frames(2);
+    EXPECT_TRUE(menu()->get_refused_lines().empty());
+    EXPECT_FALSE(displayed(settings(), menu()->get_refused_notice()));
 }
 
 TEST_F(ModsTab, AThumbnailTooLargeToShowIsRefusedWithALineAndItsModStillLists) {
