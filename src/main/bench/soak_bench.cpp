@@ -14,7 +14,10 @@
 // The toy game does per frame what the game does: waits for the retrace,
 // reads the pads through the serial interface, runs an audio task and a
 // graphics task (waiting for DP), queues a buffer of samples and swaps the
-// framebuffer.
+// framebuffer. Its audio is paced as the game's audio thread paces itself:
+// nothing while the audio interface says it is busy, and a frame whose size
+// follows the queued length otherwise, so the host audio queue stays bounded
+// and what grows is the program's own.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -49,7 +52,21 @@ constexpr uint32_t kRetraceQueue = 0x80101000, kTaskQueue = 0x80101100, kSiQueue
 constexpr uint32_t kScratch = 0x80101300, kPifBuffer = 0x80101400;
 constexpr uint32_t kGfxTask = 0x80101500, kAudioTask = 0x80101600, kViMode = 0x80101700;
 constexpr uint32_t kSamples = 0x80110000, kFramebuffers[2] = {0x80200000, 0x80300000};
-constexpr uint32_t kSampleBytes = 534 * 4; // one frame of stereo at 32 kHz
+
+// The game's audio frame sizes for 32000 Hz at 60 retraces a second: a frame
+// of 552 stereo sample frames, one 184-frame chunk shorter or longer to
+// steer the queued length towards a band of 110 frames.
+constexpr uint32_t kChunk = 184, kFrame = 552, kBand = 110;
+
+// The next frame's size from the frames still queued, as the game chooses
+// it: a correction of one chunk on the first frame after one whose level was
+// inside the band.
+uint32_t audio_frame_size(uint32_t queued, bool& in_band) {
+    const bool was_in_band = in_band;
+    in_band = queued >= kBand && queued <= kBand + kChunk;
+    if (!was_in_band || in_band) return kFrame;
+    return queued > kBand + kChunk ? kFrame - kChunk : kFrame + kChunk;
+}
 
 int32_t os(void (*fn)(uint8_t*, zarnet_context*), uint8_t* rdram, zarnet_context* ctx, uint32_t a0 = 0,
            uint32_t a1 = 0, uint32_t a2 = 0, uint32_t a3 = 0) {
@@ -94,6 +111,7 @@ void main_thread(uint8_t* rdram, zarnet_context* ctx) {
     os(osAiSetFrequency_zarnet, rdram, ctx, 32000);
     write_task(rdram, kGfxTask, velmoor::M_GFXTASK);
     write_task(rdram, kAudioTask, velmoor::M_AUDTASK);
+    bool in_band = false;
     for (uint32_t frame = 0;; ++frame) {
         os(osRecvMesg_zarnet, rdram, ctx, kRetraceQueue, kScratch, 1);
         write_pad_request(rdram);
@@ -101,17 +119,24 @@ void main_thread(uint8_t* rdram, zarnet_context* ctx) {
         os(osRecvMesg_zarnet, rdram, ctx, kSiQueue, kScratch, 1);
         os(__osSiRawStartDma_zarnet, rdram, ctx, 0, kPifBuffer);
         os(osRecvMesg_zarnet, rdram, ctx, kSiQueue, kScratch, 1);
-        os(osSpTaskStartGo_zarnet, rdram, ctx, kAudioTask);
-        os(osRecvMesg_zarnet, rdram, ctx, kTaskQueue, kScratch, 1); // SP
+        const bool busy = (static_cast<uint32_t>(os(osAiGetStatus_zarnet, rdram, ctx)) & 0x80000000u) != 0;
+        const uint32_t queued = static_cast<uint32_t>(os(osAiGetLength_zarnet, rdram, ctx)) >> 2;
+        const uint32_t samples = busy ? 0 : audio_frame_size(queued, in_band);
+        if (samples != 0) {
+            os(osSpTaskStartGo_zarnet, rdram, ctx, kAudioTask);
+            os(osRecvMesg_zarnet, rdram, ctx, kTaskQueue, kScratch, 1); // SP
+        }
         os(osSpTaskStartGo_zarnet, rdram, ctx, kGfxTask);
         for (int done = 0; done < 2;) { // SP and DP of the graphics task
             os(osRecvMesg_zarnet, rdram, ctx, kTaskQueue, kScratch, 1);
             done++;
         }
-        for (uint32_t i = 0; i < kSampleBytes; i += 4) {
-            zarnet_mem::write_u32(rdram, zarnet_sext32(kSamples + i), (frame + i) & 0x00FF00FF);
+        if (samples != 0) {
+            for (uint32_t i = 0; i < samples * 4; i += 4) {
+                zarnet_mem::write_u32(rdram, zarnet_sext32(kSamples + i), (frame + i) & 0x00FF00FF);
+            }
+            os(osAiSetNextBuffer_zarnet, rdram, ctx, kSamples, samples * 4);
         }
-        os(osAiSetNextBuffer_zarnet, rdram, ctx, kSamples, kSampleBytes);
         os(osViSwapBuffer_zarnet, rdram, ctx, kFramebuffers[frame & 1]);
     }
 }
@@ -154,10 +179,20 @@ double anonymous_mib() {
     return 0.0;
 }
 
+// The stereo sample frames still queued on the host, as the audio interface
+// tells the game.
+uint32_t audio_frames_queued() {
+    zarnet_context ctx;
+    zarnet_init_context(&ctx);
+    osAiGetLength_zarnet(nullptr, &ctx);
+    return static_cast<uint32_t>(ctx.r2) / 4;
+}
+
 struct Sample {
     double resident_mib;
     double anonymous_mib;
     velmoor::renderer::GraphicsQueueStats queue;
+    uint32_t audio_frames;
 };
 
 // The resident memory at one moment of the run.
@@ -204,15 +239,15 @@ private:
             points_.push_back({std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
                                resident, anonymous});
             if (k % kPointsPerMinute != 0) continue;
-            Sample sample{resident, anonymous, velmoor::renderer::graphics_queue_stats()};
+            Sample sample{resident, anonymous, velmoor::renderer::graphics_queue_stats(), audio_frames_queued()};
             samples_.push_back(sample);
             std::fprintf(stderr,
                          "[soak] minute %d: resident %.1f MiB (%.1f MiB not file-backed), graphics queue depth %zu "
-                         "(peak %zu), presents replaced %llu, skipped %llu\n",
+                         "(peak %zu), presents replaced %llu, skipped %llu, audio queued %u frames\n",
                          k / kPointsPerMinute, sample.resident_mib, sample.anonymous_mib, sample.queue.depth,
                          sample.queue.peak,
                          static_cast<unsigned long long>(sample.queue.replaced_screen_updates),
-                         static_cast<unsigned long long>(sample.queue.skipped_screen_updates));
+                         static_cast<unsigned long long>(sample.queue.skipped_screen_updates), sample.audio_frames);
         }
     }
 
@@ -320,10 +355,12 @@ void BM_SoakToyGame(benchmark::State& state) {
         }
         double low = samples.front().resident_mib, high = low;
         size_t peak = 0;
+        uint32_t audio_peak = 0;
         for (const Sample& s : samples) {
             low = std::min(low, s.resident_mib);
             high = std::max(high, s.resident_mib);
             peak = std::max(peak, s.queue.peak);
+            audio_peak = std::max(audio_peak, s.audio_frames);
         }
         const double warm_up = std::min(180.0, minutes * 60.0 / 4);
         size_t used = 0;
@@ -343,6 +380,7 @@ void BM_SoakToyGame(benchmark::State& state) {
         state.counters["resident_spread_MiB"] = high - low;
         state.counters["queue_depth_last"] = static_cast<double>(samples.back().queue.depth);
         state.counters["queue_peak"] = static_cast<double>(peak);
+        state.counters["audio_frames_queued_peak"] = static_cast<double>(audio_peak);
         state.counters["queue_capacity"] = static_cast<double>(velmoor::renderer::GraphicsThread::QueueCapacity);
         state.counters["shutdown_s"] = std::chrono::duration<double>(ended - g_quit_seen).count();
     }
