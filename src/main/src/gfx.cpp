@@ -89,7 +89,7 @@ UsableAreaQuery g_usable_area = sdl_usable_area;
 // An X11 window manager announces itself on the root window; without one the
 // window gets no frame. SDL's own connection is opened with the first
 // window, so a short one of our own asks before.
-WindowFrame sdl_frame_estimate() {
+WindowFrame assumed_frame() {
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver == nullptr || std::strcmp(driver, "x11") != 0) return usual_window_frame;
     Display* display = XOpenDisplay(nullptr);
@@ -110,7 +110,7 @@ WindowFrame sdl_frame_estimate() {
     return managed ? usual_window_frame : WindowFrame{};
 }
 
-FrameEstimateQuery g_frame_estimate = sdl_frame_estimate;
+FrameEstimateQuery g_frame_estimate = assumed_frame;
 
 // The first window until it has been fitted to its real frame (or found
 // moved): empty afterwards, and for a window opened without a known area.
@@ -205,7 +205,7 @@ WindowPlacement first_window_placement(int area_x, int area_y, int area_width, i
 void set_usable_area_query(UsableAreaQuery query) { g_usable_area = query != nullptr ? query : sdl_usable_area; }
 
 void set_frame_estimate_query(FrameEstimateQuery query) {
-    g_frame_estimate = query != nullptr ? query : sdl_frame_estimate;
+    g_frame_estimate = query != nullptr ? query : assumed_frame;
 }
 
 std::optional<WindowPlacement> refit_first_window(const FirstWindowRequest& request, int area_x, int area_y,
@@ -222,8 +222,8 @@ std::optional<WindowPlacement> refit_first_window(const FirstWindowRequest& requ
 
 void fit_first_window_to_frame() {
     if (!g_first_window || window == nullptr) return;
-    constexpr Uint32 not_normal =
-        SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN;
+    constexpr Uint32 not_normal = SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MAXIMIZED |
+                                  SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN;
     if ((SDL_GetWindowFlags(window) & not_normal) != 0) return;
     WindowFrame frame;
     if (SDL_GetWindowBordersSize(window, &frame.top, &frame.left, &frame.bottom, &frame.right) != 0) {

@@ -78,11 +78,11 @@ std::optional<WindowPlacement> refit_first_window(const FirstWindowRequest& requ
 // Fits the first window to its frame once the window system reports one
 // (on X11 the window manager's _NET_FRAME_EXTENTS, which may come a while
 // after the window is shown): once, through refit_first_window in the
-// display's usable area of that moment, and never
-// while the window is full-screen, maximised, minimised or hidden (it waits
-// for the window to be back in its normal state). create_window calls it
-// right after showing the window, update_gfx at every call until it has
-// acted or the window turned out moved. Main thread.
+// display's usable area of that moment, and never while the window is
+// full-screen, maximised, minimised or hidden (it waits for the window to be
+// back in its normal state). create_window calls it right after showing the
+// window, update_gfx at every call; it does nothing once it has looked at a
+// reported frame. Main thread.
 void fit_first_window_to_frame();
 
 // The display query of create_window: the usable area of the display the

@@ -315,19 +315,25 @@ protected:
         SDL_VERSION(&info.version);
         ASSERT_TRUE(SDL_GetWindowWMInfo(qrv::window, &info)) << SDL_GetError();
         x_window_ = info.info.x11.window;
+        sdl_connection_ = ConnectionNumber(info.info.x11.display);
     }
 
     // Takes the window's events and fits the window to its frame, as the
     // frame pump does, until `done`; false when it never is (the bound only
-    // guards against a hang: each round waits for the next event).
-    static bool pump_until(const std::function<bool()>& done) {
+    // guards against a hang: each round waits for the window system's next
+    // event). The wait is on SDL's connection itself: SDL_WaitEventTimeout
+    // wakes itself through a second connection, and a wake-up the server
+    // takes after the window is destroyed ends the process when SDL closes
+    // that connection.
+    bool pump_until(const std::function<bool()>& done) const {
         for (int round = 0; round < 3000; ++round) {
             SDL_Event event;
             while (SDL_PollEvent(&event)) {
             }
             qrv::fit_first_window_to_frame();
             if (done()) return true;
-            SDL_WaitEventTimeout(nullptr, 10);
+            pollfd fd{sdl_connection_, POLLIN, 0};
+            ::poll(&fd, 1, 10);
         }
         return false;
     }
@@ -373,6 +379,7 @@ protected:
     bool display_changed_ = false;
     bool sdl_started_ = false;
     ::Window x_window_ = 0;
+    int sdl_connection_ = -1;
 };
 
 TEST_P(FirstWindowUnderAWindowManager, OpensWithItsFrameInsideTheUsableArea) {
