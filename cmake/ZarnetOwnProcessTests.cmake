@@ -154,6 +154,8 @@ zarnet_own_process(qrv_port_display_tests
   Program.QuittingWhileADeveloperFileDialogWaitsCancelsItAndEnds  # env
   # src/main/tests/display/hidden_window_display_test.cpp
   *HiddenWindow.PresentsNothingWhileTheGameRunsAndComesBackWhenShown/*  # fork
+  # src/main/tests/display/first_window_display_test.cpp
+  *FirstWindowUnderAWindowManager.*  # fixture env
 )
 zarnet_own_process(qrv_port_tests
   # src/main/tests/audio_output_test.cpp

@@ -27,6 +27,10 @@
 #include "zarnetui/ui_prompt.hpp"
 #include "zarnetui/ui_state.hpp"
 
+// Last: Xlib's macros (None, Bool, Status) clash with names of ours.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
 namespace qrv {
 
 SDL_Window* window = nullptr;
@@ -82,23 +86,66 @@ bool sdl_usable_area(int& x, int& y, int& width, int& height) {
 
 UsableAreaQuery g_usable_area = sdl_usable_area;
 
+// An X11 window manager announces itself on the root window; without one the
+// window gets no frame. SDL's own connection is opened with the first
+// window, so a short one of our own asks before.
+WindowFrame assumed_frame() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr || std::strcmp(driver, "x11") != 0) return usual_window_frame;
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) return usual_window_frame;
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+    bool managed = false;
+    if (check != None) {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        managed = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type,
+                                     &format, &count, &after, &data) == Success &&
+                  type == XA_WINDOW && count == 1;
+        if (data != nullptr) XFree(data);
+    }
+    XCloseDisplay(display);
+    return managed ? usual_window_frame : WindowFrame{};
+}
+
+FrameEstimateQuery g_frame_estimate = assumed_frame;
+
+// The first window until it has been fitted to its real frame (or found
+// moved): empty afterwards, and for a window opened without a known area.
+std::optional<FirstWindowRequest> g_first_window;
+
 velmoor::renderer::WindowHandle create_window(void*) {
     constexpr Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     WindowPlacement place{static_cast<int>(SDL_WINDOWPOS_CENTERED), static_cast<int>(SDL_WINDOWPOS_CENTERED),
                           window_width, window_height};
-    if (int x = 0, y = 0, w = 0, h = 0; g_usable_area(x, y, w, h)) place = first_window_placement(x, y, w, h);
-    window = SDL_CreateWindow(program_name, place.x, place.y, place.width, place.height, flags | SDL_WINDOW_VULKAN);
+    int request_x = place.x, request_y = place.y;
+    g_first_window.reset();
+    if (int x = 0, y = 0, w = 0, h = 0; g_usable_area(x, y, w, h)) {
+        const WindowFrame frame = g_frame_estimate();
+        place = first_window_placement(x, y, w, h, frame);
+        // Window managers put the frame's corner where the window is asked
+        // to open (north-west gravity, the default).
+        request_x = place.x - frame.left;
+        request_y = place.y - frame.top;
+        g_first_window = FirstWindowRequest{place, request_x, request_y};
+    }
+    window = SDL_CreateWindow(program_name, request_x, request_y, place.width, place.height, flags | SDL_WINDOW_VULKAN);
     if (window == nullptr) {
         // No Vulkan loader: the window still opens and the renderer reports
         // that the graphics API is missing.
         std::fprintf(stderr, "[gorm64vx] A Vulkan window could not be created (%s).\n", SDL_GetError());
-        window = SDL_CreateWindow(program_name, place.x, place.y, place.width, place.height, flags);
+        window = SDL_CreateWindow(program_name, request_x, request_y, place.width, place.height, flags);
     }
     if (window == nullptr) {
         std::fprintf(stderr, "%s could not open its window (%s).\n", program_name, SDL_GetError());
         velmoor::error_handling::terminate_process(1);
     }
     SDL_SetWindowMinimumSize(window, window_min_width, window_min_height);
+    // Most window managers have set the frame by the time the window is
+    // mapped, which SDL_CreateWindow waits for.
+    fit_first_window_to_frame();
     zarnetui::set_window(window);
     return {window, nullptr};
 }
@@ -122,6 +169,7 @@ void update_gfx(void*) {
     }
     zarnetui::file::run_ui_thread_work();
     zarnetinput::handle_events();
+    fit_first_window_to_frame();
     if (g_quit_deadline && Clock::now() >= *g_quit_deadline) {
         g_quit_deadline.reset();
         std::fprintf(stderr, "[gorm64vx] QRV_QUIT_AFTER: time is up, quitting.\n");
@@ -132,9 +180,11 @@ void update_gfx(void*) {
 
 } // namespace
 
-WindowPlacement first_window_placement(int area_x, int area_y, int area_width, int area_height) {
+WindowPlacement first_window_placement(int area_x, int area_y, int area_width, int area_height, WindowFrame frame) {
     WindowPlacement place{0, 0, window_width, window_height};
-    const int64_t w = std::max(area_width, 0), h = std::max(area_height, 0);
+    // The room the client area has once the frame is around it.
+    const int64_t w = std::max<int64_t>(int64_t{area_width} - frame.left - frame.right, 0);
+    const int64_t h = std::max<int64_t>(int64_t{area_height} - frame.top - frame.bottom, 0);
     if (w < window_width || h < window_height) {
         // Whole pixels, rounded down, so the window never outgrows the area.
         if (w * window_height <= h * window_width) {
@@ -147,12 +197,54 @@ WindowPlacement first_window_placement(int area_x, int area_y, int area_width, i
     }
     place.width = std::max(place.width, window_min_width);
     place.height = std::max(place.height, window_min_height);
-    place.x = area_x + static_cast<int>(std::max<int64_t>(0, (w - place.width) / 2));
-    place.y = area_y + static_cast<int>(std::max<int64_t>(0, (h - place.height) / 2));
+    place.x = area_x + frame.left + static_cast<int>(std::max<int64_t>(0, (w - place.width) / 2));
+    place.y = area_y + frame.top + static_cast<int>(std::max<int64_t>(0, (h - place.height) / 2));
     return place;
 }
 
 void set_usable_area_query(UsableAreaQuery query) { g_usable_area = query != nullptr ? query : sdl_usable_area; }
+
+void set_frame_estimate_query(FrameEstimateQuery query) {
+    g_frame_estimate = query != nullptr ? query : assumed_frame;
+}
+
+std::optional<WindowPlacement> refit_first_window(const FirstWindowRequest& request, int area_x, int area_y,
+                                                  int area_width, int area_height, WindowFrame frame,
+                                                  WindowPlacement now) {
+    const bool as_opened = now.width == request.asked.width && now.height == request.asked.height &&
+                           ((now.x == request.requested_x && now.y == request.requested_y) ||
+                            (now.x == request.requested_x + frame.left && now.y == request.requested_y + frame.top));
+    if (!as_opened) return std::nullopt;
+    const WindowPlacement fit = first_window_placement(area_x, area_y, area_width, area_height, frame);
+    if (fit == now) return std::nullopt;
+    return fit;
+}
+
+void fit_first_window_to_frame() {
+    if (!g_first_window || window == nullptr) return;
+    constexpr Uint32 not_normal = SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MAXIMIZED |
+                                  SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN;
+    if ((SDL_GetWindowFlags(window) & not_normal) != 0) return;
+    WindowFrame frame;
+    if (SDL_GetWindowBordersSize(window, &frame.top, &frame.left, &frame.bottom, &frame.right) != 0) {
+        g_first_window.reset();  // the window system cannot tell (nothing to wait for)
+        return;
+    }
+    if (frame == WindowFrame{}) return;  // no frame yet, or no window manager
+    WindowPlacement now{};
+    SDL_GetWindowPosition(window, &now.x, &now.y);
+    SDL_GetWindowSize(window, &now.width, &now.height);
+    const FirstWindowRequest request = *g_first_window;
+    g_first_window.reset();
+    // The area of this moment: a window manager that has just started may
+    // have reserved room for its panels meanwhile.
+    int x = 0, y = 0, w = 0, h = 0;
+    if (!g_usable_area(x, y, w, h)) return;
+    const std::optional<WindowPlacement> fit = refit_first_window(request, x, y, w, h, frame, now);
+    if (!fit) return;
+    SDL_SetWindowSize(window, fit->width, fit->height);
+    SDL_SetWindowPosition(window, fit->x, fit->y);
+}
 
 velmoor::gfx_callbacks_t gfx_callbacks() {
     velmoor::gfx_callbacks_t callbacks;

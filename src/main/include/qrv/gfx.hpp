@@ -2,12 +2,14 @@
 //
 // create_gfx starts SDL's video and game-controller subsystems; without a
 // display the program cannot run, so it prints why and ends with status 1.
-// create_window opens the resizable Vulkan-capable window inside the display's
-// usable area (first_window_placement) and stores it in `qrv::window` before
-// the renderer starts. update_gfx runs on the main
-// thread about every millisecond: it runs the work posted to the main thread
-// (zarnetui::file::dispatch_on_ui_thread), pumps SDL events through the input
-// subsystem and ends the program when "QRV_QUIT_AFTER" has run out.
+// create_window opens the resizable Vulkan-capable window, its window
+// manager's frame included, inside the display's usable area
+// (first_window_placement) and stores it in `qrv::window` before the renderer
+// starts. update_gfx runs on the main thread about every millisecond: it runs
+// the work posted to the main thread (zarnetui::file::dispatch_on_ui_thread),
+// pumps SDL events through the input subsystem, fits the first window to its
+// frame once the window manager has told it (fit_first_window_to_frame) and
+// ends the program when "QRV_QUIT_AFTER" has run out.
 #pragma once
 
 #include <chrono>
@@ -27,16 +29,61 @@ inline constexpr int window_height = 960;
 inline constexpr int window_min_width = 640;
 inline constexpr int window_min_height = 480;
 
+// The window manager's frame around the window's client area (title bar and
+// borders), in pixels on each side.
+struct WindowFrame {
+    int top = 0, left = 0, bottom = 0, right = 0;
+    bool operator==(const WindowFrame&) const = default;
+};
+
+// The frame create_window leaves room for while a window manager has not yet
+// said how large its frame is: a usual title bar and thin borders.
+inline constexpr WindowFrame usual_window_frame{32, 4, 4, 4};
+
 // Where the first window opens on a display whose usable area (without
-// panels and docks) is the rectangle given: the default size, scaled down
-// with its aspect ratio kept until it fits, never below the minimum size,
-// centred in the area. A window the area cannot hold (a display below the
-// minimum size) opens at the area's top left corner, where its title bar and
-// its top stay reachable.
+// panels and docks) is the rectangle given, in a frame of the size given:
+// the default size, scaled down with its aspect ratio kept until it and its
+// frame fit, never below the minimum size, the whole centred in the area.
+// A window the area cannot hold (a display below the minimum size) opens
+// with its frame at the area's top left corner, where its title bar and its
+// top stay reachable. The result is the client area (what
+// SDL_GetWindowPosition and SDL_GetWindowSize report).
 struct WindowPlacement {
     int x, y, width, height;
+    bool operator==(const WindowPlacement&) const = default;
 };
-WindowPlacement first_window_placement(int area_x, int area_y, int area_width, int area_height);
+WindowPlacement first_window_placement(int area_x, int area_y, int area_width, int area_height,
+                                       WindowFrame frame = {});
+
+// How create_window opened the first window: the client area it asked for
+// (placed for the frame it assumed) and the position it passed to
+// SDL_CreateWindow, where the frame's corner goes under a window manager
+// that keeps the usual north-west gravity.
+struct FirstWindowRequest {
+    WindowPlacement asked;
+    int requested_x, requested_y;
+};
+
+// Once the window's real frame is known: the placement for that frame in
+// the usable area given when the window is still as it opened (at the
+// requested position, or below and right of it by the frame, where window
+// managers put a window of north-west gravity) and is not there yet.
+// Nothing when it is, or when the window has been moved or resized since it
+// opened (by the user, or by the window manager's own rules), which is then
+// left as it is.
+std::optional<WindowPlacement> refit_first_window(const FirstWindowRequest& request, int area_x, int area_y,
+                                                  int area_width, int area_height, WindowFrame frame,
+                                                  WindowPlacement now);
+
+// Fits the first window to its frame once the window system reports one
+// (on X11 the window manager's _NET_FRAME_EXTENTS, which may come a while
+// after the window is shown): once, through refit_first_window in the
+// display's usable area of that moment, and never while the window is
+// full-screen, maximised, minimised or hidden (it waits for the window to be
+// back in its normal state). create_window calls it right after showing the
+// window, update_gfx at every call; it does nothing once it has looked at a
+// reported frame. Main thread.
+void fit_first_window_to_frame();
 
 // The display query of create_window: the usable area of the display the
 // window opens on, false when it is unknown (the default size is centred
@@ -44,6 +91,13 @@ WindowPlacement first_window_placement(int area_x, int area_y, int area_width, i
 // the first display).
 using UsableAreaQuery = bool (*)(int& x, int& y, int& width, int& height);
 void set_usable_area_query(UsableAreaQuery query);
+
+// The frame create_window assumes before the window exists: none when the
+// window system has no window manager (X11 without one that announces
+// itself, _NET_SUPPORTING_WM_CHECK), else usual_window_frame. Tests replace
+// it; null restores that query.
+using FrameEstimateQuery = WindowFrame (*)();
+void set_frame_estimate_query(FrameEstimateQuery query);
 
 // The game window; written once on the main thread before the renderer
 // starts, read by the UI and the renderer afterwards.
