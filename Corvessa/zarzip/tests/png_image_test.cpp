@@ -7,6 +7,7 @@
 #include <stb/stb_image.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -206,6 +207,43 @@ TEST(PngRefusal, DataPastOrShortOfTheHeaderAndDamagedFilesAreRefused) {
     std::string error;
     ASSERT_TRUE(decode_png(good, 4096, pixels, header, error)) << error;
     EXPECT_EQ(pixels, std::vector<std::uint8_t>(64, 0));
+}
+
+// The stream's Adler-32 is not checked (stb_image does not read it), so a
+// file that lacks it decodes, whatever its size: its stream then ends at its
+// last deflate byte, and rows a little past a batch of rows may still be
+// owed when that byte has been read.
+TEST(PngForms, AStreamWithoutItsChecksumDecodesAtEverySize) {
+    std::size_t images = 0;
+    for (int level : {1, 6, 9}) {
+        // Grey rows of one byte: 2 bytes a row, so 64 KiB hold 32768 rows.
+        for (std::uint32_t height = 32768 + 1; height <= 32768 + 200; height += 3) {
+            for (bool counting : {false, true}) {
+                std::vector<std::uint8_t> rows(std::size_t(height) * 2, 0);
+                std::vector<std::uint8_t> expected(std::size_t(height) * 4, 255);
+                for (std::size_t y = 0; y < height; y++) {
+                    const auto grey = std::uint8_t(counting ? y / 64 : 0);
+                    rows[y * 2 + 1] = grey;
+                    std::fill_n(expected.begin() + std::ptrdiff_t(y * 4), 3, grey);
+                }
+                PngFile file;
+                file.width = 1;
+                file.height = height;
+                file.colour_type = 0;
+                file.image_data = zarnet_test::zlib_compress(rows, level);
+                file.image_data.resize(file.image_data.size() - 4);
+                SCOPED_TRACE(std::to_string(height) + " rows at level " + std::to_string(level) +
+                             (counting ? ", counting" : ", zeros"));
+                std::vector<std::uint8_t> pixels;
+                PngHeader header;
+                std::string error;
+                ASSERT_TRUE(decode_png(file.bytes(), 65536, pixels, header, error)) << error;
+                ASSERT_EQ(pixels, expected);
+                images++;
+            }
+        }
+    }
+    RecordProperty("images", static_cast<int>(images));
 }
 
 } // namespace
