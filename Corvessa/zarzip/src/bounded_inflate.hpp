@@ -8,10 +8,21 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <utility>
 
 namespace zarzip::detail {
+
+// The most `packed` bytes of deflate data can inflate to: 1,032 bytes a byte
+// (a 258-byte match in two one-bit codes), and as many again for a last
+// partial byte; saturated.
+constexpr std::uint64_t max_inflated_size(std::uint64_t packed) {
+    constexpr std::uint64_t ratio = 1032;
+    constexpr std::uint64_t slack = 1032;
+    constexpr std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
+    return packed > (most - slack) / ratio ? most : packed * ratio + slack;
+}
 
 // Input comes from a Source: `std::span<const std::uint8_t> next()` gives the
 // next piece of compressed bytes, an empty span at the end.
