@@ -3,8 +3,9 @@
 // whose 4x4 header hides 2 GiB of zeros (a texture-pack image), a 1.4 MB
 // thumbnail of 16384 x 16384 texels of one colour (a mod's "thumb.png"),
 // 67-byte interlaced PNGs whose headers say 16384 x 16384 (a pack image) and
-// 4096 x 4096 (a thumbnail) over 10 bytes of data, and a texture-pack zip
-// whose "lumir.json" claims 1 GiB; beside each, its well-formed counterpart. Each run resets the process's peak (VmHWM, through
+// 4096 x 4096 (a thumbnail) over 10 bytes of data, a 141-byte JPEG thumbnail
+// whose header says 4096 x 4096, and a texture-pack zip whose "lumir.json"
+// claims 1 GiB; beside each, its well-formed counterpart. Each run resets the process's peak (VmHWM, through
 // /proc/self/clear_refs) and reports the resident memory before it
 // (baseline_MiB), the peak after it (peak_MiB) and their difference
 // (above_baseline_MiB; the goal is under 64 for each hostile fixture).
@@ -18,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "image_headers.hpp"
 #include "lumir/lumir_replacement_image.h"
 #include "lumir/lumir_texture_cache.h"
 #include "lumir/lumir_texture_pack.h"
@@ -137,6 +139,14 @@ void BM_Thumbnail_InterlacedHeader4096Over10Bytes(benchmark::State& state) {
     measure(state, [&] { return decode_thumbnail(png); });
 }
 BENCHMARK(BM_Thumbnail_InterlacedHeader4096Over10Bytes)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_Thumbnail_JpegHeader4096(benchmark::State& state) {
+    static const std::vector<uint8_t> jpeg =
+        zarnet_test::image_header_without_data(zarnet_test::HeaderOnlyFormat::Jpeg, 4096, 4096);
+    state.counters["file_bytes"] = double(jpeg.size());
+    measure(state, [&] { return decode_thumbnail(jpeg); });
+}
+BENCHMARK(BM_Thumbnail_JpegHeader4096)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_Thumbnail_WellFormed1024(benchmark::State& state) {
     static const std::vector<uint8_t> png = zarnet_test::png_of_one_colour(1024, 1024, 40, 160, 220);
