@@ -2,8 +2,10 @@
 // that declare far less, or far more, than their data holds: a 2 MB PNG
 // whose 4x4 header hides 2 GiB of zeros (a texture-pack image), a 1.4 MB
 // thumbnail of 16384 x 16384 texels of one colour (a mod's "thumb.png"),
-// and a texture-pack zip whose "lumir.json" claims 1 GiB; beside each, its
-// well-formed counterpart. Each run resets the process's peak (VmHWM, through
+// 67-byte interlaced PNGs whose headers say 16384 x 16384 (a pack image) and
+// 4096 x 4096 (a thumbnail) over 10 bytes of data, a 141-byte JPEG thumbnail
+// whose header says 4096 x 4096, and a texture-pack zip whose "lumir.json"
+// claims 1 GiB; beside each, its well-formed counterpart. Each run resets the process's peak (VmHWM, through
 // /proc/self/clear_refs) and reports the resident memory before it
 // (baseline_MiB), the peak after it (peak_MiB) and their difference
 // (above_baseline_MiB; the goal is under 64 for each hostile fixture).
@@ -17,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "image_headers.hpp"
 #include "lumir/lumir_replacement_image.h"
 #include "lumir/lumir_texture_cache.h"
 #include "lumir/lumir_texture_pack.h"
@@ -70,6 +73,16 @@ const std::vector<uint8_t>& huge_thumbnail() {
     return bytes;
 }
 
+// An interlaced RGBA header of `side` x `side` over the 10-byte stream of two
+// zero bytes: 67 bytes in all.
+std::vector<uint8_t> interlaced_header_without_data(uint32_t side) {
+    zarnet_test::PngFile file;
+    file.width = file.height = side;
+    file.interlace = 1;
+    file.image_data = zarnet_test::zlib_compress(std::vector<uint8_t>(2, 0));
+    return file.bytes();
+}
+
 bool decode_pack_png(const std::vector<uint8_t>& png) {
     Lumir::ReplacementImageLimits limits;
     limits.maxBytes = uint64_t(1) << 30;
@@ -86,6 +99,13 @@ void BM_PackImage_ZeroStreamBehind4x4Header(benchmark::State& state) {
     measure(state, [&] { return decode_pack_png(png); });
 }
 BENCHMARK(BM_PackImage_ZeroStreamBehind4x4Header)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_PackImage_InterlacedHeader16384Over10Bytes(benchmark::State& state) {
+    static const std::vector<uint8_t> png = interlaced_header_without_data(16384);
+    state.counters["file_bytes"] = double(png.size());
+    measure(state, [&] { return decode_pack_png(png); });
+}
+BENCHMARK(BM_PackImage_InterlacedHeader16384Over10Bytes)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_PackImage_WellFormed1024(benchmark::State& state) {
     static const std::vector<uint8_t> png = zarnet_test::png_of_one_colour(1024, 1024, 200, 100, 50);
@@ -112,6 +132,21 @@ void BM_Thumbnail_ZeroStreamBehind4x4Header(benchmark::State& state) {
     measure(state, [&] { return decode_thumbnail(png); });
 }
 BENCHMARK(BM_Thumbnail_ZeroStreamBehind4x4Header)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_Thumbnail_InterlacedHeader4096Over10Bytes(benchmark::State& state) {
+    static const std::vector<uint8_t> png = interlaced_header_without_data(4096);
+    state.counters["file_bytes"] = double(png.size());
+    measure(state, [&] { return decode_thumbnail(png); });
+}
+BENCHMARK(BM_Thumbnail_InterlacedHeader4096Over10Bytes)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_Thumbnail_JpegHeader4096(benchmark::State& state) {
+    static const std::vector<uint8_t> jpeg =
+        zarnet_test::image_header_without_data(zarnet_test::HeaderOnlyFormat::Jpeg, 4096, 4096);
+    state.counters["file_bytes"] = double(jpeg.size());
+    measure(state, [&] { return decode_thumbnail(jpeg); });
+}
+BENCHMARK(BM_Thumbnail_JpegHeader4096)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_Thumbnail_WellFormed1024(benchmark::State& state) {
     static const std::vector<uint8_t> png = zarnet_test::png_of_one_colour(1024, 1024, 40, 160, 220);

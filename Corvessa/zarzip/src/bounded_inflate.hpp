@@ -8,10 +8,21 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <utility>
 
 namespace zarzip::detail {
+
+// The most `packed` bytes of deflate data can inflate to: 1,032 bytes a byte
+// (a 258-byte match in two one-bit codes), and as many again for a last
+// partial byte; saturated.
+constexpr std::uint64_t max_inflated_size(std::uint64_t packed) {
+    constexpr std::uint64_t ratio = 1032;
+    constexpr std::uint64_t slack = 1032;
+    constexpr std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
+    return packed > (most - slack) / ratio ? most : packed * ratio + slack;
+}
 
 // Input comes from a Source: `std::span<const std::uint8_t> next()` gives the
 // next piece of compressed bytes, an empty span at the end.
@@ -42,7 +53,11 @@ public:
     Status fill(std::uint8_t* dst, std::uint64_t size, Source& source) {
         while (size > 0) {
             if (ended_) return Status::StreamEnded;
-            if (!feed(source)) return Status::InputEnded;
+            // inflate may still have output once every input byte is read
+            // (the rest of a match, codes held in its bit buffer), so it is
+            // called with or without input; a zip entry's stream has no
+            // trailer behind it to keep input in hand.
+            feed(source);
             const auto piece = static_cast<uInt>(std::min<std::uint64_t>(size, kPiece));
             stream_.next_out = dst;
             stream_.avail_out = piece;
@@ -54,8 +69,10 @@ public:
             produced_ += got;
             if (status == Z_STREAM_END) {
                 ended_ = true;
-            } else if ((status != Z_OK && status != Z_BUF_ERROR) || (got == 0 && stream_.avail_in == in_before)) {
+            } else if (status != Z_OK && status != Z_BUF_ERROR) {
                 return Status::Damaged;
+            } else if (got == 0 && stream_.avail_in == in_before) {
+                return stalled();
             }
         }
         return Status::Done;
@@ -66,7 +83,7 @@ public:
     template <class Source>
     Status finish(Source& source) {
         while (!ended_) {
-            if (!feed(source)) return Status::InputEnded;
+            feed(source);
             std::uint8_t spare = 0;
             stream_.next_out = &spare;
             stream_.avail_out = 1;
@@ -75,8 +92,10 @@ public:
             if (stream_.avail_out == 0) return Status::Overrun;
             if (status == Z_STREAM_END) {
                 ended_ = true;
-            } else if ((status != Z_OK && status != Z_BUF_ERROR) || stream_.avail_in == in_before) {
+            } else if (status != Z_OK && status != Z_BUF_ERROR) {
                 return Status::Damaged;
+            } else if (stream_.avail_in == in_before) {
+                return stalled();
             }
         }
         return Status::Done;
@@ -86,25 +105,34 @@ private:
     // zlib's counters are 32 bits wide: input and output go in pieces.
     static constexpr std::uint64_t kPiece = std::uint64_t{1} << 30;
 
-    // Makes input available; false when the source has no more.
+    // Makes input available while the source has more; the source is not
+    // asked again once it has given its empty end.
     template <class Source>
-    bool feed(Source& source) {
-        while (stream_.avail_in == 0) {
+    void feed(Source& source) {
+        while (stream_.avail_in == 0 && !input_ended_) {
             if (pending_.empty()) {
                 pending_ = source.next();
-                if (pending_.empty()) return false;
+                if (pending_.empty()) {
+                    input_ended_ = true;
+                    return;
+                }
             }
             const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(pending_.size(), kPiece));
             stream_.next_in = const_cast<Bytef*>(pending_.data());
             stream_.avail_in = static_cast<uInt>(piece);
             pending_ = pending_.subspan(piece);
         }
-        return true;
     }
+
+    // inflate made no progress with room for output: it needs input there
+    // is not, or (with input in hand, which zlib never leaves unread
+    // otherwise) the data is not deflate.
+    Status stalled() const { return stream_.avail_in == 0 ? Status::InputEnded : Status::Damaged; }
 
     z_stream stream_{};
     bool started_ = false;
     bool ended_ = false;
+    bool input_ended_ = false;
     std::uint64_t produced_ = 0;
     std::span<const std::uint8_t> pending_;
 };

@@ -122,7 +122,8 @@ struct Extras {
     std::size_t palette_size = 0;
     bool has_key = false;     // tRNS for grey or RGB: one colour is transparent
     std::uint16_t key[3] = {};
-    std::size_t first_data = 0; // offset of the first IDAT chunk
+    std::size_t first_data = 0;  // offset of the first IDAT chunk
+    std::uint64_t data_bytes = 0; // the IDAT chunks' data, all told
 };
 
 bool scan_chunks(std::span<const std::uint8_t> bytes, const PngHeader& header, Extras& extras, std::string& error) {
@@ -171,6 +172,7 @@ bool scan_chunks(std::span<const std::uint8_t> bytes, const PngHeader& header, E
         case kIDAT:
             if (!seen_data) extras.first_data = pos;
             seen_data = true;
+            extras.data_bytes += data.size();
             break;
         case kIEND:
             if (!seen_data) return invalid("no image data");
@@ -454,6 +456,15 @@ bool decode_png(std::span<const std::uint8_t> bytes, std::uint32_t max_side, std
     }
     Extras extras;
     if (!scan_chunks(bytes, header, extras, error)) return false;
+    // A header whose rows its compressed data could never hold is refused
+    // before its pixels are allocated: a few bytes may declare 16384x16384.
+    const std::uint64_t expected = png_data_size(header);
+    if (expected > detail::max_inflated_size(extras.data_bytes)) {
+        error = "the PNG data is not valid (its " + std::to_string(extras.data_bytes) +
+                " compressed bytes cannot inflate to the " + std::to_string(expected) + " bytes its " +
+                size_text(header) + " header implies)";
+        return false;
+    }
     // Rows of a plain image come in order: its pixels take memory as rows
     // arrive, so data that ends early costs only what it gave. Interlaced
     // passes write all over the image.

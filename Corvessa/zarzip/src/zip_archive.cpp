@@ -361,11 +361,6 @@ ZipResult ZipArchive::locate(const ZipEntry& entry, std::span<const std::uint8_t
 
 namespace {
 
-// Deflate gives at most 1,032 bytes per compressed byte (a 258-byte match
-// in two one-bit codes); the constant covers a last partial byte.
-constexpr std::uint64_t kDeflateMaxRatio = 1032;
-constexpr std::uint64_t kDeflateSlack = 1032;
-
 // The most a run of zstd frames can decompress to, from their block headers:
 // raw and RLE blocks say their size, a compressed block gives at most the
 // frame's block size. Nothing when the frames are not valid (decoding then
@@ -419,8 +414,7 @@ ZipResult check_possible(const ZipEntry& entry, std::span<const std::uint8_t> sr
         if (packed != size) return fail(ZipError::BadData, in_quotes(entry.name) + ": stored sizes differ");
         break;
     case kMethodDeflate:
-        if (packed > (std::numeric_limits<std::uint64_t>::max() - kDeflateSlack) / kDeflateMaxRatio) break;
-        if (size > packed * kDeflateMaxRatio + kDeflateSlack) return cannot("inflate");
+        if (size > detail::max_inflated_size(packed)) return cannot("inflate");
         break;
     case kMethodZstd:
         if (const auto bound = zstd_bound(src); bound && size > *bound) return cannot("decompress");

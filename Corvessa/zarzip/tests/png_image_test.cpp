@@ -7,6 +7,7 @@
 #include <stb/stb_image.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -206,6 +207,101 @@ TEST(PngRefusal, DataPastOrShortOfTheHeaderAndDamagedFilesAreRefused) {
     std::string error;
     ASSERT_TRUE(decode_png(good, 4096, pixels, header, error)) << error;
     EXPECT_EQ(pixels, std::vector<std::uint8_t>(64, 0));
+}
+
+// Headers that declare far more than their data could inflate to: a 67-byte
+// file may say 16384x16384, interlaced or not.
+TEST(PngRefusal, AHeaderItsDataCannotHoldIsRefusedBeforeThePixelsAreAllocated) {
+    struct Case {
+        std::uint32_t side;
+        std::uint8_t bit_depth;
+        std::uint8_t colour_type;
+        bool interlace;
+        std::vector<std::uint8_t> stream;
+    };
+    const std::vector<std::uint8_t> tiny = zarnet_test::zlib_compress(std::vector<std::uint8_t>(2, 0)); // 10 bytes
+    // A true 64x64 image's data: 16 KB of rows, far short of a 4096 header's.
+    const std::vector<std::uint8_t> small = zarnet_test::zlib_compress(std::vector<std::uint8_t>(64 * (1 + 256), 0), 9);
+    const std::vector<Case> cases = {
+        {16384, 8, 6, true, tiny}, {16384, 8, 6, false, tiny}, {4096, 8, 6, true, tiny},
+        {4096, 8, 6, false, tiny}, {4096, 1, 0, true, small},  {4096, 16, 6, true, small},
+    };
+    for (const Case& c : cases) {
+        PngFile file;
+        file.width = file.height = c.side;
+        file.bit_depth = c.bit_depth;
+        file.colour_type = c.colour_type;
+        file.interlace = c.interlace ? 1 : 0;
+        file.image_data = c.stream;
+        const std::vector<std::uint8_t> png = file.bytes();
+        SCOPED_TRACE(std::to_string(png.size()) + "-byte file of " + std::to_string(c.side) + " on a side, depth " +
+                     std::to_string(c.bit_depth) + (c.interlace ? ", interlaced" : ""));
+        std::vector<std::uint8_t> pixels;
+        PngHeader header;
+        std::string error;
+        zarnet_test::AllocProbe probe;
+        EXPECT_FALSE(decode_png(png, c.side, pixels, header, error));
+        EXPECT_LT(probe.largest(), kMiB);
+        const std::string reason = "the PNG data is not valid (its " + std::to_string(c.stream.size()) +
+                                   " compressed bytes cannot inflate to the " +
+                                   std::to_string(png_data_size(header)) + " bytes its " + std::to_string(c.side) +
+                                   "x" + std::to_string(c.side) + " header implies)";
+        EXPECT_EQ(error, reason);
+        EXPECT_TRUE(pixels.empty());
+    }
+}
+
+// The bound is deflate's own: an interlaced 4096x4096 image of zeros packs
+// close to it and still decodes.
+TEST(PngForms, AnInterlacedImageOfZerosAtDeflatesBestRatioDecodes) {
+    PngFile file;
+    file.width = file.height = 4096;
+    file.interlace = 1;
+    const PngHeader declared{4096, 4096, 8, 6, 1};
+    file.image_data = zarnet_test::zlib_compress(std::vector<std::uint8_t>(png_data_size(declared), 0), 9);
+    std::vector<std::uint8_t> pixels;
+    PngHeader header;
+    std::string error;
+    ASSERT_TRUE(decode_png(file.bytes(), 4096, pixels, header, error)) << error;
+    ASSERT_EQ(pixels.size(), std::size_t{4096} * 4096 * 4);
+    EXPECT_EQ(std::count(pixels.begin(), pixels.end(), 0), std::ptrdiff_t(pixels.size()));
+}
+
+// The stream's Adler-32 is not checked (stb_image does not read it), so a
+// file that lacks it decodes, whatever its size: its stream then ends at its
+// last deflate byte, and rows a little past a batch of rows may still be
+// owed when that byte has been read.
+TEST(PngForms, AStreamWithoutItsChecksumDecodesAtEverySize) {
+    std::size_t images = 0;
+    for (int level : {1, 6, 9}) {
+        // Grey rows of one byte: 2 bytes a row, so 64 KiB hold 32768 rows.
+        for (std::uint32_t height = 32768 + 1; height <= 32768 + 200; height += 3) {
+            for (bool counting : {false, true}) {
+                std::vector<std::uint8_t> rows(std::size_t(height) * 2, 0);
+                std::vector<std::uint8_t> expected(std::size_t(height) * 4, 255);
+                for (std::size_t y = 0; y < height; y++) {
+                    const auto grey = std::uint8_t(counting ? y / 64 : 0);
+                    rows[y * 2 + 1] = grey;
+                    std::fill_n(expected.begin() + std::ptrdiff_t(y * 4), 3, grey);
+                }
+                PngFile file;
+                file.width = 1;
+                file.height = height;
+                file.colour_type = 0;
+                file.image_data = zarnet_test::zlib_compress(rows, level);
+                file.image_data.resize(file.image_data.size() - 4);
+                SCOPED_TRACE(std::to_string(height) + " rows at level " + std::to_string(level) +
+                             (counting ? ", counting" : ", zeros"));
+                std::vector<std::uint8_t> pixels;
+                PngHeader header;
+                std::string error;
+                ASSERT_TRUE(decode_png(file.bytes(), 65536, pixels, header, error)) << error;
+                ASSERT_EQ(pixels, expected);
+                images++;
+            }
+        }
+    }
+    RecordProperty("images", static_cast<int>(images));
 }
 
 } // namespace

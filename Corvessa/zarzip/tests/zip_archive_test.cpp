@@ -2,11 +2,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -111,6 +114,111 @@ INSTANTIATE_TEST_SUITE_P(
                       RoundTripCase{"zip64_entry", ZipMethod::Deflate, "sizes in the extra field", true, false},
                       RoundTripCase{"zip64_end", ZipMethod::Stored, "directory found through zip64", false, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// --- Deflated entries of every size ----------------------------------------
+
+// Raw deflate of prefixes of one string, as a zip writer makes it (zlib's
+// default memory level, one Z_FINISH). The common prefix is compressed once
+// and the state copied for each tail: zlib's output does not depend on how
+// its input is split.
+class PrefixDeflater {
+public:
+    PrefixDeflater(const std::string& data, std::size_t prefix, int level) : data_(data), prefix_(prefix) {
+        if (deflateInit2(&stream_, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+            throw std::runtime_error("deflateInit2");
+        }
+        run(stream_, 0, prefix, Z_NO_FLUSH, head_);
+    }
+    ~PrefixDeflater() { deflateEnd(&stream_); }
+    PrefixDeflater(const PrefixDeflater&) = delete;
+    PrefixDeflater& operator=(const PrefixDeflater&) = delete;
+
+    // The whole stream of data[0, size), size >= the prefix.
+    std::string stream(std::size_t size) {
+        z_stream copy{};
+        if (deflateCopy(&copy, &stream_) != Z_OK) throw std::runtime_error("deflateCopy");
+        std::string out = head_;
+        run(copy, prefix_, size - prefix_, Z_FINISH, out);
+        deflateEnd(&copy);
+        return out;
+    }
+
+private:
+    void run(z_stream& stream, std::size_t at, std::size_t size, int flush, std::string& out) {
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data_.data() + at));
+        stream.avail_in = static_cast<uInt>(size);
+        char buffer[16384];
+        while (true) {
+            stream.next_out = reinterpret_cast<Bytef*>(buffer);
+            stream.avail_out = sizeof buffer;
+            const int status = deflate(&stream, flush);
+            if (status == Z_STREAM_ERROR) throw std::runtime_error("deflate");
+            out.append(buffer, sizeof buffer - stream.avail_out);
+            if (status == Z_STREAM_END || (flush == Z_NO_FLUSH && stream.avail_in == 0 && stream.avail_out != 0)) break;
+        }
+    }
+
+    const std::string& data_;
+    std::size_t prefix_;
+    z_stream stream_{};
+    std::string head_;
+};
+
+TEST(ZipDeflateSizes, EntriesJustPastEachBufferStepReadWhole) {
+    // A read into a vector starts with 64 KiB (or 8 times the packed size)
+    // and doubles: an entry a few bytes past a step can leave zlib with
+    // output to give after its last input byte, and a zip entry's stream has
+    // no trailer behind it. These data pack tightly enough to start at 64 KiB
+    // (all but level 1 at 2 MiB, which reads as an ordinary size).
+    constexpr std::size_t kFirstRoom = 64 * 1024;
+    constexpr std::size_t kLargestStep = 2 * kMiB;
+    constexpr std::size_t kPast[] = {1, 2, 3, 4, 5, 7, 10, 16, 33, 65, 129, 299};
+    const std::size_t longest = kLargestStep + kPast[std::size(kPast) - 1];
+
+    std::string zeros(longest, '\0');
+    std::string text;
+    const std::string_view line = "The wrestlers enter the ring, and the crowd roars for more.\n";
+    while (text.size() < longest) text += line;
+    text.resize(longest);
+    std::string runs;
+    for (unsigned v = 0; runs.size() < longest; v++) runs.append(2000 + (v * 7919) % 4000, static_cast<char>(v * 37));
+    runs.resize(longest);
+    const std::pair<const char*, const std::string*> kinds[] = {{"zeros", &zeros}, {"text", &text}, {"runs", &runs}};
+
+    std::size_t read_count = 0;
+    std::vector<std::uint8_t> buffer(longest);
+    for (const auto& [kind, data] : kinds) {
+        for (int level : {1, 6, 9}) {
+            for (std::size_t step = kFirstRoom; step <= kLargestStep; step *= 2) {
+                PrefixDeflater deflater(*data, step - 1024, level);
+                for (std::size_t past : kPast) {
+                    const std::size_t size = step + past;
+                    SCOPED_TRACE(std::string(kind) + " at level " + std::to_string(level) + ", " +
+                                 std::to_string(size) + " bytes");
+                    ZipWriterEntry e;
+                    e.name = "entry.bin";
+                    e.data = data->substr(0, size);
+                    e.method = ZipMethod::Deflate;
+                    e.payload = deflater.stream(size);
+                    const auto bytes = ZipWriter().add(std::move(e)).bytes();
+                    ZipResult result;
+                    auto archive = open(bytes, result);
+                    ASSERT_TRUE(archive) << result.detail;
+
+                    std::vector<char> out; // a reused vector's capacity would be the first room
+                    result = archive->read(std::size_t{0}, 64 * kMiB, out);
+                    ASSERT_TRUE(result) << result.detail;
+                    ASSERT_TRUE(out.size() == size && std::equal(out.begin(), out.end(), data->begin()));
+                    result = archive->read_to(0, 64 * kMiB, buffer.data(), buffer.size());
+                    ASSERT_TRUE(result) << result.detail;
+                    ASSERT_EQ(std::memcmp(buffer.data(), data->data(), size), 0);
+                    read_count++;
+                }
+            }
+        }
+    }
+    RecordProperty("entries", static_cast<int>(read_count));
+}
 
 TEST(ZipLookup, ExactNamesCountCaseAndFoldersWhileTheFoldedLookupTakesTheFirst) {
     ZipWriter writer;

@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <stb/stb_image_write.h>
+
 #include <cstring>
+#include <string>
 
 #include "core/ui_renderer_impl.hpp"
+#include "image_headers.hpp"
 #include "orvane_testing/recording_rhi.h"
 #include "png_writer.hpp"
 #include "zarnetui/renderer_services.hpp"
@@ -360,6 +364,72 @@ TEST(UiImages, ScalingDownAveragesAreasWeightedByAlpha) {
         ASSERT_EQ(std::vector<uint8_t>(odd.rgba.begin() + i, odd.rgba.begin() + i + 4),
                   (std::vector<uint8_t>{40, 160, 220, 255}))
             << i;
+    }
+}
+
+// Files written by an encoder, each at its format's tightest packing (one
+// colour, the fewest bits a pixel), decode; headers whose bytes could not
+// hold their pixels are refused before stb_image allocates them (it would
+// take the missing data for zeros and accept them).
+TEST(UiImages, OtherFormatsAreRefusedWhenTheirBytesCannotHoldTheirPixels) {
+    constexpr int side = 2048;
+    const auto written = [](auto write) {
+        std::vector<uint8_t> out;
+        write(
+            [](void* context, void* data, int size) {
+                auto* bytes = static_cast<std::vector<uint8_t>*>(context);
+                bytes->insert(bytes->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+            },
+            &out);
+        return out;
+    };
+    const std::vector<uint8_t> grey(size_t(side) * side, 90);
+    const std::vector<float> radiance(size_t(side) * side * 3, 0.5f);
+    const std::vector<uint8_t> jpeg = written(
+        [&](auto put, void* out) { stbi_write_jpg_to_func(put, out, side, side, 1, grey.data(), 50); });
+    const std::vector<uint8_t> tga = written(
+        [&](auto put, void* out) { stbi_write_tga_to_func(put, out, side, side, 1, grey.data()); });
+    const std::vector<uint8_t> hdr = written(
+        [&](auto put, void* out) { stbi_write_hdr_to_func(put, out, side, side, 3, radiance.data()); });
+    // One bit a pixel, every pixel palette entry 1.
+    std::vector<uint8_t> bmp = {'B', 'M'};
+    const auto le = [&](uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; i++) bmp.push_back(uint8_t(v >> (8 * i)));
+    };
+    le(62 + side * side / 8, 4), le(0, 4), le(62, 4), le(40, 4), le(side, 4), le(side, 4), le(1, 2), le(1, 2);
+    for (int i = 0; i < 6; i++) le(0, 4);
+    le(0, 4), le(0x00FFFFFF, 4);
+    bmp.insert(bmp.end(), size_t(side) * side / 8, 0xFF);
+    const std::string pnm_head = "P5\n" + std::to_string(side) + " " + std::to_string(side) + "\n255\n";
+    std::vector<uint8_t> pnm(pnm_head.begin(), pnm_head.end());
+    pnm.insert(pnm.end(), grey.begin(), grey.end());
+
+    using Written = std::pair<const char*, const std::vector<uint8_t>*>;
+    for (const auto& [name, file] : {Written{"JPEG", &jpeg}, Written{"TGA", &tga}, Written{"HDR", &hdr},
+                                     Written{"1-bit BMP", &bmp}, Written{"PNM", &pnm}}) {
+        SCOPED_TRACE(std::string(name) + " of " + std::to_string(file->size()) + " bytes");
+        zarnetui::DecodedImage image;
+        std::string error;
+        ASSERT_TRUE(zarnetui::decode_image_file(file->data(), file->size(), image, error)) << error;
+        EXPECT_EQ(image.width, zarnetui::max_kept_side);
+        EXPECT_EQ(image.height, zarnetui::max_kept_side);
+    }
+
+    using zarnet_test::HeaderOnlyFormat;
+    std::vector<std::vector<uint8_t>> refused;
+    for (HeaderOnlyFormat format :
+         {HeaderOnlyFormat::Jpeg, HeaderOnlyFormat::Gif, HeaderOnlyFormat::Bmp, HeaderOnlyFormat::Tga}) {
+        refused.push_back(zarnet_test::image_header_without_data(format, 4096, 4096));
+    }
+    refused.emplace_back(bmp.begin(), bmp.begin() + std::ptrdiff_t(bmp.size() / 2));
+    for (const std::vector<uint8_t>& file : refused) {
+        zarnetui::DecodedImage image;
+        std::string error;
+        EXPECT_FALSE(zarnetui::decode_image_file(file.data(), file.size(), image, error));
+        const std::string declared = file.size() == bmp.size() / 2 ? "2048x2048" : "4096x4096";
+        EXPECT_EQ(error, "the image data is not valid (its " + std::to_string(file.size()) + " bytes cannot hold the " +
+                             declared + " pixels its header declares)");
+        EXPECT_TRUE(image.rgba.empty());
     }
 }
 

@@ -40,9 +40,10 @@ std::uint64_t png_data_size(const PngHeader& header);
 
 // Decodes the whole file to 8-bit RGBA rows of width x 4 bytes. Refused, with
 // the reason in `error` ("the PNG ... "), before anything is allocated for
-// the pixels: a header that is not valid, a side of zero or above `max_side`;
-// while decoding: damaged or truncated chunks, data that inflates past or
-// short of png_data_size. `pixels` is left empty on failure.
+// the pixels: a header that is not valid, a side of zero or above `max_side`,
+// damaged chunks, image data too short to inflate to png_data_size (deflate
+// gives at most 1,032 bytes a byte); while decoding: data that inflates past
+// or short of png_data_size. `pixels` is left empty on failure.
 bool decode_png(std::span<const std::uint8_t> bytes, std::uint32_t max_side, std::vector<std::uint8_t>& pixels,
                 PngHeader& header, std::string& error);
 

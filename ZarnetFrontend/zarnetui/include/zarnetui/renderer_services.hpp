@@ -63,7 +63,9 @@ float hdr_output_sdr_scale();   // 1 without the service
 // alpha-weighted) to at most max_kept_side on a side. PNG goes through the
 // bounded decoder texture packs use (its data inflated only as far as its
 // header implies); other formats stb_image reads (JPEG, BMP, TGA...) after
-// the same size check.
+// the same size check and one that the file's bytes could hold that many
+// pixels in the format's tightest coding (stb_image would allocate them and
+// take missing data for zeros).
 struct DecodedImage {
     uint32_t width = 0;
     uint32_t height = 0;

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <string_view>
 
 #include "zarzip/png_image.hpp"
 
@@ -139,6 +140,37 @@ void fit_image_within(DecodedImage& image, uint32_t max_side) {
     image.rgba = std::move(out);
 }
 
+namespace {
+
+// The most pixels `size` bytes can hold in the format stb_image reads them
+// as, from that format's tightest coding. stb_image allocates the whole
+// image from the header and fills what the data lacks with zeros, so a few
+// bytes declaring 4096 x 4096 would otherwise cost its pixels (and be
+// accepted). Formats are told apart as stb_image does; a file with none of
+// these starts can only be TGA to it.
+uint64_t most_pixels_held(const uint8_t* data, size_t size) {
+    const auto starts = [&](std::string_view magic) {
+        return size >= magic.size() && std::memcmp(data, magic.data(), magic.size()) == 0;
+    };
+    uint64_t per_byte = 64;  // TGA and PSD: a run of 128 pixels in 2 bytes
+    if (starts("\xFF\xD8")) {
+        per_byte = 512;  // JPEG: each 8 x 8 block of the full-resolution component codes its DC in a bit at least
+    } else if (starts("GIF")) {
+        per_byte = 4096;  // LZW: a code of 12 bits names at most 4,096 pixels
+    } else if (starts("BM")) {
+        per_byte = 8;  // BMP, uncompressed: a bit a pixel at least
+    } else if (starts("#?")) {
+        per_byte = 16;  // HDR: a run of 127 pixels in 2 bytes for each of 4 components
+    } else if (starts("\x53\x80\xF6\x34")) {
+        per_byte = 16384;  // PIC: a run of 65,535 pixels in 4 bytes
+    } else if (starts("P5") || starts("P6")) {
+        per_byte = 1;  // PNM: a byte a pixel at least
+    }
+    return uint64_t(size) * per_byte;
+}
+
+}  // namespace
+
 bool decode_image_file(const void* bytes, size_t size, DecodedImage& image, std::string& error) {
     image = {};
     const auto* data = static_cast<const uint8_t*>(bytes);
@@ -162,6 +194,11 @@ bool decode_image_file(const void* bytes, size_t size, DecodedImage& image, std:
         if (width > int(max_image_side) || height > int(max_image_side)) {
             error = "the image is " + std::to_string(width) + "x" + std::to_string(height) + ", larger than " +
                     std::to_string(max_image_side) + " on a side";
+            return false;
+        }
+        if (uint64_t(width) * uint64_t(height) > most_pixels_held(data, size)) {
+            error = "the image data is not valid (its " + std::to_string(size) + " bytes cannot hold the " +
+                    std::to_string(width) + "x" + std::to_string(height) + " pixels its header declares)";
             return false;
         }
         stbi_uc* pixels = stbi_load_from_memory(data, int(size), &width, &height, &channels, 4);
