@@ -32,7 +32,10 @@ protected:
         fs::create_directories(dir);
         file = dir / "general.json";
     }
-    void TearDown() override { fs::remove_all(dir); }
+    void TearDown() override {
+        zarnet::detail::set_file_fault_call(nullptr);
+        fs::remove_all(dir);
+    }
 
     static std::string slurp(const fs::path& p) {
         std::ifstream in(p, std::ios::binary);
@@ -308,7 +311,10 @@ TEST_F(SafeWriteTest, AFileThatCannotBeReadIsKeptAsideAndTheWriteGoesOn) {
                 g_fault_path = file;
                 g_fault_step = fault.step;
                 g_fault_errno = fault.error;
-                zarnet::detail::set_file_fault_call(injected);
+                // Mode 0000 refuses an ordinary user by itself; root reads it regardless.
+                if (fault.step == zarnet::detail::FileStep::Read || ::geteuid() == 0) {
+                    zarnet::detail::set_file_fault_call(injected);
+                }
 
                 testing::internal::CaptureStderr();
                 const bool written = form.write(file, "new");
