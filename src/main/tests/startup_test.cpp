@@ -189,7 +189,8 @@ TEST(Startup, RemovesOrphanedTemporaryFilesOfTheDataFolder) {
         data.folder() / "graphics.json.temp-Ab12Cd",
         data.folder() / "controls.json.temp-Ab12Cd",
         data.folder() / "mods.json.temp-Ab12Cd",
-        data.folder() / "GORM64Varelle.z64.temp-Ab12Cd",
+        data.folder() / (std::string(reinterpret_cast<const char*>(qrv_test::test_game_entry().game_id.c_str())) +
+                         ".z64.temp-Ab12Cd"),
     };
     const std::vector<fs::path> users = {
         data.folder() / "notes.temp-240301",
