@@ -61,8 +61,9 @@ std::ifstream open_input_backup_file(const std::filesystem::path& path,
                                      std::ios_base::openmode mode = std::ios_base::in);
 
 // The whole safe write in one call: creates missing parent folders, writes
-// `bytes` to a temporary file of its own (create_unique_temporary), keeps the old file as `<path>.bak` and renames the new one
-// into place. False (and no temporary file left) when any step fails.
+// `bytes` to a temporary file of its own (create_unique_temporary), keeps
+// the old file as `<path>.bak` and renames the new one into place. False
+// (and no temporary file left) when any step fails.
 bool write_file_with_backup(const std::filesystem::path& path, std::string_view bytes);
 
 // Replaces `path` with `bytes` atomically, without keeping a ".bak": writes a
