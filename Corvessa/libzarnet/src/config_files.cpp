@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -20,21 +19,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::atomic<detail::FileFaultCall> file_fault_call{nullptr};
-
-int injected_fault(const fs::path& path, detail::FileStep step) {
-    const detail::FileFaultCall call = file_fault_call.load();
-    return call != nullptr ? call(path, step) : 0;
-}
-
 bool name_taken(const fs::path& path) {
     std::error_code ec;
     return fs::exists(fs::symlink_status(path, ec));
 }
 
 } // namespace
-
-void detail::set_file_fault_call(FileFaultCall call) { file_fault_call.store(call); }
 
 fs::path free_damaged_path(const fs::path& path) {
     fs::path aside = path_with_suffix(path, ".damaged");
@@ -97,7 +87,7 @@ CandidateRead read_candidate_file(const fs::path& path, std::string& out, std::u
         return result;
     }
     int fd = -1;
-    if (const int fault = injected_fault(path, detail::FileStep::Open)) {
+    if (const int fault = detail::injected_file_fault(path, detail::FileStep::Open)) {
         errno = fault;
     } else {
         // Non-blocking: a pipe put there since the check must not hang the start.
@@ -123,7 +113,7 @@ CandidateRead read_candidate_file(const fs::path& path, std::string& out, std::u
     std::vector<char> buffer(64 * 1024);
     for (;;) {
         ssize_t n;
-        if (const int fault = injected_fault(path, detail::FileStep::Read)) {
+        if (const int fault = detail::injected_file_fault(path, detail::FileStep::Read)) {
             errno = fault;
             n = -1;
         } else {

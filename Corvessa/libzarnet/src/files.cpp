@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -56,12 +58,33 @@ bool write_all(int fd, const char* data, size_t size) {
     return true;
 }
 
-constexpr std::string_view temporary_infix = ".temp-";
+constexpr std::string_view temporary_marker = ".zarnet-temp-";
+constexpr std::string_view earlier_temporary_infix = ".temp-";
 constexpr std::size_t temporary_letters = 6;
 
 bool is_temporary_letter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
+
+// The name before `infix` and six letters or digits at the end of `name`;
+// empty when `name` is not of that form.
+std::string_view name_before_suffix(std::string_view name, std::string_view infix) {
+    if (name.size() <= infix.size() + temporary_letters) {
+        return {};
+    }
+    const std::size_t at = name.size() - temporary_letters - infix.size();
+    if (name.substr(at, infix.size()) != infix) {
+        return {};
+    }
+    for (char c : name.substr(name.size() - temporary_letters)) {
+        if (!is_temporary_letter(c)) {
+            return {};
+        }
+    }
+    return name.substr(0, at);
+}
+
+std::atomic<detail::FileFaultCall> file_fault_call{nullptr};
 
 std::mutex withheld_mutex;
 std::set<fs::path>& withheld() {
@@ -78,8 +101,7 @@ bool refused_as_withheld(const fs::path& path) {
     return true;
 }
 
-// The permission bits the new file replacing `real` takes: those of the file
-// there, else none (the creation mode and umask stand).
+// The permission bits of the file at `real`, when it is a regular file.
 std::optional<mode_t> replaced_bits(const fs::path& real) {
     struct stat info {};
     if (::stat(real.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -88,13 +110,159 @@ std::optional<mode_t> replaced_bits(const fs::path& real) {
     return info.st_mode & 0777;
 }
 
+// Resource limits of this process, not trouble with the file: a write that
+// meets them fails and is tried again later.
+bool is_resource_error(int error) { return error == EMFILE || error == ENFILE || error == ENOMEM; }
+
+// Copies `in` (the file `from`) to `out`; false with errno set when a step
+// fails, `read_failed` telling which side it was.
+bool copy_file_content(int in, const fs::path& from, int out, bool& read_failed) {
+    char buffer[64 * 1024];
+    read_failed = false;
+    for (;;) {
+        ssize_t n;
+        if (const int fault = detail::injected_file_fault(from, detail::FileStep::Read)) {
+            errno = fault;
+            n = -1;
+        } else {
+            n = ::read(in, buffer, sizeof buffer);
+        }
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            read_failed = true;
+            return false;
+        }
+        if (n == 0) {
+            return true;
+        }
+        if (!write_all(out, buffer, static_cast<size_t>(n))) {
+            return false;
+        }
+    }
+}
+
+bool rename_without_replacing(const fs::path& from, const fs::path& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return true;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        return false;
+    }
+    // A file system without the flag: a second name never replaces a file.
+    if (::link(from.c_str(), to.c_str()) != 0) {
+        return false;
+    }
+    ::unlink(from.c_str());
+    return true;
+}
+
+// What the backup step did with the file a write replaces.
+struct BackUp {
+    bool ok = false;
+    fs::path kept;           // where a file that could not be read went
+    mode_t kept_bits = 0;    // its permission bits
+};
+
+// Renames `real`, which could not be read (`problem`), to a free
+// ".unreadable" name beside it, so the new content can take its place and
+// nothing is lost. One line names it.
+BackUp keep_unreadable(const fs::path& path, const fs::path& real, const std::string& problem) {
+    BackUp result;
+    const std::optional<mode_t> bits = replaced_bits(real);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const fs::path kept = free_unreadable_path(real);
+        if (rename_without_replacing(real, kept)) {
+            std::fprintf(stderr,
+                         "[files] %s cannot be read (%s); it is kept as %s and the new content takes its place\n",
+                         path.c_str(), problem.c_str(), kept.c_str());
+            result.ok = true;
+            result.kept = kept;
+            result.kept_bits = bits.value_or(0600);
+            return result;
+        }
+        if (errno != EEXIST) {
+            break;
+        }
+    }
+    std::fprintf(stderr, "[files] %s cannot be read (%s) nor kept under another name (%s); it is not replaced\n",
+                 path.c_str(), problem.c_str(), std::strerror(errno));
+    return result;
+}
+
+// Puts a file keep_unreadable moved back, when the write it made way for failed.
+void put_back(const BackUp& backed, const fs::path& real) {
+    if (!backed.kept.empty() && rename_without_replacing(backed.kept, real)) {
+        std::fprintf(stderr, "[files] %s is back in its place: the write failed\n", backed.kept.c_str());
+    }
+}
+
+bool replace_atomically(const fs::path& path, std::optional<mode_t> bits, const std::function<bool(int)>& fill,
+                        const std::function<BackUp(const fs::path& real)>& before_rename);
+
+// Keeps the file's current content as "<path>.bak" (a missing file needs
+// none). The backup is replaced the same way as the file, so a crash during
+// the copy leaves the previous backup whole. A file that cannot be read is
+// kept under another name instead (keep_unreadable).
+BackUp back_up(const fs::path& path, const fs::path& real) {
+    BackUp result;
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        result.ok = errno == ENOENT; // nothing there (a dangling link too): no backup
+        return result;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        return result;
+    }
+    int in = -1;
+    if (const int fault = detail::injected_file_fault(path, detail::FileStep::Open)) {
+        errno = fault;
+    } else {
+        in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    }
+    if (in < 0) {
+        const int error = errno;
+        if (error == ENOENT) {
+            result.ok = true; // gone since: nothing to keep
+            return result;
+        }
+        if (is_resource_error(error)) {
+            return result;
+        }
+        return keep_unreadable(path, real, std::string("it cannot be opened: ") + std::strerror(error));
+    }
+    if (::fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(in); // something else put there since
+        return result;
+    }
+    bool read_failed = false;
+    int read_error = 0;
+    result.ok = replace_atomically(
+        path_with_suffix(path, ".bak"), info.st_mode & 0777,
+        [&](int out) {
+            const bool ok = copy_file_content(in, path, out, read_failed);
+            read_error = errno;
+            return ok;
+        },
+        {});
+    ::close(in);
+    if (!result.ok && read_failed && !is_resource_error(read_error)) {
+        return keep_unreadable(path, real, std::string("it cannot be read: ") + std::strerror(read_error));
+    }
+    return result;
+}
+
 // Writes what `fill` produces into a new temporary file beside the file
-// `path` names (links followed), flushes it to disk, runs `before_rename`
-// and renames the temporary file over that file. The temporary file is
-// removed when a step fails. The new file gets `bits` when given, else the
-// permission bits of the file it replaces.
-template <class Fill, class BeforeRename>
-bool replace_atomically(const fs::path& path, std::optional<mode_t> bits, Fill&& fill, BeforeRename&& before_rename) {
+// `path` names (links followed), runs `before_rename` (when given), gives
+// the temporary file its permission bits, flushes it to disk and renames it
+// over that file. The temporary file is removed when a step fails. The new
+// file gets `bits` when given, else the permission bits of the file it
+// replaces (of a file before_rename kept aside, with the owner's read and
+// write added); they are set once the content is written, so a read-only
+// file is replaced like any other.
+bool replace_atomically(const fs::path& path, std::optional<mode_t> bits, const std::function<bool(int)>& fill,
+                        const std::function<BackUp(const fs::path& real)>& before_rename) {
     if (refused_as_withheld(path)) {
         return false;
     }
@@ -103,33 +271,39 @@ bool replace_atomically(const fs::path& path, std::optional<mode_t> bits, Fill&&
     if (ec) {
         return false;
     }
-    if (!bits) {
+    const bool own_bits = !bits;
+    if (own_bits) {
         bits = replaced_bits(real);
     }
     fs::path temp;
-    int fd = create_unique_temporary(real, bits.value_or(0644), temp);
+    // Private while it is written; a new file takes the usual mode.
+    int fd = create_unique_temporary(real, bits ? 0600 : 0644, temp);
     if (fd < 0) {
         return false;
     }
+    bool ok = fill(fd);
+    BackUp backed;
+    if (ok && before_rename) {
+        backed = before_rename(real);
+        ok = backed.ok;
+        if (!backed.kept.empty() && own_bits) {
+            bits = backed.kept_bits | 0600; // its own bits may be why it could not be read
+        }
+    }
     // Exactly the bits asked for: the umask narrows only new files.
-    bool ok = (!bits || ::fchmod(fd, *bits) == 0) && fill(fd) && ::fsync(fd) == 0;
+    ok = ok && (!bits || ::fchmod(fd, *bits) == 0) && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
-    ok = ok && before_rename();
     if (ok) {
         fs::rename(temp, real, ec);
         ok = !ec;
     }
     if (!ok) {
         fs::remove(temp, ec);
+        put_back(backed, real);
         return false;
     }
     fsync_folder_of(real);
     return true;
-}
-
-template <class Fill>
-bool replace_atomically(const fs::path& path, std::optional<mode_t> bits, Fill&& fill) {
-    return replace_atomically(path, bits, std::forward<Fill>(fill), [] { return true; });
 }
 
 } // namespace
@@ -158,7 +332,7 @@ int create_unique_temporary(const fs::path& real, mode_t mode, fs::path& temp) {
     thread_local std::mt19937_64 random{std::random_device{}()};
     std::uniform_int_distribution<size_t> pick(0, sizeof letters - 2);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = real.filename().string() + std::string(temporary_infix);
+        std::string name = real.filename().string() + std::string(temporary_marker);
         for (std::size_t i = 0; i < temporary_letters; ++i) {
             name += letters[pick(random)];
         }
@@ -171,24 +345,14 @@ int create_unique_temporary(const fs::path& real, mode_t mode, fs::path& temp) {
     return -1;
 }
 
-bool is_unique_temporary_name(std::string_view name) {
-    if (name.size() <= temporary_infix.size() + temporary_letters) {
-        return false;
-    }
-    const std::size_t infix = name.size() - temporary_letters - temporary_infix.size();
-    if (name.substr(infix, temporary_infix.size()) != temporary_infix) {
-        return false;
-    }
-    for (char c : name.substr(name.size() - temporary_letters)) {
-        if (!is_temporary_letter(c)) {
-            return false;
-        }
-    }
-    return true;
+bool is_unique_temporary_name(std::string_view name) { return !name_before_suffix(name, temporary_marker).empty(); }
+
+std::string_view earlier_temporary_target(std::string_view name) {
+    return name_before_suffix(name, earlier_temporary_infix);
 }
 
 std::size_t remove_orphaned_temporary_files(const fs::path& folder, int depth, fs::file_time_type now,
-                                            std::chrono::seconds min_age) {
+                                            std::chrono::seconds min_age, const EarlierTemporaryTest& earlier) {
     std::size_t removed = 0;
     std::error_code ec;
     std::vector<fs::path> folders;
@@ -202,8 +366,15 @@ std::size_t remove_orphaned_temporary_files(const fs::path& folder, int depth, f
             folders.push_back(it->path());
             continue;
         }
-        if (!fs::is_regular_file(status) || !is_unique_temporary_name(it->path().filename().native())) {
+        const std::string name = it->path().filename().native();
+        if (!fs::is_regular_file(status)) {
             continue;
+        }
+        if (!is_unique_temporary_name(name)) {
+            const std::string_view target = earlier_temporary_target(name);
+            if (target.empty() || !earlier || !earlier(folder, target)) {
+                continue;
+            }
         }
         const fs::file_time_type changed = it->last_write_time(entry_ec);
         if (entry_ec || now - changed < min_age) {
@@ -216,25 +387,62 @@ std::size_t remove_orphaned_temporary_files(const fs::path& folder, int depth, f
     }
     if (depth > 0) {
         for (const fs::path& sub : folders) {
-            removed += remove_orphaned_temporary_files(sub, depth - 1, now, min_age);
+            removed += remove_orphaned_temporary_files(sub, depth - 1, now, min_age, earlier);
         }
     }
     return removed;
 }
 
-std::size_t remove_orphaned_temporary_files_of_data_folder(const fs::path& data) {
+std::size_t remove_orphaned_temporary_files_of_data_folder(const fs::path& data,
+                                                           const std::vector<std::string>& own_files) {
     if (data.empty()) {
         return 0;
     }
     const fs::file_time_type now = fs::file_time_type::clock::now();
+    const auto min_age = std::chrono::hours(1);
+    // Earlier versions named temporary files "<name>.temp-XXXXXX", a form a
+    // user may give a file too: only the names the program writes in each
+    // folder are taken for its own.
+    const auto named = [&](const fs::path&, std::string_view target) {
+        for (const std::string& own : own_files) {
+            if (target == own) {
+                return true;
+            }
+        }
+        return false;
+    };
+    const auto mod_configuration = [](const fs::path&, std::string_view target) {
+        return target.size() > 5 && target.ends_with(".json");
+    };
+    // Private copies of a mod's library were made beside it.
+    const auto library_copy = [](const fs::path& folder, std::string_view target) {
+        std::error_code ec;
+        return target.size() > 3 && target.ends_with(".so") &&
+               fs::is_regular_file(fs::symlink_status(folder / fs::path(std::string(target)), ec));
+    };
+    const auto save_file = [](const fs::path&, std::string_view target) {
+        return (target.size() > 4 && target.ends_with(".bin")) || target == "restore.txt";
+    };
     // The data folder's own files only: "mods" may hold loose mods with
     // thousands of files, and only its top level is written.
-    std::size_t removed = remove_orphaned_temporary_files(data, 0, now);
-    removed += remove_orphaned_temporary_files(data / "mod_config", 0, now);
-    removed += remove_orphaned_temporary_files(data / "mods", 0, now);
+    std::size_t removed = remove_orphaned_temporary_files(data, 0, now, min_age, named);
+    removed += remove_orphaned_temporary_files(data / "mod_config", 0, now, min_age, mod_configuration);
+    removed += remove_orphaned_temporary_files(data / "mods", 0, now, min_age, library_copy);
     // save/<sub-folder>/backups
-    removed += remove_orphaned_temporary_files(data / "save", 2, now);
+    removed += remove_orphaned_temporary_files(data / "save", 2, now, min_age, save_file);
     return removed;
+}
+
+fs::path free_unreadable_path(const fs::path& path) {
+    const auto taken = [](const fs::path& p) {
+        std::error_code ec;
+        return fs::exists(fs::symlink_status(p, ec));
+    };
+    fs::path kept = path_with_suffix(path, ".unreadable");
+    for (int n = 2; taken(kept); ++n) {
+        kept = path_with_suffix(path, (".unreadable-" + std::to_string(n)).c_str());
+    }
+    return kept;
 }
 
 void withhold_writes(const fs::path& path) {
@@ -308,14 +516,12 @@ std::ofstream open_output_file_with_backup(const fs::path& path, std::ios_base::
     if (::lstat(temp.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) {
         ::unlink(temp.c_str());
     }
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    // Private while it is written (finalize gives it the bits of the file it
+    // replaces); a new file takes the usual mode. Never the replaced file's
+    // bits here: a read-only one would refuse the stream's open below.
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          replaced_bits(real) ? 0600 : 0644);
     if (fd < 0) {
-        out.setstate(std::ios_base::failbit);
-        return out;
-    }
-    if (const std::optional<mode_t> bits = replaced_bits(real); bits && ::fchmod(fd, *bits) != 0) {
-        ::close(fd);
-        ::unlink(temp.c_str());
         out.setstate(std::ios_base::failbit);
         return out;
     }
@@ -330,7 +536,8 @@ std::ofstream open_output_file_with_backup(const fs::path& path, std::ios_base::
 }
 
 bool write_file_atomically(const fs::path& path, std::string_view bytes) {
-    return replace_atomically(path, std::nullopt, [&](int fd) { return write_all(fd, bytes.data(), bytes.size()); });
+    return replace_atomically(
+        path, std::nullopt, [&](int fd) { return write_all(fd, bytes.data(), bytes.size()); }, {});
 }
 
 bool copy_file_atomically(const fs::path& from, const fs::path& to) {
@@ -343,22 +550,10 @@ bool copy_file_atomically(const fs::path& from, const fs::path& to) {
         ::close(in);
         return false;
     }
-    bool ok = replace_atomically(to, info.st_mode & 0777, [&](int out) { return copy_descriptor(in, out); });
+    bool ok = replace_atomically(to, info.st_mode & 0777, [&](int out) { return copy_descriptor(in, out); }, {});
     ::close(in);
     return ok;
 }
-
-namespace {
-
-// Keeps the file's current content as "<path>.bak" (a missing file needs
-// none). The backup is replaced the same way as the file, so a crash during
-// the copy leaves the previous backup whole.
-bool back_up(const fs::path& path) {
-    std::error_code ec;
-    return !fs::exists(path, ec) || copy_file_atomically(path, path_with_suffix(path, ".bak"));
-}
-
-} // namespace
 
 bool finalize_output_file_with_backup(const fs::path& path) {
     if (refused_as_withheld(path)) {
@@ -373,14 +568,28 @@ bool finalize_output_file_with_backup(const fs::path& path) {
     if (!fs::is_regular_file(fs::symlink_status(temp, ec))) {
         return false;
     }
-    if (!back_up(path)) {
+    std::optional<mode_t> bits = replaced_bits(real);
+    const BackUp backed = back_up(path, real);
+    if (!backed.ok) {
         return false;
     }
-    if (!fsync_path(temp, O_RDONLY | O_NOFOLLOW)) {
-        return false;
+    if (!backed.kept.empty()) {
+        bits = backed.kept_bits | 0600; // its own bits may be why it could not be read
     }
-    fs::rename(temp, real, ec);
-    if (ec) {
+    // The bits go on now that the content is in: the stream wrote through a
+    // descriptor of its own, which a read-only mode would have refused.
+    const int fd = ::open(temp.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    bool ok = fd >= 0;
+    ok = ok && (!bits || ::fchmod(fd, *bits) == 0) && ::fsync(fd) == 0;
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    if (ok) {
+        fs::rename(temp, real, ec);
+        ok = !ec;
+    }
+    if (!ok) {
+        put_back(backed, real);
         return false;
     }
     fsync_folder_of(real);
@@ -394,11 +603,18 @@ bool write_file_with_backup(const fs::path& path, std::string_view bytes) {
     }
     return replace_atomically(
         path, std::nullopt, [&](int fd) { return write_all(fd, bytes.data(), bytes.size()); },
-        [&] { return back_up(path); });
+        [&](const fs::path& real) { return back_up(path, real); });
 }
 
 std::ifstream open_input_backup_file(const fs::path& path, std::ios_base::openmode mode) {
     return std::ifstream(path_with_suffix(path, ".bak"), mode | std::ios_base::in);
+}
+
+void detail::set_file_fault_call(FileFaultCall call) { file_fault_call.store(call); }
+
+int detail::injected_file_fault(const fs::path& path, FileStep step) {
+    const FileFaultCall call = file_fault_call.load();
+    return call != nullptr ? call(path, step) : 0;
 }
 
 } // namespace zarnet

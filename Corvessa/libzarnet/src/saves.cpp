@@ -12,6 +12,7 @@
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "saves_state.hpp"
 #include "velmoor/error_handling.hpp"
@@ -131,7 +132,15 @@ ImageCandidates read_candidates(const fs::path& path, std::size_t size) {
             continue;
         }
         if (candidate != path) {
-            std::fprintf(stderr, "[saves] %s is missing or damaged; using its backup copy\n", path.c_str());
+            std::string why = "is missing";
+            for (const auto& [file, problem] : found.damaged) {
+                why = "cannot be used (" + problem + ")";
+            }
+            for (const auto& [file, problem] : found.unreadable) {
+                why = "cannot be read (" + problem + "); it is left as it is until the game saves, which keeps it "
+                      "under another name,";
+            }
+            std::fprintf(stderr, "[saves] %s %s and the game runs from its backup copy\n", path.c_str(), why.c_str());
         }
         found.bytes.emplace(bytes.begin(), bytes.end());
         return found;
@@ -174,6 +183,7 @@ void load_images_locked(SaveState& s, const fs::path& path) {
     for (auto [image, file] : {std::pair{&s.sram, path}, std::pair{&s.pak, save_backups::pak_file_for(path)}}) {
         image->bytes.fill(0);
         image->blocked = false;
+        image->told = false;
         ImageCandidates found = read_candidates(file, image->bytes.size());
         if (found.bytes) {
             std::copy(found.bytes->begin(), found.bytes->end(), image->bytes.begin());
@@ -184,8 +194,30 @@ void load_images_locked(SaveState& s, const fs::path& path) {
     }
 }
 
-// Writes every dirty image to its file. The caller holds file_mutex.
-bool write_pending_images(SaveState& s) {
+// What the user is told when an image cannot reach its file, once until a
+// write of it succeeds again.
+std::string write_failure_notice(const fs::path& file, bool blocked) {
+    if (blocked) {
+        return "The save file \"" + file.string() +
+               "\" could not be used and is kept as it is, so the game's progress is not saved over it in this "
+               "session. It is read again at the next start.";
+    }
+    return "The game's progress could not be saved to \"" + file.string() +
+           "\". The game keeps trying; progress since the last successful save is lost if the game ends first.";
+}
+
+// Shows the notices write_pending_images gathered, with no lock held: the
+// message box waits for the user.
+void tell_user(const std::vector<std::string>& notices) {
+    for (const std::string& text : notices) {
+        velmoor::error_handling::message_box(text.c_str());
+    }
+}
+
+// Writes every dirty image to its file. The caller holds file_mutex. The
+// first failure of an image since its last good write adds a notice for the
+// user to `notices` (when given).
+bool write_pending_images(SaveState& s, std::vector<std::string>* notices = nullptr) {
     struct Job {
         SaveImage* image;
         fs::path file;
@@ -225,9 +257,18 @@ bool write_pending_images(SaveState& s) {
     {
         std::lock_guard lock(s.mutex);
         for (std::size_t i = 0; i < jobs.size(); ++i) {
-            jobs[i].image->attempted = std::max(jobs[i].image->attempted, jobs[i].generation);
+            SaveImage& image = *jobs[i].image;
+            image.attempted = std::max(image.attempted, jobs[i].generation);
             if (results[i]) {
-                jobs[i].image->written = std::max(jobs[i].image->written, jobs[i].generation);
+                image.written = std::max(image.written, jobs[i].generation);
+                if (jobs[i].needed) {
+                    image.told = false;
+                }
+            } else if (!image.told) {
+                image.told = true;
+                if (notices != nullptr) {
+                    notices->push_back(write_failure_notice(jobs[i].file, jobs[i].blocked));
+                }
             }
         }
     }
@@ -247,10 +288,12 @@ void saving_thread_main() {
         const bool stop = s.stopping;
         lock.unlock();
         bool ok;
+        std::vector<std::string> notices;
         {
             std::lock_guard file_lock(s.file_mutex);
-            ok = write_pending_images(s);
+            ok = write_pending_images(s, &notices);
         }
+        tell_user(notices);
         lock.lock();
         if (stop) {
             return;
@@ -355,8 +398,14 @@ bool flush_saves() {
     std::unique_lock lock(s.mutex);
     if (!s.thread.joinable()) {
         lock.unlock();
-        std::lock_guard file_lock(s.file_mutex);
-        return write_pending_images(s);
+        std::vector<std::string> notices;
+        bool ok;
+        {
+            std::lock_guard file_lock(s.file_mutex);
+            ok = write_pending_images(s, &notices);
+        }
+        tell_user(notices);
+        return ok;
     }
     const std::uint64_t sram_target = s.sram.changes;
     const std::uint64_t pak_target = s.pak.changes;
@@ -387,11 +436,15 @@ bool change_save_file(const std::u8string& subfolder, const std::u8string& name)
     SaveState& s = state();
     // Holding the file lock, pending writes go to the old file and no write
     // can start until the new file is loaded.
-    std::lock_guard file_lock(s.file_mutex);
-    write_pending_images(s);
-    std::lock_guard lock(s.mutex);
-    s.save_path = *path;
-    load_images_locked(s, *path);
+    std::vector<std::string> notices;
+    {
+        std::lock_guard file_lock(s.file_mutex);
+        write_pending_images(s, &notices);
+        std::lock_guard lock(s.mutex);
+        s.save_path = *path;
+        load_images_locked(s, *path);
+    }
+    tell_user(notices);
     return true;
 }
 

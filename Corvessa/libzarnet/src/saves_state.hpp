@@ -21,6 +21,7 @@ struct SaveImage {
     std::uint64_t written = 0; // value of `changes` that the file holds
     std::uint64_t attempted = 0; // value of `changes` at the last write attempt
     bool blocked = false; // an unreadable file that could not be moved aside holds the path
+    bool told = false;    // the user was told of a failed write, and none has succeeded since
     bool dirty() const { return changes != written; }
 };
 

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "child_process.hpp"
 #include "zarnet/files.hpp"
 
 namespace fs = std::filesystem;
@@ -29,7 +32,10 @@ protected:
         fs::create_directories(dir);
         file = dir / "general.json";
     }
-    void TearDown() override { fs::remove_all(dir); }
+    void TearDown() override {
+        zarnet::detail::set_file_fault_call(nullptr);
+        fs::remove_all(dir);
+    }
 
     static std::string slurp(const fs::path& p) {
         std::ifstream in(p, std::ios::binary);
@@ -85,11 +91,14 @@ TEST_F(SafeWriteTest, FailuresAreReportedNotHidden) {
     EXPECT_EQ(slurp(file), "one");
 }
 
-// Every name in the folder that holds ".temp" and is not a link placed there.
+// Every name in the folder that holds ".temp" or "-temp-" and is not a link
+// placed there.
 std::string temporary_files(const fs::path& dir) {
     std::string found;
     for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-        if (entry.path().filename().string().find(".temp") != std::string::npos && !entry.is_symlink()) {
+        const std::string name = entry.path().filename().string();
+        if ((name.find(".temp") != std::string::npos || name.find("-temp-") != std::string::npos) &&
+            !entry.is_symlink()) {
             found += entry.path().filename().string() + " ";
         }
     }
@@ -241,9 +250,153 @@ TEST_F(SafeWriteTest, ReplacedFilesKeepTheirPermissionBits) {
     ::umask(old_umask);
 }
 
+// The writes of both forms, through a name or a link to it.
+struct WriteForm {
+    const char* name;
+    std::function<bool(const fs::path&, const std::string&)> write;
+};
+const WriteForm kBackupWriters[] = {
+    {"one call", [](const fs::path& p, const std::string& t) { return zarnet::write_file_with_backup(p, t); }},
+    {"open and finalise",
+     [](const fs::path& p, const std::string& t) {
+         {
+             auto out = zarnet::open_output_file_with_backup(p);
+             if (!out.good()) return false;
+             out << t;
+         }
+         return zarnet::finalize_output_file_with_backup(p);
+     }},
+};
+
+fs::path g_fault_path;
+zarnet::detail::FileStep g_fault_step = zarnet::detail::FileStep::Open;
+int g_fault_errno = 0;
+int injected(const fs::path& path, zarnet::detail::FileStep step) {
+    return path == g_fault_path && step == g_fault_step ? g_fault_errno : 0;
+}
+
+// A file that cannot be read (mode 0000 for an ordinary user, the seam for
+// root; an I/O error) does not stop a write over it: it is kept under a
+// ".unreadable" name that never replaces an earlier one, the backup stays
+// as it was, and the new file is one its owner can read. A full descriptor
+// table is no fault of the file: that write fails and moves nothing.
+TEST_F(SafeWriteTest, AFileThatCannotBeReadIsKeptAsideAndTheWriteGoesOn) {
+    struct Fault {
+        const char* what;
+        zarnet::detail::FileStep step;
+        int error;
+        mode_t bits;       // of the file that cannot be read
+        mode_t new_bits;   // of the file written over it
+        const char* reported;
+    };
+    const Fault faults[] = {
+        {"mode 0000", zarnet::detail::FileStep::Open, EACCES, 0000, 0600,
+         "cannot be read (it cannot be opened: Permission denied)"},
+        {"read error", zarnet::detail::FileStep::Read, EIO, 0640, 0640,
+         "cannot be read (it cannot be read: Input/output error)"},
+    };
+    const fs::path bak = zarnet::path_with_suffix(file, ".bak");
+    for (const WriteForm& form : kBackupWriters) {
+        for (const bool linked : {false, true}) {
+            for (const Fault& fault : faults) {
+                SCOPED_TRACE(std::string(form.name) + ", " + fault.what + (linked ? ", behind a link" : ""));
+                fs::remove_all(dir);
+                fs::create_directories(dir / "synced");
+                const fs::path real = linked ? dir / "synced" / "general.json" : file;
+                if (linked) fs::create_symlink(real, file);
+                std::ofstream(real) << "unread";
+                std::ofstream(bak) << "loaded";
+                std::ofstream(zarnet::path_with_suffix(real, ".unreadable")) << "kept earlier";
+                ASSERT_EQ(::chmod(real.c_str(), fault.bits), 0);
+                g_fault_path = file;
+                g_fault_step = fault.step;
+                g_fault_errno = fault.error;
+                // Mode 0000 refuses an ordinary user by itself; root reads it regardless.
+                if (fault.step == zarnet::detail::FileStep::Read || ::geteuid() == 0) {
+                    zarnet::detail::set_file_fault_call(injected);
+                }
+
+                testing::internal::CaptureStderr();
+                const bool written = form.write(file, "new");
+                const std::string log = testing::internal::GetCapturedStderr();
+                zarnet::detail::set_file_fault_call(nullptr);
+                ASSERT_TRUE(written) << log;
+                const fs::path kept = zarnet::path_with_suffix(real, ".unreadable-2");
+                EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+                EXPECT_NE(log.find(file.string() + " " + fault.reported + "; it is kept as " + kept.string()),
+                          std::string::npos)
+                    << log;
+                EXPECT_EQ(fs::is_symlink(file), linked);
+                EXPECT_EQ(slurp(real), "new");
+                EXPECT_EQ(bits_of(real), fault.new_bits) << std::oct << bits_of(real);
+                EXPECT_EQ(slurp(bak), "loaded");
+                EXPECT_EQ(bits_of(kept), fault.bits);
+                ASSERT_EQ(::chmod(kept.c_str(), 0600), 0);
+                EXPECT_EQ(slurp(kept), "unread");
+                EXPECT_EQ(slurp(zarnet::path_with_suffix(real, ".unreadable")), "kept earlier");
+                EXPECT_EQ(temporary_files(dir), "");
+
+                // The next write backs the new file up as usual.
+                ASSERT_TRUE(form.write(file, "newer"));
+                EXPECT_EQ(slurp(bak), "new");
+            }
+        }
+
+        SCOPED_TRACE(std::string(form.name) + ", too many open files");
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        std::ofstream(file) << "sound";
+        g_fault_path = file;
+        g_fault_step = zarnet::detail::FileStep::Open;
+        g_fault_errno = EMFILE;
+        zarnet::detail::set_file_fault_call(injected);
+        EXPECT_FALSE(form.write(file, "new"));
+        zarnet::detail::set_file_fault_call(nullptr);
+        EXPECT_EQ(slurp(file), "sound");
+        EXPECT_FALSE(fs::exists(zarnet::path_with_suffix(file, ".unreadable")));
+        // The stream's own file waits for its next write.
+        EXPECT_EQ(temporary_files(dir), form.name == kBackupWriters[0].name ? "" : "general.json.temp ");
+    }
+}
+
+// The permission bits go on once the content is written: a read-only file
+// is replaced by both writers and stays read-only, a private one private,
+// for a user whom permissions bind (root ignores them).
+TEST_F(SafeWriteTest, ReadOnlyAndPrivateFilesAreReplacedByBothWritersForAnOrdinaryUser) {
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(dir.c_str(), zarnet_test::ordinary_user_id, zarnet_test::ordinary_user_id), 0);
+    }
+    const zarnet_test::ChildResult child = zarnet_test::run_as_ordinary_user([&] {
+        std::string failures;
+        const auto check = [&](bool ok, const std::string& what) {
+            if (!ok) failures += what + "\n";
+        };
+        for (const WriteForm& form : kBackupWriters) {
+            for (const mode_t bits : {mode_t{0444}, mode_t{0600}, mode_t{0400}}) {
+                const std::string what = std::string(form.name) + ", mode " + std::to_string(bits >> 6) +
+                                         std::to_string((bits >> 3) & 7) + std::to_string(bits & 7) + ": ";
+                fs::remove(file);
+                fs::remove(zarnet::path_with_suffix(file, ".bak"));
+                std::ofstream(file) << "old";
+                check(::chmod(file.c_str(), bits) == 0, what + "chmod");
+                check(form.write(file, "new"), what + "the write failed");
+                check(slurp(file) == "new", what + "the file holds \"" + slurp(file) + "\"");
+                check(bits_of(file) == bits, what + "the new file's bits are " + std::to_string(bits_of(file)));
+                check(bits_of(zarnet::path_with_suffix(file, ".bak")) == bits, what + "the backup's bits differ");
+                check(slurp(zarnet::path_with_suffix(file, ".bak")) == "old", what + "the backup is not the old file");
+                check(temporary_files(dir).empty(), what + "left " + temporary_files(dir));
+            }
+        }
+        return failures;
+    });
+    EXPECT_TRUE(child.exited && child.exit_status == 0) << child.err;
+}
+
 // Temporary files a crash left behind go at the next start once they are an
-// hour old; a younger one may be another running copy's, and files of other
-// names, links and folders are not touched.
+// hour old; a younger one may be another running copy's. Only names the
+// program makes go: its own marker, or the earlier "<name>.temp-XXXXXX" form
+// where <name> is a file the program writes in that folder. Files users
+// named alike, links and folders are not touched.
 TEST_F(SafeWriteTest, OrphanedTemporaryFilesOlderThanAnHourAreRemoved) {
     const fs::file_time_type now = fs::file_time_type::clock::now();
     auto put = [&](const fs::path& p, std::chrono::seconds age) {
@@ -255,44 +408,83 @@ TEST_F(SafeWriteTest, OrphanedTemporaryFilesOlderThanAnHourAreRemoved) {
     using std::chrono::minutes;
     const fs::path save = dir / "save";
     const std::vector<fs::path> orphans = {
+        dir / "general.json.zarnet-temp-a1B2c3",
+        dir / "notes.zarnet-temp-ZZZZZZ",
+        dir / "mod_config" / "m.json.zarnet-temp-000000",
+        dir / "mods" / "own.so.zarnet-temp-abcdef",
+        save / "hackmod" / "backups" / "game-2024-01-01-000000.bin.zarnet-temp-x1x2x3",
+        // What earlier versions left, under names the program writes there.
         dir / "general.json.temp-a1B2c3",
         dir / "GORM64Varelle.z64.temp-ZZZZZZ",
         dir / "mod_config" / "m.json.temp-000000",
-        dir / "mods" / "own.so.temp-abcdef",
+        dir / "mods" / "own.so.temp-abcdef", // a private copy of "own.so", which is beside it
         save / "game.bin.temp-qwerty",
-        save / "hackmod" / "game.bin.temp-QWERTY",
+        save / "hackmod" / "game.pak.bin.temp-QWERTY",
         save / "hackmod" / "backups" / "game-2024-01-01-000000.bin.temp-x1x2x3",
+        save / "backups" / "restore.txt.temp-r1r2r3",
     };
     for (const fs::path& p : orphans) put(p, hours(2));
-    const std::vector<fs::path> kept = {
-        dir / "general.json.temp-young1",      // 59 minutes old
-        dir / "general.json",                  // the files themselves
-        dir / "general.json.temp",             // the open-and-finalise pair's own name
-        dir / "general.json.temp-abc",         // too short
-        dir / "general.json.temp-abcdefg",     // too long
-        dir / "general.json.temp-ab.def",      // not a letter or digit
-        dir / ".temp-abcdef",                  // no name before it
-        dir / "mods" / "pack" / "a.temp-abcdef", // inside a mod of the mods folder
+    std::vector<fs::path> kept = {
+        dir / "general.json.zarnet-temp-young1", // 59 minutes old
+        dir / "general.json.temp-young2",        // likewise
+        dir / "general.json",                    // the files themselves
+        dir / "mods" / "own.so",
+        dir / "general.json.temp",               // the open-and-finalise pair's own name
+        dir / "general.json.zarnet-temp-abc",    // too short
+        dir / "general.json.zarnet-temp-abcdefg", // too long
+        dir / "general.json.zarnet-temp-ab.def", // not a letter or digit
+        dir / ".zarnet-temp-abcdef",             // no name before it
+        dir / "mods" / "pack" / "a.zarnet-temp-abcdef", // inside a mod of the mods folder
+        dir / "general.json.unreadable",         // a file a write kept aside
+        // Earlier-form names the program does not write there.
+        dir / "notes.json.temp-backup",          // not one of the data folder's own files
+        dir / "mods" / "gone.so.temp-abcdef",    // no library beside it
+        dir / "mods" / "own.json.temp-abcdef",
+        save / "game" / "notes.txt.temp-240301",
     };
-    for (const fs::path& p : kept) put(p, hours(3));
-    fs::last_write_time(dir / "general.json.temp-young1", now - minutes(59));
+    // Files users named like temporary ones, two days old, in every folder swept.
+    for (const fs::path& folder : {dir, dir / "mods", save / "game", dir / "mod_config", save / "game" / "backups"}) {
+        for (const char* name : {"notes.temp-240301", "MyMod.nrm.temp-backup", "pack.zip.temp-latest"}) {
+            kept.push_back(folder / name);
+        }
+    }
+    for (const fs::path& p : kept) put(p, hours(48));
+    fs::last_write_time(dir / "general.json.zarnet-temp-young1", now - minutes(59));
+    fs::last_write_time(dir / "general.json.temp-young2", now - minutes(59));
     // A link with the pattern's name is not followed, nor removed.
     put(dir / "target", hours(3));
-    fs::create_symlink(dir / "target", dir / "linked.json.temp-linked");
-    fs::create_directories(dir / "folder.temp-folder");
+    fs::create_symlink(dir / "target", dir / "linked.json.zarnet-temp-linked");
+    fs::create_symlink(dir / "target", dir / "general.json.temp-linked");
+    fs::create_directories(dir / "folder.zarnet-temp-folder");
 
     testing::internal::CaptureStderr();
-    EXPECT_EQ(zarnet::remove_orphaned_temporary_files_of_data_folder(dir), orphans.size());
+    EXPECT_EQ(zarnet::remove_orphaned_temporary_files_of_data_folder(dir, {"general.json", "GORM64Varelle.z64"}),
+              orphans.size());
     const std::string log = testing::internal::GetCapturedStderr();
     for (const fs::path& p : orphans) {
         EXPECT_FALSE(fs::exists(p)) << p;
         EXPECT_NE(log.find(p.string()), std::string::npos) << log;
     }
     for (const fs::path& p : kept) EXPECT_TRUE(fs::exists(p)) << p;
-    EXPECT_TRUE(fs::is_symlink(dir / "linked.json.temp-linked"));
+    EXPECT_TRUE(fs::is_symlink(dir / "linked.json.zarnet-temp-linked"));
+    EXPECT_TRUE(fs::is_symlink(dir / "general.json.temp-linked"));
     EXPECT_TRUE(fs::exists(dir / "target"));
-    EXPECT_TRUE(fs::is_directory(dir / "folder.temp-folder"));
+    EXPECT_TRUE(fs::is_directory(dir / "folder.zarnet-temp-folder"));
     EXPECT_EQ(zarnet::remove_orphaned_temporary_files_of_data_folder({}), 0u);
+}
+
+// Writes of both forms, and the temporary files they make, carry the marker
+// the sweep looks for; nothing else of theirs stays behind.
+TEST_F(SafeWriteTest, TemporaryFilesOfTheOneCallWritesCarryTheMarker) {
+    fs::path temp;
+    const int fd = zarnet::create_unique_temporary(file, 0600, temp);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    EXPECT_EQ(temp.parent_path(), dir);
+    EXPECT_TRUE(zarnet::is_unique_temporary_name(temp.filename().native())) << temp;
+    EXPECT_TRUE(temp.filename().string().starts_with("general.json.zarnet-temp-")) << temp;
+    EXPECT_EQ(zarnet::earlier_temporary_target("general.json.temp-a1B2c3"), "general.json");
+    EXPECT_EQ(zarnet::earlier_temporary_target(temp.filename().native()), "");
 }
 
 }  // namespace

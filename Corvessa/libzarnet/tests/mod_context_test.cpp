@@ -3,9 +3,11 @@
 // and configurations with the saver thread.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "velmoor/game_status.hpp"
+#include "zarnet/config.hpp"
 #include "zarnet/files.hpp"
 #include "zarnet/game.hpp"
 #include "zarnet/mod_facade.hpp"
@@ -139,6 +142,7 @@ protected:
     }
     void TearDown() override {
         context.reset();
+        zarnet::detail::set_file_fault_call(nullptr);
         zarnet::register_config_path({});
         fs::remove_all(root);
     }
@@ -981,6 +985,109 @@ TEST_F(ModSystem, QuietPeriodEndsABatchAndAFailedWriteIsRetriedWithTheNext) {
     EXPECT_EQ(names, (std::vector<std::string>{"a.json", "b.json"}));
     EXPECT_EQ(json::parse(read_text(root / "mod_config" / "a.json"))["storage"]["volume"], 3);
 
+}
+
+fs::path g_unreadable;
+int refuse_to_open(const fs::path& path, zarnet::detail::FileStep step) {
+    return path == g_unreadable && step == zarnet::detail::FileStep::Open ? EACCES : 0;
+}
+
+// A file that cannot be read (mode 0000 for an ordinary user; the seam
+// stands in for root) beside a good backup: the program runs on the backup,
+// a change is saved and read back at the next start, and the unreadable file
+// stays beside it under a name that says so, the backup as it was.
+TEST_F(ModSystem, AFileThatCannotBeReadBesideAGoodBackupTakesTheNextSaveAndIsKept) {
+    const auto sound = [] {
+        auto config = std::make_unique<zarnet::config::Config>("Sound", "sound", false);
+        config->add_percent_number_option("volume", "Volume", "", 50);
+        return config;
+    };
+    struct Case {
+        const char* what;
+        fs::path file;
+        std::string unread;
+        std::string backup;
+        std::function<void()> load_change_and_save; // runs on the backup's content
+        std::function<void()> check_reloaded;       // at the next start
+    };
+    const Case cases[] = {
+        {"settings", root / "sound.json", R"({"volume": 30})", R"({"volume": 20})",
+         [&] {
+             auto config = sound();
+             EXPECT_TRUE(config->load_config());
+             EXPECT_EQ(config->get_option_value("volume"), ConfigValueVariant(20.0));
+             config->set_option_value("volume", 70.0);
+             EXPECT_TRUE(config->save_config());
+         },
+         [&] {
+             auto config = sound();
+             EXPECT_TRUE(config->load_config());
+             EXPECT_EQ(config->get_option_value("volume"), ConfigValueVariant(70.0));
+         }},
+        {"mod list", root / "mods.json", R"({"enabled_mods": [], "mod_order": ["a", "b"]})",
+         R"({"enabled_mods": ["b"], "mod_order": ["b", "a"]})",
+         [&] {
+             ModContext& c = make_context(ModSaverOptions{kNeverQuiet, {}});
+             open_in_order({{.id = "a"}, {.id = "b"}});
+             c.load_mods_config();
+             EXPECT_TRUE(c.is_mod_enabled("b"));
+             c.enable_mod("a", true, true);
+             c.stop_saver();
+         },
+         [&] {
+             ModContext& c = make_context(ModSaverOptions{kNeverQuiet, {}});
+             open_in_order({{.id = "a"}, {.id = "b"}});
+             c.load_mods_config();
+             EXPECT_TRUE(c.is_mod_enabled("a"));
+             EXPECT_TRUE(c.is_mod_enabled("b"));
+             EXPECT_EQ(order_ids(), (std::vector<std::string>{"b", "a"}));
+         }},
+        {"a mod's configuration", root / "mod_config" / "a.json",
+         R"({"mod_id": "a", "mod_version": "1.0.0", "storage": {"volume": 3}})",
+         R"({"mod_id": "a", "mod_version": "1.0.0", "storage": {"volume": 2}})",
+         [&] {
+             ModContext& c = make_context(ModSaverOptions{kNeverQuiet, {}});
+             open_in_order({{.id = "a"}});
+             EXPECT_EQ(c.get_mod_config_value("a", "volume"), ConfigValueVariant{2.0});
+             c.set_mod_config_value("a", "volume", ConfigValueVariant{7.0});
+             c.stop_saver();
+         },
+         [&] {
+             ModContext& c = make_context(ModSaverOptions{kNeverQuiet, {}});
+             open_in_order({{.id = "a"}});
+             EXPECT_EQ(c.get_mod_config_value("a", "volume"), ConfigValueVariant{7.0});
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path backup = zarnet::path_with_suffix(c.file, ".bak");
+        const fs::path kept = zarnet::path_with_suffix(c.file, ".unreadable");
+        write_text(c.file, c.unread);
+        write_text(backup, c.backup);
+        ASSERT_EQ(::chmod(c.file.c_str(), 0), 0);
+        g_unreadable = c.file;
+        if (::geteuid() == 0) zarnet::detail::set_file_fault_call(refuse_to_open); // root reads it regardless
+
+        ::testing::internal::CaptureStderr();
+        c.load_change_and_save();
+        context.reset();
+        zarnet::detail::set_file_fault_call(nullptr);
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find(c.file.string() + " cannot be read (it cannot be opened: Permission denied); it is kept as " +
+                           kept.string()),
+                  std::string::npos)
+            << err;
+        EXPECT_EQ(err.find("Failed to write"), std::string::npos) << err;
+        EXPECT_EQ(read_text(backup), c.backup);
+        ASSERT_EQ(::chmod(kept.c_str(), 0600), 0);
+        EXPECT_EQ(read_text(kept), c.unread);
+
+        ::testing::internal::CaptureStderr();
+        c.check_reloaded();
+        context.reset();
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(fs::exists(kept)) << "the next start leaves it";
+    }
 }
 
 TEST_F(ModSystem, NothingToWriteWritesNothing) {

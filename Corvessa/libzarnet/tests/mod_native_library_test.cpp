@@ -206,7 +206,7 @@ TEST_F(NativeModCode, ALibraryFindsItsSiblingThroughOriginAndLeavesNoCopy) {
     ASSERT_NE(dladdr(reinterpret_cast<void*>(sibling_export), &info), 0);
     const fs::path opened = info.dli_fname;
     EXPECT_EQ(opened.parent_path(), root / "mods");
-    EXPECT_TRUE(opened.filename().string().starts_with("needs.so.temp-")) << opened;
+    EXPECT_TRUE(opened.filename().string().starts_with("needs.so.zarnet-temp-")) << opened;
     EXPECT_EQ(mods_folder(), (std::vector<std::string>{std::string(ZARNET_TEST_SIBLING_NAME), "needs.so"}));
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <string>
@@ -86,6 +88,25 @@ std::optional<std::uint32_t> counter_of(const std::vector<std::uint8_t>& image) 
     return image == filled(first) ? std::optional(first) : std::nullopt;
 }
 
+// What the program showed the user (the saving thread shows it).
+std::mutex g_shown_mutex;
+std::vector<std::string> g_shown;
+void record_shown(const char* text) {
+    std::lock_guard lock(g_shown_mutex);
+    g_shown.emplace_back(text);
+}
+std::vector<std::string> shown() {
+    std::lock_guard lock(g_shown_mutex);
+    return g_shown;
+}
+void listen_for_messages() {
+    {
+        std::lock_guard lock(g_shown_mutex);
+        g_shown.clear();
+    }
+    velmoor::error_handling::set_callbacks({record_shown});
+}
+
 class SavesTest : public ::testing::Test {
 protected:
     fs::path dir;
@@ -99,6 +120,7 @@ protected:
         save = dir / "save" / "game.bin";
     }
     void TearDown() override {
+        velmoor::error_handling::set_callbacks({});
         zarnet::saves::detail::set_rename_call(nullptr);
         zarnet::detail::set_file_fault_call(nullptr);
         zarnet::saves::stop_saving();
@@ -301,6 +323,7 @@ int fail_to_open(const fs::path& path, zarnet::detail::FileStep step) {
 TEST_F(SavesTest, ASaveThatCannotBeOpenedIsLeftAndNeverWrittenOver) {
     put(save, filled(7));
     g_unopenable = save;
+    listen_for_messages();
     zarnet::detail::set_file_fault_call(fail_to_open);
     testing::internal::CaptureStderr();
     ASSERT_TRUE(zarnet::saves::start_saving(u8"", u8"game"));
@@ -308,7 +331,13 @@ TEST_F(SavesTest, ASaveThatCannotBeOpenedIsLeftAndNeverWrittenOver) {
     EXPECT_EQ(current_sram(), filled(0));
     zarnet::saves::sram_written(0, filled(0x11111111));
     EXPECT_FALSE(zarnet::saves::flush_saves());
+    zarnet::saves::sram_written(0, filled(0x22222222));
+    EXPECT_FALSE(zarnet::saves::flush_saves());
     zarnet::saves::stop_saving();
+    // The user is told in the program, once.
+    const std::vector<std::string> told = shown();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("\"" + save.string() + "\" could not be used"), std::string::npos) << told[0];
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_NE(log.find(save.string() + " cannot be used (it cannot be opened: Too many open files); it is left as it "
                                        "is and will not be written over"),
@@ -320,6 +349,83 @@ TEST_F(SavesTest, ASaveThatCannotBeOpenedIsLeftAndNeverWrittenOver) {
     // The next start reads it again.
     ASSERT_TRUE(zarnet::saves::start_saving(u8"", u8"game"));
     EXPECT_EQ(current_sram(), filled(7));
+}
+
+fs::path g_unreadable;
+int refuse_to_open(const fs::path& path, zarnet::detail::FileStep step) {
+    return path == g_unreadable && step == zarnet::detail::FileStep::Open ? EACCES : 0;
+}
+
+// A save that cannot be read (mode 0000 for an ordinary user; the seam
+// stands in for root) beside a good backup: the game runs from the backup,
+// its writes reach the save file, and the next start loads them. The file
+// that could not be read is kept beside it, the backup as it was.
+TEST_F(SavesTest, AnUnreadableSaveBesideAGoodBackupTakesTheGamesWrites) {
+    const fs::path bak = zarnet::path_with_suffix(save, ".bak");
+    const fs::path kept = zarnet::path_with_suffix(save, ".unreadable");
+    put(save, filled(1));
+    put(bak, filled(2));
+    ASSERT_EQ(::chmod(save.c_str(), 0), 0);
+    g_unreadable = save;
+    if (::geteuid() == 0) zarnet::detail::set_file_fault_call(refuse_to_open); // root reads it regardless
+    listen_for_messages();
+
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(zarnet::saves::start_saving(u8"", u8"game"));
+    EXPECT_EQ(current_sram(), filled(2));
+    zarnet::saves::sram_written(0, filled(3));
+    const bool flushed = zarnet::saves::flush_saves();
+    zarnet::detail::set_file_fault_call(nullptr);
+    zarnet::saves::sram_written(0, filled(4));
+    zarnet::saves::stop_saving(); // the flush at quit
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(flushed) << log;
+    EXPECT_NE(log.find(save.string() + " cannot be read (it cannot be opened: Permission denied)"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("it is kept as " + kept.string()), std::string::npos) << log;
+    EXPECT_EQ(log.find("missing or damaged"), std::string::npos) << log;
+    EXPECT_EQ(log.find("failed to write"), std::string::npos) << log;
+    EXPECT_TRUE(shown().empty());
+    EXPECT_EQ(slurp(save), filled(4));
+    EXPECT_EQ(slurp(bak), filled(3)) << "the write after the first one backs the new file up";
+    ASSERT_EQ(::chmod(kept.c_str(), 0600), 0);
+    EXPECT_EQ(slurp(kept), filled(1));
+
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(zarnet::saves::start_saving(u8"", u8"game"));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(current_sram(), filled(4));
+    EXPECT_TRUE(fs::exists(kept));
+}
+
+// A write that truly fails (here the backup's place is taken by a folder) is
+// told to the user in the program once, not at every retry; after a write
+// that succeeds, the next failure is told again.
+TEST_F(SavesTest, AWriteThatFailsIsToldToTheUserOncePerFailure) {
+    const fs::path bak = zarnet::path_with_suffix(save, ".bak");
+    put(save, filled(1));
+    listen_for_messages();
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(zarnet::saves::start_saving(u8"", u8"game"));
+    fs::create_directories(bak);
+    for (std::uint32_t round = 2; round < 4; ++round) {
+        zarnet::saves::sram_written(0, filled(round));
+        EXPECT_FALSE(zarnet::saves::flush_saves());
+    }
+    ASSERT_EQ(shown().size(), 1u);
+    EXPECT_NE(shown()[0].find("could not be saved to \"" + save.string() + "\""), std::string::npos) << shown()[0];
+
+    fs::remove(bak);
+    zarnet::saves::sram_written(0, filled(4));
+    EXPECT_TRUE(zarnet::saves::flush_saves());
+    fs::remove(bak);
+    fs::create_directories(bak);
+    zarnet::saves::sram_written(0, filled(5));
+    EXPECT_FALSE(zarnet::saves::flush_saves());
+    zarnet::saves::stop_saving();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(shown().size(), 2u);
+    EXPECT_EQ(slurp(save), filled(4));
 }
 
 TEST_F(SavesTest, ProcessKilledBeforeTheRenameKeepsTheOldContent) {

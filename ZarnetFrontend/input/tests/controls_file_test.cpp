@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
 
+#include "child_process.hpp"
+#include "zarnet/files.hpp"
 #include "zarnetinput/controls_file.hpp"
 #include "zarnetinput/input_mapping.hpp"
 #include "zarnetinput/players.hpp"
@@ -32,6 +36,7 @@ protected:
         file = dir / "controls.json";
     }
     void TearDown() override {
+        zarnet::detail::set_file_fault_call(nullptr);
         reset_profile_state();
         players::reset_player_state();
         fs::remove_all(dir);
@@ -410,6 +415,66 @@ TEST_F(ControlsFile, AControlsFileThatIsALinkStaysOne) {
     EXPECT_EQ(read(dir / "controls.json.bak"), before);
     EXPECT_EQ(read(dir / "victim"), "victim");
     EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "synced" / "controls.json.temp")));
+}
+
+fs::path g_unreadable;
+int refuse_to_open(const fs::path& path, zarnet::detail::FileStep step) {
+    return path == g_unreadable && step == zarnet::detail::FileStep::Open ? EACCES : 0;
+}
+
+// A controls file that cannot be read (mode 0000 for an ordinary user; the
+// seam stands in for root) beside a good backup: the backup's bindings are
+// used, a change is saved and read back at the next start, and the file that
+// could not be read is kept beside it.
+TEST_F(ControlsFile, AFileThatCannotBeReadBesideAGoodBackupTakesTheNextSave) {
+    load_controls_config(file);
+    set_input_binding(get_sp_keyboard_profile_index(), GameInput::A, 0, {1, 5});
+    ASSERT_TRUE(save_controls_config(file));
+    fs::copy_file(file, dir / "controls.json.bak");
+    const std::string unread = read(file);
+    ASSERT_EQ(::chmod(file.c_str(), 0), 0);
+    g_unreadable = file;
+    if (::geteuid() == 0) zarnet::detail::set_file_fault_call(refuse_to_open); // root reads it regardless
+
+    restart();
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(load_controls_config(file));
+    EXPECT_EQ(get_input_binding(get_sp_keyboard_profile_index(), GameInput::A, 0), (InputField{1, 5}));
+    set_input_binding(get_sp_keyboard_profile_index(), GameInput::A, 0, {1, 9});
+    const bool saved = save_controls_config(file);
+    zarnet::detail::set_file_fault_call(nullptr);
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(saved) << err;
+    EXPECT_NE(err.find("it is kept as " + (dir / "controls.json.unreadable").string()), std::string::npos) << err;
+    EXPECT_EQ(read(dir / "controls.json.bak"), unread);
+    ASSERT_EQ(::chmod((dir / "controls.json.unreadable").c_str(), 0600), 0);
+    EXPECT_EQ(read(dir / "controls.json.unreadable"), unread);
+
+    restart();
+    EXPECT_TRUE(load_controls_config(file));
+    EXPECT_EQ(get_input_binding(get_sp_keyboard_profile_index(), GameInput::A, 0), (InputField{1, 9}));
+}
+
+// A read-only controls file is saved and stays read-only, for a user whom
+// permissions bind (root ignores them): the stream's temporary file takes
+// the bits only once it is written.
+TEST_F(ControlsFile, AReadOnlyFileIsSavedAndStaysReadOnly) {
+    load_controls_config(file);
+    ASSERT_TRUE(save_controls_config(file));
+    ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(dir.c_str(), zarnet_test::ordinary_user_id, zarnet_test::ordinary_user_id), 0);
+        ASSERT_EQ(::chown(file.c_str(), zarnet_test::ordinary_user_id, zarnet_test::ordinary_user_id), 0);
+    }
+    add_input_profile("new", "New", InputDevice::Keyboard, false);
+    const zarnet_test::ChildResult child = zarnet_test::run_as_ordinary_user([&]() -> std::string {
+        if (!save_controls_config(file)) return "the save failed";
+        if (read(file).find("\"key\": \"new\"") == std::string::npos) return "the file lacks the change";
+        struct stat info {};
+        if (::stat(file.c_str(), &info) != 0 || (info.st_mode & 0777) != 0444) return "the file is not read-only";
+        return {};
+    });
+    EXPECT_TRUE(child.exited && child.exit_status == 0) << child.err;
 }
 
 TEST_F(ControlsFile, JsonFormsOfDeviceAndIdentity) {

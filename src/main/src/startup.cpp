@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -38,6 +39,7 @@
 #include "zarnetui/ui_assign_players_modal.hpp"
 #include "zarnetui/ui_config.hpp"
 #include "zarnetui/ui_config_graphics.hpp"
+#include "zarnetui/ui_config_tabs.hpp"
 #include "zarnetui/ui_launcher.hpp"
 #include "zarnetui/ui_prompt.hpp"
 #include "zarnetui/ui_state.hpp"
@@ -66,6 +68,19 @@ void show_message(const char* text) {
     if (g_message_box != nullptr) {
         g_message_box(text);
     }
+}
+
+// The files the program writes in the data folder itself: its settings, the
+// controls, the mod list and the stored cartridge images.
+std::vector<std::string> own_data_files() {
+    namespace config = zarnetui::config;
+    std::vector<std::string> names = {config::general::id + ".json", config::graphics::id + ".json",
+                                      config::sound::id + ".json",   std::string(cheats::config_id) + ".json",
+                                      "controls.json",               "mods.json"};
+    for (const zarnet::GameEntry& game : supported_games()) {
+        names.push_back(std::string(game.game_id.begin(), game.game_id.end()) + ".z64");
+    }
+    return names;
 }
 
 bool env_set(const char* name) {
@@ -345,7 +360,7 @@ int run_program(int argc, char** argv, const ProgramOptions& options) {
     }
     zarnet::register_config_path(data_folder);
     // Before anything is written: what a crash left half-written goes.
-    zarnet::remove_orphaned_temporary_files_of_data_folder(data_folder);
+    zarnet::remove_orphaned_temporary_files_of_data_folder(data_folder, own_data_files());
 
     record(StartupStep::copy_mods);
     // Without a data folder the mods would land in the working folder.

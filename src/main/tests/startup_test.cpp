@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "child_process.hpp"
 #include "qrv/game.hpp"
@@ -176,19 +177,39 @@ TEST(Startup, RunsItsStepsAndSeamsInTheirFixedOrder) {
 }
 
 // What a crash left half-written goes at the next start, before anything is
-// written; what another running copy may be writing now stays.
+// written, also in the earlier versions' form where it names one of the
+// program's own files; what another running copy may be writing now stays,
+// and so do files users named alike.
 TEST(Startup, RemovesOrphanedTemporaryFilesOfTheDataFolder) {
     qrv_test::DataFolder data;
-    const fs::path old_orphan = data.folder() / "save" / "GORM64Varelle.bin.temp-Ab12Cd";
-    const fs::path young = data.folder() / "general.json.temp-Ef34Gh";
-    for (const fs::path& p : {old_orphan, young}) {
-        fs::create_directories(p.parent_path());
-        std::ofstream(p) << "half";
+    const std::vector<fs::path> orphans = {
+        data.folder() / "save" / "GORM64Varelle.bin.temp-Ab12Cd",
+        data.folder() / "save" / "GORM64Varelle.bin.zarnet-temp-Ab12Cd",
+        data.folder() / "general.json.temp-Ab12Cd",
+        data.folder() / "graphics.json.temp-Ab12Cd",
+        data.folder() / "controls.json.temp-Ab12Cd",
+        data.folder() / "mods.json.temp-Ab12Cd",
+        data.folder() / (std::string(reinterpret_cast<const char*>(qrv_test::test_game_entry().game_id.c_str())) +
+                         ".z64.temp-Ab12Cd"),
+    };
+    const std::vector<fs::path> users = {
+        data.folder() / "notes.temp-240301",
+        data.folder() / "notes.json.temp-backup",
+        data.folder() / "mods" / "MyMod.nrm.temp-backup",
+        data.folder() / "save" / "game" / "pack.zip.temp-latest",
+    };
+    const fs::path young = data.folder() / "general.json.zarnet-temp-Ef34Gh";
+    for (const std::vector<fs::path>& list : {orphans, users, std::vector<fs::path>{young}}) {
+        for (const fs::path& p : list) {
+            fs::create_directories(p.parent_path());
+            std::ofstream(p) << "half";
+            if (p != young) fs::last_write_time(p, fs::file_time_type::clock::now() - std::chrono::hours(48));
+        }
     }
-    fs::last_write_time(old_orphan, fs::file_time_type::clock::now() - std::chrono::hours(2));
     auto result = run_startup({{"APP_FOLDER_PATH", data.path()}});
     ASSERT_TRUE(result.exited) << result.err;
-    EXPECT_FALSE(fs::exists(old_orphan));
+    for (const fs::path& p : orphans) EXPECT_FALSE(fs::exists(p)) << p;
+    for (const fs::path& p : users) EXPECT_TRUE(fs::exists(p)) << p;
     EXPECT_TRUE(fs::exists(young));
 }
 

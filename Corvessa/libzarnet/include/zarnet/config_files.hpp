@@ -5,7 +5,9 @@
 // damaged and moved aside before the next one is tried: left in place, the
 // next safe write would copy it over the good backup it was just read from.
 // A candidate that cannot be opened or read (too many open files, another
-// owner's file, an I/O error) is not damaged: it is left where it is.
+// owner's file, an I/O error) is not damaged: it is left where it is (until a
+// safe write replaces it, which keeps it under another name, see
+// zarnet/files.hpp).
 #pragma once
 
 #include <cstdint>
@@ -16,6 +18,9 @@
 #include <string_view>
 
 #include <nlohmann/json.hpp>
+
+// Also for the test seam zarnet::detail::set_file_fault_call.
+#include "zarnet/files.hpp"
 
 namespace zarnet {
 
@@ -78,14 +83,5 @@ std::string parse_json_document(std::istream& in, nlohmann::json& out);
 
 // load_file_with_backup with parse_json_document.
 bool read_json_file_with_backup(const std::filesystem::path& path, nlohmann::json& out);
-
-namespace detail {
-// Test seam: asked before each open and each read of read_candidate_file;
-// a nonzero errno makes that step fail with it (as a full descriptor table,
-// another owner's file or a failing disk would, also for root). Null: none.
-enum class FileStep { Open, Read };
-using FileFaultCall = int (*)(const std::filesystem::path& path, FileStep step);
-void set_file_fault_call(FileFaultCall call);
-} // namespace detail
 
 } // namespace zarnet

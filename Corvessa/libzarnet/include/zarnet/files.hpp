@@ -10,8 +10,17 @@
 // symbolic link, the file it leads to is replaced and the link stays; the
 // ".bak" copy still sits beside `path`, where readers look for it. The new
 // file takes the permission bits of the file it replaces (a copy those of
-// its source), so a file the user made private stays private; a file that
-// did not exist is created with 0644 less the umask.
+// its source), set once its content is written, so a file the user made
+// private stays private and a read-only one can still be replaced; a file
+// that did not exist is created with 0644 less the umask.
+//
+// A file that cannot be read when it is to be kept as `<path>.bak` (another
+// owner's, mode 0000, an I/O error) does not stop the write: it is renamed to
+// free_unreadable_path's name beside the file it is (behind a link, where
+// the link leads), the ".bak" already there stays as it is, and the new file
+// takes its bits with the owner's read and write added. Only a full
+// descriptor table or a lack of memory (nothing about the file) fails the
+// write.
 #pragma once
 
 #include <sys/types.h>
@@ -20,9 +29,12 @@
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <ios>
+#include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace zarnet {
 
@@ -49,9 +61,9 @@ std::ifstream open_input_backup_file(const std::filesystem::path& path,
                                      std::ios_base::openmode mode = std::ios_base::in);
 
 // The whole safe write in one call: creates missing parent folders, writes
-// `bytes` to a temporary file of its own ("<name>.temp-" and six random
-// characters), keeps the old file as `<path>.bak` and renames the new one
-// into place. False (and no temporary file left) when any step fails.
+// `bytes` to a temporary file of its own (create_unique_temporary), keeps
+// the old file as `<path>.bak` and renames the new one into place. False
+// (and no temporary file left) when any step fails.
 bool write_file_with_backup(const std::filesystem::path& path, std::string_view bytes);
 
 // Replaces `path` with `bytes` atomically, without keeping a ".bak": writes a
@@ -66,30 +78,51 @@ bool copy_file_atomically(const std::filesystem::path& from, const std::filesyst
 // set when a read or write fails.
 bool copy_descriptor(int in, int out);
 
-// Creates a new file of a name nobody used in `real`'s folder, "<name>.temp-"
-// and six random letters or digits, exclusively and never through a link,
-// with `mode` (less the umask), open for writing. Returns its descriptor and
-// sets `temp`, or -1 with errno set.
+// Creates a new file of a name nobody used in `real`'s folder, "<name>" and
+// the marker ".zarnet-temp-" and six random letters or digits, exclusively
+// and never through a link, with `mode` (less the umask), open for writing.
+// Returns its descriptor and sets `temp`, or -1 with errno set.
 int create_unique_temporary(const std::filesystem::path& real, mode_t mode, std::filesystem::path& temp);
 
-// True for a name create_unique_temporary makes: "<name>.temp-" and six
-// letters or digits, with a name before it.
+// True for a name create_unique_temporary makes: a name, ".zarnet-temp-" and
+// six letters or digits.
 bool is_unique_temporary_name(std::string_view file_name);
 
-// Removes the temporary files of the safe writes (is_unique_temporary_name,
-// regular files, never links) last changed at least `min_age` before `now`
-// from `folder` and, `depth` levels down, from its sub-folders (reached
-// without following links). A younger one may belong to another running copy
-// of the program. Returns how many were removed.
+// The name before ".temp-" and six letters or digits, the form earlier
+// versions gave their temporary files ("general.json" for
+// "general.json.temp-a1B2c3"); empty for any other name.
+std::string_view earlier_temporary_target(std::string_view file_name);
+
+// Which earlier-form temporary files (earlier_temporary_target) of a folder
+// are the program's: given the folder and the name before the suffix.
+using EarlierTemporaryTest = std::function<bool(const std::filesystem::path& folder, std::string_view target)>;
+
+// Removes from `folder` and, `depth` levels down, from its sub-folders
+// (reached without following links) the regular files, never links, last
+// changed at least `min_age` before `now`, that an unfinished safe write
+// left: names of is_unique_temporary_name, and earlier-form names that
+// `earlier` accepts (none when it is empty). A younger one may belong to
+// another running copy of the program. Returns how many were removed.
 std::size_t remove_orphaned_temporary_files(const std::filesystem::path& folder, int depth,
                                             std::filesystem::file_time_type now,
-                                            std::chrono::seconds min_age = std::chrono::hours(1));
+                                            std::chrono::seconds min_age = std::chrono::hours(1),
+                                            const EarlierTemporaryTest& earlier = {});
 
 // The same over the folders of the data folder `data` that the program
 // writes: the data folder itself, "mod_config", "mods" (its own files only)
-// and "save" with its sub-folders and their "backups". Start-up runs it
-// before anything is written.
-std::size_t remove_orphaned_temporary_files_of_data_folder(const std::filesystem::path& data);
+// and "save" with its sub-folders and their "backups". An earlier-form file
+// goes only where the name before its suffix is one the program writes
+// there: one of `own_files` in the data folder itself, a ".json" file in
+// "mod_config", a ".so" library that is still beside it in "mods" (the
+// private copies of mod libraries), a ".bin" file or "restore.txt" under
+// "save". Start-up runs it before anything is written.
+std::size_t remove_orphaned_temporary_files_of_data_folder(const std::filesystem::path& data,
+                                                           const std::vector<std::string>& own_files = {});
+
+// The first free name of "<path>.unreadable", "<path>.unreadable-2", "-3", …
+// (a dangling link counts as taken): where a file that could not be read is
+// kept when a safe write replaces it.
+std::filesystem::path free_unreadable_path(const std::filesystem::path& path);
 
 // A file that could not be read when it was loaded (zarnet/config_files.hpp)
 // is kept off by every safe write of this process until allow_writes: the
@@ -106,5 +139,17 @@ std::filesystem::path path_with_suffix(const std::filesystem::path& path, const 
 // symbolic link, the file at the end of its links (which need not exist).
 // Sets `ec` for a loop of links or one that cannot be read.
 std::filesystem::path written_file(const std::filesystem::path& path, std::error_code& ec);
+
+namespace detail {
+// Test seam: asked before each open and each read of a file the loads
+// (zarnet/config_files.hpp) and the backup step of the safe writes read; a
+// nonzero errno makes that step fail with it (as a full descriptor table,
+// another owner's file or a failing disk would, also for root). Null: none.
+enum class FileStep { Open, Read };
+using FileFaultCall = int (*)(const std::filesystem::path& path, FileStep step);
+void set_file_fault_call(FileFaultCall call);
+// The errno the seam asks for at this step, 0 for none.
+int injected_file_fault(const std::filesystem::path& path, FileStep step);
+} // namespace detail
 
 } // namespace zarnet

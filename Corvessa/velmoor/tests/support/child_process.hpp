@@ -6,6 +6,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/wait.h>
@@ -161,6 +162,32 @@ inline ChildResult run_in_child(const std::function<void()>& body) {
     ::close(out_pipe[1]);
     ::close(err_pipe[1]);
     return collect_child(pid, out_pipe[0], err_pipe[0]);
+}
+
+// The user an ordinary-user child becomes when the test runs as root.
+inline constexpr uid_t ordinary_user_id = 65534;
+
+// Runs `body` in a fork of this process (run_in_child's rules hold) as a
+// user whom file permissions bind: a child of root first drops to
+// ordinary_user_id (user, group, no supplementary groups), so the files it
+// must reach have to allow that user (chown them when geteuid() is 0); any
+// other user stays who it is. `body` returns what went wrong, "" for
+// nothing; the child prints it on standard error and ends with status 1.
+inline ChildResult run_as_ordinary_user(const std::function<std::string()>& body) {
+    return run_in_child([&] {
+        if (::geteuid() == 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(ordinary_user_id) != 0 || ::setuid(ordinary_user_id) != 0)) {
+            std::fprintf(stderr, "could not become user %u: %s\n", unsigned(ordinary_user_id), std::strerror(errno));
+            std::fflush(stderr);
+            ::_exit(1);
+        }
+        const std::string failures = body();
+        if (!failures.empty()) {
+            std::fprintf(stderr, "%s\n", failures.c_str());
+            std::fflush(stderr);
+            ::_exit(1);
+        }
+    });
 }
 
 namespace fresh_child_detail {
