@@ -83,6 +83,8 @@ private:
   Dictionary MouseParameters(int button, int modifiers) const;
   static Element* HitTest(Element* element, Vector2f point);
   void UpdateHover(int modifiers);
+  // Before a press, release or wheel step: the hover as the screen is now.
+  void RefreshHover(int modifiers);
   void UpdateCursor();
   // Drag (src/Drag.cpp): picked at a left press, started by moving away,
   // ended at release; true from dragstart until the release.
