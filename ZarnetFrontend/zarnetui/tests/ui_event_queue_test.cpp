@@ -116,6 +116,13 @@ SDL_Event window(SDL_WindowEventID what) {
     return event;
 }
 
+SDL_Event removed(SDL_JoystickID which) {
+    SDL_Event event{};
+    event.type = SDL_CONTROLLERDEVICEREMOVED;
+    event.cdevice.which = which;
+    return event;
+}
+
 // The motion of a user who moves the mouse, both sticks and the triggers.
 SDL_Event motion(int n) {
     switch (n % 5) {
@@ -156,6 +163,10 @@ std::vector<std::string> presses_and_releases(const std::vector<SDL_Event>& even
         case SDL_CONTROLLERAXISMOTION:
             if (!is_motion(e)) out.push_back(std::fabs(e.caxis.value / 32768.0f) > 0.5f ? "stick push" : "stick rest");
             break;
+        case SDL_CONTROLLERDEVICEREMOVED: out.push_back("pad removed"); break;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) out.push_back("focus lost");
+            break;
         default: break;
         }
     }
@@ -176,6 +187,10 @@ std::vector<PressCase> press_cases() {
         {"mouse button", mouse_button(true), mouse_button(false), {"mouse down", "mouse up"}},
         {"left stick", axis(SDL_CONTROLLER_AXIS_LEFTY, 0.8f), axis(SDL_CONTROLLER_AXIS_LEFTY, 0.05f),
          {"stick push", "stick rest"}},
+        // What ends a hold whose release may never come is kept as a release.
+        {"pad removed", pad_button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, true), removed(3), {"pad down:12", "pad removed"}},
+        {"focus lost", pad_button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, true), window(SDL_WINDOWEVENT_FOCUS_LOST),
+         {"pad down:12", "focus lost"}},
     };
 }
 

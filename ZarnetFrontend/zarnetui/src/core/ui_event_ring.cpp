@@ -27,6 +27,8 @@ enum Group : uint32_t {
     TouchpadMotionGroup,
     ControllerSensorGroup,
     SensorGroup,
+    DeviceRemovedGroup,
+    WindowGroup,
 };
 
 EventRing::Class make(Kind kind, Group group, int64_t device, int64_t part, int zone = 0) {
@@ -116,6 +118,14 @@ EventRing::Class EventRing::classify(const SDL_Event& e) {
     case SDL_CONTROLLERSENSORUPDATE:
         return make(Kind::Motion, ControllerSensorGroup, e.csensor.which, e.csensor.sensor);
     case SDL_SENSORUPDATE: return make(Kind::Motion, SensorGroup, e.sensor.which, 0);
+    // What ends a hold whose own release may never come counts as a release.
+    case SDL_CONTROLLERDEVICEREMOVED: return make(Kind::Release, DeviceRemovedGroup, e.cdevice.which, 0);
+    case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_HIDDEN ||
+            e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
+            return make(Kind::Release, WindowGroup, e.window.windowID, e.window.event);
+        }
+        return {};
     default: return {};
     }
 }

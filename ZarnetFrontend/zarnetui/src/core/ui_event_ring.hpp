@@ -10,7 +10,9 @@
 // oldest event of any other kind (window, text, ...), then the oldest press
 // (its release, if queued, stays: a release the UI sees without its press
 // does nothing). A release is never refused; only a queue holding nothing but
-// releases of 1024 different keys and buttons lets its oldest release go.
+// releases of 1024 different keys and buttons lets its oldest release go. A
+// controller's removal and the window losing focus or being hidden count as
+// releases: they end holds whose own release may never come.
 #pragma once
 
 #include <SDL.h>
