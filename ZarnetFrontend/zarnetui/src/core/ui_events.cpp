@@ -6,10 +6,8 @@
 #include <zrml/Core.h>
 #include <zrml/RmlSDL.h>
 
-#include <array>
 #include <cmath>
 #include <cstdio>
-#include <mutex>
 
 #include "core/ui_event_ring.hpp"
 #include "core/ui_state_internal.hpp"
