@@ -109,7 +109,7 @@ private:
   Vector2f mouse_position_;
   bool mouse_in_window_ = false;
   String cursor_;
-  bool hover_dirty_ = false;  // shown, hidden or reordered documents: refresh hover on Update
+  bool hover_dirty_ = false;  // shown, hidden or reordered documents: refresh hover on Update or a press
   Element* drag_ = nullptr;   // gets the drag events; null once removed
   Vector2f press_position_;
   bool drag_pending_ = false;  // left button held with a drag candidate, not yet moved far enough
