@@ -261,6 +261,8 @@ int sdl_event_filter(void* userdata, SDL_Event* event) {
         break;
     case SDL_CONTROLLERDEVICEREMOVED:
         handle_device_removed(event);
+        // Whatever the pad held in the menus no longer gets its release.
+        host.queue_event(*event);
         break;
     case SDL_CONTROLLERSENSORUPDATE:
         handle_sensor(event);

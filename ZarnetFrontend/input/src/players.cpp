@@ -23,7 +23,6 @@ struct PlayerState {
     std::atomic<uint64_t> committed_count{0};
     std::array<Player, player_slot_count> pending_players{};
     std::atomic<uint64_t> pending_count{0};
-    std::atomic<bool> close_modal_requested{false};
 };
 
 PlayerState state;
@@ -159,7 +158,6 @@ void reset_player_state() {
     state.max_players.store(4);
     state.committed_count.store(0);
     state.pending_count.store(0);
-    state.close_modal_requested.store(false);
     for (auto& slot : state.committed_players) {
         clear_slot(slot);
     }
@@ -184,14 +182,27 @@ void start() {
 
 void stop() { state.assignment_active.store(false); }
 
+namespace {
+
+// At once, on the UI thread whose press ends the assignment: a close left
+// for the next event let that event (the user's next press) reach the
+// modal still shown, and had the controls page rebuilt between that press
+// and its release, so the press was lost.
+void close_modal() {
+    InputHost& host = input_host();
+    host.close_assign_players_modal();
+    host.refresh_controls_page();
+}
+
+} // namespace
+
 void stop_and_close_modal() {
     state.assignment_active.store(false);
-    state.close_modal_requested.store(true);
+    close_modal();
 }
 
 void commit_player_assignment() {
     state.assignment_active.store(false);
-    state.close_modal_requested.store(true);
     const uint64_t n = state.pending_count.load();
     for (size_t i = 0; i < state.pending_players.size(); ++i) {
         copy_slot(state.committed_players[i], state.pending_players[i]);
@@ -210,6 +221,7 @@ void commit_player_assignment() {
                 player, profiles::get_or_create_mp_keyboard_profile_index(player), InputDevice::Keyboard);
         }
     }
+    close_modal();
 }
 
 void add_keyboard_player() {
@@ -251,13 +263,6 @@ int64_t get_player_time_since_last_button_press(int index) {
 }
 
 void process_sdl_event(SDL_Event* event) {
-    if (state.close_modal_requested.load()) {
-        InputHost& host = input_host();
-        host.close_assign_players_modal();
-        state.close_modal_requested.store(false);
-        host.refresh_controls_page();
-        return;
-    }
     if (!state.assignment_active.load()) {
         return;
     }

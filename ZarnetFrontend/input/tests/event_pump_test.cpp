@@ -325,17 +325,22 @@ TEST_F(EventPump, InteractiveAssignment) {
     EXPECT_EQ(playerassignment::get_player_time_since_last_button_press(3), 0);
 
     playerassignment::commit_player_assignment();
+    // Confirming closes the modal and refreshes the controls page at once.
+    EXPECT_EQ(host.modal_closes, 1);
+    EXPECT_EQ(host.page_refreshes, 1);
     EXPECT_EQ(players::get_number_of_assigned_players(), 3u);
     EXPECT_EQ(profiles::get_input_profile_key(profiles::get_input_profile_for_player(1, InputDevice::Keyboard)),
               "keyboard_mp_player_1");
     EXPECT_EQ(profiles::get_input_profile_for_player(2, InputDevice::Controller),
               profiles::get_controller_profile_index_from_sdl_controller(y.open()));
 
-    // The next event of any kind closes the modal and refreshes the controls page.
+    // The next event is the user's, and closes nothing.
+    host.queued.clear();
     push_key(SDL_SCANCODE_K);
     pump();
     EXPECT_EQ(host.modal_closes, 1);
     EXPECT_EQ(host.page_refreshes, 1);
+    EXPECT_EQ(host.queued_of_type(SDL_KEYDOWN), 1u);
 
     // Escape ends an assignment without touching the committed players.
     playerassignment::start();

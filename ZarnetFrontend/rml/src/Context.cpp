@@ -279,6 +279,13 @@ void Context::UpdateHover(int modifiers) {
   UpdateCursor();
 }
 
+// Documents shown or hidden and boxes moved since the last hover update
+// (the same frame, before Update ran): a press must go to what is under the
+// pointer now, not to a modal closed by the event before it.
+void Context::RefreshHover(int modifiers) {
+  if (hover_dirty_ && mouse_in_window_) UpdateHover(modifiers);
+}
+
 void Context::UpdateCursor() {
   String cursor = hover_ ? hover_->GetComputedValues().cursor : String();
   if (cursor == cursor_) return;
@@ -305,6 +312,7 @@ bool Context::ProcessMouseMove(int x, int y, int key_modifier_state) {
 
 bool Context::ProcessMouseButtonDown(int button, int key_modifier_state) {
   Detail::CheckThread("Context::ProcessMouseButtonDown");
+  RefreshHover(key_modifier_state);
   Element* leaf = hover_;
   if (button == 0 && PressScrollbar(leaf)) return false;
   Element* target = leaf ? leaf : root_.get();
@@ -334,6 +342,7 @@ bool Context::ProcessMouseButtonUp(int button, int key_modifier_state) {
     scrollbar_drag_ = {};
     return false;
   }
+  RefreshHover(key_modifier_state);
   Element* target = hover_ ? hover_ : root_.get();
   const Dictionary parameters = MouseParameters(button, key_modifier_state);
   bool result = target->DispatchEvent(EventId::Mouseup, parameters);
@@ -349,6 +358,7 @@ bool Context::ProcessMouseButtonUp(int button, int key_modifier_state) {
 
 bool Context::ProcessMouseWheel(Vector2f delta, int key_modifier_state) {
   Detail::CheckThread("Context::ProcessMouseWheel");
+  RefreshHover(key_modifier_state);
   Element* target = hover_ ? hover_ : root_.get();
   Dictionary parameters = MouseParameters(-1, key_modifier_state);
   parameters["wheel_delta_x"] = delta.x;

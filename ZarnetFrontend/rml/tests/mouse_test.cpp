@@ -171,6 +171,30 @@ TEST_F(Mouse, HoverFollowsDocumentsShownOrHiddenOnUpdate) {
   EXPECT_EQ(Label(context->GetHoverElement()), "other");
 }
 
+// A document shown or hidden by the event before a press (Update has not run
+// yet): the press, its release and the wheel go to what is on screen now.
+TEST_F(Mouse, APressBeforeUpdateGoesToWhatIsUnderThePointerNow) {
+  Rml::ElementDocument* overlay = context->CreateDocument();
+  overlay->SetId("overlay");
+  overlay->SetProperty("height", "100%");
+  overlay->AddEventListener(Rml::EventId::Click, &recorder);
+  Record(Rml::EventId::Click, {"btn"});
+  context->ProcessMouseMove(10, 30, 0);
+  for (bool shown : {true, false, true}) {
+    SCOPED_TRACE(shown);
+    recorder.log.clear();
+    if (shown) overlay->Show();
+    else overlay->Hide();
+    context->ProcessMouseButtonDown(0, 0);
+    context->ProcessMouseButtonUp(0, 0);
+    EXPECT_EQ(recorder.log, (Lines{shown ? "click overlay@overlay target" : "click btn@btn target"}));
+    context->Update();
+  }
+  overlay->Hide();
+  context->ProcessMouseWheel({0, 1}, 0);
+  EXPECT_EQ(Label(context->GetHoverElement()), "btn");
+}
+
 TEST(SpatialNavigation, NavAutoPicksTheNearestTabStopOnThePressedSide) {
   zrml_testing::FixedFontEngine fonts;
   Rml::SetFontEngineInterface(&fonts);

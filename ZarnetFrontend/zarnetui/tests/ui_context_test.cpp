@@ -275,7 +275,7 @@ TEST_F(Contexts, UpdatesComeBeforeTextsAndTheLastTextWins) {
     EXPECT_EQ(label->get_rml_element()->GetInnerRML(), "two");
 }
 
-TEST_F(Contexts, TheDocumentRecordsTheFocusThroughAnUpdateOfTheRootId) {
+TEST_F(Contexts, TheDocumentRecordsTheFocusAtOnceThroughTheRootId) {
     const ContextId id = create_context();
     std::vector<std::string> log;
     in(id, [&] {
@@ -288,12 +288,21 @@ TEST_F(Contexts, TheDocumentRecordsTheFocusThroughAnUpdateOfTheRootId) {
         EXPECT_EQ(root_slot->get_type_name(), "Element");
     });
     show(id);
-    // A focus change is recorded by the document at its next Update.
+    // A focus change is recorded as it happens: the focus may move on into
+    // another context (a press that opens a modal) before any Update, and
+    // closing that one hands the focus back to what was recorded.
+    const ContextId other = create_context();
+    Element* elsewhere = nullptr;
+    in(other, [&] {
+        elsewhere = other.create_element<Element>(other.get_root_element(), 0u, "button");
+        elsewhere->enable_focus();
+    });
+    show(other);
     {
         std::lock_guard lock(ui_state_mutex());
         in(id, [&] { static_cast<Element*>(id.get_root_element()->get_children()[0])->focus(); });
+        in(other, [&] { elsewhere->focus(); });
     }
-    EXPECT_EQ(id.get_last_focused_element(), nullptr);  // not before the Update
     frame(id);
     EXPECT_EQ(id.get_last_focused_element(), id.get_root_element()->get_children()[0]);
 }

@@ -4,7 +4,10 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -61,6 +64,236 @@ TEST(UiEventQueue, AProducerThreadDroppingOldEventsWhileTheDrawHookDrainsKeepsIt
     ASSERT_FALSE(codes.empty());
     EXPECT_EQ(codes.back(), queued - 1);
     for (size_t i = 1; i < codes.size(); ++i) ASSERT_LT(codes[i - 1], codes[i]) << i;
+}
+
+// ---- presses and releases against motion ---------------------------------------------
+
+SDL_Event key(SDL_Scancode scancode, bool down, bool repeat = false) {
+    SDL_Event event{};
+    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.keysym.scancode = scancode;
+    event.key.repeat = repeat ? 1 : 0;
+    return event;
+}
+
+SDL_Event pad_button(int button, bool down, SDL_JoystickID which = 3) {
+    SDL_Event event{};
+    event.type = down ? SDL_CONTROLLERBUTTONDOWN : SDL_CONTROLLERBUTTONUP;
+    event.cbutton.which = which;
+    event.cbutton.button = Uint8(button);
+    return event;
+}
+
+SDL_Event mouse_button(bool down) {
+    SDL_Event event{};
+    event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    event.button.button = SDL_BUTTON_LEFT;
+    return event;
+}
+
+SDL_Event axis(int which_axis, float value, SDL_JoystickID which = 3) {
+    SDL_Event event{};
+    event.type = SDL_CONTROLLERAXISMOTION;
+    event.caxis.which = which;
+    event.caxis.axis = Uint8(which_axis);
+    event.caxis.value = Sint16(value * 32767.0f);
+    return event;
+}
+
+SDL_Event mouse_motion(int x, int y, int xrel = 1) {
+    SDL_Event event{};
+    event.type = SDL_MOUSEMOTION;
+    event.motion.x = x;
+    event.motion.y = y;
+    event.motion.xrel = xrel;
+    return event;
+}
+
+SDL_Event window(SDL_WindowEventID what) {
+    SDL_Event event{};
+    event.type = SDL_WINDOWEVENT;
+    event.window.event = Uint8(what);
+    return event;
+}
+
+SDL_Event removed(SDL_JoystickID which) {
+    SDL_Event event{};
+    event.type = SDL_CONTROLLERDEVICEREMOVED;
+    event.cdevice.which = which;
+    return event;
+}
+
+// The motion of a user who moves the mouse, both sticks and the triggers.
+SDL_Event motion(int n) {
+    switch (n % 5) {
+    case 0: return axis(SDL_CONTROLLER_AXIS_RIGHTX, (n % 7) / 7.0f);
+    case 1: return axis(SDL_CONTROLLER_AXIS_RIGHTY, -(n % 9) / 9.0f);
+    case 2: return mouse_motion(n % 640, n % 480);
+    case 3: return axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT, (n % 3) / 3.0f);
+    default: return axis(SDL_CONTROLLER_AXIS_LEFTY, 0.2f + (n % 4) / 20.0f);  // between rest and push
+    }
+}
+
+bool is_motion(const SDL_Event& event) {
+    if (event.type == SDL_MOUSEMOTION) return true;
+    if (event.type != SDL_CONTROLLERAXISMOTION) return false;
+    const bool left = event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX || event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY;
+    const float v = std::fabs(event.caxis.value / 32768.0f);
+    return !left || (v >= 0.15f && v <= 0.5f);
+}
+
+std::vector<SDL_Event> drain_events() {
+    std::vector<SDL_Event> events;
+    SDL_Event event;
+    while (zarnetui::try_deque_event(event)) events.push_back(event);
+    return events;
+}
+
+// The presses and releases among the events, as "type:source" strings.
+std::vector<std::string> presses_and_releases(const std::vector<SDL_Event>& events) {
+    std::vector<std::string> out;
+    for (const SDL_Event& e : events) {
+        switch (e.type) {
+        case SDL_KEYDOWN: out.push_back((e.key.repeat ? "repeat:" : "down:") + std::to_string(e.key.keysym.scancode)); break;
+        case SDL_KEYUP: out.push_back("up:" + std::to_string(e.key.keysym.scancode)); break;
+        case SDL_CONTROLLERBUTTONDOWN: out.push_back("pad down:" + std::to_string(e.cbutton.button)); break;
+        case SDL_CONTROLLERBUTTONUP: out.push_back("pad up:" + std::to_string(e.cbutton.button)); break;
+        case SDL_MOUSEBUTTONDOWN: out.push_back("mouse down"); break;
+        case SDL_MOUSEBUTTONUP: out.push_back("mouse up"); break;
+        case SDL_CONTROLLERAXISMOTION:
+            if (!is_motion(e)) out.push_back(std::fabs(e.caxis.value / 32768.0f) > 0.5f ? "stick push" : "stick rest");
+            break;
+        case SDL_CONTROLLERDEVICEREMOVED: out.push_back("pad removed"); break;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) out.push_back("focus lost");
+            break;
+        default: break;
+        }
+    }
+    return out;
+}
+
+struct PressCase {
+    const char* name;
+    SDL_Event press, release;
+    std::vector<std::string> expected;
+};
+
+std::vector<PressCase> press_cases() {
+    return {
+        {"controller button", pad_button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, true),
+         pad_button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, false), {"pad down:12", "pad up:12"}},
+        {"keyboard key", key(SDL_SCANCODE_DOWN, true), key(SDL_SCANCODE_DOWN, false), {"down:81", "up:81"}},
+        {"mouse button", mouse_button(true), mouse_button(false), {"mouse down", "mouse up"}},
+        {"left stick", axis(SDL_CONTROLLER_AXIS_LEFTY, 0.8f), axis(SDL_CONTROLLER_AXIS_LEFTY, 0.05f),
+         {"stick push", "stick rest"}},
+        // What ends a hold whose release may never come is kept as a release.
+        {"pad removed", pad_button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, true), removed(3), {"pad down:12", "pad removed"}},
+        {"focus lost", pad_button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, true), window(SDL_WINDOWEVENT_FOCUS_LOST),
+         {"pad down:12", "focus lost"}},
+    };
+}
+
+TEST(UiEventQueue, APressAndItsReleaseOutlastAnyAmountOfMotion) {
+    for (const PressCase& c : press_cases()) {
+        SCOPED_TRACE(c.name);
+        drain();
+        // Motion merges: thousands of moves of a few sources take a few slots.
+        zarnetui::queue_event(c.press);
+        for (int n = 0; n < 1500; ++n) zarnetui::queue_event(motion(n));
+        zarnetui::queue_event(c.release);
+        for (int n = 0; n < 3000; ++n) zarnetui::queue_event(motion(n));
+        std::vector<SDL_Event> events = drain_events();
+        EXPECT_EQ(presses_and_releases(events), c.expected);
+        EXPECT_LE(events.size(), 12u);
+
+        // Motion that cannot merge (something else between each move) is what
+        // makes room, oldest first.
+        zarnetui::queue_event(c.press);
+        zarnetui::queue_event(c.release);
+        for (int n = 0; n < 3000; ++n) {
+            zarnetui::queue_event(window(SDL_WINDOWEVENT_MOVED));
+            zarnetui::queue_event(motion(n));
+        }
+        events = drain_events();
+        EXPECT_EQ(presses_and_releases(events), c.expected);
+        EXPECT_EQ(events.size(), 1024u);
+        // Motion went first: what is left is window events and the last move.
+        EXPECT_EQ(std::count_if(events.begin(), events.end(), is_motion), 1);
+        EXPECT_TRUE(is_motion(events.back()));
+    }
+}
+
+TEST(UiEventQueue, MotionMergesIntoTheNewestOfItsSourceButNeverAcrossAPressOrAnotherZone) {
+    drain();
+    for (int n = 0; n < 300; ++n) zarnetui::queue_event(mouse_motion(n, 2 * n, 1));
+    std::vector<SDL_Event> events = drain_events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].motion.x, 299);
+    EXPECT_EQ(events[0].motion.y, 598);
+    EXPECT_EQ(events[0].motion.xrel, 300);  // relative motion adds up
+
+    // A click keeps the pointer where it was pressed.
+    zarnetui::queue_event(mouse_motion(10, 10));
+    zarnetui::queue_event(mouse_button(true));
+    zarnetui::queue_event(mouse_motion(50, 50));
+    zarnetui::queue_event(mouse_motion(60, 60));
+    events = drain_events();
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0].motion.x, 10);
+    EXPECT_EQ(events[2].motion.x, 60);
+
+    // The left stick keeps each crossing of its thresholds, each pad its own.
+    const std::vector<float> moves = {0.6f, 0.7f, 0.3f, 0.4f, 0.9f, 0.1f, 0.05f, -0.8f};
+    for (SDL_JoystickID pad : {3, 4}) {
+        for (float v : moves) zarnetui::queue_event(axis(SDL_CONTROLLER_AXIS_LEFTX, v, pad));
+    }
+    std::vector<Sint16> values[2];
+    for (const SDL_Event& e : drain_events()) values[e.caxis.which - 3].push_back(e.caxis.value);
+    std::vector<Sint16> expected;
+    for (float v : {0.7f, 0.4f, 0.9f, 0.05f, -0.8f}) expected.push_back(axis(0, v).caxis.value);
+    EXPECT_EQ(values[0], expected);
+    EXPECT_EQ(values[1], expected);
+}
+
+TEST(UiEventQueue, KeyRepeatsGiveWayBeforePressesAndAReleaseIsNeverRefused) {
+    drain();
+    // A key held while nothing drew: its repeats make room, its press and
+    // release stay.
+    zarnetui::queue_event(key(SDL_SCANCODE_A, true));
+    for (int n = 0; n < 3000; ++n) zarnetui::queue_event(key(SDL_SCANCODE_A, true, true));
+    zarnetui::queue_event(key(SDL_SCANCODE_A, false));
+    std::vector<std::string> seen = presses_and_releases(drain_events());
+    ASSERT_EQ(seen.size(), 1024u);
+    EXPECT_EQ(seen.front(), "down:4");
+    EXPECT_EQ(seen.back(), "up:4");
+
+    // Presses alone past the bound: the oldest press goes, never a release,
+    // and no key is left pressed whose release was queued.
+    constexpr int keys = 200;
+    for (int n = 0; n < 3000; ++n) {
+        const auto scancode = SDL_Scancode(SDL_SCANCODE_A + n % keys);
+        zarnetui::queue_event(key(scancode, true));
+        zarnetui::queue_event(key(scancode, false));
+    }
+    seen = presses_and_releases(drain_events());
+    EXPECT_LE(seen.size(), 1024u);
+    std::vector<std::string> last(keys);
+    for (const std::string& s : seen) {
+        const int scancode = std::stoi(s.substr(s.find(':') + 1));
+        last[scancode - SDL_SCANCODE_A] = s.substr(0, s.find(':'));
+    }
+    for (int k = 0; k < keys; ++k) EXPECT_EQ(last[k], "up") << k;
+
+    // 1024 keys held: a release still gets in, and so does the press of a
+    // key after it.
+    for (int n = 0; n < 1024; ++n) zarnetui::queue_event(pad_button(n % 21, true, 100 + n / 21));
+    zarnetui::queue_event(pad_button(0, false, 100));
+    zarnetui::queue_event(key(SDL_SCANCODE_B, true));
+    const std::vector<SDL_Event> events = drain_events();
+    ASSERT_EQ(events.size(), 1024u);
+    EXPECT_EQ(events[events.size() - 2].type, SDL_CONTROLLERBUTTONUP);
+    EXPECT_EQ(events.back().type, SDL_KEYDOWN);
 }
 
 } // namespace

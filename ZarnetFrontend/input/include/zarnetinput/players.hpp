@@ -71,9 +71,11 @@ bool is_active();
 // Empties the pending list and starts collecting devices.
 void start();
 void stop();
-// Ends the assignment without committing and asks for the modal to close.
+// Ends the assignment without committing, closes the modal and refreshes
+// the controls page (the host's), at once: called by the modal's buttons.
 void stop_and_close_modal();
-// Makes the pending list the committed players and gives each its profiles.
+// Makes the pending list the committed players and gives each its profiles,
+// then closes the modal and refreshes the controls page as above.
 void commit_player_assignment();
 void add_keyboard_player();
 bool met_assignment_requirements();
@@ -83,8 +85,8 @@ bool is_player_currently_assigning(int index);
 bool was_keyboard_assigned();
 // Nanoseconds since pending slot `index` last pressed; 0 outside the list.
 int64_t get_player_time_since_last_button_press(int index);
-// Shown every event by the event filter: closes the modal when asked to, and
-// while assignment runs lets devices join by their first press.
+// Shown every event by the event filter: while assignment runs, devices
+// join by their first press.
 void process_sdl_event(SDL_Event* event);
 
 } // namespace playerassignment

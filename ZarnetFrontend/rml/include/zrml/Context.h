@@ -83,6 +83,8 @@ private:
   Dictionary MouseParameters(int button, int modifiers) const;
   static Element* HitTest(Element* element, Vector2f point);
   void UpdateHover(int modifiers);
+  // Before a press, release or wheel step: the hover as the screen is now.
+  void RefreshHover(int modifiers);
   void UpdateCursor();
   // Drag (src/Drag.cpp): picked at a left press, started by moving away,
   // ended at release; true from dragstart until the release.
@@ -107,7 +109,7 @@ private:
   Vector2f mouse_position_;
   bool mouse_in_window_ = false;
   String cursor_;
-  bool hover_dirty_ = false;  // shown, hidden or reordered documents: refresh hover on Update
+  bool hover_dirty_ = false;  // shown, hidden or reordered documents: refresh hover on Update or a press
   Element* drag_ = nullptr;   // gets the drag events; null once removed
   Vector2f press_position_;
   bool drag_pending_ = false;  // left button held with a drag candidate, not yet moved far enough

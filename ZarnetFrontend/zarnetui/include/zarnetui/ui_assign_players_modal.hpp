@@ -7,10 +7,10 @@
 // shows one player slot: compact in the modal, large with a profile selector
 // and an edit button on the settings' controls page.
 //
-// Threads: everything runs on the UI thread inside the modal's context,
-// except `AssignPlayersModal::close`, which the input layer's event filter
-// calls on the main thread: it opens the modal's context itself under the UI
-// lock before it changes the tree.
+// Threads: everything runs on the UI thread inside the modal's context.
+// `AssignPlayersModal::close`, which player assignment calls as Confirm or
+// Keep players is pressed, may run on any thread: it opens the modal's
+// context itself under the UI lock before it changes the tree.
 #pragma once
 
 #include <atomic>

@@ -44,7 +44,7 @@ public:
     Document(ResourceId resource_id, Rml::Element* document);
     ~Document() override;
 
-    // Records the focused element at the next Update (one pending at a time).
+    // Records the context's focused element, if any, as the last focused one.
     void report_focused_element();
     // Remembers `element` as the last hovered one when it is focusable.
     void report_hovered_element(Element* element);
@@ -58,7 +58,6 @@ public:
     // along the navigation containers and consumes the key; false when the
     // key is not navigated here (then the engine's own handling runs).
     bool handle_navigation_event(Rml::Event& event) override;
-    void process_event(const Event& e) override;
     std::string_view get_type_name() override { return "Document"; }
 
     // Makes `document` the wrapped engine document (a context loaded from a
@@ -68,7 +67,6 @@ public:
 private:
     Element* last_focused = nullptr;
     Element* last_hovered = nullptr;
-    bool update_pending = false;
 };
 
 }  // namespace zarnetui

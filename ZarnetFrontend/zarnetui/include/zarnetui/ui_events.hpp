@@ -16,9 +16,13 @@ class Element;
 namespace zarnetui {
 
 // Appends a copy of the event (any thread; always true). The queue holds
-// 1024 events: when it is full (nothing drew a frame for a while) the oldest
-// event makes room. The queue lives for the whole process, so events queued
-// before the UI exists wait for its first frame.
+// 1024 events and never drops a press or a release to make room: motion
+// (mouse, sticks, touches) merges into the newest queued motion of its source
+// when only motion came after it, and when the queue is full (nothing drew a
+// frame for a while) the oldest motion makes room, then the oldest key
+// repeat, the oldest other event, the oldest press (its release stays). The
+// queue lives for the whole process, so events queued before the UI exists
+// wait for its first frame.
 bool queue_event(const SDL_Event& event);
 // Takes the oldest event (first in first out).
 bool try_deque_event(SDL_Event& event);

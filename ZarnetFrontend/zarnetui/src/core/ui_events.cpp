@@ -6,11 +6,10 @@
 #include <zrml/Core.h>
 #include <zrml/RmlSDL.h>
 
-#include <array>
 #include <cmath>
 #include <cstdio>
-#include <mutex>
 
+#include "core/ui_event_ring.hpp"
 #include "core/ui_state_internal.hpp"
 #include "velmoor/game_status.hpp"
 #include "zarnetinput/input_state.hpp"
@@ -27,40 +26,9 @@ using zarnetinput::InputType;
 
 namespace {
 
-// Only the draw hook drains the queue, and no frame is drawn while the window
-// is hidden or minimised, or when the UI could not start: the queue then
-// keeps the latest events and lets the oldest go, so it never grows. A short
-// lock guards it (a few hundred events a second at most); the ring is never
-// reallocated.
-class EventRing {
-public:
-    void push(const SDL_Event& event) {
-        std::lock_guard lock(mutex_);
-        events_[(first_ + count_) % events_.size()] = event;
-        if (count_ < events_.size()) {
-            count_++;
-        } else {
-            first_ = (first_ + 1) % events_.size();
-        }
-    }
-    bool pop(SDL_Event& event) {
-        std::lock_guard lock(mutex_);
-        if (count_ == 0) return false;
-        event = events_[first_];
-        first_ = (first_ + 1) % events_.size();
-        count_--;
-        return true;
-    }
-
-private:
-    std::mutex mutex_;
-    std::array<SDL_Event, 1024> events_{};
-    size_t first_ = 0, count_ = 0;
-};
-
-EventRing& event_queue() {
+detail::EventRing& event_queue() {
     // Never destroyed: the main thread may queue while the process ends.
-    static auto* queue = new EventRing;
+    static auto* queue = new detail::EventRing;
     return *queue;
 }
 
@@ -69,6 +37,10 @@ constexpr int64_t next_repeat_us = 50'000;
 
 // Persist across frames (present thread, under the UI lock).
 SDL_Keycode held_key = 0;
+// The controller whose button or stick holds the key, and the controllers
+// whose left stick holds each axis mark (-1: none known).
+SDL_JoystickID held_key_by = -1;
+SDL_JoystickID stick_x_held_by = -1, stick_y_held_by = -1;
 int64_t next_repeat_time = 0;
 bool logged_config_open = false;
 
@@ -82,8 +54,9 @@ Rml::Input::KeyIdentifier to_rml_key(SDL_Keycode key) {
 
 void press_key(UIState& state, SDL_Keycode key) { state.context->ProcessKeyDown(to_rml_key(key), 0); }
 
-void hold_key(SDL_Keycode key) {
+void hold_key(SDL_Keycode key, SDL_JoystickID by) {
     held_key = key;
+    held_key_by = by;
     next_repeat_time = ui_clock_now() + first_repeat_us;
 }
 
@@ -130,13 +103,37 @@ bool config_context_shown() {
     return !config.is_null() && is_context_shown(config);
 }
 
+// Ends what a release or its loss ends, even while all input is disabled:
+// the held key's repeat stops at its button's release, when the window loses
+// focus or is hidden (a controller's release may then never come), and when
+// the controller holding it is removed, which also lets go of its stick.
+void end_holds(UIState& state, const SDL_Event& event) {
+    switch (event.type) {
+    case SDL_CONTROLLERBUTTONUP:
+        if (held_key != 0 && controller_key(event.cbutton.button) == held_key) held_key = 0;
+        break;
+    case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST || event.window.event == SDL_WINDOWEVENT_HIDDEN ||
+            event.window.event == SDL_WINDOWEVENT_MINIMIZED) {
+            held_key = 0;
+        }
+        break;
+    case SDL_CONTROLLERDEVICEREMOVED: {
+        const SDL_JoystickID removed = event.cdevice.which;
+        if (held_key != 0 && held_key_by == removed) held_key = 0;
+        if (state.stick_x_held && stick_x_held_by == removed) state.stick_x_held = false;
+        if (state.stick_y_held && stick_y_held_by == removed) state.stick_y_held = false;
+        break;
+    }
+    default: break;
+    }
+}
+
 void handle_event(UIState& state, const SDL_Event& event, bool all_input_disabled, FrameInput& frame) {
     const bool captures_input = state.any_shown_captures_input();
     const bool captures_mouse = state.any_shown_captures_mouse();
 
-    if (event.type == SDL_CONTROLLERBUTTONUP && held_key != 0 && controller_key(event.cbutton.button) == held_key) {
-        held_key = 0;
-    }
+    end_holds(state, event);
     if (all_input_disabled) return;
 
     switch (event.type) {
@@ -188,23 +185,26 @@ void handle_event(UIState& state, const SDL_Event& event, bool all_input_disable
             if (captures_input) to_rml(state, event);
             break;
         }
-        const float v = float(event.caxis.value) / 32768.0f;
+        // The same zones as the event queue's, which keeps a push and a rest.
+        const int zone = detail::left_stick_zone(event.caxis.value);
         const bool x_axis = axis == SDL_CONTROLLER_AXIS_LEFTX;
         bool& held = x_axis ? state.stick_x_held : state.stick_y_held;
+        SDL_JoystickID& held_by = x_axis ? stick_x_held_by : stick_y_held_by;
         const SDL_Keycode positive = x_axis ? SDLK_RIGHT : SDLK_DOWN;
         const SDL_Keycode negative = x_axis ? SDLK_LEFT : SDLK_UP;
-        if (std::fabs(v) > 0.5f) {
+        if (zone == 2 || zone == -2) {
             frame.controller_interacted = true;
             frame.non_mouse_interacted = true;
             if (!held) {
                 held = true;
+                held_by = event.caxis.which;
                 if (captures_input) {
-                    const SDL_Keycode key = v < 0 ? negative : positive;
+                    const SDL_Keycode key = zone < 0 ? negative : positive;
                     press_key(state, key);
-                    hold_key(key);
+                    hold_key(key, event.caxis.which);
                 }
             }
-        } else if (std::fabs(v) < 0.15f && held) {
+        } else if (zone == 0 && held) {
             held = false;
             if (held_key == positive || held_key == negative) held_key = 0;
         }
@@ -217,7 +217,7 @@ void handle_event(UIState& state, const SDL_Event& event, bool all_input_disable
         const SDL_Keycode key = controller_key(event.cbutton.button);
         if (key != 0 && captures_input) {
             press_key(state, key);
-            hold_key(key);
+            hold_key(key, event.cbutton.which);
         }
         if (captures_input) to_rml(state, event);
         break;
@@ -225,8 +225,14 @@ void handle_event(UIState& state, const SDL_Event& event, bool all_input_disable
     case SDL_USEREVENT:
         // The input layer captured a stick motion for a binding: the stick
         // must come back to rest before it navigates.
-        if (event.user.code == 0) state.stick_x_held = true;
-        if (event.user.code == 1) state.stick_y_held = true;
+        if (event.user.code == 0) {
+            state.stick_x_held = true;
+            stick_x_held_by = -1;
+        }
+        if (event.user.code == 1) {
+            state.stick_y_held = true;
+            stick_y_held_by = -1;
+        }
         if (captures_input) to_rml(state, event);
         break;
     default:
@@ -270,6 +276,7 @@ namespace detail {
 
 void reset_navigation_state() {
     held_key = 0;
+    held_key_by = stick_x_held_by = stick_y_held_by = -1;
     next_repeat_time = 0;
     logged_config_open = false;
 }
@@ -285,6 +292,9 @@ void process_frame_input(UIState& state) {
         settings_shortcut(event, config_shown);
     }
 
+    // While all input is disabled the input layer lets no stick release
+    // through, so nothing repeats and the hold ends.
+    if (all_disabled) held_key = 0;
     if (held_key != 0 && ui_clock_now() >= next_repeat_time) {
         press_key(state, held_key);
         next_repeat_time += next_repeat_us;

@@ -19,10 +19,12 @@ Document::Document(ResourceId resource_id, Rml::Element* document) : Element(res
 
 Document::~Document() = default;
 
+// Read at once: a press that focuses an element and opens a modal in the
+// same frame moves the focus into the modal's context before any later
+// update, which then found no focus here, and the modal's close had nothing
+// to hand the focus back to.
 void Document::report_focused_element() {
-    if (update_pending) return;
-    update_pending = true;
-    queue_update();
+    if (Element* focused = get_current_context().get_focused_element()) last_focused = focused;
 }
 
 void Document::report_hovered_element(Element* element) {
@@ -32,12 +34,6 @@ void Document::report_hovered_element(Element* element) {
 void Document::report_removed_element(Element* element) {
     if (last_focused == element) last_focused = nullptr;
     if (last_hovered == element) last_hovered = nullptr;
-}
-
-void Document::process_event(const Event& e) {
-    if (e.type != EventType::Update || !update_pending) return;
-    update_pending = false;
-    if (Element* focused = get_current_context().get_focused_element()) last_focused = focused;
 }
 
 void Document::replace_document(Rml::Element* document) {

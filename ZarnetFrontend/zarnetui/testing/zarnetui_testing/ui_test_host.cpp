@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <stdexcept>
 
 #include "orvane/vulkan/vulkan_interface.h"
@@ -12,6 +13,7 @@
 #include "zarnetui/file.hpp"
 #include "zarnetui/renderer_services.hpp"
 #include "zarnetui/ui_assign_players_modal.hpp"
+#include "zarnetui/ui_config_page_controls.hpp"
 #include "zarnetui/ui_events.hpp"
 #include "zarnetui/ui_mod_menu.hpp"
 
@@ -51,11 +53,19 @@ public:
     int64_t time_since_start() override { return now_us * 1000; }
     bool is_game_started() override { return velmoor::is_game_started(); }
     bool is_context_capturing_input() override { return zarnetui::is_context_capturing_input(); }
-    void queue_event(const SDL_Event& event) override { zarnetui::queue_event(event); }
+    void queue_event(const SDL_Event& event) override {
+        zarnetui::queue_event(event);
+        if (after_queue && !in_after_queue) {
+            in_after_queue = true;
+            after_queue();
+            in_after_queue = false;
+        }
+    }
     void activate_mouse() override { zarnetui::activate_mouse(); }
     bool get_cursor_visible() override { return zarnetui::get_cursor_visible(); }
     void open_quit_game_prompt() override { zarnetui::open_quit_game_prompt(); }
     void close_assign_players_modal() override { zarnetui::AssignPlayersModal::close(); }
+    void refresh_controls_page() override { zarnetui::refresh_controls_page(); }
     void process_game_started() override { zarnetui::process_game_started(); }
     void drop_files(const std::vector<std::filesystem::path>& paths) override { zarnetui::drop_files(paths); }
     const uint8_t* keyboard_state(int* num_keys) override {
@@ -63,6 +73,9 @@ public:
         return held_keys;
     }
     uint16_t keyboard_mods() override { return 0; }
+
+    std::function<void()> after_queue;
+    bool in_after_queue = false;
 };
 
 }  // namespace
@@ -222,6 +235,18 @@ void UiTestHost::push(SDL_Event event) {
 }
 
 void UiTestHost::hold_scancode(SDL_Scancode scancode, bool held) { held_keys[scancode] = held ? 1 : 0; }
+
+void UiTestHost::set_frame_after_each_queued_event(bool on) {
+    if (!on) {
+        state_->input.after_queue = nullptr;
+        return;
+    }
+    state_->input.after_queue = [this] {
+        render([](RenderCommandList* list, RenderFramebuffer* framebuffer) {
+            if (stored_draw != nullptr) stored_draw(list, framebuffer);
+        });
+    };
+}
 
 void UiTestHost::key_down(SDL_Keycode key) {
     SDL_Event event{};

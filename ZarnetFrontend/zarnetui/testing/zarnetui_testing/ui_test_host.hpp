@@ -8,9 +8,10 @@
 //
 // One host at a time. The host owns the process-wide seams while it lives:
 // renderer services (its own hook store), the input host (fake clock and
-// game status; the quit prompt and the assign-players modal's close go to
-// the UI as in the port), the UI's clock, the window and the message-box presenter
-// (messages are recorded), and restores them when it goes.
+// game status; the quit prompt, the assign-players modal's close and the
+// controls page's refresh go to the UI as in the port), the UI's clock, the
+// window and the message-box presenter (messages are recorded), and restores
+// them when it goes.
 #pragma once
 
 #include <SDL.h>
@@ -72,6 +73,11 @@ public:
     // The keyboard as the input layer reads it (SDL_PushEvent does not change
     // SDL's key array): holds or releases a scancode.
     void hold_scancode(SDL_Scancode scancode, bool held);
+    // The present thread at its quickest: while on, a frame is drawn the
+    // moment the pump hands an event to the UI, before the rest of the input
+    // layer's filter (player assignment) sees that event. Makes that ordering,
+    // which the program's two threads fall into now and then, deterministic.
+    void set_frame_after_each_queued_event(bool on);
 
     // The fake clocks: the UI's key-repeat clock and the runtime's, in
     // microseconds; start at 1 s.

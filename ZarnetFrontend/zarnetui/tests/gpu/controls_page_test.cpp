@@ -65,13 +65,13 @@ protected:
         profiles::reset_profile_bindings(profiles::get_sp_controller_profile_index(), InputDevice::Controller);
     }
 
-    void start(bool single_player, uint64_t max_players = 1) {
+    void start(bool single_player, uint64_t max_players = 1, int width = 1280, int height = 720) {
         players::set_single_player_mode(single_player);
         if (!single_player) players::set_player_count_range(1, max_players);
         cfg::create_general_tab({}, "System");
         cfg::create_controls_tab(cfg::controls::tab_name);
         cfg::finalize();
-        host = settings_testing::open_settings_on(cfg::controls::id);
+        host = settings_testing::open_settings_on(cfg::controls::id, width, height);
     }
 
     void TearDown() override {
@@ -271,3 +271,98 @@ TEST_F(ControlsPage, LooksAsDesigned) {
 }
 
 }  // namespace
+
+namespace {
+
+// The user's very next press after Confirm in Assign players counts: a click
+// on a player's Edit Profile, or a key on the page that Confirm returns to
+// (reopening the modal) and then a key in the reopened modal. Tried with each
+// way of confirming, and with frames drawn after the pump or between the pump
+// handing an event to the UI and the rest of its filter.
+TEST_F(ControlsPage, ThePressRightAfterConfirmingPlayersCounts) {
+    zarnetinput::playerassignment::start();
+    zarnetinput::playerassignment::add_keyboard_player();
+    zarnetinput::playerassignment::commit_player_assignment();
+    start(false, 4, 960, 540);
+    const ContextId modal_context = assign_players_modal_context;
+    AssignPlayersModal* modal = assign_players_modal_instance;
+    auto modal_focus = [&] { return in(modal_context, [&] { return modal_context.get_focused_element(); }); };
+    auto key_up = [&](SDL_Keycode k) {
+        SDL_Event up{};
+        up.type = SDL_KEYUP;
+        up.key.keysym.sym = k;
+        up.key.keysym.scancode = SDL_GetScancodeFromKey(k);
+        host->push(up);
+    };
+    enum Confirm { ByClick, ByKeyTapWithinAFrame, ByKeyOverTwoFrames };
+    enum Next { ClickEditProfile, Keys };
+    struct Try {
+        Confirm confirm;
+        Next next;
+        bool frame_per_event;
+    };
+    // After a click the UI is in mouse mode, where a first key only brings
+    // the focus back: keys follow a confirmation by key.
+    const Try tries[] = {
+        {ByClick, ClickEditProfile, false},    {ByKeyTapWithinAFrame, ClickEditProfile, false},
+        {ByKeyOverTwoFrames, ClickEditProfile, false}, {ByKeyTapWithinAFrame, Keys, false},
+        {ByKeyOverTwoFrames, Keys, false},     {ByClick, ClickEditProfile, true},
+        {ByKeyOverTwoFrames, ClickEditProfile, true},  {ByKeyOverTwoFrames, Keys, true},
+    };
+    for (size_t t = 0; t < std::size(tries); ++t) {
+        const Try& c = tries[t];
+        SCOPED_TRACE("try " + std::to_string(t));
+        Element* edit = ui([&] { return static_cast<Element*>(page()->get_player_cards()[0]->get_edit_profile_button()); });
+        const zarnetui_testing::Point edit_at = centre(cfg::get_config_context_id(), edit);
+
+        // Assign players, Reassign, the keyboard joins.
+        click(centre(cfg::get_config_context_id(), page()->get_assign_players_button()));
+        ASSERT_TRUE(AssignPlayersModal::is_modal_open());
+        click(centre(modal_context, modal->get_retry_button()));
+        key(SDLK_a);
+        ASSERT_TRUE(in(modal_context, [&] { return modal->get_confirm_button()->is_enabled(); }));
+
+        host->set_frame_after_each_queued_event(c.frame_per_event);
+        if (c.confirm == ByClick) {
+            click(centre(modal_context, modal->get_confirm_button()));
+        } else {
+            // The pointer rests over Edit Profile, under the modal.
+            host->mouse_move(edit_at.x, edit_at.y);
+            host->frame();
+            in(modal_context, [&] { modal->get_confirm_button()->focus(); });
+            host->key_down(SDLK_RETURN);
+            if (c.confirm == ByKeyOverTwoFrames) host->frame();
+            key_up(SDLK_RETURN);
+            host->frame();
+        }
+        if (c.next == ClickEditProfile) {
+            if (c.confirm == ByClick) host->mouse_move(edit_at.x, edit_at.y);
+            host->mouse_button(edit_at.x, edit_at.y, true);
+            host->frame();
+            host->mouse_button(edit_at.x, edit_at.y, false);
+            host->frame();
+            EXPECT_FALSE(AssignPlayersModal::is_modal_open());
+            EXPECT_TRUE(page()->is_editing_profile());
+        } else {
+            // Confirm handed the focus back to "Assign players".
+            host->key_down(SDLK_RETURN);
+            key_up(SDLK_RETURN);
+            host->frame();
+            EXPECT_TRUE(AssignPlayersModal::is_modal_open());
+            EXPECT_EQ(modal_focus(), modal->get_keep_players_button());
+            host->key_down(SDLK_RIGHT);
+            key_up(SDLK_RIGHT);
+            host->frame();
+            EXPECT_EQ(modal_focus(), modal->get_retry_button());
+        }
+        host->set_frame_after_each_queued_event(false);
+        if (page()->is_editing_profile()) {
+            click(centre(cfg::get_config_context_id(), page()->get_go_back_button()));
+            host->frame();
+        }
+        if (AssignPlayersModal::is_modal_open()) AssignPlayersModal::close();
+    }
+}
+
+}  // namespace
+

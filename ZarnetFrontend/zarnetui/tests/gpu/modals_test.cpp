@@ -85,16 +85,6 @@ protected:
         host->frame();
     }
 
-    // Player assignment closes its modal at the next event the pump sees.
-    void next_event() {
-        SDL_Event up{};
-        up.type = SDL_KEYUP;
-        up.key.keysym.scancode = SDL_SCANCODE_F13;
-        up.key.keysym.sym = SDLK_F13;
-        host->push(up);
-        host->frames(2);
-    }
-
     Element* focused(ContextId context) {
         return in(context, [&] { return context.get_focused_element(); });
     }
@@ -587,7 +577,6 @@ TEST_F(AssignPlayers, TheFooterFollowsTheAssignment) {
     EXPECT_TRUE(enabled(retry));
     EXPECT_TRUE(enabled(confirm));
     click(centre(context(), confirm));
-    next_event();
     EXPECT_FALSE(AssignPlayersModal::is_modal_open());
     EXPECT_FALSE(is_context_shown(context()));
 
@@ -603,7 +592,6 @@ TEST_F(AssignPlayers, BackMovesToKeepPlayersThenClosesButNotWhileInputIsBlocked)
     playerassignment::start();
     playerassignment::add_keyboard_player();
     playerassignment::commit_player_assignment();
-    next_event();
     const int back = menu_button(GameInput::BACK_MENU);
 
     // While too few devices have joined, Back does nothing.
@@ -627,7 +615,6 @@ TEST_F(AssignPlayers, BackMovesToKeepPlayersThenClosesButNotWhileInputIsBlocked)
     EXPECT_EQ(focused(context()), modal()->get_keep_players_button());
     EXPECT_TRUE(AssignPlayersModal::is_modal_open());
     controller_press(back);
-    next_event();
     EXPECT_FALSE(AssignPlayersModal::is_modal_open());
     EXPECT_TRUE(players::get_player_is_assigned(0, false));
     EXPECT_EQ(players::get_player_input_device(0, false), InputDevice::Keyboard);
@@ -707,7 +694,6 @@ TEST_F(AssignPlayers, TwoControllersAndTheKeyboardJoinAndConfirmCommitsThem) {
 
     // Confirm commits what joined, in order.
     click(centre(context(), modal()->get_confirm_button()));
-    next_event();
     EXPECT_FALSE(AssignPlayersModal::is_modal_open());
     ASSERT_EQ(players::get_number_of_assigned_players(), 3u);
     EXPECT_EQ(players::get_player(0, false).game_controller.load(),

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "zarnetui/ui_assign_players_modal.hpp"
 #include "zarnetui/ui_config.hpp"
 #include "zarnetui/ui_document.hpp"
 #include "zarnetui/ui_prompt.hpp"
@@ -23,6 +24,7 @@ inline std::unique_ptr<zarnetui_testing::UiTestHost> open_settings_on(const std:
     auto host = std::make_unique<zarnetui_testing::UiTestHost>(options);
     zarnetui::MenuHooks hooks;
     hooks.init_prompt_context = zarnetui::init_prompt_context;
+    hooks.init_assign_players_modal = zarnetui::AssignPlayersModal::init;
     hooks.init_config_modal = zarnetui::config::init_modal;
     hooks.get_config_context_id = zarnetui::config::get_config_context_id;
     hooks.open_config = zarnetui::config::open;

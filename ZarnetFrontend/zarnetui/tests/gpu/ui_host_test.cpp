@@ -10,6 +10,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "velmoor/game_status.hpp"
 #include "zarnetinput/input_events.hpp"
@@ -337,6 +340,148 @@ TEST_F(UiHost, ControllerButtonsSendTheirMenuKeys) {
     host->advance_time_us(500'000);
     host->frame();
     EXPECT_TRUE(keys.take().empty());
+}
+
+// Key-up events a document receives, as "<key> up".
+class KeyUpLog : public Rml::EventListener {
+public:
+    explicit KeyUpLog(std::vector<std::string>& keys) : keys(keys) {}
+    void ProcessEvent(Rml::Event& event) override {
+        const int key = event.GetParameter<int>("key_identifier", 0);
+        keys.push_back(key == Rml::Input::KI_DOWN ? "Down up" : std::to_string(key) + " up");
+    }
+    std::vector<std::string>& keys;
+};
+
+// While nothing draws (a minimised window), a release followed by thousands
+// of moves still reaches the UI in its place: nothing repeats after it.
+TEST_F(UiHost, AReleaseBehindAFloodOfMotionStillEndsTheHold) {
+    host->start();
+    ContextId id = menu(3);
+    KeyUpLog ups(keys.keys);
+    id.open();
+    id.get_document()->AddEventListener("keyup", &ups, true);
+    id.close();
+    show_context(id, "");
+    host->frame();
+    keys.take();
+    struct Case {
+        const char* name;
+        std::function<void(bool)> press;
+        std::vector<std::string> once;
+    };
+    const Case cases[] = {
+        {"controller button", [&](bool down) { host->controller_button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, down); },
+         {"Down"}},
+        {"keyboard key",
+         [&](bool down) {
+             if (down) return host->key_down(SDLK_DOWN);
+             SDL_Event up{};
+             up.type = SDL_KEYUP;
+             up.key.keysym.sym = SDLK_DOWN;
+             up.key.keysym.scancode = SDL_SCANCODE_DOWN;
+             host->push(up);
+         },
+         {"Down", "Down up"}},
+    };
+    auto flood = [&] {
+        for (int n = 0; n < 3000; n++) {
+            host->controller_axis(n % 2 ? SDL_CONTROLLER_AXIS_RIGHTX : SDL_CONTROLLER_AXIS_RIGHTY, stick((n % 10) / 10.0f));
+        }
+        host->pump();  // into the UI's queue, and no frame drawn
+    };
+    auto settle = [&] {
+        for (int i = 0; i < 4; i++) {
+            host->advance_time_us(600'000);
+            host->frame();
+        }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Pressed while frames were drawn, released while none were.
+        c.press(true);
+        host->frame();
+        c.press(false);
+        flood();
+        settle();
+        EXPECT_EQ(keys.take(), c.once);
+        // Pressed and released while none were: once, in order.
+        c.press(true);
+        c.press(false);
+        flood();
+        settle();
+        EXPECT_EQ(keys.take(), c.once);
+    }
+    id.open();
+    id.get_document()->RemoveEventListener("keyup", &ups, true);
+    id.close();
+}
+
+// A held controller key stops repeating when its release may never come.
+TEST_F(UiHost, AHeldKeyStopsRepeatingWhenItsReleaseCanNoLongerCome) {
+    host->start();
+    show_context(menu(3), "");
+    host->frame();
+    keys.take();
+    constexpr SDL_JoystickID pad = 5;
+    auto window_event = [&](SDL_WindowEventID what) {
+        SDL_Event event{};
+        event.type = SDL_WINDOWEVENT;
+        event.window.event = Uint8(what);
+        event.window.windowID = SDL_GetWindowID(host->window());
+        host->push(event);
+    };
+    auto removed = [&](SDL_JoystickID which) {
+        SDL_Event event{};
+        event.type = SDL_CONTROLLERDEVICEREMOVED;
+        event.cdevice.which = which;
+        host->push(event);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> then;
+        bool repeats;
+    };
+    const Case cases[] = {
+        {"the window loses focus", [&] { window_event(SDL_WINDOWEVENT_FOCUS_LOST); }, false},
+        {"the window is hidden", [&] { window_event(SDL_WINDOWEVENT_HIDDEN); }, false},
+        {"the window is minimised", [&] { window_event(SDL_WINDOWEVENT_MINIMIZED); }, false},
+        {"its controller is removed", [&] { removed(pad); }, false},
+        {"another controller is removed", [&] { removed(pad + 1); }, true},
+        {"all input is disabled",
+         [&] {
+             zarnetinput::binding::start_scanning(0, zarnetinput::GameInput::A, 0, zarnetinput::InputDevice::Keyboard);
+             host->frame();
+             zarnetinput::binding::stop_scanning();
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host->controller_button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, true, pad);
+        host->frame();
+        EXPECT_THAT(keys.take(), ElementsAre("Down"));
+        c.then();
+        host->frame();
+        host->advance_time_us(600'000);
+        host->frame();
+        host->advance_time_us(600'000);
+        host->frame();
+        EXPECT_EQ(keys.take().size(), c.repeats ? 2u : 0u);
+        host->controller_button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, false, pad);
+        host->frame();
+        keys.take();
+    }
+
+    // A removed controller's stick lets go of its axis: another pad's push
+    // navigates at once.
+    host->controller_axis(SDL_CONTROLLER_AXIS_LEFTY, stick(0.8f), pad);
+    host->frame();
+    EXPECT_THAT(keys.take(), ElementsAre("Down"));
+    removed(pad);
+    host->controller_axis(SDL_CONTROLLER_AXIS_LEFTY, stick(0.8f), pad + 1);
+    host->frame();
+    EXPECT_THAT(keys.take(), ElementsAre("Down"));
 }
 
 bool config_opened = false;

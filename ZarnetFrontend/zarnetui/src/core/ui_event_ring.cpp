@@ -1,0 +1,223 @@
+#include "core/ui_event_ring.hpp"
+
+#include <cmath>
+
+namespace zarnetui::detail {
+
+namespace {
+
+using Kind = EventRing::Kind;
+
+// Source families; 0 is "no source" (nothing merges with it).
+enum Group : uint32_t {
+    KeyGroup = 1,
+    MouseButtonGroup,
+    ControllerButtonGroup,
+    JoystickButtonGroup,
+    FingerGroup,
+    TouchpadGroup,
+    LeftStickGroup,
+    MouseMotionGroup,
+    MouseWheelGroup,
+    ControllerAxisGroup,
+    JoystickAxisGroup,
+    JoystickBallGroup,
+    JoystickHatGroup,
+    FingerMotionGroup,
+    TouchpadMotionGroup,
+    ControllerSensorGroup,
+    SensorGroup,
+    DeviceRemovedGroup,
+    WindowGroup,
+};
+
+EventRing::Class make(Kind kind, Group group, int64_t device, int64_t part, int zone = 0) {
+    return {kind, group, device, part, zone};
+}
+
+// `later` folded into `earlier`: the newest state, relative motion summed.
+SDL_Event merged(const SDL_Event& earlier, const SDL_Event& later) {
+    SDL_Event out = later;
+    switch (later.type) {
+    case SDL_MOUSEMOTION:
+        out.motion.xrel += earlier.motion.xrel;
+        out.motion.yrel += earlier.motion.yrel;
+        break;
+    case SDL_MOUSEWHEEL:
+        out.wheel.x += earlier.wheel.x;
+        out.wheel.y += earlier.wheel.y;
+        out.wheel.preciseX += earlier.wheel.preciseX;
+        out.wheel.preciseY += earlier.wheel.preciseY;
+        break;
+    case SDL_JOYBALLMOTION:
+        out.jball.xrel = Sint16(earlier.jball.xrel + later.jball.xrel);
+        out.jball.yrel = Sint16(earlier.jball.yrel + later.jball.yrel);
+        break;
+    case SDL_FINGERMOTION:
+        out.tfinger.dx += earlier.tfinger.dx;
+        out.tfinger.dy += earlier.tfinger.dy;
+        break;
+    default: break;
+    }
+    return out;
+}
+
+}  // namespace
+
+int left_stick_zone(int16_t value) {
+    const float v = float(value) / 32768.0f;
+    if (std::fabs(v) > 0.5f) return v < 0 ? -2 : 2;
+    if (std::fabs(v) < 0.15f) return 0;
+    return v < 0 ? -1 : 1;
+}
+
+EventRing::Class EventRing::classify(const SDL_Event& e) {
+    switch (e.type) {
+    case SDL_KEYDOWN:
+        return make(e.key.repeat != 0 ? Kind::Repeat : Kind::Press, KeyGroup, 0, e.key.keysym.scancode);
+    case SDL_KEYUP: return make(Kind::Release, KeyGroup, 0, e.key.keysym.scancode);
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        return make(e.type == SDL_MOUSEBUTTONDOWN ? Kind::Press : Kind::Release, MouseButtonGroup, e.button.which,
+                    e.button.button);
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+        return make(e.type == SDL_CONTROLLERBUTTONDOWN ? Kind::Press : Kind::Release, ControllerButtonGroup,
+                    e.cbutton.which, e.cbutton.button);
+    case SDL_JOYBUTTONDOWN:
+    case SDL_JOYBUTTONUP:
+        return make(e.type == SDL_JOYBUTTONDOWN ? Kind::Press : Kind::Release, JoystickButtonGroup, e.jbutton.which,
+                    e.jbutton.button);
+    case SDL_FINGERDOWN:
+    case SDL_FINGERUP:
+        return make(e.type == SDL_FINGERDOWN ? Kind::Press : Kind::Release, FingerGroup, e.tfinger.touchId,
+                    e.tfinger.fingerId);
+    case SDL_CONTROLLERTOUCHPADDOWN:
+    case SDL_CONTROLLERTOUCHPADUP:
+        return make(e.type == SDL_CONTROLLERTOUCHPADDOWN ? Kind::Press : Kind::Release, TouchpadGroup,
+                    e.ctouchpad.which, (int64_t(e.ctouchpad.touchpad) << 32) | uint32_t(e.ctouchpad.finger));
+    case SDL_CONTROLLERAXISMOTION: {
+        if (e.caxis.axis != SDL_CONTROLLER_AXIS_LEFTX && e.caxis.axis != SDL_CONTROLLER_AXIS_LEFTY) {
+            return make(Kind::Motion, ControllerAxisGroup, e.caxis.which, e.caxis.axis);
+        }
+        // The left stick navigates menus: its push and its return to rest
+        // are a press and a release.
+        const int zone = left_stick_zone(e.caxis.value);
+        const Kind kind = zone == 0 ? Kind::Release : (zone == 2 || zone == -2) ? Kind::Press : Kind::Motion;
+        return make(kind, LeftStickGroup, e.caxis.which, e.caxis.axis, zone);
+    }
+    case SDL_MOUSEMOTION: return make(Kind::Motion, MouseMotionGroup, e.motion.which, 0);
+    case SDL_MOUSEWHEEL: return make(Kind::Motion, MouseWheelGroup, e.wheel.which, e.wheel.direction);
+    case SDL_JOYAXISMOTION: return make(Kind::Motion, JoystickAxisGroup, e.jaxis.which, e.jaxis.axis);
+    case SDL_JOYBALLMOTION: return make(Kind::Motion, JoystickBallGroup, e.jball.which, e.jball.ball);
+    case SDL_JOYHATMOTION: return make(Kind::Motion, JoystickHatGroup, e.jhat.which, e.jhat.hat);
+    case SDL_FINGERMOTION: return make(Kind::Motion, FingerMotionGroup, e.tfinger.touchId, e.tfinger.fingerId);
+    case SDL_CONTROLLERTOUCHPADMOTION:
+        return make(Kind::Motion, TouchpadMotionGroup, e.ctouchpad.which,
+                    (int64_t(e.ctouchpad.touchpad) << 32) | uint32_t(e.ctouchpad.finger));
+    case SDL_CONTROLLERSENSORUPDATE:
+        return make(Kind::Motion, ControllerSensorGroup, e.csensor.which, e.csensor.sensor);
+    case SDL_SENSORUPDATE: return make(Kind::Motion, SensorGroup, e.sensor.which, 0);
+    // What ends a hold whose own release may never come counts as a release.
+    case SDL_CONTROLLERDEVICEREMOVED: return make(Kind::Release, DeviceRemovedGroup, e.cdevice.which, 0);
+    case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_HIDDEN ||
+            e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
+            return make(Kind::Release, WindowGroup, e.window.windowID, e.window.event);
+        }
+        return {};
+    default: return {};
+    }
+}
+
+void EventRing::push(const SDL_Event& event) {
+    std::lock_guard lock(mutex_);
+    const Class cls = classify(event);
+    if (merge(event, cls)) return;
+    if (count_ == capacity && !make_room(cls)) return;
+    at(count_) = {event, cls};
+    count_++;
+    kind_counts_[size_t(cls.kind)]++;
+}
+
+bool EventRing::pop(SDL_Event& event) {
+    std::lock_guard lock(mutex_);
+    if (count_ == 0) return false;
+    Entry& entry = at(0);
+    event = entry.event;
+    kind_counts_[size_t(entry.cls.kind)]--;
+    first_ = (first_ + 1) % capacity;
+    count_--;
+    return true;
+}
+
+size_t EventRing::size() {
+    std::lock_guard lock(mutex_);
+    return count_;
+}
+
+// Motion, a release, or the left stick in the zone it was already in, folds
+// into the newest queued event of its source when nothing but motion came
+// after that one, so nothing moves across a press, a release or another event.
+bool EventRing::merge(const SDL_Event& event, const Class& cls) {
+    const bool mergeable = cls.group != 0 && (cls.kind == Kind::Motion || cls.kind == Kind::Release ||
+                                              cls.group == LeftStickGroup);
+    if (!mergeable) return false;
+    for (size_t i = count_; i-- > 0;) {
+        Entry& entry = at(i);
+        if (entry.cls.same_source(cls)) {
+            if (entry.cls.kind != cls.kind || entry.cls.zone != cls.zone) return false;
+            entry.event = merged(entry.event, event);
+            return true;
+        }
+        if (entry.cls.kind != Kind::Motion) return false;
+    }
+    return false;
+}
+
+bool EventRing::make_room(const Class& incoming) {
+    for (const Kind kind : {Kind::Motion, Kind::Repeat, Kind::Other, Kind::Press}) {
+        if (kind_counts_[size_t(kind)] == 0) continue;
+        erase(oldest(kind));
+        return true;
+    }
+    // Nothing but releases: only a release gets in, first in place of one
+    // that a later release of the same source repeats (only releases lie
+    // between them, so the UI would see the same), else of the oldest.
+    if (incoming.kind != Kind::Release) return false;
+    for (size_t i = 0; i < count_; i++) {
+        for (size_t j = i + 1; j < count_; j++) {
+            if (at(j).cls.same_source(at(i).cls)) {
+                erase(i);
+                return true;
+            }
+        }
+        if (at(i).cls.same_source(incoming)) {
+            erase(i);
+            return true;
+        }
+    }
+    erase(0);
+    return true;
+}
+
+size_t EventRing::oldest(Kind kind) {
+    for (size_t i = 0; i < count_; i++) {
+        if (at(i).cls.kind == kind) return i;
+    }
+    return count_;
+}
+
+void EventRing::erase(size_t i) {
+    kind_counts_[size_t(at(i).cls.kind)]--;
+    // Moves whichever side of `i` is shorter.
+    if (i < count_ / 2) {
+        for (size_t j = i; j > 0; j--) at(j) = at(j - 1);
+        first_ = (first_ + 1) % capacity;
+    } else {
+        for (size_t j = i; j + 1 < count_; j++) at(j) = at(j + 1);
+    }
+    count_--;
+}
+
+}  // namespace zarnetui::detail
