@@ -60,7 +60,8 @@ void dispatch_on_ui_thread(std::function<void()> work);
 bool run_ui_thread_work();
 // Blocks until work is queued (a main loop with nothing else to do, tests).
 void wait_for_ui_thread_work();
-// The SDL event type pushed with each queued work item (registered on first use).
+// The SDL event type pushed with each queued work item (registered on first
+// use; never SDL_USEREVENT, which the input layer's stick marker uses).
 uint32_t ui_thread_event_type();
 
 // ---- dialogs and message boxes --------------------------------------------

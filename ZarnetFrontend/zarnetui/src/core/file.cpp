@@ -138,7 +138,13 @@ WorkQueue& work_queue() {
 }  // namespace
 
 uint32_t ui_thread_event_type() {
-    static const uint32_t type = SDL_RegisterEvents(1);
+    // SDL hands out SDL_USEREVENT first, and a plain SDL_USEREVENT already
+    // means "this stick axis is held" to the UI (the input layer's binding
+    // capture): a wake-up of that type reaching the UI would hold the X axis.
+    static const uint32_t type = [] {
+        const uint32_t first = SDL_RegisterEvents(1);
+        return first == SDL_USEREVENT ? SDL_RegisterEvents(1) : first;
+    }();
     return type;
 }
 

@@ -19,8 +19,10 @@
 #include "zarnetinput/input_state.hpp"
 #include "zarnetinput/players.hpp"
 #include "zarnetinput/profiles.hpp"
+#include "zarnetui/file.hpp"
 #include "zarnetui/ui_document.hpp"
 #include "zarnetui/ui_element.hpp"
+#include "zarnetui/ui_events.hpp"
 #include "zarnetui/ui_state.hpp"
 
 namespace {
@@ -286,6 +288,23 @@ TEST_F(UiHost, StickPressesOnceThenRepeatsAfter500AndEvery50Milliseconds) {
     host->controller_axis(SDL_CONTROLLER_AXIS_LEFTY, stick(-0.7f));
     host->frame();
     EXPECT_THAT(keys.take(), ElementsAre("Up"));
+}
+
+// A main-thread wake-up that reaches the UI's queue (posted between the
+// loop's removal of wake-ups and the pump) is not the input layer's "axis
+// held" marker: the stick's next push still navigates.
+TEST_F(UiHost, AMainThreadWakeUpDoesNotHoldAStickAxis) {
+    host->start();
+    show_context(menu(2), "");
+    host->frame();
+    keys.take();
+    SDL_Event wake{};
+    wake.type = zarnetui::file::ui_thread_event_type();
+    ASSERT_TRUE(zarnetui::queue_event(wake));
+    host->frame();
+    host->controller_axis(SDL_CONTROLLER_AXIS_LEFTX, stick(0.8f));
+    host->frame();
+    EXPECT_THAT(keys.take(), ElementsAre("Right"));
 }
 
 TEST_F(UiHost, AStickCapturedForABindingMustRestBeforeItNavigates) {
