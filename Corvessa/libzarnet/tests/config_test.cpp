@@ -597,6 +597,30 @@ TEST_F(ConfigTest, SaveOptionWritesOneValueOverWhatTheFileHolds) {
     EXPECT_THROW(config.save_option("nope"), std::out_of_range);
 }
 
+// The window mode is written from the main thread while Apply writes from
+// the UI thread: whatever the order, the file ends with the values last stored.
+TEST_F(ConfigTest, WritesFromTwoThreadsLeaveTheValuesLastStored) {
+    Config config("Graphics", "graphics", true);
+    config.add_enum_option("wm", "Window", "", {{0, "Windowed", "Windowed"}, {1, "Fullscreen", "Fullscreen"}}, 0);
+    config.add_number_option("rate", "Rate", "", 0, 240, 1, 0, false, 60);
+    EXPECT_FALSE(config.load_config());
+    constexpr int rounds = 20;
+    std::thread toggles([&] {
+        for (int i = 1; i <= rounds; ++i) {
+            config.set_option_value("wm", std::uint32_t(i % 2));
+            config.apply_option_value("wm");
+            config.save_option("wm");
+        }
+    });
+    for (int i = 1; i <= rounds; ++i) {
+        config.set_option_value("rate", static_cast<double>(i));
+        config.save_config();
+    }
+    toggles.join();
+    EXPECT_EQ(json::parse(slurp(dir / "graphics.json")), json::parse(R"({"wm": "Windowed", "rate": 20})"));
+    EXPECT_FALSE(config.differs_from_file());
+}
+
 TEST_F(ConfigTest, IdsThatAreNotPlainFileNamesNeverBecomePaths) {
     for (const char* id : {"../escape", "a/b", "..", ""}) {
         SCOPED_TRACE(id);
