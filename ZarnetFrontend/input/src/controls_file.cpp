@@ -151,7 +151,8 @@ void keep_unknown_members(const json& from, json& into, std::initializer_list<co
     }
 }
 
-// The binding array as read: both slots from the first two elements.
+// True when the file's binding array `stored` loads as `written` (two
+// slots): its first two elements read as those slots.
 bool reads_as(const json& stored, const json& written) {
     if (!stored.is_array() || stored.size() < 2 || !written.is_array() || written.size() != 2) {
         return false;

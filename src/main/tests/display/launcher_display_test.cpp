@@ -37,10 +37,10 @@
 #include "filedialog_testing/fake_portal.hpp"
 #include "filedialog_testing/session_bus.hpp"
 #include "qrv/blank_screen.hpp"
+#include "qrv/cheats.hpp"
 #include "qrv/gfx.hpp"
 #include "qrv/launcher.hpp"
 #include "qrv/settings_tabs.hpp"
-#include "qrv/cheats.hpp"
 #include "qrv/startup.hpp"
 #include "velmoor/game_status.hpp"
 #include "velmoor/renderer.hpp"
@@ -617,10 +617,12 @@ std::vector<Step> open_mod_page() {
                         });
                     },
                     [] { in_settings([] { zarnetui::get_mod_menu()->mod_configure_requested(); }); }),
-                 on("its page open", [] {
-                     zarnetui::Modal* page = zarnetui::get_mod_config_modal();
-                     return page != nullptr && page->get_is_open();
-                 }, [] {})});
+                 on("its page open",
+                    [] {
+                        zarnetui::Modal* page = zarnetui::get_mod_config_modal();
+                        return page != nullptr && page->get_is_open();
+                    },
+                    [] {})});
 }
 
 const PageChange page_changes[] = {
@@ -836,11 +838,12 @@ const UntouchedPage untouched_pages[] = {
      "game.json", "{\"no_damage\": true}"},
     {"mod_page",
      [] {
-         return then(open_mod_page(), {on("another copy sets the label", [] { return true; }, [] {
-                                           another_copy_writes(
-                                               "mod_config/opts.json",
-                                               "{\"mod_id\": \"opts\", \"storage\": {\"label\": \"theirs\"}}");
-                                       })});
+         return then(open_mod_page(),
+                     {on("another copy sets the label", [] { return true; },
+                         [] {
+                             another_copy_writes("mod_config/opts.json",
+                                                 "{\"mod_id\": \"opts\", \"storage\": {\"label\": \"theirs\"}}");
+                         })});
      },
      "mod_config/opts.json", "{\"mod_id\": \"opts\", \"storage\": {\"label\": \"theirs\"}}"},
 };
