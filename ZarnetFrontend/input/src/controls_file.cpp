@@ -139,6 +139,75 @@ json state_to_json() {
     return {{"version", controls_file_version}, {"profiles", profiles_json}, {"controllers", controllers_json}};
 }
 
+// Showing the player cards makes each shown keyboard player's profile
+// (player 0's with the single-player keyboard bindings of A onwards, any
+// other's empty). Such a profile that `known` lacks and whose bindings are
+// still the ones it was made with is no change of its own.
+bool is_profile_as_made(const json& profile, const json& known_keys, const json* sp_mappings) {
+    const std::string key = string_member(profile, "key");
+    const std::string prefix = "keyboard_mp_player_";
+    if (key.compare(0, prefix.size(), prefix) != 0 || known_keys.contains(key)) {
+        return false;
+    }
+    int player = -1;
+    try {
+        player = std::stoi(key.substr(prefix.size()));
+    } catch (const std::exception&) {
+        return false;
+    }
+    if (player < 0 || player >= player_slot_count || profiles::get_mp_keyboard_profile_key(player) != key ||
+        string_member(profile, "name") != profiles::get_mp_keyboard_profile_name(player) ||
+        profile.value("device", json()) != json(InputDevice::Keyboard) || profile.value("custom", json()) != false) {
+        return false;
+    }
+    const json* mappings = member(profile, "mappings");
+    if (mappings == nullptr) {
+        return false;
+    }
+    const json empty = json::array({InputField{}, InputField{}});
+    for (size_t i = 0; i < num_game_inputs; ++i) {
+        const std::string name = get_game_input_enum_name(static_cast<GameInput>(i));
+        const json* made = &empty;
+        if (player == 0 && i >= static_cast<size_t>(GameInput::A)) {
+            made = sp_mappings != nullptr ? member(*sp_mappings, name.c_str()) : nullptr;
+        }
+        const json* held = member(*mappings, name.c_str());
+        if (made == nullptr || held == nullptr || *held != *made) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// True when `state` holds nothing `known` (the state's document when the file
+// was last read or written) does not, apart from profiles made as they are.
+bool same_state(const json& state, const json& known) {
+    if (state == known) {
+        return true;
+    }
+    if (!known.is_object() || !known.contains("profiles")) {
+        return false;
+    }
+    json known_keys = json::object();
+    for (const json& profile : known["profiles"]) {
+        known_keys[string_member(profile, "key")] = true;
+    }
+    const json* sp_mappings = nullptr;
+    for (const json& profile : state["profiles"]) {
+        if (string_member(profile, "key") == profiles::keyboard_sp_profile_key) {
+            sp_mappings = member(profile, "mappings");
+        }
+    }
+    json without_made = state;
+    json& kept = without_made["profiles"] = json::array();
+    for (const json& profile : state["profiles"]) {
+        if (!is_profile_as_made(profile, known_keys, sp_mappings)) {
+            kept.push_back(profile);
+        }
+    }
+    return without_made == known;
+}
+
 // Members of `from` that none of `known` names go into `into`.
 void keep_unknown_members(const json& from, json& into, std::initializer_list<const char*> known) {
     if (!from.is_object()) {
@@ -345,7 +414,7 @@ bool save_controls_config(const std::filesystem::path& file) {
     std::lock_guard lock(known.mutex);
     json state = state_to_json();
     const bool same_file = known.known && known.file == file;
-    if (same_file && state == known.generated) {
+    if (same_file && same_state(state, known.generated)) {
         return true;
     }
     json document = merge_with_stored(same_file ? known.read : json(), state);

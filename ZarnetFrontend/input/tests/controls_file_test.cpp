@@ -404,7 +404,21 @@ TEST_F(ControlsFile, AStateThatIsWhatTheFileHoldsWritesNothing) {
          },
          false},
         {"a binding changed", [] { set_input_binding(kb, GameInput::A, 0, {1, 99}); }, true},
-        {"a multiplayer keyboard profile made", [] { get_or_create_mp_keyboard_profile_index(1); }, true},
+        // Showing the player cards makes their keyboard profiles: no change until one is edited.
+        {"multiplayer keyboard profiles made",
+         [] {
+             get_or_create_mp_keyboard_profile_index(0);
+             get_or_create_mp_keyboard_profile_index(3);
+         },
+         false},
+        {"a made multiplayer keyboard profile edited",
+         [] {
+             get_or_create_mp_keyboard_profile_index(0);
+             set_input_binding(get_or_create_mp_keyboard_profile_index(3), GameInput::B, 0, {1, 98});
+         },
+         true},
+        {"player 0's made profile edited",
+         [] { set_input_binding(get_or_create_mp_keyboard_profile_index(0), GameInput::START, 1, {1, 97}); }, true},
         {"a controller met", [] { add_controller(guid(5, 6, 7, 8, "pad"), get_sp_controller_profile_index()); },
          true},
     };

@@ -49,8 +49,10 @@ namespace profiles {
 
 // Writes the whole state, unless it is what `file` holds already: the state
 // the last load of `file` left, or the last save to it (documents compared, so
-// a binding changed and changed back is no change; a copy of the program that
-// changed nothing never writes back what another copy replaced). What the
+// a binding changed and changed back is no change, nor is a multiplayer
+// keyboard profile made since with the bindings it is made with; a copy of
+// the program that changed nothing never writes back what another copy
+// replaced). What the
 // file held that this program does not read is written back: members no
 // entry reads (of the top level, a profile, its mappings or a controller
 // identity), a device name other than "Keyboard" and "Controller", and a

@@ -819,10 +819,15 @@ const UntouchedPage untouched_pages[] = {
                          [] { another_copy_writes("general.json", "{\"rumble_strength\": 40}"); })});
      },
      "general.json", "{\"rumble_strength\": 40}"},
+    // The page's player cards make the keyboard players' profiles.
     {"controls",
      [] {
          return then(settings_on("controls", tab_controls),
-                     {on("another copy writes its bindings", [] { return true; },
+                     {on("another copy writes its bindings",
+                         [] {
+                             namespace profiles = zarnetinput::profiles;
+                             return profiles::get_input_profile_by_key(profiles::get_mp_keyboard_profile_key(1)) >= 0;
+                         },
                          [] {
                              another_copy_writes("controls.json",
                                                  "{\"version\": 3, \"profiles\": [], \"controllers\": []}");
@@ -852,6 +857,8 @@ struct UntouchedCase {
     const UntouchedPage* page;
     const QuitPath* path;
 };
+
+void PrintTo(const UntouchedCase& c, std::ostream* os) { *os << c.page->name << " by " << c.path->name; }
 
 std::vector<UntouchedCase> untouched_cases() {
     // Every path with Audio, every page with the window's close button.
@@ -970,6 +977,8 @@ struct WindowModeCase {
     const ToggleCase* toggle;
     const QuitPath* path;
 };
+
+void PrintTo(const WindowModeCase& c, std::ostream* os) { *os << c.toggle->name << " by " << c.path->name; }
 
 std::vector<WindowModeCase> window_mode_cases() {
     // Every path with the page's unapplied edit (the power button is on the
