@@ -150,6 +150,8 @@ zarnet_own_process(qrv_port_display_tests
   StoredLauncher.ControlsAndSettingsOpenTheModalOnTheirTabAndClosingItBringsTheLauncherBack  # fixture fork
   StoredLauncher.AGameStartedElsewhereHidesTheShownLauncherWithOneLine  # fixture fork
   StoredLauncher.AnEnabledModeModMakesStartGameAskForTheModeAndStartsTheChosenOne  # fixture fork
+  *QuitWithSettingsUntouched.TheFileKeepsWhatAnotherCopyWrote/*  # fixture fork
+  *WindowModeToggle.TheNextStartHasTheModeLastToggled/*  # fixture fork
   # src/main/tests/display/program_display_test.cpp
   Program.QuittingWhileADeveloperFileDialogWaitsCancelsItAndEnds  # env
   # src/main/tests/display/hidden_window_display_test.cpp

@@ -163,6 +163,7 @@ Config& Config::operator=(Config&& other) noexcept {
         enum_details_ = std::move(other.enum_details_);
         enum_disabled_ = std::move(other.enum_disabled_);
         updates_ = std::move(other.updates_);
+        file_ = std::move(other.file_);
     }
     return *this;
 }
@@ -410,6 +411,11 @@ bool Config::is_dirty() const {
     return !temp_values_.empty();
 }
 
+bool Config::differs_from_file() const {
+    std::lock_guard lock(mutex_);
+    return !file_.known || values_ != file_.values;
+}
+
 bool Config::is_config_option_hidden(std::size_t index) const {
     std::lock_guard lock(mutex_);
     if (index >= schema_.options.size()) {
@@ -605,13 +611,23 @@ bool Config::load_config(const std::function<bool(json&)>& validator) {
     }
     json doc;
     if (!read_json_file_with_backup(path, doc)) {
+        {
+            std::lock_guard lock(mutex_);
+            file_ = {};
+        }
         // Defaults replace a missing or damaged file, never one that could not be read.
         if (!is_mod_config() && !writes_withheld(path)) {
             save_config();
         }
+        settle_file_state_as_held();
         return false;
     }
     if (validator && !validator(doc)) {
+        {
+            std::lock_guard lock(mutex_);
+            file_ = {};
+        }
+        settle_file_state_as_held();
         return false;
     }
     const json* storage = &doc;
@@ -630,6 +646,7 @@ bool Config::load_config(const std::function<bool(json&)>& validator) {
     // Readers are the owner's code: run them without holding the lock.
     const ConfigSchema schema = get_config_schema();
     std::vector<ConfigValueVariant> loaded(schema.options.size());
+    std::vector<bool> unread(schema.options.size(), false);
     for (std::size_t i = 0; i < schema.options.size(); ++i) {
         const ConfigOption& option = schema.options[i];
         const json& value = stored_value(option.id);
@@ -645,12 +662,14 @@ bool Config::load_config(const std::function<bool(json&)>& validator) {
         }
         if (loaded[i].index() != value_index_for(option.type)) {
             loaded[i] = option.default_value();
+            unread[i] = !value.is_null();
         }
     }
 
     std::vector<PendingCallback> pending;
     {
         std::lock_guard lock(mutex_);
+        file_ = {true, loaded, std::move(unread), std::move(doc)};
         temp_values_.clear();
         for (std::size_t i = 0; i < loaded.size() && i < values_.size(); ++i) {
             ConfigValueVariant old_value = std::move(values_[i]);
@@ -671,37 +690,91 @@ bool Config::load_config(const std::function<bool(json&)>& validator) {
     return true;
 }
 
-json Config::get_json_config() const {
-    ConfigSchema schema;
-    std::vector<ConfigValueVariant> values;
-    std::string id;
-    std::string mod_version;
-    bool is_mod;
-    {
-        std::lock_guard lock(mutex_);
-        schema = schema_;
-        values = values_;
-        id = id_;
-        mod_version = mod_version_;
-        is_mod = is_mod_;
+Config::DocumentInputs Config::document_inputs_locked() const {
+    return {schema_, values_, file_, id_, mod_version_, is_mod_};
+}
+
+Config::FileWrite Config::build_document(const DocumentInputs& in, std::optional<std::size_t> only) const {
+    const FileState& file = in.file;
+    const json* file_storage = nullptr;
+    if (file.document.is_object()) {
+        if (!in.is_mod) {
+            file_storage = &file.document;
+        } else if (auto it = file.document.find("storage"); it != file.document.end() && it->is_object()) {
+            file_storage = &*it;
+        }
     }
-    json storage = json::object();
-    for (std::size_t i = 0; i < schema.options.size(); ++i) {
-        const ConfigOption& option = schema.options[i];
+    // Members no option reads stay as the file has them.
+    json storage = file_storage != nullptr ? *file_storage : json::object();
+    std::vector<ConfigValueVariant> values = in.values;
+    std::vector<bool> unread(in.schema.options.size(), false);
+    for (std::size_t i = 0; i < in.schema.options.size(); ++i) {
+        const ConfigOption& option = in.schema.options[i];
+        if (only && i != *only && i < file.values.size()) {
+            // As the file holds it, member or no member.
+            values[i] = file.values[i];
+            unread[i] = i < file.unread.size() && file.unread[i];
+            continue;
+        }
+        const bool as_given = file.known && i < file.values.size() && i < file.unread.size() && file.unread[i] &&
+                              in.values[i] == file.values[i];
+        if (as_given && file_storage != nullptr && file_storage->contains(option.id)) {
+            unread[i] = true; // a value this program could not read: kept, not replaced by the default
+            continue;
+        }
         auto writer = option_json_writers.find(option.id);
-        json value = (writer != option_json_writers.end() && writer->second) ? writer->second(values[i])
-                                                                             : value_to_json(option, values[i]);
-        if (!value.is_null()) {
+        json value = (writer != option_json_writers.end() && writer->second) ? writer->second(in.values[i])
+                                                                             : value_to_json(option, in.values[i]);
+        if (value.is_null()) {
+            storage.erase(option.id);
+        } else {
             storage[option.id] = std::move(value);
         }
     }
-    if (!is_mod) {
-        return storage;
+    FileWrite out{json(), std::move(values), std::move(unread)};
+    if (!in.is_mod) {
+        out.document = std::move(storage);
+        return out;
     }
-    return json{{"mod_id", id_to_json_text(id)},
-                {"mod_version", mod_version},
-                {"zarnet_version", get_project_version().to_string()},
-                {"storage", std::move(storage)}};
+    out.document = file.document.is_object() ? file.document : json::object();
+    out.document["mod_id"] = id_to_json_text(in.id);
+    out.document["mod_version"] = in.mod_version;
+    out.document["zarnet_version"] = get_project_version().to_string();
+    out.document["storage"] = std::move(storage);
+    return out;
+}
+
+json Config::get_json_config() const {
+    DocumentInputs inputs;
+    {
+        std::lock_guard lock(mutex_);
+        inputs = document_inputs_locked();
+    }
+    return build_document(inputs, std::nullopt).document;
+}
+
+std::optional<Config::FileWrite> Config::changed_file_write() const {
+    DocumentInputs inputs;
+    {
+        std::lock_guard lock(mutex_);
+        if (file_.known && values_ == file_.values) {
+            return std::nullopt;
+        }
+        inputs = document_inputs_locked();
+    }
+    return build_document(inputs, std::nullopt);
+}
+
+void Config::record_file_write(FileWrite write) {
+    std::lock_guard lock(mutex_);
+    file_ = {true, std::move(write.values), std::move(write.unread), std::move(write.document)};
+}
+
+void Config::settle_file_state_as_held() {
+    std::lock_guard lock(mutex_);
+    if (!file_.known) {
+        file_ = {true, values_, std::vector<bool>(values_.size(), false), json()};
+    }
 }
 
 bool Config::save_config() {
@@ -713,25 +786,62 @@ bool Config::save_config() {
         }
     }
     run(pending);
-    return save_config_json(get_json_config());
-}
-
-bool Config::save_config_json(const json& document) {
-    const fs::path path = get_file_path();
-    bool ok = false;
-    if (path.empty()) {
-        std::fprintf(stderr, "[config] Configuration '%s' has no file (no data folder, or an id that is not a file name); not saved\n",
-                     get_id().c_str());
-    } else {
-        ok = write_file_with_backup(path, document.dump(4, ' ', false, json::error_handler_t::replace));
-        if (!ok) {
-            std::fprintf(stderr, "[config] Failed to write %s\n", path.c_str());
-        }
-    }
+    const bool ok = write_if_changed();
     if (save_callback) {
         save_callback();
     }
     return ok;
+}
+
+bool Config::write_if_changed() {
+    std::lock_guard write(write_mutex_);
+    std::optional<FileWrite> document = changed_file_write();
+    if (!document) {
+        return true;
+    }
+    if (!write_document(document->document)) {
+        return false;
+    }
+    record_file_write(std::move(*document));
+    return true;
+}
+
+bool Config::save_option(const std::string& id) {
+    std::lock_guard write(write_mutex_);
+    DocumentInputs inputs;
+    std::optional<std::size_t> only;
+    {
+        std::lock_guard lock(mutex_);
+        const std::size_t index = index_of_locked(id);
+        if (file_.known && index < file_.values.size() && file_.values[index] == values_[index]) {
+            return true;
+        }
+        inputs = document_inputs_locked();
+        // Nothing known of the file: all of it is this Config's to write.
+        if (file_.known) {
+            only = index;
+        }
+    }
+    FileWrite document = build_document(inputs, only);
+    if (!write_document(document.document)) {
+        return false;
+    }
+    record_file_write(std::move(document));
+    return true;
+}
+
+bool Config::write_document(const json& document) const {
+    const fs::path path = get_file_path();
+    if (path.empty()) {
+        std::fprintf(stderr, "[config] Configuration '%s' has no file (no data folder, or an id that is not a file name); not saved\n",
+                     get_id().c_str());
+        return false;
+    }
+    if (!write_file_with_backup(path, document.dump(4, ' ', false, json::error_handler_t::replace))) {
+        std::fprintf(stderr, "[config] Failed to write %s\n", path.c_str());
+        return false;
+    }
+    return true;
 }
 
 } // namespace zarnet::config

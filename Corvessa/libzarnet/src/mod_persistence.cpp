@@ -2,6 +2,7 @@
 // thread that writes both kinds of file.
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <utility>
@@ -263,8 +264,15 @@ void ModContext::dirty_mod_configuration_thread_process() {
             take(message);
         }
 
-        // Copy under the locks, write without them.
-        std::vector<std::pair<std::string, std::string>> documents; // mod id, text
+        // Copy under the locks, write without them. A mod whose file holds
+        // its values already (a value set back, or to what was read) is not
+        // written: another copy of the program may have changed the file.
+        struct Document {
+            std::string mod_id;
+            std::string text;
+            config::Config::FileWrite write;
+        };
+        std::vector<Document> documents;
         fs::path config_directory;
         if (!pending_mods.empty()) {
             std::lock_guard ops(mod_ops_mutex);
@@ -275,18 +283,29 @@ void ModContext::dirty_mod_configuration_thread_process() {
                     it = pending_mods.erase(it); // closed meanwhile, or nowhere to write
                     continue;
                 }
-                json document;
+                std::optional<config::Config::FileWrite> write;
                 {
                     std::lock_guard storage(mod_config_storage_mutex);
-                    document = opened_mods[index].config.get_json_config();
+                    write = opened_mods[index].config.changed_file_write();
                 }
-                documents.emplace_back(*it, dump_document(document));
+                if (!write) {
+                    it = pending_mods.erase(it);
+                    continue;
+                }
+                std::string text = dump_document(write->document);
+                documents.push_back({*it, std::move(text), std::move(*write)});
                 ++it;
             }
         }
-        for (const auto& [mod_id, text] : documents) {
-            if (write_file(config_directory / (mod_id + ".json"), text)) {
-                pending_mods.erase(mod_id);
+        for (Document& document : documents) {
+            if (!write_file(config_directory / (document.mod_id + ".json"), document.text)) {
+                continue;
+            }
+            pending_mods.erase(document.mod_id);
+            std::lock_guard ops(mod_ops_mutex);
+            if (const std::size_t index = find_mod(document.mod_id); index != NO_INDEX) {
+                std::lock_guard storage(mod_config_storage_mutex);
+                opened_mods[index].config.record_file_write(std::move(document.write));
             }
         }
         if (write_mod_list) {

@@ -405,6 +405,222 @@ TEST_F(ConfigTest, ModConfigurationHasItsOwnFolderAndShape) {
     EXPECT_FALSE(fs::exists(dir / "mod_config" / "fresh_mod.json"));
 }
 
+// Two copies of the program on one data folder: the second read the file
+// before the first changed it. The second writes only when one of its own
+// values differs from what it read or last wrote.
+TEST_F(ConfigTest, AFileIsWrittenOnlyWhenAStoredValueDiffersFromWhatItHolds) {
+    struct Case {
+        const char* name;
+        bool confirming;
+        std::function<void(Config&)> second; // what the second copy does before it saves
+        const char* on_disk;                 // afterwards
+    };
+    const Case cases[] = {
+        {"nothing", false, [](Config&) {}, R"({"volume": 50, "music": 70})"},
+        {"changed and changed back", false,
+         [](Config& c) {
+             c.set_option_value("music", 30.0);
+             c.set_option_value("music", 70.0);
+         },
+         R"({"volume": 50, "music": 70})"},
+        {"an edit reverted", true,
+         [](Config& c) {
+             c.set_option_value("music", 30.0);
+             c.revert_temp_config();
+         },
+         R"({"volume": 50, "music": 70})"},
+        {"an edit to the stored value", true, [](Config& c) { c.set_option_value("music", 70.0); },
+         R"({"volume": 50, "music": 70})"},
+        // A copy that did change a value writes what it holds.
+        {"a value changed", false, [](Config& c) { c.set_option_value("music", 30.0); },
+         R"({"volume": 100, "music": 30})"},
+        {"an edit applied", true, [](Config& c) { c.set_option_value("music", 30.0); },
+         R"({"volume": 100, "music": 30})"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        write_file(dir / "sound.json", R"({"volume": 100, "music": 70})");
+        auto make = [&] {
+            Config config("Audio", "sound", k.confirming);
+            config.add_percent_number_option("volume", "Volume", "", 100);
+            config.add_percent_number_option("music", "Music", "", 100);
+            return config;
+        };
+        Config first = make();
+        Config second = make();
+        int saves = 0;
+        second.save_callback = [&] { ++saves; };
+        ASSERT_TRUE(first.load_config());
+        ASSERT_TRUE(second.load_config());
+        EXPECT_FALSE(second.differs_from_file());
+
+        first.set_option_value("volume", 50.0);
+        if (k.confirming) first.apply_option_value("volume");
+        ASSERT_TRUE(first.save_config());
+        k.second(second);
+        EXPECT_TRUE(second.save_config());
+        EXPECT_EQ(json::parse(slurp(dir / "sound.json")), json::parse(k.on_disk));
+        EXPECT_EQ(saves, 1); // the save callback runs whether or not the file was written
+        EXPECT_FALSE(second.differs_from_file());
+    }
+}
+
+// A write that fails keeps the change to be written by the next save; the
+// defaults written for a missing file count as what it holds.
+TEST_F(ConfigTest, AFailedWriteKeepsTheChangeForTheNextSave) {
+    Config config("Audio", "sound", false);
+    config.add_percent_number_option("volume", "Volume", "", 100);
+    EXPECT_FALSE(config.load_config()); // no file: the defaults are written
+    EXPECT_FALSE(config.differs_from_file());
+    write_file(dir / "sound.json", R"({"volume": 7})"); // another copy
+    EXPECT_TRUE(config.save_config());
+    EXPECT_EQ(slurp(dir / "sound.json"), R"({"volume": 7})");
+
+    config.set_option_value("volume", 40.0);
+    fs::remove(dir / "sound.json");
+    fs::create_directories(dir / "sound.json"); // cannot be replaced
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(config.save_config());
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(config.differs_from_file());
+    fs::remove_all(dir / "sound.json");
+    EXPECT_TRUE(config.save_config());
+    EXPECT_EQ(json::parse(slurp(dir / "sound.json")), json::parse(R"({"volume": 40})"));
+}
+
+// What the file held that this program cannot read is written back as it
+// was, unless its option was given another value.
+TEST_F(ConfigTest, MembersThatCannotBeReadAreWrittenBackAsTheFileHadThem) {
+    write_file(dir / "general.json", R"({"quality": "Ultra", "volume": "loud", "flag": 1, "text": "kept",
+                                         "scale": 3.5, "from_a_newer_version": {"x": [1, 2]}, "gone": null})");
+    Config config("General", "general", false);
+    config.add_enum_option("quality", "Quality", "", quality_options(), 0);
+    config.add_percent_number_option("volume", "Volume", "", 50);
+    config.add_bool_option("flag", "Flag", "", true);
+    config.add_string_option("text", "Text", "", "default");
+    config.add_number_option("scale", "Scale", "", 0, 4, 0.5, 0, false, 1.0);
+    config.add_bool_option("gone", "Gone", "", false);
+    ASSERT_TRUE(config.load_config());
+    EXPECT_EQ(config.get_option_value("quality"), ConfigValueVariant(std::uint32_t{0}));
+
+    config.set_option_value("text", std::string("new"));
+    ASSERT_TRUE(config.save_config());
+    // A value that was read is written in this program's form (3.5 with
+    // precision 0 is 3); an absent or null member takes the value held.
+    EXPECT_EQ(json::parse(slurp(dir / "general.json")),
+              json::parse(R"({"quality": "Ultra", "volume": "loud", "flag": 1, "text": "new", "scale": 3,
+                              "from_a_newer_version": {"x": [1, 2]}, "gone": false})"));
+
+    // Set to another value and back to the one given in its place: the
+    // file's member stays; a value written replaces it for good.
+    config.set_option_value("quality", std::uint32_t{2});
+    config.set_option_value("quality", std::uint32_t{0});
+    config.set_option_value("volume", 60.0);
+    ASSERT_TRUE(config.save_config());
+    json on_disk = json::parse(slurp(dir / "general.json"));
+    EXPECT_EQ(on_disk["quality"], "Ultra");
+    EXPECT_EQ(on_disk["volume"], 60);
+    config.set_option_value("quality", std::uint32_t{2});
+    ASSERT_TRUE(config.save_config());
+    config.set_option_value("quality", std::uint32_t{0});
+    ASSERT_TRUE(config.save_config());
+    on_disk = json::parse(slurp(dir / "general.json"));
+    EXPECT_EQ(on_disk["quality"], "Low");
+    EXPECT_EQ(on_disk["flag"], 1);
+    EXPECT_EQ(on_disk["from_a_newer_version"], json::parse(R"({"x": [1, 2]})"));
+
+    // A mod's file keeps its own members too; the versions are brought up to date.
+    zarnet::set_project_version({0, 1, 0, ""});
+    write_file(dir / "mod_config" / "ropes.json", R"({"mod_id": "ropes", "mod_version": "0.9.0", "note": "mine",
+        "storage": {"color": "Green", "speed": 3, "extra": true}})");
+    Config mod;
+    mod.set_id("ropes");
+    mod.set_mod_version("1.0.0");
+    mod.add_enum_option("color", "Color", "", {{0, "Red", "Red"}, {1, "Blue", "Blue"}}, 1);
+    mod.add_number_option("speed", "Speed", "", 0, 10, 1, 0, false, 2);
+    ASSERT_TRUE(mod.load_config());
+    mod.set_option_value("speed", 4.0);
+    ASSERT_TRUE(mod.save_config());
+    EXPECT_EQ(json::parse(slurp(dir / "mod_config" / "ropes.json")),
+              json::parse(R"({"mod_id": "ropes", "mod_version": "1.0.0", "zarnet_version": "0.1.0", "note": "mine",
+                              "storage": {"color": "Green", "speed": 4, "extra": true}})"));
+}
+
+// One option written alone: the other options as the file holds them, also
+// stored values changed elsewhere, and unapplied edits stay unapplied.
+TEST_F(ConfigTest, SaveOptionWritesOneValueOverWhatTheFileHolds) {
+    const std::vector<ConfigOptionEnumOption> modes = {{0, "Windowed", "Windowed"}, {1, "Fullscreen", "Fullscreen"}};
+    write_file(dir / "graphics.json", R"({"wm": "Windowed", "edges": "Low", "other": "Ultra", "rate": 60})");
+    Config config("Graphics", "graphics", true);
+    config.add_enum_option("wm", "Window", "", modes, 0);
+    config.add_enum_option("edges", "Edges", "", quality_options(), 0);
+    config.add_enum_option("other", "Other", "", quality_options(), 1);
+    config.add_number_option("rate", "Rate", "", 0, 240, 1, 0, false, 60);
+    config.add_bool_option("vsync", "Vsync", "", true); // not in the file
+    ASSERT_TRUE(config.load_config());
+
+    config.set_option_value("edges", std::uint32_t{2}); // unapplied
+    config.set_option_value("rate", 120.0);
+    config.apply_option_value("rate"); // stored, not written
+    config.set_option_value("wm", std::uint32_t{1});
+    config.apply_option_value("wm");
+    ASSERT_TRUE(config.save_option("wm"));
+    EXPECT_EQ(json::parse(slurp(dir / "graphics.json")),
+              json::parse(R"({"wm": "Fullscreen", "edges": "Low", "other": "Ultra", "rate": 60})"));
+    EXPECT_TRUE(config.is_dirty());
+    EXPECT_EQ(config.get_temp_option_value("edges"), ConfigValueVariant(std::uint32_t{2}));
+    EXPECT_TRUE(config.differs_from_file()); // the rate
+
+    // The file holds the mode now: nothing more is written for it.
+    write_file(dir / "graphics.json", R"({"wm": "Fullscreen", "edges": "Medium"})"); // another copy
+    EXPECT_TRUE(config.save_option("wm"));
+    EXPECT_EQ(slurp(dir / "graphics.json"), R"({"wm": "Fullscreen", "edges": "Medium"})");
+
+    // Apply writes every stored value (the edit committed) over what this
+    // Config last wrote.
+    ASSERT_TRUE(config.save_config());
+    EXPECT_EQ(json::parse(slurp(dir / "graphics.json")),
+              json::parse(R"({"wm": "Fullscreen", "edges": "High", "other": "Ultra", "rate": 120, "vsync": true})"));
+    EXPECT_FALSE(config.differs_from_file());
+
+    // A failed write leaves the mode to be written by the next one.
+    config.set_option_value("wm", std::uint32_t{0});
+    config.apply_option_value("wm");
+    fs::remove(dir / "graphics.json");
+    fs::create_directories(dir / "graphics.json");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(config.save_option("wm"));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("[config] Failed to write"), std::string::npos);
+    fs::remove_all(dir / "graphics.json");
+    ASSERT_TRUE(config.save_option("wm"));
+    EXPECT_EQ(json::parse(slurp(dir / "graphics.json"))["wm"], "Windowed");
+    EXPECT_THROW(config.save_option("nope"), std::out_of_range);
+}
+
+// The window mode is written from the main thread while Apply writes from
+// the UI thread: whatever the order, the file ends with the values last stored.
+TEST_F(ConfigTest, WritesFromTwoThreadsLeaveTheValuesLastStored) {
+    Config config("Graphics", "graphics", true);
+    config.add_enum_option("wm", "Window", "", {{0, "Windowed", "Windowed"}, {1, "Fullscreen", "Fullscreen"}}, 0);
+    config.add_number_option("rate", "Rate", "", 0, 240, 1, 0, false, 60);
+    EXPECT_FALSE(config.load_config());
+    constexpr int rounds = 20;
+    std::thread toggles([&] {
+        for (int i = 1; i <= rounds; ++i) {
+            config.set_option_value("wm", std::uint32_t(i % 2));
+            config.apply_option_value("wm");
+            config.save_option("wm");
+        }
+    });
+    for (int i = 1; i <= rounds; ++i) {
+        config.set_option_value("rate", static_cast<double>(i));
+        config.save_config();
+    }
+    toggles.join();
+    EXPECT_EQ(json::parse(slurp(dir / "graphics.json")), json::parse(R"({"wm": "Windowed", "rate": 20})"));
+    EXPECT_FALSE(config.differs_from_file());
+}
+
 TEST_F(ConfigTest, IdsThatAreNotPlainFileNamesNeverBecomePaths) {
     for (const char* id : {"../escape", "a/b", "..", ""}) {
         SCOPED_TRACE(id);
@@ -559,6 +775,17 @@ TEST_F(ConfigTest, MovedConfigKeepsEverything) {
     EXPECT_TRUE(moved.is_dirty());
     EXPECT_TRUE(moved.is_config_option_hidden(1));
     EXPECT_EQ(moved.get_config_schema().hidden_dependencies.size(), 1u);
+
+    // What the file holds moves along: an unchanged Config writes nothing.
+    write_file(dir / "general.json", R"({"a": true, "b": false})");
+    Config loaded("General", "general", false);
+    loaded.add_bool_option("a", "A", "", false);
+    ASSERT_TRUE(loaded.load_config());
+    configs.push_back(std::move(loaded));
+    write_file(dir / "general.json", R"({"a": false})");
+    EXPECT_FALSE(configs.back().differs_from_file());
+    EXPECT_TRUE(configs.back().save_config());
+    EXPECT_EQ(slurp(dir / "general.json"), R"({"a": false})");
 }
 
 TEST(VersionTest, ParsesDottedTextAndKeepsTheSuffixSign) {

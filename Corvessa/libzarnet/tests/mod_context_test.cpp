@@ -963,6 +963,30 @@ TEST_F(ModSystem, SaverCoalescesRequestsIntoOneWritePerFile) {
     EXPECT_EQ(writer.written_names().size(), 2u);
 }
 
+// A value set back to what the file holds writes nothing, so a file another
+// copy of the program changed meanwhile stays; a value that differs is written.
+TEST_F(ModSystem, TheSaverWritesAModsFileOnlyWhenAValueDiffersFromIt) {
+    RecordingWriter writer;
+    ModContext& c = make_context(writer.options(kNeverQuiet));
+    open_in_order({{.id = "a"}, {.id = "b"}});
+    c.set_mod_config_value("a", "volume", ConfigValueVariant{3.0});
+    c.set_mod_config_value("a", "volume", ConfigValueVariant{5.0}); // the default a missing file gives
+    c.set_mod_config_value("b", "volume", ConfigValueVariant{4.0});
+    c.stop_saver();
+    EXPECT_EQ(writer.written_names(), std::vector<std::string>{"b.json"});
+    EXPECT_FALSE(fs::exists(root / "mod_config" / "a.json"));
+
+    write_text(root / "mod_config" / "b.json", R"({"mod_id": "b", "storage": {"volume": 9}})"); // another copy
+    c.start_saver();
+    c.set_mod_config_value("b", "volume", ConfigValueVariant{4.0}); // what this copy wrote
+    c.stop_saver();
+    EXPECT_EQ(read_text(root / "mod_config" / "b.json"), R"({"mod_id": "b", "storage": {"volume": 9}})");
+    c.start_saver();
+    c.set_mod_config_value("b", "volume", ConfigValueVariant{2.0});
+    c.stop_saver();
+    EXPECT_EQ(json::parse(read_text(root / "mod_config" / "b.json"))["storage"]["volume"], 2);
+}
+
 TEST_F(ModSystem, QuietPeriodEndsABatchAndAFailedWriteIsRetriedWithTheNext) {
     RecordingWriter writer;
     writer.refusals_left = 1;

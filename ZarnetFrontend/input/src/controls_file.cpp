@@ -1,6 +1,10 @@
 #include "zarnetinput/controls_file.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <initializer_list>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <system_error>
@@ -94,6 +98,215 @@ void reset_to_defaults(int profile, InputDevice device) {
     for (size_t i = 0; i < num_game_inputs; ++i) {
         profiles::reset_input_binding(profile, device, static_cast<GameInput>(i));
     }
+}
+
+// What the controls file holds as far as this run knows: the document last
+// read or written, and the state's document at that moment. A save whose
+// state document equals that one writes nothing, so a copy of the program
+// that changed no binding never writes back what another copy replaced.
+struct FileBaseline {
+    std::mutex mutex; // also serialises the saves
+    std::filesystem::path file;
+    bool known = false;
+    json read;      // as read (null when nothing was), or as last written
+    json generated; // the state's document then
+};
+
+FileBaseline& baseline() {
+    static FileBaseline instance;
+    return instance;
+}
+
+json mappings_to_json(int profile);
+
+json state_to_json() {
+    json profiles_json = json::array();
+    const int profile_count = profiles::get_input_profile_count();
+    for (int p = 0; p < profile_count; ++p) {
+        profiles_json.push_back(json{{"key", profiles::get_input_profile_key(p)},
+                                     {"name", profiles::get_input_profile_name(p)},
+                                     {"device", profiles::get_input_profile_device(p)},
+                                     {"custom", profiles::is_input_profile_custom(p)},
+                                     {"mappings", mappings_to_json(p)}});
+    }
+    json controllers_json = json::array();
+    const int controller_count = profiles::get_controller_count();
+    for (int c = 0; c < controller_count; ++c) {
+        controllers_json.push_back(
+            json{{"guid", profiles::get_controller_guid(c)},
+                 {"profile", profiles::get_input_profile_key(profiles::get_controller_profile_index(c))}});
+    }
+    return {{"version", controls_file_version}, {"profiles", profiles_json}, {"controllers", controllers_json}};
+}
+
+// Showing the player cards makes each shown keyboard player's profile
+// (player 0's with the single-player keyboard bindings of A onwards, any
+// other's empty). Such a profile that `known` lacks and whose bindings are
+// still the ones it was made with is no change of its own.
+bool is_profile_as_made(const json& profile, const json& known_keys, const json* sp_mappings) {
+    const std::string key = string_member(profile, "key");
+    const std::string prefix = "keyboard_mp_player_";
+    if (key.compare(0, prefix.size(), prefix) != 0 || known_keys.contains(key)) {
+        return false;
+    }
+    int player = -1;
+    try {
+        player = std::stoi(key.substr(prefix.size()));
+    } catch (const std::exception&) {
+        return false;
+    }
+    if (player < 0 || player >= player_slot_count || profiles::get_mp_keyboard_profile_key(player) != key ||
+        string_member(profile, "name") != profiles::get_mp_keyboard_profile_name(player) ||
+        profile.value("device", json()) != json(InputDevice::Keyboard) || profile.value("custom", json()) != false) {
+        return false;
+    }
+    const json* mappings = member(profile, "mappings");
+    if (mappings == nullptr) {
+        return false;
+    }
+    const json empty = json::array({InputField{}, InputField{}});
+    for (size_t i = 0; i < num_game_inputs; ++i) {
+        const std::string name = get_game_input_enum_name(static_cast<GameInput>(i));
+        const json* made = &empty;
+        if (player == 0 && i >= static_cast<size_t>(GameInput::A)) {
+            made = sp_mappings != nullptr ? member(*sp_mappings, name.c_str()) : nullptr;
+        }
+        const json* held = member(*mappings, name.c_str());
+        if (made == nullptr || held == nullptr || *held != *made) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// True when `state` holds nothing `known` (the state's document when the file
+// was last read or written) does not, apart from profiles made as they are.
+bool same_state(const json& state, const json& known) {
+    if (state == known) {
+        return true;
+    }
+    if (!known.is_object() || !known.contains("profiles")) {
+        return false;
+    }
+    json known_keys = json::object();
+    for (const json& profile : known["profiles"]) {
+        known_keys[string_member(profile, "key")] = true;
+    }
+    const json* sp_mappings = nullptr;
+    for (const json& profile : state["profiles"]) {
+        if (string_member(profile, "key") == profiles::keyboard_sp_profile_key) {
+            sp_mappings = member(profile, "mappings");
+        }
+    }
+    json without_made = state;
+    json& kept = without_made["profiles"] = json::array();
+    for (const json& profile : state["profiles"]) {
+        if (!is_profile_as_made(profile, known_keys, sp_mappings)) {
+            kept.push_back(profile);
+        }
+    }
+    return without_made == known;
+}
+
+// Members of `from` that none of `known` names go into `into`.
+void keep_unknown_members(const json& from, json& into, std::initializer_list<const char*> known) {
+    if (!from.is_object()) {
+        return;
+    }
+    for (auto it = from.begin(); it != from.end(); ++it) {
+        if (std::none_of(known.begin(), known.end(), [&](const char* name) { return it.key() == name; })) {
+            into[it.key()] = it.value();
+        }
+    }
+}
+
+// True when the file's binding array `stored` loads as `written` (two
+// slots): its first two elements read as those slots.
+bool reads_as(const json& stored, const json& written) {
+    if (!stored.is_array() || stored.size() < 2 || !written.is_array() || written.size() != 2) {
+        return false;
+    }
+    for (size_t slot = 0; slot < 2; ++slot) {
+        auto a = read_input_field(stored[slot]);
+        auto b = read_input_field(written[slot]);
+        if (!a || !b || !(*a == *b)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+const json* last_entry(const json* entries, const std::function<bool(const json&)>& matches) {
+    if (entries == nullptr || !entries->is_array()) {
+        return nullptr;
+    }
+    const json* found = nullptr;
+    for (const json& entry : *entries) {
+        if (entry.is_object() && matches(entry)) {
+            found = &entry;
+        }
+    }
+    return found;
+}
+
+// The state's document `state` with what the file `stored` held that this
+// program does not read put back: members no entry reads (also of the top
+// level, mappings and controller identities), a device name other than the
+// two known, and binding arrays' further elements and fields while the two
+// slots read as the state's. Entries the load skipped stay dropped.
+json merge_with_stored(const json& stored, json state) {
+    if (!stored.is_object()) {
+        return state;
+    }
+    if (stored.contains("version")) {
+        keep_unknown_members(stored, state, {"version", "profiles", "controllers"});
+    } else {
+        // The older layout: its two mappings objects were read into the profiles.
+        keep_unknown_members(stored, state, {"version", "profiles", "controllers", "keyboard", "controller"});
+    }
+    const json* stored_profiles = member(stored, "profiles");
+    for (json& profile : state["profiles"]) {
+        const std::string key = profile["key"].get<std::string>();
+        const json* from = last_entry(stored_profiles, [&](const json& entry) {
+            return string_member(entry, "key") == key && !string_member(entry, "name").empty() &&
+                   member(entry, "device") != nullptr;
+        });
+        if (from == nullptr) {
+            continue;
+        }
+        keep_unknown_members(*from, profile, {"key", "name", "device", "custom", "mappings"});
+        const json* device = member(*from, "device");
+        if (device->is_string() && device->get<InputDevice>() == profile["device"].get<InputDevice>()) {
+            profile["device"] = *device;
+        }
+        const json* mappings = member(*from, "mappings");
+        if (mappings == nullptr || !mappings->is_object()) {
+            continue;
+        }
+        json& written = profile["mappings"];
+        for (auto it = mappings->begin(); it != mappings->end(); ++it) {
+            auto known = written.find(it.key());
+            if (known == written.end() || reads_as(it.value(), *known)) {
+                written[it.key()] = it.value();
+            }
+        }
+    }
+    const json* stored_controllers = member(stored, "controllers");
+    for (json& controller : state["controllers"]) {
+        const uint64_t hash = controller["guid"].get<ControllerGUID>().hash;
+        const json* from = last_entry(stored_controllers, [&](const json& entry) {
+            const json* guid = member(entry, "guid");
+            auto read = guid ? read_controller_guid(*guid) : std::nullopt;
+            return read && read->hash == hash;
+        });
+        if (from == nullptr) {
+            continue;
+        }
+        keep_unknown_members(*from, controller, {"guid", "profile"});
+        keep_unknown_members(*member(*from, "guid"), controller["guid"],
+                             {"serial", "vendor", "product", "version", "crc16"});
+    }
+    return state;
 }
 
 json mappings_to_json(int profile) {
@@ -197,32 +410,52 @@ void from_json(const json& in, ControllerGUID& guid) {
 namespace profiles {
 
 bool save_controls_config(const std::filesystem::path& file) {
-    json profiles_json = json::array();
-    const int profile_count = get_input_profile_count();
-    for (int p = 0; p < profile_count; ++p) {
-        profiles_json.push_back(json{{"key", get_input_profile_key(p)},
-                                     {"name", get_input_profile_name(p)},
-                                     {"device", get_input_profile_device(p)},
-                                     {"custom", is_input_profile_custom(p)},
-                                     {"mappings", mappings_to_json(p)}});
+    FileBaseline& known = baseline();
+    std::lock_guard lock(known.mutex);
+    json state = state_to_json();
+    const bool same_file = known.known && known.file == file;
+    if (same_file && same_state(state, known.generated)) {
+        return true;
     }
-    json controllers_json = json::array();
-    const int controller_count = get_controller_count();
-    for (int c = 0; c < controller_count; ++c) {
-        controllers_json.push_back(json{{"guid", get_controller_guid(c)},
-                                        {"profile", get_input_profile_key(get_controller_profile_index(c))}});
+    json document = merge_with_stored(same_file ? known.read : json(), state);
+    if (!save_json_with_backups(file, document)) {
+        return false;
     }
-    json root = {{"version", controls_file_version}, {"profiles", profiles_json}, {"controllers", controllers_json}};
-    return save_json_with_backups(file, root);
+    known.file = file;
+    known.known = true;
+    known.read = std::move(document);
+    known.generated = std::move(state);
+    return true;
 }
 
+namespace {
+
+bool load_controls_state(const std::filesystem::path& file, json& root);
+
+} // namespace
+
 bool load_controls_config(const std::filesystem::path& file) {
+    json root;
+    const bool loaded = load_controls_state(file, root);
+    FileBaseline& known = baseline();
+    std::lock_guard lock(known.mutex);
+    known.file = file;
+    known.known = true;
+    known.read = std::move(root);
+    known.generated = state_to_json();
+    return loaded;
+}
+
+namespace {
+
+// The steps of load_controls_config; `root` is what was read (null: nothing).
+bool load_controls_state(const std::filesystem::path& file, json& root) {
     initialize_input_bindings();
     const int keyboard_sp = get_sp_keyboard_profile_index();
     const int controller_sp = get_sp_controller_profile_index();
 
-    json root;
     if (!read_json_with_backups(file, root)) {
+        root = json();
         reset_to_defaults(keyboard_sp, InputDevice::Keyboard);
         reset_to_defaults(controller_sp, InputDevice::Controller);
         return false;
@@ -280,6 +513,8 @@ bool load_controls_config(const std::filesystem::path& file) {
     }
     return true;
 }
+
+} // namespace
 
 } // namespace profiles
 } // namespace zarnetinput

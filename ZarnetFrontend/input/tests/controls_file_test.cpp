@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -195,6 +196,7 @@ TEST_F(ControlsFile, DamagedFileFallsBackToTheBackup) {
     load_controls_config(file);
     set_input_binding(get_sp_keyboard_profile_index(), GameInput::A, 0, {1, 5});
     ASSERT_TRUE(save_controls_config(file));
+    set_input_binding(get_sp_keyboard_profile_index(), GameInput::B, 0, {1, 6});
     ASSERT_TRUE(save_controls_config(file));  // the first save is now the backup
     std::string good = read(file);
     write(file, good.substr(0, good.size() / 2));  // truncated
@@ -208,6 +210,7 @@ TEST_F(ControlsFile, DamagedFileFallsBackToTheBackup) {
     // The damaged file was moved aside, so the next save keeps the good backup.
     EXPECT_EQ(read(dir / "controls.json.damaged"), good.substr(0, good.size() / 2));
     const std::string backup = read(dir / "controls.json.bak");
+    set_input_binding(get_sp_keyboard_profile_index(), GameInput::B, 0, {1, 7});
     ASSERT_TRUE(save_controls_config(file));
     EXPECT_EQ(read(dir / "controls.json.bak"), backup);
     restart();
@@ -295,8 +298,11 @@ TEST_F(ControlsFile, ControllerEntries) {
     EXPECT_EQ(get_input_profile_key(get_controller_profile_index(0)), "p2");
     EXPECT_EQ(get_controller_guid(0).hash, controller_guid_hash(45, 7, 1, 9));
 
+    // The next save (there is one once something changed) drops the entry.
+    set_input_binding(get_input_profile_by_key("p1"), GameInput::A, 0, {3, 1});
     ASSERT_TRUE(save_controls_config(file));
     EXPECT_EQ(read(file).find("gone"), std::string::npos);
+    EXPECT_EQ(read(file).find("second"), std::string::npos);
 }
 
 TEST_F(ControlsFile, MissingArraysReturnFalse) {
@@ -382,8 +388,129 @@ TEST_F(ControlsFile, MalformedFilesNeverThrow) {
     }
 }
 
+// Two copies of the program on one data folder: the second read the file
+// before the first wrote it. It writes only once its own state differs from
+// what it read or last wrote.
+TEST_F(ControlsFile, AStateThatIsWhatTheFileHoldsWritesNothing) {
+    const std::string other_copy = R"({"version": 3, "controllers": [], "profiles": []})";
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        bool written;
+    };
+    const int kb = 0;  // the single-player keyboard profile, made first
+    const Case cases[] = {
+        {"nothing", [] {}, false},
+        {"a binding changed and changed back",
+         [] {
+             const InputField was = get_input_binding(kb, GameInput::A, 0);
+             set_input_binding(kb, GameInput::A, 0, {1, 99});
+             set_input_binding(kb, GameInput::A, 0, was);
+         },
+         false},
+        {"a binding changed", [] { set_input_binding(kb, GameInput::A, 0, {1, 99}); }, true},
+        // Showing the player cards makes their keyboard profiles: no change until one is edited.
+        {"multiplayer keyboard profiles made",
+         [] {
+             get_or_create_mp_keyboard_profile_index(0);
+             get_or_create_mp_keyboard_profile_index(3);
+         },
+         false},
+        {"a made multiplayer keyboard profile edited",
+         [] {
+             get_or_create_mp_keyboard_profile_index(0);
+             set_input_binding(get_or_create_mp_keyboard_profile_index(3), GameInput::B, 0, {1, 98});
+         },
+         true},
+        {"player 0's made profile edited",
+         [] { set_input_binding(get_or_create_mp_keyboard_profile_index(0), GameInput::START, 1, {1, 97}); }, true},
+        {"a controller met", [] { add_controller(guid(5, 6, 7, 8, "pad"), get_sp_controller_profile_index()); },
+         true},
+    };
+    for (const bool file_there : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (file_there ? ", file read" : ", no file"));
+            restart();
+            fs::remove(file);
+            fs::remove(dir / "controls.json.bak");
+            if (file_there) {
+                add_input_profile("mine", "Mine", InputDevice::Keyboard, true);
+                ASSERT_TRUE(save_controls_config(file));
+                restart();
+            }
+            ASSERT_EQ(load_controls_config(file), file_there);
+            ASSERT_EQ(get_sp_keyboard_profile_index(), kb);
+            write(file, other_copy);
+            c.change();
+            EXPECT_TRUE(save_controls_config(file));
+            EXPECT_EQ(read(file) != other_copy, c.written);
+            // Once written, the same state again writes nothing.
+            write(file, other_copy);
+            EXPECT_TRUE(save_controls_config(file));
+            EXPECT_EQ(read(file), other_copy);
+        }
+    }
+}
+
+// What the file held that this program does not read goes back into it
+// when the file is written; entries the load skipped do not.
+TEST_F(ControlsFile, WhatThisProgramDoesNotReadIsWrittenBack) {
+    write(file, R"({"version": 3, "from_a_newer_version": {"x": 1},
+        "profiles": [
+            {"key": "k", "name": "K", "device": "Keyboard", "custom": true, "colour": "red", "mappings": {
+                "A": [{"input_type": 1, "input_id": 4, "hold": 2}, {"input_type": 1, "input_id": 5}, {"input_type": 1, "input_id": 6}],
+                "B": [{"input_type": 1, "input_id": 7}, {"input_type": 1, "input_id": 8}, {"input_type": 1, "input_id": 9}],
+                "Z": [{"input_type": 1, "input_id": 10}],
+                "NEW_BUTTON": [{"input_type": 1, "input_id": 11}]}},
+            {"key": "t", "name": "Touch", "device": "Touchpad", "mappings": {}},
+            {"key": "nameless", "device": "Keyboard"}
+        ],
+        "controllers": [
+            {"guid": {"vendor": 1, "product": 2, "version": 3, "crc16": 4, "serial": "s", "port": 2},
+             "profile": "t", "led": "blue"},
+            {"guid": {"vendor": 9, "product": 9, "version": 9, "crc16": 9, "serial": ""}, "profile": "nameless"}
+        ]})");
+    ASSERT_TRUE(load_controls_config(file));
+    const int k = get_input_profile_by_key("k");
+    ASSERT_GE(k, 0);
+    EXPECT_EQ(get_input_binding(k, GameInput::Z, 1), InputField{});
+    set_input_binding(k, GameInput::B, 1, {1, 12});
+    ASSERT_TRUE(save_controls_config(file));
+
+    const json written = json::parse(read(file));
+    EXPECT_EQ(written["from_a_newer_version"], json::parse(R"({"x": 1})"));
+    EXPECT_EQ(written["version"], 3);
+    ASSERT_EQ(written["profiles"].size(), 4u);  // the two made at the start, "k" and "t"
+    json profile_k, profile_t;
+    for (const json& p : written["profiles"]) {
+        if (p["key"] == "k") profile_k = p;
+        if (p["key"] == "t") profile_t = p;
+        EXPECT_NE(p["key"], "nameless");
+    }
+    EXPECT_EQ(profile_k["colour"], "red");
+    const json& mappings = profile_k["mappings"];
+    // The slots still read as held: the array stays whole.
+    EXPECT_EQ(mappings["A"], json::parse(R"([{"input_type": 1, "input_id": 4, "hold": 2},
+        {"input_type": 1, "input_id": 5}, {"input_type": 1, "input_id": 6}])"));
+    // Changed slots, or a slot the file did not fill: this program's two.
+    EXPECT_EQ(mappings["B"], json::parse(R"([{"input_type": 1, "input_id": 7}, {"input_type": 1, "input_id": 12}])"));
+    EXPECT_EQ(mappings["Z"], json::parse(R"([{"input_type": 1, "input_id": 10}, {"input_type": 0, "input_id": 0}])"));
+    EXPECT_EQ(mappings["NEW_BUTTON"], json::parse(R"([{"input_type": 1, "input_id": 11}])"));
+    EXPECT_EQ(profile_t["device"], "Touchpad");
+    ASSERT_EQ(written["controllers"].size(), 1u);
+    EXPECT_EQ(written["controllers"][0], json::parse(R"({"guid": {"vendor": 1, "product": 2, "version": 3, "crc16": 4,
+        "serial": "s", "port": 2}, "profile": "t", "led": "blue"})"));
+
+    // Read again, the file gives the same state.
+    restart();
+    ASSERT_TRUE(load_controls_config(file));
+    EXPECT_EQ(get_input_binding(get_input_profile_by_key("k"), GameInput::B, 1), (InputField{1, 12}));
+    EXPECT_EQ(get_input_profile_device(get_input_profile_by_key("t")), InputDevice::Controller);
+}
+
 TEST_F(ControlsFile, FailedSaveLeavesThePreviousFile) {
     load_controls_config(file);
+    set_input_binding(get_sp_keyboard_profile_index(), GameInput::A, 0, {1, 5});
     ASSERT_TRUE(save_controls_config(file));
     std::string before = read(file);
     add_input_profile("new", "New", InputDevice::Keyboard, false);
@@ -392,6 +519,10 @@ TEST_F(ControlsFile, FailedSaveLeavesThePreviousFile) {
     EXPECT_FALSE(save_controls_config(file));
     EXPECT_EQ(read(file), before);
     EXPECT_FALSE(save_controls_config(dir / "missing" / "controls.json"));
+    // The change is still to be written.
+    fs::remove(dir / "controls.json.temp");
+    ASSERT_TRUE(save_controls_config(file));
+    EXPECT_NE(read(file).find("\"key\": \"new\""), std::string::npos);
 }
 
 // The controls file behind a link stays there, and a link placed where the
@@ -399,6 +530,7 @@ TEST_F(ControlsFile, FailedSaveLeavesThePreviousFile) {
 // through.
 TEST_F(ControlsFile, AControlsFileThatIsALinkStaysOne) {
     load_controls_config(file);
+    set_input_binding(get_sp_keyboard_profile_index(), GameInput::A, 0, {1, 5});
     ASSERT_TRUE(save_controls_config(file));
     const std::string before = read(file);
     fs::create_directories(dir / "synced");

@@ -197,12 +197,22 @@ TEST_F(GraphicsTab, FramerateUnderInterpolationAndFullscreenToggle) {
 
     c.set_option_value(o::ar_option, uint32_t{0});  // an unapplied edit stays unapplied
     const size_t applied = rec.raytracer.size();
+    const auto on_disk = [&] {
+        std::ifstream in(folder / "graphics.json");
+        return json::parse(in, nullptr, false);
+    };
+    // The file takes the committed window mode alone.
+    json expected = on_disk();
     cfg::graphics::toggle_fullscreen();
     EXPECT_EQ(stored(c, o::wm_option), 1u);
     EXPECT_EQ(get_graphics_config().wm_option, WindowMode::Fullscreen);
+    expected[o::wm_option] = "Fullscreen";
+    EXPECT_EQ(on_disk(), expected);
     cfg::graphics::toggle_fullscreen();
     EXPECT_EQ(stored(c, o::wm_option), 0u);
     EXPECT_EQ(get_graphics_config().wm_option, WindowMode::Windowed);
+    expected[o::wm_option] = "Windowed";
+    EXPECT_EQ(on_disk(), expected);
     EXPECT_EQ(rec.raytracer.size(), applied + 2);
     EXPECT_EQ(temp(c, o::ar_option), 0u);
     EXPECT_EQ(stored(c, o::ar_option), 1u);

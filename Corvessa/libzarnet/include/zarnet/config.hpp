@@ -11,6 +11,12 @@
 // named by the id with ".json"; a Config of the mod kind (default-constructed)
 // lives in "mod_config" and keeps its values under "storage". Files are
 // written through the safe-write helpers and read with a fall-back to ".bak".
+// The Config remembers what its file holds (the values read, or last
+// written) and writes only when a stored value differs from that, so a copy
+// of the program that changed nothing never writes back what it read while
+// another copy changed the file. A member the program cannot read (an id no
+// option has, an unknown enum key, a value of another JSON type) is written
+// back as the file had it while its option keeps the value it was given.
 //
 // Threads: the UI, game and VI threads read and write values concurrently;
 // every operation takes the Config's own lock, so readers never see a torn
@@ -25,6 +31,7 @@
 #include <functional>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -232,19 +239,46 @@ public:
     // and runs load_callback. True when values were applied. When neither file
     // loads, a settings Config writes its defaults (save_config) unless one of
     // them could not be read (zarnet/config_files.hpp: then nothing is
-    // written over it this run); a mod Config keeps its values.
+    // written over it this run); a mod Config keeps its values. Either way
+    // the values held afterwards count as what the file holds.
     bool load_config(const std::function<bool(nlohmann::json&)>& validator = {});
     // The document to write: the storage object (enum as key, omitted when the
     // value matches no key; number as a 32-bit integer cut toward zero when
     // its precision is 0); for the mod kind wrapped with "mod_id",
-    // "mod_version", "zarnet_version" and "storage".
+    // "mod_version", "zarnet_version" and "storage". Built on the document the
+    // file holds: its members that no option reads, and those an option could
+    // not read while the option still holds the value it was given instead,
+    // stay as they are.
     nlohmann::json get_json_config() const;
-    // Commits all temporary values (callbacks with Permanent), then writes.
+    // True when a stored value differs from what the file holds: the values
+    // load_config left (read, or held when nothing was read) or the last
+    // successful write. Values are compared, so a value changed and changed
+    // back is no change. True before the first read or write.
+    bool differs_from_file() const;
+    // Commits all temporary values (callbacks with Permanent), writes the
+    // file when differs_from_file(), then runs save_callback whether or not
+    // it wrote or succeeded. True when the file holds the stored values; a
+    // failed write is logged on standard error and keeps them to be written.
     bool save_config();
-    // Writes `json` with four-space indentation through the safe-write
-    // helpers, then runs save_callback whether or not it succeeded. A failure
-    // is logged on standard error and returned.
-    bool save_config_json(const nlohmann::json& json);
+    // Writes the file with option `id`'s stored value in place and every
+    // other member as the file holds it, an absent one staying absent (their
+    // changes stay unwritten);
+    // nothing when the file holds that value already. No callbacks. True when
+    // the file holds the value; a failure is logged on standard error.
+    // Throws std::out_of_range for an unknown id.
+    bool save_option(const std::string& id);
+
+    // For a writer of the file outside the Config (the mods' saver): the
+    // document to write and the stored values it holds, or nothing when the
+    // file holds them already; record_file_write, once the document is in
+    // place, makes it what the file holds.
+    struct FileWrite {
+        nlohmann::json document;
+        std::vector<ConfigValueVariant> values;
+        std::vector<bool> unread;
+    };
+    std::optional<FileWrite> changed_file_write() const;
+    void record_file_write(FileWrite write);
     // The file this Config reads and writes; empty when no data folder is
     // registered or the id is not a plain file name (zarnet::is_plain_file_name).
     std::filesystem::path get_file_path() const;
@@ -277,6 +311,32 @@ private:
                         const std::vector<ConfigValueVariant>& values);
     std::vector<PendingCallback> commit_all_locked();
 
+    // What the file holds as far as this Config knows, by schema index.
+    struct FileState {
+        bool known = false;                     // read, or written, this run
+        std::vector<ConfigValueVariant> values; // as read (after defaults) or written
+        std::vector<bool> unread;               // the member was there but no value could be read from it
+        nlohmann::json document;                // as read or written; null: none to build on
+    };
+    // What building a document needs, copied under the lock.
+    struct DocumentInputs {
+        ConfigSchema schema;
+        std::vector<ConfigValueVariant> values;
+        FileState file;
+        std::string id;
+        std::string mod_version;
+        bool is_mod = false;
+    };
+    DocumentInputs document_inputs_locked() const;
+    // The stored values over what the file holds; with `only`, that option
+    // alone and every other member as the file has it. Runs the option
+    // writers: call without mutex_.
+    FileWrite build_document(const DocumentInputs& inputs, std::optional<std::size_t> only) const;
+    bool write_document(const nlohmann::json& document) const;
+    bool write_if_changed();
+    void settle_file_state_as_held();
+
+    std::mutex write_mutex_; // one write of the file at a time; taken before mutex_
     mutable std::mutex mutex_;
     std::string name_;
     std::string id_;
@@ -293,6 +353,7 @@ private:
     std::unordered_map<std::size_t, std::string> enum_details_;
     std::unordered_map<std::size_t, std::set<std::size_t>> enum_disabled_;
     std::vector<ConfigOptionUpdateContext> updates_;
+    FileState file_;
 };
 
 } // namespace zarnet::config

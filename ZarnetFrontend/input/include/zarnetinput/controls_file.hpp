@@ -47,10 +47,22 @@ void from_json(const json& in, ControllerGUID& guid);
 
 namespace profiles {
 
-// Writes the whole state; true when the safe write completed.
+// Writes the whole state, unless it is what `file` holds already: the state
+// the last load of `file` left, or the last save to it (documents compared, so
+// a binding changed and changed back is no change, nor is a multiplayer
+// keyboard profile made since with the bindings it is made with; a copy of
+// the program that changed nothing never writes back what another copy
+// replaced). What the
+// file held that this program does not read is written back: members no
+// entry reads (of the top level, a profile, its mappings or a controller
+// identity), a device name other than "Keyboard" and "Controller", and a
+// binding array's further elements and fields while its two slots read as the
+// bindings held. Entries the load skipped are not. True when the file holds
+// the state (written, or nothing to write).
 bool save_controls_config(const std::filesystem::path& file);
 // Runs the set-up step and reads `file` (or its backup). True for the older
 // layout, or the current one with both a "profiles" and a "controllers" array.
+// What was read, or the defaults when nothing was, is what the file holds.
 bool load_controls_config(const std::filesystem::path& file);
 
 } // namespace profiles

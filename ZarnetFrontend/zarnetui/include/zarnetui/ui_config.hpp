@@ -60,13 +60,19 @@ void set_tab(const std::string& id);
 // the modal was never built or is closed.
 void close_for_quit();
 
-// Saves the Config (committing its unapplied edits) and writes its file.
+// Saves the Config (committing its unapplied edits) and writes its file
+// when a stored value differs from what the file holds.
 // When the file cannot be written the user is told in an information
 // prompt naming the file (once the program quits, on standard error
 // instead), and a confirming Config keeps the edits unapplied
 // (its stored values go back to what they were); false then. Without a data
 // folder nothing is written and nothing is said (true).
 bool save_config_or_report(zarnet::config::Config& config);
+// Writes one option's stored value to the Config's file, the other options
+// as the file holds them (Config::save_option). When that fails the user is
+// told as above, with `consequence` after the file's name; false then.
+bool save_option_or_report(zarnet::config::Config& config, const std::string& option_id,
+                           const std::string& consequence);
 
 // Tests only: forgets every tab, Config and action and the modal pointer
 // (the modal's context is the UI's to destroy).

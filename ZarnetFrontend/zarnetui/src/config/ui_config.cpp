@@ -206,6 +206,32 @@ void close_for_quit() {
     run_in_context(modal->get_context(), [modal] { modal->close_for_quit(); });
 }
 
+namespace {
+
+// Says that `config`'s file at `path` was not written, with what that means.
+void report_unsaved(const zarnet::config::Config& config, const std::filesystem::path& path,
+                    const std::string& consequence) {
+    if (velmoor::is_quitting()) {
+        // No one is left to answer a prompt.
+        std::fprintf(stderr, "[qrv][ui] The %s settings could not be written to \"%s\"; their changes are lost.\n",
+                     config.get_name().c_str(), path.c_str());
+        return;
+    }
+    open_info_prompt("Settings Not Saved", "Couldn't write \"" + path.string() + "\". " + consequence, "OK", {},
+                     ButtonStyle::Primary);
+}
+
+}  // namespace
+
+bool save_option_or_report(zarnet::config::Config& config, const std::string& option_id,
+                           const std::string& consequence) {
+    if (config.save_option(option_id)) return true;
+    const std::filesystem::path path = config.get_file_path();
+    if (path.empty()) return true;
+    report_unsaved(config, path, consequence);
+    return false;
+}
+
 bool save_config_or_report(zarnet::config::Config& config) {
     struct Edit {
         std::string id;
@@ -233,17 +259,10 @@ bool save_config_or_report(zarnet::config::Config& config) {
         config.apply_option_value(edit.id);
         config.set_option_value(edit.id, edit.edited);
     }
-    if (velmoor::is_quitting()) {
-        // No one is left to answer a prompt.
-        std::fprintf(stderr, "[qrv][ui] The %s settings could not be written to \"%s\"; their changes are lost.\n",
-                     config.get_name().c_str(), path.c_str());
-        return false;
-    }
-    const std::string consequence = config.requires_confirmation()
-                                        ? "The changes stay unapplied."
-                                        : "The changes are used until the game closes but will not be remembered.";
-    open_info_prompt("Settings Not Saved", "Couldn't write \"" + path.string() + "\". " + consequence, "OK", {},
-                     ButtonStyle::Primary);
+    report_unsaved(config, path,
+                   config.requires_confirmation()
+                       ? "The changes stay unapplied."
+                       : "The changes are used until the game closes but will not be remembered.");
     return false;
 }
 

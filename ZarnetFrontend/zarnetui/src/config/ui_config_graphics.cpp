@@ -561,6 +561,10 @@ void toggle_fullscreen() {
     const uint32_t* mode = std::get_if<uint32_t>(&current);
     config->set_option_value(options::wm_option, uint32_t{(mode != nullptr && *mode == 0) ? 1u : 0u});
     config->apply_option_value(options::wm_option);
+    // Committed, so remembered: the file takes the window mode alone, and the
+    // page's other unapplied edits stay unapplied.
+    save_option_or_report(*config, options::wm_option,
+                          "The window mode is used until the game closes but will not be remembered.");
     apply_graphics_config();
 }
 

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -538,6 +539,66 @@ TEST_F(SystemTab, WithoutBackupsTheDialogSaysSoAndFocusesClose) {
     host->frame();
     EXPECT_FALSE(dialog->get_is_open());
     EXPECT_EQ(focused(cfg::get_config_context_id()), page()->get_action_elements()[0]->get_button());
+}
+
+// Two copies of the program on one data folder: the other copy changes the
+// Audio file while this one shows the tab. Leaving it, closing the modal on
+// it and closing for quit keep the other copy's file while this copy changed
+// nothing (a value changed and changed back is no change); once it changed a
+// value, each of them writes it.
+TEST_F(SystemTab, AnUnchangedTabKeepsWhatAnotherCopyWroteAndAChangedOneIsWritten) {
+    enum class Way { LeaveTab, CloseModal, CloseForQuit };
+    const std::pair<const char*, Way> ways[] = {
+        {"leaving the tab", Way::LeaveTab}, {"closing the modal", Way::CloseModal}, {"closing for quit", Way::CloseForQuit}};
+    zarnet::config::Config& sound = cfg::get_config(cfg::sound::id);
+    const std::string volume = cfg::sound::options::main_volume;
+    double other_volume = 50.0;
+    for (const auto& [name, way] : ways) {
+        for (const char* change : {"none", "changed back", "changed"}) {
+            SCOPED_TRACE(std::string(name) + ", " + change);
+            open_on(cfg::sound::id);
+            ASSERT_EQ(cfg::get_config_modal()->get_current_tab(), 1);
+            {
+                zarnet::config::Config other("Audio", cfg::sound::id, false);
+                other.add_percent_number_option(volume, "Main Volume", "", 100.0);
+                ASSERT_TRUE(other.load_config());
+                other_volume += 1.0;
+                other.set_option_value(volume, other_volume);
+                ASSERT_TRUE(other.save_config());
+            }
+            const std::string written = [&] {
+                std::ifstream in(folder / "sound.json", std::ios::binary);
+                return std::string(std::istreambuf_iterator<char>(in), {});
+            }();
+            const double held = std::get<double>(sound.get_option_value(volume));
+            const double mine = held == 10.0 ? 11.0 : 10.0;
+            if (std::string(change) != "none") sound.set_option_value(volume, mine);
+            if (std::string(change) == "changed back") sound.set_option_value(volume, held);
+            switch (way) {
+            case Way::LeaveTab: click_tab(0); break;
+            case Way::CloseModal:
+                cfg::close();
+                host->frame();
+                break;
+            case Way::CloseForQuit:
+                cfg::close_for_quit();
+                host->frame();
+                break;
+            }
+            EXPECT_FALSE(is_prompt_open());
+            if (std::string(change) == "changed") {
+                EXPECT_EQ(file("sound.json"), nlohmann::json({{volume, mine}}));
+            } else {
+                std::ifstream in(folder / "sound.json", std::ios::binary);
+                EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), written);
+            }
+            if (cfg::get_config_modal()->get_is_open()) {
+                cfg::close();
+                host->frame();
+            }
+            ASSERT_FALSE(cfg::get_config_modal()->get_is_open());
+        }
+    }
 }
 
 // The audio and VI threads read the stored volume and rumble while the user

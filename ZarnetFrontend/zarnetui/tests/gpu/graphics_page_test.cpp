@@ -16,6 +16,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "zarnet/paths.hpp"
 #include "zarnetinput/players.hpp"
 #include "zarnetui/program_config.hpp"
@@ -25,6 +27,7 @@
 #include "zarnetui/ui_config_page_options_menu.hpp"
 #include "zarnetui/ui_config_tabs.hpp"
 #include "zarnetui/ui_document.hpp"
+#include "zarnetui/ui_label.hpp"
 #include "zarnetui/ui_prompt.hpp"
 #include "zarnetui/ui_state.hpp"
 
@@ -129,6 +132,36 @@ Rml::Element* option_list(ContextId context) {
 // Each wheel step scrolls the list under the pointer by 60dp, and the frames
 // after it (the row under the pointer changes, and with it the description)
 // keep the offset.
+// F11 whose window mode cannot be written says so, naming the file; the mode
+// stays in use and the next toggle that differs from the file writes it.
+TEST_F(GraphicsPage, AWindowModeThatCannotBeWrittenIsReported) {
+    open(R"({"wm_option": "Windowed"})");
+    zarnet::config::Config& graphics = cfg::get_config(cfg::graphics::id);
+    std::filesystem::remove(folder / "graphics.json");
+    std::filesystem::create_directories(folder / "graphics.json");
+    ::testing::internal::CaptureStderr();
+    cfg::graphics::toggle_fullscreen();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    host->frame();
+    EXPECT_NE(err.find("[config] Failed to write " + (folder / "graphics.json").string()), std::string::npos) << err;
+    EXPECT_EQ(std::get<uint32_t>(graphics.get_option_value(o::wm_option)), 1u);
+    ASSERT_TRUE(is_prompt_open());
+    const PromptParts p = get_prompt_parts();
+    EXPECT_EQ(in(p.context, [&] { return p.header->get_rml_element()->GetInnerRML(); }), "Settings Not Saved");
+    EXPECT_EQ(in(p.context, [&] { return p.content->get_rml_element()->GetInnerRML(); }),
+              "Couldn't write &quot;" + (folder / "graphics.json").string() +
+                  "&quot;. The window mode is used until the game closes but will not be remembered.");
+    close_prompt();
+
+    std::filesystem::remove(folder / "graphics.json");
+    cfg::graphics::toggle_fullscreen();  // back to what the file held: nothing to write
+    EXPECT_FALSE(std::filesystem::exists(folder / "graphics.json"));
+    cfg::graphics::toggle_fullscreen();
+    std::ifstream in_file(folder / "graphics.json");
+    EXPECT_EQ(nlohmann::json::parse(in_file, nullptr, false).value(o::wm_option, ""), "Fullscreen");
+    EXPECT_FALSE(is_prompt_open());
+}
+
 TEST_F(GraphicsPage, WheelScrollsTheListUnderThePointer) {
     open(R"({})");
     const ContextId context = cfg::get_config_context_id();

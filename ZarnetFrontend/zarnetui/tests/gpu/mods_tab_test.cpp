@@ -657,6 +657,7 @@ TEST_F(ModsTab, TheConfigurationPageClosesOnTheSecondBackSavesAndAppliesTheTextu
     in(page_context, [&] { page->on_option_hover("label"); });
     host->frame();
     EXPECT_EQ(text_of(page_context, page->get_description_element()), "&lt;b&gt;not bold&lt;/b&gt;");
+    mods::get_mod_config("tex")->set_option_value("label", std::string("edited"));
 
     // Focus an option, then Back twice: first to the Back button, then closed.
     in(page_context, [&] { page->get_option_elements()[0]->focus(); });
@@ -667,7 +668,7 @@ TEST_F(ModsTab, TheConfigurationPageClosesOnTheSecondBackSavesAndAppliesTheTextu
     key(SDLK_F15);
     host->frames(2);
     EXPECT_FALSE(modal->get_is_open());
-    EXPECT_TRUE(fs::exists(data / "mod_config" / "tex.json"));
+    EXPECT_NE(read_file(data / "mod_config" / "tex.json").find("\"edited\""), std::string::npos);
     EXPECT_EQ(texture_pack_calls, std::vector<std::string>{"on tex"});
     EXPECT_EQ(in_settings([&] { return settings().get_focused_element(); }), panel()->get_configure_button());
 }

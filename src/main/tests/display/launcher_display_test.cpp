@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <random>
 #include <string>
@@ -36,11 +37,13 @@
 #include "filedialog_testing/fake_portal.hpp"
 #include "filedialog_testing/session_bus.hpp"
 #include "qrv/blank_screen.hpp"
+#include "qrv/cheats.hpp"
 #include "qrv/gfx.hpp"
 #include "qrv/launcher.hpp"
 #include "qrv/settings_tabs.hpp"
 #include "qrv/startup.hpp"
 #include "velmoor/game_status.hpp"
+#include "velmoor/renderer.hpp"
 #include "zarnet/mod_facade.hpp"
 #include "zarnet/paths.hpp"
 #include "zarnetui/file.hpp"
@@ -601,7 +604,26 @@ std::string number_in(const fs::path& file, const char* key) {
     return j.is_object() && j.contains(key) ? j[key].dump() : "none";
 }
 
-constexpr int tab_system = 0, tab_graphics = 1, tab_controls = 2, tab_audio = 3, tab_mods = 5;
+constexpr int tab_system = 0, tab_graphics = 1, tab_controls = 2, tab_audio = 3, tab_cheats = 4, tab_mods = 5;
+
+// The Mods tab, then the configuration page of its first mod ("opts").
+std::vector<Step> open_mod_page() {
+    return then(settings_on(cfg::mods::id, tab_mods),
+                {on("mod listed",
+                    [] {
+                        return in_settings([] {
+                            zarnetui::ModMenu* menu = zarnetui::get_mod_menu();
+                            return menu != nullptr && menu->get_selected_index() == 0;
+                        });
+                    },
+                    [] { in_settings([] { zarnetui::get_mod_menu()->mod_configure_requested(); }); }),
+                 on("its page open",
+                    [] {
+                        zarnetui::Modal* page = zarnetui::get_mod_config_modal();
+                        return page != nullptr && page->get_is_open();
+                    },
+                    [] {})});
+}
 
 const PageChange page_changes[] = {
     {"system",
@@ -646,20 +668,8 @@ const PageChange page_changes[] = {
      [](const fs::path& data) { return number_in(data / "sound.json", "main_volume"); }, "22"},
     {"mod_page",
      [] {
-         return then(settings_on(cfg::mods::id, tab_mods),
-                     {on("mod listed",
-                         [] {
-                             return in_settings([] {
-                                 zarnetui::ModMenu* menu = zarnetui::get_mod_menu();
-                                 return menu != nullptr && menu->get_selected_index() == 0;
-                             });
-                         },
-                         [] { in_settings([] { zarnetui::get_mod_menu()->mod_configure_requested(); }); }),
-                      on("its page open",
-                         [] {
-                             zarnetui::Modal* page = zarnetui::get_mod_config_modal();
-                             return page != nullptr && page->get_is_open();
-                         },
+         return then(open_mod_page(),
+                     {on("change the label", [] { return true; },
                          [] { zarnet::mods::get_mod_config("opts")->set_option_value("label", std::string("after")); })});
      },
      [](const fs::path& data) {
@@ -736,7 +746,8 @@ std::vector<QuitCase> quit_cases() {
     return cases;
 }
 
-class QuitWithSettingsOpen : public StoredLauncher, public ::testing::WithParamInterface<QuitCase> {
+// The stored image and a mod with an option ("opts", its "label").
+class StoredLauncherWithOptions : public StoredLauncher {
 protected:
     void SetUp() override {
         StoredLauncher::SetUp();
@@ -747,6 +758,8 @@ protected:
         zarnet_test::ZipWriter().add("mod.json", manifest).write(data.folder() / "mods" / "opts.nzm");
     }
 };
+
+class QuitWithSettingsOpen : public StoredLauncherWithOptions, public ::testing::WithParamInterface<QuitCase> {};
 
 TEST_P(QuitWithSettingsOpen, TheFileHoldsWhatThePageShowed) {
     const QuitCase c = GetParam();
@@ -762,6 +775,253 @@ TEST_P(QuitWithSettingsOpen, TheFileHoldsWhatThePageShowed) {
 
 INSTANTIATE_TEST_SUITE_P(Table, QuitWithSettingsOpen, ::testing::ValuesIn(quit_cases()), [](const auto& info) {
     return std::string(info.param.page->name) + "_by_" + info.param.path->name;
+});
+
+// ---- a second copy of the program on the same data folder ---------------------
+
+// What another copy of the program, running on the same data folder, writes
+// while this one shows a page and changes nothing on it.
+struct UntouchedPage {
+    const char* name;
+    std::vector<Step> (*steps)();
+    const char* file;   // in the data folder
+    const char* other;  // what the other copy wrote there
+};
+
+void another_copy_writes(const char* name, const char* text) {
+    const fs::path file = zarnet::get_config_path() / name;
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << text;
+}
+
+std::string text_of(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+const UntouchedPage untouched_pages[] = {
+    // Audio shows the volume this copy read, then System is chosen.
+    {"audio_then_system",
+     [] {
+         return then(settings_on(cfg::sound::id, tab_audio),
+                     {on("another copy sets the volume to 50", [] { return true; },
+                         [] {
+                             another_copy_writes("sound.json", "{\n    \"main_volume\": 50\n}");
+                             cfg::set_tab(cfg::general::id);
+                         }),
+                      on("modal on System", [] { return modal_tab() == tab_system; }, [] {})});
+     },
+     "sound.json", "{\n    \"main_volume\": 50\n}"},
+    {"system",
+     [] {
+         return then(settings_on(cfg::general::id, tab_system),
+                     {on("another copy sets Rumble Strength to 40", [] { return true; },
+                         [] { another_copy_writes("general.json", "{\"rumble_strength\": 40}"); })});
+     },
+     "general.json", "{\"rumble_strength\": 40}"},
+    // The page's player cards make the keyboard players' profiles.
+    {"controls",
+     [] {
+         return then(settings_on("controls", tab_controls),
+                     {on("another copy writes its bindings",
+                         [] {
+                             namespace profiles = zarnetinput::profiles;
+                             return profiles::get_input_profile_by_key(profiles::get_mp_keyboard_profile_key(1)) >= 0;
+                         },
+                         [] {
+                             another_copy_writes("controls.json",
+                                                 "{\"version\": 3, \"profiles\": [], \"controllers\": []}");
+                         })});
+     },
+     "controls.json", "{\"version\": 3, \"profiles\": [], \"controllers\": []}"},
+    {"cheats",
+     [] {
+         return then(settings_on(qrv::cheats::config_id, tab_cheats),
+                     {on("another copy turns a cheat on", [] { return true; },
+                         [] { another_copy_writes("game.json", "{\"no_damage\": true}"); })});
+     },
+     "game.json", "{\"no_damage\": true}"},
+    {"mod_page",
+     [] {
+         return then(open_mod_page(),
+                     {on("another copy sets the label", [] { return true; },
+                         [] {
+                             another_copy_writes("mod_config/opts.json",
+                                                 "{\"mod_id\": \"opts\", \"storage\": {\"label\": \"theirs\"}}");
+                         })});
+     },
+     "mod_config/opts.json", "{\"mod_id\": \"opts\", \"storage\": {\"label\": \"theirs\"}}"},
+};
+
+struct UntouchedCase {
+    const UntouchedPage* page;
+    const QuitPath* path;
+};
+
+void PrintTo(const UntouchedCase& c, std::ostream* os) { *os << c.page->name << " by " << c.path->name; }
+
+std::vector<UntouchedCase> untouched_cases() {
+    // Every path with Audio, every page with the window's close button.
+    std::vector<UntouchedCase> cases;
+    for (const QuitPath& path : quit_paths) cases.push_back({&untouched_pages[0], &path});
+    for (const UntouchedPage& page : untouched_pages) {
+        if (&page != &untouched_pages[0]) cases.push_back({&page, &quit_paths[1]});
+    }
+    return cases;
+}
+
+class QuitWithSettingsUntouched : public StoredLauncherWithOptions,
+                                  public ::testing::WithParamInterface<UntouchedCase> {};
+
+TEST_P(QuitWithSettingsUntouched, TheFileKeepsWhatAnotherCopyWrote) {
+    const UntouchedCase c = GetParam();
+    const auto result = run([&c] { return then(then(c.page->steps(), c.path->steps()), {program_ends()}); });
+    ASSERT_TRUE(result.exited) << "signal " << result.signal << "\n" << result.err;
+    EXPECT_EQ(report(result.out), "status 0 stuck none title Start Game entered 0 stored same\nmode []\n")
+        << result.err;
+    EXPECT_EQ(text_of(data.folder() / c.page->file), c.page->other) << result.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, QuitWithSettingsUntouched, ::testing::ValuesIn(untouched_cases()),
+                         [](const auto& info) {
+                             return std::string(info.param.page->name) + "_by_" + info.param.path->name;
+                         });
+
+// ---- the window mode F11 and Alt+Return commit -----------------------------------
+
+namespace gfx_options = cfg::graphics::options;
+
+uint32_t stored_window_mode() {
+    return std::get<uint32_t>(cfg::get_config(cfg::graphics::id).get_option_value(gfx_options::wm_option));
+}
+
+// Alt held with the key.
+void press_with_alt(SDL_Keycode key) {
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.state = SDL_PRESSED;
+    event.key.windowID = SDL_GetWindowID(qrv::window);
+    event.key.keysym.sym = key;
+    event.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+    event.key.keysym.mod = KMOD_LALT;
+    SDL_PushEvent(&event);
+    event.type = SDL_KEYUP;
+    event.key.state = SDL_RELEASED;
+    SDL_PushEvent(&event);
+}
+
+Step toggle_to(SDL_Keycode key, bool alt, uint32_t mode) {
+    const std::string name = std::string(alt ? "Alt+" : "") + SDL_GetKeyName(key) + " to " +
+                             (mode == 1 ? "full screen" : "a window");
+    return on(name, [] { return true; }, [key, alt] { alt ? press_with_alt(key) : press(key); });
+}
+
+Step window_mode_is(uint32_t mode) {
+    return on(std::string("the window mode is ") + (mode == 1 ? "Fullscreen" : "Windowed"),
+              [mode] { return stored_window_mode() == mode; }, [] {});
+}
+
+// How the window mode is reached before the program is left.
+struct ToggleCase {
+    const char* name;
+    std::vector<Step> (*steps)();
+    uint32_t mode;  // the one last toggled
+};
+
+const ToggleCase toggle_cases[] = {
+    {"f11_on_the_launcher",
+     [] {
+         return std::vector<Step>{on("launcher shown", launcher_shown, [] {}), toggle_to(SDLK_F11, false, 1),
+                                  window_mode_is(1)};
+     },
+     1},
+    {"alt_return_twice",
+     [] {
+         return std::vector<Step>{on("launcher shown", launcher_shown, [] {}), toggle_to(SDLK_RETURN, true, 1),
+                                  window_mode_is(1), toggle_to(SDLK_RETURN, true, 0), window_mode_is(0),
+                                  toggle_to(SDLK_RETURN, true, 1), window_mode_is(1)};
+     },
+     1},
+    // The other edit on the page stays unapplied, and is dropped on the way out.
+    {"f11_with_an_unapplied_edit",
+     [] {
+         return then(settings_on(cfg::graphics::id, tab_graphics),
+                     {on("an edit left unapplied", [] { return true; },
+                         [] {
+                             cfg::get_config(cfg::graphics::id)
+                                 .set_option_value(gfx_options::texture_edges_option, uint32_t{1});
+                         }),
+                      toggle_to(SDLK_F11, false, 1), window_mode_is(1),
+                      on("the edit still unapplied", [] { return cfg::get_config(cfg::graphics::id).is_dirty(); },
+                         [] {})});
+     },
+     1},
+    // Fullscreen chosen with Apply, then F11 back to a window.
+    {"applied_fullscreen_then_f11",
+     [] {
+         return then(settings_on(cfg::graphics::id, tab_graphics),
+                     {on("Fullscreen chosen and applied", [] { return true; },
+                         [] {
+                             in_settings([] {
+                                 zarnet::config::Config& graphics = cfg::get_config(cfg::graphics::id);
+                                 graphics.set_option_value(gfx_options::wm_option, uint32_t{1});
+                                 cfg::save_config_or_report(graphics);
+                             });
+                         }),
+                      window_mode_is(1), toggle_to(SDLK_F11, false, 0), window_mode_is(0)});
+     },
+     0},
+};
+
+struct WindowModeCase {
+    const ToggleCase* toggle;
+    const QuitPath* path;
+};
+
+void PrintTo(const WindowModeCase& c, std::ostream* os) { *os << c.toggle->name << " by " << c.path->name; }
+
+std::vector<WindowModeCase> window_mode_cases() {
+    // Every path with the page's unapplied edit (the power button is on the
+    // open modal), every other case with the window's close button.
+    std::vector<WindowModeCase> cases;
+    for (const QuitPath& path : quit_paths) cases.push_back({&toggle_cases[2], &path});
+    for (const ToggleCase& toggle : toggle_cases) {
+        if (&toggle != &toggle_cases[2]) cases.push_back({&toggle, &quit_paths[1]});
+    }
+    return cases;
+}
+
+class WindowModeToggle : public StoredLauncher, public ::testing::WithParamInterface<WindowModeCase> {};
+
+// The next start takes the window mode last toggled, and the graphics file
+// holds it beside the page's other options as they were.
+TEST_P(WindowModeToggle, TheNextStartHasTheModeLastToggled) {
+    const WindowModeCase c = GetParam();
+    const auto first = run([&c] { return then(then(c.toggle->steps(), c.path->steps()), {program_ends()}); });
+    ASSERT_TRUE(first.exited) << "signal " << first.signal << "\n" << first.err;
+    EXPECT_EQ(report(first.out), "status 0 stuck none title Start Game entered 0 stored same\nmode []\n")
+        << first.err;
+    EXPECT_EQ(first.err.find("Settings Not Saved"), std::string::npos) << first.err;
+    const nlohmann::json file = json_file(data.folder() / "graphics.json");
+    EXPECT_EQ(file.value(gfx_options::wm_option, ""), c.toggle->mode == 1 ? "Fullscreen" : "Windowed") << file.dump();
+    EXPECT_EQ(file.value(gfx_options::texture_edges_option, ""), "Original") << file.dump();
+
+    const auto next = run([] {
+        return std::vector<Step>{on("launcher shown", launcher_shown, [] {
+            std::printf("window mode at start: stored %u, handed to the renderer %u\n", stored_window_mode(),
+                        static_cast<uint32_t>(velmoor::renderer::get_graphics_config().wm_option));
+            velmoor::quit();
+        })};
+    });
+    ASSERT_TRUE(next.exited) << "signal " << next.signal << "\n" << next.err;
+    const std::string mode = std::to_string(c.toggle->mode);
+    EXPECT_NE(next.out.find("window mode at start: stored " + mode + ", handed to the renderer " + mode + "\n"),
+              std::string::npos)
+        << next.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WindowModeToggle, ::testing::ValuesIn(window_mode_cases()), [](const auto& info) {
+    return std::string(info.param.toggle->name) + "_by_" + info.param.path->name;
 });
 
 // Once a game runs, the modal on Audio with the volume changed.
