@@ -592,7 +592,10 @@ TEST_F(ControlsFile, AFileThatCannotBeReadBesideAGoodBackupTakesTheNextSave) {
 // the bits only once it is written.
 TEST_F(ControlsFile, AReadOnlyFileIsSavedAndStaysReadOnly) {
     load_controls_config(file);
+    // A change, so that the save writes the file.
+    set_input_binding(get_sp_keyboard_profile_index(), GameInput::A, 0, {1, 5});
     ASSERT_TRUE(save_controls_config(file));
+    ASSERT_TRUE(fs::exists(file));
     ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
     if (::geteuid() == 0) {
         ASSERT_EQ(::chown(dir.c_str(), zarnet_test::ordinary_user_id, zarnet_test::ordinary_user_id), 0);
