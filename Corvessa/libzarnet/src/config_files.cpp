@@ -17,22 +17,7 @@ namespace zarnet {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-bool name_taken(const fs::path& path) {
-    std::error_code ec;
-    return fs::exists(fs::symlink_status(path, ec));
-}
-
-} // namespace
-
-fs::path free_damaged_path(const fs::path& path) {
-    fs::path aside = path_with_suffix(path, ".damaged");
-    for (int n = 2; name_taken(aside); ++n) {
-        aside = path_with_suffix(path, (".damaged-" + std::to_string(n)).c_str());
-    }
-    return aside;
-}
+fs::path free_damaged_path(const fs::path& path) { return free_suffixed_path(path, ".damaged"); }
 
 fs::path damaged_file_behind(const fs::path& path) {
     std::error_code ec;
@@ -86,13 +71,8 @@ CandidateRead read_candidate_file(const fs::path& path, std::string& out, std::u
         result.kind = CandidateRead::Kind::NotRegular;
         return result;
     }
-    int fd = -1;
-    if (const int fault = detail::injected_file_fault(path, detail::FileStep::Open)) {
-        errno = fault;
-    } else {
-        // Non-blocking: a pipe put there since the check must not hang the start.
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    }
+    // Non-blocking: a pipe put there since the check must not hang the start.
+    int fd = detail::open_file_step(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
         result.kind = errno == ENOENT ? CandidateRead::Kind::Missing : CandidateRead::Kind::Unopenable;
         result.error = errno;
@@ -112,13 +92,7 @@ CandidateRead read_candidate_file(const fs::path& path, std::string& out, std::u
     out.reserve(static_cast<std::size_t>(result.size));
     std::vector<char> buffer(64 * 1024);
     for (;;) {
-        ssize_t n;
-        if (const int fault = detail::injected_file_fault(path, detail::FileStep::Read)) {
-            errno = fault;
-            n = -1;
-        } else {
-            n = ::read(fd, buffer.data(), buffer.size());
-        }
+        const ssize_t n = detail::read_file_step(path, fd, buffer.data(), buffer.size());
         if (n < 0 && errno == EINTR) {
             continue;
         }

@@ -114,24 +114,24 @@ std::optional<mode_t> replaced_bits(const fs::path& real) {
 // meets them fails and is tried again later.
 bool is_resource_error(int error) { return error == EMFILE || error == ENFILE || error == ENOMEM; }
 
-// Copies `in` (the file `from`) to `out`; false with errno set when a step
-// fails, `read_failed` telling which side it was.
-bool copy_file_content(int in, const fs::path& from, int out, bool& read_failed) {
+// Copies what is left of `in` to `out`; false with errno set when a step
+// fails, `read_failed` (when given) telling whether it was a read. Reads of
+// `from` (when given) go through the load's fault seam.
+bool copy_content(int in, const fs::path* from, int out, bool* read_failed) {
     char buffer[64 * 1024];
-    read_failed = false;
+    if (read_failed != nullptr) {
+        *read_failed = false;
+    }
     for (;;) {
-        ssize_t n;
-        if (const int fault = detail::injected_file_fault(from, detail::FileStep::Read)) {
-            errno = fault;
-            n = -1;
-        } else {
-            n = ::read(in, buffer, sizeof buffer);
-        }
+        const ssize_t n = from != nullptr ? detail::read_file_step(*from, in, buffer, sizeof buffer)
+                                          : ::read(in, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) {
             continue;
         }
         if (n < 0) {
-            read_failed = true;
+            if (read_failed != nullptr) {
+                *read_failed = true;
+            }
             return false;
         }
         if (n == 0) {
@@ -215,12 +215,7 @@ BackUp back_up(const fs::path& path, const fs::path& real) {
     if (!S_ISREG(info.st_mode)) {
         return result;
     }
-    int in = -1;
-    if (const int fault = detail::injected_file_fault(path, detail::FileStep::Open)) {
-        errno = fault;
-    } else {
-        in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    }
+    const int in = detail::open_file_step(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (in < 0) {
         const int error = errno;
         if (error == ENOENT) {
@@ -241,7 +236,7 @@ BackUp back_up(const fs::path& path, const fs::path& real) {
     result.ok = replace_atomically(
         path_with_suffix(path, ".bak"), info.st_mode & 0777,
         [&](int out) {
-            const bool ok = copy_file_content(in, path, out, read_failed);
+            const bool ok = copy_content(in, &path, out, &read_failed);
             read_error = errno;
             return ok;
         },
@@ -308,24 +303,7 @@ bool replace_atomically(const fs::path& path, std::optional<mode_t> bits, const 
 
 } // namespace
 
-bool copy_descriptor(int in, int out) {
-    char buffer[64 * 1024];
-    for (;;) {
-        const ssize_t n = ::read(in, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            return false;
-        }
-        if (n == 0) {
-            return true;
-        }
-        if (!write_all(out, buffer, static_cast<size_t>(n))) {
-            return false;
-        }
-    }
-}
+bool copy_descriptor(int in, int out) { return copy_content(in, nullptr, out, nullptr); }
 
 int create_unique_temporary(const fs::path& real, mode_t mode, fs::path& temp) {
     static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
@@ -433,17 +411,21 @@ std::size_t remove_orphaned_temporary_files_of_data_folder(const fs::path& data,
     return removed;
 }
 
-fs::path free_unreadable_path(const fs::path& path) {
+fs::path free_suffixed_path(const fs::path& path, std::string_view suffix) {
     const auto taken = [](const fs::path& p) {
         std::error_code ec;
         return fs::exists(fs::symlink_status(p, ec));
     };
-    fs::path kept = path_with_suffix(path, ".unreadable");
-    for (int n = 2; taken(kept); ++n) {
-        kept = path_with_suffix(path, (".unreadable-" + std::to_string(n)).c_str());
+    fs::path name = path;
+    name += suffix;
+    for (int n = 2; taken(name); ++n) {
+        name = path;
+        name += std::string(suffix) + "-" + std::to_string(n);
     }
-    return kept;
+    return name;
 }
+
+fs::path free_unreadable_path(const fs::path& path) { return free_suffixed_path(path, ".unreadable"); }
 
 void withhold_writes(const fs::path& path) {
     std::lock_guard lock(withheld_mutex);
@@ -612,9 +594,30 @@ std::ifstream open_input_backup_file(const fs::path& path, std::ios_base::openmo
 
 void detail::set_file_fault_call(FileFaultCall call) { file_fault_call.store(call); }
 
-int detail::injected_file_fault(const fs::path& path, FileStep step) {
-    const FileFaultCall call = file_fault_call.load();
+namespace {
+
+// The errno the seam asks for at this step, 0 for none.
+int injected_file_fault(const fs::path& path, detail::FileStep step) {
+    const detail::FileFaultCall call = file_fault_call.load();
     return call != nullptr ? call(path, step) : 0;
+}
+
+} // namespace
+
+int detail::open_file_step(const fs::path& path, int flags) {
+    if (const int fault = injected_file_fault(path, FileStep::Open)) {
+        errno = fault;
+        return -1;
+    }
+    return ::open(path.c_str(), flags);
+}
+
+ssize_t detail::read_file_step(const fs::path& path, int fd, void* buffer, std::size_t size) {
+    if (const int fault = injected_file_fault(path, FileStep::Read)) {
+        errno = fault;
+        return -1;
+    }
+    return ::read(fd, buffer, size);
 }
 
 } // namespace zarnet

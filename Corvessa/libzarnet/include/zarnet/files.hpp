@@ -119,9 +119,12 @@ std::size_t remove_orphaned_temporary_files(const std::filesystem::path& folder,
 std::size_t remove_orphaned_temporary_files_of_data_folder(const std::filesystem::path& data,
                                                            const std::vector<std::string>& own_files = {});
 
-// The first free name of "<path>.unreadable", "<path>.unreadable-2", "-3", …
-// (a dangling link counts as taken): where a file that could not be read is
-// kept when a safe write replaces it.
+// The first free name of "<path><suffix>", "<path><suffix>-2", "-3", …
+// (a dangling link counts as taken).
+std::filesystem::path free_suffixed_path(const std::filesystem::path& path, std::string_view suffix);
+
+// free_suffixed_path with ".unreadable": where a file that could not be read
+// is kept when a safe write replaces it.
 std::filesystem::path free_unreadable_path(const std::filesystem::path& path);
 
 // A file that could not be read when it was loaded (zarnet/config_files.hpp)
@@ -148,8 +151,10 @@ namespace detail {
 enum class FileStep { Open, Read };
 using FileFaultCall = int (*)(const std::filesystem::path& path, FileStep step);
 void set_file_fault_call(FileFaultCall call);
-// The errno the seam asks for at this step, 0 for none.
-int injected_file_fault(const std::filesystem::path& path, FileStep step);
+// open(2) and read(2) of a file the loads and the backup step read: fail
+// with the seam's errno when it names one for this step.
+int open_file_step(const std::filesystem::path& path, int flags);
+ssize_t read_file_step(const std::filesystem::path& path, int fd, void* buffer, std::size_t size);
 } // namespace detail
 
 } // namespace zarnet
