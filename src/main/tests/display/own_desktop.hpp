@@ -1,0 +1,181 @@
+// A desktop of a display test's own: an Xvfb screen and a window manager
+// (openbox) on it, for tests of what a window manager does to our windows.
+#pragma once
+
+#include <SDL.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+// Last: Xlib's macros (None, Bool, Status) clash with names of ours.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+namespace qrv_display_test {
+
+// A desktop of the test's own: an Xvfb screen of the given size and, once
+// started, openbox on it, configured to keep a strip along the top free as
+// a panel does (its margins shrink the usable area, _NET_WORKAREA). Both are
+// killed when it goes, and die with the test's process should it end first.
+// openbox's files (configuration, log) stay in a folder of the desktop's own.
+class OwnDesktop {
+public:
+    OwnDesktop(int width, int height, int panel) {
+        std::string pattern = (std::filesystem::temp_directory_path() / "qrv-desktop-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) return;
+        folder_ = pattern;
+        std::filesystem::create_directories(folder_ / "config" / "openbox");
+        std::ofstream(folder_ / "config" / "openbox" / "rc.xml")
+            << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+               "<openbox_config xmlns=\"http://openbox.org/3.4/rc\">\n"
+               "  <margins><top>"
+            << panel << "</top></margins>\n</openbox_config>\n";
+        int fds[2];
+        if (::pipe(fds) != 0) return;
+        const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+        server_ = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp",
+                         "-noreset"},
+                        {}, fds[1]);
+        ::close(fds[1]);
+        std::string number;
+        char c = 0;
+        while (server_ > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        ::close(fds[0]);
+        if (number.empty()) return;
+        display_ = ":" + number;
+        connection_ = XOpenDisplay(display_.c_str());
+    }
+    ~OwnDesktop() {
+        if (connection_ != nullptr) XCloseDisplay(connection_);
+        for (pid_t pid : {manager_, server_}) {
+            if (pid <= 0) continue;
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        std::error_code ignored;
+        if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
+    }
+    OwnDesktop(const OwnDesktop&) = delete;
+    OwnDesktop& operator=(const OwnDesktop&) = delete;
+
+    // Empty when Xvfb could not be started.
+    std::string display() const { return connection_ != nullptr ? display_ : std::string(); }
+    Display* connection() const { return connection_; }
+
+    // Starts openbox and waits until it has taken the screen and set the
+    // usable area (the wait's bound only guards against one that never
+    // does); false when it did not.
+    bool start_window_manager() {
+        const std::string home = folder_.string();
+        manager_ = spawn({"openbox", "--sm-disable"},
+                         {"DISPLAY=" + display_, "XDG_CONFIG_HOME=" + home + "/config",
+                          "XDG_CACHE_HOME=" + home + "/cache", "XDG_DATA_HOME=" + home + "/data"},
+                         -1);
+        if (manager_ <= 0) return false;
+        const ::Window root = DefaultRootWindow(connection_);
+        XSelectInput(connection_, root, PropertyChangeMask);
+        const Atom check = XInternAtom(connection_, "_NET_SUPPORTING_WM_CHECK", False);
+        const Atom workarea = XInternAtom(connection_, "_NET_WORKAREA", False);
+        for (int waited = 0; waited < 600; ++waited) {
+            if (has_property(root, check) && has_property(root, workarea)) return true;
+            if (::waitpid(manager_, nullptr, WNOHANG) == manager_) {
+                manager_ = -1;
+                return false;
+            }
+            pollfd fd{ConnectionNumber(connection_), POLLIN, 0};
+            if (XPending(connection_) == 0) ::poll(&fd, 1, 100);
+            while (XPending(connection_) > 0) {
+                XEvent event;
+                XNextEvent(connection_, &event);
+            }
+        }
+        return false;
+    }
+
+    // The outer rectangle of a top-level window as the X server has it: the
+    // window manager's frame around it, or the window itself without one.
+    SDL_Rect outer_rectangle(::Window window) const {
+        for (;;) {
+            ::Window root = 0, parent = 0, *children = nullptr;
+            unsigned count = 0;
+            if (XQueryTree(connection_, window, &root, &parent, &children, &count) == 0) break;
+            if (children != nullptr) XFree(children);
+            if (parent == root || parent == 0) break;
+            window = parent;
+        }
+        XWindowAttributes a{};
+        XGetWindowAttributes(connection_, window, &a);
+        return {a.x, a.y, a.width + 2 * a.border_width, a.height + 2 * a.border_width};
+    }
+
+private:
+    // Runs `argv` with the test's environment plus `env`; `keep_fd` stays
+    // open in the program. Its output is dropped.
+    static pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, int keep_fd) {
+        std::vector<std::string> environment = env;
+        for (char** e = environ; *e != nullptr; ++e) environment.emplace_back(*e);  // the first of a name wins
+        std::vector<char*> args, envp;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        for (const std::string& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
+        envp.push_back(nullptr);
+        const int null_fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        const pid_t parent = ::getpid();
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            // Only async-signal-safe calls up to the exec.
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::getppid() != parent) ::_exit(127);
+            if (null_fd >= 0) {
+                ::dup2(null_fd, 1);
+                ::dup2(null_fd, 2);
+            }
+            if (keep_fd >= 0) ::fcntl(keep_fd, F_SETFD, 0);
+            ::execvpe(args[0], args.data(), envp.data());
+            ::_exit(127);
+        }
+        if (null_fd >= 0) ::close(null_fd);
+        return pid;
+    }
+
+    bool has_property(::Window window, Atom name) const {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        const bool found = XGetWindowProperty(connection_, window, name, 0, 1, False, AnyPropertyType, &type, &format,
+                                              &count, &after, &data) == Success &&
+                           count > 0;
+        if (data != nullptr) XFree(data);
+        return found;
+    }
+
+    std::filesystem::path folder_;
+    pid_t server_ = -1, manager_ = -1;
+    std::string display_;
+    Display* connection_ = nullptr;
+};
+
+inline bool program_on_path(const char* name) {
+    const char* path = std::getenv("PATH");
+    std::string rest = path != nullptr ? path : "";
+    while (!rest.empty()) {
+        const size_t colon = rest.find(':');
+        const std::string folder = rest.substr(0, colon);
+        if (!folder.empty() && ::access((folder + "/" + name).c_str(), X_OK) == 0) return true;
+        if (colon == std::string::npos) break;
+        rest.erase(0, colon + 1);
+    }
+    return false;
+}
+
+} // namespace qrv_display_test
