@@ -10,6 +10,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "save_image_files.hpp"
+#include "zarnet/config_files.hpp"
 #include "zarnet/files.hpp"
 #include "zarnet/game.hpp"
 #include "zarnet/paths.hpp"
@@ -95,9 +97,37 @@ std::vector<BackupEntry> backups_of_locked(const fs::path& file, bool is_pak) {
     return result;
 }
 
+// Keeps the newest ten backups of `file` that are images; older ones are
+// removed. A damaged one (another size) takes no place: it is moved aside
+// under a ".damaged" name, where it is kept and no longer offered for restore.
+void prune_locked(const fs::path& file) {
+    std::size_t kept = 0;
+    for (const BackupEntry& entry : backups_of_locked(file, false)) {
+        const std::string problem = saves::image_file_problem(entry.backup);
+        std::error_code ec;
+        if (problem.empty()) {
+            if (++kept > max_backups) {
+                fs::remove(entry.backup, ec);
+            }
+            continue;
+        }
+        const fs::path aside = saves::move_damaged_image_aside(entry.backup, ec);
+        if (ec) {
+            std::fprintf(stderr, "[saves] %s cannot be used (%s) nor moved aside (%s)\n", entry.backup.c_str(),
+                         problem.c_str(), ec.message().c_str());
+        } else {
+            std::fprintf(stderr, "[saves] %s cannot be used (%s); it is kept as %s and is no longer one of the "
+                                 "backups\n",
+                         entry.backup.c_str(), problem.c_str(), aside.c_str());
+        }
+    }
+}
+
 bool back_up_locked(const fs::path& file, const Timestamp& when) {
     std::error_code ec;
-    if (!fs::is_regular_file(file, ec)) {
+    // A damaged file is no save to go back to: the load that follows says
+    // what is wrong with it and moves it aside.
+    if (!fs::is_regular_file(file, ec) || !saves::image_file_problem(file).empty()) {
         return false;
     }
     const fs::path folder = backups_folder(file);
@@ -106,10 +136,7 @@ bool back_up_locked(const fs::path& file, const Timestamp& when) {
         std::fprintf(stderr, "[saves] backup of %s failed\n", file.c_str());
         return false;
     }
-    std::vector<BackupEntry> all = backups_of_locked(file, false);
-    for (std::size_t i = max_backups; i < all.size(); ++i) {
-        fs::remove(all[i].backup, ec);
-    }
+    prune_locked(file);
     return true;
 }
 
@@ -237,22 +264,56 @@ bool apply_pending_restore(const fs::path& save_file, const Timestamp& when) {
     if (!entry) {
         return false;
     }
+    const fs::path request = backups_folder(save_file) / restore_file_name;
     // Read the chosen backup first: backing up the current files may prune it.
-    std::ifstream in(entry->backup, std::ios::binary);
-    std::string bytes(std::istreambuf_iterator<char>(in), {});
-    if (!in.good() && !in.eof()) {
+    std::string bytes;
+    const CandidateRead read = read_candidate_file(entry->backup, bytes, saves::image_file_size);
+    std::string problem = read.problem();
+    if (read.kind == CandidateRead::Kind::Read) {
+        problem = saves::image_size_problem(bytes.size());
+    } else if (read.kind != CandidateRead::Kind::NotRegular && read.kind != CandidateRead::Kind::TooLarge) {
         std::fprintf(stderr, "[saves] cannot read backup %s\n", entry->backup.c_str());
+        return false;
+    }
+    if (!problem.empty()) {
+        // Restoring it would make the save itself a damaged file. It is kept
+        // aside and the request, which can never be carried out, is dropped.
+        std::error_code ec;
+        const fs::path aside = saves::move_damaged_image_aside(entry->backup, ec);
+        if (ec) {
+            std::fprintf(stderr,
+                         "[saves] restore of %s is not carried out: it cannot be used (%s) nor moved aside (%s)\n",
+                         entry->backup.filename().c_str(), problem.c_str(), ec.message().c_str());
+        } else {
+            std::fprintf(stderr, "[saves] restore of %s is not carried out: it cannot be used (%s); it is kept as %s\n",
+                         entry->backup.filename().c_str(), problem.c_str(), aside.c_str());
+        }
+        fs::remove(request, ec);
         return false;
     }
     back_up_locked(save_file, when);
     back_up_locked(pak_file_for(save_file), when);
+    // The safe write would copy a damaged file it replaces over the good ".bak".
+    if (const std::string damaged = saves::image_file_problem(entry->file); !damaged.empty()) {
+        std::error_code ec;
+        const fs::path aside = saves::move_damaged_image_aside(entry->file, ec);
+        if (ec) {
+            std::fprintf(stderr,
+                         "[saves] %s cannot be used (%s) nor moved aside (%s); the restore of %s stays for the next "
+                         "start\n",
+                         entry->file.c_str(), damaged.c_str(), ec.message().c_str(), entry->backup.filename().c_str());
+            return false;
+        }
+        std::fprintf(stderr, "[saves] %s cannot be used (%s); it is kept as %s and the restore takes its place\n",
+                     entry->file.c_str(), damaged.c_str(), aside.c_str());
+    }
     if (!write_file_with_backup(entry->file, bytes)) {
         std::fprintf(stderr, "[saves] restore of %s failed; the request stays for the next start\n",
                      entry->backup.filename().c_str());
         return false;
     }
     std::error_code ec;
-    fs::remove(backups_folder(save_file) / restore_file_name, ec);
+    fs::remove(request, ec);
     std::fprintf(stderr, "[saves] restored %s from %s\n", entry->file.filename().c_str(),
                  entry->backup.filename().c_str());
     return true;

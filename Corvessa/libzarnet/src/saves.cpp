@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "save_image_files.hpp"
 #include "saves_state.hpp"
 #include "velmoor/error_handling.hpp"
 #include "velmoor/host_thread.hpp"
@@ -99,20 +100,17 @@ bool write_image_file(const fs::path& path, std::span<const std::uint8_t> bytes)
     return write_file_with_backup(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
-// A save file that exists but cannot be used (wrong size, not a file) would
-// otherwise be written over as soon as the game formats its empty image:
-// move it and its backup copy aside first. A file that cannot be opened or
-// read is left where it is and blocks the image instead (nothing known is
-// wrong with it). False when something could not be moved or was left, in
-// which case nothing may be written over it.
+// detail::set_rename_call's seam; null: std::filesystem::rename.
 std::atomic<detail::RenameCall> rename_call{nullptr};
 
 struct ImageCandidates {
     std::optional<std::vector<std::uint8_t>> bytes;
+    bool from_backup = false; // the bytes are the ".bak" copy's
     std::vector<std::pair<fs::path, std::string>> damaged; // with what is wrong
     std::vector<std::pair<fs::path, std::string>> unreadable;
 };
 
+// Reads the file, else its ".bak" copy; changes nothing on disk.
 ImageCandidates read_candidates(const fs::path& path, std::size_t size) {
     ImageCandidates found;
     for (const fs::path& candidate : {path, path_with_suffix(path, ".bak")}) {
@@ -127,27 +125,57 @@ ImageCandidates read_candidates(const fs::path& path, std::size_t size) {
         case CandidateRead::Kind::Read: break;
         }
         if (bytes.size() != size) {
-            found.damaged.emplace_back(candidate, "it holds " + std::to_string(bytes.size()) + " bytes, not " +
-                                                      std::to_string(size));
+            found.damaged.emplace_back(candidate, image_size_problem(bytes.size(), size));
             continue;
         }
-        if (candidate != path) {
-            std::string why = "is missing";
-            for (const auto& [file, problem] : found.damaged) {
-                why = "cannot be used (" + problem + ")";
-            }
-            for (const auto& [file, problem] : found.unreadable) {
-                why = "cannot be read (" + problem + "); it is left as it is until the game saves, which keeps it "
-                      "under another name,";
-            }
-            std::fprintf(stderr, "[saves] %s %s and the game runs from its backup copy\n", path.c_str(), why.c_str());
-        }
+        found.from_backup = candidate != path;
         found.bytes.emplace(bytes.begin(), bytes.end());
         return found;
     }
     return found;
 }
 
+// The game runs from the ".bak" copy of `path`. A damaged file there would be
+// copied over that good copy by the game's first write (and become a
+// timestamped backup): it is moved aside first, as when nothing loads. One
+// that cannot be read stays until the first write keeps it under another
+// name (zarnet/files.hpp). False when a damaged one could not be moved: then
+// nothing may be written over it.
+bool set_aside_beside_backup(const fs::path& path, const ImageCandidates& found) {
+    bool all_moved = true;
+    for (const auto& [candidate, problem] : found.unreadable) {
+        std::fprintf(stderr,
+                     "[saves] %s cannot be read (%s); it is left as it is until the game saves, which keeps it under "
+                     "another name, and the game runs from its backup copy\n",
+                     candidate.c_str(), problem.c_str());
+    }
+    for (const auto& [candidate, problem] : found.damaged) {
+        std::error_code ec;
+        const fs::path aside = move_damaged_image_aside(candidate, ec);
+        if (ec) {
+            std::fprintf(stderr,
+                         "[saves] %s cannot be used (%s) nor moved aside (%s); the game runs from its backup copy "
+                         "and will not write over it\n",
+                         candidate.c_str(), problem.c_str(), ec.message().c_str());
+            all_moved = false;
+        } else {
+            std::fprintf(stderr, "[saves] %s cannot be used (%s); it is kept as %s and the game runs from its backup "
+                                 "copy\n",
+                         candidate.c_str(), problem.c_str(), aside.c_str());
+        }
+    }
+    if (found.unreadable.empty() && found.damaged.empty()) {
+        std::fprintf(stderr, "[saves] %s is missing and the game runs from its backup copy\n", path.c_str());
+    }
+    return all_moved;
+}
+
+// Neither the file nor its ".bak" copy can be used but one exists: each
+// damaged one (wrong size, not a file) is moved aside before the game formats
+// its empty image over it. One that cannot be opened or read is left where it
+// is and blocks the image instead (nothing known is wrong with it). False
+// when something could not be moved or was left, in which case nothing may
+// be written over it.
 bool set_aside_unusable(const ImageCandidates& found) {
     bool all_moved = true;
     for (const auto& [candidate, problem] : found.unreadable) {
@@ -156,15 +184,8 @@ bool set_aside_unusable(const ImageCandidates& found) {
         all_moved = false;
     }
     for (const auto& [candidate, problem] : found.damaged) {
-        // Behind a link, the file it leads to: the next write goes through the link again.
-        const fs::path moved = damaged_file_behind(candidate);
-        const fs::path aside = free_damaged_path(moved);
         std::error_code ec;
-        if (detail::RenameCall call = rename_call.load()) {
-            call(moved, aside, ec);
-        } else {
-            fs::rename(moved, aside, ec);
-        }
+        const fs::path aside = move_damaged_image_aside(candidate, ec);
         if (ec) {
             std::fprintf(stderr, "[saves] %s cannot be used (%s) nor moved aside (%s); it will not be written over\n",
                          candidate.c_str(), problem.c_str(), ec.message().c_str());
@@ -187,6 +208,7 @@ void load_images_locked(SaveState& s, const fs::path& path) {
         ImageCandidates found = read_candidates(file, image->bytes.size());
         if (found.bytes) {
             std::copy(found.bytes->begin(), found.bytes->end(), image->bytes.begin());
+            image->blocked = found.from_backup && !set_aside_beside_backup(file, found);
         } else {
             image->blocked = !set_aside_unusable(found);
         }
@@ -346,6 +368,41 @@ std::size_t read_pak(std::uint32_t offset, std::span<std::uint8_t> out) {
 }
 
 void detail::set_rename_call(RenameCall call) { rename_call.store(call); }
+
+std::string image_size_problem(std::uintmax_t bytes, std::size_t size) {
+    if (bytes > size) {
+        return "it is too large (" + std::to_string(bytes) + " bytes)";
+    }
+    if (bytes < size) {
+        return "it holds " + std::to_string(bytes) + " bytes, not " + std::to_string(size);
+    }
+    return {};
+}
+
+std::string image_file_problem(const fs::path& file) {
+    std::error_code ec;
+    const fs::file_status status = fs::status(file, ec);
+    if (ec || !fs::exists(status)) {
+        return {};
+    }
+    if (!fs::is_regular_file(status)) {
+        return "it is not a regular file";
+    }
+    const std::uintmax_t bytes = fs::file_size(file, ec);
+    return ec ? std::string() : image_size_problem(bytes);
+}
+
+fs::path move_damaged_image_aside(const fs::path& file, std::error_code& ec) {
+    const fs::path moved = damaged_file_behind(file);
+    const fs::path aside = free_damaged_path(moved);
+    ec.clear();
+    if (detail::RenameCall call = rename_call.load()) {
+        call(moved, aside, ec);
+    } else {
+        fs::rename(moved, aside, ec);
+    }
+    return ec ? fs::path() : aside;
+}
 
 std::optional<std::vector<std::uint8_t>> read_image_file(const fs::path& path, std::size_t size) {
     return read_candidates(path, size).bytes;

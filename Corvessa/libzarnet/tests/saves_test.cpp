@@ -17,6 +17,7 @@
 #include <mutex>
 #include <optional>
 #include <random>
+#include <span>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -310,6 +311,161 @@ TEST_F(SavesTest, ALinkedDamagedSaveIsSetAsideBehindItsLinkAndADanglingLinkIsAFr
     ASSERT_TRUE(zarnet::saves::flush_saves());
     EXPECT_TRUE(fs::is_symlink(save));
     EXPECT_EQ(slurp(elsewhere / "none-yet.bin"), filled(0x22222222));
+}
+
+// For the damaged-file tests: the ways a file is no image, the two images a
+// save has, and the two ways a save file is loaded (the game start, a mod's
+// switch of save file).
+struct DamagedFile {
+    const char* what;
+    std::vector<std::uint8_t> bytes; // unless `folder`
+    bool folder;
+    std::string problem;
+};
+const DamagedFile damaged_files[] = {
+    {"too short", std::vector<std::uint8_t>(100, 0x5A), false, "it holds 100 bytes, not 32768"},
+    {"empty", {}, false, "it holds 0 bytes, not 32768"},
+    {"one byte too long", std::vector<std::uint8_t>(sram_size + 1, 0x5A), false, "it is too large (32769 bytes)"},
+    {"twice as long", std::vector<std::uint8_t>(2 * sram_size, 0x5A), false, "it is too large (65536 bytes)"},
+    {"a folder", {}, true, "it is not a regular file"},
+};
+
+struct ImageKind {
+    const char* what;
+    bool pak;
+    std::size_t (*write)(std::uint32_t, std::span<const std::uint8_t>);
+    std::size_t (*read)(std::uint32_t, std::span<std::uint8_t>);
+};
+const ImageKind image_kinds[] = {
+    {"save", false, zarnet::saves::sram_written, zarnet::saves::read_sram},
+    {"pak image", true, zarnet::saves::pak_written, zarnet::saves::read_pak},
+};
+
+struct SaveLoad {
+    const char* what;
+    fs::path (*save_file)(const fs::path& dir);
+    void (*load)();
+};
+const SaveLoad save_loads[] = {
+    {"at the game start", [](const fs::path& dir) { return dir / "save" / "game.bin"; },
+     [] { ASSERT_TRUE(zarnet::saves::start_saving(u8"", u8"game")); }},
+    {"after a switch of save file", [](const fs::path& dir) { return dir / "save" / "my_mod" / "slot.bin"; },
+     [] {
+         ASSERT_TRUE(zarnet::saves::start_saving(u8"", u8"game"));
+         ASSERT_TRUE(velmoor::change_save_file(u8"my_mod", u8"slot"));
+     }},
+};
+
+// What every entry of `folder` holds (nothing for a folder; none when it does not exist).
+std::vector<std::vector<std::uint8_t>> contents_of_folder(const fs::path& folder) {
+    std::vector<std::vector<std::uint8_t>> held;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::ifstream in(it->path(), std::ios::binary);
+        held.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return held;
+}
+
+void put_damaged(const fs::path& p, const DamagedFile& damaged) {
+    fs::create_directories(p.parent_path());
+    if (damaged.folder) {
+        fs::create_directories(p / "inside");
+        return;
+    }
+    std::ofstream out(p, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(damaged.bytes.data()), static_cast<std::streamsize>(damaged.bytes.size()));
+}
+
+// One damaged file of a save beside a good one. A damaged save beside a good
+// ".bak" copy: the game runs from the copy, and the damaged file is kept
+// aside before the game's first write could copy it over that copy or make
+// it a timestamped backup. A damaged copy beside a good save: the save loads
+// and the game's first write puts it in the copy's place.
+TEST_F(SavesTest, ADamagedSaveOrBackupCopyNeverTakesTheGoodOnesPlace) {
+    for (const SaveLoad& load : save_loads) {
+        for (const ImageKind& kind : image_kinds) {
+            for (const DamagedFile& damaged : damaged_files) {
+                for (const bool in_copy : {false, true}) {
+                    if (in_copy && damaged.folder) continue; // a folder there fails every write, told to the user
+                    SCOPED_TRACE(std::string(kind.what) + (in_copy ? " copy " : " ") + damaged.what + " " + load.what);
+                    zarnet::saves::stop_saving();
+                    fs::remove_all(dir / "save");
+                    const fs::path saved = load.save_file(dir);
+                    const fs::path file = kind.pak ? sb::pak_file_for(saved) : saved;
+                    const fs::path bak = zarnet::path_with_suffix(file, ".bak");
+                    const fs::path aside = zarnet::path_with_suffix(file, ".damaged");
+                    const std::vector<std::uint8_t> good = filled(in_copy ? 1 : 2);
+                    put_damaged(in_copy ? bak : file, damaged);
+                    put(in_copy ? file : bak, good);
+
+                    testing::internal::CaptureStderr();
+                    load.load();
+                    std::vector<std::uint8_t> image(sram_size);
+                    kind.read(0, image);
+                    EXPECT_EQ(image, good);
+                    kind.write(0, filled(3));
+                    EXPECT_TRUE(zarnet::saves::flush_saves());
+                    zarnet::saves::stop_saving();
+                    const std::string log = testing::internal::GetCapturedStderr();
+
+                    EXPECT_EQ(slurp(bak), good) << "the good one is the .bak";
+                    EXPECT_EQ(slurp(file), filled(3));
+                    for (const std::vector<std::uint8_t>& held : contents_of_folder(file.parent_path() / "backups")) {
+                        EXPECT_TRUE(held == good || held == filled(3)) << "a timestamped backup of " << held.size()
+                                                                       << " bytes";
+                    }
+                    if (in_copy) {
+                        EXPECT_EQ(log.find("cannot be used"), std::string::npos) << log;
+                        continue;
+                    }
+                    EXPECT_NE(log.find("[saves] " + file.string() + " cannot be used (" + damaged.problem +
+                                       "); it is kept as " + aside.string() +
+                                       " and the game runs from its backup copy\n"),
+                              std::string::npos)
+                        << log;
+                    if (damaged.folder) {
+                        EXPECT_TRUE(fs::is_directory(aside / "inside"));
+                    } else {
+                        EXPECT_EQ(slurp(aside), damaged.bytes);
+                    }
+                    EXPECT_EQ(contents_of_folder(file.parent_path() / "backups"),
+                              std::vector<std::vector<std::uint8_t>>{filled(3)})
+                        << "the only timestamped backup is of the game's write";
+                }
+            }
+        }
+    }
+}
+
+// When the damaged save cannot be moved aside, the game still runs from the
+// good copy, but nothing is written: a write would copy the damaged file over
+// that copy. The user is told once.
+TEST_F(SavesTest, ADamagedSaveBesideAGoodBackupThatCannotBeMovedIsNeverWritten) {
+    const fs::path bak = zarnet::path_with_suffix(save, ".bak");
+    const std::vector<std::uint8_t> odd(100, 0x5A);
+    put(save, odd);
+    put(bak, filled(2));
+    listen_for_messages();
+    zarnet::saves::detail::set_rename_call([](const fs::path&, const fs::path&, std::error_code& ec) {
+        ec = std::make_error_code(std::errc::operation_not_permitted);
+    });
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(zarnet::saves::start_saving(u8"", u8"game"));
+    EXPECT_EQ(current_sram(), filled(2));
+    zarnet::saves::sram_written(0, filled(3));
+    EXPECT_FALSE(zarnet::saves::flush_saves());
+    zarnet::saves::stop_saving();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find(save.string() + " cannot be used (it holds 100 bytes, not 32768) nor moved aside (Operation not "
+                                       "permitted); the game runs from its backup copy and will not write over it"),
+              std::string::npos)
+        << log;
+    ASSERT_EQ(shown().size(), 1u);
+    EXPECT_NE(shown()[0].find("\"" + save.string() + "\" could not be used"), std::string::npos) << shown()[0];
+    EXPECT_EQ(slurp(save), odd);
+    EXPECT_EQ(slurp(bak), filled(2));
+    EXPECT_TRUE(contents_of_folder(dir / "save" / "backups").empty());
 }
 
 fs::path g_unopenable;
@@ -690,6 +846,132 @@ TEST_F(SavesTest, RestoreRequestsOutsideTheBackupsFolderAreIgnored) {
         EXPECT_FALSE(sb::apply_pending_restore(save, at(5)));
         EXPECT_NE(testing::internal::GetCapturedStderr().find("[saves] ignoring restore.txt"), std::string::npos);
         EXPECT_EQ(slurp(save), filled(1));
+    }
+}
+
+// Timestamped backups hold images only: a damaged file is never backed up,
+// and damaged backups (an earlier version made them) take none of the ten
+// kept places; they are kept aside and no longer listed.
+TEST_F(SavesTest, ADamagedFileTakesNoPlaceAmongTheTimestampedBackups) {
+    const fs::path backups = dir / "save" / "backups";
+    const fs::path pak = sb::pak_file_for(save);
+    for (const fs::path& file : {save, pak}) {
+        put(file, filled(1));
+        for (int i = 0; i < 10; ++i) {
+            ASSERT_TRUE(sb::back_up(file, at(i)));
+        }
+    }
+    for (const DamagedFile& damaged : damaged_files) {
+        for (const fs::path& file : {save, pak}) {
+            SCOPED_TRACE(file.filename().string() + " " + damaged.what);
+            fs::remove_all(file);
+            put_damaged(file, damaged);
+            EXPECT_FALSE(sb::back_up(file, at(30)));
+            EXPECT_FALSE(sb::back_up_if_due(file, at(59)));
+        }
+    }
+    ASSERT_EQ(sb::list_backups(save).size(), 20u);
+    EXPECT_EQ(sb::list_backups(save).front().timestamp, at(9));
+
+    const std::vector<std::uint8_t> short_one(100, 0x5A), long_one(sram_size + 1, 0x5A);
+    put(backups / "game-2026-12-16-041000.bin", short_one);
+    put(backups / "game-2026-12-16-041100.bin", {});
+    put(backups / "game.pak-2026-12-16-041100.bin", long_one);
+    testing::internal::CaptureStderr();
+    for (const fs::path& file : {save, pak}) {
+        fs::remove_all(file);
+        put(file, filled(2));
+        ASSERT_TRUE(sb::back_up(file, at(12)));
+    }
+    const std::string log = testing::internal::GetCapturedStderr();
+
+    const std::vector<sb::BackupEntry> list = sb::list_backups(save);
+    ASSERT_EQ(list.size(), 20u);
+    for (const bool is_pak : {false, true}) {
+        SCOPED_TRACE(is_pak ? "pak" : "save");
+        std::vector<sb::Timestamp> kept;
+        for (const sb::BackupEntry& entry : list) {
+            if (entry.is_pak != is_pak) continue;
+            kept.push_back(entry.timestamp);
+            EXPECT_EQ(slurp(entry.backup), filled(entry.timestamp == at(12) ? 2 : 1));
+        }
+        // The newest good one in, only the oldest good one out.
+        const std::vector<sb::Timestamp> expected = {at(12), at(9), at(8), at(7), at(6),
+                                                     at(5),  at(4), at(3), at(2), at(1)};
+        EXPECT_EQ(kept, expected);
+    }
+    EXPECT_EQ(slurp(backups / "game-2026-12-16-041000.bin.damaged"), short_one);
+    EXPECT_TRUE(fs::exists(backups / "game-2026-12-16-041100.bin.damaged"));
+    EXPECT_EQ(slurp(backups / "game.pak-2026-12-16-041100.bin.damaged"), long_one);
+    EXPECT_NE(log.find("[saves] " + (backups / "game-2026-12-16-041000.bin").string() +
+                       " cannot be used (it holds 100 bytes, not 32768); it is kept as " +
+                       (backups / "game-2026-12-16-041000.bin.damaged").string()),
+              std::string::npos)
+        << log;
+}
+
+// A restore over a damaged save keeps the good ".bak" copy and stores the
+// damaged file as no backup; a damaged backup is not restored at all.
+TEST_F(SavesTest, ARestoreStoresNoDamagedFileAndRestoresNoDamagedBackup) {
+    const std::vector<std::uint8_t> odd(100, 0x5A);
+    const fs::path backups = dir / "save" / "backups";
+    for (const ImageKind& kind : image_kinds) {
+        SCOPED_TRACE(kind.what);
+        const fs::path file = kind.pak ? sb::pak_file_for(save) : save;
+        const fs::path bak = zarnet::path_with_suffix(file, ".bak");
+        const auto chosen_backup = [&] {
+            for (const sb::BackupEntry& entry : sb::list_backups(save)) {
+                if (entry.is_pak == kind.pak) return entry;
+            }
+            ADD_FAILURE() << "no backup";
+            return sb::BackupEntry{};
+        };
+        std::vector<std::uint8_t> image(sram_size);
+
+        // The current file is damaged beside a good copy.
+        zarnet::saves::stop_saving();
+        fs::remove_all(dir / "save");
+        put(file, filled(1));
+        ASSERT_TRUE(sb::back_up(file, at(0)));
+        put(file, odd);
+        put(bak, filled(2));
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(sb::request_restore(chosen_backup()));
+        ASSERT_TRUE(zarnet::saves::start_saving(u8"", u8"game"));
+        std::string log = testing::internal::GetCapturedStderr();
+        kind.read(0, image);
+        EXPECT_EQ(image, filled(1));
+        EXPECT_NE(log.find(file.string() + " cannot be used (it holds 100 bytes, not 32768); it is kept as " +
+                           zarnet::path_with_suffix(file, ".damaged").string() + " and the restore takes its place"),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(slurp(zarnet::path_with_suffix(file, ".damaged")), odd);
+        EXPECT_EQ(slurp(bak), filled(2));
+        EXPECT_EQ(contents_of_folder(backups), std::vector<std::vector<std::uint8_t>>{filled(1)});
+
+        // The chosen backup is damaged: the save stays as it is.
+        zarnet::saves::stop_saving();
+        fs::remove_all(dir / "save");
+        put(file, filled(5));
+        const fs::path bad = backups / (kind.pak ? "game.pak-2026-12-16-040000.bin" : "game-2026-12-16-040000.bin");
+        put(bad, odd);
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(sb::request_restore(chosen_backup()));
+        ASSERT_TRUE(zarnet::saves::start_saving(u8"", u8"game"));
+        log = testing::internal::GetCapturedStderr();
+        kind.read(0, image);
+        EXPECT_EQ(image, filled(5));
+        EXPECT_NE(log.find("[saves] restore of " + bad.filename().string() +
+                           " is not carried out: it cannot be used (it holds 100 bytes, not 32768); it is kept as " +
+                           zarnet::path_with_suffix(bad, ".damaged").string()),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(slurp(file), filled(5));
+        EXPECT_EQ(slurp(zarnet::path_with_suffix(bad, ".damaged")), odd);
+        EXPECT_FALSE(fs::exists(backups / "restore.txt"));
+        for (const sb::BackupEntry& entry : sb::list_backups(save)) {
+            EXPECT_EQ(slurp(entry.backup), filled(5)) << entry.backup;
+        }
     }
 }
 

@@ -4,9 +4,10 @@
 // file with the local time of the backup:
 //   GORM64Varelle.bin     -> backups/GORM64Varelle-2026-12-16-043500.bin
 //   GORM64Varelle.pak.bin -> backups/GORM64Varelle.pak-2026-12-16-043500.bin
-// The newest ten of each file are kept. The game start backs the files up;
-// while playing, a written file is backed up when its newest backup is at
-// least 600 seconds old. A restore chosen in the settings is recorded in
+// Only images (32768 bytes) are backups: the newest ten of each file are kept,
+// and a damaged one takes no place (it is kept aside as "<backup>.damaged").
+// The game start backs the files up; while playing, a written file is backed
+// up when its newest backup is at least 600 seconds old. A restore chosen in the settings is recorded in
 // "restore.txt" in the backups folder and carried out at the next game start,
 // after the current save has been backed up.
 #pragma once
@@ -70,16 +71,20 @@ bool request_restore(const BackupEntry& backup);
 // --- Used by the saving thread and the game start ---
 
 // Copies `file` into its backups folder under the name for `when`, then
-// keeps the newest ten of that file. False when there is nothing to copy or
-// the copy fails.
+// keeps the newest ten image backups of that file. False when there is
+// nothing to copy (no file, or a damaged one: another size, not a regular
+// file) or the copy fails.
 bool back_up(const std::filesystem::path& file, const Timestamp& when);
 
 // back_up when `file` has no backup yet or its newest is at least 600 s older than `when`.
 bool back_up_if_due(const std::filesystem::path& file, const Timestamp& when);
 
 // Carries out a pending restore of this save: backs up the save and its pak
-// image, then copies the chosen backup over its file (safe write) and removes
-// "restore.txt". True when a restore happened.
+// image, moves the file it replaces aside when that is damaged (the safe
+// write would copy it over the good ".bak"), then copies the chosen backup
+// over its file (safe write) and removes "restore.txt". A damaged chosen
+// backup is kept aside and not restored, and its request is removed. True
+// when a restore happened.
 bool apply_pending_restore(const std::filesystem::path& save_file, const Timestamp& when);
 
 } // namespace zarnet::save_backups

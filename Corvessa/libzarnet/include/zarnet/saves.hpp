@@ -65,8 +65,8 @@ bool flush_saves();
 std::optional<std::vector<std::uint8_t>> read_image_file(const std::filesystem::path& path, std::size_t size);
 
 namespace detail {
-// Test seam: the rename that moves an unreadable save aside
-// (std::filesystem::rename by default; null restores it).
+// Test seam: the rename that moves a damaged save, or a damaged timestamped
+// backup, aside (std::filesystem::rename by default; null restores it).
 using RenameCall = void (*)(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& ec);
 void set_rename_call(RenameCall call);
 } // namespace detail
