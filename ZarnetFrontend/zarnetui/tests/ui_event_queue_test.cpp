@@ -35,7 +35,9 @@ TEST(UiEventQueue, WithoutADrainItKeepsTheLatestEventsInOrderAndStaysBounded) {
         SCOPED_TRACE(round);
         constexpr int queued = 20000;
         for (int n = 0; n < queued; ++n) EXPECT_TRUE(zarnetui::queue_event(numbered(n))) << n;
+        EXPECT_EQ(zarnetui::queued_event_count(), 1024u);
         const std::vector<int> codes = drain();
+        EXPECT_EQ(zarnetui::queued_event_count(), 0u);
         ASSERT_FALSE(codes.empty());
         EXPECT_EQ(codes.size(), 1024u);
         EXPECT_EQ(codes.back(), queued - 1);

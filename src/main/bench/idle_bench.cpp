@@ -29,15 +29,13 @@
 
 #include "lumir/lumir_render_hooks.h"
 #include "qrv/gfx.hpp"
-#include "qrv/launcher.hpp"
 #include "qrv/lumir_context.hpp"
-#include "qrv/settings_tabs.hpp"
+#include "qrv/program_seams.hpp"
 #include "qrv/startup.hpp"
+#include "program_bench.hpp"
 #include "startup_fixture.hpp"
 #include "velmoor/game_status.hpp"
 #include "zarnet/start.hpp"
-#include "zarnetui/file.hpp"
-#include "zarnetui/ui_config_tabs.hpp"
 #include "zarnetui/ui_launcher.hpp"
 #include "zarnetui/ui_state.hpp"
 
@@ -222,23 +220,18 @@ void BM_IdleLauncher(benchmark::State& state) {
         setenv("QRV_QUIT_AFTER", std::to_string(static_cast<int>(2 * g_seconds) + 60).c_str(), 1);
         qrv::ProgramOptions options;
         options.game = qrv_test::test_game_entry();
-        options.seams.init_file_dialogs = zarnetui::file::init_file_dialogs;
-        options.seams.quit_file_dialogs = zarnetui::file::quit_file_dialogs;
-        options.seams.cancel_file_dialogs = zarnetui::file::cancel_file_dialogs;
-        options.seams.register_fonts = [] { zarnetui::register_primary_font("InterVariable.ttf", "Inter"); };
-        options.seams.create_settings_tabs = qrv::create_settings_tabs;
-        options.seams.register_launcher = qrv::register_launcher;
-        options.seams.main_volume = zarnetui::config::sound::get_main_volume;
+        // The program's own set-up, with its renderer counted.
+        options.seams = qrv::program_seams();
         options.seams.create_render_context = counting_factory;
         options.message_box = [](const char* text) { std::fprintf(stderr, "message box: %s\n", text); };
         options.start_runtime = start_measuring;
         const int status = qrv::run_program(0, nullptr, options);
-        if (status != 0) state.SkipWithError("the program ended with an error");
+        if (status != 0) qrv_bench::fail(state, "the program ended with an error");
         if (g_phase != Phase::done) {
-            state.SkipWithError("the launcher never settled");
+            qrv_bench::fail(state, "the launcher never settled");
             return;
         }
-        if (!g_hidden_flag_seen) state.SkipWithError("the window did not report itself hidden");
+        if (!g_hidden_flag_seen) qrv_bench::fail(state, "the window did not report itself hidden");
         state.counters["visible_frames_per_s"] = g_visible.frames_per_second;
         state.counters["visible_cpu_s_per_s"] = g_visible.cpu_per_second;
         state.counters["hidden_frames_per_s"] = g_hidden.frames_per_second;
@@ -257,13 +250,4 @@ BENCHMARK(BM_IdleLauncher)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime
 
 } // namespace
 
-// The program's threads may still hold objects at exit: end as the program
-// does, without static destructors.
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::fflush(stdout);
-    std::fflush(stderr);
-    std::_Exit(0);
-}
+int main(int argc, char** argv) { qrv_bench::run_and_exit(argc, argv); }

@@ -1,7 +1,8 @@
 // Soak: the whole program (window, blank-screen presents on the real swap
-// chain, audio output, scripted pad) runs a toy game for a number of minutes
-// and reports, once a minute, the resident memory and the graphics thread's
-// queue depth. Both must stay flat however long it runs: at the end it
+// chain, the UI as the program sets it up, audio output, scripted pad) runs a
+// toy game for a number of minutes and reports, once a minute, the resident
+// memory, the graphics thread's queue depth, the UI's event queue and the
+// queued audio. All must stay flat however long it runs: at the end it
 // reports the slope of the resident memory after the first minutes, and
 // whether the part not backed by files grew by less than 0.5 MiB an hour
 // (flat). Not run by CI:
@@ -11,27 +12,43 @@
 // needs a display (Xvfb is enough; scripts/test_env.sh sets one up) and
 // Vulkan (lavapipe is enough). The minutes default to 1.
 //
+// The run starts as a user's does: the launcher is shown (with the image
+// already stored), the start entry is chosen with the keyboard, and the game
+// runs under the UI, which draws over every presented frame. The bench ends
+// with status 1 when the UI does not start, the launcher is not shown or the
+// game is not started from it, or the UI stops drawing.
+//
 // The toy game does per frame what the game does: waits for the retrace,
 // reads the pads through the serial interface, runs an audio task and a
 // graphics task (waiting for DP), queues a buffer of samples and swaps the
 // framebuffer. Its audio is paced as the game's audio thread paces itself:
 // nothing while the audio interface says it is busy, and a frame whose size
 // follows the queued length otherwise, so the host audio queue stays bounded
-// and what grows is the program's own.
+// and what grows is the program's own. Its graphics tasks are not display
+// lists, so the blank-screen context stands in for the program's renderer.
 #include <benchmark/benchmark.h>
+
+#include <SDL.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "lumir/lumir_render_hooks.h"
+#include "program_bench.hpp"
+#include "qrv/blank_screen.hpp"
+#include "qrv/gfx.hpp"
+#include "qrv/program_seams.hpp"
 #include "qrv/startup.hpp"
 #include "startup_fixture.hpp"
 #include "velmoor/game_status.hpp"
@@ -41,6 +58,10 @@
 #include "velmoor/renderer.hpp"
 #include "zarnet/overlays.hpp"
 #include "zarnet/start.hpp"
+#include "zarnetui/file.hpp"
+#include "zarnetui/ui_events.hpp"
+#include "zarnetui/ui_launcher.hpp"
+#include "zarnetui/ui_state.hpp"
 
 namespace {
 
@@ -158,6 +179,123 @@ zarnet::GameEntry toy_game() {
     return entry;
 }
 
+// ---- the UI and the user -------------------------------------------------------
+
+// Frames the context presented, and those the UI drew over.
+std::atomic<uint64_t> g_presented{0};
+std::atomic<uint64_t> g_ui_drawn{0};
+Lumir::RenderHookDraw g_ui_draw = nullptr;
+
+void counting_draw(orvane::RenderCommandList* list, orvane::RenderFramebuffer* framebuffer) {
+    g_ui_drawn.fetch_add(1);
+    g_ui_draw(list, framebuffer);
+}
+
+class CountingContext : public qrv::BlankScreenContext {
+public:
+    using BlankScreenContext::BlankScreenContext;
+    void update_screen() override {
+        BlankScreenContext::update_screen();
+        g_presented.store(presented_frames());
+    }
+};
+
+// The blank-screen context under the UI's render hooks (which the start-up
+// has set by now), with the UI's draws counted.
+std::unique_ptr<velmoor::renderer::RendererContext> counting_factory(uint8_t*, velmoor::renderer::WindowHandle window,
+                                                                     velmoor::renderer::PresentationMode, bool) {
+    const Lumir::RenderHooks hooks = Lumir::GetRenderHooks();
+    g_ui_draw = hooks.draw;
+    if (hooks.draw != nullptr) Lumir::SetRenderHooks(hooks.init, counting_draw, hooks.deinit);
+    return std::make_unique<CountingContext>(window);
+}
+
+// A key pressed and released on the program's window (main thread).
+void press(SDL_Keycode key) {
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.state = SDL_PRESSED;
+    event.key.windowID = SDL_GetWindowID(qrv::window);
+    event.key.keysym.sym = key;
+    event.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+    SDL_PushEvent(&event);
+    event.type = SDL_KEYUP;
+    event.key.state = SDL_RELEASED;
+    SDL_PushEvent(&event);
+}
+
+bool launcher_shown() {
+    const zarnetui::ContextId launcher = zarnetui::get_launcher_context_id();
+    return !launcher.is_null() && zarnetui::is_context_shown(launcher);
+}
+
+// The index of the focused entry on the shown launcher; -1 otherwise.
+int focused_entry() {
+    if (!launcher_shown()) return -1;
+    const zarnetui::ContextId launcher = zarnetui::get_launcher_context_id();
+    launcher.open();
+    zarnetui::Element* focused = launcher.get_focused_element();
+    launcher.close();
+    const auto& entries = zarnetui::get_launcher_menu()->get_game_options_menu()->get_options();
+    const auto at = std::find(entries.begin(), entries.end(), focused);
+    return at == entries.end() ? -1 : static_cast<int>(at - entries.begin());
+}
+
+// What the user does, one stage after another, from the main thread's frame
+// pump: waits for the launcher, gives it the focus (the first key focuses
+// the entry under the pointer, if any, else the start entry), brings the
+// focus to the start entry, starts the game and plays.
+enum class Stage { launcher, focusing, on_start_entry, starting, playing };
+Stage g_stage = Stage::launcher;
+uint64_t g_stage_presented = 0;
+uint64_t g_ui_drawn_at_play = 0;
+std::string g_failure; // main thread until the program returns
+
+// A stage that waits longer than this many presented frames fails the run.
+constexpr uint64_t kStageFrames = 1200;
+
+void enter(Stage stage) {
+    g_stage = stage;
+    g_stage_presented = g_presented.load();
+}
+
+void drive_user() {
+    switch (g_stage) {
+    case Stage::launcher:
+        if (!launcher_shown() || g_ui_drawn.load() == 0) break;
+        press(SDLK_F13);
+        enter(Stage::focusing);
+        return;
+    case Stage::focusing:
+        if (const int entry = focused_entry(); entry >= 0) {
+            for (int i = entry; i > 0; --i) press(SDLK_UP);
+            enter(Stage::on_start_entry);
+            return;
+        }
+        break;
+    case Stage::on_start_entry:
+        if (focused_entry() != 0) break;
+        press(SDLK_RETURN);
+        enter(Stage::starting);
+        return;
+    case Stage::starting:
+        if (!velmoor::is_game_started() || launcher_shown()) break;
+        g_ui_drawn_at_play = g_ui_drawn.load();
+        enter(Stage::playing);
+        return;
+    case Stage::playing: return;
+    }
+    if (g_presented.load() - g_stage_presented <= kStageFrames) return;
+    static const char* const waits[] = {"the launcher to be shown", "an entry of the launcher to take the focus",
+                                        "the focus on the start entry", "the game to start from the launcher"};
+    g_failure = g_ui_drawn.load() == 0
+                    ? "The UI did not start: it drew none of the first frames (its reason is in the log above)."
+                    : std::string("The user's path stopped: waited in vain for ") +
+                          waits[static_cast<int>(g_stage)] + ".";
+    g_stage = Stage::playing; // nothing more to do
+    velmoor::quit();
+}
+
 // ---- measuring -------------------------------------------------------------------
 
 double resident_mib() {
@@ -188,18 +326,23 @@ uint32_t audio_frames_queued() {
     return static_cast<uint32_t>(ctx.r2) / 4;
 }
 
-struct Sample {
-    double resident_mib;
-    double anonymous_mib;
-    velmoor::renderer::GraphicsQueueStats queue;
-    uint32_t audio_frames;
-};
-
-// The resident memory at one moment of the run.
+// One moment of the run.
 struct Point {
     double seconds;
     double resident_mib;
     double anonymous_mib;
+    size_t ui_events;      // waiting in the UI's event queue
+    uint32_t audio_frames; // queued on the host
+};
+
+// The end of one minute: its last point, the extremes of its points and the
+// graphics queue.
+struct Sample {
+    Point at;
+    size_t ui_events_peak;
+    uint32_t audio_low, audio_high;
+    uint64_t presented, ui_drawn; // in that minute
+    velmoor::renderer::GraphicsQueueStats queue;
 };
 
 constexpr int kPointsPerMinute = 6;
@@ -230,24 +373,39 @@ private:
     void run(int minutes) {
         const auto start = std::chrono::steady_clock::now();
         const auto step = std::chrono::seconds(60 / kPointsPerMinute);
+        uint64_t presented = 0, ui_drawn = 0;
         std::unique_lock lock(mutex_);
         for (int k = 1; k <= minutes * kPointsPerMinute; ++k) {
             if (wake_.wait_until(lock, start + k * step, [&] { return stop_; })) {
                 return;
             }
-            const double resident = resident_mib(), anonymous = anonymous_mib();
             points_.push_back({std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
-                               resident, anonymous});
+                               resident_mib(), anonymous_mib(), zarnetui::queued_event_count(),
+                               audio_frames_queued()});
             if (k % kPointsPerMinute != 0) continue;
-            Sample sample{resident, anonymous, velmoor::renderer::graphics_queue_stats(), audio_frames_queued()};
+            Sample sample{points_.back(), 0, points_.back().audio_frames, 0, 0, 0, {}};
+            for (size_t i = points_.size() - kPointsPerMinute; i < points_.size(); ++i) {
+                sample.ui_events_peak = std::max(sample.ui_events_peak, points_[i].ui_events);
+                sample.audio_low = std::min(sample.audio_low, points_[i].audio_frames);
+                sample.audio_high = std::max(sample.audio_high, points_[i].audio_frames);
+            }
+            sample.presented = g_presented.load() - presented;
+            sample.ui_drawn = g_ui_drawn.load() - ui_drawn;
+            presented += sample.presented;
+            ui_drawn += sample.ui_drawn;
+            sample.queue = velmoor::renderer::graphics_queue_stats();
             samples_.push_back(sample);
             std::fprintf(stderr,
-                         "[soak] minute %d: resident %.1f MiB (%.1f MiB not file-backed), graphics queue depth %zu "
-                         "(peak %zu), presents replaced %llu, skipped %llu, audio queued %u frames\n",
-                         k / kPointsPerMinute, sample.resident_mib, sample.anonymous_mib, sample.queue.depth,
-                         sample.queue.peak,
+                         "[soak] minute %d: resident %.1f MiB (%.1f MiB not file-backed); %llu frames presented, "
+                         "%llu drawn by the UI; UI event queue %zu (peak %zu); graphics queue depth %zu (peak %zu), "
+                         "presents replaced %llu, skipped %llu; audio queued %u frames (%u to %u)\n",
+                         k / kPointsPerMinute, sample.at.resident_mib, sample.at.anonymous_mib,
+                         static_cast<unsigned long long>(sample.presented),
+                         static_cast<unsigned long long>(sample.ui_drawn), sample.at.ui_events, sample.ui_events_peak,
+                         sample.queue.depth, sample.queue.peak,
                          static_cast<unsigned long long>(sample.queue.replaced_screen_updates),
-                         static_cast<unsigned long long>(sample.queue.skipped_screen_updates), sample.audio_frames);
+                         static_cast<unsigned long long>(sample.queue.skipped_screen_updates),
+                         sample.at.audio_frames, sample.audio_low, sample.audio_high);
         }
     }
 
@@ -281,23 +439,24 @@ double slope(const std::vector<Point>& points, double Point::*measure, double wa
     return n >= 2 && d > 0 ? (n * stm - st * sm) / d : 0.0;
 }
 
-// The runtime's start with the port's frame pump wrapped, so the moment the
-// quit is first seen on the main thread is known: shutdown lasts from there
-// to the runtime's return.
+// The runtime's start with the port's frame pump wrapped: the user acts from
+// it, and the moment the quit is first seen on the main thread is known
+// (shutdown lasts from there to the runtime's return).
 void (*g_port_update_gfx)(void*) = nullptr;
 std::chrono::steady_clock::time_point g_quit_seen;
 
-void timing_update_gfx(void* data) {
+void user_update_gfx(void* data) {
     g_port_update_gfx(data);
+    if (!velmoor::is_quitting()) drive_user();
     if (velmoor::is_quitting() && g_quit_seen == std::chrono::steady_clock::time_point{}) {
         g_quit_seen = std::chrono::steady_clock::now();
     }
 }
 
-int start_timing_shutdown(const zarnet::RuntimeCallbacks& callbacks, const zarnet::StartHooks& hooks) {
+int start_with_user(const zarnet::RuntimeCallbacks& callbacks, const zarnet::StartHooks& hooks) {
     zarnet::RuntimeCallbacks wrapped = callbacks;
     g_port_update_gfx = callbacks.gfx.update_gfx;
-    wrapped.gfx.update_gfx = timing_update_gfx;
+    wrapped.gfx.update_gfx = user_update_gfx;
     return zarnet::start(wrapped, hooks);
 }
 
@@ -308,7 +467,7 @@ int soak_minutes() {
 }
 
 // A pad that presses A, B and START in turn and sweeps the stick, for the
-// whole run.
+// whole run (from the game's start).
 std::string input_script(int minutes) {
     std::string text;
     const char* inputs[] = {"A", "B X=1", "START", "Z Y=-0.5", "CU CD", ""};
@@ -322,46 +481,81 @@ std::string input_script(int minutes) {
 void BM_SoakToyGame(benchmark::State& state) {
     const int minutes = soak_minutes();
     for (auto _ : state) {
+        // Without its assets the UI starts bare (no fonts, no style sheet),
+        // which is not the UI a user runs.
+        if (const auto font = zarnetui::file::get_asset_path(qrv::primary_font_file); !std::filesystem::exists(font)) {
+            const std::string why = "The UI's assets are not beside the bench (no " + font.string() + ").";
+            qrv_bench::fail(state, why.c_str());
+            return;
+        }
+        const zarnet::GameEntry game = toy_game();
         qrv_test::DataFolder data;
-        const auto image = data.write_test_image("soak.z64");
+        // Stored as a load from the launcher stores it, so the launcher offers to start the game.
+        data.write_test_image((std::string(game.game_id.begin(), game.game_id.end()) + ".z64").c_str());
         const auto script = data.folder() / "pad.txt";
         std::ofstream(script) << input_script(minutes);
         setenv("APP_FOLDER_PATH", data.path().c_str(), 1);
-        setenv("QRV_AUTOBOOT", image.c_str(), 1);
+        unsetenv("QRV_AUTOBOOT");
         // A few seconds past the last sample.
         setenv("QRV_QUIT_AFTER", std::to_string(minutes * 60 + 5).c_str(), 1);
         setenv("GORM_INPUT_SCRIPT", script.c_str(), 1);
         qrv::ProgramOptions options;
-        options.game = toy_game();
+        options.game = game;
+        // The program's own set-up (file dialogs, font, settings, launcher, ...)
+        // with the blank-screen context for the renderer.
+        options.seams = qrv::program_seams();
+        options.seams.create_render_context = counting_factory;
         options.register_sections = [] { zarnet::overlays::register_overlays(kSections, std::size(kSections)); };
         options.message_box = [](const char* text) { std::fprintf(stderr, "message box: %s\n", text); };
-        options.start_runtime = start_timing_shutdown;
+        options.start_runtime = start_with_user;
         std::vector<Sample> samples;
         std::vector<Point> points;
         std::chrono::steady_clock::time_point ended;
+        int status = 0;
         {
             Sampler sampler(minutes);
-            const int status = qrv::run_program(0, nullptr, options);
+            status = qrv::run_program(0, nullptr, options);
             ended = std::chrono::steady_clock::now();
-            if (status != 0) {
-                state.SkipWithError("the program ended with an error");
-            }
             samples = sampler.samples();
             points = sampler.points();
         }
-        if (samples.empty()) {
-            state.SkipWithError("no sample was taken");
+        if (!g_failure.empty()) {
+            qrv_bench::fail(state, g_failure.c_str());
             return;
         }
-        double low = samples.front().resident_mib, high = low;
-        size_t peak = 0;
-        uint32_t audio_peak = 0;
-        for (const Sample& s : samples) {
-            low = std::min(low, s.resident_mib);
-            high = std::max(high, s.resident_mib);
-            peak = std::max(peak, s.queue.peak);
-            audio_peak = std::max(audio_peak, s.audio_frames);
+        if (status != 0) {
+            qrv_bench::fail(state, "The program ended with an error.");
+            return;
         }
+        if (g_stage != Stage::playing) {
+            qrv_bench::fail(state, "The run ended before the game was started from the launcher.");
+            return;
+        }
+        if (samples.empty()) {
+            qrv_bench::fail(state, "No sample was taken.");
+            return;
+        }
+        double low = samples.front().at.resident_mib, high = low;
+        size_t peak = 0, ui_events_peak = 0;
+        uint32_t audio_low = samples.front().audio_low, audio_high = 0;
+        for (const Sample& s : samples) {
+            low = std::min(low, s.at.resident_mib);
+            high = std::max(high, s.at.resident_mib);
+            peak = std::max(peak, s.queue.peak);
+            ui_events_peak = std::max(ui_events_peak, s.ui_events_peak);
+            audio_low = std::min(audio_low, s.audio_low);
+            audio_high = std::max(audio_high, s.audio_high);
+        }
+        // Every minute of play is drawn under the UI: a minute with frames
+        // but none drawn by it means the UI stopped.
+        for (size_t m = 0; m < samples.size(); ++m) {
+            if (samples[m].presented != 0 && samples[m].ui_drawn == 0) {
+                const std::string why = "The UI drew no frame in minute " + std::to_string(m + 1) + ".";
+                qrv_bench::fail(state, why.c_str());
+                return;
+            }
+        }
+        const uint64_t ui_drawn_in_play = g_ui_drawn.load() - g_ui_drawn_at_play;
         const double warm_up = std::min(180.0, minutes * 60.0 / 4);
         size_t used = 0;
         const double resident_slope = slope(points, &Point::resident_mib, warm_up, used);
@@ -369,18 +563,28 @@ void BM_SoakToyGame(benchmark::State& state) {
         const bool flat = anonymous_slope < kFlatMiBPerHour;
         std::fprintf(stderr,
                      "[soak] after the first %.0f s, over %zu points: resident memory %+.2f MiB an hour, of it not "
-                     "file-backed %+.2f MiB an hour: %s (flat means under %.1f MiB an hour)\n",
-                     warm_up, used, resident_slope, anonymous_slope, flat ? "flat" : "GROWING", kFlatMiBPerHour);
+                     "file-backed %+.2f MiB an hour (%.1f MiB at the first minute, %.1f at the last): %s (flat means "
+                     "under %.1f MiB an hour); %llu frames drawn by the UI in play; UI event queue peak %zu; audio "
+                     "queued %u to %u frames\n",
+                     warm_up, used, resident_slope, anonymous_slope, samples.front().at.anonymous_mib,
+                     samples.back().at.anonymous_mib, flat ? "flat" : "GROWING", kFlatMiBPerHour,
+                     static_cast<unsigned long long>(ui_drawn_in_play), ui_events_peak, audio_low, audio_high);
         state.counters["resident_slope_MiB_per_hour"] = resident_slope;
         state.counters["anonymous_slope_MiB_per_hour"] = anonymous_slope;
         state.counters["memory_flat"] = flat ? 1.0 : 0.0;
         state.counters["minutes"] = static_cast<double>(samples.size());
-        state.counters["resident_first_MiB"] = samples.front().resident_mib;
-        state.counters["resident_last_MiB"] = samples.back().resident_mib;
+        state.counters["resident_first_MiB"] = samples.front().at.resident_mib;
+        state.counters["resident_last_MiB"] = samples.back().at.resident_mib;
         state.counters["resident_spread_MiB"] = high - low;
+        state.counters["anonymous_first_MiB"] = samples.front().at.anonymous_mib;
+        state.counters["anonymous_last_MiB"] = samples.back().at.anonymous_mib;
+        state.counters["ui_frames_drawn_in_play"] = static_cast<double>(ui_drawn_in_play);
+        state.counters["ui_event_queue_peak"] = static_cast<double>(ui_events_peak);
+        state.counters["ui_event_queue_last"] = static_cast<double>(samples.back().at.ui_events);
         state.counters["queue_depth_last"] = static_cast<double>(samples.back().queue.depth);
         state.counters["queue_peak"] = static_cast<double>(peak);
-        state.counters["audio_frames_queued_peak"] = static_cast<double>(audio_peak);
+        state.counters["audio_frames_queued_low"] = static_cast<double>(audio_low);
+        state.counters["audio_frames_queued_peak"] = static_cast<double>(audio_high);
         state.counters["queue_capacity"] = static_cast<double>(velmoor::renderer::GraphicsThread::QueueCapacity);
         state.counters["shutdown_s"] = std::chrono::duration<double>(ended - g_quit_seen).count();
     }
@@ -389,13 +593,4 @@ BENCHMARK(BM_SoakToyGame)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime(
 
 } // namespace
 
-// The program's threads may still hold objects at exit: end as the program
-// does, without static destructors.
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::fflush(stdout);
-    std::fflush(stderr);
-    std::_Exit(0);
-}
+int main(int argc, char** argv) { qrv_bench::run_and_exit(argc, argv); }

@@ -9,6 +9,8 @@
 
 #include <SDL.h>
 
+#include <cstddef>
+
 namespace Rml {
 class Element;
 }
@@ -26,6 +28,8 @@ namespace zarnetui {
 bool queue_event(const SDL_Event& event);
 // Takes the oldest event (first in first out).
 bool try_deque_event(SDL_Event& event);
+// The events waiting for the next frame (any thread).
+size_t queued_event_count();
 
 }  // namespace zarnetui
 

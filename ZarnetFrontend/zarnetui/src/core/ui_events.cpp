@@ -272,6 +272,8 @@ bool queue_event(const SDL_Event& event) {
 
 bool try_deque_event(SDL_Event& event) { return event_queue().pop(event); }
 
+size_t queued_event_count() { return event_queue().size(); }
+
 namespace detail {
 
 void reset_navigation_state() {

@@ -19,10 +19,10 @@
 #include "qrv/blank_screen.hpp"
 #include "qrv/gfx.hpp"
 #include "qrv/lumir_context.hpp"
+#include "qrv/program_seams.hpp"
 #include "qrv/startup.hpp"
 #include "velmoor/game_status.hpp"
 #include "zarnet.h"
-#include "zarnetui/ui_state.hpp"
 
 namespace {
 
@@ -157,7 +157,7 @@ zarnet_test::ChildResult run_hidden(Factory factory) {
         options.game = qrv_test::test_game_entry();
         options.seams.create_render_context = factory;
         // The UI starts (and draws over every presented frame).
-        options.seams.register_fonts = [] { zarnetui::register_primary_font("InterVariable.ttf", "Inter"); };
+        options.seams.register_fonts = qrv::register_fonts;
         options.start_runtime = start_with_user;
         options.message_box = [](const char* text) { std::fprintf(stderr, "message box: %s\n", text); };
         const int status = qrv::run_program(0, nullptr, options);

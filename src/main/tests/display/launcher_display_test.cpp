@@ -40,6 +40,7 @@
 #include "qrv/cheats.hpp"
 #include "qrv/gfx.hpp"
 #include "qrv/launcher.hpp"
+#include "qrv/program_seams.hpp"
 #include "qrv/settings_tabs.hpp"
 #include "qrv/startup.hpp"
 #include "velmoor/game_status.hpp"
@@ -250,7 +251,7 @@ void run_launcher_program(const fs::path& data, std::vector<Step> script) {
     options.game = launcher_game();
     options.seams.init_file_dialogs = zarnetui::file::init_file_dialogs;
     options.seams.quit_file_dialogs = zarnetui::file::quit_file_dialogs;
-    options.seams.register_fonts = [] { zarnetui::register_primary_font("InterVariable.ttf", "Inter"); };
+    options.seams.register_fonts = qrv::register_fonts;
     options.seams.create_settings_tabs = qrv::create_settings_tabs;
     options.seams.register_launcher = qrv::register_launcher;
     options.seams.create_render_context = counting_factory;
