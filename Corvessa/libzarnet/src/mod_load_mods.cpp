@@ -10,8 +10,6 @@ namespace zarnet::mods {
 
 namespace {
 
-constexpr const char* rom_patch_name = "patch.bps";
-
 // The game's code as mods see it: the cartridge image, or what the game's
 // routine unpacks from it.
 struct CodeImage {

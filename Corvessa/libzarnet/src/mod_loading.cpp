@@ -19,8 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* mod_syms_name = "mod_syms.bin";
-constexpr const char* mod_binary_name = "mod_binary.bin";
 constexpr std::string_view offline_suffix = ".offline.nzm";
 
 std::span<const std::uint8_t> bytes_of(const std::vector<char>& v) {
@@ -72,8 +70,8 @@ CodeModLoadError ModContext::init_mod_code(std::uint8_t* rdram,
                                            std::uint32_t& ram_used, std::string&) {
     bool syms_exist = false;
     bool binary_exists = false;
-    std::vector<char> syms = mod.manifest.file_handle->read_file(mod_syms_name, syms_exist);
-    std::vector<char> binary = mod.manifest.file_handle->read_file(mod_binary_name, binary_exists);
+    std::vector<char> syms = mod.manifest.file_handle->read_file(code_symbols_name, syms_exist);
+    std::vector<char> binary = mod.manifest.file_handle->read_file(code_binary_name, binary_exists);
     if (syms_exist && !binary_exists) return CodeModLoadError::HasSymsButNoBinary;
     if (binary_exists && !syms_exist) return CodeModLoadError::HasBinaryButNoSyms;
 

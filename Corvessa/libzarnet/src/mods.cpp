@@ -102,8 +102,8 @@ ModDetails ModHandle::get_details() const {
 }
 
 ModContext::ModContext(ModSaverOptions options) : saver_options(std::move(options)) {
-    code_content_type_id = register_content_type({"mod_syms.bin", false, on_code_mod_enabled, nullptr, nullptr});
-    rom_patch_content_type_id = register_content_type({"patch.bps", false, nullptr, nullptr, nullptr});
+    code_content_type_id = register_content_type({code_symbols_name, false, on_code_mod_enabled, nullptr, nullptr});
+    rom_patch_content_type_id = register_content_type({rom_patch_name, false, nullptr, nullptr, nullptr});
     register_container_type("nzm", {}, true);
     start_saver();
 }
@@ -212,6 +212,12 @@ ModOpenError ModContext::open_mod_from_manifest(ModManifest& manifest, std::stri
                                                 bool requires_manifest) {
     config::Config config;
 
+    // A file the mod needs that can never be read refuses it before anything
+    // of it is read or claimed, naming the file and why.
+    if (std::string reason = manifest.file_handle->unreadable_file(); !reason.empty()) {
+        error_param = std::move(reason);
+        return ModOpenError::InvalidZip;
+    }
     ModFileRead manifest_file = manifest.file_handle->read_file_checked(manifest_name);
     if (manifest_file.error != ModOpenError::Good) {
         error_param = std::move(manifest_file.error_param);

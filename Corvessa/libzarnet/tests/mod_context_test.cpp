@@ -392,6 +392,94 @@ TEST_F(ModSystem, ScanRefusalsNameTheirFilesAndTheModHoldingADuplicateId) {
     EXPECT_EQ(c.get_scan_errors().size(), 4u); // the "far" ones stay
 }
 
+// A package whose files the program reads include one the zip reader cannot
+// decode (a method it lacks, encryption) is left out by the scan with the
+// file and what to do, before it claims its id; entries the program never
+// reads may be packed any way.
+TEST_F(ModSystem, ScanLeavesOutModsWithFilesThisProgramCannotRead) {
+    using zarnet_test::deflate64_entry;
+    using zarnet_test::encrypted_entry;
+    const auto with_method = [](const char* name, std::uint16_t method) {
+        zarnet_test::ZipWriterEntry e;
+        e.name = name;
+        e.data = "data";
+        e.method = zarnet_test::ZipMethod{method};
+        return e;
+    };
+    const std::string manifest = manifest_of({.id = "same"}).dump();
+    const std::string refused = " was not loaded: Mod is an invalid zip file (";
+    struct Case {
+        const char* file;
+        ZipWriter zip;
+        std::string line; // empty: loaded
+    };
+    const std::vector<Case> cases = {
+        {"all_deflate64.nzm", ZipWriter().add(deflate64_entry("mod.json", manifest)).add(deflate64_entry("thumb.png", "p")),
+         "\"all_deflate64.nzm\"" + refused +
+             "\"mod.json\" is packed with Deflate64 (compression method 9), which this program cannot read; re-pack "
+             "it with ordinary deflate)"},
+        {"thumb_deflate64.nzm", ZipWriter().add("mod.json", manifest).add(deflate64_entry("thumb.png", "p")),
+         "\"thumb_deflate64.nzm\"" + refused +
+             "\"thumb.png\" is packed with Deflate64 (compression method 9), which this program cannot read; re-pack "
+             "it with ordinary deflate)"},
+        {"thumb_encrypted.nzm", ZipWriter().add("mod.json", manifest).add(encrypted_entry("thumb.dds", "d")),
+         "\"thumb_encrypted.nzm\"" + refused +
+             "\"thumb.dds\" is encrypted, which this program cannot read; re-pack it without a password)"},
+        {"code_lzma.nzm",
+         ZipWriter().add("mod.json", manifest).add("mod_syms.bin", "s").add(with_method("mod_binary.bin", 14)),
+         "\"code_lzma.nzm\"" + refused +
+             "\"mod_binary.bin\" is packed with LZMA (compression method 14), which this program cannot read; "
+             "re-pack it with ordinary deflate)"},
+        {"patch_unknown.nzm", ZipWriter().add("mod.json", manifest).add(with_method("patch.bps", 7)),
+         "\"patch_unknown.nzm\"" + refused +
+             "\"patch.bps\" is packed with compression method 7, which this program cannot read; re-pack it with "
+             "ordinary deflate)"},
+        {"pack_image.nzm",
+         ZipWriter().add("mod.json", manifest).add("lumir.json", "{}").add(deflate64_entry("tex/<b>.PNG", "i")),
+         "\"pack_image.nzm\"" + refused +
+             "\"tex/<b>.PNG\" is packed with Deflate64 (compression method 9), which this program cannot read; "
+             "re-pack it with ordinary deflate)"},
+        {"pack_cache.nzm",
+         ZipWriter().add("mod.json", manifest).add("lumir.json", "{}").add(encrypted_entry("lumir-low-mip-cache.bin", "c")),
+         "\"pack_cache.nzm\"" + refused +
+             "\"lumir-low-mip-cache.bin\" is encrypted, which this program cannot read; re-pack it without a "
+             "password)"},
+        // Read by nobody: notes, and an image of a mod that is no texture pack.
+        {"unread_entries.nzm",
+         ZipWriter()
+             .add("mod.json", manifest)
+             .add(deflate64_entry("readme.txt", "r"))
+             .add(encrypted_entry("src/main.c", "c"))
+             .add(deflate64_entry("preview.png", "p")),
+         ""},
+        // The PNG thumbnail is read only when there is no DDS one.
+        {"dds_thumbnail.nzm",
+         ZipWriter().add("mod.json", manifest).add("thumb.dds", "d").add(deflate64_entry("thumb.png", "p")), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        fs::remove_all(mods);
+        fs::create_directories(mods);
+        c.zip.write(mods / c.file);
+        // Sorted after the refused one: loaded, not a duplicate of it.
+        add_package({.id = "same", .version = "2.0.0"}, "z_same.nzm");
+        ModContext& ctx = make_context();
+        ::testing::internal::CaptureStdout();
+        const std::vector<ModOpenErrorDetails> errors = ctx.scan_mod_folder(mods);
+        ::testing::internal::GetCapturedStdout();
+        std::vector<std::string> lines;
+        for (const ModOpenErrorDetails& failure : errors) lines.push_back(describe_open_failure(failure));
+        if (c.line.empty()) {
+            EXPECT_EQ(lines.size(), 1u); // z_same.nzm, a duplicate of the one loaded
+            EXPECT_EQ(ctx.get_mod_filename("same"), mods / c.file);
+            continue;
+        }
+        EXPECT_EQ(lines, std::vector<std::string>{c.line});
+        EXPECT_EQ(ctx.get_mod_filename("same"), mods / "z_same.nzm");
+        EXPECT_EQ(ctx.num_opened_mods(), 1u);
+    }
+}
+
 TEST_F(ModSystem, DeprecationEntriesApplyUpToTheirVersion) {
     ModContext& c = make_context();
     c.register_deprecated_mod("update", DeprecationStatus::UpdateAdvised, {1, 2, 0, {}});

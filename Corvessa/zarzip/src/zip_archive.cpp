@@ -590,14 +590,7 @@ ZipResult extract(const ZipEntry& entry, std::span<const std::uint8_t> src, Outp
     return {};
 }
 
-} // namespace
-
-ZipResult ZipArchive::check_readable(const ZipEntry& entry, std::uint64_t max_size) const {
-    if (entry.uncompressed_size > max_size) {
-        return fail(ZipError::TooLarge, in_quotes(entry.name) + ": declared size " +
-                                            std::to_string(entry.uncompressed_size) + " is above the limit of " +
-                                            std::to_string(max_size));
-    }
+ZipResult supported(const ZipEntry& entry) {
     if (entry.flags & kFlagEncrypted) {
         return fail(ZipError::Unsupported, in_quotes(entry.name) + ": encrypted");
     }
@@ -606,6 +599,19 @@ ZipResult ZipArchive::check_readable(const ZipEntry& entry, std::uint64_t max_si
     }
     return {};
 }
+
+} // namespace
+
+ZipResult ZipArchive::check_readable(const ZipEntry& entry, std::uint64_t max_size) const {
+    if (entry.uncompressed_size > max_size) {
+        return fail(ZipError::TooLarge, in_quotes(entry.name) + ": declared size " +
+                                            std::to_string(entry.uncompressed_size) + " is above the limit of " +
+                                            std::to_string(max_size));
+    }
+    return supported(entry);
+}
+
+ZipResult ZipArchive::check_supported(std::size_t index) const { return supported(entries_[index]); }
 
 ZipResult ZipArchive::check(std::size_t index, std::uint64_t max_size) const {
     const ZipEntry& entry = entries_[index];

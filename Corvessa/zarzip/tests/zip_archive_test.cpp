@@ -536,6 +536,46 @@ TEST_P(ZipReadRefusal, RefusesWithoutAllocatingPastTheCap) {
 INSTANTIATE_TEST_SUITE_P(Entries, ZipReadRefusal, ::testing::ValuesIn(read_cases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Whether an entry can be decoded at all is told from its directory record
+// alone: damaged data of a supported method passes, and the reads refuse an
+// unsupported entry with the same reason.
+TEST(ZipCheckSupported, TellsMethodAndEncryptionWithoutLookingAtTheData) {
+    struct Case {
+        ZipWriterEntry entry;
+        const char* detail; // empty: supported
+    };
+    const std::vector<Case> cases = {
+        {entry("abc", ZipMethod::Stored), ""},
+        {entry("abc", ZipMethod::Deflate), ""},
+        {entry("abc", ZipMethod::Zstd), ""},
+        {with(entry("abc", ZipMethod::Deflate), [](auto& e) { e.declared_crc = 1; }), ""},
+        {zarnet_test::deflate64_entry("payload", "abc"), "\"payload\": compression method 9"},
+        {with(entry("abc", ZipMethod::Stored), [](auto& e) { e.method = ZipMethod{14}; }),
+         "\"payload\": compression method 14"},
+        {zarnet_test::encrypted_entry("payload", "abc"), "\"payload\": encrypted"},
+        {with(zarnet_test::deflate64_entry("payload", "abc"), [](auto& e) { e.flags = 1; }), "\"payload\": encrypted"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry.name + " method " + std::to_string(static_cast<int>(c.entry.method)));
+        const auto bytes = ZipWriter().add("before", "ok").add(c.entry).bytes();
+        ZipResult result;
+        auto archive = open(bytes, result);
+        ASSERT_TRUE(archive) << result.detail;
+        result = archive->check_supported(1);
+        std::vector<char> out;
+        const ZipResult read = archive->read(1, kMiB, out);
+        if (*c.detail == '\0') {
+            EXPECT_TRUE(result) << result.detail;
+            continue;
+        }
+        EXPECT_EQ(result.error, ZipError::Unsupported);
+        EXPECT_EQ(result.detail, c.detail);
+        EXPECT_EQ(read.error, ZipError::Unsupported);
+        EXPECT_EQ(read.detail, c.detail);
+        EXPECT_TRUE(archive->check_supported(0));
+    }
+}
+
 // A directory that claims more than the compressed bytes can decompress to is
 // refused before anything is allocated or written, whatever the cap allows;
 // a claim the bytes could hold but do not costs only the data they give.

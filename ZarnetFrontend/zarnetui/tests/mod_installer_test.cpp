@@ -179,6 +179,95 @@ TEST_F(ModInstallerTest, EachProblemHasItsMessageAndTheFolderKeepsNoNewFile) {
     }
 }
 
+// Archives as an archiver set to Deflate64 (or a password) writes them: a mod
+// with a file the program reads and the zip reader cannot decode is refused
+// with the file, the entry and what to do, and nothing of it (nor of the
+// package holding it) is left prepared; entries nobody reads may be packed
+// any way.
+TEST_F(ModInstallerTest, ModsWithFilesThisProgramCannotReadAreRefusedWithTheReason) {
+    using zarnet_test::deflate64_entry;
+    using zarnet_test::encrypted_entry;
+    const auto bytes_with = [](std::initializer_list<zarnet_test::ZipWriterEntry> entries) {
+        ZipWriter zip;
+        for (const zarnet_test::ZipWriterEntry& e : entries) zip.add(e);
+        return bytes_of(zip);
+    };
+    const auto stored = [](const char* name, std::string data) {
+        zarnet_test::ZipWriterEntry e;
+        e.name = name;
+        e.data = std::move(data);
+        return e;
+    };
+    const std::string cannot = ", which this program cannot read; re-pack it with ordinary deflate.";
+    const std::string deflate64 = " is packed with Deflate64 (compression method 9)";
+    struct Case {
+        const char* what;
+        fs::path path;
+        std::vector<std::string> messages;
+        size_t pending;
+    };
+    const std::vector<Case> cases = {
+        {"a mod packed all in Deflate64",
+         drop("m.nzm", bytes_with({deflate64_entry("mod.json", manifest("m")), deflate64_entry("thumb.png", "png")})),
+         {"Unable to install m.nzm: \"mod.json\"" + deflate64 + cannot},
+         0},
+        {"a good mod packed in Deflate64 inside a package",
+         drop("package.zip", bytes_with({deflate64_entry("good.nzm", nzm("good"))})),
+         {"Unable to install package.zip: \"good.nzm\"" + deflate64 + cannot},
+         0},
+        {"a stored manifest with a Deflate64 thumbnail",
+         drop("thumb.nzm", bytes_with({stored("mod.json", manifest("thumb")), deflate64_entry("thumb.png", "png")})),
+         {"Unable to install thumb.nzm: \"thumb.png\"" + deflate64 + cannot},
+         0},
+        {"an encrypted manifest",
+         drop("locked.nzm", bytes_with({encrypted_entry("mod.json", manifest("locked"))})),
+         {"Unable to install locked.nzm: \"mod.json\" is encrypted, which this program cannot read; re-pack it "
+          "without a password."},
+         0},
+        {"a texture pack with a Deflate64 image",
+         drop("pack.lmz", bytes_with({stored("lumir.json", "{}"), deflate64_entry("textures/a.dds", "dds")})),
+         {"Unable to install pack.lmz: \"textures/a.dds\"" + deflate64 + cannot},
+         0},
+        {"a mod of a package whose code cannot be read takes back what the package prepared",
+         drop("several.zip",
+              bytes_with({stored("first.nzm", nzm("first")), stored("lib.so", "ELF"),
+                          stored("inner.nzm", bytes_with({stored("mod.json", manifest("inner")),
+                                                          encrypted_entry("mod_binary.bin", "code")}))})),
+         {"Unable to install inner.nzm from several.zip: \"mod_binary.bin\" is encrypted, which this program cannot "
+          "read; re-pack it without a password."},
+         0},
+        {"a library of a package",
+         drop("libs.zip", bytes_with({stored("a.nzm", nzm("a")), deflate64_entry("lib.so", "ELF")})),
+         {"Unable to install libs.zip: \"lib.so\"" + deflate64 + cannot},
+         0},
+        {"entries nobody reads",
+         drop("notes.nzm", bytes_with({stored("mod.json", manifest("notes")), deflate64_entry("readme.txt", "r"),
+                                       encrypted_entry("preview.png", "p")})),
+         {},
+         1},
+        {"package entries nobody reads",
+         drop("extras.zip", bytes_with({deflate64_entry("readme.txt", "r"), stored("extra.nzm", nzm("extra"))})),
+         {},
+         1},
+        {"a zip of a loose mod folder installs nothing, as before",
+         drop("loose.zip", bytes_with({deflate64_entry("loose/mod.json", manifest("loose")),
+                                       deflate64_entry("loose/thumb.png", "png")})),
+         {"No mods found in loose.zip."},
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ModInstaller::Result result = prepare({c.path});
+        EXPECT_EQ(result.error_messages, c.messages);
+        EXPECT_EQ(result.pending_installations.size(), c.pending);
+        // Before any rollback: a refused mod left nothing in the folder.
+        EXPECT_EQ(mod_files().size(), c.pending) << (mod_files().empty() ? "" : mod_files().front());
+        std::vector<std::string> errors;
+        ModInstaller::cancel_mod_installation(result, errors);
+        EXPECT_TRUE(mod_files().empty());
+    }
+}
+
 TEST_F(ModInstallerTest, DeprecatedModsAreIgnoredWithTheReason) {
     zarnet::mods::register_deprecated_mod("installer-old", zarnet::mods::DeprecationStatus::UninstallAdvised,
                                           {1, 0, 0, ""});
@@ -353,6 +442,11 @@ TEST_F(ModInstallerTest, HostileArchivesAreRefusedAndNothingIsWrittenAnywhere) {
         shared.add(lib);
     }
     shared.add("a.nzm", nzm("a"));
+    zarnet_test::ZipWriterEntry damaged;
+    damaged.name = "a.nzm";
+    damaged.data = nzm("a");
+    damaged.method = zarnet_test::ZipMethod::Deflate;
+    damaged.declared_crc = 0x12345678;
     struct Case {
         const char* what;
         fs::path path;
@@ -379,6 +473,8 @@ TEST_F(ModInstallerTest, HostileArchivesAreRefusedAndNothingIsWrittenAnywhere) {
         {"records sharing one stream", drop("shared.zip", bytes_of(shared)), "shared.zip is not a valid zip or mod."},
         {"a forged size", drop("forged.zip", bytes_of(ZipWriter().add(forged))),
          "Failed to install forged.zip to mod directory."},
+        {"damaged data", drop("crc.zip", bytes_of(ZipWriter().add(damaged))),
+         "Failed to install crc.zip to mod directory: damaged entry data: \"a.nzm\": CRC-32 mismatch."},
         {"a manifest that is not a mod", drop("junk.nzm", bytes_of(ZipWriter().add("mod.json", "[1,2]"))),
          (drops / "junk.nzm").string() + " is not a mod."},
     };

@@ -18,6 +18,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "zarnet/mod_errors.hpp"
@@ -32,6 +33,30 @@ namespace zarnet::mods {
 inline constexpr const char* manifest_name = "mod.json";
 inline constexpr const char* thumbnail_dds_name = "thumb.dds";
 inline constexpr const char* thumbnail_png_name = "thumb.png";
+inline constexpr const char* code_symbols_name = "mod_syms.bin";
+inline constexpr const char* code_binary_name = "mod_binary.bin";
+inline constexpr const char* rom_patch_name = "patch.bps";
+// A mod holding this database is a texture pack, whose files the renderer
+// reads from the mod's package: the database, its low-mip cache and images.
+inline constexpr const char* texture_database_name = "lumir.json";
+inline constexpr const char* texture_low_mip_cache_name = "lumir-low-mip-cache.bin";
+
+// Whether the program reads the entry `name` of a mod package: the fixed
+// names above and, in a texture pack, every ".dds" or ".png" image (in any
+// folder, the extension in any letter case). Other entries (notes, sources)
+// are carried but never read.
+bool is_read_from_package(std::string_view name, bool texture_pack);
+
+// The first entry of a mod package that the program reads but the zip reader
+// cannot decode (encrypted, or packed with a compression method it lacks),
+// as the user's reason, for instance: "thumb.png" is packed with Deflate64
+// (compression method 9), which this program cannot read; re-pack it with
+// ordinary deflate. Empty when every entry read can be decoded. Only the
+// directory is looked at; "thumb.png" counts only without a "thumb.dds".
+std::string unreadable_package_entry(const zarzip::ZipArchive& archive);
+// The same reason for entry `index`, whether or not the program reads it;
+// empty when it can be decoded.
+std::string unreadable_entry_reason(const zarzip::ZipArchive& archive, std::size_t index);
 
 // Largest file the mod system reads, by name: 1 MiB for "mod.json", 16 MiB
 // for a thumbnail, 256 MiB for anything else (code, symbols, ROM patch).
@@ -57,6 +82,10 @@ public:
     virtual ModFileRead read_file_checked(const std::string& filepath) const = 0;
     // True for a regular file that read_file may read (a folder of that name does not count).
     virtual bool file_exists(const std::string& filepath) const = 0;
+    // Why a file the program reads from this mod can never be read (see
+    // unreadable_package_entry); empty when there is none. Opening a mod
+    // asks first, so the mod is refused before any of it is used.
+    virtual std::string unreadable_file() const { return {}; }
 };
 
 // A package: a zip archive in a file (memory-mapped) or in memory.
@@ -71,6 +100,7 @@ public:
 
     ModFileRead read_file_checked(const std::string& filepath) const override;
     bool file_exists(const std::string& filepath) const override;
+    std::string unreadable_file() const override;
 
 private:
     std::unique_ptr<zarzip::ZipArchive> archive; // null when opening failed

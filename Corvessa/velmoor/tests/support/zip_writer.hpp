@@ -66,7 +66,31 @@ struct ZipWriterEntry {
     std::optional<std::uint32_t> local_signature;        // in the local header only
     std::optional<std::uint16_t> local_extra_length;     // in the local header only (no extra bytes follow)
     bool zip64 = false; // sizes and offset go to a zip64 extra field (directory fields 0xFFFFFFFF)
+    // General-purpose flags of both headers (bit 0: encrypted). A method
+    // other than the three above writes `data` as it is (or the payload).
+    std::uint16_t flags = 0;
 };
+
+// An entry whose headers say Deflate64 (method 9) over ordinary deflate
+// data, as archivers set to that method write it: readers that know only
+// deflate must refuse it by its method.
+inline ZipWriterEntry deflate64_entry(std::string name, std::string data) {
+    ZipWriterEntry e;
+    e.name = std::move(name);
+    e.payload = deflate_raw(data);
+    e.data = std::move(data);
+    e.method = ZipMethod{9};
+    return e;
+}
+
+// A stored entry with the encryption flag (bit 0) set; the bytes stay plain.
+inline ZipWriterEntry encrypted_entry(std::string name, std::string data) {
+    ZipWriterEntry e;
+    e.name = std::move(name);
+    e.data = std::move(data);
+    e.flags = 0x0001;
+    return e;
+}
 
 class ZipWriter {
 public:
@@ -114,7 +138,7 @@ public:
 
             put32(out, e.local_signature.value_or(0x04034b50));
             put16(out, 45);
-            put16(out, 0);
+            put16(out, e.flags);
             put16(out, static_cast<std::uint16_t>(e.method));
             put32(out, 0); // time and date
             put32(out, crc);
@@ -134,7 +158,7 @@ public:
             put32(directory, 0x02014b50);
             put16(directory, 45);
             put16(directory, 45);
-            put16(directory, 0);
+            put16(directory, e.flags);
             put16(directory, static_cast<std::uint16_t>(e.method));
             put32(directory, 0);
             put32(directory, crc);

@@ -118,6 +118,10 @@ public:
     // anything: the cap, the method, the local header, and whether the
     // compressed bytes can hold the declared size.
     ZipResult check(std::size_t index, std::uint64_t max_size) const;
+    // Whether this reader can decode entry `index` at all: Unsupported when
+    // it is encrypted or uses a compression method other than the three
+    // above. Nothing of the entry's data is looked at.
+    ZipResult check_supported(std::size_t index) const;
     // Decompresses entry `index` straight into the caller's buffer of
     // `capacity` bytes, without an intermediate copy. A declared size above
     // `max_size` gives TooLarge, one above `capacity` gives TooLarge as well

@@ -300,9 +300,10 @@ bool copy_into(const fs::path& source, int out) {
 // (nothing of the entry is held in memory). The declared size is checked
 // against the caps and the free-space margin (for `package`, whose name the
 // message gives), and the blocks are reserved before anything is written.
-// `mapping` keeps the file's bytes for a look inside.
+// `mapping` keeps the file's bytes for a look inside. A refusal of the zip
+// reader leaves its reason in `reason`.
 bool extract_entry(const zarzip::ZipArchive& archive, size_t index, int fd, Batch& batch, Mapping& mapping,
-                   const std::string& package) {
+                   const std::string& package, std::string& reason) {
     const uint64_t size = archive.entry(index).uncompressed_size;
     if (size > batch.max_entry || size > batch.max_batch - std::min(batch.extracted, batch.max_batch)) {
         return false;
@@ -311,9 +312,18 @@ bool extract_entry(const zarzip::ZipArchive& archive, size_t index, int fd, Batc
     if (size == 0) return true;
     if (::posix_fallocate(fd, 0, static_cast<off_t>(size)) != 0) return false;
     if (!mapping.map(fd, size)) return false;
-    if (!archive.read_to(index, batch.max_entry, mapping.data(), size)) return false;
+    if (const zarzip::ZipResult read = archive.read_to(index, batch.max_entry, mapping.data(), size); !read) {
+        reason = zarzip::zip_error_text(read.error);
+        if (!read.detail.empty()) reason += ": " + read.detail;
+        return false;
+    }
     batch.extracted += size;
     return true;
+}
+
+// "Failed to install <package> to mod directory.", with the reader's reason when it gave one.
+std::string extraction_failed(const std::string& package, const std::string& reason) {
+    return "Failed to install " + package + " to mod directory" + (reason.empty() ? "" : ": " + reason) + ".";
 }
 
 // The path of `file` below the mods folder, "/"-separated; none when it is not below it.
@@ -339,6 +349,12 @@ void note_replaced(ModInstaller::Installation& installation, const std::string& 
 
 void start_single_mod_installation(const fs::path& path, const zarzip::ZipArchive& archive, Batch& batch) {
     const std::string name = file_name_of(path);
+    // A file the mod needs that can never be read: nothing of it is installed.
+    if (const std::string unreadable = zarnet::mods::unreadable_package_entry(archive); !unreadable.empty()) {
+        batch.message("Unable to install " + name + ": " + unreadable + ".");
+        batch.remove_new(name);
+        return;
+    }
     ModInstaller::Installation installation;
     std::string reason;
     const Identity identity = identify(archive, name, installation, reason);
@@ -372,6 +388,27 @@ void start_package_mod_installation(const fs::path& path, const zarzip::ZipArchi
     std::optional<size_t> designated;
     bool found = false;
 
+    // The entries it would install: mods and native libraries under safe names.
+    const auto installs = [&](size_t i) {
+        const zarzip::ZipEntry& entry = archive.entry(i);
+        if (entry.is_directory() || !is_safe_entry_name(entry.name)) return false;
+        const std::string ext = extension_of(entry.name);
+        return is_mod_extension(ext) || ext == native_library_extension;
+    };
+    // Libraries go with the package's first mod, so the package is one
+    // whole: an entry of it that can never be read refuses all of it before
+    // anything is written, and a mod inside with such a file takes back
+    // what the package had prepared.
+    for (size_t i = 0; i < archive.size(); i++) {
+        if (!installs(i)) continue;
+        if (const std::string unreadable = zarnet::mods::unreadable_entry_reason(archive, i); !unreadable.empty()) {
+            batch.message("Unable to install " + package + ": " + unreadable + ".");
+            return;
+        }
+    }
+    const size_t first_pending = batch.result.pending_installations.size();
+    std::vector<std::string> package_files;  // the ".new" files this package prepared
+
     for (size_t i = 0; i < archive.size() && !batch.out_of_space; i++) {
         const std::string& entry = archive.entry(i).name;
         if (archive.entry(i).is_directory()) continue;
@@ -393,21 +430,37 @@ void start_package_mod_installation(const fs::path& path, const zarzip::ZipArchi
                 continue;
             }
             Mapping mapping;
-            if (!extract_entry(archive, i, out.get(), batch, mapping, package)) {
+            std::string failure;
+            if (!extract_entry(archive, i, out.get(), batch, mapping, package, failure)) {
                 out.reset();
                 batch.folder.remove(entry + ".new");
-                if (!batch.out_of_space) batch.message("Failed to install " + package + " to mod directory.");
+                if (!batch.out_of_space) batch.message(extraction_failed(package, failure));
                 continue;
             }
             zarzip::ZipResult opened;
             std::unique_ptr<zarzip::ZipArchive> inner =
                 zarzip::ZipArchive::open_memory({mapping.data(), mapping.size()}, opened);
+            if (const std::string unreadable = inner ? zarnet::mods::unreadable_package_entry(*inner) : std::string();
+                !unreadable.empty()) {
+                inner.reset();
+                out.reset();
+                batch.folder.remove(entry + ".new");
+                for (const std::string& temp : package_files) {
+                    batch.prepared.erase(temp);
+                    batch.folder.remove(temp);
+                }
+                auto& pending = batch.result.pending_installations;
+                pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(first_pending), pending.end());
+                batch.message("Unable to install " + leaf + " from " + package + ": " + unreadable + ".");
+                return;
+            }
             ModInstaller::Installation installation;
             std::string reason;
             const Identity identity =
                 inner ? identify(*inner, leaf, installation, reason) : Identity::Invalid;
             if (identity == Identity::Valid) {
                 batch.prepared.insert(entry + ".new");
+                package_files.push_back(entry + ".new");
                 installation.mod_file = batch.folder.root() / entry;
                 note_replaced(installation, entry, batch);
                 batch.result.pending_installations.push_back(std::move(installation));
@@ -427,15 +480,17 @@ void start_package_mod_installation(const fs::path& path, const zarzip::ZipArchi
 
         UniqueFd out = batch.create_new(entry);
         Mapping mapping;
-        if (!out || !extract_entry(archive, i, out.get(), batch, mapping, package)) {
+        std::string failure;
+        if (!out || !extract_entry(archive, i, out.get(), batch, mapping, package, failure)) {
             if (out) {
                 out.reset();
                 batch.folder.remove(entry + ".new");
             }
-            if (!batch.out_of_space) batch.message("Failed to install " + package + " to mod directory.");
+            if (!batch.out_of_space) batch.message(extraction_failed(package, failure));
             continue;
         }
         batch.prepared.insert(entry + ".new");
+        package_files.push_back(entry + ".new");
         libraries.push_back(entry);
     }
 

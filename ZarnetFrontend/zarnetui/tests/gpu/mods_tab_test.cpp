@@ -745,6 +745,49 @@ TEST_F(ModsTab, ProblemsAreListedAndNothingOfTheBatchIsInstalled) {
     EXPECT_TRUE(fs::is_empty(data / "mods"));
 }
 
+// A file a mod needs that the program cannot read is named, in the mod
+// menu's line for the installed mod and in the drop's message alike; the
+// entry name is the mod's own text, shown as text.
+TEST_F(ModsTab, AModFileThisProgramCannotReadIsNamedAsTextWhereverTheModIsMet) {
+    zarnet_test::ZipWriter zip;
+    zip.add("mod.json", nlohmann::json{{"game_id", game_id},
+                                       {"id", "pack"},
+                                       {"display_name", "Pack"},
+                                       {"version", "1.0.0"},
+                                       {"authors", {"someone"}},
+                                       {"minimum_zarnet_version", "0.1.0"}}
+                            .dump());
+    zip.add("lumir.json", "{}").add(zarnet_test::deflate64_entry("tex/<b>.png", "png"));
+    const std::vector<uint8_t> bytes = zip.bytes();
+    const std::string reason =
+        "&quot;tex/&lt;b&gt;.png&quot; is packed with Deflate64 (compression method 9), which this program cannot "
+        "read; re-pack it with ordinary deflate";
+    std::ofstream(data / "mods" / "installed.nzm", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(drops / "dropped.nzm", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    start_host();
+    ASSERT_NE(menu(), nullptr);
+    EXPECT_TRUE(listed_ids().empty());
+    const std::vector<std::string> shown = in_settings([&] {
+        std::vector<std::string> lines;
+        for (Element* label : menu()->get_refused_notice()->get_children()) {
+            lines.push_back(label->get_rml_element()->GetInnerRML());
+        }
+        return lines;
+    });
+    EXPECT_EQ(shown, std::vector<std::string>{"&quot;installed.nzm&quot; was not loaded: Mod is an invalid zip file (" +
+                                              reason + ")"});
+
+    drop({drops / "dropped.nzm"});
+    ASSERT_TRUE(prompt_shown());
+    EXPECT_EQ(prompt_header(), "Error Installing Mods");
+    EXPECT_EQ(prompt_text(), "Unable to install dropped.nzm: " + reason + ".");
+    EXPECT_EQ(read_file(data / "mods" / "installed.nzm"), std::string(bytes.begin(), bytes.end()));
+    EXPECT_FALSE(fs::exists(data / "mods" / "dropped.nzm"));
+    EXPECT_FALSE(fs::exists(data / "mods" / "dropped.nzm.new"));
+}
+
 TEST_F(ModsTab, ReplacingAnInstalledModAsksAndCancelKeepsIt) {
     // Names and version suffixes are the mods' own text, markup characters too.
     add_mod({.id = "alpha", .version = "1.0.0-<b>"});
