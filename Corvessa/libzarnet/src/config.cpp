@@ -778,6 +778,12 @@ void Config::settle_file_state_as_held() {
 }
 
 bool Config::save_config() {
+    std::error_code error;
+    return save_config(error);
+}
+
+bool Config::save_config(std::error_code& error) {
+    error.clear();
     std::vector<PendingCallback> pending;
     {
         std::lock_guard lock(mutex_);
@@ -786,20 +792,20 @@ bool Config::save_config() {
         }
     }
     run(pending);
-    const bool ok = write_if_changed();
+    const bool ok = write_if_changed(error);
     if (save_callback) {
         save_callback();
     }
     return ok;
 }
 
-bool Config::write_if_changed() {
+bool Config::write_if_changed(std::error_code& error) {
     std::lock_guard write(write_mutex_);
     std::optional<FileWrite> document = changed_file_write();
     if (!document) {
         return true;
     }
-    if (!write_document(document->document)) {
+    if (!write_document(document->document, error)) {
         return false;
     }
     record_file_write(std::move(*document));
@@ -807,6 +813,12 @@ bool Config::write_if_changed() {
 }
 
 bool Config::save_option(const std::string& id) {
+    std::error_code error;
+    return save_option(id, error);
+}
+
+bool Config::save_option(const std::string& id, std::error_code& error) {
+    error.clear();
     std::lock_guard write(write_mutex_);
     DocumentInputs inputs;
     std::optional<std::size_t> only;
@@ -823,22 +835,23 @@ bool Config::save_option(const std::string& id) {
         }
     }
     FileWrite document = build_document(inputs, only);
-    if (!write_document(document.document)) {
+    if (!write_document(document.document, error)) {
         return false;
     }
     record_file_write(std::move(document));
     return true;
 }
 
-bool Config::write_document(const json& document) const {
+bool Config::write_document(const json& document, std::error_code& error) const {
     const fs::path path = get_file_path();
     if (path.empty()) {
         std::fprintf(stderr, "[config] Configuration '%s' has no file (no data folder, or an id that is not a file name); not saved\n",
                      get_id().c_str());
+        error = std::make_error_code(std::errc::no_such_file_or_directory);
         return false;
     }
-    if (!write_file_with_backup(path, document.dump(4, ' ', false, json::error_handler_t::replace))) {
-        std::fprintf(stderr, "[config] Failed to write %s\n", path.c_str());
+    if (!write_file_with_backup(path, document.dump(4, ' ', false, json::error_handler_t::replace), error)) {
+        std::fprintf(stderr, "[config] Failed to write %s: %s\n", path.c_str(), error.message().c_str());
         return false;
     }
     return true;

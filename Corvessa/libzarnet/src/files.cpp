@@ -93,12 +93,24 @@ std::set<fs::path>& withheld() {
 }
 
 // A safe write to `path` that withhold_writes keeps off fails here.
-bool refused_as_withheld(const fs::path& path) {
+bool refused_as_withheld(const fs::path& path, std::error_code& ec) {
     if (!writes_withheld(path)) {
         return false;
     }
     std::fprintf(stderr, "[files] %s is not written: it could not be read when it was loaded\n", path.c_str());
+    ec = WriteRefusal::Withheld;
     return true;
+}
+
+std::error_code errno_code(int error) { return {error != 0 ? error : EIO, std::generic_category()}; }
+
+// A step the fault seam makes fail sets errno as the failing call would.
+bool step_faults(const fs::path& path, detail::FileStep step) {
+    if (const int fault = detail::file_step_fault(path, step)) {
+        errno = fault;
+        return true;
+    }
+    return false;
 }
 
 // The permission bits of the file at `real`, when it is a regular file.
@@ -161,6 +173,7 @@ bool rename_without_replacing(const fs::path& from, const fs::path& to) {
 // What the backup step did with the file a write replaces.
 struct BackUp {
     bool ok = false;
+    std::error_code error;   // why, when not ok
     fs::path kept;           // where a file that could not be read went
     mode_t kept_bits = 0;    // its permission bits
 };
@@ -186,8 +199,9 @@ BackUp keep_unreadable(const fs::path& path, const fs::path& real, const std::st
             break;
         }
     }
+    result.error = errno_code(errno);
     std::fprintf(stderr, "[files] %s cannot be read (%s) nor kept under another name (%s); it is not replaced\n",
-                 path.c_str(), problem.c_str(), std::strerror(errno));
+                 path.c_str(), problem.c_str(), result.error.message().c_str());
     return result;
 }
 
@@ -199,7 +213,7 @@ void put_back(const BackUp& backed, const fs::path& real) {
 }
 
 bool replace_atomically(const fs::path& path, std::optional<mode_t> bits, const std::function<bool(int)>& fill,
-                        const std::function<BackUp(const fs::path& real)>& before_rename);
+                        const std::function<BackUp(const fs::path& real)>& before_rename, std::error_code& ec);
 
 // Keeps the file's current content as "<path>.bak" (a missing file needs
 // none). The backup is replaced the same way as the file, so a crash during
@@ -210,9 +224,13 @@ BackUp back_up(const fs::path& path, const fs::path& real) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
         result.ok = errno == ENOENT; // nothing there (a dangling link too): no backup
+        if (!result.ok) {
+            result.error = errno_code(errno);
+        }
         return result;
     }
     if (!S_ISREG(info.st_mode)) {
+        result.error = S_ISDIR(info.st_mode) ? errno_code(EISDIR) : make_error_code(WriteRefusal::NotAFile);
         return result;
     }
     const int in = detail::open_file_step(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
@@ -223,11 +241,13 @@ BackUp back_up(const fs::path& path, const fs::path& real) {
             return result;
         }
         if (is_resource_error(error)) {
+            result.error = errno_code(error);
             return result;
         }
         return keep_unreadable(path, real, std::string("it cannot be opened: ") + std::strerror(error));
     }
     if (::fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
+        result.error = make_error_code(WriteRefusal::NotAFile);
         ::close(in); // something else put there since
         return result;
     }
@@ -240,7 +260,7 @@ BackUp back_up(const fs::path& path, const fs::path& real) {
             read_error = errno;
             return ok;
         },
-        {});
+        {}, result.error);
     ::close(in);
     if (!result.ok && read_failed && !is_resource_error(read_error)) {
         return keep_unreadable(path, real, std::string("it cannot be read: ") + std::strerror(read_error));
@@ -248,20 +268,21 @@ BackUp back_up(const fs::path& path, const fs::path& real) {
     return result;
 }
 
-// Writes what `fill` produces into a new temporary file beside the file
-// `path` names (links followed), runs `before_rename` (when given), gives
-// the temporary file its permission bits, flushes it to disk and renames it
-// over that file. The temporary file is removed when a step fails. The new
+// Writes what `fill` produces (false with errno set when it fails) into a
+// new temporary file beside the file `path` names (links followed), runs
+// `before_rename` (when given), gives the temporary file its permission
+// bits, flushes it to disk and renames it over that file. The temporary file
+// is removed when a step fails, and `ec` says why. The new
 // file gets `bits` when given, else the permission bits of the file it
 // replaces (of a file before_rename kept aside, with the owner's read and
 // write added); they are set once the content is written, so a read-only
 // file is replaced like any other.
 bool replace_atomically(const fs::path& path, std::optional<mode_t> bits, const std::function<bool(int)>& fill,
-                        const std::function<BackUp(const fs::path& real)>& before_rename) {
-    if (refused_as_withheld(path)) {
+                        const std::function<BackUp(const fs::path& real)>& before_rename, std::error_code& ec) {
+    ec.clear();
+    if (refused_as_withheld(path, ec)) {
         return false;
     }
-    std::error_code ec;
     const fs::path real = written_file(path, ec);
     if (ec) {
         return false;
@@ -272,28 +293,51 @@ bool replace_atomically(const fs::path& path, std::optional<mode_t> bits, const 
     }
     fs::path temp;
     // Private while it is written; a new file takes the usual mode.
-    int fd = create_unique_temporary(real, bits ? 0600 : 0644, temp);
+    const int fd = step_faults(path, detail::FileStep::Create) ? -1
+                                                                : create_unique_temporary(real, bits ? 0600 : 0644, temp);
     if (fd < 0) {
+        ec = errno_code(errno);
         return false;
     }
-    bool ok = fill(fd);
+    bool ok = !step_faults(path, detail::FileStep::Write) && fill(fd);
+    if (!ok) {
+        ec = errno_code(errno);
+    }
     BackUp backed;
     if (ok && before_rename) {
         backed = before_rename(real);
         ok = backed.ok;
+        if (!ok) {
+            ec = backed.error ? backed.error : errno_code(EIO);
+        }
         if (!backed.kept.empty() && own_bits) {
             bits = backed.kept_bits | 0600; // its own bits may be why it could not be read
         }
     }
     // Exactly the bits asked for: the umask narrows only new files.
-    ok = ok && (!bits || ::fchmod(fd, *bits) == 0) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
+    if (ok && bits && (step_faults(path, detail::FileStep::Chmod) || ::fchmod(fd, *bits) != 0)) {
+        ok = false;
+        ec = errno_code(errno);
+    }
+    if (ok && (step_faults(path, detail::FileStep::Flush) || ::fsync(fd) != 0)) {
+        ok = false;
+        ec = errno_code(errno);
+    }
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        ec = errno_code(errno);
+    }
     if (ok) {
-        fs::rename(temp, real, ec);
+        if (step_faults(path, detail::FileStep::Rename)) {
+            ec = errno_code(errno);
+        } else {
+            fs::rename(temp, real, ec);
+        }
         ok = !ec;
     }
     if (!ok) {
-        fs::remove(temp, ec);
+        std::error_code ignored;
+        fs::remove(temp, ignored);
         put_back(backed, real);
         return false;
     }
@@ -302,6 +346,25 @@ bool replace_atomically(const fs::path& path, std::optional<mode_t> bits, const 
 }
 
 } // namespace
+
+const std::error_category& write_refusal_category() {
+    struct Category : std::error_category {
+        const char* name() const noexcept override { return "zarnet write refusal"; }
+        std::string message(int value) const override {
+            switch (static_cast<WriteRefusal>(value)) {
+            case WriteRefusal::Withheld:
+                return "The file could not be read when it was loaded";
+            case WriteRefusal::NotAFile:
+                return "Not a regular file";
+            }
+            return "Unknown refusal";
+        }
+    };
+    static const Category category;
+    return category;
+}
+
+std::error_code make_error_code(WriteRefusal refusal) { return {static_cast<int>(refusal), write_refusal_category()}; }
 
 bool copy_descriptor(int in, int out) { return copy_content(in, nullptr, out, nullptr); }
 
@@ -478,12 +541,17 @@ fs::path output_temporary_path(const fs::path& path) {
 }
 
 std::ofstream open_output_file_with_backup(const fs::path& path, std::ios_base::openmode mode) {
+    std::error_code ec;
+    return open_output_file_with_backup(path, mode, ec);
+}
+
+std::ofstream open_output_file_with_backup(const fs::path& path, std::ios_base::openmode mode, std::error_code& ec) {
+    ec.clear();
     std::ofstream out;
-    if (refused_as_withheld(path)) {
+    if (refused_as_withheld(path, ec)) {
         out.setstate(std::ios_base::failbit);
         return out;
     }
-    std::error_code ec;
     const fs::path real = written_file(path, ec);
     if (ec) {
         out.setstate(std::ios_base::failbit);
@@ -501,25 +569,32 @@ std::ofstream open_output_file_with_backup(const fs::path& path, std::ios_base::
     // Private while it is written (finalize gives it the bits of the file it
     // replaces); a new file takes the usual mode. Never the replaced file's
     // bits here: a read-only one would refuse the stream's open below.
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                          replaced_bits(real) ? 0600 : 0644);
+    const int fd = step_faults(path, detail::FileStep::Create)
+                       ? -1
+                       : ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                replaced_bits(real) ? 0600 : 0644);
     if (fd < 0) {
+        ec = errno == EEXIST ? make_error_code(WriteRefusal::NotAFile) : errno_code(errno); // a folder there
         out.setstate(std::ios_base::failbit);
         return out;
     }
     // The stream opens the very file created above through its descriptor's
     // entry, whatever has happened to the name since.
+    errno = 0;
     out.open("/proc/self/fd/" + std::to_string(fd), mode | std::ios_base::out | std::ios_base::trunc);
+    const int open_error = errno;
     ::close(fd);
     if (!out.is_open()) {
+        ec = errno_code(open_error);
         ::unlink(temp.c_str());
     }
     return out;
 }
 
 bool write_file_atomically(const fs::path& path, std::string_view bytes) {
+    std::error_code ec;
     return replace_atomically(
-        path, std::nullopt, [&](int fd) { return write_all(fd, bytes.data(), bytes.size()); }, {});
+        path, std::nullopt, [&](int fd) { return write_all(fd, bytes.data(), bytes.size()); }, {}, ec);
 }
 
 bool copy_file_atomically(const fs::path& from, const fs::path& to) {
@@ -532,27 +607,51 @@ bool copy_file_atomically(const fs::path& from, const fs::path& to) {
         ::close(in);
         return false;
     }
-    bool ok = replace_atomically(to, info.st_mode & 0777, [&](int out) { return copy_descriptor(in, out); }, {});
+    std::error_code ec;
+    bool ok = replace_atomically(to, info.st_mode & 0777, [&](int out) { return copy_descriptor(in, out); }, {}, ec);
     ::close(in);
     return ok;
 }
 
+namespace {
+
+// Removes the stream writer's temporary file `temp` after a failed step; a
+// folder of that name is not the writer's and stays.
+void remove_stream_temporary(const fs::path& temp) {
+    struct stat info {};
+    if (::lstat(temp.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) {
+        ::unlink(temp.c_str());
+    }
+}
+
+} // namespace
+
 bool finalize_output_file_with_backup(const fs::path& path) {
-    if (refused_as_withheld(path)) {
+    std::error_code ec;
+    return finalize_output_file_with_backup(path, ec);
+}
+
+bool finalize_output_file_with_backup(const fs::path& path, std::error_code& ec) {
+    ec.clear();
+    if (refused_as_withheld(path, ec)) {
         return false;
     }
-    std::error_code ec;
     const fs::path real = written_file(path, ec);
     if (ec) {
         return false;
     }
     const fs::path temp = path_with_suffix(real, ".temp");
-    if (!fs::is_regular_file(fs::symlink_status(temp, ec))) {
+    const fs::file_status temp_status = fs::symlink_status(temp, ec);
+    if (!fs::is_regular_file(temp_status)) {
+        ec = fs::exists(temp_status) ? make_error_code(WriteRefusal::NotAFile) : errno_code(ENOENT);
         return false;
     }
+    ec.clear();
     std::optional<mode_t> bits = replaced_bits(real);
     const BackUp backed = back_up(path, real);
     if (!backed.ok) {
+        ec = backed.error ? backed.error : errno_code(EIO);
+        remove_stream_temporary(temp);
         return false;
     }
     if (!backed.kept.empty()) {
@@ -562,15 +661,30 @@ bool finalize_output_file_with_backup(const fs::path& path) {
     // descriptor of its own, which a read-only mode would have refused.
     const int fd = ::open(temp.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     bool ok = fd >= 0;
-    ok = ok && (!bits || ::fchmod(fd, *bits) == 0) && ::fsync(fd) == 0;
+    if (!ok) {
+        ec = errno_code(errno);
+    }
+    if (ok && bits && (step_faults(path, detail::FileStep::Chmod) || ::fchmod(fd, *bits) != 0)) {
+        ok = false;
+        ec = errno_code(errno);
+    }
+    if (ok && (step_faults(path, detail::FileStep::Flush) || ::fsync(fd) != 0)) {
+        ok = false;
+        ec = errno_code(errno);
+    }
     if (fd >= 0) {
         ::close(fd);
     }
     if (ok) {
-        fs::rename(temp, real, ec);
+        if (step_faults(path, detail::FileStep::Rename)) {
+            ec = errno_code(errno);
+        } else {
+            fs::rename(temp, real, ec);
+        }
         ok = !ec;
     }
     if (!ok) {
+        remove_stream_temporary(temp);
         put_back(backed, real);
         return false;
     }
@@ -578,14 +692,54 @@ bool finalize_output_file_with_backup(const fs::path& path) {
     return true;
 }
 
+bool finalize_output_file_with_backup(const fs::path& path, std::ofstream& out, std::error_code& ec) {
+    ec.clear();
+    const bool opened = out.is_open();
+    int error = step_faults(path, detail::FileStep::Write) ? errno : 0;
+    if (error == 0 && opened) {
+        // The stream's last buffered write happens in close; errno then is
+        // that write's, or that of an earlier one that set the stream's
+        // failure (nothing is written after it).
+        errno = out.fail() ? errno : 0;
+        out.close();
+        if (out.fail()) {
+            error = errno != 0 ? errno : EIO;
+        }
+    } else if (opened) {
+        out.close();
+    }
+    if (!opened) {
+        // It created no file of its own (or removed it); one of an earlier
+        // run may be there and is left to its next open.
+        ec = errno_code(EBADF);
+        return false;
+    }
+    if (error == 0 && finalize_output_file_with_backup(path, ec)) {
+        return true;
+    }
+    if (error != 0) {
+        ec = errno_code(error);
+    }
+    // Whatever step failed (refusals before the finalise's own clean-up too),
+    // the stream's file goes.
+    std::error_code link_ec;
+    const fs::path real = written_file(path, link_ec);
+    remove_stream_temporary(path_with_suffix(link_ec ? path : real, ".temp"));
+    return false;
+}
+
 bool write_file_with_backup(const fs::path& path, std::string_view bytes) {
     std::error_code ec;
+    return write_file_with_backup(path, bytes, ec);
+}
+
+bool write_file_with_backup(const fs::path& path, std::string_view bytes, std::error_code& ec) {
     if (path.has_parent_path()) {
         fs::create_directories(path.parent_path(), ec);
     }
     return replace_atomically(
         path, std::nullopt, [&](int fd) { return write_all(fd, bytes.data(), bytes.size()); },
-        [&](const fs::path& real) { return back_up(path, real); });
+        [&](const fs::path& real) { return back_up(path, real); }, ec);
 }
 
 std::ifstream open_input_backup_file(const fs::path& path, std::ios_base::openmode mode) {
@@ -594,18 +748,13 @@ std::ifstream open_input_backup_file(const fs::path& path, std::ios_base::openmo
 
 void detail::set_file_fault_call(FileFaultCall call) { file_fault_call.store(call); }
 
-namespace {
-
-// The errno the seam asks for at this step, 0 for none.
-int injected_file_fault(const fs::path& path, detail::FileStep step) {
+int detail::file_step_fault(const fs::path& path, FileStep step) {
     const detail::FileFaultCall call = file_fault_call.load();
     return call != nullptr ? call(path, step) : 0;
 }
 
-} // namespace
-
 int detail::open_file_step(const fs::path& path, int flags) {
-    if (const int fault = injected_file_fault(path, FileStep::Open)) {
+    if (const int fault = file_step_fault(path, FileStep::Open)) {
         errno = fault;
         return -1;
     }
@@ -613,7 +762,7 @@ int detail::open_file_step(const fs::path& path, int flags) {
 }
 
 ssize_t detail::read_file_step(const fs::path& path, int fd, void* buffer, std::size_t size) {
-    if (const int fault = injected_file_fault(path, FileStep::Read)) {
+    if (const int fault = file_step_fault(path, FileStep::Read)) {
         errno = fault;
         return -1;
     }

@@ -237,10 +237,13 @@ void ModContext::dirty_mod_configuration_thread_process() {
     std::unordered_set<std::string> pending_mods;
     bool write_mod_list = false;
     const auto write_file = [this](const fs::path& path, std::string_view bytes) {
-        bool ok = saver_options.write_file ? saver_options.write_file(path, bytes) : write_file_with_backup(path, bytes);
+        std::error_code error;
+        const bool ok = saver_options.write_file ? saver_options.write_file(path, bytes)
+                                                 : write_file_with_backup(path, bytes, error);
         if (!ok) {
-            std::fprintf(stderr, "[mods] Failed to write %s; it is written again with the next change\n",
-                         path.c_str());
+            const std::string cause = error ? " (" + error.message() + ")" : std::string();
+            std::fprintf(stderr, "[mods] Failed to write %s%s; it is written again with the next change\n",
+                         path.c_str(), cause.c_str());
         }
         return ok;
     };

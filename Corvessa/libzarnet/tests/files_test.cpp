@@ -1,16 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -354,8 +357,8 @@ TEST_F(SafeWriteTest, AFileThatCannotBeReadIsKeptAsideAndTheWriteGoesOn) {
         zarnet::detail::set_file_fault_call(nullptr);
         EXPECT_EQ(slurp(file), "sound");
         EXPECT_FALSE(fs::exists(zarnet::path_with_suffix(file, ".unreadable")));
-        // The stream's own file waits for its next write.
-        EXPECT_EQ(temporary_files(dir), form.name == kBackupWriters[0].name ? "" : "general.json.temp ");
+        // Neither writer leaves its temporary file behind.
+        EXPECT_EQ(temporary_files(dir), "");
     }
 }
 
@@ -485,6 +488,199 @@ TEST_F(SafeWriteTest, TemporaryFilesOfTheOneCallWritesCarryTheMarker) {
     EXPECT_TRUE(temp.filename().string().starts_with("general.json.zarnet-temp-")) << temp;
     EXPECT_EQ(zarnet::earlier_temporary_target("general.json.temp-a1B2c3"), "general.json");
     EXPECT_EQ(zarnet::earlier_temporary_target(temp.filename().native()), "");
+}
+
+}  // namespace
+
+namespace {
+
+// The forms of both writers that say why they failed.
+struct ReportingForm {
+    const char* name;
+    std::function<bool(const fs::path&, const std::string&, std::error_code&)> write;
+};
+const ReportingForm kReportingWriters[] = {
+    {"one call",
+     [](const fs::path& p, const std::string& t, std::error_code& ec) { return zarnet::write_file_with_backup(p, t, ec); }},
+    {"open and finalise",
+     [](const fs::path& p, const std::string& t, std::error_code& ec) {
+         auto out = zarnet::open_output_file_with_backup(p, std::ios_base::out, ec);
+         if (!out.is_open()) return false;
+         out << t;
+         return zarnet::finalize_output_file_with_backup(p, out, ec);
+     }},
+};
+
+std::error_code errno_code(int error) { return {error, std::generic_category()}; }
+
+// Every step of a safe write that fails (a read-only folder, a full disk, a
+// failing one: the seam stands in for each) fails the write with that step's
+// errno, leaves the file and its backup as they were and no temporary file
+// of either writer; the next write, once the step works, goes through.
+TEST_F(SafeWriteTest, EveryFailingStepSaysWhyAndLeavesNoTemporaryFile) {
+    using Step = zarnet::detail::FileStep;
+    struct Fault {
+        const char* what;
+        Step step;
+        const char* suffix;  // of the file whose step fails: "" the file, ".bak" its backup
+        int error;
+    };
+    const Fault faults[] = {
+        {"a read-only folder", Step::Create, "", EROFS},
+        {"no permission to create", Step::Create, "", EACCES},
+        {"a full disk while writing", Step::Write, "", ENOSPC},
+        {"a full disk while backing up", Step::Write, ".bak", ENOSPC},
+        {"the bits refused", Step::Chmod, "", EPERM},
+        {"the flush failing", Step::Flush, "", EIO},
+        {"the backup's flush failing", Step::Flush, ".bak", ENOSPC},
+        {"the rename refused", Step::Rename, "", EROFS},
+        {"the backup's rename refused", Step::Rename, ".bak", EACCES},
+    };
+    const fs::path bak = zarnet::path_with_suffix(file, ".bak");
+    for (const ReportingForm& form : kReportingWriters) {
+        for (const Fault& fault : faults) {
+            SCOPED_TRACE(std::string(form.name) + ", " + fault.what);
+            fs::remove_all(dir);
+            fs::create_directories(dir);
+            std::ofstream(file) << "old";
+            std::ofstream(bak) << "older";
+            g_fault_path = zarnet::path_with_suffix(file, fault.suffix);
+            g_fault_step = fault.step;
+            g_fault_errno = fault.error;
+            zarnet::detail::set_file_fault_call(injected);
+            std::error_code ec;
+            EXPECT_FALSE(form.write(file, std::string(30000, 'n'), ec));
+            zarnet::detail::set_file_fault_call(nullptr);
+            EXPECT_EQ(ec, errno_code(fault.error)) << ec.message();
+            EXPECT_EQ(slurp(file), "old");
+            // A backup replaced before the file's own step failed holds the
+            // old file: nothing is lost either way.
+            const std::string backup = slurp(bak);
+            EXPECT_TRUE(backup == "older" || backup == "old") << backup;
+            EXPECT_EQ(temporary_files(dir), "");
+
+            ASSERT_TRUE(form.write(file, "new", ec)) << ec.message();
+            EXPECT_FALSE(ec);
+            EXPECT_EQ(slurp(file), "new");
+            EXPECT_EQ(slurp(bak), "old");
+            EXPECT_EQ(temporary_files(dir), "");
+        }
+    }
+}
+
+// Refusals no errno names say what they are; a stream that failed before it
+// was finalised replaces nothing and leaves no file of its own.
+TEST_F(SafeWriteTest, RefusalsSayWhyAndAFailedStreamReplacesNothing) {
+    for (const ReportingForm& form : kReportingWriters) {
+        SCOPED_TRACE(form.name);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        std::ofstream(file) << "old";
+        std::error_code ec;
+        zarnet::withhold_writes(file);
+        EXPECT_FALSE(form.write(file, "new", ec));
+        zarnet::allow_writes(file);
+        EXPECT_EQ(ec, zarnet::WriteRefusal::Withheld);
+        EXPECT_EQ(ec.message(), "The file could not be read when it was loaded");
+
+        fs::create_directories(zarnet::path_with_suffix(file, ".bak"));
+        EXPECT_FALSE(form.write(file, "new", ec));
+        EXPECT_EQ(ec, errno_code(EISDIR)) << ec.message();
+        fs::remove(zarnet::path_with_suffix(file, ".bak"));
+
+        EXPECT_EQ(slurp(file), "old");
+        EXPECT_EQ(temporary_files(dir), "");
+    }
+    // The stream writer makes no folders.
+    std::error_code ec;
+    EXPECT_FALSE(kReportingWriters[1].write(dir / "missing" / "x.json", "new", ec));
+    EXPECT_EQ(ec, errno_code(ENOENT)) << ec.message();
+    // A folder where the stream's temporary file goes is not its own to remove.
+    fs::create_directories(dir / "general.json.temp");
+    EXPECT_FALSE(kReportingWriters[1].write(file, "new", ec));
+    EXPECT_EQ(ec, zarnet::WriteRefusal::NotAFile);
+    EXPECT_TRUE(fs::is_directory(dir / "general.json.temp"));
+    fs::remove(dir / "general.json.temp");
+
+    // A stream put in its failed state is not finalised.
+    auto out = zarnet::open_output_file_with_backup(file, std::ios_base::out, ec);
+    ASSERT_TRUE(out.is_open()) << ec.message();
+    out << "half";
+    out.setstate(std::ios_base::badbit);
+    EXPECT_FALSE(zarnet::finalize_output_file_with_backup(file, out, ec));
+    EXPECT_TRUE(ec);
+    EXPECT_EQ(slurp(file), "old");
+    EXPECT_EQ(temporary_files(dir), "");
+    // Nor is one that never opened.
+    std::ofstream never;
+    EXPECT_FALSE(zarnet::finalize_output_file_with_backup(file, never, ec));
+    EXPECT_TRUE(ec);
+    EXPECT_EQ(slurp(file), "old");
+}
+
+// The real conditions, for a user whom permissions bind: a folder that
+// cannot be written, and a disk with no room (a file-size limit: a write
+// past it fails with EFBIG as one past a full disk fails with ENOSPC) at the
+// sizes that matter: exactly the room left, one byte more, the size of a
+// controls file, and a new file that fits whose backup copy does not.
+TEST_F(SafeWriteTest, AFolderThatCannotBeWrittenAndAFullDiskFailTheWriteWithTheirCause) {
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(dir.c_str(), zarnet_test::ordinary_user_id, zarnet_test::ordinary_user_id), 0);
+    }
+    const zarnet_test::ChildResult child = zarnet_test::run_as_ordinary_user([&] {
+        std::string failures;
+        const auto check = [&](bool ok, const std::string& what) {
+            if (!ok) failures += what + "\n";
+        };
+        constexpr rlim_t room = 8192;
+        struct Case {
+            const char* what;
+            bool read_only_folder;
+            std::size_t old_size;
+            std::size_t new_size;
+            int error;  // 0: the write fits
+        };
+        const Case cases[] = {
+            {"a read-only folder", true, 10, 10, EACCES},
+            {"exactly the room left", false, 10, room, 0},
+            {"one byte too many", false, 10, room + 1, EFBIG},
+            {"a controls file's size", false, 10, 20 * 1024, EFBIG},
+            {"a backup that does not fit", false, 20 * 1024, 10, EFBIG},
+        };
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit unlimited{};
+        ::getrlimit(RLIMIT_FSIZE, &unlimited);
+        for (const ReportingForm& form : kReportingWriters) {
+            for (const Case& c : cases) {
+                const std::string what = std::string(form.name) + ", " + c.what + ": ";
+                fs::remove(file);
+                fs::remove(zarnet::path_with_suffix(file, ".bak"));
+                const std::string old_text(c.old_size, 'o');
+                std::ofstream(file) << old_text;
+                if (c.read_only_folder) {
+                    check(::chmod(dir.c_str(), 0555) == 0, what + "chmod");
+                } else {
+                    rlimit limited = unlimited;
+                    limited.rlim_cur = room;
+                    check(::setrlimit(RLIMIT_FSIZE, &limited) == 0, what + "setrlimit");
+                }
+                std::error_code ec;
+                const std::string new_text(c.new_size, 'n');
+                const bool written = form.write(file, new_text, ec);
+                ::chmod(dir.c_str(), 0755);
+                ::setrlimit(RLIMIT_FSIZE, &unlimited);
+                check(written == (c.error == 0), what + (written ? "written" : "not written"));
+                check(ec == (c.error == 0 ? std::error_code() : errno_code(c.error)), what + "the cause is " + ec.message());
+                check(slurp(file) == (written ? new_text : old_text), what + "the file changed");
+                check(temporary_files(dir).empty(), what + "left " + temporary_files(dir));
+                // With room again the next write goes through.
+                check(form.write(file, "again", ec), what + "the next write failed: " + ec.message());
+                check(slurp(file) == "again", what + "the next write is not in place");
+            }
+        }
+        return failures;
+    });
+    EXPECT_TRUE(child.exited && child.exit_status == 0) << child.err;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <initializer_list>
 #include <mutex>
@@ -362,21 +363,21 @@ bool read_json_with_backups(const std::filesystem::path& file, json& out) {
 }
 
 bool save_json_with_backups(const std::filesystem::path& file, const json& value) {
-    std::ofstream output = zarnet::open_output_file_with_backup(file, std::ios_base::out | std::ios_base::binary);
-    if (!output.good()) {
-        output.close();
-        return false;
-    }
+    std::error_code ec;
+    return save_json_with_backups(file, value, ec);
+}
+
+bool save_json_with_backups(const std::filesystem::path& file, const json& value, std::error_code& ec) {
     // Texts from the host (a controller's serial) need not be valid UTF-8.
-    output << value.dump(4, ' ', false, json::error_handler_t::replace);
-    output.close();
-    if (output.fail()) {
-        // A short write must not replace the good file.
-        std::error_code ec;
-        std::filesystem::remove(zarnet::output_temporary_path(file), ec);
+    const std::string text = value.dump(4, ' ', false, json::error_handler_t::replace);
+    std::ofstream output =
+        zarnet::open_output_file_with_backup(file, std::ios_base::out | std::ios_base::binary, ec);
+    if (!output.is_open()) {
         return false;
     }
-    return zarnet::finalize_output_file_with_backup(file);
+    output << text;
+    // A short write replaces nothing and leaves no temporary file.
+    return zarnet::finalize_output_file_with_backup(file, output, ec);
 }
 
 void to_json(json& out, const InputField& field) {
@@ -410,6 +411,12 @@ void from_json(const json& in, ControllerGUID& guid) {
 namespace profiles {
 
 bool save_controls_config(const std::filesystem::path& file) {
+    std::error_code ec;
+    return save_controls_config(file, ec);
+}
+
+bool save_controls_config(const std::filesystem::path& file, std::error_code& ec) {
+    ec.clear();
     FileBaseline& known = baseline();
     std::lock_guard lock(known.mutex);
     json state = state_to_json();
@@ -418,7 +425,9 @@ bool save_controls_config(const std::filesystem::path& file) {
         return true;
     }
     json document = merge_with_stored(same_file ? known.read : json(), state);
-    if (!save_json_with_backups(file, document)) {
+    if (!save_json_with_backups(file, document, ec)) {
+        std::fprintf(stderr, "[input] Failed to write %s: %s; the change is written with the next save\n",
+                     file.c_str(), ec.message().c_str());
         return false;
     }
     known.file = file;

@@ -4,12 +4,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <set>
 #include <sstream>
 #include <string>
+#include <system_error>
 
 #include "child_process.hpp"
 #include "zarnet/files.hpp"
@@ -523,6 +525,80 @@ TEST_F(ControlsFile, FailedSaveLeavesThePreviousFile) {
     fs::remove(dir / "controls.json.temp");
     ASSERT_TRUE(save_controls_config(file));
     EXPECT_NE(read(file).find("\"key\": \"new\""), std::string::npos);
+}
+
+zarnet::detail::FileStep g_fault_step;
+fs::path g_fault_path;
+int g_fault_errno = 0;
+int fail_the_step(const fs::path& path, zarnet::detail::FileStep step) {
+    return path == g_fault_path && step == g_fault_step ? g_fault_errno : 0;
+}
+
+std::set<std::string> names_in(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+// A save that fails (a read-only folder, a disk that fills while the file or
+// its backup is written; the seam stands in for each, also for root) says
+// why on standard error and through its error code, leaves the folder as it
+// was, and the next save once the step works writes the change though no
+// further one was made.
+TEST_F(ControlsFile, AFailedSaveSaysWhyLeavesNothingAndTheNextSaveWritesTheChange) {
+    using Step = zarnet::detail::FileStep;
+    struct Fault {
+        const char* what;
+        Step step;
+        const char* suffix;  // of the file whose step fails
+        int error;
+    };
+    const Fault faults[] = {
+        {"a read-only folder", Step::Create, "", EROFS},
+        {"a full disk while writing", Step::Write, "", ENOSPC},
+        {"a full disk while keeping the backup", Step::Write, ".bak", ENOSPC},
+        {"a full disk at the flush", Step::Flush, "", ENOSPC},
+    };
+    int id = 10;
+    for (const Fault& fault : faults) {
+        SCOPED_TRACE(fault.what);
+        restart();
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        load_controls_config(file);
+        set_input_binding(get_sp_keyboard_profile_index(), GameInput::A, 0, {1, id});
+        ASSERT_TRUE(save_controls_config(file));
+        ASSERT_TRUE(save_controls_config(file)); // nothing changed: the backup stays absent
+        const std::string before = read(file);
+        const std::set<std::string> names = names_in(dir);
+
+        const InputField changed{1, ++id};
+        set_input_binding(get_sp_keyboard_profile_index(), GameInput::A, 0, changed);
+        g_fault_path = zarnet::path_with_suffix(file, fault.suffix);
+        g_fault_step = fault.step;
+        g_fault_errno = fault.error;
+        zarnet::detail::set_file_fault_call(fail_the_step);
+        std::error_code ec;
+        testing::internal::CaptureStderr();
+        const bool saved = save_controls_config(file, ec);
+        const std::string err = testing::internal::GetCapturedStderr();
+        zarnet::detail::set_file_fault_call(nullptr);
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(ec, std::error_code(fault.error, std::generic_category())) << ec.message();
+        EXPECT_NE(err.find(file.string() + ": " + std::strerror(fault.error)), std::string::npos) << err;
+        EXPECT_EQ(read(file), before);
+        // A backup made before the failing step holds the file as it is.
+        std::set<std::string> left = names_in(dir);
+        if (left.erase("controls.json.bak") != 0) EXPECT_EQ(read(dir / "controls.json.bak"), before);
+        EXPECT_EQ(left, names);
+
+        ASSERT_TRUE(save_controls_config(file, ec)) << ec.message();
+        EXPECT_FALSE(ec);
+        EXPECT_EQ(read(dir / "controls.json.bak"), before);
+        restart();
+        ASSERT_TRUE(load_controls_config(file));
+        EXPECT_EQ(get_input_binding(get_sp_keyboard_profile_index(), GameInput::A, 0), changed);
+    }
 }
 
 // The controls file behind a link stays there, and a link placed where the

@@ -34,6 +34,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <system_error>
 #include <unordered_map>
 #include <variant>
 #include <vector>
@@ -258,15 +259,18 @@ public:
     // Commits all temporary values (callbacks with Permanent), writes the
     // file when differs_from_file(), then runs save_callback whether or not
     // it wrote or succeeded. True when the file holds the stored values; a
-    // failed write is logged on standard error and keeps them to be written.
+    // failed write is logged on standard error, sets `error` to why
+    // (zarnet/files.hpp) and keeps them to be written.
     bool save_config();
+    bool save_config(std::error_code& error);
     // Writes the file with option `id`'s stored value in place and every
     // other member as the file holds it, an absent one staying absent (their
     // changes stay unwritten);
     // nothing when the file holds that value already. No callbacks. True when
-    // the file holds the value; a failure is logged on standard error.
-    // Throws std::out_of_range for an unknown id.
+    // the file holds the value; a failure is logged on standard error and
+    // sets `error` to why. Throws std::out_of_range for an unknown id.
     bool save_option(const std::string& id);
+    bool save_option(const std::string& id, std::error_code& error);
 
     // For a writer of the file outside the Config (the mods' saver): the
     // document to write and the stored values it holds, or nothing when the
@@ -332,8 +336,8 @@ private:
     // alone and every other member as the file has it. Runs the option
     // writers: call without mutex_.
     FileWrite build_document(const DocumentInputs& inputs, std::optional<std::size_t> only) const;
-    bool write_document(const nlohmann::json& document) const;
-    bool write_if_changed();
+    bool write_document(const nlohmann::json& document, std::error_code& error) const;
+    bool write_if_changed(std::error_code& error);
     void settle_file_state_as_held();
 
     std::mutex write_mutex_; // one write of the file at a time; taken before mutex_

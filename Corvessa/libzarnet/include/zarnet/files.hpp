@@ -14,6 +14,10 @@
 // private stays private and a read-only one can still be replaced; a file
 // that did not exist is created with 0644 less the umask.
 //
+// Every writer has a form that sets a std::error_code to why it failed: an
+// errno (no space left, a read-only file system, permission denied) or a
+// WriteRefusal below. A failed write leaves no temporary file behind.
+//
 // A file that cannot be read when it is to be kept as `<path>.bak` (another
 // owner's, mode 0000, an I/O error) does not stop the write: it is renamed to
 // free_unreadable_path's name beside the file it is (behind a link, where
@@ -38,11 +42,21 @@
 
 namespace zarnet {
 
+// Why a safe write failed when no errno tells it.
+enum class WriteRefusal {
+    Withheld = 1, // the file could not be read when it was loaded (withhold_writes)
+    NotAFile,     // something other than a regular file is where the file or its temporary file goes
+};
+const std::error_category& write_refusal_category();
+std::error_code make_error_code(WriteRefusal refusal);
+
 // Opens `<path>.temp` (output_temporary_path) for writing, as a new file: one
 // left there by an earlier run is replaced, a folder there makes the open
 // fail. A stream that fails to open is returned in its failed state.
 std::ofstream open_output_file_with_backup(const std::filesystem::path& path,
                                            std::ios_base::openmode mode = std::ios_base::out);
+std::ofstream open_output_file_with_backup(const std::filesystem::path& path, std::ios_base::openmode mode,
+                                           std::error_code& ec);
 
 // The temporary file of open_output_file_with_backup: `<path>.temp`, with
 // `path`'s links followed first.
@@ -53,8 +67,15 @@ std::filesystem::path output_temporary_path(const std::filesystem::path& path);
 // atomically (written in full, flushed to disk, renamed into place, the
 // folder flushed), so a crash leaves either the old or the new content of
 // each, never a truncated file. Returns false, leaving the file untouched,
-// when the temporary file is missing or cannot be moved.
+// when the temporary file is missing or a step fails; the temporary file is
+// removed then (a folder in its place stays).
 bool finalize_output_file_with_backup(const std::filesystem::path& path);
+bool finalize_output_file_with_backup(const std::filesystem::path& path, std::error_code& ec);
+// Closes `out`, the stream open_output_file_with_backup gave for `path`, and
+// finalises it. A stream that failed (opening, a write, the close: a full
+// disk) replaces nothing: its temporary file is removed and `ec` holds the
+// errno of the failing write (EIO when none was left).
+bool finalize_output_file_with_backup(const std::filesystem::path& path, std::ofstream& out, std::error_code& ec);
 
 // Opens `<path>.bak` for reading; failed state when it does not exist.
 std::ifstream open_input_backup_file(const std::filesystem::path& path,
@@ -65,6 +86,7 @@ std::ifstream open_input_backup_file(const std::filesystem::path& path,
 // the old file as `<path>.bak` and renames the new one into place. False
 // (and no temporary file left) when any step fails.
 bool write_file_with_backup(const std::filesystem::path& path, std::string_view bytes);
+bool write_file_with_backup(const std::filesystem::path& path, std::string_view bytes, std::error_code& ec);
 
 // Replaces `path` with `bytes` atomically, without keeping a ".bak": writes a
 // temporary file of its own, flushes it to disk, renames it over `path` and
@@ -145,16 +167,26 @@ std::filesystem::path written_file(const std::filesystem::path& path, std::error
 
 namespace detail {
 // Test seam: asked before each open and each read of a file the loads
-// (zarnet/config_files.hpp) and the backup step of the safe writes read; a
-// nonzero errno makes that step fail with it (as a full descriptor table,
-// another owner's file or a failing disk would, also for root). Null: none.
-enum class FileStep { Open, Read };
+// (zarnet/config_files.hpp) and the backup step of the safe writes read,
+// with that file's path; and before each step of a safe write, with the path
+// it was given (for the backup step's write, `<path>.bak`): the creation of
+// its temporary file, the content's write (for the stream writer once, when
+// the stream is finalised), the permission bits, the flush to disk and the
+// rename into place. A nonzero errno makes that step fail with it (as a full
+// descriptor table, another owner's file, a failing or full disk, a
+// read-only folder would, also for root). Null: none.
+enum class FileStep { Open, Read, Create, Write, Chmod, Flush, Rename };
 using FileFaultCall = int (*)(const std::filesystem::path& path, FileStep step);
 void set_file_fault_call(FileFaultCall call);
 // open(2) and read(2) of a file the loads and the backup step read: fail
 // with the seam's errno when it names one for this step.
 int open_file_step(const std::filesystem::path& path, int flags);
 ssize_t read_file_step(const std::filesystem::path& path, int fd, void* buffer, std::size_t size);
+// The errno the seam names for `step` of `path`, 0 for none.
+int file_step_fault(const std::filesystem::path& path, FileStep step);
 } // namespace detail
 
 } // namespace zarnet
+
+template <>
+struct std::is_error_code_enum<zarnet::WriteRefusal> : std::true_type {};

@@ -15,6 +15,7 @@
 
 #include <filesystem>
 #include <istream>
+#include <system_error>
 
 #include "zarnetinput/input_types.hpp"
 #include "zarnetinput/profiles.hpp"
@@ -35,8 +36,10 @@ bool read_json(std::istream& input, json& out);
 // damaged one is moved aside as ".damaged" so no save copies it over the backup.
 bool read_json_with_backups(const std::filesystem::path& file, json& out);
 // Writes `value` (indent 4) through the safe-write helpers; true once the new
-// content is in place.
+// content is in place. A failed write leaves the file as it was and no
+// temporary file; `ec` says why.
 bool save_json_with_backups(const std::filesystem::path& file, const json& value);
+bool save_json_with_backups(const std::filesystem::path& file, const json& value, std::error_code& ec);
 
 void to_json(json& out, const InputField& field);
 void to_json(json& out, InputDevice device);    // "Controller" for anything but Keyboard
@@ -58,8 +61,11 @@ namespace profiles {
 // identity), a device name other than "Keyboard" and "Controller", and a
 // binding array's further elements and fields while its two slots read as the
 // bindings held. Entries the load skipped are not. True when the file holds
-// the state (written, or nothing to write).
+// the state (written, or nothing to write). A failed write is logged on
+// standard error, sets `ec` to why, and keeps the change to be written by
+// the next save.
 bool save_controls_config(const std::filesystem::path& file);
+bool save_controls_config(const std::filesystem::path& file, std::error_code& ec);
 // Runs the set-up step and reads `file` (or its backup). True for the older
 // layout, or the current one with both a "profiles" and a "controllers" array.
 // What was read, or the defaults when nothing was, is what the file holds.

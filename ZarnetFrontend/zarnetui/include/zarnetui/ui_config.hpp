@@ -6,8 +6,10 @@
 // lock of its own. Misuse throws std::runtime_error with a fixed message.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <string>
+#include <system_error>
 
 #include "zarnet/config.hpp"
 #include "zarnetui/ui_context.hpp"
@@ -60,11 +62,18 @@ void set_tab(const std::string& id);
 // the modal was never built or is closed.
 void close_for_quit();
 
+// Tells the user that the file at `path` was not written because of
+// `cause`, and `consequence`: the information prompt "Settings Not Saved"
+// ("Couldn't write "<path>": <cause>. <consequence>"); once the program
+// quits, a line on standard error naming `what` ("The System settings")
+// instead. UI thread.
+void report_unsaved(const std::string& what, const std::filesystem::path& path, const std::error_code& cause,
+                    const std::string& consequence);
+
 // Saves the Config (committing its unapplied edits) and writes its file
 // when a stored value differs from what the file holds.
-// When the file cannot be written the user is told in an information
-// prompt naming the file (once the program quits, on standard error
-// instead), and a confirming Config keeps the edits unapplied
+// When the file cannot be written the user is told (report_unsaved) with
+// the file and why, and a confirming Config keeps the edits unapplied
 // (its stored values go back to what they were); false then. Without a data
 // folder nothing is written and nothing is said (true).
 bool save_config_or_report(zarnet::config::Config& config);

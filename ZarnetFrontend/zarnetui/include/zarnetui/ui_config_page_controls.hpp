@@ -163,6 +163,10 @@ inline const std::string tab_name = "Controls";
 }  // namespace controls
 // Registers the Controls tab; leaving it writes "controls.json".
 void create_controls_tab(const std::string& name);
+// Writes "controls.json" when the bindings changed; when that fails the user
+// is told as for the other tabs (report_unsaved), the change stays to be
+// written by the next save, and false. UI thread.
+bool save_controls_or_report();
 }  // namespace config
 
 }  // namespace zarnetui

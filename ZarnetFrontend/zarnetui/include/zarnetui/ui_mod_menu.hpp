@@ -142,7 +142,8 @@ public:
 
     // Set by update_mod_list with the modal's context open.
     void request_refresh(bool scan_mods);
-    // Writes the selected mod's configuration (what its page edits); its
+    // Writes the selected mod's configuration (what its page edits), telling
+    // a failure as the settings tabs do (config::save_config_or_report); its
     // Config, or null without one.
     zarnet::config::Config* save_selected_mod_config();
 

@@ -206,29 +206,35 @@ void close_for_quit() {
     run_in_context(modal->get_context(), [modal] { modal->close_for_quit(); });
 }
 
-namespace {
-
-// Says that `config`'s file at `path` was not written, with what that means.
-void report_unsaved(const zarnet::config::Config& config, const std::filesystem::path& path,
+void report_unsaved(const std::string& what, const std::filesystem::path& path, const std::error_code& cause,
                     const std::string& consequence) {
+    const std::string why = cause ? cause.message() : "Input/output error";
     if (velmoor::is_quitting()) {
         // No one is left to answer a prompt.
-        std::fprintf(stderr, "[qrv][ui] The %s settings could not be written to \"%s\"; their changes are lost.\n",
-                     config.get_name().c_str(), path.c_str());
+        std::fprintf(stderr, "[qrv][ui] %s could not be written to \"%s\" (%s); their changes are lost.\n",
+                     what.c_str(), path.c_str(), why.c_str());
         return;
     }
-    open_info_prompt("Settings Not Saved", "Couldn't write \"" + path.string() + "\". " + consequence, "OK", {},
-                     ButtonStyle::Primary);
+    open_info_prompt("Settings Not Saved", "Couldn't write \"" + path.string() + "\": " + why + ". " + consequence,
+                     "OK", {}, ButtonStyle::Primary);
+}
+
+namespace {
+
+// What the end-of-run line calls `config`'s values.
+std::string settings_named(const zarnet::config::Config& config) {
+    return config.is_mod_config() ? "The options of mod " + config.get_id() : "The " + config.get_name() + " settings";
 }
 
 }  // namespace
 
 bool save_option_or_report(zarnet::config::Config& config, const std::string& option_id,
                            const std::string& consequence) {
-    if (config.save_option(option_id)) return true;
+    std::error_code cause;
+    if (config.save_option(option_id, cause)) return true;
     const std::filesystem::path path = config.get_file_path();
     if (path.empty()) return true;
-    report_unsaved(config, path, consequence);
+    report_unsaved(settings_named(config), path, cause, consequence);
     return false;
 }
 
@@ -246,7 +252,8 @@ bool save_config_or_report(zarnet::config::Config& config) {
             if (stored != edited) edits.push_back({option.id, std::move(stored), std::move(edited)});
         }
     }
-    if (config.save_config()) return true;
+    std::error_code cause;
+    if (config.save_config(cause)) return true;
     // Without a data folder nothing is ever written (the port said so at
     // start-up); asking on every save would only nag.
     const std::filesystem::path path = config.get_file_path();
@@ -259,7 +266,7 @@ bool save_config_or_report(zarnet::config::Config& config) {
         config.apply_option_value(edit.id);
         config.set_option_value(edit.id, edit.edited);
     }
-    report_unsaved(config, path,
+    report_unsaved(settings_named(config), path, cause,
                    config.requires_confirmation()
                        ? "The changes stay unapplied."
                        : "The changes are used until the game closes but will not be remembered.");

@@ -536,13 +536,24 @@ void ConfigPageControls::on_edit_player_profile(int player) {
 
 namespace config {
 
+bool save_controls_or_report() {
+    const std::filesystem::path folder = zarnet::get_config_path();
+    const std::filesystem::path file = folder / "controls.json";
+    std::error_code cause;
+    if (zarnetinput::profiles::save_controls_config(file, cause)) return true;
+    // Without a data folder nothing is said, as for the other tabs (the port
+    // said so at start-up).
+    if (folder.empty()) return false;
+    report_unsaved("The controls", file, cause,
+                   "The changes are used and will be written the next time this tab is left.");
+    return false;
+}
+
 void create_controls_tab(const std::string& name) {
     create_tab(
         name, controls::id,
         [](ContextId context, Element* parent) { context.create_element<ConfigPageControls>(parent); }, {},
-        [](TabCloseContext) {
-            zarnetinput::profiles::save_controls_config(zarnet::get_config_path() / "controls.json");
-        });
+        [](TabCloseContext) { save_controls_or_report(); });
 }
 
 }  // namespace config

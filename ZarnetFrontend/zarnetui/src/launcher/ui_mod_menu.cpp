@@ -7,7 +7,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <mutex>
@@ -685,9 +684,7 @@ zarnet::config::Config* ModMenu::save_selected_mod_config() {
     const std::string mod_id = mods[selected_index].mod_id;
     zarnet::config::Config* config = zarnet::mods::get_mod_config(mod_id);
     if (config == nullptr) return nullptr;
-    if (!config->save_config()) {
-        std::fprintf(stderr, "[qrv][ui] the options of mod %s could not be written\n", mod_id.c_str());
-    }
+    config::save_config_or_report(*config);
     return config;
 }
 

@@ -280,7 +280,7 @@ TEST_F(SettingsModal, ASaveThatCannotBeWrittenIsReportedAndTheEditsStayUnapplied
         std::filesystem::create_directories(folder / name);
     }
     const std::string graphics_text = "Couldn't write &quot;" + (folder / "graphics.json").string() +
-                                      "&quot;. The changes stay unapplied.";
+                                      "&quot;: Is a directory. The changes stay unapplied.";
 
     // The page's Apply button.
     open_on("graphics");
@@ -322,7 +322,7 @@ TEST_F(SettingsModal, ASaveThatCannotBeWrittenIsReportedAndTheEditsStayUnapplied
     click_tab(1);
     ASSERT_TRUE(is_prompt_open());
     EXPECT_EQ(text(p.context, p.content), "Couldn't write &quot;" + (folder / "general.json").string() +
-                                              "&quot;. The changes are used until the game closes but will not "
+                                              "&quot;: Is a directory. The changes are used until the game closes but will not "
                                               "be remembered.");
     EXPECT_FALSE(std::get<bool>(cfg::get_config("general").get_option_value("rumble")));
 }

@@ -10,12 +10,17 @@
 
 #include "gpu/settings_host.hpp"
 
+#include <cerrno>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <set>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
+#include "zarnet/files.hpp"
 #include "zarnet/paths.hpp"
 #include "zarnetinput/controls_file.hpp"
 #include "zarnetinput/input_events.hpp"
@@ -79,6 +84,7 @@ protected:
             for (const std::string& message : host->validation_messages()) ADD_FAILURE() << "Vulkan: " << message;
         }
         host.reset();
+        zarnet::detail::set_file_fault_call(nullptr);
         cfg::reset_registry_for_tests();
         cfg::reset_tab_flags_for_tests();
         zarnetinput::reset_event_state();
@@ -206,6 +212,93 @@ TEST_F(ControlsPage, SinglePlayerCaptureClearResetAndSaveOnLeave) {
     ASSERT_TRUE(profiles::load_controls_config(file));
     EXPECT_EQ(all_bindings(profiles::get_sp_keyboard_profile_index()), keyboard_bindings);
     EXPECT_EQ(all_bindings(profiles::get_sp_controller_profile_index()), controller_bindings);
+}
+
+std::filesystem::path g_fault_path;
+zarnet::detail::FileStep g_fault_step;
+int g_fault_errno = 0;
+int fail_the_step(const std::filesystem::path& path, zarnet::detail::FileStep step) {
+    return path == g_fault_path && step == g_fault_step ? g_fault_errno : 0;
+}
+
+std::string contents(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Leaving the tab when "controls.json" cannot be written (a read-only data
+// folder; a disk that fills while the old file is kept as the backup, in the
+// finalise step: the file-step seam stands in for both, also for root) says
+// so as the other tabs do, with the cause; nothing is left in the folder;
+// once the step works, leaving the tab again writes the binding, though
+// nothing was changed since.
+TEST_F(ControlsPage, ASaveThatCannotBeWrittenIsToldAndTheNextLeaveWritesIt) {
+    start(true);
+    const std::filesystem::path file = folder / "controls.json";
+    const PromptParts p = get_prompt_parts();
+    auto text = [&](Element* element) { return in(p.context, [&] { return element->get_rml_element()->GetInnerRML(); }); };
+    auto names = [&] {
+        std::set<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) found.insert(entry.path().filename().string());
+        return found;
+    };
+    struct Fault {
+        const char* what;
+        const char* suffix;  // of the file whose step fails
+        zarnet::detail::FileStep step;
+        int error;
+        const char* cause;
+    };
+    const Fault faults[] = {
+        {"a read-only folder", "", zarnet::detail::FileStep::Create, EROFS, "Read-only file system"},
+        {"a full disk at the finalise", ".bak", zarnet::detail::FileStep::Write, ENOSPC, "No space left on device"},
+    };
+    int id = 40;
+    for (const Fault& fault : faults) {
+        SCOPED_TRACE(fault.what);
+        const int controller = profiles::get_sp_controller_profile_index();
+        // The file as the last good save left it.
+        profiles::set_input_binding(controller, GameInput::A, 1, {4, id});
+        cfg::set_tab("general");
+        host->frames(2);
+        ASSERT_FALSE(is_prompt_open());
+        ASSERT_TRUE(std::filesystem::exists(file));
+        std::filesystem::remove(folder / "controls.json.bak");
+        const std::set<std::string> before = names();
+        const std::string before_text = contents(file);
+
+        cfg::set_tab(cfg::controls::id);
+        host->frames(2);
+        const InputField changed{4, ++id};
+        profiles::set_input_binding(controller, GameInput::A, 1, changed);
+        g_fault_path = zarnet::path_with_suffix(file, fault.suffix);
+        g_fault_step = fault.step;
+        g_fault_errno = fault.error;
+        zarnet::detail::set_file_fault_call(fail_the_step);
+        cfg::set_tab("general");
+        host->frames(2);
+        zarnet::detail::set_file_fault_call(nullptr);
+        ASSERT_TRUE(is_prompt_open());
+        EXPECT_EQ(text(p.header), "Settings Not Saved");
+        EXPECT_EQ(text(p.content), "Couldn't write &quot;" + file.string() + "&quot;: " + fault.cause +
+                                       ". The changes are used and will be written the next time this tab is left.");
+        EXPECT_EQ(names(), before);
+        EXPECT_EQ(contents(file), before_text);
+        close_prompt();
+        host->frames(2);
+
+        // With room again, leaving the tab writes the binding.
+        cfg::set_tab(cfg::controls::id);
+        host->frames(2);
+        cfg::set_tab("general");
+        host->frames(2);
+        EXPECT_FALSE(is_prompt_open());
+        EXPECT_EQ(contents(folder / "controls.json.bak"), before_text);
+        profiles::reset_profile_state();
+        profiles::initialize_input_bindings();
+        ASSERT_TRUE(profiles::load_controls_config(file));
+        EXPECT_EQ(profiles::get_input_binding(profiles::get_sp_controller_profile_index(), GameInput::A, 1), changed);
+    }
 }
 
 TEST_F(ControlsPage, MultiplayerGridOfSixPlayers) {

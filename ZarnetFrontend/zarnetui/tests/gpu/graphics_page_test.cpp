@@ -150,7 +150,7 @@ TEST_F(GraphicsPage, AWindowModeThatCannotBeWrittenIsReported) {
     EXPECT_EQ(in(p.context, [&] { return p.header->get_rml_element()->GetInnerRML(); }), "Settings Not Saved");
     EXPECT_EQ(in(p.context, [&] { return p.content->get_rml_element()->GetInnerRML(); }),
               "Couldn't write &quot;" + (folder / "graphics.json").string() +
-                  "&quot;. The window mode is used until the game closes but will not be remembered.");
+                  "&quot;: Is a directory. The window mode is used until the game closes but will not be remembered.");
     close_prompt();
 
     std::filesystem::remove(folder / "graphics.json");

@@ -9,6 +9,7 @@
 #include <zrml_testing/SoftwareRenderInterface.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -25,6 +26,7 @@
 #include "png_writer.hpp"
 #include "settings_host.hpp"
 #include "velmoor/game_status.hpp"
+#include "zarnet/files.hpp"
 #include "zarnet/game.hpp"
 #include "zarnet/mod_facade.hpp"
 #include "zarnet/paths.hpp"
@@ -134,6 +136,7 @@ protected:
             for (const std::string& message : host->validation_messages()) ADD_FAILURE() << "Vulkan: " << message;
             host.reset();
         }
+        zarnet::detail::set_file_fault_call(nullptr);
         set_folder_opener(nullptr);
         set_folder_open_listener(nullptr);
         config::reset_registry_for_tests();
@@ -691,6 +694,95 @@ TEST_F(ModsTab, AnOpenConfigurationPageIsWrittenWhenTheProgramQuits) {
     EXPECT_NE(read_file(data / "mod_config" / "opts.json").find("\"after\""), std::string::npos)
         << read_file(data / "mod_config" / "opts.json");
     EXPECT_TRUE(modal->get_is_open());
+}
+
+fs::path g_fault_path;
+zarnet::detail::FileStep g_fault_step;
+int g_fault_errno = 0;
+int fail_the_step(const fs::path& path, zarnet::detail::FileStep step) {
+    return path == g_fault_path && step == g_fault_step ? g_fault_errno : 0;
+}
+
+// A mod's options that cannot be written when its page closes (a read-only
+// data folder, a full disk: the file-step seam stands in for both, also for
+// root) are told as the settings tabs tell it, with the cause; nothing is
+// left in the folder, and closing the page again once the step works writes
+// the change, though nothing was changed since.
+TEST_F(ModsTab, OptionsThatCannotBeWrittenAreToldAndTheNextCloseWritesThem) {
+    add_mod({.id = "opts",
+             .options = {{{"id", "label"}, {"name", "Label"}, {"type", "String"}, {"default", "before"}}}});
+    start_host();
+    ASSERT_EQ(listed_ids(), std::vector<std::string>{"opts"});
+    const fs::path file = data / "mod_config" / "opts.json";
+    auto names = [&] {
+        std::vector<std::string> found;
+        for (const auto& e : fs::directory_iterator(file.parent_path())) found.push_back(e.path().filename().string());
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    Modal* modal = nullptr;
+    auto open_page = [&] {
+        click(zarnetui_testing::centre(settings(), panel()->get_configure_button()));
+        host->frames(3);
+        modal = get_mod_config_modal();
+        ASSERT_NE(modal, nullptr);
+        ASSERT_TRUE(modal->get_is_open());
+    };
+    auto close_page = [&] {
+        in(modal->get_context(), [&] { modal->close(); });
+        host->frames(2);
+    };
+    struct Fault {
+        const char* what;
+        const char* suffix;  // of the file whose step fails
+        zarnet::detail::FileStep step;
+        int error;
+        const char* cause;
+    };
+    const Fault faults[] = {
+        {"a read-only folder", "", zarnet::detail::FileStep::Create, EROFS, "Read-only file system"},
+        {"a full disk while writing", "", zarnet::detail::FileStep::Write, ENOSPC, "No space left on device"},
+        {"a full disk while keeping the backup", ".bak", zarnet::detail::FileStep::Write, ENOSPC,
+         "No space left on device"},
+    };
+    int n = 0;
+    for (const Fault& fault : faults) {
+        SCOPED_TRACE(fault.what);
+        // The file as the last good save left it, without a backup.
+        open_page();
+        mods::get_mod_config("opts")->set_option_value("label", "good " + std::to_string(n));
+        close_page();
+        ASSERT_FALSE(prompt_shown());
+        fs::remove(zarnet::path_with_suffix(file, ".bak"));
+        const std::string before = read_file(file);
+        ASSERT_NE(before.find("\"good " + std::to_string(n) + "\""), std::string::npos) << before;
+        const std::vector<std::string> before_names = names();
+
+        open_page();
+        const std::string changed = "changed " + std::to_string(n++);
+        mods::get_mod_config("opts")->set_option_value("label", changed);
+        g_fault_path = zarnet::path_with_suffix(file, fault.suffix);
+        g_fault_step = fault.step;
+        g_fault_errno = fault.error;
+        zarnet::detail::set_file_fault_call(fail_the_step);
+        close_page();
+        zarnet::detail::set_file_fault_call(nullptr);
+        ASSERT_TRUE(prompt_shown());
+        EXPECT_EQ(prompt_header(), "Settings Not Saved");
+        EXPECT_EQ(prompt_text(), "Couldn't write &quot;" + file.string() + "&quot;: " + fault.cause +
+                                     ". The changes are used until the game closes but will not be remembered.");
+        EXPECT_EQ(read_file(file), before);
+        EXPECT_EQ(names(), before_names);
+        close_prompt();
+        host->frames(2);
+
+        // With room again, closing the page writes the change.
+        open_page();
+        close_page();
+        EXPECT_FALSE(prompt_shown());
+        EXPECT_NE(read_file(file).find("\"" + changed + "\""), std::string::npos) << read_file(file);
+        EXPECT_EQ(read_file(zarnet::path_with_suffix(file, ".bak")), before);
+    }
 }
 
 TEST_F(ModsTab, AMalformedTexturePackSwitchIsReportedOnceOnTheMainThread) {
