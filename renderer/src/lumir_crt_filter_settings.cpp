@@ -533,6 +533,16 @@ uint64_t CrtFilter::userSettingsVersion() {
     return crtSettingsVersion;
 }
 
+bool CrtFilter::libraryAvailable(std::string &why) {
+    std::string file;
+    {
+        std::lock_guard lock(libraryFileMutex);
+        file = libraryFile;
+    }
+    CrtLibrary probe;
+    return probe.open(file.c_str(), why);
+}
+
 void CrtFilter::setLibraryFileForTesting(const std::string &fileName) {
     std::lock_guard lock(libraryFileMutex);
     libraryFile = fileName;

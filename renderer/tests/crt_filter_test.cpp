@@ -107,7 +107,7 @@ TEST_F(CrtFilterTest, NothingIsAppliedBeforeTheFirstSettingsAndOtherBackendsNeve
     EXPECT_FALSE(Lumir::HdrOutput::status().crt.crtOn);
 }
 
-TEST_F(CrtFilterTest, MissingOrMismatchedLibrarySaysSoOnceAndLeavesThePlainPath) {
+TEST_F(CrtFilterTest, MissingOrMismatchedLibrarySaysSoOnceAndLeavesThePlainPathAndTheProbeAgrees) {
     struct Case {
         const char *name;
         std::string file;
@@ -136,12 +136,16 @@ TEST_F(CrtFilterTest, MissingOrMismatchedLibrarySaysSoOnceAndLeavesThePlainPath)
         EXPECT_FALSE(filter.active());
         CrtFilter::setUserSettings(wanted(preset("plain")));
         EXPECT_FALSE(filter.active());
+        // The settings page asks the same, silently, and gets the same reason.
+        std::string why;
+        EXPECT_FALSE(CrtFilter::libraryAvailable(why));
         const std::string err = testing::internal::GetCapturedStderr();
         unsetenv("LUMIR_CRT_DOUBLE_ABI");
         const std::string line = "[qrv crt] The CRT preset library " + c.file + " could not be loaded (";
         ASSERT_NE(err.find(line), std::string::npos) << err;
         EXPECT_EQ(err.find(line, err.find(line) + 1), std::string::npos) << "printed twice:\n" << err;
         EXPECT_NE(err.find(line + c.reason), std::string::npos) << err;
+        EXPECT_NE(err.find(line + why + "); the CRT filter is unavailable.\n"), std::string::npos) << why;
         EXPECT_NE(err.find("); the CRT filter is unavailable.\n"), std::string::npos) << err;
         EXPECT_EQ(lib.count("create"), 0);
         if (c.file == LUMIR_CRT_DOUBLE_PARTIAL) {
@@ -151,6 +155,10 @@ TEST_F(CrtFilterTest, MissingOrMismatchedLibrarySaysSoOnceAndLeavesThePlainPath)
         }
     }
     CrtFilter::setLibraryFileForTesting(LUMIR_CRT_DOUBLE);
+    lib.reset();
+    std::string why;
+    EXPECT_TRUE(CrtFilter::libraryAvailable(why)) << why;
+    EXPECT_EQ(why, "");
 }
 
 TEST_F(CrtFilterTest, InjectedFailuresReportTheirLabelAndKeepTheFilterOff) {

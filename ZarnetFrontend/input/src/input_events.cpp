@@ -267,6 +267,12 @@ int sdl_event_filter(void* userdata, SDL_Event* event) {
     case SDL_CONTROLLERSENSORUPDATE:
         handle_sensor(event);
         break;
+    case SDL_WINDOWEVENT:
+        // The UI follows the window's state through these (holds end when it
+        // goes, presses made while it is minimised are dropped), whatever the
+        // disabled flags say.
+        host.queue_event(*event);
+        break;
     case SDL_DROPFILE:
         if (event->drop.file != nullptr) {
             drop_state.emplace_back(event->drop.file);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 #include "input_fixture.hpp"
 
@@ -186,6 +187,43 @@ TEST_F(EventPump, ControllerScanForAMenuInputRefusesSticksAndDpad) {
     pad.set_button(SDL_CONTROLLER_BUTTON_B, false);
     pump();
     EXPECT_EQ(host.queued_of_type(SDL_CONTROLLERBUTTONUP), 1u);
+}
+
+// The UI follows the window through its events: a minimise it missed would
+// let presses made at the minimised window through, a restore it missed
+// would drop every press after it.
+TEST_F(EventPump, WindowEventsReachTheUiWhateverTheDisabledFlagsSay) {
+    struct Case {
+        const char* what;
+        std::function<void()> disable;
+    };
+    const Case cases[] = {
+        {"a scan running", [] { binding::start_scanning(0, GameInput::B, 0, InputDevice::Keyboard); }},
+        {"the rest of the pump after a scan ended",
+         [] {
+             binding::start_scanning(0, GameInput::B, 0, InputDevice::Keyboard);
+             push_key(SDL_SCANCODE_G);
+         }},
+        {"player assignment blocking", [] { playerassignment::start(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        host.queued.clear();
+        c.disable();
+        for (SDL_WindowEventID what : {SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_RESTORED}) {
+            SDL_Event window{};
+            window.type = SDL_WINDOWEVENT;
+            window.window.event = Uint8(what);
+            SDL_PushEvent(&window);
+        }
+        push_key(SDL_SCANCODE_H);
+        pump();
+        EXPECT_EQ(host.queued_of_type(SDL_WINDOWEVENT), 2u);
+        EXPECT_EQ(host.queued_of_type(SDL_KEYDOWN), 0u);  // the flags still hold the rest back
+        binding::stop_scanning();
+        binding::stop_skipping_events();
+        playerassignment::stop();
+    }
 }
 
 TEST_F(EventPump, ControllerScanOfATriggerAndCancelByToggleMenu) {

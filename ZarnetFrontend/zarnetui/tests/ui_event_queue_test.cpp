@@ -298,4 +298,74 @@ TEST(UiEventQueue, KeyRepeatsGiveWayBeforePressesAndAReleaseIsNeverRefused) {
     EXPECT_EQ(events.back().type, SDL_KEYDOWN);
 }
 
+// ---- presses while the window is away ------------------------------------------------
+
+// What a user does with a pad (background input) while the window is
+// minimised: 600 taps of Accept and then of the D-pad, each among 8 moves of
+// the sticks, the mouse and the triggers, and the left stick pushed and
+// let go; the mouse and the keys, in case they reach a minimised window.
+void use_while_away() {
+    for (int n = 0; n < 600; ++n) {
+        const int button = n < 300 ? SDL_CONTROLLER_BUTTON_A : SDL_CONTROLLER_BUTTON_DPAD_DOWN;
+        zarnetui::queue_event(pad_button(button, true));
+        for (int k = 0; k < 8; ++k) zarnetui::queue_event(motion(8 * n + k));
+        zarnetui::queue_event(pad_button(button, false));
+    }
+    zarnetui::queue_event(key(SDL_SCANCODE_A, true));
+    zarnetui::queue_event(key(SDL_SCANCODE_A, true, true));
+    zarnetui::queue_event(key(SDL_SCANCODE_A, false));
+    zarnetui::queue_event(mouse_button(true));
+    zarnetui::queue_event(mouse_button(false));
+    zarnetui::queue_event(axis(SDL_CONTROLLER_AXIS_LEFTX, -0.8f));
+    zarnetui::queue_event(axis(SDL_CONTROLLER_AXIS_LEFTX, 0.05f));
+    zarnetui::queue_event(axis(SDL_CONTROLLER_AXIS_LEFTY, 0.8f));  // held through the window's return
+    zarnetui::queue_event(axis(SDL_CONTROLLER_AXIS_LEFTY, 0.9f));
+}
+
+TEST(UiEventQueue, PressesMadeWhileTheWindowIsAwayAreDroppedAndTheirReleasesKept) {
+    struct Case {
+        const char* name;
+        SDL_WindowEventID away, back;
+    };
+    const Case cases[] = {
+        {"minimised, restored", SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_RESTORED},
+        {"minimised, shown", SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_SHOWN},
+        {"hidden, shown", SDL_WINDOWEVENT_HIDDEN, SDL_WINDOWEVENT_SHOWN},
+        {"hidden, exposed", SDL_WINDOWEVENT_HIDDEN, SDL_WINDOWEVENT_EXPOSED},
+        {"minimised, focused", SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_FOCUS_GAINED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        drain();
+        // Made at the UI on screen: kept.
+        zarnetui::queue_event(pad_button(SDL_CONTROLLER_BUTTON_A, true));
+        zarnetui::queue_event(window(c.away));
+        use_while_away();
+        // Other window events change nothing.
+        zarnetui::queue_event(window(SDL_WINDOWEVENT_MOVED));
+        zarnetui::queue_event(pad_button(SDL_CONTROLLER_BUTTON_B, true));
+        zarnetui::queue_event(window(c.back));
+        // The stick pushed while away navigates only after it has rested.
+        zarnetui::queue_event(axis(SDL_CONTROLLER_AXIS_LEFTY, 0.95f));
+        zarnetui::queue_event(axis(SDL_CONTROLLER_AXIS_LEFTY, 0.05f));
+        zarnetui::queue_event(axis(SDL_CONTROLLER_AXIS_LEFTY, 0.8f));
+        zarnetui::queue_event(pad_button(SDL_CONTROLLER_BUTTON_X, true));
+        const std::vector<SDL_Event> events = drain_events();
+        const std::vector<std::string> seen = presses_and_releases(events);
+        EXPECT_EQ(seen, (std::vector<std::string>{"pad down:0", "pad up:0", "pad up:12", "up:4", "mouse up",
+                                                  "stick rest", "stick rest", "stick push", "pad down:2"}));
+        // The taps' releases fold together once no press lies between them.
+        EXPECT_LE(events.size(), 40u);
+    }
+
+    // A removed pad's stick starts afresh: its next push is a press.
+    drain();
+    zarnetui::queue_event(window(SDL_WINDOWEVENT_MINIMIZED));
+    zarnetui::queue_event(axis(SDL_CONTROLLER_AXIS_LEFTX, 0.8f, 7));
+    zarnetui::queue_event(window(SDL_WINDOWEVENT_RESTORED));
+    zarnetui::queue_event(removed(7));
+    zarnetui::queue_event(axis(SDL_CONTROLLER_AXIS_LEFTX, 0.8f, 7));
+    EXPECT_EQ(presses_and_releases(drain_events()), (std::vector<std::string>{"pad removed", "stick push"}));
+}
+
 } // namespace

@@ -71,6 +71,14 @@ public:
     // date; every frame drawn through the main chain calls it.
     void updateHdrMask();
 
+    // Whether the preset library the filter would open loads, with the same
+    // checks (interface version, every entry point); when not, `why` gets the
+    // reason the filter would print (the loader's text, the mismatched
+    // version, the missing entry point). Prints nothing; a library that
+    // loaded stays open, so the filter's own open later finds it loaded.
+    // Any thread.
+    static bool libraryAvailable(std::string &why);
+
     // The library file opened instead of the platform's (tests only).
     static void setLibraryFileForTesting(const std::string &fileName);
 

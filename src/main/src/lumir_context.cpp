@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "lumir/lumir_crt_filter_settings.h"
 #include "lumir/lumir_file_dialog.h"
 #include "lumir/lumir_hdr_output.h"
 #include "lumir/lumir_interpreter.h"
@@ -56,6 +57,9 @@ LumirUiServices graphics_tab_services() {
     ui.apply_hdr_settings = [] { without_tab([] { graphics::apply_hdr_settings(); }); };
     ui.update_msaa_supported = [](bool supported) {
         without_tab([supported] { graphics::update_msaa_supported(supported); });
+    };
+    ui.update_crt_supported = [](bool loads, const std::string& reason) {
+        without_tab([&] { graphics::update_crt_supported(loads, reason); });
     };
     ui.update_hdr_status = [](bool requested, bool active) {
         without_tab([=] { graphics::update_hdr_status(requested, active); });
@@ -197,6 +201,11 @@ LumirContext::LumirContext(uint8_t* rdram, velmoor::renderer::WindowHandle windo
     device_max_msaa = max_msaa;
     sample_positions_supported = positions;
     if (ui_.update_msaa_supported != nullptr) ui_.update_msaa_supported(positions);
+    if (ui_.update_crt_supported != nullptr) {
+        std::string why;
+        const bool loads = Lumir::CrtFilter::libraryAvailable(why);
+        ui_.update_crt_supported(loads, why);
+    }
     if (ui_.update_hdr_status != nullptr) {
         ui_.update_hdr_status(Lumir::HdrOutput::userSettings().enabled, Lumir::HdrOutput::active());
     }

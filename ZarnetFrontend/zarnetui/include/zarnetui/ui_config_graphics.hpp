@@ -1,6 +1,7 @@
 // The Graphics tab: the "graphics" option set, the hand-over of its stored
-// values to the renderer, the renderer's feedback (MSAA support, HDR state,
-// display refresh rate) and the settings stress switch.
+// values to the renderer, the renderer's feedback (MSAA support, whether the
+// CRT filter's library loads, HDR state, display refresh rate) and the
+// settings stress switch.
 //
 // The UI does not include renderer headers: the renderer's user-settings
 // stores are reached through GraphicsServices, a table of functions the port
@@ -77,10 +78,14 @@ extern const EnumTable ray_tracing_options;
 extern const EnumTable ray_tracing_quality_options;
 extern const EnumTable preset_options;
 
-// The base descriptions of "hdr_option" and "hdr_picture"; run-time notes are
-// appended to copies.
+// The base descriptions of "hdr_option", "hdr_picture" and
+// "crt_filter_option"; run-time notes are appended to copies.
 extern const std::string hdr_description;
 extern const std::string hdr_picture_description;
+extern const std::string crt_filter_description;
+// The description of "graphics_preset"; its Authentic entry says when the
+// CRT filter it sets cannot run here.
+std::string preset_description(bool crt_available);
 
 // Preset limits reported by the renderer: display refresh rate (0 until
 // reported) and highest MSAA level presets may use (2 until reported).
@@ -165,6 +170,11 @@ namespace graphics {
 void toggle_fullscreen();
 // Renderer feedback, from the graphics thread.
 void update_msaa_supported(bool sample_positions_supported);
+// Whether the CRT filter's preset library loads; when not, `reason` is the
+// loader's text. The filter's options are shown not available, with the
+// reason in the filter's help, and the preset help says so; their stored
+// values are not changed. True puts the page back as it was built.
+void update_crt_supported(bool library_loads, const std::string& reason);
 void apply_hdr_settings();
 void update_hdr_status(bool hdr_requested, bool hdr_active);
 void update_refresh_rate(unsigned display_rate);

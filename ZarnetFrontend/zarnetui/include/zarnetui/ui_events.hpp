@@ -22,9 +22,12 @@ namespace zarnetui {
 // (mouse, sticks, touches) merges into the newest queued motion of its source
 // when only motion came after it, and when the queue is full (nothing drew a
 // frame for a while) the oldest motion makes room, then the oldest key
-// repeat, the oldest other event, the oldest press (its release stays). The
-// queue lives for the whole process, so events queued before the UI exists
-// wait for its first frame.
+// repeat, the oldest other event, the oldest press (its release stays). A
+// press made while the window is minimised or hidden (from its minimise or
+// hide event until it is shown, restored, exposed or focused again) is
+// dropped, and so is a left-stick push until that stick has rested after
+// such a push; releases are kept. The queue lives for the whole process, so
+// events queued before the UI exists wait for its first frame.
 bool queue_event(const SDL_Event& event);
 // Takes the oldest event (first in first out).
 bool try_deque_event(SDL_Event& event);

@@ -6,6 +6,7 @@
 
 #include "zarnetui/program_config.hpp"
 #include "zarnetui/ui_config.hpp"
+#include "zarnetui/ui_element.hpp"
 #include "zarnetui/ui_utils.hpp"
 
 namespace zarnetui::config {
@@ -58,6 +59,23 @@ const std::string hdr_picture_description =
     "with the CRT filter, dim enough for a full-strength mask while staying comfortable. <zarnet-color "
     "primary>Brighter</zarnet-color> matches your desktop. <zarnet-color primary>CRT Detail</zarnet-color> gives the "
     "CRT filter its strongest mask. <zarnet-color primary>Balanced</zarnet-color> sits between the two.";
+
+const std::string crt_filter_description =
+    "<zarnet-color warning>Experimental:</zarnet-color> still being tuned, so expect rough edges. Simulates a "
+    "period CRT television: the video signal, scanlines, phosphor mask and glow. Looks best at higher window "
+    "resolutions.<br /><br />The first use of each signal takes a few seconds to prepare.";
+
+std::string preset_description(bool crt_available) {
+    return std::string("Sets the main graphics options in one go; you can still change any of them afterwards.<br "
+                       "/><br /><zarnet-color primary>Authentic</zarnet-color>: 4:3, 30 fps, CRT filter") +
+           (crt_available ? "" : " (not available on this system)") +
+           ".<br /><zarnet-color primary>Enhanced</zarnet-color> (default): widescreen, smooth motion, MSAA 4x.<br "
+           "/><zarnet-color primary>Enhanced RT</zarnet-color>: Enhanced plus ray tracing (Balanced).<br "
+           "/><zarnet-color primary>Max</zarnet-color>: Ultra ray tracing, HDR, 120 fps on a fast display.<br "
+           "/><zarnet-color primary>Custom</zarnet-color>: your own mix (shown when no preset matches).<br /><br "
+           "/>Ray tracing needs a Vulkan device with ray-tracing support; HDR needs the display's HDR mode and a "
+           "game restart.";
+}
 
 std::atomic<uint32_t> preset_display_rate{0};
 std::atomic<uint32_t> preset_max_msaa{2};
@@ -245,16 +263,7 @@ zarnet::config::Config* create_graphics_tab(const std::string& name) {
     const unsigned r = interpolation_rate();
     const presets::Settings s = *presets::settings_for(presets::Enhanced, current_preset_limits());
 
-    config.add_enum_option(
-        o::preset, "Preset",
-        "Sets the main graphics options in one go; you can still change any of them afterwards.<br /><br "
-        "/><zarnet-color primary>Authentic</zarnet-color>: 4:3, 30 fps, CRT filter.<br /><zarnet-color "
-        "primary>Enhanced</zarnet-color> (default): widescreen, smooth motion, MSAA 4x.<br /><zarnet-color "
-        "primary>Enhanced RT</zarnet-color>: Enhanced plus ray tracing (Balanced).<br /><zarnet-color "
-        "primary>Max</zarnet-color>: Ultra ray tracing, HDR, 120 fps on a fast display.<br /><zarnet-color "
-        "primary>Custom</zarnet-color>: your own mix (shown when no preset matches).<br /><br />Ray tracing needs a "
-        "Vulkan device with ray-tracing support; HDR needs the display's HDR mode and a game restart.",
-        preset_options, presets::Enhanced);
+    config.add_enum_option(o::preset, "Preset", preset_description(true), preset_options, presets::Enhanced);
     config.update_enum_option_disabled(o::preset, presets::Custom, true);
     config.add_option_change_callback(o::preset, [](const ConfigValueVariant& new_value, const ConfigValueVariant&,
                                                     OptionChangeContext context) { preset_changed(new_value, context); });
@@ -343,12 +352,8 @@ zarnet::config::Config* create_graphics_tab(const std::string& name) {
                            true);
     config.add_enum_option(o::hpfb_option, "High Precision Framebuffer",
                            "Sets whether to use a high precision framebuffer.", hpfb_options, 2, true);
-    config.add_enum_option(
-        o::crt_filter_option, "CRT Filter (Experimental)",
-        "<zarnet-color warning>Experimental:</zarnet-color> still being tuned, so expect rough edges. Simulates a "
-        "period CRT television: the video signal, scanlines, phosphor mask and glow. Looks best at higher window "
-        "resolutions.<br /><br />The first use of each signal takes a few seconds to prepare.",
-        crt_filter_options, s.crt_filter);
+    config.add_enum_option(o::crt_filter_option, "CRT Filter (Experimental)", crt_filter_description,
+                           crt_filter_options, s.crt_filter);
     config.add_enum_option(
         o::crt_signal_option, "CRT Signal",
         "<zarnet-color primary>Composite</zarnet-color>: how most players saw the N64. <zarnet-color "
@@ -584,6 +589,25 @@ void update_msaa_supported(bool sample_positions_supported) {
             config->update_enum_option_disabled(options::msaa_option, level, true);
         }
     }
+}
+
+void update_crt_supported(bool library_loads, const std::string& reason) {
+    zarnet::config::Config* config = get_graphics_config();
+    // What the options store is left alone: a library installed later is used.
+    for (const std::string& id :
+         {options::crt_filter_option, options::crt_signal_option, options::crt_colors_option, options::crt_beam_option}) {
+        config->update_option_disabled(id, !library_loads);
+    }
+    config->update_option_enum_details(options::crt_filter_option,
+                                       library_loads ? "" : "Not available (missing CRT preset library)");
+    std::string note;
+    if (!library_loads) {
+        note = "<br /><br /><zarnet-color warning>Not available on this system:</zarnet-color> the CRT filter needs a "
+               "shader-preset runtime, which is not packaged here. It could not be loaded: " +
+               escape_rml(reason) + ".";
+    }
+    config->update_option_description(options::crt_filter_option, crt_filter_description + note);
+    config->update_option_description(options::preset, preset_description(library_loads));
 }
 
 void apply_hdr_settings() {

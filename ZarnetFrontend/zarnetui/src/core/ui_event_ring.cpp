@@ -1,5 +1,6 @@
 #include "core/ui_event_ring.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace zarnetui::detail {
@@ -133,6 +134,7 @@ EventRing::Class EventRing::classify(const SDL_Event& e) {
 void EventRing::push(const SDL_Event& event) {
     std::lock_guard lock(mutex_);
     const Class cls = classify(event);
+    if (stale_press(event, cls)) return;
     if (merge(event, cls)) return;
     if (count_ == capacity && !make_room(cls)) return;
     at(count_) = {event, cls};
@@ -154,6 +156,38 @@ bool EventRing::pop(SDL_Event& event) {
 size_t EventRing::size() {
     std::lock_guard lock(mutex_);
     return count_;
+}
+
+// The window is away from its minimise or hide until it is shown, restored,
+// exposed or focused again (the one that comes first on a given desktop).
+bool EventRing::stale_press(const SDL_Event& event, const Class& cls) {
+    switch (event.type) {
+    case SDL_WINDOWEVENT:
+        switch (event.window.event) {
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_HIDDEN: window_away_ = true; break;
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_FOCUS_GAINED: window_away_ = false; break;
+        default: break;
+        }
+        return false;
+    case SDL_CONTROLLERDEVICEREMOVED:
+        std::erase_if(sticks_pushed_away_, [&](const auto& stick) { return stick.first == cls.device; });
+        return false;
+    default: break;
+    }
+    if (cls.group == LeftStickGroup) {
+        const std::pair<int64_t, int64_t> stick{cls.device, cls.part};
+        const auto it = std::find(sticks_pushed_away_.begin(), sticks_pushed_away_.end(), stick);
+        const bool pushed_away = it != sticks_pushed_away_.end();
+        if (cls.zone == 0 && pushed_away) sticks_pushed_away_.erase(it);
+        if (cls.kind != Kind::Press) return false;
+        if (window_away_ && !pushed_away) sticks_pushed_away_.push_back(stick);
+        return window_away_ || pushed_away;
+    }
+    return window_away_ && (cls.kind == Kind::Press || cls.kind == Kind::Repeat);
 }
 
 // Motion, a release, or the left stick in the zone it was already in, folds

@@ -13,6 +13,17 @@
 // releases of 1024 different keys and buttons lets its oldest release go. A
 // controller's removal and the window losing focus or being hidden count as
 // releases: they end holds whose own release may never come.
+//
+// While the window is minimised or hidden the user cannot see the UI, yet
+// pads (background input) and the mouse still send events; a press made then
+// is dropped as it arrives, so the UI does not act on a burst of stale
+// presses when the window is shown again. Releases still come through, and a
+// left stick pushed while hidden must return to rest before it navigates,
+// as a button held through the restore presses nothing. The window's state is
+// read from its events as they are queued (the input layer hands every
+// window event over, whatever its disabled flags say), so an event the full
+// queue gives up cannot leave it wrong, and presses queued before the window
+// went away are kept: they were made at a UI on screen.
 #pragma once
 
 #include <SDL.h>
@@ -21,6 +32,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 namespace zarnetui::detail {
 
@@ -66,10 +79,19 @@ private:
     size_t oldest(Kind kind);
     void erase(size_t i);
 
+    // True when `event` is a press to drop: made while the window is away,
+    // or a left-stick push whose stick has not rested since one was. Also
+    // follows the window's state and those sticks.
+    bool stale_press(const SDL_Event& event, const Class& cls);
+
     std::mutex mutex_;
     std::array<Entry, capacity> entries_{};
     size_t first_ = 0, count_ = 0;
     std::array<size_t, 5> kind_counts_{};
+    bool window_away_ = false;
+    // Left sticks (device, axis) pushed while the window was away and not at
+    // rest since; a removed controller's entries go with it.
+    std::vector<std::pair<int64_t, int64_t>> sticks_pushed_away_;
 };
 
 }  // namespace zarnetui::detail

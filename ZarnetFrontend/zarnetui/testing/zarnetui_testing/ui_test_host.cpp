@@ -151,7 +151,12 @@ UiTestHost::UiTestHost(const Options& options) : state_(std::make_unique<State>(
     zarnetinput::profiles::reset_profile_bindings(zarnetinput::profiles::get_sp_keyboard_profile_index(),
                                                   zarnetinput::InputDevice::Keyboard);
     if (!options.primary_font.empty()) zarnetui::register_primary_font(options.primary_font, options.primary_family);
-    // Events of an earlier host must not reach this one.
+    // Events of an earlier host must not reach this one, nor the window
+    // state they left (its window is on screen for the UI).
+    SDL_Event shown{};
+    shown.type = SDL_WINDOWEVENT;
+    shown.window.event = SDL_WINDOWEVENT_SHOWN;
+    zarnetui::queue_event(shown);
     SDL_Event stale;
     while (zarnetui::try_deque_event(stale)) {
     }

@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -29,6 +30,7 @@
 #include "zarnetui/ui_document.hpp"
 #include "zarnetui/ui_label.hpp"
 #include "zarnetui/ui_prompt.hpp"
+#include "zarnetui/ui_radio.hpp"
 #include "zarnetui/ui_state.hpp"
 
 namespace {
@@ -119,6 +121,67 @@ TEST_F(GraphicsPage, OpensWhateverTheFileHolds) {
         EXPECT_EQ(visible_rows(), c.visible) << c.what;
         TearDown();
     }
+}
+
+// Where the CRT filter's preset library does not load (a stock system, CI),
+// the filter and its rows are shown not available, as MSAA is without sample
+// positions, with the loader's reason in the filter's help, and the preset's
+// help says so; the stored values and the file stay. A library that loads
+// (the renderer tests' stand-in) gets the page as it was built.
+TEST_F(GraphicsPage, TheCrtFilterIsShownNotAvailableWhereItsLibraryDoesNotLoad) {
+    const std::string stored = R"({"crt_filter_option": "On", "crt_signal_option": "RGB"})";
+    open(stored);
+    const ContextId context = cfg::get_config_context_id();
+    zarnet::config::Config& graphics = cfg::get_config(cfg::graphics::id);
+    ConfigPageOptionsMenu* page =
+        in(context, [&] { return settings_testing::find_element<ConfigPageOptionsMenu>(context.get_root_element()); });
+    auto row = [&](const std::string& id) { return dynamic_cast<ConfigOptionEnum*>(page->get_element_from_option_id(id)); };
+    auto inner = [&](Element* e) { return in(context, [&] { return e->get_rml_element()->GetInnerRML(); }); };
+    auto offered = [&](const std::string& id) {
+        return in(context, [&] {
+            bool any = false;
+            for (RadioOption* option : row(id)->get_radio()->get_options()) any = any || option->is_enabled();
+            return any;
+        });
+    };
+    auto help_on_hover = [&](const std::string& id) {
+        host->mouse_move(0, 0);
+        in(context, [&] { row(id)->get_rml_element()->ScrollIntoView(); });
+        host->frame();
+        const zarnetui_testing::Point p = zarnetui_testing::centre(context, row(id)->get_name_label());
+        host->mouse_move(p.x, p.y);
+        host->frame();
+        return inner(page->get_description_element());
+    };
+    const std::vector<std::string> crt_rows = {o::crt_filter_option, o::crt_signal_option, o::crt_colors_option,
+                                               o::crt_beam_option};
+    for (const std::string& id : crt_rows) ASSERT_TRUE(offered(id)) << id;
+    const std::string built_filter_help = help_on_hover(o::crt_filter_option);
+    const std::string built_preset_help = graphics.get_option(o::preset).description;
+    ASSERT_NE(built_filter_help, "");
+
+    const std::string reason = "libqrvcrt.so: cannot open shared object file: No such file or directory";
+    cfg::graphics::update_crt_supported(false, reason);
+    host->frames(2);
+    for (const std::string& id : crt_rows) EXPECT_FALSE(offered(id)) << id;
+    EXPECT_EQ(inner(row(o::crt_filter_option)->get_details_label()), "Not available (missing CRT preset library)");
+    const std::string help = help_on_hover(o::crt_filter_option);
+    EXPECT_NE(help.find("not packaged here"), std::string::npos) << help;
+    EXPECT_NE(help.find(reason), std::string::npos) << help;
+    EXPECT_NE(graphics.get_option(o::preset).description.find("CRT filter (not available on this system)"),
+              std::string::npos);
+    EXPECT_EQ(std::get<uint32_t>(graphics.get_option_value(o::crt_filter_option)), 1u);
+    EXPECT_EQ(std::get<uint32_t>(graphics.get_option_value(o::crt_signal_option)), 3u);
+    EXPECT_TRUE(in(context, [&] { return row(o::crt_filter_option)->get_radio()->get_options()[1]->is_selected(); }));
+    std::ifstream file(folder / "graphics.json");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), stored);
+
+    cfg::graphics::update_crt_supported(true, "");
+    host->frames(2);
+    for (const std::string& id : crt_rows) EXPECT_TRUE(offered(id)) << id;
+    EXPECT_EQ(inner(row(o::crt_filter_option)->get_details_label()), "");
+    EXPECT_EQ(help_on_hover(o::crt_filter_option), built_filter_help);
+    EXPECT_EQ(graphics.get_option(o::preset).description, built_preset_help);
 }
 
 // The option list, scrolled out of the page's layout boxes.

@@ -488,6 +488,7 @@ TEST_F(UiHost, AHeldKeyStopsRepeatingWhenItsReleaseCanNoLongerCome) {
         host->frame();
         EXPECT_EQ(keys.take().size(), c.repeats ? 2u : 0u);
         host->controller_button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, false, pad);
+        window_event(SDL_WINDOWEVENT_RESTORED);  // back on screen for the next press
         host->frame();
         keys.take();
     }
@@ -501,6 +502,92 @@ TEST_F(UiHost, AHeldKeyStopsRepeatingWhenItsReleaseCanNoLongerCome) {
     host->controller_axis(SDL_CONTROLLER_AXIS_LEFTY, stick(0.8f), pad + 1);
     host->frame();
     EXPECT_THAT(keys.take(), ElementsAre("Down"));
+}
+
+// Background input hands pad events over while the window is minimised and
+// nothing draws; shown again, the UI must not act on a burst of presses the
+// user made at a window they could not see.
+TEST_F(UiHost, PressesMadeWhileTheWindowIsAwayDoNothingWhenItIsBack) {
+    host->start();
+    show_context(menu(3), "");
+    host->frame();
+    keys.take();
+    auto window_event = [&](SDL_WindowEventID what) {
+        SDL_Event event{};
+        event.type = SDL_WINDOWEVENT;
+        event.window.event = Uint8(what);
+        event.window.windowID = SDL_GetWindowID(host->window());
+        host->push(event);
+    };
+    auto tap = [&](int button) {
+        host->controller_button(button, true);
+        host->controller_button(button, false);
+    };
+    auto settle = [&] {
+        for (int i = 0; i < 3; i++) {
+            host->advance_time_us(600'000);
+            host->frame();
+        }
+    };
+    struct Case {
+        const char* name;
+        SDL_WindowEventID away, back;
+    };
+    const Case cases[] = {
+        {"minimised", SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_RESTORED},
+        {"hidden", SDL_WINDOWEVENT_HIDDEN, SDL_WINDOWEVENT_SHOWN},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The stick pushed at the window on screen, let go while it is away.
+        host->controller_axis(SDL_CONTROLLER_AXIS_LEFTX, stick(0.8f));
+        host->frame();
+        EXPECT_THAT(keys.take(), ElementsAre("Right"));
+        const std::string focus = focused_id();
+
+        window_event(c.away);
+        host->controller_axis(SDL_CONTROLLER_AXIS_LEFTX, stick(0.05f));
+        for (int n = 0; n < 200; n++) {
+            tap(n % 2 ? SDL_CONTROLLER_BUTTON_A : SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+            host->controller_axis(SDL_CONTROLLER_AXIS_RIGHTX, stick((n % 10) / 10.0f));
+            host->controller_axis(SDL_CONTROLLER_AXIS_LEFTY, n % 3 ? stick(0.05f) : stick(-0.9f));
+        }
+        host->key_down(SDLK_DOWN);
+        host->controller_axis(SDL_CONTROLLER_AXIS_LEFTY, stick(0.9f));  // still pushed when the window is back
+        host->controller_button(SDL_CONTROLLER_BUTTON_DPAD_UP, true);   // still held
+        host->pump();  // into the UI's queue; nothing draws
+        window_event(c.back);
+        settle();
+        EXPECT_TRUE(keys.take().empty());
+        EXPECT_EQ(focused_id(), focus);
+
+        // Held through the return, they do nothing until let go; then the
+        // pad works as before, and the released stick pushes at once.
+        host->controller_axis(SDL_CONTROLLER_AXIS_LEFTY, stick(0.95f));
+        host->controller_button(SDL_CONTROLLER_BUTTON_DPAD_UP, false);
+        settle();
+        EXPECT_TRUE(keys.take().empty());
+        host->controller_axis(SDL_CONTROLLER_AXIS_LEFTY, stick(0.05f));
+        host->controller_axis(SDL_CONTROLLER_AXIS_LEFTY, stick(0.8f));
+        host->controller_axis(SDL_CONTROLLER_AXIS_LEFTX, stick(0.8f));
+        host->frame();
+        EXPECT_THAT(keys.take(), ElementsAre("Down", "Right"));
+        host->controller_axis(SDL_CONTROLLER_AXIS_LEFTY, stick(0.05f));
+        host->controller_axis(SDL_CONTROLLER_AXIS_LEFTX, stick(0.05f));
+        tap(SDL_CONTROLLER_BUTTON_DPAD_UP);
+        host->frame();
+        EXPECT_THAT(keys.take(), ElementsAre("Up"));
+    }
+
+    // A press made just before the window went is the user's, at a UI on
+    // screen: it counts, once.
+    host->controller_button(SDL_CONTROLLER_BUTTON_A, true);
+    window_event(SDL_WINDOWEVENT_MINIMIZED);
+    host->controller_button(SDL_CONTROLLER_BUTTON_A, false);
+    host->pump();
+    window_event(SDL_WINDOWEVENT_RESTORED);
+    settle();
+    EXPECT_THAT(keys.take(), ElementsAre("Return"));
 }
 
 bool config_opened = false;

@@ -5,9 +5,10 @@
 // configuration (validated afterwards, so no out-of-range value reaches the
 // renderer), sets the application up on the window it is given, and then
 // forwards graphics tasks, screen updates and setting changes. Its feedback
-// to the settings menus (MSAA limit, HDR state, display rate) goes through
-// `LumirUiServices`, which the port fills with the Graphics tab's functions:
-// the renderer and the UI never include each other.
+// to the settings menus (MSAA limit, whether the CRT library loads, HDR
+// state, display rate) goes through `LumirUiServices`, which the port fills
+// with the Graphics tab's functions: the renderer and the UI never include
+// each other.
 //
 // The renderer's user configuration file is not used: settings come only
 // from the graphics settings.
@@ -17,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "lumir/lumir_application.h"
 #include "lumir/lumir_user_configuration.h"
@@ -29,6 +31,8 @@ namespace qrv {
 struct LumirUiServices {
     void (*apply_hdr_settings)() = nullptr;
     void (*update_msaa_supported)(bool sample_positions_supported) = nullptr;
+    // Whether the CRT filter's preset library loads; `reason` is the loader's text when not.
+    void (*update_crt_supported)(bool library_loads, const std::string& reason) = nullptr;
     void (*update_hdr_status)(bool hdr_requested, bool hdr_active) = nullptr;
     void (*update_refresh_rate)(unsigned display_rate) = nullptr;
 };

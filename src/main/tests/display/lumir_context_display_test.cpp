@@ -1,7 +1,8 @@
 // The render context on a real window (Xvfb and lavapipe): set-up through
 // the graphics settings, frames presented, and the inspector reached by F1
 // through the SDL event filter in developer mode, and texture packs queued
-// by the pack actions loaded into its texture cache.
+// by the pack actions loaded into its texture cache; the Graphics page told
+// whether the CRT filter's library loads.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -13,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "lumir/lumir_crt_filter_settings.h"
+#include "lumir/lumir_crt_library.h"
 #include "lumir/lumir_present_queue.h"
 #include "lumir/lumir_state.h"
 #include "lumir/lumir_texture_cache.h"
@@ -20,6 +23,10 @@
 #include "qrv/lumir_context.hpp"
 #include "qrv/texture_pack_actions.hpp"
 #include "zarnet.h"
+#include "zarnet/paths.hpp"
+#include "zarnetui/ui_config.hpp"
+#include "zarnetui/ui_config_graphics.hpp"
+#include "zarnetui/ui_config_tabs.hpp"
 
 namespace {
 
@@ -145,6 +152,60 @@ TEST_F(LumirContextOnWindow, QueuedTexturePacksReachItsTextureCache) {
     context.check_texture_pack_actions(); // no cache any more: only the sets change
     EXPECT_EQ(context.texture_packs().enabled().count("pack"), 1u);
     fs::remove_all(pack);
+}
+
+// The context asks whether the CRT filter's preset library loads and tells
+// the Graphics page: absent (a stock system, CI) the filter is shown not
+// available with the loader's reason; the renderer tests' stand-in is
+// offered as before. The stored value is kept either way.
+TEST_F(LumirContextOnWindow, TheGraphicsPageIsToldWhetherTheCrtLibraryLoads) {
+    namespace fs = std::filesystem;
+    namespace cfg = zarnetui::config;
+    const fs::path folder = fs::temp_directory_path() / ("qrv-context-crt-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    zarnet::register_config_path(folder);
+    std::ofstream(folder / "graphics.json") << R"({"crt_filter_option": "On"})";
+    struct Case {
+        const char* what;
+        std::string file;
+        bool offered;
+    };
+    const Case cases[] = {
+        {"the program's library, not installed", "", false},
+#ifdef LUMIR_CRT_DOUBLE
+        {"the stand-in", LUMIR_CRT_DOUBLE, true},
+#endif
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        cfg::reset_registry_for_tests();
+        cfg::reset_tab_flags_for_tests();
+        cfg::reset_graphics_tab_for_tests();
+        cfg::create_graphics_tab(cfg::graphics::tab_name);
+        cfg::finalize();
+        zarnet::config::Config& graphics = cfg::get_config(cfg::graphics::id);
+        if (!c.file.empty()) Lumir::CrtFilter::setLibraryFileForTesting(c.file);
+        velmoor::renderer::set_graphics_config({});
+        qrv::LumirContext::Options o = options();
+        o.ui = qrv::graphics_tab_services();
+        qrv::LumirContext context(rdram.data(), {window, nullptr}, velmoor::renderer::PresentationMode::Console, false,
+                                  std::move(o));
+        ASSERT_TRUE(context.valid());
+        const size_t filter = graphics.get_config_schema().options_by_id.at(cfg::graphics::options::crt_filter_option);
+        EXPECT_EQ(graphics.is_config_option_disabled(filter), !c.offered);
+        EXPECT_EQ(graphics.get_enum_option_details(filter),
+                  c.offered ? "" : "Not available (missing CRT preset library)");
+        const std::string help = graphics.get_option(filter).description;
+        EXPECT_EQ(help.find("libqrvcrt.so: cannot open shared object file") != std::string::npos, !c.offered) << help;
+        EXPECT_EQ(std::get<uint32_t>(graphics.get_option_value(cfg::graphics::options::crt_filter_option)), 1u);
+        context.shutdown();
+    }
+    Lumir::CrtFilter::setLibraryFileForTesting(Lumir::CrtLibraryFileName);
+    cfg::reset_graphics_tab_for_tests();
+    cfg::reset_registry_for_tests();
+    zarnet::register_config_path({});
+    fs::remove_all(folder);
 }
 
 } // namespace
