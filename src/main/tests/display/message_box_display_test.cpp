@@ -69,22 +69,29 @@ std::unique_ptr<velmoor::renderer::RendererContext> counting_factory(uint8_t*, v
     return std::make_unique<CountingContext>(window);
 }
 
-// What asks for the box, on the main thread once frames were presented.
+// What asks for the box, on the main thread once frames were presented and,
+// for a full-screen case, the window manager has made the window full screen.
 void (*g_ask)() = nullptr;
+bool g_full_screen = false;
+std::atomic<bool> g_full_screen_seen{false};
 std::atomic<unsigned long> g_game_window{0};
 void (*g_port_update_gfx)(void*) = nullptr;
 std::thread g_reporter;  // the other thread's report, joined after the run
 
 void acting_update_gfx(void* data) {
     g_port_update_gfx(data);
-    if (g_ask != nullptr && g_presented.load() >= 5) {
+    if (g_ask == nullptr || g_presented.load() < 5) return;
+    if (g_game_window.load() == 0) {
         SDL_SysWMinfo info;
         SDL_VERSION(&info.version);
-        if (SDL_GetWindowWMInfo(qrv::window, &info)) g_game_window.store(info.info.x11.window);
-        void (*ask)() = g_ask;
-        g_ask = nullptr;
-        ask();
+        if (!SDL_GetWindowWMInfo(qrv::window, &info)) return;
+        g_game_window.store(info.info.x11.window);
+        if (g_full_screen) SDL_SetWindowFullscreen(qrv::window, SDL_WINDOW_FULLSCREEN_DESKTOP);
     }
+    if (g_full_screen && !g_full_screen_seen.load()) return;
+    void (*ask)() = g_ask;
+    g_ask = nullptr;
+    ask();
 }
 
 int start_acting(const zarnet::RuntimeCallbacks& callbacks, const zarnet::StartHooks& hooks) {
@@ -119,6 +126,14 @@ public:
         root_ = DefaultRootWindow(x_);
         XSelectInput(x_, root_, PropertyChangeMask);
         stacking_ = atom("_NET_CLIENT_LIST_STACKING");
+        if (!wait_for([] { return g_game_window.load() != 0; })) return say("watcher: no game window");
+        if (g_full_screen) {
+            XSelectInput(x_, g_game_window.load(), PropertyChangeMask);
+            if (!wait_for([&] { return full_screen(g_game_window.load()); })) {
+                return say("watcher: the window did not become full screen");
+            }
+            g_full_screen_seen.store(true);
+        }
         // The box: the client that is not the game's window.
         ::Window box = 0;
         if (!wait_for([&] {
@@ -197,6 +212,22 @@ private:
         return clients;
     }
 
+    bool full_screen(::Window window) const {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        bool found = false;
+        if (XGetWindowProperty(x_, window, atom("_NET_WM_STATE"), 0, 64, False, XA_ATOM, &type, &format, &count,
+                               &after, &data) == Success &&
+            data != nullptr && format == 32) {
+            const auto* atoms = reinterpret_cast<const Atom*>(data);
+            for (unsigned long i = 0; i < count; ++i) found |= atoms[i] == atom("_NET_WM_STATE_FULLSCREEN");
+        }
+        if (data != nullptr) XFree(data);
+        return found;
+    }
+
     // _NET_ACTIVE_WINDOW as a pager or taskbar asks for it on the user's behalf.
     void activate(::Window window) {
         XEvent event{};
@@ -269,7 +300,8 @@ std::mutex g_end_mutex;
 std::condition_variable g_end_seen;
 bool g_ended = false;
 
-void run_box_program(const fs::path& data, const fs::path& programs, const std::string& display, void (*ask)()) {
+void run_box_program(const fs::path& data, const fs::path& programs, const std::string& display, void (*ask)(),
+                     bool full_screen) {
     setenv("APP_FOLDER_PATH", data.c_str(), 1);
     setenv("DISPLAY", display.c_str(), 1);
     const char* path = std::getenv("PATH");
@@ -316,6 +348,7 @@ void run_box_program(const fs::path& data, const fs::path& programs, const std::
 struct BoxCase {
     const char* name;
     void (*ask)();
+    bool full_screen;
 };
 
 void PrintTo(const BoxCase& c, std::ostream* os) { *os << c.name; }
@@ -339,7 +372,7 @@ TEST_P(ErrorBoxUnderAWindowManager, StaysAboveTheGameInsideTheScreenAndEndsWithT
     fs::create_directories(folder);
 
     const auto result = zarnet_test::run_in_child(
-        [&] { run_box_program(folder, programs, desktop.display(), GetParam().ask); });
+        [&] { run_box_program(folder, programs, desktop.display(), GetParam().ask, GetParam().full_screen); });
     ASSERT_TRUE(result.exited) << "signal " << result.signal << "\n" << result.out << result.err;
     EXPECT_EQ(result.exit_status, 0) << result.out << result.err;
     EXPECT_NE(result.out.find("box above game 1\n"), std::string::npos) << result.out << result.err;
@@ -350,8 +383,9 @@ TEST_P(ErrorBoxUnderAWindowManager, StaysAboveTheGameInsideTheScreenAndEndsWithT
 }
 
 INSTANTIATE_TEST_SUITE_P(Boxes, ErrorBoxUnderAWindowManager,
-                         ::testing::Values(BoxCase{"FolderOpenerFailsOnTheMainThread", open_mods_folder},
-                                           BoxCase{"ModErrorOnAnotherThread", report_on_another_thread}),
+                         ::testing::Values(BoxCase{"FolderOpenerFailsOnTheMainThread", open_mods_folder, false},
+                                           BoxCase{"FolderOpenerFailsOverTheFullScreenGame", open_mods_folder, true},
+                                           BoxCase{"ModErrorOnAnotherThread", report_on_another_thread, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
