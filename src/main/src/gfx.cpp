@@ -12,6 +12,7 @@
 #include <string>
 
 #include "qrv/game.hpp"
+#include "qrv/message_boxes.hpp"
 #include "qrv/quit_requests.hpp"
 #include "velmoor/error_handling.hpp"
 #include "velmoor/game_status.hpp"
@@ -147,6 +148,7 @@ velmoor::renderer::WindowHandle create_window(void*) {
     // mapped, which SDL_CreateWindow waits for.
     fit_first_window_to_frame();
     zarnetui::set_window(window);
+    set_box_parent(window);
     return {window, nullptr};
 }
 

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "qrv/message_boxes.hpp"
 #include "velmoor/error_handling.hpp"
 #include "velmoor/game_status.hpp"
 #include "zarnet/mod_facade.hpp"
@@ -29,7 +30,11 @@ struct sigaction g_previous_term {};
 struct sigaction g_previous_int {};
 struct sigaction g_previous_pipe {};
 
-void on_termination_signal(int signal) { g_termination_signal = signal; }
+// A box up would keep the thread that waits on it from quitting: it is closed.
+void on_termination_signal(int signal) {
+    g_termination_signal = signal;
+    close_error_boxes();
+}
 
 // A write to a broken connection (the display's) then fails with EPIPE,
 // which its library reports, instead of ending the process. A handler, not

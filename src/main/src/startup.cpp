@@ -24,6 +24,7 @@
 #include "qrv/game.hpp"
 #include "qrv/gfx.hpp"
 #include "qrv/input_script.hpp"
+#include "qrv/message_boxes.hpp"
 #include "qrv/quit_requests.hpp"
 #include "qrv/texture_pack_actions.hpp"
 #include "zarnet/files.hpp"
@@ -60,9 +61,7 @@ void record(StartupStep step) { g_steps.push_back(step); }
 StartupSeams g_seams;
 void (*g_message_box)(const char*) = nullptr;
 
-void sdl_message_box(const char* text) {
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, program_name, text, nullptr);
-}
+void sdl_message_box(const char* text) { show_error_box(program_name, text); }
 
 void show_message(const char* text) {
     if (g_message_box != nullptr) {
@@ -291,10 +290,13 @@ int run_program(int argc, char** argv, const ProgramOptions& options) {
     std::setvbuf(stderr, nullptr, _IOLBF, 0);
     g_steps.clear();
     g_seams = options.seams;
+    prepare_error_boxes();
     g_message_box = options.message_box != nullptr ? options.message_box : sdl_message_box;
+    // The UI's message boxes (a refused cartridge image, no file dialog) go the same way.
     if (options.message_box != nullptr) {
-        // The UI's message boxes (a refused cartridge image, no file dialog) go the same way.
         zarnetui::file::set_message_box_presenter([](const char*, const char* text) { g_message_box(text); });
+    } else {
+        zarnetui::file::set_message_box_presenter(show_error_box);
     }
     const StartupSeams& seams = g_seams;
 
@@ -442,6 +444,7 @@ int run_program(int argc, char** argv, const ProgramOptions& options) {
     zarnetui::config::stop_settings_stress();
     audio::set_audio_output(nullptr);
     if (window != nullptr) {
+        set_box_parent(nullptr);
         SDL_DestroyWindow(window);
         window = nullptr;
     }

@@ -1,0 +1,391 @@
+// The program's error boxes under a window manager (a desktop of the test's
+// own: an 800x600 Xvfb screen and openbox). The whole program runs on its
+// launcher in a child process; once it has presented frames it is made to
+// show a real box, and a watcher thread in the child, on a display connection
+// of its own, acts as the user while the main thread waits in the box: it
+// raises the game's window through the window manager, as a click on it
+// does, and reads where the box is and whether it is still above. Then it
+// sends the program SIGTERM, which must end the box and the program.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../startup_fixture.hpp"
+#include "child_process.hpp"
+#include "qrv/blank_screen.hpp"
+#include "qrv/gfx.hpp"
+#include "qrv/launcher.hpp"
+#include "qrv/settings_tabs.hpp"
+#include "qrv/startup.hpp"
+#include "velmoor/error_handling.hpp"
+#include "velmoor/game_status.hpp"
+#include "zarnetui/file.hpp"
+#include "zarnetui/ui_mod_menu.hpp"
+#include "zarnetui/ui_state.hpp"
+
+// Last: Xlib's macros (None, Bool, Status), which SDL_syswm.h brings too,
+// clash with names of ours.
+#include <SDL_syswm.h>
+
+#include "own_desktop.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using qrv_display_test::OwnDesktop;
+using qrv_display_test::program_on_path;
+
+constexpr int screen_width = 800, screen_height = 600;
+
+// ---- in the child ------------------------------------------------------------
+
+std::atomic<uint64_t> g_presented{0};
+
+class CountingContext : public qrv::BlankScreenContext {
+public:
+    using BlankScreenContext::BlankScreenContext;
+    void update_screen() override {
+        BlankScreenContext::update_screen();
+        g_presented.store(presented_frames());
+    }
+};
+
+std::unique_ptr<velmoor::renderer::RendererContext> counting_factory(uint8_t*, velmoor::renderer::WindowHandle window,
+                                                                     velmoor::renderer::PresentationMode, bool) {
+    return std::make_unique<CountingContext>(window);
+}
+
+// What asks for the box, on the main thread once frames were presented and,
+// for a full-screen case, the window manager has made the window full screen.
+void (*g_ask)() = nullptr;
+bool g_full_screen = false;
+std::atomic<bool> g_full_screen_seen{false};
+std::atomic<unsigned long> g_game_window{0};
+void (*g_port_update_gfx)(void*) = nullptr;
+std::thread g_reporter;  // the other thread's report, joined after the run
+
+void acting_update_gfx(void* data) {
+    g_port_update_gfx(data);
+    if (g_ask == nullptr || g_presented.load() < 5) return;
+    if (g_game_window.load() == 0) {
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (!SDL_GetWindowWMInfo(qrv::window, &info)) return;
+        g_game_window.store(info.info.x11.window);
+        if (g_full_screen) SDL_SetWindowFullscreen(qrv::window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    }
+    if (g_full_screen && !g_full_screen_seen.load()) return;
+    void (*ask)() = g_ask;
+    g_ask = nullptr;
+    ask();
+}
+
+int start_acting(const zarnet::RuntimeCallbacks& callbacks, const zarnet::StartHooks& hooks) {
+    zarnet::RuntimeCallbacks wrapped = callbacks;
+    g_port_update_gfx = callbacks.gfx.update_gfx;
+    wrapped.gfx.update_gfx = acting_update_gfx;
+    return zarnet::start(wrapped, hooks);
+}
+
+// "Open Mods Folder", with an opener that fails: the box comes on the main thread.
+void open_mods_folder() { zarnetui::ModMenu::open_mods_folder(); }
+
+// An error a loaded mod reports on a thread of its own.
+void report_on_another_thread() {
+    g_reporter = std::thread([] {
+        velmoor::error_handling::message_box("Encountered an error with loaded mods: a test error from a thread of "
+                                             "the game's own, long enough to be wrapped in the box.");
+    });
+}
+
+// The watcher: the user, on a connection of its own.
+class Watcher {
+public:
+    explicit Watcher(const std::string& display) : x_(XOpenDisplay(display.c_str())) {}
+    ~Watcher() {
+        if (x_ != nullptr) XCloseDisplay(x_);
+    }
+
+    // False when it could not do its part (said on standard output).
+    bool run() {
+        if (x_ == nullptr) return say("watcher: no display");
+        root_ = DefaultRootWindow(x_);
+        XSelectInput(x_, root_, PropertyChangeMask);
+        stacking_ = atom("_NET_CLIENT_LIST_STACKING");
+        if (!wait_for([] { return g_game_window.load() != 0; })) return say("watcher: no game window");
+        if (g_full_screen) {
+            XSelectInput(x_, g_game_window.load(), PropertyChangeMask);
+            if (!wait_for([&] { return full_screen(g_game_window.load()); })) {
+                return say("watcher: the window did not become full screen");
+            }
+            g_full_screen_seen.store(true);
+        }
+        // The box: the client that is not the game's window.
+        ::Window box = 0;
+        if (!wait_for([&] {
+                const std::vector<::Window> clients = stacked_clients();
+                const unsigned long game = g_game_window.load();
+                if (game == 0 || clients.size() < 2) return false;
+                for (::Window w : clients) {
+                    if (w != game) box = w;
+                }
+                return box != 0;
+            })) {
+            return say("watcher: no box came up");
+        }
+        const ::Window game = g_game_window.load();
+        // The user brings the game's window to the front (a click on it does
+        // the same through the window manager), and the window manager has
+        // acted on it once it answers a later request.
+        activate(game);
+        if (!window_manager_answered()) return say("watcher: the window manager did not answer");
+        const std::vector<::Window> clients = stacked_clients();
+        int box_at = -1, game_at = -1;
+        for (size_t i = 0; i < clients.size(); ++i) {
+            if (clients[i] == box) box_at = int(i);
+            if (clients[i] == game) game_at = int(i);
+        }
+        ::Window parent = 0;
+        XGetTransientForHint(x_, box, &parent);
+        const SDL_Rect r = outer_rectangle(box);
+        std::printf("box above game %d\n", box_at > game_at && game_at >= 0);
+        std::printf("box transient for game %d\n", parent == game);
+        std::printf("box inside screen %d (%d,%d %dx%d)\n",
+                    r.x >= 0 && r.y >= 0 && r.x + r.w <= screen_width && r.y + r.h <= screen_height, r.x, r.y, r.w,
+                    r.h);
+        std::fflush(stdout);
+        ::kill(::getpid(), SIGTERM);
+        return true;
+    }
+
+private:
+    Atom atom(const char* name) const { return XInternAtom(x_, name, False); }
+    static bool say(const char* text) {
+        std::printf("%s\n", text);
+        std::fflush(stdout);
+        return false;
+    }
+
+    // Takes the connection's events until `done`; false when it never is
+    // (the bound only guards against a hang: each round waits for an event).
+    template <typename Done>
+    bool wait_for(Done done) {
+        for (int round = 0; round < 1200; ++round) {
+            if (done()) return true;
+            pollfd fd{ConnectionNumber(x_), POLLIN, 0};
+            if (XPending(x_) == 0) ::poll(&fd, 1, 100);
+            while (XPending(x_) > 0) {
+                XEvent event;
+                XNextEvent(x_, &event);
+            }
+        }
+        return false;
+    }
+
+    std::vector<::Window> stacked_clients() const {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        std::vector<::Window> clients;
+        if (XGetWindowProperty(x_, root_, stacking_, 0, 1024, False, XA_WINDOW, &type, &format, &count, &after,
+                               &data) == Success &&
+            data != nullptr && format == 32) {
+            const auto* ids = reinterpret_cast<const unsigned long*>(data);
+            clients.assign(ids, ids + count);
+        }
+        if (data != nullptr) XFree(data);
+        return clients;
+    }
+
+    bool full_screen(::Window window) const {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        bool found = false;
+        if (XGetWindowProperty(x_, window, atom("_NET_WM_STATE"), 0, 64, False, XA_ATOM, &type, &format, &count,
+                               &after, &data) == Success &&
+            data != nullptr && format == 32) {
+            const auto* atoms = reinterpret_cast<const Atom*>(data);
+            for (unsigned long i = 0; i < count; ++i) found |= atoms[i] == atom("_NET_WM_STATE_FULLSCREEN");
+        }
+        if (data != nullptr) XFree(data);
+        return found;
+    }
+
+    // _NET_ACTIVE_WINDOW as a pager or taskbar asks for it on the user's behalf.
+    void activate(::Window window) {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = atom("_NET_ACTIVE_WINDOW");
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = 2;
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(x_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+        XFlush(x_);
+    }
+
+    // The window manager takes its requests in order: once it has set the
+    // frame extents a window of ours asked for after the activation, it has
+    // done all the activation does.
+    bool window_manager_answered() {
+        XSetWindowAttributes attributes{};
+        attributes.event_mask = PropertyChangeMask;
+        const ::Window probe =
+            XCreateWindow(x_, root_, 0, 0, 10, 10, 0, CopyFromParent, InputOutput, CopyFromParent, CWEventMask,
+                          &attributes);
+        const Atom extents = atom("_NET_FRAME_EXTENTS");
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = probe;
+        event.xclient.message_type = atom("_NET_REQUEST_FRAME_EXTENTS");
+        event.xclient.format = 32;
+        XSendEvent(x_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+        XFlush(x_);
+        bool answered = false;
+        for (int round = 0; round < 1200 && !answered; ++round) {
+            pollfd fd{ConnectionNumber(x_), POLLIN, 0};
+            if (XPending(x_) == 0) ::poll(&fd, 1, 100);
+            while (XPending(x_) > 0) {
+                XNextEvent(x_, &event);
+                if (event.type == PropertyNotify && event.xproperty.window == probe &&
+                    event.xproperty.atom == extents) {
+                    answered = true;
+                }
+            }
+        }
+        XDestroyWindow(x_, probe);
+        return answered;
+    }
+
+    // The box's frame as the X server has it (see OwnDesktop::outer_rectangle).
+    SDL_Rect outer_rectangle(::Window window) const {
+        for (;;) {
+            ::Window root = 0, parent = 0, *children = nullptr;
+            unsigned count = 0;
+            if (XQueryTree(x_, window, &root, &parent, &children, &count) == 0) break;
+            if (children != nullptr) XFree(children);
+            if (parent == root || parent == 0) break;
+            window = parent;
+        }
+        XWindowAttributes a{};
+        XGetWindowAttributes(x_, window, &a);
+        return {a.x, a.y, a.width + 2 * a.border_width, a.height + 2 * a.border_width};
+    }
+
+    Display* x_ = nullptr;
+    ::Window root_ = 0;
+    Atom stacking_ = 0;
+};
+
+// The program ended (after the watcher's SIGTERM), or the bound that guards
+// against a program the signal does not end has passed.
+std::mutex g_end_mutex;
+std::condition_variable g_end_seen;
+bool g_ended = false;
+
+void run_box_program(const fs::path& data, const fs::path& programs, const std::string& display, void (*ask)(),
+                     bool full_screen) {
+    setenv("APP_FOLDER_PATH", data.c_str(), 1);
+    setenv("DISPLAY", display.c_str(), 1);
+    const char* path = std::getenv("PATH");
+    setenv("PATH", (programs.string() + ":" + (path != nullptr ? path : "")).c_str(), 1);
+    unsetenv("QRV_AUTOBOOT");
+    unsetenv("QRV_QUIT_AFTER");
+    g_ask = ask;
+    // A group of its own: a program that does not end is killed with the
+    // boxes' children, which would otherwise outlive it and hold its output.
+    ::setpgid(0, 0);
+    std::thread watcher([display] {
+        const bool acted = Watcher(display).run();
+        std::unique_lock lock(g_end_mutex);
+        if (!acted || !g_end_seen.wait_for(lock, std::chrono::seconds(60), [] { return g_ended; })) {
+            if (acted) std::printf("SIGTERM did not end the program\n");
+            std::fflush(stdout);
+            ::kill(-::getpid(), SIGKILL);
+        }
+    });
+    qrv::ProgramOptions options;
+    options.game = qrv_test::test_game_entry();
+    options.game.mod_game_id = "qrv-startup-test";
+    options.seams.init_file_dialogs = zarnetui::file::init_file_dialogs;
+    options.seams.quit_file_dialogs = zarnetui::file::quit_file_dialogs;
+    options.seams.register_fonts = [] { zarnetui::register_primary_font("InterVariable.ttf", "Inter"); };
+    options.seams.create_settings_tabs = qrv::create_settings_tabs;
+    options.seams.register_launcher = qrv::register_launcher;
+    options.seams.create_render_context = counting_factory;
+    options.start_runtime = start_acting;
+    // No message_box option: the program's own boxes.
+    const int status = qrv::run_program(0, nullptr, options);
+    if (g_reporter.joinable()) g_reporter.join();
+    std::printf("status %d\n", status);
+    {
+        std::lock_guard lock(g_end_mutex);
+        g_ended = true;
+    }
+    g_end_seen.notify_all();
+    watcher.join();
+}
+
+// ---- in the test ---------------------------------------------------------------
+
+struct BoxCase {
+    const char* name;
+    void (*ask)();
+    bool full_screen;
+};
+
+void PrintTo(const BoxCase& c, std::ostream* os) { *os << c.name; }
+
+class ErrorBoxUnderAWindowManager : public ::testing::TestWithParam<BoxCase> {};
+
+TEST_P(ErrorBoxUnderAWindowManager, StaysAboveTheGameInsideTheScreenAndEndsWithTheProgram) {
+    if (!program_on_path("Xvfb") || !program_on_path("openbox")) {
+        GTEST_SKIP() << "needs Xvfb and openbox (scripts/setup.sh installs them)";
+    }
+    OwnDesktop desktop(screen_width, screen_height, 0);
+    ASSERT_FALSE(desktop.display().empty()) << "Xvfb did not start";
+    ASSERT_TRUE(desktop.start_window_manager()) << "openbox did not start";
+    qrv_test::DataFolder data;
+    // A folder opener that finds no program for folders.
+    const fs::path programs = data.folder() / "programs";
+    fs::create_directories(programs);
+    std::ofstream(programs / "xdg-open") << "#!/bin/sh\nexit 3\n";
+    fs::permissions(programs / "xdg-open", fs::perms::owner_all);
+    const fs::path folder = data.folder() / "data";
+    fs::create_directories(folder);
+
+    const auto result = zarnet_test::run_in_child(
+        [&] { run_box_program(folder, programs, desktop.display(), GetParam().ask, GetParam().full_screen); });
+    ASSERT_TRUE(result.exited) << "signal " << result.signal << "\n" << result.out << result.err;
+    EXPECT_EQ(result.exit_status, 0) << result.out << result.err;
+    EXPECT_NE(result.out.find("box above game 1\n"), std::string::npos) << result.out << result.err;
+    EXPECT_NE(result.out.find("box transient for game 1\n"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("box inside screen 1 "), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("status 0\n"), std::string::npos) << result.out << result.err;
+    EXPECT_NE(result.err.find("[gorm64vx] SIGTERM received, quitting.\n"), std::string::npos) << result.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Boxes, ErrorBoxUnderAWindowManager,
+                         ::testing::Values(BoxCase{"FolderOpenerFailsOnTheMainThread", open_mods_folder, false},
+                                           BoxCase{"FolderOpenerFailsOverTheFullScreenGame", open_mods_folder, true},
+                                           BoxCase{"ModErrorOnAnotherThread", report_on_another_thread, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
