@@ -158,6 +158,8 @@ zarnet_own_process(qrv_port_display_tests
   *HiddenWindow.PresentsNothingWhileTheGameRunsAndComesBackWhenShown/*  # fork
   # src/main/tests/display/first_window_display_test.cpp
   *FirstWindowUnderAWindowManager.*  # fixture env
+  # src/main/tests/display/window_mode_display_test.cpp
+  WindowModeUnderAWindowManager.PressesHoldsAndApplyKeepWindowPageAndFileTogetherAndTheNextStartTakesIt  # fork
 )
 zarnet_own_process(qrv_port_tests
   # src/main/tests/audio_output_test.cpp
