@@ -308,7 +308,8 @@ void append(std::vector<Step>& script, std::vector<Step> more) {
 
 // The first run, from a window: six single presses (Fullscreen, Windowed,
 // ... ending Windowed), Apply Fullscreen, four presses in a row (back where
-// they began), Apply Windowed, a held F11 (once: Fullscreen).
+// they began), one press more, Apply Windowed, F11 and Apply Windowed at
+// once, a held F11 (once: Fullscreen).
 std::vector<Step> first_run() {
     std::vector<Step> script = settings_on_graphics();
     append(script, {on("at start", [] { return g_wm->full_screen() == 0; }, [] { report("at start"); })});
@@ -320,6 +321,14 @@ std::vector<Step> first_run() {
     // One more press after them: a late flip left by the four would show here.
     append(script, act_and_settle("press after the four", press_f11, 0));
     append(script, act_and_settle("Apply Windowed", [] { apply_mode(0); }, 0));
+    // Both before the graphics thread takes either: it sees no change of mode.
+    append(script, act_and_settle(
+                       "F11 and Apply Windowed at once",
+                       [] {
+                           qrv::PortInputHost().toggle_fullscreen();
+                           apply_mode(0);
+                       },
+                       0));
     append(script, act_and_settle(
                        "held",
                        [] {
@@ -413,7 +422,7 @@ TEST(WindowModeUnderAWindowManager, PressesHoldsAndApplyKeepWindowPageAndFileTog
     std::string expected = "status 0 stuck none\n" + agreeing("at start", 0);
     for (int i = 1; i <= 6; i++) expected += agreeing("press " + std::to_string(i), i % 2);
     expected += agreeing("Apply Fullscreen", 1) + agreeing("four presses", 1) + agreeing("press after the four", 0) +
-                agreeing("Apply Windowed", 0) + agreeing("held", 1) + "held: graphics.json written 1 times\n";
+                agreeing("Apply Windowed", 0) + agreeing("F11 and Apply Windowed at once", 0) + agreeing("held", 1) + "held: graphics.json written 1 times\n";
     EXPECT_EQ(report_of(first.out), expected) << first.err;
 
     const auto next = zarnet_test::run_in_child([&] { run_program(data.folder(), desktop.display(), next_run()); });
