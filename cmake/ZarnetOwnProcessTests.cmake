@@ -160,6 +160,8 @@ zarnet_own_process(qrv_port_display_tests
   *FirstWindowUnderAWindowManager.*  # fixture env
   # src/main/tests/display/message_box_display_test.cpp
   *ErrorBoxUnderAWindowManager.*  # env, fork
+  # src/main/tests/display/window_mode_display_test.cpp
+  WindowModeUnderAWindowManager.PressesHoldsAndApplyKeepWindowPageAndFileTogetherAndTheNextStartTakesIt  # fork
 )
 zarnet_own_process(qrv_port_tests
   # src/main/tests/audio_output_test.cpp

@@ -66,8 +66,8 @@ void ApplicationWindow::setup(const char *title, Listener *windowListener) {
 
 void ApplicationWindow::setFullScreen(bool on) {
     if (on == fullScreen) return;
-    if (nativeWindow != nullptr) nativeWindow->toggleFullscreen();
     fullScreen = on;
+    if (ownWindow != nullptr) nativeWindow->setFullscreen(on);
 }
 
 void ApplicationWindow::detectRefreshRate() {

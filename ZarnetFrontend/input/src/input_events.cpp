@@ -79,7 +79,10 @@ void handle_key_down(SDL_Event* event) {
     }
     const SDL_Scancode scancode = event->key.keysym.scancode;
     const uint16_t mods = event->key.keysym.mod;
-    if (scancode == SDL_SCANCODE_F11 || (scancode == SDL_SCANCODE_RETURN && (mods & alt_mods) != 0)) {
+    // A press toggles; its repeats do not (a held key would flip the window
+    // and write the mode some thirty times a second).
+    const bool pressed = event->key.repeat == 0;
+    if (pressed && (scancode == SDL_SCANCODE_F11 || (scancode == SDL_SCANCODE_RETURN && (mods & alt_mods) != 0))) {
         host.toggle_fullscreen();
     }
     if (binding::is_binding()) {

@@ -120,8 +120,12 @@ TEST_F(EventPump, FullScreenKeysAndRepeats) {
         {"Alt+Return", SDL_SCANCODE_RETURN, KMOD_LALT, false, false, 1, 0},
         {"right Alt+Return", SDL_SCANCODE_RETURN, KMOD_RALT, false, true, 1, 0},
         {"F11", SDL_SCANCODE_F11, 0, false, false, 1, 1},
-        {"F11 repeat in a menu", SDL_SCANCODE_F11, 0, true, true, 1, 1},
+        {"F11 in a menu", SDL_SCANCODE_F11, 0, false, true, 1, 1},
+        // A held key toggles once, at its press; the menu still gets its repeats.
+        {"F11 repeat in a menu", SDL_SCANCODE_F11, 0, true, true, 0, 1},
         {"F11 repeat in game", SDL_SCANCODE_F11, 0, true, false, 0, 0},
+        {"Alt+Return repeat in a menu", SDL_SCANCODE_RETURN, KMOD_LALT, true, true, 0, 0},
+        {"Alt+Return repeat in game", SDL_SCANCODE_RETURN, KMOD_LALT, true, false, 0, 0},
         {"plain Return", SDL_SCANCODE_RETURN, 0, false, false, 0, 1},
     };
     for (const auto& c : cases) {

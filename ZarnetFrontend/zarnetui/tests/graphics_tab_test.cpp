@@ -218,6 +218,36 @@ TEST_F(GraphicsTab, FramerateUnderInterpolationAndFullscreenToggle) {
     EXPECT_EQ(stored(c, o::ar_option), 1u);
 }
 
+// The toggle flips the mode in use: an unapplied choice of the other mode on
+// the page would otherwise make it a no-op while the window stays as it is.
+TEST_F(GraphicsTab, TheFullscreenToggleFlipsTheModeInUseNotAnUnappliedChoice) {
+    struct Case {
+        const char* what;
+        const char* stored;
+        uint32_t chosen;  // on the page, unapplied
+        uint32_t after;
+    };
+    const Case cases[] = {
+        {"windowed, full screen chosen", "Windowed", 1, 1},
+        {"full screen, windowed chosen", "Fullscreen", 0, 0},
+        {"windowed, nothing chosen", "Windowed", 0, 1},
+    };
+    using velmoor::renderer::WindowMode;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        zarnet::config::Config& config = load({{"wm_option", c.stored}});
+        config.set_option_value(o::wm_option, c.chosen);
+        cfg::graphics::toggle_fullscreen();
+        EXPECT_EQ(stored(config, o::wm_option), c.after);
+        EXPECT_EQ(temp(config, o::wm_option), c.after);
+        EXPECT_EQ(velmoor::renderer::get_graphics_config().wm_option, static_cast<WindowMode>(c.after));
+        std::ifstream in(folder / "graphics.json");
+        EXPECT_EQ(json::parse(in, nullptr, false).value(o::wm_option, ""), c.after == 1 ? "Fullscreen" : "Windowed");
+        TearDown();
+    }
+}
+
 TEST_F(GraphicsTab, MalformedFilesLoadWithDefaults) {
     struct Case {
         const char* what;

@@ -15,7 +15,9 @@
 // Threads: `setup`, `setFullScreen` and `sdlCheckFilterInstallation` run on
 // the graphics thread; `detectWindowMoved`, `detectRefreshRate` and
 // `getRefreshRate` also on the present thread; the installed filter on the
-// thread that pumps SDL events.
+// thread that pumps SDL events. A host window's mode is the host's to set,
+// on the thread that owns the window (SDL's window calls belong there): the
+// glue changes the mode of its own window only.
 #pragma once
 
 #include <SDL.h>
@@ -53,9 +55,11 @@ public:
     // own, centred on the first display, and continues as above. Prints why
     // and leaves no window when SDL's video or the display cannot be had.
     void setup(const char *title, Listener *listener);
-    // Toggles the window only when `fullScreen` differs from the state it
-    // was last switched to.
+    // Remembers the mode asked for. A window of the glue's own is set to it
+    // (never flipped from what it shows) when it differs from the one last
+    // asked for; a host window is left to its host.
     void setFullScreen(bool fullScreen);
+    bool fullScreenAsked() const { return fullScreen; }
     void detectRefreshRate();
     uint32_t getRefreshRate() const { return refreshRate.load(); }
     // True when the window's position differs from the one seen at the last

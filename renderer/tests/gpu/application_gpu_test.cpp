@@ -86,22 +86,52 @@ bool fullScreen(SDL_Window *window) { return (SDL_GetWindowFlags(window) & SDL_W
 
 using ApplicationWindowTest = SdlWindowTest;
 
-TEST_F(ApplicationWindowTest, FullScreenTogglesOnlyOnAChangeAndTheFirstMoveIsReported) {
+// A host window's mode is its host's (set on the thread that owns the
+// window): the glue only remembers what it was asked for.
+TEST_F(ApplicationWindowTest, AHostWindowsModeIsLeftToTheHostAndTheFirstMoveIsReported) {
     RecordingListener listener;
     Lumir::ApplicationWindow glue;
     glue.setup(orvane::RenderWindow{window}, &listener);
     EXPECT_EQ(glue.sdlWindow(), window);
-    glue.setFullScreen(true);
-    EXPECT_TRUE(fullScreen(window));
-    glue.setFullScreen(true); // a second toggle would leave full screen
-    EXPECT_TRUE(fullScreen(window));
-    glue.setFullScreen(false);
-    EXPECT_FALSE(fullScreen(window));
-    glue.setFullScreen(false);
-    EXPECT_FALSE(fullScreen(window));
+    for (bool on : {true, false, true}) {
+        glue.setFullScreen(on);
+        EXPECT_EQ(glue.fullScreenAsked(), on);
+        EXPECT_FALSE(fullScreen(window));
+    }
 
     EXPECT_TRUE(glue.detectWindowMoved());
     EXPECT_FALSE(glue.detectWindowMoved());
+}
+
+// A window of the glue's own is set to the mode asked for, once per change,
+// never flipped from what it shows (something else may have set it first).
+TEST(ApplicationWindowOfItsOwn, IsSetToTheModeAskedForNeverFlipped) {
+    RecordingListener listener;
+    std::optional<Lumir::ApplicationWindow> glue(std::in_place);
+    glue->setup("application test", &listener); // starts SDL's video
+    SDL_Window *own = glue->sdlWindow();
+    ASSERT_NE(own, nullptr);
+    struct Step {
+        const char *what;
+        int before; // set elsewhere first: -1 nothing, 0 windowed, 1 full screen
+        bool on;
+    };
+    const Step steps[] = {
+        {"to full screen", -1, true},
+        {"full screen again", -1, true},
+        {"to a window", -1, false},
+        {"a window again", -1, false},
+        {"full screen set elsewhere first", 1, true},
+        {"a window set elsewhere first", 0, false},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.before >= 0) SDL_SetWindowFullscreen(own, step.before == 1 ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        glue->setFullScreen(step.on);
+        EXPECT_EQ(fullScreen(own), step.on);
+    }
+    glue.reset();
+    SDL_VideoQuit();
 }
 
 TEST_F(ApplicationWindowTest, TheFilterSeesEventsFirstAndChainsToThePreviousOneWithItsUserData) {
@@ -220,6 +250,9 @@ TEST_F(ApplicationOnLavapipe, SetsUpDrawsTheFillIntoRdramPresentsAHundredFramesA
     EXPECT_EQ(application.swapChain->getWidth(), 640u);
     EXPECT_EQ(application.swapChain->getHeight(), 480u);
     EXPECT_TRUE(application.emulatorConfig.framebuffer.renderToRAM);
+    // The host's window keeps its mode: setting it is the host's.
+    application.setFullScreen(true);
+    EXPECT_FALSE(fullScreen(window));
 
     // Opaque red in 5-5-5-1, the fill colour word holding two pixels.
     application.state->rdp->setFillColor(0xF801F801u);

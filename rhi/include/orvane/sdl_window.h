@@ -1,6 +1,7 @@
 // The window helper of the render interface on Linux: what the renderer asks
 // of the native window (its display's refresh rate, position and size, the
-// full-screen toggle), answered through SDL.
+// full-screen mode), answered through SDL. Changing the window belongs to the
+// thread that made it (SDL's main thread).
 #pragma once
 
 #include <cstdint>
@@ -25,8 +26,10 @@ public:
     uint32_t getRefreshRate() const;
     // Position and size of the window in screen coordinates.
     void getWindowAttributes(RenderWindowAttributes* attributes) const;
-    // Switches between windowed and full-screen on the window's display.
-    void toggleFullscreen();
+    // Full-screen on the window's display, or windowed: set to `on`, never
+    // flipped from what the window shows (which another caller may just
+    // have changed).
+    void setFullscreen(bool on);
     bool isFullscreen() const;
 
 private:

@@ -245,14 +245,32 @@ TEST_F(SwapChainTest, ReportsTheDisplaysRefreshRateOrZero) {
     EXPECT_EQ(SdlWindow(nullptr).getRefreshRate(), 0u);
 }
 
-TEST_F(SwapChainTest, WindowHelperTogglesFullScreenBothWays) {
+// The mode is set, never flipped from what the window shows: asking for the
+// mode another caller has just given the window leaves it there.
+TEST_F(SwapChainTest, WindowHelperSetsTheFullScreenModeItIsAskedFor) {
     SdlWindow helper(window);
     EXPECT_FALSE(helper.isFullscreen());
-    helper.toggleFullscreen();
-    EXPECT_TRUE(helper.isFullscreen());
-    helper.toggleFullscreen();
-    EXPECT_FALSE(helper.isFullscreen());
-    SdlWindow(nullptr).toggleFullscreen(); // no window: nothing happens
+    struct Step {
+        const char* what;
+        int before;  // set by another caller first: -1 nothing, 0 windowed, 1 full screen
+        bool on;
+    };
+    const Step steps[] = {
+        {"to full screen", -1, true},
+        {"full screen again", -1, true},
+        {"to a window", -1, false},
+        {"a window again", -1, false},
+        {"full screen another caller already set", 1, true},
+        {"a window another caller already set", 0, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.before >= 0) SDL_SetWindowFullscreen(window, step.before == 1 ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        helper.setFullscreen(step.on);
+        EXPECT_EQ(helper.isFullscreen(), step.on);
+    }
+    SdlWindow(nullptr).setFullscreen(true); // no window: nothing happens
+    EXPECT_FALSE(SdlWindow(nullptr).isFullscreen());
 }
 
 } // namespace

@@ -113,6 +113,20 @@ WindowFrame assumed_frame() {
 
 FrameEstimateQuery g_frame_estimate = assumed_frame;
 
+// The window mode the owner last set the window to; empty before the first
+// window opens.
+std::optional<bool> g_mode_set;
+
+bool committed_full_screen() {
+    return velmoor::renderer::get_graphics_config().wm_option == velmoor::renderer::WindowMode::Fullscreen;
+}
+
+// SDL skips a mode its window already has, so a set never flips.
+void set_window_mode(bool full) {
+    g_mode_set = full;
+    SDL_SetWindowFullscreen(window, full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
 // The first window until it has been fitted to its real frame (or found
 // moved): empty afterwards, and for a window opened without a known area.
 std::optional<FirstWindowRequest> g_first_window;
@@ -144,6 +158,9 @@ velmoor::renderer::WindowHandle create_window(void*) {
         velmoor::error_handling::terminate_process(1);
     }
     SDL_SetWindowMinimumSize(window, window_min_width, window_min_height);
+    // Opens in the stored mode (the settings are loaded before the window).
+    g_mode_set.reset();
+    follow_window_mode();
     // Most window managers have set the frame by the time the window is
     // mapped, which SDL_CreateWindow waits for.
     fit_first_window_to_frame();
@@ -171,6 +188,7 @@ void update_gfx(void*) {
     }
     zarnetui::file::run_ui_thread_work();
     zarnetinput::handle_events();
+    follow_window_mode();
     fit_first_window_to_frame();
     if (g_quit_deadline && Clock::now() >= *g_quit_deadline) {
         g_quit_deadline.reset();
@@ -202,6 +220,12 @@ WindowPlacement first_window_placement(int area_x, int area_y, int area_width, i
     place.x = area_x + frame.left + static_cast<int>(std::max<int64_t>(0, (w - place.width) / 2));
     place.y = area_y + frame.top + static_cast<int>(std::max<int64_t>(0, (h - place.height) / 2));
     return place;
+}
+
+void follow_window_mode() {
+    if (window == nullptr) return;
+    const bool full = committed_full_screen();
+    if (g_mode_set != full) set_window_mode(full);
 }
 
 void set_usable_area_query(UsableAreaQuery query) { g_usable_area = query != nullptr ? query : sdl_usable_area; }
@@ -350,19 +374,17 @@ double PortInputHost::get_mouse_sensitivity() {
 }
 
 void PortInputHost::toggle_fullscreen() {
-    bool full = window != nullptr && (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
     try {
-        // The window mode is a graphics setting: flip and apply it, then show
-        // the stored mode (setting a mode, not flipping, stays right when the
-        // renderer applies it too).
+        // The window mode is a graphics setting: flipped, committed and written.
         zarnetui::config::graphics::toggle_fullscreen();
-        full = velmoor::renderer::get_graphics_config().wm_option == velmoor::renderer::WindowMode::Fullscreen;
     } catch (const std::runtime_error&) {
-        full = !full;  // no Graphics tab: the window alone
+        // No Graphics tab (tools and tests without one): the record alone.
+        using velmoor::renderer::WindowMode;
+        velmoor::renderer::GraphicsConfig config = velmoor::renderer::get_graphics_config();
+        config.wm_option = config.wm_option == WindowMode::Fullscreen ? WindowMode::Windowed : WindowMode::Fullscreen;
+        velmoor::renderer::set_graphics_config(config);
     }
-    if (window != nullptr) {
-        SDL_SetWindowFullscreen(window, full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    }
+    follow_window_mode();
 }
 
 } // namespace qrv

@@ -2,9 +2,10 @@
 //
 // Every event passes the filter before anything else sees it: it keeps the
 // device state current (mouse, hot-plug, motion sensors), carries out binding
-// scans for the controls page, handles quit, the full-screen keys and file
-// drops, forwards the rest to the UI's event queue and finally shows every
-// event to interactive player assignment.
+// scans for the controls page, handles quit, the full-screen keys (F11 and
+// Alt+Return: a press toggles, its key repeats do not) and file drops,
+// forwards the rest to the UI's event queue and finally shows every event to
+// interactive player assignment.
 //
 // Binding scan: the controls page (UI thread) starts a scan; the filter
 // (main thread) stores the next accepted key, button or axis into the

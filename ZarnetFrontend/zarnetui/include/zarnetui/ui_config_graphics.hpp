@@ -164,9 +164,10 @@ void update_hdr_picture_readout(zarnet::config::OptionChangeContext context);
 std::string format_nits(float nits);
 
 namespace graphics {
-// F11 / Alt+Enter: flips and commits the window mode, writes it (alone: the
-// page's other unapplied edits stay unapplied) to the graphics file, then
-// applies. A failed write is reported as a failed Apply is.
+// F11 / Alt+Enter: flips the committed window mode (the one in use, not an
+// unapplied choice on the page, which the flipped mode replaces), commits it,
+// writes it (alone: the page's other unapplied edits stay unapplied) to the
+// graphics file, then applies. A failed write is reported as a failed Apply is.
 void toggle_fullscreen();
 // Renderer feedback, from the graphics thread.
 void update_msaa_supported(bool sample_positions_supported);

@@ -562,7 +562,9 @@ namespace graphics {
 
 void toggle_fullscreen() {
     zarnet::config::Config* config = get_graphics_config();
-    const ConfigValueVariant current = config->get_temp_option_value(options::wm_option);
+    // From the mode the window shows: flipping an unapplied choice would
+    // leave the window as it is whenever that choice differs.
+    const ConfigValueVariant current = config->get_option_value(options::wm_option);
     const uint32_t* mode = std::get_if<uint32_t>(&current);
     config->set_option_value(options::wm_option, uint32_t{(mode != nullptr && *mode == 0) ? 1u : 0u});
     config->apply_option_value(options::wm_option);

@@ -103,6 +103,15 @@ void set_frame_estimate_query(FrameEstimateQuery query);
 // starts, read by the UI and the renderer afterwards.
 extern SDL_Window* window;
 
+// The window's mode has one owner, the main thread: it sets the window to
+// the committed window mode (velmoor's graphics record, which F11,
+// Alt+Return and Apply commit) when the window opens, at once on F11 and
+// Alt+Return, and in each pump once the committed mode differs from the one
+// it last set. It sets, never flips, so requests in any order end in the
+// mode last committed; nothing else calls SDL's window-mode functions.
+// Main thread only.
+void follow_window_mode();
+
 velmoor::gfx_callbacks_t gfx_callbacks();
 
 // "QRV_QUIT_AFTER": seconds (a decimal number, fractions allowed, 0 or more).
@@ -114,8 +123,9 @@ std::optional<double> parse_quit_after(std::string_view text);
 void arm_quit_timer(double seconds);
 
 // What the input subsystem asks of the runtime (its clock, the game status,
-// quitting), of the window (the full-screen toggle) and of the UI (input
-// capture, the event queue, mouse mode and the cursor).
+// quitting), of the window (the full-screen toggle: it flips the committed
+// window mode and applies it) and of the UI (input capture, the event queue,
+// mouse mode and the cursor).
 class PortInputHost : public zarnetinput::InputHost {
 public:
     int64_t time_since_start() override;

@@ -1,0 +1,433 @@
+// The window mode in the whole program with the renderer, under a window
+// manager (openbox on an Xvfb screen of the test's own): F11 pressed one
+// press at a time, four presses in a row, held (key repeats), and Apply with
+// each mode in between. After each, the window's state as the window manager
+// keeps it (_NET_WM_STATE), the Graphics page, the committed mode and
+// graphics.json agree; the next start opens in the mode last shown.
+//
+// One child process per run. Each step acts once the program shows what it
+// waits for: the committed mode, then screen updates the graphics thread took
+// after it (the renderer has had the configuration), then the X property.
+// Nothing waits for a time to pass; the bound on a step only ends a run that
+// never gets there.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "../startup_fixture.hpp"
+#include "child_process.hpp"
+#include "qrv/gfx.hpp"
+#include "qrv/launcher.hpp"
+#include "qrv/lumir_context.hpp"
+#include "qrv/settings_tabs.hpp"
+#include "qrv/startup.hpp"
+#include "velmoor/game_status.hpp"
+#include "zarnet.h"
+#include "zarnetui/file.hpp"
+#include "zarnetui/ui_config.hpp"
+#include "zarnetui/ui_config_graphics.hpp"
+#include "zarnetui/ui_config_tabs.hpp"
+#include "zarnetui/ui_launcher.hpp"
+#include "zarnetui/ui_state.hpp"
+
+// Last: Xlib's macros (None, Bool, Status), which SDL_syswm.h brings too,
+// clash with names of ours.
+#include <SDL_syswm.h>
+
+#include "own_desktop.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace cfg = zarnetui::config;
+namespace gfx_options = cfg::graphics::options;
+using qrv_display_test::OwnDesktop;
+using qrv_display_test::program_on_path;
+using zarnetui::ContextId;
+using Clock = std::chrono::steady_clock;
+
+// ---- in the child ------------------------------------------------------------
+
+// Screen updates the graphics thread has finished.
+std::atomic<uint64_t> g_updates{0};
+
+class CountingLumirContext : public qrv::LumirContext {
+public:
+    using LumirContext::LumirContext;
+    void update_screen() override {
+        LumirContext::update_screen();
+        g_updates.fetch_add(1);
+    }
+};
+
+std::unique_ptr<velmoor::renderer::RendererContext> lumir_factory(uint8_t* rdram,
+                                                                  velmoor::renderer::WindowHandle window,
+                                                                  velmoor::renderer::PresentationMode mode,
+                                                                  bool developer_mode) {
+    qrv::LumirContext::Options options;
+    options.rdram_size = ZARNET_GUEST_RW_SIZE;
+    options.ui = qrv::graphics_tab_services();
+    return std::make_unique<CountingLumirContext>(rdram, window, mode, developer_mode, std::move(options));
+}
+
+// The window's full-screen state as the window manager has set it, read on
+// a connection of the test's own.
+class WmState {
+public:
+    ~WmState() {
+        if (x_ != nullptr) XCloseDisplay(x_);
+    }
+    // 1 full screen, 0 not, -1 not known (no window yet).
+    int full_screen() {
+        if (x_ == nullptr && !open()) return -1;
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        int full = 0;
+        if (XGetWindowProperty(x_, window_, state_, 0, 64, False, XA_ATOM, &type, &format, &count, &after, &data) !=
+            Success) {
+            return -1;
+        }
+        const Atom* atoms = reinterpret_cast<const Atom*>(data);
+        for (unsigned long i = 0; type == XA_ATOM && i < count; ++i) {
+            if (atoms[i] == full_) full = 1;
+        }
+        if (data != nullptr) XFree(data);
+        return full;
+    }
+
+private:
+    bool open() {
+        if (qrv::window == nullptr) return false;
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (!SDL_GetWindowWMInfo(qrv::window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+        x_ = XOpenDisplay(nullptr);
+        if (x_ == nullptr) return false;
+        window_ = info.info.x11.window;
+        state_ = XInternAtom(x_, "_NET_WM_STATE", False);
+        full_ = XInternAtom(x_, "_NET_WM_STATE_FULLSCREEN", False);
+        return true;
+    }
+
+    Display* x_ = nullptr;
+    ::Window window_ = 0;
+    Atom state_ = 0, full_ = 0;
+};
+
+WmState* g_wm = nullptr;
+
+struct Step {
+    std::string name;
+    std::function<bool()> ready;
+    std::function<void()> act;
+};
+
+// Only bounds a step that never gets what it waits for (a loaded machine
+// compiling the renderer's pipelines on the CPU takes a while).
+constexpr auto step_bound = std::chrono::minutes(3);
+
+std::vector<Step> g_script;
+size_t g_next = 0;
+Clock::time_point g_step_start;
+std::string g_stuck = "none";
+std::vector<std::string> g_lines;  // the report, main thread only
+fs::path g_data;
+int g_inotify = -1;
+uint64_t g_updates_at_commit = 0;
+
+void (*g_port_update_gfx)(void*) = nullptr;
+
+void drive_script() {
+    if (g_next >= g_script.size()) return;
+    Step& step = g_script[g_next];
+    if (step.ready()) {
+        step.act();
+        g_next++;
+        g_step_start = Clock::now();
+    } else if (Clock::now() - g_step_start > step_bound) {
+        g_stuck = step.name;
+        g_next = g_script.size();
+        velmoor::quit();
+    }
+}
+
+void scripted_update_gfx(void* data) {
+    g_port_update_gfx(data);
+    drive_script();
+}
+
+int start_scripted(const zarnet::RuntimeCallbacks& callbacks, const zarnet::StartHooks& hooks) {
+    zarnet::RuntimeCallbacks wrapped = callbacks;
+    g_port_update_gfx = callbacks.gfx.update_gfx;
+    wrapped.gfx.update_gfx = scripted_update_gfx;
+    return zarnet::start(wrapped, hooks);
+}
+
+void push_key(Uint32 type, SDL_Scancode scancode, Uint8 repeat) {
+    SDL_Event event{};
+    event.type = type;
+    event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    event.key.repeat = repeat;
+    event.key.windowID = SDL_GetWindowID(qrv::window);
+    event.key.keysym.scancode = scancode;
+    event.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
+    SDL_PushEvent(&event);
+}
+
+void press_f11() {
+    push_key(SDL_KEYDOWN, SDL_SCANCODE_F11, 0);
+    push_key(SDL_KEYUP, SDL_SCANCODE_F11, 0);
+}
+
+// A held key: its press, the repeats the window system sends while it is
+// held (about 35 in two seconds), its release.
+void hold_f11() {
+    push_key(SDL_KEYDOWN, SDL_SCANCODE_F11, 0);
+    for (int i = 0; i < 35; i++) push_key(SDL_KEYDOWN, SDL_SCANCODE_F11, 1);
+    push_key(SDL_KEYUP, SDL_SCANCODE_F11, 0);
+}
+
+bool shown(ContextId context) { return !context.is_null() && zarnetui::is_context_shown(context); }
+
+bool launcher_shown() { return shown(zarnetui::get_launcher_context_id()); }
+
+int modal_tab() {
+    const ContextId config = cfg::get_config_context_id();
+    if (!shown(config)) return -1;
+    config.open();
+    const int tab = cfg::get_config_modal()->get_current_tab();
+    config.close();
+    return tab;
+}
+
+// Runs `f` with the settings modal's context open (main thread).
+template <typename F>
+auto in_settings(F&& f) {
+    const ContextId context = cfg::get_config_context_id();
+    std::lock_guard lock(zarnetui::ui_state_mutex());
+    const ContextId previous = zarnetui::try_close_current_context();
+    context.open();
+    struct Restore {
+        ContextId context, previous;
+        ~Restore() {
+            context.close();
+            if (!previous.is_null()) previous.open();
+        }
+    } restore{context, previous};
+    return f();
+}
+
+zarnet::config::Config& graphics() { return cfg::get_config(cfg::graphics::id); }
+
+uint32_t committed_mode() { return std::get<uint32_t>(graphics().get_option_value(gfx_options::wm_option)); }
+
+// What the page shows: the option's value there, applied or not.
+uint32_t page_mode() { return std::get<uint32_t>(graphics().get_temp_option_value(gfx_options::wm_option)); }
+
+int file_mode() {
+    std::ifstream in(g_data / "graphics.json");
+    const nlohmann::json j = in ? nlohmann::json::parse(in, nullptr, false) : nlohmann::json();
+    const std::string mode = j.is_object() ? j.value(gfx_options::wm_option, "") : "";
+    return mode == "Fullscreen" ? 1 : mode == "Windowed" ? 0 : -1;
+}
+
+// Writes of graphics.json seen since the last call (it is written to a
+// temporary file and renamed over the old one).
+int graphics_file_writes() {
+    int writes = 0;
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(g_inotify, buffer, sizeof buffer);
+        if (n <= 0) break;
+        for (ssize_t at = 0; at < n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            if (event->len > 0 && std::string(event->name) == "graphics.json") writes++;
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+    return writes;
+}
+
+void report(const std::string& what) {
+    g_lines.push_back(what + ": window " + std::to_string(g_wm->full_screen()) + " page " +
+                      std::to_string(page_mode()) + " committed " + std::to_string(committed_mode()) + " file " +
+                      std::to_string(file_mode()));
+}
+
+Step on(std::string name, std::function<bool()> ready, std::function<void()> act) {
+    return {std::move(name), std::move(ready), std::move(act)};
+}
+
+// `act`, then the wait until everything shows `mode`: committed, taken by
+// the renderer (two screen updates finished after the commit: the second
+// was queued behind the configuration), and set by the window manager.
+std::vector<Step> act_and_settle(const std::string& what, std::function<void()> act, uint32_t mode) {
+    return {on(what, [] { return true; }, std::move(act)),
+            on(what + ": committed", [mode] { return committed_mode() == mode; },
+               [] { g_updates_at_commit = g_updates.load(); }),
+            on(what + ": taken by the renderer", [] { return g_updates.load() >= g_updates_at_commit + 2; }, [] {}),
+            on(what + ": shown by the window", [mode] { return g_wm->full_screen() == int(mode); },
+               [what] { report(what); })};
+}
+
+void apply_mode(uint32_t mode) {
+    in_settings([mode] {
+        graphics().set_option_value(gfx_options::wm_option, mode);
+        cfg::save_config_or_report(graphics());
+    });
+}
+
+std::vector<Step> settings_on_graphics() {
+    return {on("launcher shown", launcher_shown,
+               [] {
+                   cfg::set_tab(cfg::graphics::id);
+                   cfg::open();
+               }),
+            on("modal on Graphics", [] { return modal_tab() == 1; }, [] {})};
+}
+
+void append(std::vector<Step>& script, std::vector<Step> more) {
+    script.insert(script.end(), more.begin(), more.end());
+}
+
+// The first run, from a window: six single presses (Fullscreen, Windowed,
+// ... ending Windowed), Apply Fullscreen, four presses in a row (back where
+// they began), one press more, Apply Windowed, F11 and Apply Windowed at
+// once, a held F11 (once: Fullscreen).
+std::vector<Step> first_run() {
+    std::vector<Step> script = settings_on_graphics();
+    append(script, {on("at start", [] { return g_wm->full_screen() == 0; }, [] { report("at start"); })});
+    for (int i = 1; i <= 6; i++) {
+        append(script, act_and_settle("press " + std::to_string(i), press_f11, i % 2));
+    }
+    append(script, act_and_settle("Apply Fullscreen", [] { apply_mode(1); }, 1));
+    append(script, act_and_settle("four presses", [] { for (int i = 0; i < 4; i++) press_f11(); }, 1));
+    // One more press after them: a late flip left by the four would show here.
+    append(script, act_and_settle("press after the four", press_f11, 0));
+    append(script, act_and_settle("Apply Windowed", [] { apply_mode(0); }, 0));
+    // Both before the graphics thread takes either: it sees no change of mode.
+    append(script, act_and_settle(
+                       "F11 and Apply Windowed at once",
+                       [] {
+                           qrv::PortInputHost().toggle_fullscreen();
+                           apply_mode(0);
+                       },
+                       0));
+    append(script, act_and_settle(
+                       "held",
+                       [] {
+                           graphics_file_writes();  // only the hold's from here
+                           hold_f11();
+                       },
+                       1));
+    append(script, {on("writes counted", [] { return true; },
+                       [] {
+                           g_lines.push_back("held: graphics.json written " +
+                                             std::to_string(graphics_file_writes()) + " times");
+                           velmoor::quit();
+                       })});
+    return script;
+}
+
+// The next start: the window opens in the mode last shown.
+std::vector<Step> next_run() {
+    std::vector<Step> script = settings_on_graphics();
+    append(script, {on("shown at start", [] { return g_wm->full_screen() == 1; },
+                       [] {
+                           report("next start");
+                           velmoor::quit();
+                       })});
+    return script;
+}
+
+void run_program(const fs::path& data, const std::string& display, std::vector<Step> script) {
+    setenv("DISPLAY", display.c_str(), 1);
+    setenv("APP_FOLDER_PATH", data.c_str(), 1);
+    unsetenv("QRV_AUTOBOOT");
+    unsetenv("QRV_QUIT_AFTER");
+    g_data = data;
+    g_inotify = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    inotify_add_watch(g_inotify, data.c_str(), IN_MOVED_TO | IN_CLOSE_WRITE);
+    WmState wm;
+    g_wm = &wm;
+    g_script = std::move(script);
+    g_step_start = Clock::now();
+    std::vector<std::string> boxes;
+    qrv::ProgramOptions options;
+    options.game = qrv_test::test_game_entry();
+    options.game.mod_game_id = "qrv-startup-test";
+    options.seams.init_file_dialogs = zarnetui::file::init_file_dialogs;
+    options.seams.quit_file_dialogs = zarnetui::file::quit_file_dialogs;
+    options.seams.register_fonts = [] { zarnetui::register_primary_font("InterVariable.ttf", "Inter"); };
+    options.seams.create_settings_tabs = qrv::create_settings_tabs;
+    options.seams.register_launcher = qrv::register_launcher;
+    options.seams.create_render_context = lumir_factory;
+    options.start_runtime = start_scripted;
+    static std::vector<std::string>* s_boxes = &boxes;
+    options.message_box = [](const char* text) { s_boxes->emplace_back(text); };
+    const int status = qrv::run_program(0, nullptr, options);
+    std::printf("| status %d stuck %s\n", status, g_stuck.c_str());
+    for (const std::string& line : g_lines) std::printf("| %s\n", line.c_str());
+    for (const std::string& box : boxes) std::printf("| box: %s\n", box.c_str());
+    g_wm = nullptr;
+}
+
+// ---- in the test ---------------------------------------------------------------
+
+// The report's lines (the program prints lines of its own too).
+std::string report_of(const std::string& out) {
+    std::string lines;
+    size_t start = 0;
+    while (start < out.size()) {
+        size_t end = out.find('\n', start);
+        if (end == std::string::npos) end = out.size();
+        if (out.compare(start, 2, "| ") == 0) lines += out.substr(start + 2, end - start - 2) + "\n";
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::string agreeing(const std::string& what, int mode) {
+    const std::string m = std::to_string(mode);
+    return what + ": window " + m + " page " + m + " committed " + m + " file " + m + "\n";
+}
+
+TEST(WindowModeUnderAWindowManager, PressesHoldsAndApplyKeepWindowPageAndFileTogetherAndTheNextStartTakesIt) {
+    if (!program_on_path("Xvfb") || !program_on_path("openbox")) {
+        GTEST_SKIP() << "needs Xvfb and openbox (scripts/setup.sh installs them)";
+    }
+    OwnDesktop desktop(1366, 768, 0);
+    ASSERT_FALSE(desktop.display().empty()) << "Xvfb did not start";
+    ASSERT_TRUE(desktop.start_window_manager()) << "openbox did not start";
+    qrv_test::DataFolder data;
+
+    const auto first = zarnet_test::run_in_child([&] { run_program(data.folder(), desktop.display(), first_run()); });
+    ASSERT_TRUE(first.exited) << "signal " << first.signal << "\n" << first.err;
+    std::string expected = "status 0 stuck none\n" + agreeing("at start", 0);
+    for (int i = 1; i <= 6; i++) expected += agreeing("press " + std::to_string(i), i % 2);
+    expected += agreeing("Apply Fullscreen", 1) + agreeing("four presses", 1) + agreeing("press after the four", 0) +
+                agreeing("Apply Windowed", 0) + agreeing("F11 and Apply Windowed at once", 0) + agreeing("held", 1) + "held: graphics.json written 1 times\n";
+    EXPECT_EQ(report_of(first.out), expected) << first.err;
+
+    const auto next = zarnet_test::run_in_child([&] { run_program(data.folder(), desktop.display(), next_run()); });
+    ASSERT_TRUE(next.exited) << "signal " << next.signal << "\n" << next.err;
+    EXPECT_EQ(report_of(next.out), "status 0 stuck none\n" + agreeing("next start", 1)) << next.err;
+}
+
+} // namespace
