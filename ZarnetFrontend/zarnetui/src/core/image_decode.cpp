@@ -1,0 +1,163 @@
+// The UI's own decoding of encoded images: bounded, and scaled to the size
+// thumbnails are drawn at.
+
+#include "zarnetui/image_decode.hpp"
+
+#include <stb/stb_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string_view>
+
+#include "zarzip/png_image.hpp"
+
+namespace zarnetui {
+
+void fit_image_within(DecodedImage& image, uint32_t max_side) {
+    const uint32_t width = image.width, height = image.height;
+    if (max_side == 0 || (width <= max_side && height <= max_side) ||
+        image.rgba.size() < size_t(width) * height * 4) {
+        return;
+    }
+    const double scale = double(max_side) / double(std::max(width, height));
+    const auto target = [&](uint32_t side) {
+        return std::clamp<uint32_t>(uint32_t(std::lround(side * scale)), 1, max_side);
+    };
+    const uint32_t out_width = target(width), out_height = target(height);
+
+    // Each output texel averages the source area it covers; colours are
+    // weighted by alpha, so transparent texels do not darken their neighbours.
+    struct Tap {
+        uint32_t source;
+        float weight;
+    };
+    std::vector<uint32_t> first_tap(out_width + 1);
+    std::vector<float> span(out_width);
+    std::vector<Tap> taps;
+    const double step_x = double(width) / out_width, step_y = double(height) / out_height;
+    for (uint32_t x = 0; x < out_width; x++) {
+        first_tap[x] = uint32_t(taps.size());
+        const double x0 = x * step_x, x1 = std::min(double(width), (x + 1) * step_x);
+        span[x] = float(x1 - x0);
+        for (uint32_t sx = uint32_t(x0); sx < width && sx < x1; sx++) {
+            const double w = std::min(x1, sx + 1.0) - std::max(x0, double(sx));
+            if (w > 0) taps.push_back({sx, float(w)});
+        }
+    }
+    first_tap[out_width] = uint32_t(taps.size());
+
+    std::vector<uint8_t> out(size_t(out_width) * out_height * 4);
+    std::vector<float> sums(size_t(out_width) * 4);
+    for (uint32_t y = 0; y < out_height; y++) {
+        std::fill(sums.begin(), sums.end(), 0.0f);
+        const double y0 = y * step_y, y1 = std::min(double(height), (y + 1) * step_y);
+        for (uint32_t sy = uint32_t(y0); sy < height && sy < y1; sy++) {
+            const auto wy = float(std::min(y1, sy + 1.0) - std::max(y0, double(sy)));
+            if (wy <= 0) continue;
+            const uint8_t* row = image.rgba.data() + size_t(sy) * width * 4;
+            for (uint32_t x = 0; x < out_width; x++) {
+                float* sum = &sums[size_t(x) * 4];
+                for (uint32_t t = first_tap[x]; t < first_tap[x + 1]; t++) {
+                    const uint8_t* texel = row + size_t(taps[t].source) * 4;
+                    const float alpha = taps[t].weight * wy * texel[3];
+                    sum[0] += alpha * texel[0];
+                    sum[1] += alpha * texel[1];
+                    sum[2] += alpha * texel[2];
+                    sum[3] += alpha;
+                }
+            }
+        }
+        for (uint32_t x = 0; x < out_width; x++) {
+            const float* sum = &sums[size_t(x) * 4];
+            uint8_t* texel = &out[(size_t(y) * out_width + x) * 4];
+            const float covered = span[x] * float(y1 - y0);
+            for (int c = 0; c < 3; c++) {
+                texel[c] = sum[3] > 0 ? uint8_t(std::clamp(std::lround(sum[c] / sum[3]), 0L, 255L)) : 0;
+            }
+            texel[3] = uint8_t(std::clamp(std::lround(sum[3] / covered), 0L, 255L));
+        }
+    }
+    image.width = out_width;
+    image.height = out_height;
+    image.rgba = std::move(out);
+}
+
+namespace {
+
+// The most pixels `size` bytes can hold in the format stb_image reads them
+// as, from that format's tightest coding. stb_image allocates the whole
+// image from the header and fills what the data lacks with zeros, so a few
+// bytes declaring 4096 x 4096 would otherwise cost its pixels (and be
+// accepted). Formats are told apart as stb_image does; a file with none of
+// these starts can only be TGA to it.
+uint64_t most_pixels_held(const uint8_t* data, size_t size) {
+    const auto starts = [&](std::string_view magic) {
+        return size >= magic.size() && std::memcmp(data, magic.data(), magic.size()) == 0;
+    };
+    uint64_t per_byte = 64;  // TGA and PSD: a run of 128 pixels in 2 bytes
+    if (starts("\xFF\xD8")) {
+        per_byte = 512;  // JPEG: each 8 x 8 block of the full-resolution component codes its DC in a bit at least
+    } else if (starts("GIF")) {
+        per_byte = 4096;  // LZW: a code of 12 bits names at most 4,096 pixels
+    } else if (starts("BM")) {
+        per_byte = 8;  // BMP, uncompressed: a bit a pixel at least
+    } else if (starts("#?")) {
+        per_byte = 16;  // HDR: a run of 127 pixels in 2 bytes for each of 4 components
+    } else if (starts("\x53\x80\xF6\x34")) {
+        per_byte = 16384;  // PIC: a run of 65,535 pixels in 4 bytes
+    } else if (starts("P5") || starts("P6")) {
+        per_byte = 1;  // PNM: a byte a pixel at least
+    }
+    return uint64_t(size) * per_byte;
+}
+
+}  // namespace
+
+bool decode_image_file(const void* bytes, size_t size, DecodedImage& image, std::string& error) {
+    image = {};
+    const auto* data = static_cast<const uint8_t*>(bytes);
+    static constexpr uint8_t png_magic[4] = {0x89, 'P', 'N', 'G'};
+    static constexpr uint8_t dds_magic[4] = {'D', 'D', 'S', ' '};
+    if (size >= 4 && std::memcmp(data, png_magic, 4) == 0) {
+        zarzip::PngHeader header;
+        if (!zarzip::decode_png({data, size}, max_image_side, image.rgba, header, error)) return false;
+        image.width = header.width;
+        image.height = header.height;
+    } else if (size >= 4 && std::memcmp(data, dds_magic, 4) == 0) {
+        error = "the UI does not show DDS images";
+        return false;
+    } else {
+        int width = 0, height = 0, channels = 0;
+        if (size == 0 || size > size_t(std::numeric_limits<int>::max()) ||
+            !stbi_info_from_memory(data, int(size), &width, &height, &channels)) {
+            error = "the file is not an image";
+            return false;
+        }
+        if (width > int(max_image_side) || height > int(max_image_side)) {
+            error = "the image is " + std::to_string(width) + "x" + std::to_string(height) + ", larger than " +
+                    std::to_string(max_image_side) + " on a side";
+            return false;
+        }
+        if (uint64_t(width) * uint64_t(height) > most_pixels_held(data, size)) {
+            error = "the image data is not valid (its " + std::to_string(size) + " bytes cannot hold the " +
+                    std::to_string(width) + "x" + std::to_string(height) + " pixels its header declares)";
+            return false;
+        }
+        stbi_uc* pixels = stbi_load_from_memory(data, int(size), &width, &height, &channels, 4);
+        if (pixels == nullptr) {
+            const char* reason = stbi_failure_reason();
+            error = std::string("the image data is not valid (") + (reason ? reason : "unknown fault") + ")";
+            return false;
+        }
+        image.width = uint32_t(width);
+        image.height = uint32_t(height);
+        image.rgba.assign(pixels, pixels + size_t(width) * size_t(height) * 4);
+        stbi_image_free(pixels);
+    }
+    fit_image_within(image, max_kept_side);
+    return true;
+}
+
+}  // namespace zarnetui
