@@ -15,10 +15,12 @@ namespace zarnetui {
 // max_image_side on a side is refused from its header, and what is kept is
 // scaled down (by area, alpha-weighted) to at most max_kept_side on a side.
 // PNG goes through the bounded decoder texture packs use (its data inflated
-// only as far as its header implies); other formats stb_image reads (JPEG,
-// BMP, TGA...) after the same size check and one that the file's bytes could
-// hold that many pixels in the format's tightest coding (stb_image would
-// allocate them and take missing data for zeros).
+// only as far as its header implies); binary PGM and PPM (8 and 16 bits)
+// through a reader of our own; other formats stb_image reads (JPEG, BMP,
+// TGA...) after the same size check and one that the file's bytes could hold
+// that many pixels in the format's tightest coding (stb_image would allocate
+// them and take missing data for zeros). For a GIF those are the pixels of
+// its first frame: the rest of its canvas is left clear.
 struct DecodedImage {
     uint32_t width = 0;
     uint32_t height = 0;

@@ -86,6 +86,142 @@ void fit_image_within(DecodedImage& image, uint32_t max_side) {
 
 namespace {
 
+std::string side_error(uint64_t width, uint64_t height) {
+    return "the image is " + std::to_string(width) + "x" + std::to_string(height) + ", larger than " +
+           std::to_string(max_image_side) + " on a side";
+}
+
+// Binary PGM ('P5', grey) and PPM ('P6', RGB). The header is read by
+// stb_image's rules (the same whitespace, comments and digits, the samples
+// starting after the one character that ends the maximum value), so every
+// file it read reads alike. stb_image itself is not used: it runs 16-bit
+// samples through its 8-bit channel expansion (wrong values, and a read past
+// its buffer), reads them in the wrong byte order, and leaves its buffer
+// unset when the samples are short.
+class PnmReader {
+public:
+    PnmReader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+
+    bool decode(DecodedImage& image, std::string& error) {
+        const unsigned channels = data_[1] == '6' ? 3 : 1;
+        pos_ = 2;
+        char c = next();
+        skip_space(c);
+        const uint64_t width = number(c);
+        skip_space(c);
+        const uint64_t height = number(c);
+        skip_space(c);
+        const uint64_t maxval = number(c);
+        if (maxval > 65535) {
+            error = "the image data is not valid (its maximum sample value is " + std::to_string(maxval) +
+                    ", above 65535)";
+            return false;
+        }
+        if (width == 0 || height == 0) {
+            error = "the image data is not valid (its header declares " + std::to_string(width) + "x" +
+                    std::to_string(height) + " pixels)";
+            return false;
+        }
+        if (width > max_image_side || height > max_image_side) {
+            error = side_error(width, height);
+            return false;
+        }
+        const unsigned sample_bytes = maxval > 255 ? 2 : 1;
+        const uint64_t needed = width * height * channels * sample_bytes;
+        if (size_ - pos_ < needed) {
+            error = "the image data is not valid (it ends after " + std::to_string(size_ - pos_) + " of the " +
+                    std::to_string(needed) + " bytes of samples its " + std::to_string(width) + "x" +
+                    std::to_string(height) + " header declares)";
+            return false;
+        }
+        const uint8_t* in = data_ + pos_;
+        const auto sample = [&](size_t i) -> uint8_t {
+            if (sample_bytes == 1) return in[i];  // as stb_image gave them: not scaled by the maximum
+            const uint64_t value = std::min<uint64_t>((unsigned(in[2 * i]) << 8) | in[2 * i + 1], maxval);
+            return uint8_t((value * 255 + maxval / 2) / maxval);
+        };
+        image.width = uint32_t(width);
+        image.height = uint32_t(height);
+        image.rgba.resize(size_t(width) * height * 4);
+        for (size_t p = 0; p < size_t(width) * height; p++) {
+            uint8_t* out = &image.rgba[p * 4];
+            if (channels == 1) {
+                out[0] = out[1] = out[2] = sample(p);
+            } else {
+                for (unsigned k = 0; k < 3; k++) out[k] = sample(p * 3 + k);
+            }
+            out[3] = 255;
+        }
+        return true;
+    }
+
+private:
+    bool at_end() const { return pos_ >= size_; }
+    // Past the end a read gives 0, as stb_image's does.
+    char next() { return pos_ < size_ ? char(data_[pos_++]) : 0; }
+    static bool is_space(char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+    }
+    void skip_space(char& c) {
+        for (;;) {
+            while (!at_end() && is_space(c)) c = next();
+            if (at_end() || c != '#') break;
+            while (!at_end() && c != '\n' && c != '\r') c = next();
+        }
+    }
+    // Digits past what 32 bits hold count as the most they hold (stb_image's
+    // int overflowed).
+    uint64_t number(char& c) {
+        uint64_t value = 0;
+        while (!at_end() && c >= '0' && c <= '9') {
+            value = std::min<uint64_t>(value * 10 + uint64_t(c - '0'), std::numeric_limits<uint32_t>::max());
+            c = next();
+        }
+        return value;
+    }
+
+    const uint8_t* data_;
+    size_t size_;
+    size_t pos_ = 0;
+};
+
+// The area a GIF's data must code: that of its first frame (the one
+// stb_image reads), found as stb_image walks the blocks before it. The rest
+// of the canvas costs no data: it stays clear (or takes the background
+// colour). Without a frame inside the canvas, the canvas counts.
+struct Area {
+    uint64_t width, height;
+};
+
+Area gif_coded_area(const uint8_t* data, size_t size, Area canvas) {
+    size_t pos = 10;
+    const auto get8 = [&]() -> unsigned { return pos < size ? data[pos++] : 0; };
+    const auto get16 = [&]() -> unsigned {
+        const unsigned low = get8();
+        return low | (get8() << 8);
+    };
+    const auto skip = [&](size_t n) { pos = n < size - std::min(pos, size) ? pos + n : size; };
+    const unsigned flags = get8();
+    skip(2);
+    if (flags & 0x80) skip(3 * (2u << (flags & 7)));
+    while (pos < size) {
+        const unsigned tag = get8();
+        if (tag == 0x2C) {
+            const uint64_t x = get16(), y = get16(), w = get16(), h = get16();
+            if (x + w <= canvas.width && y + h <= canvas.height) return {w, h};
+            break;
+        }
+        if (tag != 0x21) break;
+        if (get8() == 0xF9) {
+            const unsigned length = get8();
+            skip(length);
+            if (length != 4) continue;  // stb_image reads the next block right after it
+        }
+        for (unsigned length = get8(); length != 0; length = get8()) skip(length);
+    }
+    return canvas;
+}
+
 // The most pixels `size` bytes can hold in the format stb_image reads them
 // as, from that format's tightest coding. stb_image allocates the whole
 // image from the header and fills what the data lacks with zeros, so a few
@@ -107,10 +243,39 @@ uint64_t most_pixels_held(const uint8_t* data, size_t size) {
         per_byte = 16;  // HDR: a run of 127 pixels in 2 bytes for each of 4 components
     } else if (starts("\x53\x80\xF6\x34")) {
         per_byte = 16384;  // PIC: a run of 65,535 pixels in 4 bytes
-    } else if (starts("P5") || starts("P6")) {
-        per_byte = 1;  // PNM: a byte a pixel at least
     }
     return uint64_t(size) * per_byte;
+}
+
+bool decode_with_stb(const uint8_t* data, size_t size, DecodedImage& image, std::string& error) {
+    int width = 0, height = 0, channels = 0;
+    if (size == 0 || size > size_t(std::numeric_limits<int>::max()) ||
+        !stbi_info_from_memory(data, int(size), &width, &height, &channels)) {
+        error = "the file is not an image";
+        return false;
+    }
+    if (width > int(max_image_side) || height > int(max_image_side)) {
+        error = side_error(width, height);
+        return false;
+    }
+    Area coded{uint64_t(width), uint64_t(height)};
+    if (size >= 3 && std::memcmp(data, "GIF", 3) == 0) coded = gif_coded_area(data, size, coded);
+    if (coded.width * coded.height > most_pixels_held(data, size)) {
+        error = "the image data is not valid (its " + std::to_string(size) + " bytes cannot hold the " +
+                std::to_string(coded.width) + "x" + std::to_string(coded.height) + " pixels its header declares)";
+        return false;
+    }
+    stbi_uc* pixels = stbi_load_from_memory(data, int(size), &width, &height, &channels, 4);
+    if (pixels == nullptr) {
+        const char* reason = stbi_failure_reason();
+        error = std::string("the image data is not valid (") + (reason ? reason : "unknown fault") + ")";
+        return false;
+    }
+    image.width = uint32_t(width);
+    image.height = uint32_t(height);
+    image.rgba.assign(pixels, pixels + size_t(width) * size_t(height) * 4);
+    stbi_image_free(pixels);
+    return true;
 }
 
 }  // namespace
@@ -120,41 +285,22 @@ bool decode_image_file(const void* bytes, size_t size, DecodedImage& image, std:
     const auto* data = static_cast<const uint8_t*>(bytes);
     static constexpr uint8_t png_magic[4] = {0x89, 'P', 'N', 'G'};
     static constexpr uint8_t dds_magic[4] = {'D', 'D', 'S', ' '};
+    bool decoded = false;
     if (size >= 4 && std::memcmp(data, png_magic, 4) == 0) {
         zarzip::PngHeader header;
-        if (!zarzip::decode_png({data, size}, max_image_side, image.rgba, header, error)) return false;
+        decoded = zarzip::decode_png({data, size}, max_image_side, image.rgba, header, error);
         image.width = header.width;
         image.height = header.height;
     } else if (size >= 4 && std::memcmp(data, dds_magic, 4) == 0) {
         error = "the UI does not show DDS images";
-        return false;
+    } else if (size >= 2 && data[0] == 'P' && (data[1] == '5' || data[1] == '6')) {
+        decoded = PnmReader(data, size).decode(image, error);
     } else {
-        int width = 0, height = 0, channels = 0;
-        if (size == 0 || size > size_t(std::numeric_limits<int>::max()) ||
-            !stbi_info_from_memory(data, int(size), &width, &height, &channels)) {
-            error = "the file is not an image";
-            return false;
-        }
-        if (width > int(max_image_side) || height > int(max_image_side)) {
-            error = "the image is " + std::to_string(width) + "x" + std::to_string(height) + ", larger than " +
-                    std::to_string(max_image_side) + " on a side";
-            return false;
-        }
-        if (uint64_t(width) * uint64_t(height) > most_pixels_held(data, size)) {
-            error = "the image data is not valid (its " + std::to_string(size) + " bytes cannot hold the " +
-                    std::to_string(width) + "x" + std::to_string(height) + " pixels its header declares)";
-            return false;
-        }
-        stbi_uc* pixels = stbi_load_from_memory(data, int(size), &width, &height, &channels, 4);
-        if (pixels == nullptr) {
-            const char* reason = stbi_failure_reason();
-            error = std::string("the image data is not valid (") + (reason ? reason : "unknown fault") + ")";
-            return false;
-        }
-        image.width = uint32_t(width);
-        image.height = uint32_t(height);
-        image.rgba.assign(pixels, pixels + size_t(width) * size_t(height) * 4);
-        stbi_image_free(pixels);
+        decoded = decode_with_stb(data, size, image, error);
+    }
+    if (!decoded) {
+        image = {};
+        return false;
     }
     fit_image_within(image, max_kept_side);
     return true;
