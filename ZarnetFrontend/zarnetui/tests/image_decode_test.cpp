@@ -99,14 +99,67 @@ Bytes gif_with_frame(unsigned width, unsigned height, unsigned x, unsigned y, un
     return out;
 }
 
+void append(void* context, void* data, int size) {
+    auto* bytes = static_cast<Bytes*>(context);
+    bytes->insert(bytes->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+}
+
+// Run-length rows from 8 pixels wide on.
 Bytes hdr(unsigned width, unsigned height, const std::vector<float>& rgb) {
     Bytes out;
-    stbi_write_hdr_to_func(
-        [](void* context, void* data, int size) {
-            auto* bytes = static_cast<Bytes*>(context);
-            bytes->insert(bytes->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
-        },
-        &out, int(width), int(height), 3, rgb.data());
+    stbi_write_hdr_to_func(append, &out, int(width), int(height), 3, rgb.data());
+    return out;
+}
+
+// A baseline JPEG with DC and AC tables 0 and 1, its scan naming tables 0
+// for the first component and 1 for the others.
+Bytes jpeg(unsigned side, int channels) {
+    std::vector<uint8_t> pixels(size_t(side) * side * unsigned(channels));
+    for (size_t i = 0; i < pixels.size(); i++) pixels[i] = uint8_t(i * 7);
+    Bytes out;
+    stbi_write_jpg_to_func(append, &out, int(side), int(side), channels, pixels.data(), 90);
+    return out;
+}
+
+size_t find_marker(const Bytes& file, uint8_t marker) {
+    for (size_t i = 0; i + 1 < file.size(); i++) {
+        if (file[i] == 0xFF && file[i + 1] == marker) return i;
+    }
+    ADD_FAILURE() << "no marker " << int(marker);
+    return 0;
+}
+
+// A Huffman table segment for `table` (class << 4 | slot) of 8-bit codes
+// but for `longer` of 9 bits.
+Bytes huffman_segment(uint8_t table, unsigned eight_bit, unsigned longer) {
+    Bytes out = {0xFF, 0xC4};
+    put_be16(out, 2 + 17 + eight_bit + longer);
+    out.push_back(table);
+    for (unsigned length = 1; length <= 16; length++) {
+        out.push_back(uint8_t(length == 8 ? eight_bit : length == 9 ? longer : 0));
+    }
+    for (unsigned i = 0; i < eight_bit + longer; i++) out.push_back(uint8_t(i));
+    return out;
+}
+
+// An 8 x 8 progressive JPEG of three components whose coefficients are all
+// zero: a DC scan of all three, then an AC scan of each. Tables DC 0 and
+// AC 0 hold one 1-bit code each; the scans name `dc_scan_tables` and
+// `ac_scan_tables`.
+Bytes progressive_jpeg(uint8_t dc_scan_tables, uint8_t ac_scan_tables) {
+    Bytes out = {0xFF, 0xD8, 0xFF, 0xDB, 0, 67, 0};
+    out.insert(out.end(), 64, 1);
+    for (uint8_t table : {0x00, 0x10}) {
+        out.insert(out.end(), {0xFF, 0xC4, 0, 20, table, 1});
+        out.insert(out.end(), 16, 0);
+    }
+    out.insert(out.end(), {0xFF, 0xC2, 0, 17, 8, 0, 8, 0, 8, 3, 1, 0x11, 0, 2, 0x11, 0, 3, 0x11, 0});
+    out.insert(out.end(), {0xFF, 0xDA, 0, 12, 3, 1, dc_scan_tables, 2, dc_scan_tables, 3, dc_scan_tables, 0, 0, 0});
+    out.push_back(0x1F);
+    for (uint8_t component : {1, 2, 3}) {
+        out.insert(out.end(), {0xFF, 0xDA, 0, 8, 1, component, ac_scan_tables, 1, 63, 0, 0x7F});
+    }
+    out.insert(out.end(), {0xFF, 0xD9});
     return out;
 }
 
@@ -263,6 +316,82 @@ TEST(UiImages, GifCanvasLargerThanItsFrameLoadsWithTheRestClear) {
     EXPECT_EQ(error, "the image data is not valid (its " + std::to_string(short_frame.size()) +
                          " bytes cannot hold the 4000x4000 pixels its header declares)");
     EXPECT_TRUE(image.rgba.empty());
+}
+
+// Forms in which stb_image reads or writes out of place, or never ends, each
+// refused before it runs, each beside a file at the edge of what is accepted.
+TEST(UiImages, FormsStbImageMisreadsAreRefusedBeforeItRuns) {
+    const Bytes grey = jpeg(16, 1), colour = jpeg(16, 3);
+    const auto with = [](Bytes file, size_t at, const Bytes& inserted) {
+        file.insert(file.begin() + std::ptrdiff_t(at), inserted.begin(), inserted.end());
+        return file;
+    };
+    // The scan's table selectors: component 2 names DC `dc`, AC `ac`.
+    const auto second_component_names = [&](unsigned dc, unsigned ac) {
+        Bytes file = colour;
+        file[find_marker(file, 0xDA) + 8] = uint8_t(dc << 4 | ac);
+        return file;
+    };
+    const std::vector<float> radiance(16 * 2 * 3, 0.5f);
+    const Bytes rows = hdr(16, 2, radiance);
+    const std::string zero_wide = "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 2 +X 0\n";
+    // The same rows after a header that ends at a line starting with a 0 byte.
+    const std::string size_line = "-Y 2 +X 16\n";
+    const std::string odd_head = "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n" + std::string(1, '\0') + "ends\n" + size_line;
+    Bytes odd_rows(odd_head.begin(), odd_head.end());
+    odd_rows.insert(odd_rows.end(),
+                    std::search(rows.begin(), rows.end(), size_line.begin(), size_line.end()) +
+                        std::ptrdiff_t(size_line.size()),
+                    rows.end());
+
+    struct Case {
+        const char* name;
+        Bytes file;
+        std::string error;  // empty: decodes
+    };
+    const std::vector<Case> cases = {
+        {"Huffman table of 256 codes", with(grey, 2, huffman_segment(0x03, 255, 1)), ""},
+        {"Huffman table of 257 codes", with(grey, 2, huffman_segment(0x03, 255, 2)),
+         "the image data is not valid (a Huffman table of 257 codes, above 256)"},
+        {"... after the frame header", with(grey, find_marker(grey, 0xDA), huffman_segment(0x12, 200, 100)),
+         "the image data is not valid (a Huffman table of 300 codes, above 256)"},
+        {"scan naming its own tables", second_component_names(1, 1), ""},
+        {"scan naming DC table 2", second_component_names(2, 1),
+         "the image data is not valid (a scan uses the DC Huffman table 2, not defined before it)"},
+        {"scan naming AC table 3", second_component_names(1, 3),
+         "the image data is not valid (a scan uses the AC Huffman table 3, not defined before it)"},
+        {"... defined only after it", with(second_component_names(1, 3), find_marker(colour, 0xD9),
+                                           huffman_segment(0x13, 2, 0)),
+         "the image data is not valid (a scan uses the AC Huffman table 3, not defined before it)"},
+        // A progressive DC scan reads no AC table, an AC scan no DC table.
+        {"progressive scans naming tables they do not read", progressive_jpeg(0x01, 0x10), ""},
+        {"progressive DC scan naming DC table 1", progressive_jpeg(0x11, 0x00),
+         "the image data is not valid (a scan uses the DC Huffman table 1, not defined before it)"},
+        {"progressive AC scan naming AC table 1", progressive_jpeg(0x00, 0x01),
+         "the image data is not valid (a scan uses the AC Huffman table 1, not defined before it)"},
+        {"run-length HDR", rows, ""},
+        {"run-length HDR ending inside its last row", Bytes(rows.begin(), rows.end() - 3),
+         "the image data is not valid (it ends inside row 2 of 2)"},
+        {"... after a header line starting with a 0 byte", odd_rows, ""},
+        {"... ending inside its last row", Bytes(odd_rows.begin(), odd_rows.end() - 3),
+         "the image data is not valid (it ends inside row 2 of 2)"},
+        {"HDR 0 pixels wide", Bytes(zero_wide.begin(), zero_wide.end()),
+         "the image data is not valid (its header declares 0x2 pixels)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        zarnetui::DecodedImage image;
+        std::string error;
+        const bool decoded = zarnetui::decode_image_file(c.file.data(), c.file.size(), image, error);
+        if (c.error.empty()) {
+            EXPECT_TRUE(decoded) << error;
+            EXPECT_GT(image.width, 0u);
+        } else {
+            EXPECT_FALSE(decoded);
+            EXPECT_EQ(error, c.error);
+            EXPECT_TRUE(image.rgba.empty());
+        }
+    }
 }
 
 }  // namespace

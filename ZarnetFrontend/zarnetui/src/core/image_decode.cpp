@@ -91,6 +91,13 @@ std::string side_error(uint64_t width, uint64_t height) {
            std::to_string(max_image_side) + " on a side";
 }
 
+// stb_image returns an HDR image whose header gives a size of 0 (or none) as
+// one without pixels.
+std::string empty_error(int64_t width, int64_t height) {
+    return "the image data is not valid (its header declares " + std::to_string(width) + "x" +
+           std::to_string(height) + " pixels)";
+}
+
 // Binary PGM ('P5', grey) and PPM ('P6', RGB). The header is read by
 // stb_image's rules (the same whitespace, comments and digits, the samples
 // starting after the one character that ends the maximum value), so every
@@ -118,8 +125,7 @@ public:
             return false;
         }
         if (width == 0 || height == 0) {
-            error = "the image data is not valid (its header declares " + std::to_string(width) + "x" +
-                    std::to_string(height) + " pixels)";
+            error = empty_error(int64_t(width), int64_t(height));
             return false;
         }
         if (width > max_image_side || height > max_image_side) {
@@ -222,6 +228,133 @@ Area gif_coded_area(const uint8_t* data, size_t size, Area canvas) {
     return canvas;
 }
 
+// stb_image builds each JPEG Huffman table into arrays of 256 codes without
+// checking that the table's counts fit (it writes past them for a sum above
+// 256), and decodes a scan with whatever its tables' memory holds when the
+// scan names a table never defined (indices from that memory read far past
+// them). Both when it reads a header and when it decodes. So every table it
+// could read is checked here first, and every scan's tables are to be defined
+// before it: marker segments are walked by their lengths, as it walks them,
+// and any marker inside scan data counts (it resumes after a scan at the
+// first marker there, or fails). Reads past the end give 0, as its do.
+bool jpeg_tables_sound(const uint8_t* data, size_t size, std::string& error) {
+    size_t pos = 0;
+    const auto get8 = [&]() -> unsigned { return pos < size ? data[pos++] : 0; };
+    bool defined[2][4] = {};  // [DC, AC][slot]
+    enum class Frame { none, sequential, progressive } frame = Frame::none;
+    while (pos < size && data[pos] == 0xFF) pos++;
+    pos++;  // the start-of-image marker
+    while (pos < size) {
+        if (data[pos++] != 0xFF) continue;
+        while (pos < size && data[pos] == 0xFF) pos++;
+        const unsigned marker = get8();
+        if (marker == 0xD9) break;                                                            // end of image
+        if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;  // no length
+        const size_t start = pos;
+        const unsigned length = get8() << 8 | get8();
+        if (length < 2) break;
+        if (marker == 0xC4) {
+            for (long left = long(length) - 2; left > 0;) {
+                const unsigned kind = get8();
+                if ((kind >> 4) > 1 || (kind & 15) > 3) break;
+                unsigned codes = 0;
+                for (int i = 0; i < 16; i++) codes += get8();
+                if (codes > 256) {
+                    error = "the image data is not valid (a Huffman table of " + std::to_string(codes) +
+                            " codes, above 256)";
+                    return false;
+                }
+                defined[kind >> 4][kind & 15] = true;
+                pos = std::min(size, pos + codes);
+                left -= 17 + long(codes);
+            }
+        } else if (frame == Frame::none && (marker == 0xC0 || marker == 0xC1 || marker == 0xC2)) {
+            frame = marker == 0xC2 ? Frame::progressive : Frame::sequential;
+        } else if (marker == 0xDA) {
+            if (frame == Frame::none) break;  // refused by stb_image
+            const unsigned components = std::min(get8(), 4u);
+            unsigned selectors[4] = {};
+            for (unsigned i = 0; i < components; i++) {
+                get8();
+                selectors[i] = get8();
+            }
+            const unsigned first = get8();
+            get8();
+            const unsigned refines = get8() >> 4;
+            // Sequential scans decode with both tables; progressive ones
+            // with the DC table in a first DC pass, the AC table in AC passes.
+            const bool dc = frame == Frame::sequential || (first == 0 && refines == 0);
+            const bool ac = frame == Frame::sequential || first != 0;
+            for (unsigned i = 0; i < components; i++) {
+                const unsigned dc_slot = selectors[i] >> 4, ac_slot = selectors[i] & 15;
+                if (dc_slot > 3 || ac_slot > 3) break;  // refused by stb_image
+                if ((dc && !defined[0][dc_slot]) || (ac && !defined[1][ac_slot])) {
+                    error = std::string("the image data is not valid (a scan uses the ") +
+                            (dc && !defined[0][dc_slot] ? "DC" : "AC") + " Huffman table " +
+                            std::to_string(dc && !defined[0][dc_slot] ? dc_slot : ac_slot) +
+                            ", not defined before it)";
+                    return false;
+                }
+            }
+        }
+        pos = std::min(size, start + length);
+    }
+    return true;
+}
+
+// stb_image reads a run-length HDR row until it is full, and past the end of
+// the data it reads zeros: empty copies, for ever. The rows are walked here as
+// it walks them (its header lines, then each row's marker and the runs of each
+// component); data that ends inside a row is refused.
+bool hdr_rows_end_in_data(const uint8_t* data, size_t size, int width, int height, std::string& error) {
+    if (width < 8 || width >= 32768) return true;  // rows of plain pixels: read in a bounded loop
+    size_t pos = 0;
+    const auto get8 = [&]() -> unsigned { return pos < size ? data[pos++] : 0; };
+    // A header line; true when it is empty to stb_image, which reads it into a
+    // C string (so a line that starts with a 0 byte is empty) and ends lines
+    // of 1,023 bytes and more at their next newline.
+    const auto line_is_empty = [&]() {
+        unsigned c = get8();
+        const bool empty = pos >= size || c == '\n' || c == 0;
+        for (size_t length = 0; pos < size && c != '\n'; c = get8()) {
+            if (++length == 1023) {
+                while (pos < size && get8() != '\n') {
+                }
+                break;
+            }
+        }
+        return empty;
+    };
+    line_is_empty();  // the identifier
+    while (!line_is_empty()) {
+    }
+    line_is_empty();  // the size
+    for (int row = 0; row < height; row++) {
+        const unsigned c1 = get8(), c2 = get8(), high = get8();
+        if (c1 != 2 || c2 != 2 || (high & 0x80)) return true;  // plain pixels from here on
+        if (int(high << 8 | get8()) != width) return true;     // refused by stb_image
+        for (int component = 0; component < 4; component++) {
+            for (int filled = 0; filled < width;) {
+                if (pos >= size) {
+                    error = "the image data is not valid (it ends inside row " + std::to_string(row + 1) +
+                            " of " + std::to_string(height) + ")";
+                    return false;
+                }
+                unsigned count = get8();
+                if (count > 128) {
+                    get8();
+                    count -= 128;
+                } else {
+                    pos = std::min(size, pos + count);
+                }
+                if (int(count) > width - filled) return true;  // refused by stb_image
+                filled += int(count);
+            }
+        }
+    }
+    return true;
+}
+
 // The most pixels `size` bytes can hold in the format stb_image reads them
 // as, from that format's tightest coding. stb_image allocates the whole
 // image from the header and fills what the data lacks with zeros, so a few
@@ -248,14 +381,28 @@ uint64_t most_pixels_held(const uint8_t* data, size_t size) {
 }
 
 bool decode_with_stb(const uint8_t* data, size_t size, DecodedImage& image, std::string& error) {
+    const size_t after_fill = std::find_if(data, data + size, [](uint8_t b) { return b != 0xFF; }) - data;
+    if (after_fill > 0 && after_fill < size && data[after_fill] == 0xD8 && !jpeg_tables_sound(data, size, error)) {
+        return false;
+    }
     int width = 0, height = 0, channels = 0;
     if (size == 0 || size > size_t(std::numeric_limits<int>::max()) ||
         !stbi_info_from_memory(data, int(size), &width, &height, &channels)) {
         error = "the file is not an image";
         return false;
     }
+    if (width <= 0 || height <= 0) {
+        error = empty_error(width, height);
+        return false;
+    }
     if (width > int(max_image_side) || height > int(max_image_side)) {
         error = side_error(width, height);
+        return false;
+    }
+    const auto starts = [&](std::string_view magic) {
+        return size >= magic.size() && std::memcmp(data, magic.data(), magic.size()) == 0;
+    };
+    if ((starts("#?RADIANCE\n") || starts("#?RGBE\n")) && !hdr_rows_end_in_data(data, size, width, height, error)) {
         return false;
     }
     Area coded{uint64_t(width), uint64_t(height)};
