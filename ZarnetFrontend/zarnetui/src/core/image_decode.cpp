@@ -91,8 +91,8 @@ std::string side_error(uint64_t width, uint64_t height) {
            std::to_string(max_image_side) + " on a side";
 }
 
-// stb_image returns an HDR image whose header gives a size of 0 (or none) as
-// one without pixels.
+// A header that declares no pixels (stb_image returns an HDR one as an image
+// of none).
 std::string empty_error(int64_t width, int64_t height) {
     return "the image data is not valid (its header declares " + std::to_string(width) + "x" +
            std::to_string(height) + " pixels)";
