@@ -1,7 +1,8 @@
 // The UI's decoding of encoded images: samples wider than a byte in every
 // format that has them, binary PGM and PPM of every depth and their damaged
-// forms, and a GIF whose canvas is larger than its frame. Files are written
-// here from the formats themselves.
+// forms, a GIF whose canvas is larger than its frame, and the JPEG and HDR
+// forms stb_image reads out of place or without end. Files are written here
+// from the formats themselves or by stb_image_write.
 
 #include <gtest/gtest.h>
 
