@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "orvane/render_interface.h"
+#include "zarnetui/image_decode.hpp"
 
 namespace zarnetui {
 
@@ -56,27 +57,8 @@ const RendererServices& get_renderer_services();
 bool hdr_output_active();       // false without the service
 float hdr_output_sdr_scale();   // 1 without the service
 
-// The UI's own decoding, used while the renderer offers none. Encoded images
-// come from mods and the game entry and are shown only as thumbnails (120 dp,
-// so 240 pixels on a 2160-line display): one larger than max_image_side on a
-// side is refused from its header, and what is kept is scaled down (by area,
-// alpha-weighted) to at most max_kept_side on a side. PNG goes through the
-// bounded decoder texture packs use (its data inflated only as far as its
-// header implies); other formats stb_image reads (JPEG, BMP, TGA...) after
-// the same size check and one that the file's bytes could hold that many
-// pixels in the format's tightest coding (stb_image would allocate them and
-// take missing data for zeros).
-struct DecodedImage {
-    uint32_t width = 0;
-    uint32_t height = 0;
-    std::vector<uint8_t> rgba;  // rows of width x 4 bytes
-};
-constexpr uint32_t max_image_side = 4096;
-constexpr uint32_t max_kept_side = 240;
-// False with the reason in `error` when the bytes are refused or no image.
-bool decode_image_file(const void* bytes, size_t size, DecodedImage& image, std::string& error);
-// Scales `image` down, keeping its shape, until no side exceeds `max_side`.
-void fit_image_within(DecodedImage& image, uint32_t max_side);
+// The UI's own decoding of encoded images (decode_image_file) is declared in
+// zarnetui/image_decode.hpp.
 
 // The UI's own RGBA8 upload: a texture filled through a staging buffer whose
 // rows are padded to 256 bytes.
