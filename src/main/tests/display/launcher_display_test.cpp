@@ -33,6 +33,7 @@
 
 #include "../startup_fixture.hpp"
 #include "child_process.hpp"
+#include "program_child.hpp"
 #include "zip_writer.hpp"
 #include "filedialog_testing/fake_portal.hpp"
 #include "filedialog_testing/session_bus.hpp"
@@ -71,21 +72,8 @@ using zarnetui::ContextId;
 
 // ---- in the child ------------------------------------------------------------
 
-std::atomic<uint64_t> g_presented{0};
-
-class CountingContext : public qrv::BlankScreenContext {
-public:
-    using BlankScreenContext::BlankScreenContext;
-    void update_screen() override {
-        BlankScreenContext::update_screen();
-        g_presented.store(presented_frames());
-    }
-};
-
-std::unique_ptr<velmoor::renderer::RendererContext> counting_factory(uint8_t*, velmoor::renderer::WindowHandle window,
-                                                                     velmoor::renderer::PresentationMode, bool) {
-    return std::make_unique<CountingContext>(window);
-}
+std::atomic<uint64_t>& g_presented = qrv_display_test::frames_presented;
+using qrv_display_test::counting_factory;
 
 struct Step {
     std::string name;
@@ -542,22 +530,7 @@ TEST_F(StoredLauncher, AnEnabledModeModMakesStartGameAskForTheModeAndStartsTheCh
 
 namespace cfg = zarnetui::config;
 
-// Runs `f` with the settings modal's context open (main thread).
-template <typename F>
-auto in_settings(F&& f) {
-    const ContextId context = cfg::get_config_context_id();
-    std::lock_guard lock(zarnetui::ui_state_mutex());
-    const ContextId previous = zarnetui::try_close_current_context();
-    context.open();
-    struct Restore {
-        ContextId context, previous;
-        ~Restore() {
-            context.close();
-            if (!previous.is_null()) previous.open();
-        }
-    } restore{context, previous};
-    return f();
-}
+using qrv_display_test::in_settings;
 
 // The modal opened on `tab` (the launcher's entries do the same).
 std::vector<Step> settings_on(const std::string& tab, int index) {

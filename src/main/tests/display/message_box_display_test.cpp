@@ -26,6 +26,7 @@
 
 #include "../startup_fixture.hpp"
 #include "child_process.hpp"
+#include "program_child.hpp"
 #include "qrv/blank_screen.hpp"
 #include "qrv/gfx.hpp"
 #include "qrv/launcher.hpp"
@@ -53,21 +54,8 @@ constexpr int screen_width = 800, screen_height = 600;
 
 // ---- in the child ------------------------------------------------------------
 
-std::atomic<uint64_t> g_presented{0};
-
-class CountingContext : public qrv::BlankScreenContext {
-public:
-    using BlankScreenContext::BlankScreenContext;
-    void update_screen() override {
-        BlankScreenContext::update_screen();
-        g_presented.store(presented_frames());
-    }
-};
-
-std::unique_ptr<velmoor::renderer::RendererContext> counting_factory(uint8_t*, velmoor::renderer::WindowHandle window,
-                                                                     velmoor::renderer::PresentationMode, bool) {
-    return std::make_unique<CountingContext>(window);
-}
+std::atomic<uint64_t>& g_presented = qrv_display_test::frames_presented;
+using qrv_display_test::counting_factory;
 
 // What asks for the box, on the main thread once frames were presented and,
 // for a full-screen case, the window manager has made the window full screen.

@@ -30,6 +30,7 @@
 
 #include "../startup_fixture.hpp"
 #include "child_process.hpp"
+#include "program_child.hpp"
 #include "qrv/gfx.hpp"
 #include "qrv/launcher.hpp"
 #include "qrv/lumir_context.hpp"
@@ -216,22 +217,7 @@ int modal_tab() {
     return tab;
 }
 
-// Runs `f` with the settings modal's context open (main thread).
-template <typename F>
-auto in_settings(F&& f) {
-    const ContextId context = cfg::get_config_context_id();
-    std::lock_guard lock(zarnetui::ui_state_mutex());
-    const ContextId previous = zarnetui::try_close_current_context();
-    context.open();
-    struct Restore {
-        ContextId context, previous;
-        ~Restore() {
-            context.close();
-            if (!previous.is_null()) previous.open();
-        }
-    } restore{context, previous};
-    return f();
-}
+using qrv_display_test::in_settings;
 
 zarnet::config::Config& graphics() { return cfg::get_config(cfg::graphics::id); }
 
