@@ -113,6 +113,31 @@ bool step_faults(const fs::path& path, detail::FileStep step) {
     return false;
 }
 
+// The last steps on a safe write's temporary file `fd`, for the write to
+// `path`: its permission bits (when given) and the flush to disk. False with
+// `ec` set to why.
+bool set_bits_and_flush(const fs::path& path, int fd, std::optional<mode_t> bits, std::error_code& ec) {
+    if (bits && (step_faults(path, detail::FileStep::Chmod) || ::fchmod(fd, *bits) != 0)) {
+        ec = errno_code(errno);
+        return false;
+    }
+    if (step_faults(path, detail::FileStep::Flush) || ::fsync(fd) != 0) {
+        ec = errno_code(errno);
+        return false;
+    }
+    return true;
+}
+
+// Renames the temporary file `temp` of the write to `path` over `real`.
+bool rename_into_place(const fs::path& path, const fs::path& temp, const fs::path& real, std::error_code& ec) {
+    if (step_faults(path, detail::FileStep::Rename)) {
+        ec = errno_code(errno);
+        return false;
+    }
+    fs::rename(temp, real, ec);
+    return !ec;
+}
+
 // The permission bits of the file at `real`, when it is a regular file.
 std::optional<mode_t> replaced_bits(const fs::path& real) {
     struct stat info {};
@@ -315,26 +340,12 @@ bool replace_atomically(const fs::path& path, std::optional<mode_t> bits, const 
         }
     }
     // Exactly the bits asked for: the umask narrows only new files.
-    if (ok && bits && (step_faults(path, detail::FileStep::Chmod) || ::fchmod(fd, *bits) != 0)) {
-        ok = false;
-        ec = errno_code(errno);
-    }
-    if (ok && (step_faults(path, detail::FileStep::Flush) || ::fsync(fd) != 0)) {
-        ok = false;
-        ec = errno_code(errno);
-    }
+    ok = ok && set_bits_and_flush(path, fd, bits, ec);
     if (::close(fd) != 0 && ok) {
         ok = false;
         ec = errno_code(errno);
     }
-    if (ok) {
-        if (step_faults(path, detail::FileStep::Rename)) {
-            ec = errno_code(errno);
-        } else {
-            fs::rename(temp, real, ec);
-        }
-        ok = !ec;
-    }
+    ok = ok && rename_into_place(path, temp, real, ec);
     if (!ok) {
         std::error_code ignored;
         fs::remove(temp, ignored);
@@ -664,25 +675,11 @@ bool finalize_output_file_with_backup(const fs::path& path, std::error_code& ec)
     if (!ok) {
         ec = errno_code(errno);
     }
-    if (ok && bits && (step_faults(path, detail::FileStep::Chmod) || ::fchmod(fd, *bits) != 0)) {
-        ok = false;
-        ec = errno_code(errno);
-    }
-    if (ok && (step_faults(path, detail::FileStep::Flush) || ::fsync(fd) != 0)) {
-        ok = false;
-        ec = errno_code(errno);
-    }
+    ok = ok && set_bits_and_flush(path, fd, bits, ec);
     if (fd >= 0) {
         ::close(fd);
     }
-    if (ok) {
-        if (step_faults(path, detail::FileStep::Rename)) {
-            ec = errno_code(errno);
-        } else {
-            fs::rename(temp, real, ec);
-        }
-        ok = !ec;
-    }
+    ok = ok && rename_into_place(path, temp, real, ec);
     if (!ok) {
         remove_stream_temporary(temp);
         put_back(backed, real);
@@ -754,16 +751,14 @@ int detail::file_step_fault(const fs::path& path, FileStep step) {
 }
 
 int detail::open_file_step(const fs::path& path, int flags) {
-    if (const int fault = file_step_fault(path, FileStep::Open)) {
-        errno = fault;
+    if (step_faults(path, FileStep::Open)) {
         return -1;
     }
     return ::open(path.c_str(), flags);
 }
 
 ssize_t detail::read_file_step(const fs::path& path, int fd, void* buffer, std::size_t size) {
-    if (const int fault = file_step_fault(path, FileStep::Read)) {
-        errno = fault;
+    if (step_faults(path, FileStep::Read)) {
         return -1;
     }
     return ::read(fd, buffer, size);

@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "child_process.hpp"
+#include "failing_file_step.hpp"
 #include "zarnet/files.hpp"
 #include "zarnetinput/controls_file.hpp"
 #include "zarnetinput/input_mapping.hpp"
@@ -527,13 +528,6 @@ TEST_F(ControlsFile, FailedSaveLeavesThePreviousFile) {
     EXPECT_NE(read(file).find("\"key\": \"new\""), std::string::npos);
 }
 
-zarnet::detail::FileStep g_fault_step;
-fs::path g_fault_path;
-int g_fault_errno = 0;
-int fail_the_step(const fs::path& path, zarnet::detail::FileStep step) {
-    return path == g_fault_path && step == g_fault_step ? g_fault_errno : 0;
-}
-
 std::set<std::string> names_in(const fs::path& folder) {
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
@@ -574,15 +568,16 @@ TEST_F(ControlsFile, AFailedSaveSaysWhyLeavesNothingAndTheNextSaveWritesTheChang
 
         const InputField changed{1, ++id};
         set_input_binding(get_sp_keyboard_profile_index(), GameInput::A, 0, changed);
-        g_fault_path = zarnet::path_with_suffix(file, fault.suffix);
-        g_fault_step = fault.step;
-        g_fault_errno = fault.error;
-        zarnet::detail::set_file_fault_call(fail_the_step);
         std::error_code ec;
-        testing::internal::CaptureStderr();
-        const bool saved = save_controls_config(file, ec);
-        const std::string err = testing::internal::GetCapturedStderr();
-        zarnet::detail::set_file_fault_call(nullptr);
+        bool saved = false;
+        std::string err;
+        {
+            const zarnet_test::FailingFileStep failing(zarnet::path_with_suffix(file, fault.suffix), fault.step,
+                                                       fault.error);
+            testing::internal::CaptureStderr();
+            saved = save_controls_config(file, ec);
+            err = testing::internal::GetCapturedStderr();
+        }
         EXPECT_FALSE(saved);
         EXPECT_EQ(ec, std::error_code(fault.error, std::generic_category())) << ec.message();
         EXPECT_NE(err.find(file.string() + ": " + std::strerror(fault.error)), std::string::npos) << err;

@@ -61,7 +61,7 @@ void record(StartupStep step) { g_steps.push_back(step); }
 StartupSeams g_seams;
 void (*g_message_box)(const char*) = nullptr;
 
-void sdl_message_box(const char* text) { show_error_box(program_name, text); }
+void program_message_box(const char* text) { show_error_box(program_name, text); }
 
 void show_message(const char* text) {
     if (g_message_box != nullptr) {
@@ -291,7 +291,7 @@ int run_program(int argc, char** argv, const ProgramOptions& options) {
     g_steps.clear();
     g_seams = options.seams;
     prepare_error_boxes();
-    g_message_box = options.message_box != nullptr ? options.message_box : sdl_message_box;
+    g_message_box = options.message_box != nullptr ? options.message_box : program_message_box;
     // The UI's message boxes (a refused cartridge image, no file dialog) go the same way.
     if (options.message_box != nullptr) {
         zarnetui::file::set_message_box_presenter([](const char*, const char* text) { g_message_box(text); });

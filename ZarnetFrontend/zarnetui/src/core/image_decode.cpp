@@ -86,6 +86,11 @@ void fit_image_within(DecodedImage& image, uint32_t max_side) {
 
 namespace {
 
+// Whether the file starts with `magic`.
+bool starts_with(const uint8_t* data, size_t size, std::string_view magic) {
+    return size >= magic.size() && std::memcmp(data, magic.data(), magic.size()) == 0;
+}
+
 std::string side_error(uint64_t width, uint64_t height) {
     return "the image is " + std::to_string(width) + "x" + std::to_string(height) + ", larger than " +
            std::to_string(max_image_side) + " on a side";
@@ -362,9 +367,7 @@ bool hdr_rows_end_in_data(const uint8_t* data, size_t size, int width, int heigh
 // accepted). Formats are told apart as stb_image does; a file with none of
 // these starts can only be TGA to it.
 uint64_t most_pixels_held(const uint8_t* data, size_t size) {
-    const auto starts = [&](std::string_view magic) {
-        return size >= magic.size() && std::memcmp(data, magic.data(), magic.size()) == 0;
-    };
+    const auto starts = [&](std::string_view magic) { return starts_with(data, size, magic); };
     uint64_t per_byte = 64;  // TGA and PSD: a run of 128 pixels in 2 bytes
     if (starts("\xFF\xD8")) {
         per_byte = 512;  // JPEG: each 8 x 8 block of the full-resolution component codes its DC in a bit at least
@@ -399,14 +402,12 @@ bool decode_with_stb(const uint8_t* data, size_t size, DecodedImage& image, std:
         error = side_error(width, height);
         return false;
     }
-    const auto starts = [&](std::string_view magic) {
-        return size >= magic.size() && std::memcmp(data, magic.data(), magic.size()) == 0;
-    };
+    const auto starts = [&](std::string_view magic) { return starts_with(data, size, magic); };
     if ((starts("#?RADIANCE\n") || starts("#?RGBE\n")) && !hdr_rows_end_in_data(data, size, width, height, error)) {
         return false;
     }
     Area coded{uint64_t(width), uint64_t(height)};
-    if (size >= 3 && std::memcmp(data, "GIF", 3) == 0) coded = gif_coded_area(data, size, coded);
+    if (starts("GIF")) coded = gif_coded_area(data, size, coded);
     if (coded.width * coded.height > most_pixels_held(data, size)) {
         error = "the image data is not valid (its " + std::to_string(size) + " bytes cannot hold the " +
                 std::to_string(coded.width) + "x" + std::to_string(coded.height) + " pixels its header declares)";

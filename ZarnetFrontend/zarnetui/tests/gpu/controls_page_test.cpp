@@ -8,6 +8,7 @@
 #include <zarnetui_testing/ui_test_host.hpp>
 #include <zrml_testing/SoftwareRenderInterface.h>
 
+#include "failing_file_step.hpp"
 #include "gpu/settings_host.hpp"
 
 #include <cerrno>
@@ -214,13 +215,6 @@ TEST_F(ControlsPage, SinglePlayerCaptureClearResetAndSaveOnLeave) {
     EXPECT_EQ(all_bindings(profiles::get_sp_controller_profile_index()), controller_bindings);
 }
 
-std::filesystem::path g_fault_path;
-zarnet::detail::FileStep g_fault_step;
-int g_fault_errno = 0;
-int fail_the_step(const std::filesystem::path& path, zarnet::detail::FileStep step) {
-    return path == g_fault_path && step == g_fault_step ? g_fault_errno : 0;
-}
-
 std::string contents(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -271,13 +265,12 @@ TEST_F(ControlsPage, ASaveThatCannotBeWrittenIsToldAndTheNextLeaveWritesIt) {
         host->frames(2);
         const InputField changed{4, ++id};
         profiles::set_input_binding(controller, GameInput::A, 1, changed);
-        g_fault_path = zarnet::path_with_suffix(file, fault.suffix);
-        g_fault_step = fault.step;
-        g_fault_errno = fault.error;
-        zarnet::detail::set_file_fault_call(fail_the_step);
-        cfg::set_tab("general");
-        host->frames(2);
-        zarnet::detail::set_file_fault_call(nullptr);
+        {
+            const zarnet_test::FailingFileStep failing(zarnet::path_with_suffix(file, fault.suffix), fault.step,
+                                                       fault.error);
+            cfg::set_tab("general");
+            host->frames(2);
+        }
         ASSERT_TRUE(is_prompt_open());
         EXPECT_EQ(text(p.header), "Settings Not Saved");
         EXPECT_EQ(text(p.content), "Couldn't write &quot;" + file.string() + "&quot;: " + fault.cause +

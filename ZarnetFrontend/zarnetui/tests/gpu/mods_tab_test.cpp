@@ -20,6 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include "data_folder.hpp"
+#include "failing_file_step.hpp"
 #include "filedialog_testing/fake_portal.hpp"
 #include "filedialog_testing/scoped_env.hpp"
 #include "filedialog_testing/session_bus.hpp"
@@ -696,13 +697,6 @@ TEST_F(ModsTab, AnOpenConfigurationPageIsWrittenWhenTheProgramQuits) {
     EXPECT_TRUE(modal->get_is_open());
 }
 
-fs::path g_fault_path;
-zarnet::detail::FileStep g_fault_step;
-int g_fault_errno = 0;
-int fail_the_step(const fs::path& path, zarnet::detail::FileStep step) {
-    return path == g_fault_path && step == g_fault_step ? g_fault_errno : 0;
-}
-
 // A mod's options that cannot be written when its page closes (a read-only
 // data folder, a full disk: the file-step seam stands in for both, also for
 // root) are told as the settings tabs tell it, with the cause; nothing is
@@ -761,12 +755,11 @@ TEST_F(ModsTab, OptionsThatCannotBeWrittenAreToldAndTheNextCloseWritesThem) {
         open_page();
         const std::string changed = "changed " + std::to_string(n++);
         mods::get_mod_config("opts")->set_option_value("label", changed);
-        g_fault_path = zarnet::path_with_suffix(file, fault.suffix);
-        g_fault_step = fault.step;
-        g_fault_errno = fault.error;
-        zarnet::detail::set_file_fault_call(fail_the_step);
-        close_page();
-        zarnet::detail::set_file_fault_call(nullptr);
+        {
+            const zarnet_test::FailingFileStep failing(zarnet::path_with_suffix(file, fault.suffix), fault.step,
+                                                       fault.error);
+            close_page();
+        }
         ASSERT_TRUE(prompt_shown());
         EXPECT_EQ(prompt_header(), "Settings Not Saved");
         EXPECT_EQ(prompt_text(), "Couldn't write &quot;" + file.string() + "&quot;: " + fault.cause +
