@@ -359,6 +359,8 @@ bool read_json(std::istream& input, json& out) {
 }
 
 bool read_json_with_backups(const std::filesystem::path& file, json& out) {
+    // No file (no data folder): nothing to read, and no bare ".bak" to look at.
+    if (file.empty()) return false;
     return zarnet::read_json_file_with_backup(file, out);
 }
 

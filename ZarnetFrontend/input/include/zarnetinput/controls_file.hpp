@@ -34,6 +34,7 @@ bool load_input_device_from_json(const json& object, int profile, InputDevice de
 bool read_json(std::istream& input, json& out);
 // Reads `file`, or its ".bak" copy when the file is missing or damaged; a
 // damaged one is moved aside as ".damaged" so no save copies it over the backup.
+// An empty path (no data folder) reads nothing.
 bool read_json_with_backups(const std::filesystem::path& file, json& out);
 // Writes `value` (indent 4) through the safe-write helpers; true once the new
 // content is in place. A failed write leaves the file as it was and no

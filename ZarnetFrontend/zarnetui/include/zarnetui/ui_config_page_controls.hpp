@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -163,6 +164,9 @@ inline const std::string tab_name = "Controls";
 }  // namespace controls
 // Registers the Controls tab; leaving it writes "controls.json".
 void create_controls_tab(const std::string& name);
+// "controls.json" in the data folder; empty without one (a bare file name
+// would be read and written in the working folder).
+std::filesystem::path controls_file();
 // Writes "controls.json" when the bindings changed; when that fails the user
 // is told as for the other tabs (report_unsaved), the change stays to be
 // written by the next save, and false. UI thread.

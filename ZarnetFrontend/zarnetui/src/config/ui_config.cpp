@@ -10,6 +10,7 @@
 #include "velmoor/game_status.hpp"
 #include "zarnet/paths.hpp"
 #include "zarnetinput/controls_file.hpp"
+#include "zarnetui/ui_config_page_controls.hpp"
 #include "zarnetui/ui_config_page_options_menu.hpp"
 #include "zarnetui/ui_container.hpp"
 #include "zarnetui/ui_icon_button.hpp"
@@ -120,7 +121,7 @@ zarnet::config::Config& get_config(const std::string& id) {
 void finalize() {
     if (loaded_configs) throw std::runtime_error("Configurations have already been loaded.");
     for (auto& [id, config] : configs) config.load_config({});
-    zarnetinput::profiles::load_controls_config(zarnet::get_config_path() / "controls.json");
+    zarnetinput::profiles::load_controls_config(controls_file());
     loaded_configs = true;
 }
 

@@ -536,14 +536,18 @@ void ConfigPageControls::on_edit_player_profile(int player) {
 
 namespace config {
 
-bool save_controls_or_report() {
+std::filesystem::path controls_file() {
     const std::filesystem::path folder = zarnet::get_config_path();
-    const std::filesystem::path file = folder / "controls.json";
+    return folder.empty() ? std::filesystem::path() : folder / "controls.json";
+}
+
+bool save_controls_or_report() {
+    const std::filesystem::path file = controls_file();
+    // Without a data folder nothing is written and nothing is said, as for
+    // the other tabs (the port said so at start-up).
+    if (file.empty()) return true;
     std::error_code cause;
     if (zarnetinput::profiles::save_controls_config(file, cause)) return true;
-    // Without a data folder nothing is said, as for the other tabs (the port
-    // said so at start-up).
-    if (folder.empty()) return false;
     report_unsaved("The controls", file, cause,
                    "The changes are used and will be written the next time this tab is left.");
     return false;

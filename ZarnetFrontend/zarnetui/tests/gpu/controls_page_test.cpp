@@ -319,6 +319,30 @@ TEST_F(ControlsPage, MultiplayerGridOfSixPlayers) {
     EXPECT_EQ(ui([&] { return page()->get_player_cards().size(); }), 6u);
 }
 
+// Without a data folder nothing is read or written, and nothing is said:
+// not "controls.json" (or its ".bak") in the working folder, which a bare
+// file name would be.
+TEST_F(ControlsPage, WithoutADataFolderLeavingTheTabWritesNothingAnywhere) {
+    zarnet::register_config_path({});
+    const std::filesystem::path working = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    struct Back {
+        std::filesystem::path to;
+        ~Back() { std::filesystem::current_path(to); }
+    } back{working};
+    // A damaged backup there would be moved aside by a load of a bare name.
+    std::ofstream(folder / ".bak") << "{";
+    start(true);
+    profiles::set_input_binding(profiles::get_sp_controller_profile_index(), GameInput::A, 1, {4, 77});
+    cfg::set_tab("general");
+    host->frames(2);
+    EXPECT_FALSE(is_prompt_open());
+    EXPECT_TRUE(cfg::save_controls_or_report());
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, std::set<std::string>{".bak"});
+}
+
 TEST_F(ControlsPage, MultiplayerEditsAPlayersProfileAndGoesBack) {
     zarnetinput::playerassignment::start();
     zarnetinput::playerassignment::add_keyboard_player();
