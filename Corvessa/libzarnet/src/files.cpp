@@ -574,8 +574,11 @@ std::ofstream open_output_file_with_backup(const fs::path& path, std::ios_base::
     // link, and the new file is created exclusively, so the write cannot be
     // sent elsewhere.
     struct stat info {};
-    if (::lstat(temp.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) {
-        ::unlink(temp.c_str());
+    if (::lstat(temp.c_str(), &info) == 0 && !S_ISDIR(info.st_mode) && ::unlink(temp.c_str()) != 0 &&
+        errno != ENOENT) {
+        ec = errno_code(errno); // the exclusive open below would only find it there
+        out.setstate(std::ios_base::failbit);
+        return out;
     }
     // Private while it is written (finalize gives it the bits of the file it
     // replaces); a new file takes the usual mode. Never the replaced file's
@@ -733,6 +736,9 @@ bool write_file_with_backup(const fs::path& path, std::string_view bytes) {
 bool write_file_with_backup(const fs::path& path, std::string_view bytes, std::error_code& ec) {
     if (path.has_parent_path()) {
         fs::create_directories(path.parent_path(), ec);
+        if (ec) {
+            return false; // its cause, not the missing folder's that the next step would meet
+        }
     }
     return replace_atomically(
         path, std::nullopt, [&](int fd) { return write_all(fd, bytes.data(), bytes.size()); },

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "child_process.hpp"
 #include "zarnet/config.hpp"
 #include "zarnet/paths.hpp"
 #include "zarnet/version.hpp"
@@ -403,6 +405,32 @@ TEST_F(ConfigTest, ModConfigurationHasItsOwnFolderAndShape) {
     fresh.add_bool_option("on", "On", "", true);
     EXPECT_FALSE(fresh.load_config());
     EXPECT_FALSE(fs::exists(dir / "mod_config" / "fresh_mod.json"));
+}
+
+// A mod's options saved into a data folder the user cannot write, which has
+// no "mod_config" yet: the folder cannot be made, and that is the cause told
+// (the Settings prompt shows the same text), not the missing folder.
+TEST_F(ConfigTest, AModFolderThatCannotBeMadeIsTheCauseTold) {
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(dir.c_str(), zarnet_test::ordinary_user_id, zarnet_test::ordinary_user_id), 0);
+    }
+    ASSERT_EQ(::chmod(dir.c_str(), 0555), 0);
+    const zarnet_test::ChildResult child = zarnet_test::run_as_ordinary_user([&]() -> std::string {
+        Config config;
+        config.set_id("opts");
+        config.add_bool_option("on", "On", "", true);
+        std::error_code error;
+        if (config.save_config(error)) return "written";
+        if (error != std::errc::permission_denied) return "the cause is " + error.message();
+        return "";
+    });
+    ::chmod(dir.c_str(), 0755);
+    EXPECT_TRUE(child.exited && child.exit_status == 0) << child.err;
+    EXPECT_NE(child.err.find("[config] Failed to write " + (dir / "mod_config" / "opts.json").string() +
+                             ": Permission denied\n"),
+              std::string::npos)
+        << child.err;
+    EXPECT_FALSE(fs::exists(dir / "mod_config"));
 }
 
 // Two copies of the program on one data folder: the second read the file

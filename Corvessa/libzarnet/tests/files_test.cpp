@@ -622,7 +622,8 @@ TEST_F(SafeWriteTest, RefusalsSayWhyAndAFailedStreamReplacesNothing) {
 // cannot be written, and a disk with no room (a file-size limit: a write
 // past it fails with EFBIG as one past a full disk fails with ENOSPC) at the
 // sizes that matter: exactly the room left, one byte more, the size of a
-// controls file, and a new file that fits whose backup copy does not.
+// controls file, and a new file that fits whose backup copy does not; then
+// steps before the temporary file that fail in a read-only folder.
 TEST_F(SafeWriteTest, AFolderThatCannotBeWrittenAndAFullDiskFailTheWriteWithTheirCause) {
     if (::geteuid() == 0) {
         ASSERT_EQ(::chown(dir.c_str(), zarnet_test::ordinary_user_id, zarnet_test::ordinary_user_id), 0);
@@ -678,6 +679,25 @@ TEST_F(SafeWriteTest, AFolderThatCannotBeWrittenAndAFullDiskFailTheWriteWithThei
                 check(slurp(file) == "again", what + "the next write is not in place");
             }
         }
+
+        // The step that fails first gives the cause: making a missing folder
+        // inside the read-only one (a mod's options in a data folder without
+        // "mod_config"; the stream writer makes no folders), or removing the
+        // stream's temporary file an earlier run left there.
+        const fs::path stale = zarnet::path_with_suffix(file, ".temp");
+        std::ofstream(stale) << "half";
+        check(::chmod(dir.c_str(), 0555) == 0, "chmod");
+        std::error_code ec;
+        const fs::path nested = dir / "mod_config" / "opts.json";
+        check(!zarnet::write_file_with_backup(nested, "new", ec), "a missing folder: written");
+        check(ec == errno_code(EACCES), "a missing folder: the cause is " + ec.message());
+        check(!kReportingWriters[1].write(file, "new", ec), "a temporary file left: written");
+        check(ec == errno_code(EACCES), "a temporary file left: the cause is " + ec.message());
+        ::chmod(dir.c_str(), 0755);
+        check(!fs::exists(nested.parent_path()), "a missing folder: it was made");
+        check(slurp(file) == "again", "a temporary file left: the file changed");
+        check(kReportingWriters[1].write(file, "new", ec), "a temporary file left: the next write failed");
+        check(temporary_files(dir).empty(), "a temporary file left: " + temporary_files(dir) + " is left");
         return failures;
     });
     EXPECT_TRUE(child.exited && child.exit_status == 0) << child.err;

@@ -1,6 +1,6 @@
 // The UI's decoding of encoded images: samples wider than a byte in every
 // format that has them, binary PGM and PPM of every depth and their damaged
-// forms, a GIF whose canvas is larger than its frame, and the JPEG and HDR
+// forms, GIF canvases larger than their frame, and the JPEG and HDR
 // forms stb_image reads out of place or without end. Files are written here
 // from the formats themselves or by stb_image_write.
 
@@ -209,17 +209,34 @@ TEST(UiImages, SamplesWiderThanAByteDecodeToKnownPixels) {
     }
 }
 
-// 8-bit PGM and PPM decode as stb_image has always read them: the bytes as
-// they are, whatever the maximum value.
-TEST(UiImages, EightBitPnmDecodesAsBefore) {
+// 8-bit PGM and PPM are scaled by their maximum as wider ones are (a sample
+// above it counting as the maximum); at 255 the bytes stay as stb_image has
+// always read them.
+TEST(UiImages, EightBitPnmIsScaledByItsMaximum) {
+    const std::vector<KnownPixels> cases = {
+        {"PGM of maximum 100", pnm('5', 6, 1, 100, {0, 1, 50, 99, 100, 101}), 6, 1,
+         {0, 0, 0, 255, 3, 3, 3, 255, 128, 128, 128, 255, 252, 252, 252, 255, 255, 255, 255, 255, 255, 255, 255, 255}},
+        {"PPM of maximum 15", pnm('6', 2, 1, 15, {15, 7, 0, 1, 8, 200}), 2, 1, {255, 119, 0, 255, 17, 136, 255, 255}},
+        {"PGM of maximum 1", pnm('5', 3, 1, 1, {0, 1, 2}), 3, 1,
+         {0, 0, 0, 255, 255, 255, 255, 255, 255, 255, 255, 255}},
+    };
+    for (const KnownPixels& c : cases) {
+        SCOPED_TRACE(c.name);
+        zarnetui::DecodedImage image;
+        std::string error;
+        ASSERT_TRUE(zarnetui::decode_image_file(c.file.data(), c.file.size(), image, error)) << error;
+        EXPECT_EQ(image.width, c.width);
+        EXPECT_EQ(image.height, c.height);
+        EXPECT_EQ(image.rgba, c.rgba);
+    }
+
     std::mt19937 rng(7);
-    for (const auto& [kind, maxval, head] :
-         {std::tuple{'5', 255u, std::string("\n5 3\n255\n")}, std::tuple{'6', 255u, std::string(" 5 3 255 ")},
-          std::tuple{'6', 15u, std::string("\n#c\n5 3\n15\n")}, std::tuple{'5', 0u, std::string("\n5 3\n0\n")}}) {
+    for (const auto& [kind, head] :
+         {std::tuple{'5', std::string("\n5 3\n255\n")}, std::tuple{'6', std::string(" 5 3 255 ")}}) {
         SCOPED_TRACE(std::string(1, kind) + head);
         std::vector<uint16_t> samples(15 * (kind == '6' ? 3 : 1));
         for (uint16_t& s : samples) s = uint16_t(rng() % 256);
-        const Bytes file = pnm(kind, head, maxval, samples);
+        const Bytes file = pnm(kind, head, 255, samples);
         int w = 0, h = 0, n = 0;
         stbi_uc* expected = stbi_load_from_memory(file.data(), int(file.size()), &w, &h, &n, 4);
         ASSERT_NE(expected, nullptr) << stbi_failure_reason();
@@ -276,6 +293,8 @@ TEST(UiImages, DamagedPnmIsRefused) {
         {pnm('5', 0, 3, 255, {}), "the image data is not valid (its header declares 0x3 pixels)"},
         {pnm('6', "\n\n", 255, {}), "the image data is not valid (its header declares 0x0 pixels)"},
         {pnm('5', 1, 1, 70000, {1}), "the image data is not valid (its maximum sample value is 70000, above 65535)"},
+        {pnm('5', 5, 3, 0, std::vector<uint16_t>(15, 0)),
+         "the image data is not valid (its maximum sample value is 0)"},
         {pnm('5', 5000, 1, 255, std::vector<uint16_t>(5000, 1)), "the image is 5000x1, larger than 4096 on a side"},
         // Digits past what 32 bits hold count as the most they hold.
         {pnm('5', "\n99999999999999999999 1\n255\n", 255, {1}),
@@ -294,10 +313,10 @@ TEST(UiImages, DamagedPnmIsRefused) {
 }
 
 // An image trimmed without resetting its canvas: a 10 x 10 frame on a
-// 1200 x 900 canvas, in 90 bytes. The frame is drawn where it stands and the
-// rest of the canvas is clear.
+// 600 x 450 canvas. The frame is drawn where it stands and the rest of the
+// canvas is clear.
 TEST(UiImages, GifCanvasLargerThanItsFrameLoadsWithTheRestClear) {
-    const Bytes file = gif_with_frame(1200, 900, 600, 300, 10, 10);
+    const Bytes file = gif_with_frame(600, 450, 300, 150, 10, 10);
     zarnetui::DecodedImage image;
     std::string error;
     ASSERT_TRUE(zarnetui::decode_image_file(file.data(), file.size(), image, error)) << error;
@@ -305,18 +324,48 @@ TEST(UiImages, GifCanvasLargerThanItsFrameLoadsWithTheRestClear) {
     ASSERT_EQ(image.height, 180u);
     for (uint32_t y = 0; y < 180; y++) {
         for (uint32_t x = 0; x < 240; x++) {
-            const bool frame = x >= 120 && x < 122 && y >= 60 && y < 62;
+            const bool frame = x >= 120 && x < 124 && y >= 60 && y < 64;
             const uint8_t* texel = image.rgba.data() + (size_t(y) * 240 + x) * 4;
             ASSERT_EQ(Bytes(texel, texel + 4), frame ? (Bytes{255, 0, 0, 255}) : (Bytes{0, 0, 0, 0})) << x << "," << y;
         }
     }
+}
 
-    // The frame's own pixels are still bounded by the bytes that code them.
+// stb_image allocates a GIF's whole canvas, so the canvas is what its bytes
+// must hold (4,096 pixels a byte), however small the frame: the same frame
+// loads on a canvas of as many pixels as its file allows, not on one row
+// more, nor in the 41 bytes that declared 4096 x 4096 around one pixel. A
+// first frame of no pixels is refused.
+TEST(UiImages, GifCanvasIsBoundedByTheFileSBytes) {
+    const size_t bytes = gif_with_frame(1, 1, 0, 0, 10, 10).size();
+    ASSERT_LT(bytes, zarnetui::max_image_side);
+    zarnetui::DecodedImage image;
+    std::string error;
+    const Bytes at_bound = gif_with_frame(4096, unsigned(bytes), 0, 0, 10, 10);
+    ASSERT_EQ(at_bound.size(), bytes);
+    EXPECT_TRUE(zarnetui::decode_image_file(at_bound.data(), at_bound.size(), image, error)) << error;
+
+    const auto too_large = [](const Bytes& file, const std::string& size) {
+        return "the image data is not valid (its " + std::to_string(file.size()) + " bytes cannot hold the " + size +
+               " pixels its header declares)";
+    };
+    const Bytes one_row_more = gif_with_frame(4096, unsigned(bytes) + 1, 0, 0, 10, 10);
+    const Bytes one_pixel = gif_with_frame(4096, 4096, 0, 0, 1, 1);
     const Bytes short_frame = gif_with_frame(4096, 4096, 96, 0, 4000, 4000, 2);
-    EXPECT_FALSE(zarnetui::decode_image_file(short_frame.data(), short_frame.size(), image, error));
-    EXPECT_EQ(error, "the image data is not valid (its " + std::to_string(short_frame.size()) +
-                         " bytes cannot hold the 4000x4000 pixels its header declares)");
-    EXPECT_TRUE(image.rgba.empty());
+    const std::vector<std::pair<Bytes, std::string>> cases = {
+        {one_row_more, too_large(one_row_more, "4096x" + std::to_string(bytes + 1))},
+        {one_pixel, too_large(one_pixel, "4096x4096")},
+        {short_frame, too_large(short_frame, "4096x4096")},
+        {gif_with_frame(16, 16, 0, 0, 0, 5), "the image data is not valid (its first frame is 0x5 pixels)"},
+        {gif_with_frame(16, 16, 3, 3, 7, 0), "the image data is not valid (its first frame is 7x0 pixels)"},
+    };
+    EXPECT_EQ(one_pixel.size(), 41u);
+    for (const auto& [file, reason] : cases) {
+        SCOPED_TRACE(reason);
+        EXPECT_FALSE(zarnetui::decode_image_file(file.data(), file.size(), image, error));
+        EXPECT_EQ(error, reason);
+        EXPECT_TRUE(image.rgba.empty());
+    }
 }
 
 // Forms in which stb_image reads or writes out of place, or never ends, each

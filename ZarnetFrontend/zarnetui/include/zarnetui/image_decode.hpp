@@ -20,7 +20,9 @@ namespace zarnetui {
 // TGA...) after the same size check and one that the file's bytes could hold
 // that many pixels in the format's tightest coding (stb_image would allocate
 // them and take missing data for zeros). For a GIF those are the pixels of
-// its first frame: the rest of its canvas is left clear.
+// its canvas, which stb_image allocates whole, however small its first frame
+// (drawn where it stands, the rest left clear); a first frame of no pixels is
+// refused. PGM and PPM samples are scaled by the file's maximum at every depth.
 struct DecodedImage {
     uint32_t width = 0;
     uint32_t height = 0;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string_view>
 
 #include "zarzip/png_image.hpp"
@@ -137,6 +138,10 @@ public:
             error = side_error(width, height);
             return false;
         }
+        if (maxval == 0) {
+            error = "the image data is not valid (its maximum sample value is 0)";
+            return false;
+        }
         const unsigned sample_bytes = maxval > 255 ? 2 : 1;
         const uint64_t needed = width * height * channels * sample_bytes;
         if (size_ - pos_ < needed) {
@@ -146,9 +151,10 @@ public:
             return false;
         }
         const uint8_t* in = data_ + pos_;
+        // Every depth is scaled by its maximum (255 keeps its bytes as they are).
         const auto sample = [&](size_t i) -> uint8_t {
-            if (sample_bytes == 1) return in[i];  // as stb_image gave them: not scaled by the maximum
-            const uint64_t value = std::min<uint64_t>((unsigned(in[2 * i]) << 8) | in[2 * i + 1], maxval);
+            const unsigned raw = sample_bytes == 1 ? in[i] : (unsigned(in[2 * i]) << 8) | in[2 * i + 1];
+            const uint64_t value = std::min<uint64_t>(raw, maxval);
             return uint8_t((value * 255 + maxval / 2) / maxval);
         };
         image.width = uint32_t(width);
@@ -196,15 +202,14 @@ private:
     size_t pos_ = 0;
 };
 
-// The area a GIF's data must code: that of its first frame (the one
-// stb_image reads), found as stb_image walks the blocks before it. The rest
-// of the canvas costs no data: it stays clear (or takes the background
-// colour). Without a frame inside the canvas, the canvas counts.
 struct Area {
     uint64_t width, height;
 };
 
-Area gif_coded_area(const uint8_t* data, size_t size, Area canvas) {
+// The size of a GIF's first frame (the one stb_image reads), found as
+// stb_image walks the blocks before it; none when there is no frame inside
+// the canvas (stb_image refuses the file then).
+std::optional<Area> gif_first_frame(const uint8_t* data, size_t size, Area canvas) {
     size_t pos = 10;
     const auto get8 = [&]() -> unsigned { return pos < size ? data[pos++] : 0; };
     const auto get16 = [&]() -> unsigned {
@@ -219,7 +224,7 @@ Area gif_coded_area(const uint8_t* data, size_t size, Area canvas) {
         const unsigned tag = get8();
         if (tag == 0x2C) {
             const uint64_t x = get16(), y = get16(), w = get16(), h = get16();
-            if (x + w <= canvas.width && y + h <= canvas.height) return {w, h};
+            if (x + w <= canvas.width && y + h <= canvas.height) return Area{w, h};
             break;
         }
         if (tag != 0x21) break;
@@ -230,7 +235,7 @@ Area gif_coded_area(const uint8_t* data, size_t size, Area canvas) {
         }
         for (unsigned length = get8(); length != 0; length = get8()) skip(length);
     }
-    return canvas;
+    return std::nullopt;
 }
 
 // stb_image builds each JPEG Huffman table into arrays of 256 codes without
@@ -372,7 +377,7 @@ uint64_t most_pixels_held(const uint8_t* data, size_t size) {
     if (starts("\xFF\xD8")) {
         per_byte = 512;  // JPEG: each 8 x 8 block of the full-resolution component codes its DC in a bit at least
     } else if (starts("GIF")) {
-        per_byte = 4096;  // LZW: a code of 12 bits names at most 4,096 pixels
+        per_byte = 4096;  // LZW: a code of 12 bits names at most 4,096 pixels (the canvas counted)
     } else if (starts("BM")) {
         per_byte = 8;  // BMP, uncompressed: a bit a pixel at least
     } else if (starts("#?")) {
@@ -406,12 +411,20 @@ bool decode_with_stb(const uint8_t* data, size_t size, DecodedImage& image, std:
     if ((starts("#?RADIANCE\n") || starts("#?RGBE\n")) && !hdr_rows_end_in_data(data, size, width, height, error)) {
         return false;
     }
-    Area coded{uint64_t(width), uint64_t(height)};
-    if (starts("GIF")) coded = gif_coded_area(data, size, coded);
-    if (coded.width * coded.height > most_pixels_held(data, size)) {
+    // A GIF's canvas is bounded as if its data coded all of it: stb_image
+    // allocates the whole canvas, however small the frame cut from it.
+    if (uint64_t(width) * uint64_t(height) > most_pixels_held(data, size)) {
         error = "the image data is not valid (its " + std::to_string(size) + " bytes cannot hold the " +
-                std::to_string(coded.width) + "x" + std::to_string(coded.height) + " pixels its header declares)";
+                std::to_string(width) + "x" + std::to_string(height) + " pixels its header declares)";
         return false;
+    }
+    if (starts("GIF")) {
+        const std::optional<Area> frame = gif_first_frame(data, size, {uint64_t(width), uint64_t(height)});
+        if (frame && (frame->width == 0 || frame->height == 0)) {
+            error = "the image data is not valid (its first frame is " + std::to_string(frame->width) + "x" +
+                    std::to_string(frame->height) + " pixels)";
+            return false;
+        }
     }
     stbi_uc* pixels = stbi_load_from_memory(data, int(size), &width, &height, &channels, 4);
     if (pixels == nullptr) {

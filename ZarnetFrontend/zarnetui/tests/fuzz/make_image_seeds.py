@@ -27,7 +27,8 @@ def pnm():
     grey8 = b"P5\n4 3\n255\n" + bytes(range(0, 240, 20))
     rgb16 = b"P6 # sixteen bits\n3 2\n65535\n" + b"".join(be16(v) for v in range(0, 65535, 3641)[:18])
     grey10 = b"P5\n2\t2\r\n1023\n" + b"".join(be16(v) for v in (0, 1023, 512, 1))
-    return {"grey8.pgm": grey8, "rgb16.ppm": rgb16, "grey10.pgm": grey10}
+    grey_max100 = b"P5\n3 2\n100\n" + bytes([0, 1, 50, 99, 100, 101])
+    return {"grey8.pgm": grey8, "rgb16.ppm": rgb16, "grey10.pgm": grey10, "grey_max100.pgm": grey_max100}
 
 
 def gif_codes(pixels):
@@ -63,7 +64,12 @@ def gif():
     comment = b"\x21\xFE\x03abc\x00"
     local = b"\x2C" + le16(0) + le16(0) + le16(4) + le16(4) + bytes([0xC1]) + palette
     interlaced = head + comment + local + gif_codes([i % 4 for i in range(16)]) + b"\x3B"
-    return {"framed.gif": framed, "interlaced.gif": interlaced}
+    # 41 bytes declaring a 4096x4096 canvas around a 1x1 frame: refused, as
+    # the canvas is what stb_image allocates.
+    huge_canvas = (b"GIF89a" + le16(4096) + le16(4096) + bytes([0x81, 0, 0]) + palette + b"\x2C" + le16(0) +
+                   le16(0) + le16(1) + le16(1) + b"\x00" + gif_codes([1]) + b"\x3B")
+    assert len(huge_canvas) == 41
+    return {"framed.gif": framed, "interlaced.gif": interlaced, "huge_canvas.gif": huge_canvas}
 
 
 def bmp_file(width, height, bits, rows, palette=b"", compression=0, masks=b""):
