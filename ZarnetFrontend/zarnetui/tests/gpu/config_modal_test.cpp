@@ -417,11 +417,24 @@ protected:
         cfg::create_sound_tab("Audio");
     }
 
-    // Writes an empty backup of `file` made at `when`.
-    static void make_backup(const std::filesystem::path& file, const char* stamp) {
+    // The save file of a registered game, which exists.
+    static std::filesystem::path registered_save() {
+        zarnet::GameEntry game;
+        game.game_id = u8"settingstest";
+        zarnet::register_game(game);
+        const std::filesystem::path save = zarnet::save_backups::main_save_file();
+        EXPECT_FALSE(save.empty());
+        std::filesystem::create_directories(save.parent_path());
+        std::ofstream(save) << std::string(32768, 's');
+        return save;
+    }
+
+    // Writes a backup of `file` made at `stamp` ("-YYYY-MM-DD-hhmmss"); only
+    // one of an image's size is a backup that can be restored.
+    static void make_backup(const std::filesystem::path& file, const char* stamp, std::size_t size = 32768) {
         const std::filesystem::path backups = file.parent_path() / "backups";
         std::filesystem::create_directories(backups);
-        std::ofstream(backups / (file.stem().string() + stamp + file.extension().string())) << "backup";
+        std::ofstream(backups / (file.stem().string() + stamp + file.extension().string())) << std::string(size, 'b');
     }
 
     // Opens the dialog through the General tab's action, by keys.
@@ -463,13 +476,7 @@ TEST_F(SystemTab, LooksAsDesigned) {
 }
 
 TEST_F(SystemTab, ARestoreChosenInTheDialogIsScheduledAndReported) {
-    zarnet::GameEntry game;
-    game.game_id = u8"settingstest";
-    zarnet::register_game(game);
-    const std::filesystem::path save = zarnet::save_backups::main_save_file();
-    ASSERT_FALSE(save.empty());
-    std::filesystem::create_directories(save.parent_path());
-    std::ofstream(save) << "save";
+    const std::filesystem::path save = registered_save();
     make_backup(save, "-2026-03-04-150510");
     make_backup(save, "-2026-03-04-150540");
     make_backup(zarnet::save_backups::pak_file_for(save), "-2026-03-04-150600");
@@ -524,6 +531,20 @@ TEST_F(SystemTab, ARestoreChosenInTheDialogIsScheduledAndReported) {
     EXPECT_EQ(text(p.context, p.content), "Couldn't schedule the restore (check the save folder's permissions).");
     EXPECT_FALSE(dialog->get_is_open());
     std::filesystem::remove_all(save.parent_path());
+}
+
+// A damaged backup (another size) would be set aside at the start it was
+// chosen for: it is not offered, even as the newest.
+TEST_F(SystemTab, ADamagedBackupIsNotOffered) {
+    const std::filesystem::path save = registered_save();
+    make_backup(save, "-2026-03-04-150510");
+    make_backup(save, "-2026-03-04-150540");
+    make_backup(save, "-2026-03-04-160000", 1000);
+    Modal* dialog = open_backups();
+    const std::vector<ReportingButton*> buttons = rows(dialog);
+    ASSERT_EQ(buttons.size(), 2u);
+    EXPECT_NE(text(dialog->get_context(), buttons[0]).find("3:05:40 PM"), std::string::npos);
+    EXPECT_NE(text(dialog->get_context(), buttons[1]).find("3:05:10 PM"), std::string::npos);
 }
 
 TEST_F(SystemTab, WithoutBackupsTheDialogSaysSoAndFocusesClose) {
