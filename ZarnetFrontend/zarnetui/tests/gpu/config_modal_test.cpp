@@ -547,6 +547,73 @@ TEST_F(SystemTab, ADamagedBackupIsNotOffered) {
     EXPECT_NE(text(dialog->get_context(), buttons[1]).find("3:05:10 PM"), std::string::npos);
 }
 
+// Fifty backups: the list scrolled to its end with the wheel, closed and
+// opened again looks as it did when first opened, and a click on its second
+// row schedules that row's backup, not one from where the list had been.
+TEST_F(SystemTab, AReopenedListSchedulesTheRowUnderThePointer) {
+    const std::filesystem::path save = registered_save();
+    for (int i = 0; i < 50; i++) {
+        char stamp[32];
+        std::snprintf(stamp, sizeof stamp, "-2026-%02d-%02d-120000", 10 + i / 20, 1 + i % 20);
+        make_backup(save, stamp);
+    }
+    const PromptParts p = get_prompt_parts();
+    open_on("general");
+    const zarnetui_testing::Point action =
+        centre(cfg::get_config_context_id(), page()->get_action_elements()[0]->get_button());
+    click(action);
+    Modal* dialog = get_save_backups_modal();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(dialog->get_is_open());
+    const std::vector<ReportingButton*> buttons = rows(dialog);
+    ASSERT_EQ(buttons.size(), 50u);
+    const zarnetui_testing::Point second = centre(dialog->get_context(), buttons[1]);
+    host->mouse_move(second.x, second.y);
+    host->frames(2);
+    // The rows from the second one down (the first may show the focus ring).
+    const auto [top, bottom] = in(dialog->get_context(), [&] {
+        Rml::Element* list = buttons[1]->get_rml_element()->GetParentNode();
+        return std::pair{int(buttons[1]->get_rml_element()->GetAbsoluteTop()),
+                         int(list->GetAbsoluteTop() + list->GetClientHeight())};
+    });
+    const auto rows_shown = [&, top = top, bottom = bottom] {
+        zrml_testing::Image shot = host->read_target();
+        shot.rgba = std::vector<Rml::byte>(shot.rgba.begin() + std::ptrdiff_t(top) * shot.width * 4,
+                                           shot.rgba.begin() + std::ptrdiff_t(bottom) * shot.width * 4);
+        shot.height = bottom - top;
+        return shot;
+    };
+    const zrml_testing::Image first_look = rows_shown();
+
+    for (int i = 0; i < 20; i++) {
+        host->mouse_wheel(3);
+        host->frame();
+    }
+    host->frames(2);
+    EXPECT_GT(zrml_testing::Compare(rows_shown(), first_look, 0).differing_pixels, 0) << "not scrolled";
+    Element* close = in(dialog->get_context(), [&] { return dialog->get_header()->get_right()->get_children()[0]; });
+    click(centre(dialog->get_context(), close));
+    ASSERT_FALSE(dialog->get_is_open());
+
+    click(action);
+    ASSERT_TRUE(dialog->get_is_open());
+    host->mouse_move(second.x, second.y);
+    host->frames(2);
+    const zrml_testing::ImageDifference looks = zrml_testing::Compare(rows_shown(), first_look, 0);
+    EXPECT_EQ(looks.differing_pixels, 0) << "the reopened list does not show its first rows";
+    click(second);
+    ASSERT_TRUE(is_prompt_open());
+    EXPECT_NE(text(p.context, p.content).find("backup from Dec 9,"), std::string::npos) << text(p.context, p.content);
+    click(centre(p.context, p.confirm_button));
+    host->frame();
+    std::ifstream request(save.parent_path() / "backups" / "restore.txt");
+    std::string target, backup;
+    std::getline(request, target);
+    std::getline(request, backup);
+    EXPECT_EQ(target, save.filename().string());
+    EXPECT_EQ(backup, "settingstest-2026-12-09-120000.bin");
+}
+
 TEST_F(SystemTab, WithoutBackupsTheDialogSaysSoAndFocusesClose) {
     Modal* dialog = open_backups();
     EXPECT_TRUE(rows(dialog).empty());
