@@ -627,6 +627,48 @@ bool copy_file_atomically(const fs::path& from, const fs::path& to) {
     return ok;
 }
 
+bool copy_file_without_replacing(const fs::path& from, const fs::path& to, std::error_code& ec) {
+    ec.clear();
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        ec = errno_code(errno);
+        return false;
+    }
+    struct stat info {};
+    if (::fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ec = make_error_code(WriteRefusal::NotAFile);
+        ::close(in);
+        return false;
+    }
+    fs::path temp;
+    const int fd = step_faults(to, detail::FileStep::Create) ? -1 : create_unique_temporary(to, 0600, temp);
+    if (fd < 0) {
+        ec = errno_code(errno);
+        ::close(in);
+        return false;
+    }
+    bool ok = !step_faults(to, detail::FileStep::Write) && copy_descriptor(in, fd);
+    if (!ok) {
+        ec = errno_code(errno);
+    }
+    ::close(in);
+    ok = ok && set_bits_and_flush(to, fd, info.st_mode & 0777, ec);
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        ec = errno_code(errno);
+    }
+    if (ok && (step_faults(to, detail::FileStep::Rename) || !rename_without_replacing(temp, to))) {
+        ok = false;
+        ec = errno_code(errno);
+    }
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    fsync_folder_of(to);
+    return true;
+}
+
 namespace {
 
 // Removes the stream writer's temporary file `temp` after a failed step; a

@@ -28,6 +28,11 @@ std::string image_size_problem(std::uintmax_t bytes, std::size_t size = image_fi
 // is known to be wrong with it then).
 std::string image_file_problem(const std::filesystem::path& file);
 
+// The file a load of the image file `path` takes its bytes from: `path`,
+// else its ".bak" copy when `path` is missing, damaged or cannot be read;
+// empty when neither holds an image. Changes nothing on disk.
+std::filesystem::path image_source(const std::filesystem::path& path);
+
 // Moves the damaged image file `file` to its first free ".damaged" name
 // (zarnet::free_damaged_path); behind a link to a regular file, the file it
 // leads to, and the link stays (zarnet::damaged_file_behind). Goes through

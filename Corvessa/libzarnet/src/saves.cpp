@@ -408,6 +408,14 @@ std::optional<std::vector<std::uint8_t>> read_image_file(const fs::path& path, s
     return read_candidates(path, size).bytes;
 }
 
+fs::path image_source(const fs::path& path) {
+    const ImageCandidates found = read_candidates(path, image_file_size);
+    if (!found.bytes) {
+        return {};
+    }
+    return found.from_backup ? path_with_suffix(path, ".bak") : path;
+}
+
 bool start_saving(const std::u8string& subfolder, const std::u8string& name) {
     const std::optional<fs::path> path = save_path_for(subfolder, name);
     if (!path) {
@@ -415,7 +423,8 @@ bool start_saving(const std::u8string& subfolder, const std::u8string& name) {
     }
     stop_saving();
     const save_backups::Timestamp when = save_backups::now();
-    if (!save_backups::apply_pending_restore(*path, when)) {
+    const save_backups::RestoreOutcome restore = save_backups::apply_pending_restore(*path, when);
+    if (!restore.requested) {
         save_backups::back_up(*path, when);
         save_backups::back_up(save_backups::pak_file_for(*path), when);
     }
@@ -430,6 +439,11 @@ bool start_saving(const std::u8string& subfolder, const std::u8string& name) {
         s.thread = velmoor::start_host_thread(saving_thread_main);
     }
     velmoor::error_handling::set_pre_exit_hook(flush_before_exit);
+    // Told as a save that cannot be written is: the settings said the
+    // restore would happen at this start.
+    if (!restore.notice.empty()) {
+        velmoor::error_handling::message_box(restore.notice.c_str());
+    }
     return true;
 }
 

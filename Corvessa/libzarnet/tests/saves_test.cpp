@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -345,15 +346,16 @@ struct SaveLoad {
     const char* what;
     fs::path (*save_file)(const fs::path& dir);
     void (*load)();
+    bool backs_up; // the load makes a timestamped backup of what it loads
 };
 const SaveLoad save_loads[] = {
     {"at the game start", [](const fs::path& dir) { return dir / "save" / "game.bin"; },
-     [] { ASSERT_TRUE(zarnet::saves::start_saving(u8"", u8"game")); }},
+     [] { ASSERT_TRUE(zarnet::saves::start_saving(u8"", u8"game")); }, true},
     {"after a switch of save file", [](const fs::path& dir) { return dir / "save" / "my_mod" / "slot.bin"; },
      [] {
          ASSERT_TRUE(zarnet::saves::start_saving(u8"", u8"game"));
          ASSERT_TRUE(velmoor::change_save_file(u8"my_mod", u8"slot"));
-     }},
+     }, false},
 };
 
 // What every entry of `folder` holds (nothing for a folder; none when it does not exist).
@@ -380,8 +382,9 @@ void put_damaged(const fs::path& p, const DamagedFile& damaged) {
 // One damaged file of a save beside a good one. A damaged save beside a good
 // ".bak" copy: the game runs from the copy, and the damaged file is kept
 // aside before the game's first write could copy it over that copy or make
-// it a timestamped backup. A damaged copy beside a good save: the save loads
-// and the game's first write puts it in the copy's place.
+// it a timestamped backup (the game start backs up the copy it runs from). A
+// damaged copy beside a good save: the save loads and the game's first write
+// puts it in the copy's place.
 TEST_F(SavesTest, ADamagedSaveOrBackupCopyNeverTakesTheGoodOnesPlace) {
     for (const SaveLoad& load : save_loads) {
         for (const ImageKind& kind : image_kinds) {
@@ -429,9 +432,10 @@ TEST_F(SavesTest, ADamagedSaveOrBackupCopyNeverTakesTheGoodOnesPlace) {
                     } else {
                         EXPECT_EQ(slurp(aside), damaged.bytes);
                     }
+                    // The game start's backup is of what the session started
+                    // from; a switch makes none, and the write is backed up.
                     EXPECT_EQ(contents_of_folder(file.parent_path() / "backups"),
-                              std::vector<std::vector<std::uint8_t>>{filled(3)})
-                        << "the only timestamped backup is of the game's write";
+                              std::vector<std::vector<std::uint8_t>>{load.backs_up ? good : filled(3)});
                 }
             }
         }
@@ -465,7 +469,8 @@ TEST_F(SavesTest, ADamagedSaveBesideAGoodBackupThatCannotBeMovedIsNeverWritten) 
     EXPECT_NE(shown()[0].find("\"" + save.string() + "\" could not be used"), std::string::npos) << shown()[0];
     EXPECT_EQ(slurp(save), odd);
     EXPECT_EQ(slurp(bak), filled(2));
-    EXPECT_TRUE(contents_of_folder(dir / "save" / "backups").empty());
+    EXPECT_EQ(contents_of_folder(dir / "save" / "backups"), std::vector<std::vector<std::uint8_t>>{filled(2)})
+        << "what the game ran from, never the damaged file";
 }
 
 fs::path g_unopenable;
@@ -843,7 +848,7 @@ TEST_F(SavesTest, RestoreRequestsOutsideTheBackupsFolderAreIgnored) {
         put(dir / "save" / "backups" / "restore.txt", std::vector<std::uint8_t>(text.begin(), text.end()));
         testing::internal::CaptureStderr();
         EXPECT_FALSE(sb::pending_restore(save).has_value());
-        EXPECT_FALSE(sb::apply_pending_restore(save, at(5)));
+        EXPECT_FALSE(sb::apply_pending_restore(save, at(5)).requested);
         EXPECT_NE(testing::internal::GetCapturedStderr().find("[saves] ignoring restore.txt"), std::string::npos);
         EXPECT_EQ(slurp(save), filled(1));
     }
@@ -911,7 +916,9 @@ TEST_F(SavesTest, ADamagedFileTakesNoPlaceAmongTheTimestampedBackups) {
 }
 
 // A restore over a damaged save keeps the good ".bak" copy and stores the
-// damaged file as no backup; a damaged backup is not restored at all.
+// damaged file as no backup (the copy the game would have run from is
+// backed up); a backup damaged once it was chosen is not restored at all,
+// and the user is told.
 TEST_F(SavesTest, ARestoreStoresNoDamagedFileAndRestoresNoDamagedBackup) {
     const std::vector<std::uint8_t> odd(100, 0x5A);
     const fs::path backups = dir / "save" / "backups";
@@ -947,18 +954,27 @@ TEST_F(SavesTest, ARestoreStoresNoDamagedFileAndRestoresNoDamagedBackup) {
             << log;
         EXPECT_EQ(slurp(zarnet::path_with_suffix(file, ".damaged")), odd);
         EXPECT_EQ(slurp(bak), filled(2));
-        EXPECT_EQ(contents_of_folder(backups), std::vector<std::vector<std::uint8_t>>{filled(1)});
+        std::vector<std::vector<std::uint8_t>> held = contents_of_folder(backups);
+        std::sort(held.begin(), held.end());
+        EXPECT_EQ(held, (std::vector<std::vector<std::uint8_t>>{filled(1), filled(2)}));
 
-        // The chosen backup is damaged: the save stays as it is.
+        // The chosen backup is damaged by the next start: the save stays as it is.
         zarnet::saves::stop_saving();
         fs::remove_all(dir / "save");
         put(file, filled(5));
+        ASSERT_TRUE(sb::back_up(file, at(0)));
         const fs::path bad = backups / (kind.pak ? "game.pak-2026-12-16-040000.bin" : "game-2026-12-16-040000.bin");
-        put(bad, odd);
+        listen_for_messages();
         testing::internal::CaptureStderr();
         ASSERT_TRUE(sb::request_restore(chosen_backup()));
+        put(bad, odd);
         ASSERT_TRUE(zarnet::saves::start_saving(u8"", u8"game"));
         log = testing::internal::GetCapturedStderr();
+        ASSERT_EQ(shown().size(), 1u);
+        EXPECT_NE(shown()[0].find("The backup \"" + bad.string() + "\" was not restored to \"" + file.string() +
+                                  "\": the backup cannot be used (it holds 100 bytes, not 32768)"),
+                  std::string::npos)
+            << shown()[0];
         kind.read(0, image);
         EXPECT_EQ(image, filled(5));
         EXPECT_NE(log.find("[saves] restore of " + bad.filename().string() +
@@ -973,6 +989,265 @@ TEST_F(SavesTest, ARestoreStoresNoDamagedFileAndRestoresNoDamagedBackup) {
             EXPECT_EQ(slurp(entry.backup), filled(5)) << entry.backup;
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+fs::path g_faulty_file;
+zarnet::detail::FileStep g_faulty_step;
+int g_fault;
+int fail_step(const fs::path& path, zarnet::detail::FileStep step) {
+    return path == g_faulty_file && step == g_faulty_step ? g_fault : 0;
+}
+
+// The oldest of ten backups is chosen. The game's own backups while the
+// request waits prune everything but it; a start whose write of it fails
+// (a full disk, a folder the user cannot write) keeps it and its request and
+// tells the user at that start; the next start restores it, and only then
+// is it pruned.
+TEST_F(SavesTest, ARestoreThatCannotBeWrittenKeepsItsBackupAndIsToldAtThatStart) {
+    struct Fault {
+        const char* what;
+        zarnet::detail::FileStep step;
+        int error;
+        const char* reason;
+    };
+    const Fault full_disk{"a full disk", zarnet::detail::FileStep::Write, ENOSPC, "No space left on device"};
+    const Fault no_write{"a folder the user cannot write", zarnet::detail::FileStep::Create, EACCES,
+                         "Permission denied"};
+    struct Case {
+        const ImageKind& kind;
+        const Fault& fault;
+        bool backups_while_waiting;
+    };
+    const Case cases[] = {
+        {image_kinds[0], full_disk, false},
+        {image_kinds[0], no_write, false},
+        {image_kinds[0], full_disk, true},
+        {image_kinds[1], full_disk, false},
+        {image_kinds[1], full_disk, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.kind.what) + ", " + c.fault.what +
+                     (c.backups_while_waiting ? ", backed up while waiting" : ""));
+        zarnet::saves::stop_saving();
+        fs::remove_all(dir / "save");
+        const fs::path file = c.kind.pak ? sb::pak_file_for(save) : save;
+        const auto backups_of_file = [&] {
+            std::vector<sb::BackupEntry> list = sb::list_backups(save);
+            std::erase_if(list, [&](const sb::BackupEntry& entry) { return entry.is_pak != c.kind.pak; });
+            return list;
+        };
+        for (int i = 0; i < 10; ++i) {
+            put(file, filled(100 + i));
+            ASSERT_TRUE(sb::back_up(file, at(i)));
+        }
+        put(file, filled(50));
+        const sb::BackupEntry chosen = backups_of_file().back();
+        ASSERT_EQ(chosen.timestamp, at(0));
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(sb::request_restore(chosen));
+        if (c.backups_while_waiting) {
+            EXPECT_TRUE(sb::back_up(file, at(20)));
+            EXPECT_TRUE(sb::back_up_if_due(file, at(40)));
+            EXPECT_EQ(slurp(chosen.backup), filled(100)) << "pruned while it is asked for";
+        }
+
+        listen_for_messages();
+        g_faulty_file = file;
+        g_faulty_step = c.fault.step;
+        g_fault = c.fault.error;
+        zarnet::detail::set_file_fault_call(fail_step);
+        ASSERT_TRUE(zarnet::saves::start_saving(u8"", u8"game"));
+        zarnet::detail::set_file_fault_call(nullptr);
+        zarnet::saves::stop_saving();
+        std::string log = testing::internal::GetCapturedStderr();
+        std::vector<std::uint8_t> image(sram_size);
+        c.kind.read(0, image);
+        EXPECT_EQ(image, filled(50));
+        EXPECT_EQ(slurp(file), filled(50));
+        EXPECT_EQ(slurp(chosen.backup), filled(100)) << log;
+        const std::optional<sb::BackupEntry> pending = sb::pending_restore(save);
+        ASSERT_TRUE(pending.has_value()) << log;
+        EXPECT_EQ(pending->backup, chosen.backup);
+        ASSERT_EQ(shown().size(), 1u) << log;
+        EXPECT_EQ(shown()[0], "The backup \"" + chosen.backup.string() + "\" was not restored to \"" + file.string() +
+                                  "\": it could not be written (" + c.fault.reason +
+                                  "). The backup is kept and the restore is tried again the next time the game "
+                                  "starts; until then the game uses the save as it is.");
+
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(zarnet::saves::start_saving(u8"", u8"game"));
+        log = testing::internal::GetCapturedStderr();
+        c.kind.read(0, image);
+        EXPECT_EQ(image, filled(100)) << log;
+        EXPECT_EQ(shown().size(), 1u) << "a restore that happened is not told";
+        EXPECT_FALSE(fs::exists(dir / "save" / "backups" / "restore.txt"));
+        const std::vector<sb::BackupEntry> list = backups_of_file();
+        EXPECT_EQ(list.size(), sb::max_backups) << "pruned once restored";
+        EXPECT_FALSE(fs::exists(chosen.backup));
+        EXPECT_EQ(slurp(list.front().backup), filled(50)) << "the file it replaced";
+    }
+}
+
+// A session run from the ".bak" copy (the file missing, damaged, or not
+// readable) has a timestamped backup of that copy, as one run from a good
+// file has of the file, also when the start restores a backup; two writes
+// of the game later no other file holds it.
+TEST_F(SavesTest, ASessionRunFromTheBackupCopyHasATimestampedBackupOfIt) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& file)> damage;
+        bool unreadable;
+        bool restore;
+    };
+    const Case cases[] = {
+        {"missing", [](const fs::path&) {}, false, false},
+        {"damaged", [](const fs::path& file) { put(file, std::vector<std::uint8_t>(100, 0x5A)); }, false, false},
+        {"not readable", [](const fs::path& file) { put(file, filled(9)); }, true, false},
+        {"missing, with a restore", [](const fs::path&) {}, false, true},
+    };
+    for (const ImageKind& kind : image_kinds) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(kind.what) + " " + c.what);
+            zarnet::saves::stop_saving();
+            fs::remove_all(dir / "save");
+            const fs::path file = kind.pak ? sb::pak_file_for(save) : save;
+            const fs::path backups = dir / "save" / "backups";
+            testing::internal::CaptureStderr();
+            if (c.restore) {
+                put(file, filled(1));
+                ASSERT_TRUE(sb::back_up(file, at(0)));
+                fs::remove(file);
+                for (const sb::BackupEntry& entry : sb::list_backups(save)) {
+                    if (entry.is_pak == kind.pak) ASSERT_TRUE(sb::request_restore(entry));
+                }
+            }
+            put(zarnet::path_with_suffix(file, ".bak"), filled(2));
+            c.damage(file);
+            g_unreadable = file;
+            if (c.unreadable) zarnet::detail::set_file_fault_call(refuse_to_open);
+            ASSERT_TRUE(zarnet::saves::start_saving(u8"", u8"game"));
+            zarnet::detail::set_file_fault_call(nullptr);
+            std::vector<std::uint8_t> image(sram_size);
+            kind.read(0, image);
+            EXPECT_EQ(image, filled(c.restore ? 1 : 2));
+            for (std::uint32_t round = 3; round < 5; ++round) {
+                kind.write(0, filled(round));
+                EXPECT_TRUE(zarnet::saves::flush_saves());
+            }
+            zarnet::saves::stop_saving();
+            const std::string log = testing::internal::GetCapturedStderr();
+            const std::vector<std::vector<std::uint8_t>> held = contents_of_folder(backups);
+            EXPECT_EQ(std::count(held.begin(), held.end(), filled(2)), 1) << log;
+            for (const std::vector<std::uint8_t>& bytes : held) {
+                EXPECT_EQ(bytes.size(), sram_size) << "a damaged file among the backups";
+            }
+        }
+    }
+}
+
+// Only images are offered and accepted for a restore: a damaged backup (a
+// 1000-byte one among them) is neither listed, even as the newest, nor
+// recorded when asked for; nor is anything outside the backups folder.
+TEST_F(SavesTest, ADamagedBackupIsNeitherOfferedNorAccepted) {
+    const fs::path backups = dir / "save" / "backups";
+    std::vector<DamagedFile> damaged(std::begin(damaged_files), std::end(damaged_files));
+    damaged.push_back({"1000 bytes", std::vector<std::uint8_t>(1000, 0x5A), false, "it holds 1000 bytes, not 32768"});
+    for (const ImageKind& kind : image_kinds) {
+        const fs::path file = kind.pak ? sb::pak_file_for(save) : save;
+        fs::remove_all(dir / "save");
+        put(file, filled(1));
+        ASSERT_TRUE(sb::back_up(file, at(0)));
+        ASSERT_TRUE(sb::back_up(file, at(1)));
+        for (const DamagedFile& d : damaged) {
+            SCOPED_TRACE(std::string(kind.what) + " " + d.what);
+            const fs::path bad = backups / (kind.pak ? "game.pak-2026-12-16-040500.bin" : "game-2026-12-16-040500.bin");
+            fs::remove_all(bad);
+            put_damaged(bad, d);
+            const std::vector<sb::BackupEntry> list = sb::list_backups(save);
+            ASSERT_EQ(list.size(), 2u);
+            EXPECT_EQ(list.front().timestamp, at(1));
+            testing::internal::CaptureStderr();
+            EXPECT_FALSE(sb::request_restore({file, bad, at(5), kind.pak}));
+            const std::string log = testing::internal::GetCapturedStderr();
+            EXPECT_NE(log.find("[saves] " + bad.string() + " cannot be restored (" + d.problem + ")"),
+                      std::string::npos)
+                << log;
+            EXPECT_FALSE(fs::exists(backups / "restore.txt"));
+        }
+    }
+    put(dir / "save" / "game-2026-12-16-040000.bin", filled(1));
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(sb::request_restore({save, dir / "save" / "game-2026-12-16-040000.bin", at(0), false}));
+    EXPECT_FALSE(sb::request_restore({save, backups / "game-2026-12-16-050000.bin", at(0), false}));
+    testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(fs::exists(backups / "restore.txt"));
+}
+
+// Two starts in one second (two copies of the program): the first backed up
+// the save, the game wrote it twice, the second backs it up again. Each copy
+// takes a free name; the later one of a second is listed first.
+TEST_F(SavesTest, ABackupNeverReplacesAnother) {
+    const fs::path backups = dir / "save" / "backups";
+    put(save, filled(1));
+    ASSERT_TRUE(sb::back_up(save, at(0)));
+    for (std::uint32_t round = 2; round < 4; ++round) {
+        const std::vector<std::uint8_t> bytes = filled(round);
+        ASSERT_TRUE(zarnet::write_file_with_backup(
+            save, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
+    }
+    ASSERT_TRUE(sb::back_up(save, at(0)));
+    std::vector<sb::BackupEntry> list = sb::list_backups(save);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].backup, backups / "game-2026-12-16-040000-2.bin");
+    EXPECT_EQ(slurp(list[0].backup), filled(3));
+    EXPECT_EQ(list[1].backup, backups / "game-2026-12-16-040000.bin");
+    EXPECT_EQ(slurp(list[1].backup), filled(1));
+
+    // Up to eleven in that second: the ten newest stay, "-10" and "-11" listed first.
+    for (std::uint32_t round = 3; round <= 11; ++round) {
+        put(save, filled(round + 10));
+        ASSERT_TRUE(sb::back_up(save, at(0)));
+    }
+    list = sb::list_backups(save);
+    ASSERT_EQ(list.size(), sb::max_backups);
+    EXPECT_EQ(list.front().backup, backups / "game-2026-12-16-040000-11.bin");
+    EXPECT_EQ(slurp(list.front().backup), filled(21));
+    EXPECT_EQ(list[1].backup, backups / "game-2026-12-16-040000-10.bin");
+    EXPECT_EQ(list.back().backup, backups / "game-2026-12-16-040000-2.bin");
+    EXPECT_FALSE(fs::exists(backups / "game-2026-12-16-040000.bin"));
+
+    // A name of that form that backup_name never writes is no backup.
+    for (const char* name : {"game-2026-12-16-040000-1.bin", "game-2026-12-16-040000-02.bin",
+                             "game-2026-12-16-040000-.bin", "game-2026-12-16-040000-x.bin"}) {
+        put(backups / name, filled(1));
+    }
+    EXPECT_EQ(sb::list_backups(save).size(), sb::max_backups);
+
+    // Another copy of the program takes the name while this copy writes it.
+    fs::remove_all(backups);
+    put(save, filled(30));
+    g_faulty_file = backups / "game-2026-12-16-040100.bin";
+    zarnet::detail::set_file_fault_call([](const fs::path& path, zarnet::detail::FileStep step) {
+        if (path == g_faulty_file && step == zarnet::detail::FileStep::Rename && !fs::exists(path)) {
+            put(path, filled(31));
+        }
+        return 0;
+    });
+    const bool backed_up = sb::back_up(save, at(1));
+    zarnet::detail::set_file_fault_call(nullptr);
+    EXPECT_TRUE(backed_up);
+    EXPECT_EQ(slurp(g_faulty_file), filled(31));
+    EXPECT_EQ(slurp(backups / "game-2026-12-16-040100-2.bin"), filled(30));
+    std::size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(backups)) {
+        ++files;
+        EXPECT_FALSE(zarnet::is_unique_temporary_name(entry.path().filename().string())) << entry.path();
+    }
+    EXPECT_EQ(files, 2u);
 }
 
 } // namespace

@@ -96,6 +96,13 @@ bool write_file_atomically(const std::filesystem::path& path, std::string_view b
 // Replaces `to` with a copy of the regular file `from` the same way.
 bool copy_file_atomically(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// Copies the regular file `from` to `to` the same way, with `from`'s
+// permission bits, but never over anything already at `to` (a dangling link
+// included): then it fails with EEXIST, even when another writer takes the
+// name during the copy. Goes through the fault seam with `to`.
+bool copy_file_without_replacing(const std::filesystem::path& from, const std::filesystem::path& to,
+                                 std::error_code& ec);
+
 // Copies what is left to read of descriptor `in` to `out`; false with errno
 // set when a read or write fails.
 bool copy_descriptor(int in, int out);

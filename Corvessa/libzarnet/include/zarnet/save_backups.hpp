@@ -4,18 +4,23 @@
 // file with the local time of the backup:
 //   GORM64Varelle.bin     -> backups/GORM64Varelle-2026-12-16-043500.bin
 //   GORM64Varelle.pak.bin -> backups/GORM64Varelle.pak-2026-12-16-043500.bin
-// Only images (32768 bytes) are backups: the newest ten of each file are kept,
-// and a damaged one takes no place (it is kept aside as "<backup>.damaged").
-// The game start backs the files up; while playing, a written file is backed
-// up when its newest backup is at least 600 seconds old. A restore chosen in the settings is recorded in
-// "restore.txt" in the backups folder and carried out at the next game start,
-// after the current save has been backed up.
+// A backup never replaces a file: a second one made in the same second is
+// "…-043500-2.bin", then "-3", … Only images (32768 bytes) are backups: the
+// newest ten of each file are kept, and a damaged one takes no place (it is
+// kept aside as "<backup>.damaged"). The game start backs the files up (what
+// the session starts from: the file, or its ".bak" copy when the load runs
+// from that); while playing, a written file is backed up when its newest
+// backup is at least 600 seconds old. A restore chosen in the settings is
+// recorded in "restore.txt" in the backups folder and carried out at the
+// next game start, after the current save has been backed up; the backup it
+// asks for is never pruned while it is asked for.
 #pragma once
 
 #include <compare>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace zarnet::save_backups {
@@ -48,8 +53,10 @@ std::filesystem::path main_save_file();
 // The controller-pak image of a save: its extension replaced by ".pak.bin".
 std::filesystem::path pak_file_for(const std::filesystem::path& save_file);
 
-// Backups of the save, then of its pak image, stably sorted newest first (a
-// save backup before a pak backup of the same second). Empty for an empty path.
+// The backups of the save, then of its pak image, that are images (damaged
+// ones are left out), stably sorted newest first (a save backup before a pak
+// backup of the same second, a later one of a second before an earlier one).
+// Empty for an empty path.
 std::vector<BackupEntry> list_backups(const std::filesystem::path& save_file);
 
 Timestamp now();
@@ -65,26 +72,37 @@ std::optional<BackupEntry> pending_restore(const std::filesystem::path& save_fil
 
 // Records the restore in "restore.txt" (replacing an earlier request) and
 // prints "[saves] restore of <backup> scheduled for the next start". False
-// when the file cannot be written.
+// when the file cannot be written, or when `backup` is no backup of its file
+// in the backups folder or no image (missing, another size: a "[saves]"
+// line says so).
 bool request_restore(const BackupEntry& backup);
 
 // --- Used by the saving thread and the game start ---
 
-// Copies `file` into its backups folder under the name for `when`, then
-// keeps the newest ten image backups of that file. False when there is
-// nothing to copy (no file, or a damaged one: another size, not a regular
-// file) or the copy fails.
+// Copies what a load of `file` reads (the file, else its ".bak" copy) into
+// its backups folder under the first free name for `when`, then keeps the
+// newest ten image backups of that file. False when there is nothing to copy
+// (neither holds an image: missing, another size, not a regular file) or the
+// copy fails.
 bool back_up(const std::filesystem::path& file, const Timestamp& when);
 
 // back_up when `file` has no backup yet or its newest is at least 600 s older than `when`.
 bool back_up_if_due(const std::filesystem::path& file, const Timestamp& when);
 
+// What apply_pending_restore did.
+struct RestoreOutcome {
+    bool requested = false; // a valid request was found: the save and its pak image were backed up
+    bool restored = false;
+    std::string notice;     // for the user when a requested restore was not carried out
+};
+
 // Carries out a pending restore of this save: backs up the save and its pak
 // image, moves the file it replaces aside when that is damaged (the safe
 // write would copy it over the good ".bak"), then copies the chosen backup
-// over its file (safe write) and removes "restore.txt". A damaged chosen
-// backup is kept aside and not restored, and its request is removed. True
-// when a restore happened.
-bool apply_pending_restore(const std::filesystem::path& save_file, const Timestamp& when);
+// over its file (safe write) and removes "restore.txt"; the pruning of the
+// new backups follows. A restore that cannot be carried out keeps its backup
+// and its request for the next start; a damaged chosen backup is kept aside
+// and its request removed. Either way the outcome's notice says so.
+RestoreOutcome apply_pending_restore(const std::filesystem::path& save_file, const Timestamp& when);
 
 } // namespace zarnet::save_backups

@@ -48,7 +48,8 @@ std::size_t read_pak(std::uint32_t offset, std::span<std::uint8_t> out);
 // when `subfolder` is empty): carries out a pending restore, else backs the
 // save and its pak image up, loads both images and starts the saving thread,
 // which also installs the pre-exit hook that flushes pending writes before a
-// fatal exit. False (nothing changed) for a refused name (see
+// fatal exit. A requested restore that was not carried out is told to the
+// user in a message box (velmoor::error_handling::message_box). False (nothing changed) for a refused name (see
 // zarnet::is_plain_file_name) or when no data folder is registered.
 bool start_saving(const std::u8string& subfolder, const std::u8string& name);
 

@@ -417,11 +417,24 @@ protected:
         cfg::create_sound_tab("Audio");
     }
 
-    // Writes an empty backup of `file` made at `when`.
-    static void make_backup(const std::filesystem::path& file, const char* stamp) {
+    // The save file of a registered game, which exists.
+    static std::filesystem::path registered_save() {
+        zarnet::GameEntry game;
+        game.game_id = u8"settingstest";
+        zarnet::register_game(game);
+        const std::filesystem::path save = zarnet::save_backups::main_save_file();
+        EXPECT_FALSE(save.empty());
+        std::filesystem::create_directories(save.parent_path());
+        std::ofstream(save) << std::string(32768, 's');
+        return save;
+    }
+
+    // Writes a backup of `file` made at `stamp` ("-YYYY-MM-DD-hhmmss"); only
+    // one of an image's size is a backup that can be restored.
+    static void make_backup(const std::filesystem::path& file, const char* stamp, std::size_t size = 32768) {
         const std::filesystem::path backups = file.parent_path() / "backups";
         std::filesystem::create_directories(backups);
-        std::ofstream(backups / (file.stem().string() + stamp + file.extension().string())) << "backup";
+        std::ofstream(backups / (file.stem().string() + stamp + file.extension().string())) << std::string(size, 'b');
     }
 
     // Opens the dialog through the General tab's action, by keys.
@@ -463,13 +476,7 @@ TEST_F(SystemTab, LooksAsDesigned) {
 }
 
 TEST_F(SystemTab, ARestoreChosenInTheDialogIsScheduledAndReported) {
-    zarnet::GameEntry game;
-    game.game_id = u8"settingstest";
-    zarnet::register_game(game);
-    const std::filesystem::path save = zarnet::save_backups::main_save_file();
-    ASSERT_FALSE(save.empty());
-    std::filesystem::create_directories(save.parent_path());
-    std::ofstream(save) << "save";
+    const std::filesystem::path save = registered_save();
     make_backup(save, "-2026-03-04-150510");
     make_backup(save, "-2026-03-04-150540");
     make_backup(zarnet::save_backups::pak_file_for(save), "-2026-03-04-150600");
@@ -524,6 +531,87 @@ TEST_F(SystemTab, ARestoreChosenInTheDialogIsScheduledAndReported) {
     EXPECT_EQ(text(p.context, p.content), "Couldn't schedule the restore (check the save folder's permissions).");
     EXPECT_FALSE(dialog->get_is_open());
     std::filesystem::remove_all(save.parent_path());
+}
+
+// A damaged backup (another size) would be set aside at the start it was
+// chosen for: it is not offered, even as the newest.
+TEST_F(SystemTab, ADamagedBackupIsNotOffered) {
+    const std::filesystem::path save = registered_save();
+    make_backup(save, "-2026-03-04-150510");
+    make_backup(save, "-2026-03-04-150540");
+    make_backup(save, "-2026-03-04-160000", 1000);
+    Modal* dialog = open_backups();
+    const std::vector<ReportingButton*> buttons = rows(dialog);
+    ASSERT_EQ(buttons.size(), 2u);
+    EXPECT_NE(text(dialog->get_context(), buttons[0]).find("3:05:40 PM"), std::string::npos);
+    EXPECT_NE(text(dialog->get_context(), buttons[1]).find("3:05:10 PM"), std::string::npos);
+}
+
+// Fifty backups: the list scrolled to its end with the wheel, closed and
+// opened again looks as it did when first opened, and a click on its second
+// row schedules that row's backup, not one from where the list had been.
+TEST_F(SystemTab, AReopenedListSchedulesTheRowUnderThePointer) {
+    const std::filesystem::path save = registered_save();
+    for (int i = 0; i < 50; i++) {
+        char stamp[32];
+        std::snprintf(stamp, sizeof stamp, "-2026-%02d-%02d-120000", 10 + i / 20, 1 + i % 20);
+        make_backup(save, stamp);
+    }
+    const PromptParts p = get_prompt_parts();
+    open_on("general");
+    const zarnetui_testing::Point action =
+        centre(cfg::get_config_context_id(), page()->get_action_elements()[0]->get_button());
+    click(action);
+    Modal* dialog = get_save_backups_modal();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(dialog->get_is_open());
+    const std::vector<ReportingButton*> buttons = rows(dialog);
+    ASSERT_EQ(buttons.size(), 50u);
+    const zarnetui_testing::Point second = centre(dialog->get_context(), buttons[1]);
+    host->mouse_move(second.x, second.y);
+    host->frames(2);
+    // The rows from the second one down (the first may show the focus ring).
+    const auto [top, bottom] = in(dialog->get_context(), [&] {
+        Rml::Element* list = buttons[1]->get_rml_element()->GetParentNode();
+        return std::pair{int(buttons[1]->get_rml_element()->GetAbsoluteTop()),
+                         int(list->GetAbsoluteTop() + list->GetClientHeight())};
+    });
+    const auto rows_shown = [&, top = top, bottom = bottom] {
+        zrml_testing::Image shot = host->read_target();
+        shot.rgba = std::vector<Rml::byte>(shot.rgba.begin() + std::ptrdiff_t(top) * shot.width * 4,
+                                           shot.rgba.begin() + std::ptrdiff_t(bottom) * shot.width * 4);
+        shot.height = bottom - top;
+        return shot;
+    };
+    const zrml_testing::Image first_look = rows_shown();
+
+    for (int i = 0; i < 20; i++) {
+        host->mouse_wheel(3);
+        host->frame();
+    }
+    host->frames(2);
+    EXPECT_GT(zrml_testing::Compare(rows_shown(), first_look, 0).differing_pixels, 0) << "not scrolled";
+    Element* close = in(dialog->get_context(), [&] { return dialog->get_header()->get_right()->get_children()[0]; });
+    click(centre(dialog->get_context(), close));
+    ASSERT_FALSE(dialog->get_is_open());
+
+    click(action);
+    ASSERT_TRUE(dialog->get_is_open());
+    host->mouse_move(second.x, second.y);
+    host->frames(2);
+    const zrml_testing::ImageDifference looks = zrml_testing::Compare(rows_shown(), first_look, 0);
+    EXPECT_EQ(looks.differing_pixels, 0) << "the reopened list does not show its first rows";
+    click(second);
+    ASSERT_TRUE(is_prompt_open());
+    EXPECT_NE(text(p.context, p.content).find("backup from Dec 9,"), std::string::npos) << text(p.context, p.content);
+    click(centre(p.context, p.confirm_button));
+    host->frame();
+    std::ifstream request(save.parent_path() / "backups" / "restore.txt");
+    std::string target, backup;
+    std::getline(request, target);
+    std::getline(request, backup);
+    EXPECT_EQ(target, save.filename().string());
+    EXPECT_EQ(backup, "settingstest-2026-12-09-120000.bin");
 }
 
 TEST_F(SystemTab, WithoutBackupsTheDialogSaysSoAndFocusesClose) {
