@@ -475,11 +475,12 @@ TEST_F(SystemTab, LooksAsDesigned) {
     EXPECT_TRUE(golden.ok) << golden.message;
 }
 
+// Made in a year gone by, so the rows carry their year whatever the clock says.
 TEST_F(SystemTab, ARestoreChosenInTheDialogIsScheduledAndReported) {
     const std::filesystem::path save = registered_save();
-    make_backup(save, "-2026-03-04-150510");
-    make_backup(save, "-2026-03-04-150540");
-    make_backup(zarnet::save_backups::pak_file_for(save), "-2026-03-04-150600");
+    make_backup(save, "-2025-03-04-150510");
+    make_backup(save, "-2025-03-04-150540");
+    make_backup(zarnet::save_backups::pak_file_for(save), "-2025-03-04-150600");
     const PromptParts p = get_prompt_parts();
 
     Modal* dialog = open_backups();
@@ -493,7 +494,7 @@ TEST_F(SystemTab, ARestoreChosenInTheDialogIsScheduledAndReported) {
     key(SDLK_RETURN);
     ASSERT_TRUE(is_prompt_open());
     EXPECT_EQ(text(p.context, p.header), "Restore a Backup");
-    EXPECT_EQ(text(p.context, p.content), "Restore the Controller Pak backup from Mar 4, 3:06 PM? It's restored the "
+    EXPECT_EQ(text(p.context, p.content), "Restore the Controller Pak backup from Mar 4, 2025, 3:06 PM? It's restored the "
                                           "next time the game starts, and your current save is backed up first.");
     EXPECT_EQ(focused(p.context), p.cancel_button);
     key(SDLK_RETURN);
