@@ -13,6 +13,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -183,10 +184,19 @@ TEST_F(ModInstallerTest, EachProblemHasItsMessageAndTheFolderKeepsNoNewFile) {
 // with a file the program reads and the zip reader cannot decode is refused
 // with the file, the entry and what to do, and nothing of it (nor of the
 // package holding it) is left prepared; entries nobody reads may be packed
-// any way.
+// any way. The files a content type reads are its own to name (a stand-in
+// here, "pack.json" with "*.img"; the texture packs' are the renderer's).
 TEST_F(ModInstallerTest, ModsWithFilesThisProgramCannotReadAreRefusedWithTheReason) {
     using zarnet_test::deflate64_entry;
     using zarnet_test::encrypted_entry;
+    static const bool registered = [] {
+        zarnet::mods::ModContentType pack;
+        pack.content_filename = "pack.json";
+        pack.reads_entry = [](std::string_view name) { return name.ends_with(".img"); };
+        zarnet::mods::register_mod_content_type(pack);
+        return true;
+    }();
+    ASSERT_TRUE(registered);
     const auto bytes_with = [](std::initializer_list<zarnet_test::ZipWriterEntry> entries) {
         ZipWriter zip;
         for (const zarnet_test::ZipWriterEntry& e : entries) zip.add(e);
@@ -224,9 +234,18 @@ TEST_F(ModInstallerTest, ModsWithFilesThisProgramCannotReadAreRefusedWithTheReas
          {"Unable to install locked.nzm: \"mod.json\" is encrypted, which this program cannot read; re-pack it "
           "without a password."},
          0},
-        {"a texture pack with a Deflate64 image",
-         drop("pack.lmz", bytes_with({stored("lumir.json", "{}"), deflate64_entry("textures/a.dds", "dds")})),
-         {"Unable to install pack.lmz: \"textures/a.dds\"" + deflate64 + cannot},
+        {"a content type's file in Deflate64",
+         drop("pack.nzm", bytes_with({stored("mod.json", manifest("pack")), stored("pack.json", "{}"),
+                                      deflate64_entry("textures/a.img", "img")})),
+         {"Unable to install pack.nzm: \"textures/a.img\"" + deflate64 + cannot},
+         0},
+        {"a content type's file without its marker",
+         drop("unmarked.nzm", bytes_with({stored("mod.json", manifest("unmarked")), deflate64_entry("a.img", "img")})),
+         {},
+         1},
+        {"a manifest named as bsdtar on \".\" names it",
+         drop("dotted.nzm", bytes_with({stored("./", ""), deflate64_entry("./mod.json", manifest("dotted"))})),
+         {"Unable to install dotted.nzm: \"./mod.json\"" + deflate64 + cannot},
          0},
         {"a mod of a package whose code cannot be read takes back what the package prepared",
          drop("several.zip",

@@ -1,7 +1,8 @@
 // Texture packs shipped as mods: the content type and the ".lmz" container
 // registered with a mod context, a zipped pack without a manifest and a
 // folder mod with a pack switch opened from a mods folder, and their
-// enable callbacks reaching the texture cache through the pack actions.
+// enable callbacks reaching the texture cache through the pack actions; and
+// the files of a pack the renderer reads, which must be readable.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -9,12 +10,16 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "lumir/lumir_texture_cache.h"
 #include "qrv/texture_pack_loading.hpp"
+#include "zarnet/mod_facade.hpp"
 #include "zarnet/mods.hpp"
+#include "zarnet/paths.hpp"
+#include "zarnetui/ui_mod_installer.hpp"
 #include "zip_writer.hpp"
 
 namespace {
@@ -151,6 +156,78 @@ TEST_F(TexturePackMods, PacksShippedAsModsLoadLikeFolderPacks) {
     EXPECT_FALSE(cache.hasReplacement(HashZipped));
     EXPECT_TRUE(cache.hasReplacement(HashFolder));
     EXPECT_FALSE(task()) << "nothing queued, nothing rebuilt";
+}
+
+// The files of a pack that the renderer reads (its database, low-mip cache
+// and images, named as the renderer knows them) must be ones the zip reader
+// can decode: otherwise the scan leaves the mod out and the installer
+// refuses it, with the file and what to do. Files it never reads may be
+// packed any way, and an image of a mod that is no texture pack is no file
+// of a pack.
+TEST_F(TexturePackMods, PackFilesTheRendererReadsMustBeDecodable) {
+    using zarnet_test::deflate64_entry;
+    using zarnet_test::encrypted_entry;
+    using zarnet_test::ZipWriter;
+    static const bool registered = [] {
+        qrv::register_texture_packs();  // the installer asks the mod system's own context
+        return true;
+    }();
+    ASSERT_TRUE(registered);
+    const std::string manifest = nlohmann::json{{"game_id", "game"},      {"id", "pack"},
+                                                {"display_name", "Pack"}, {"version", "1.0.0"},
+                                                {"authors", {"someone"}}, {"minimum_zarnet_version", "0.1.0"}}
+                                     .dump();
+    const std::string deflate64 = " is packed with Deflate64 (compression method 9), which this program cannot read; "
+                                  "re-pack it with ordinary deflate";
+    const std::string encrypted = " is encrypted, which this program cannot read; re-pack it without a password";
+    struct Case {
+        const char* file;
+        ZipWriter zip;
+        std::string reason;  // empty: loaded and installed
+    };
+    const std::vector<Case> cases = {
+        {"image.nzm", ZipWriter().add("mod.json", manifest).add("lumir.json", "{}").add(deflate64_entry("tex/<b>.PNG", "i")),
+         "\"tex/<b>.PNG\"" + deflate64},
+        {"cache.lmz", ZipWriter().add("lumir.json", "{}").add(encrypted_entry("lumir-low-mip-cache.bin", "c")),
+         "\"lumir-low-mip-cache.bin\"" + encrypted},
+        {"database.lmz", ZipWriter().add("./", "").add(encrypted_entry("./lumir.json", "{}")),
+         "\"./lumir.json\"" + encrypted},
+        {"backslash.lmz", ZipWriter().add("lumir.json", "{}").add(deflate64_entry("tex\\.\\a.dds", "d")),
+         "\"tex\\.\\a.dds\"" + deflate64},
+        {"notes.lmz", ZipWriter().add("lumir.json", "{}").add(deflate64_entry("readme.txt", "r")), ""},
+        {"no_pack.nzm", ZipWriter().add("mod.json", manifest).add(deflate64_entry("tex/a.png", "i")), ""},
+    };
+    zarnet::register_config_path(root);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        fs::remove_all(mods);
+        fs::create_directories(mods);
+        c.zip.write(mods / c.file);
+        ModContext context;
+        context.register_game("game");
+        qrv::register_texture_packs(context);
+        const auto errors = context.scan_mod_folder(mods);
+        if (c.reason.empty()) {
+            EXPECT_TRUE(errors.empty()) << zarnet::mods::describe_open_failure(errors.front());
+            EXPECT_EQ(context.num_opened_mods(), 1u);
+        } else {
+            ASSERT_EQ(errors.size(), 1u);
+            EXPECT_EQ(errors[0].error_param, c.reason);
+            EXPECT_EQ(context.num_opened_mods(), 0u);
+        }
+
+        fs::rename(mods / c.file, root / c.file);
+        zarnetui::ModInstaller::Result result;
+        zarnetui::ModInstaller::start_mod_installation({root / c.file}, {}, result);
+        const std::vector<std::string> messages =
+            c.reason.empty() ? std::vector<std::string>{}
+                             : std::vector<std::string>{"Unable to install " + std::string(c.file) + ": " + c.reason + "."};
+        EXPECT_EQ(result.error_messages, messages);
+        std::vector<std::string> ignored;
+        zarnetui::ModInstaller::cancel_mod_installation(result, ignored);
+        fs::remove(root / c.file);
+    }
+    zarnet::register_config_path({});
 }
 
 } // namespace

@@ -28,11 +28,12 @@
 // file system: the batch then stops, every ".new" file it made is removed,
 // nothing is pending, and the message says how much was needed. Free space
 // that cannot be measured is not taken for too little. A file the program
-// would read from a mod (zarnet::mods::is_read_from_package), or an entry of
-// a package it would write, that the zip reader cannot decode (encryption,
-// a compression method it lacks) refuses that mod, or the whole package,
-// with a message naming the file, the entry and why; nothing of it is
-// written or pending.
+// would read from a mod (zarnet::mods::unreadable_package_file: the mod
+// system's files and those the registered content types read), or an entry
+// of a package it would write, that the zip reader cannot decode
+// (encryption, a compression method it lacks) refuses that mod, or the
+// whole package, with the reader's message naming the file, the entry and
+// why; nothing of it is written or pending.
 //
 // No state between calls; everything runs synchronously on the caller's
 // thread. Messages are plain text (names included as they are).

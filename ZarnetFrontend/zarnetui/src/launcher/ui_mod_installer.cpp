@@ -350,7 +350,7 @@ void note_replaced(ModInstaller::Installation& installation, const std::string& 
 void start_single_mod_installation(const fs::path& path, const zarzip::ZipArchive& archive, Batch& batch) {
     const std::string name = file_name_of(path);
     // A file the mod needs that can never be read: nothing of it is installed.
-    if (const std::string unreadable = zarnet::mods::unreadable_package_entry(archive); !unreadable.empty()) {
+    if (const std::string unreadable = zarnet::mods::unreadable_package_file(archive); !unreadable.empty()) {
         batch.message("Unable to install " + name + ": " + unreadable + ".");
         batch.remove_new(name);
         return;
@@ -440,7 +440,7 @@ void start_package_mod_installation(const fs::path& path, const zarzip::ZipArchi
             zarzip::ZipResult opened;
             std::unique_ptr<zarzip::ZipArchive> inner =
                 zarzip::ZipArchive::open_memory({mapping.data(), mapping.size()}, opened);
-            if (const std::string unreadable = inner ? zarnet::mods::unreadable_package_entry(*inner) : std::string();
+            if (const std::string unreadable = inner ? zarnet::mods::unreadable_package_file(*inner) : std::string();
                 !unreadable.empty()) {
                 inner.reset();
                 out.reset();

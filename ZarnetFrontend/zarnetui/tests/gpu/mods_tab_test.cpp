@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -832,8 +833,17 @@ TEST_F(ModsTab, ProblemsAreListedAndNothingOfTheBatchIsInstalled) {
 
 // A file a mod needs that the program cannot read is named, in the mod
 // menu's line for the installed mod and in the drop's message alike; the
-// entry name is the mod's own text, shown as text.
+// entry name is the mod's own text, shown as text. (The file is one a
+// stand-in content type reads: the program's texture packs register theirs.)
 TEST_F(ModsTab, AModFileThisProgramCannotReadIsNamedAsTextWhereverTheModIsMet) {
+    static const bool registered = [] {
+        mods::ModContentType pack;
+        pack.content_filename = "pack.json";
+        pack.reads_entry = [](std::string_view name) { return name.starts_with("tex/"); };
+        mods::register_mod_content_type(pack);
+        return true;
+    }();
+    ASSERT_TRUE(registered);
     zarnet_test::ZipWriter zip;
     zip.add("mod.json", nlohmann::json{{"game_id", game_id},
                                        {"id", "pack"},
@@ -842,7 +852,7 @@ TEST_F(ModsTab, AModFileThisProgramCannotReadIsNamedAsTextWhereverTheModIsMet) {
                                        {"authors", {"someone"}},
                                        {"minimum_zarnet_version", "0.1.0"}}
                             .dump());
-    zip.add("lumir.json", "{}").add(zarnet_test::deflate64_entry("tex/<b>.png", "png"));
+    zip.add("pack.json", "{}").add(zarnet_test::deflate64_entry("tex/<b>.png", "png"));
     const std::vector<uint8_t> bytes = zip.bytes();
     const std::string reason =
         "&quot;tex/&lt;b&gt;.png&quot; is packed with Deflate64 (compression method 9), which this program cannot "
