@@ -20,6 +20,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "archivers.hpp"
 #include "data_folder.hpp"
 #include "failing_file_step.hpp"
 #include "filedialog_testing/fake_portal.hpp"
@@ -80,7 +81,7 @@ struct ModSpec {
     std::string description = "";
 };
 
-std::string package_of(const ModSpec& spec) {
+std::string manifest_of(const ModSpec& spec) {
     nlohmann::json manifest = {{"game_id", game_id},
                                {"id", spec.id},
                                {"display_name", spec.name.empty() ? "Mod " + spec.id : spec.name},
@@ -92,8 +93,12 @@ std::string package_of(const ModSpec& spec) {
                                {"enabled_by_default", spec.enabled_by_default},
                                {"dependencies", spec.dependencies}};
     if (!spec.options.is_null()) manifest["config_schema"] = {{"options", spec.options}};
+    return manifest.dump();
+}
+
+std::string package_of(const ModSpec& spec) {
     zarnet_test::ZipWriter zip;
-    zip.add("mod.json", manifest.dump());
+    zip.add("mod.json", manifest_of(spec));
     if (!spec.thumbnail.empty()) zip.add("thumb.png", std::string(spec.thumbnail.begin(), spec.thumbnail.end()));
     const std::vector<uint8_t> bytes = zip.bytes();
     return std::string(bytes.begin(), bytes.end());
@@ -818,6 +823,29 @@ TEST_F(ModsTab, ADroppedNewModIsInstalledWithoutAQuestionAndListed) {
     std::sort(ids.begin(), ids.end());
     EXPECT_EQ(ids, (std::vector<std::string>{"alpha", "fresh"}));
     EXPECT_FALSE(prompt_shown());
+}
+
+// A package as `zip -r Pack.zip Pack/` makes it, holding mods made with
+// bsdtar on ".": dropped, each mod is installed at the top of the mods
+// folder and listed, with no question and no problem.
+TEST_F(ModsTab, ADroppedPackageAsArchiversMakeItListsEachMod) {
+    const fs::path work = root / "work";
+    for (const char* id : {"first", "second"}) {
+        zarnet_test::write_tree(work / id, {{"mod.json", manifest_of({.id = id})}});
+        ASSERT_TRUE(zarnet_test::bsdtar_zip_of_dot(work / id, work / "Pack" / (std::string(id) + ".nzm")));
+    }
+    ASSERT_TRUE(zarnet_test::zip_folder_from_outside(work / "Pack", drops / "Pack.zip"));
+    start_host();
+    drop({drops / "Pack.zip"});
+    host->frames(2);
+    EXPECT_FALSE(prompt_shown()) << prompt_header() << ": " << prompt_text();
+    EXPECT_TRUE(fs::is_regular_file(data / "mods" / "first.nzm"));
+    EXPECT_TRUE(fs::is_regular_file(data / "mods" / "second.nzm"));
+    EXPECT_FALSE(fs::exists(data / "mods" / "Pack"));
+    std::vector<std::string> ids = listed_ids();
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, (std::vector<std::string>{"first", "second"}));
+    EXPECT_TRUE(in_settings([&] { return menu()->get_refused_notice()->get_children().empty(); }));
 }
 
 TEST_F(ModsTab, ProblemsAreListedAndNothingOfTheBatchIsInstalled) {
