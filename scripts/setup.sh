@@ -9,6 +9,8 @@ packages=(
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth libclang-rt-14-dev
   mesa-vulkan-drivers vulkan-validationlayers libcapstone-dev
+  # archivers whose archives the mod and texture-pack tests install as users make them
+  zip libarchive-tools
   # a small window manager: the first window's frame is checked under one
   openbox
   # MIPS cross compiler: builds the live recompiler benchmark's console-side kernels

@@ -291,6 +291,18 @@ bool ReplacementDatabase::isExtensionKnown(const std::string &extension) {
     return false;
 }
 
+bool ReplacementDatabase::readsPackFile(const std::string &relativePath) {
+    if (relativePath == ReplacementDatabaseFilename || relativePath == ReplacementLowMipCacheFilename) {
+        return true;
+    }
+    // Explicit paths are probed with each known extension (a name may be
+    // nothing else); automatic naming takes the text from the last dot.
+    const size_t slash = relativePath.rfind('/');
+    const std::string name = slash == std::string::npos ? relativePath : relativePath.substr(slash + 1);
+    const size_t dot = name.rfind('.');
+    return dot != std::string::npos && isExtensionKnown(toLower(name.substr(dot)));
+}
+
 bool ReplacementDatabase::endsWith(const std::string &text, const std::string &suffix) {
     return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }

@@ -131,12 +131,7 @@ FileSystemZip::FileSystemZip(const std::string &zipPath, const std::string &base
         impl->entryMap.reserve(archive.size());
         for (size_t i = 0; i < archive.size(); i++) {
             const zarzip::ZipEntry &entry = archive.entry(i);
-            std::string name = entry.name;
-            for (char &c : name) {
-                if (c == '\\') {
-                    c = '/';
-                }
-            }
+            std::string name = packPath(entry.name);
             if (name.empty() || name.back() == '/') {
                 continue;
             }
@@ -158,7 +153,7 @@ FileSystemZip::FileSystemZip(const std::string &zipPath, const std::string &base
             info.uncompressedSize = entry.uncompressed_size;
             info.crc32 = entry.crc32;
             info.entryIndex = uint32_t(i);
-            // 'a\b' and 'a/b' are one name once separators agree; the later wins.
+            // 'a\b' and 'a/b', or '.\a' and 'a', are one name once separators agree; the later wins.
             impl->entryMap.insert_or_assign(std::move(name), info);
         }
     }
@@ -166,6 +161,16 @@ FileSystemZip::FileSystemZip(const std::string &zipPath, const std::string &base
 }
 
 FileSystemZip::~FileSystemZip() = default;
+
+std::string FileSystemZip::packPath(const std::string &entryName) {
+    std::string name = entryName;
+    for (char &c : name) {
+        if (c == '\\') {
+            c = '/';
+        }
+    }
+    return zarzip::lookup_name(name);
+}
 
 bool FileSystemZip::isOpen() const { return impl->opened; }
 
@@ -230,7 +235,7 @@ uint64_t FileSystemZip::getSize(const std::string &path) const {
 
 bool FileSystemZip::exists(const std::string &path) const { return impl->entryMap.count(path) != 0; }
 
-std::string FileSystemZip::makeCanonical(const std::string &path) const { return path; }
+std::string FileSystemZip::makeCanonical(const std::string &path) const { return packPath(path); }
 
 // --- Folder packs ----------------------------------------------------------
 

@@ -262,6 +262,19 @@ TEST(ReplacementDatabase, HashTextsAndExtensions) {
     EXPECT_FALSE(ReplacementDatabase::isExtensionKnown(".PNG"));
 }
 
+// What the mod system asks to tell which files of a pack must be readable.
+TEST(ReplacementDatabase, APackIsReadForItsDatabaseItsCacheAndItsImages) {
+    const std::pair<const char *, bool> paths[] = {
+        {"lumir.json", true},        {"lumir-low-mip-cache.bin", true}, {"tex/a.dds", true},
+        {"A.PNG", true},             {"sub/x.extra.Png", true},          {"tex/.dds", true}, // an explicit path may name it
+        {"sub/lumir.json", false},   {"lumir.json.bak", false},          {"a.jpg", false},
+        {"a.png.txt", false},        {"readme", false},                  {"", false},
+    };
+    for (const auto &[path, read] : paths) {
+        EXPECT_EQ(ReplacementDatabase::readsPackFile(path), read) << path;
+    }
+}
+
 TEST(ReplacementDatabase, AddAndFixKeepTheIndex) {
     ReplacementDatabase database;
     ReplacementTexture a{"a", {"10", ""}};
@@ -332,6 +345,9 @@ TEST(ReplacementDatabase, ResolvesExplicitPathsDdsFirst) {
     EXPECT_EQ(resolved[5].relativePath, "tex/foo.dds");
     EXPECT_EQ(missing, (std::vector<uint64_t>{4, 6}));
     EXPECT_EQ(preload, (std::unordered_set<std::string>{"tex/foo.dds"}));
+    for (const auto &[hash, record] : resolved) {
+        EXPECT_TRUE(ReplacementDatabase::readsPackFile(record.relativePath)) << record.relativePath;
+    }
     EXPECT_EQ(database.getReplacement(uint64_t(1)).path, "tex/foo"); // the index names the later entry
 
     ReplacementResolvedPathMap ddsOnly;
@@ -360,6 +376,7 @@ TEST(ReplacementDatabase, AutomaticNamingFindsFilesByTheirKeys) {
     ASSERT_EQ(resolved.size(), 1u); // keys are compared exactly; .txt is no image
     EXPECT_EQ(resolved[0xabcdef0123456789].relativePath, "Sub/ABCDEF0123456789.extra.Png");
     EXPECT_TRUE(missing.empty()); // automatic names are never reported
+    EXPECT_TRUE(ReplacementDatabase::readsPackFile(resolved[0xabcdef0123456789].relativePath));
 
     ReplacementDatabase rice;
     rice.configuration.autoPath = ReplacementAutoPath::Rice;

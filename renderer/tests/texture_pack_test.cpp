@@ -89,6 +89,35 @@ TEST(TextureZipPack, ListsFilesUnderTheBaseFolderWithForwardSlashes) {
     EXPECT_TRUE(listed(*slashed).empty());
 }
 
+// Archivers run on "." name entries "./lumir.json": the "." components name
+// nothing, with either separator and under a base folder too.
+TEST(TextureZipPack, DotComponentsNameNothing) {
+    TempDir dir;
+    const fs::path zip = dir.path / "dotted.lmz";
+    ZipWriter()
+        .add("./", "")
+        .add("./lumir.json", "database")
+        .add("./pack/./a.dds", "dds bytes", ZipMethod::Deflate)
+        .add(".\\pack\\b.png", "backslashed")
+        .write(zip);
+    const auto root = FileSystemZip::create(zip.string(), "");
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(listed(*root), (std::set<std::string>{"lumir.json", "pack/a.dds", "pack/b.png"}));
+    EXPECT_EQ(loadText(*root, "lumir.json"), "database");
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(root->loadWhole("lumir.json", bytes));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "database");
+    // A database's path with a "." component names the same file.
+    EXPECT_EQ(root->makeCanonical("./pack/./a.dds"), "pack/a.dds");
+    EXPECT_EQ(root->makeCanonical("Pack/A.dds"), "Pack/A.dds"); // letter case still counts
+
+    const auto pack = FileSystemZip::create(zip.string(), "pack");
+    ASSERT_NE(pack, nullptr);
+    EXPECT_EQ(listed(*pack), (std::set<std::string>{"a.dds", "b.png"}));
+    EXPECT_EQ(loadText(*pack, "a.dds"), "dds bytes");
+    EXPECT_EQ(FileSystemZip::packPath(".\\tex\\.\\a.png"), "tex/a.png");
+}
+
 TEST(TextureZipPack, LoadsIntoALargerBufferAndRefusesASmallerOne) {
     TempDir dir;
     const fs::path zip = dir.path / "pack.lmz";

@@ -102,6 +102,10 @@ void register_embedded_mod(const std::string& mod_id, std::span<const std::uint8
 void register_deprecated_mod(const std::string& mod_id, DeprecationStatus status, const Version& version) {
     with_context([&](ModContext& c) { c.register_deprecated_mod(mod_id, status, version); });
 }
+std::string unreadable_package_file(const zarzip::ZipArchive& archive) {
+    const std::vector<ContentFiles> content = with_context([](ModContext& c) { return c.content_files(); });
+    return unreadable_package_entry(archive, content);
+}
 bool close_mods() {
     // Once a game has started its mods may be running: nothing is closed
     // (as a file drop is ignored then).

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "zarzip/zip_archive.hpp"
 
@@ -54,51 +55,37 @@ std::uint64_t max_mod_file_size(const std::string& filepath) {
     return 256 * kMiB;
 }
 
-bool is_read_from_package(std::string_view name, bool texture_pack) {
-    for (const char* fixed : {manifest_name, thumbnail_dds_name, thumbnail_png_name, code_symbols_name,
-                              code_binary_name, rom_patch_name, texture_database_name}) {
+bool is_read_from_package(std::string_view name) {
+    for (const char* fixed :
+         {manifest_name, thumbnail_dds_name, thumbnail_png_name, code_symbols_name, code_binary_name, rom_patch_name}) {
         if (name == fixed) return true;
     }
-    if (!texture_pack) return false;
-    if (name == texture_low_mip_cache_name) return true;
-    // The renderer's test: the text from the last dot of the file name (not
-    // its first character), any letter case; either separator ends a folder.
-    const std::size_t slash = name.find_last_of("/\\");
-    if (slash != std::string_view::npos) name.remove_prefix(slash + 1);
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos || dot == 0) return false;
-    std::string extension(name.substr(dot));
-    for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return extension == ".dds" || extension == ".png";
+    return false;
 }
 
 std::string unreadable_entry_reason(const zarzip::ZipArchive& archive, std::size_t index) {
-    if (archive.check_supported(index)) return {};
-    const zarzip::ZipEntry& entry = archive.entry(index);
-    const std::string quoted = "\"" + entry.name + "\"";
-    // Method 99 is the AES form of encryption.
-    if ((entry.flags & 0x0001) != 0 || entry.method == 99) {
-        return quoted + " is encrypted, which this program cannot read; re-pack it without a password";
-    }
-    const char* known = entry.method == 9    ? "Deflate64"
-                        : entry.method == 12 ? "bzip2"
-                        : entry.method == 14 ? "LZMA"
-                        : entry.method == 95 ? "xz"
-                        : entry.method == 98 ? "PPMd"
-                                             : nullptr;
-    const std::string method = "compression method " + std::to_string(entry.method);
-    return quoted + " is packed with " + (known != nullptr ? std::string(known) + " (" + method + ")" : method) +
-           ", which this program cannot read; re-pack it with ordinary deflate";
+    // The zip reader words its own refusal: what it cannot decode is its to tell.
+    const zarzip::ZipResult supported = archive.check_supported(index);
+    return supported ? std::string() : supported.detail;
 }
 
-std::string unreadable_package_entry(const zarzip::ZipArchive& archive) {
-    const bool texture_pack = archive.find(texture_database_name).has_value();
+std::string unreadable_package_entry(const zarzip::ZipArchive& archive, std::span<const ContentFiles> content) {
+    std::vector<bool (*)(std::string_view)> readers;
+    for (const ContentFiles& files : content) {
+        if (files.reads != nullptr && archive.find(files.marker)) readers.push_back(files.reads);
+    }
+    const auto read_by_content = [&](const std::string& name) {
+        for (const auto reads : readers) {
+            if (reads(name)) return true;
+        }
+        return false;
+    };
     // "thumb.png" is read only when there is no "thumb.dds".
     const bool has_dds_thumbnail = archive.find(thumbnail_dds_name).has_value();
     for (std::size_t i = 0; i < archive.size(); ++i) {
         const zarzip::ZipEntry& entry = archive.entry(i);
-        if (entry.is_directory() || !is_read_from_package(entry.name, texture_pack)) continue;
-        if (has_dds_thumbnail && entry.name == thumbnail_png_name) continue;
+        if (entry.is_directory() || (has_dds_thumbnail && entry.lookup_name == thumbnail_png_name)) continue;
+        if (!is_read_from_package(entry.lookup_name) && !read_by_content(entry.name)) continue;
         if (std::string reason = unreadable_entry_reason(archive, i); !reason.empty()) return reason;
     }
     return {};
@@ -149,7 +136,9 @@ bool ZipModFileHandle::file_exists(const std::string& filepath) const {
     return archive && archive->find(filepath).has_value();
 }
 
-std::string ZipModFileHandle::unreadable_file() const { return archive ? unreadable_package_entry(*archive) : std::string(); }
+std::string ZipModFileHandle::unreadable_file(std::span<const ContentFiles> content) const {
+    return archive ? unreadable_package_entry(*archive, content) : std::string();
+}
 
 // --- Loose folders -------------------------------------------------------------
 

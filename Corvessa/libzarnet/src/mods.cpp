@@ -134,6 +134,14 @@ std::size_t ModContext::num_content_types() const { return content_types.size();
 
 const ModContentType& ModContext::get_content_type(ModContentTypeId id) const { return content_types[id.value]; }
 
+std::vector<ContentFiles> ModContext::content_files() const {
+    std::vector<ContentFiles> files;
+    for (const ModContentType& type : content_types) {
+        if (type.reads_entry != nullptr) files.push_back({type.content_filename, type.reads_entry});
+    }
+    return files;
+}
+
 const ModContainerType* ModContext::find_container_type(const std::string& dotted_extension) const {
     auto it = container_types.find(dotted_extension);
     return it == container_types.end() ? nullptr : &it->second;
@@ -214,7 +222,7 @@ ModOpenError ModContext::open_mod_from_manifest(ModManifest& manifest, std::stri
 
     // A file the mod needs that can never be read refuses it before anything
     // of it is read or claimed, naming the file and why.
-    if (std::string reason = manifest.file_handle->unreadable_file(); !reason.empty()) {
+    if (std::string reason = manifest.file_handle->unreadable_file(content_files()); !reason.empty()) {
         error_param = std::move(reason);
         return ModOpenError::InvalidZip;
     }

@@ -395,7 +395,9 @@ TEST_F(ModSystem, ScanRefusalsNameTheirFilesAndTheModHoldingADuplicateId) {
 // A package whose files the program reads include one the zip reader cannot
 // decode (a method it lacks, encryption) is left out by the scan with the
 // file and what to do, before it claims its id; entries the program never
-// reads may be packed any way.
+// reads may be packed any way. Besides the mod system's own files, a content
+// type says which entries its reader reads (here a stand-in: "pack.json"
+// and "*.img"; the texture packs' rule is the renderer's, tested with it).
 TEST_F(ModSystem, ScanLeavesOutModsWithFilesThisProgramCannotRead) {
     using zarnet_test::deflate64_entry;
     using zarnet_test::encrypted_entry;
@@ -435,26 +437,36 @@ TEST_F(ModSystem, ScanLeavesOutModsWithFilesThisProgramCannotRead) {
              "\"patch.bps\" is packed with compression method 7, which this program cannot read; re-pack it with "
              "ordinary deflate)"},
         {"pack_image.nzm",
-         ZipWriter().add("mod.json", manifest).add("lumir.json", "{}").add(deflate64_entry("tex/<b>.PNG", "i")),
+         ZipWriter().add("mod.json", manifest).add("pack.json", "{}").add(deflate64_entry("tex/<b>.img", "i")),
          "\"pack_image.nzm\"" + refused +
-             "\"tex/<b>.PNG\" is packed with Deflate64 (compression method 9), which this program cannot read; "
+             "\"tex/<b>.img\" is packed with Deflate64 (compression method 9), which this program cannot read; "
              "re-pack it with ordinary deflate)"},
-        {"pack_cache.nzm",
-         ZipWriter().add("mod.json", manifest).add("lumir.json", "{}").add(encrypted_entry("lumir-low-mip-cache.bin", "c")),
-         "\"pack_cache.nzm\"" + refused +
-             "\"lumir-low-mip-cache.bin\" is encrypted, which this program cannot read; re-pack it without a "
-             "password)"},
-        // Read by nobody: notes, and an image of a mod that is no texture pack.
+        {"pack_marker.nzm", ZipWriter().add("mod.json", manifest).add(encrypted_entry("pack.json", "{}")),
+         "\"pack_marker.nzm\"" + refused +
+             "\"pack.json\" is encrypted, which this program cannot read; re-pack it without a password)"},
+        // As bsdtar run on "." names them: the same files.
+        {"dotted.nzm",
+         ZipWriter().add("./", "").add("./mod.json", manifest).add(deflate64_entry("./thumb.png", "p")),
+         "\"dotted.nzm\"" + refused +
+             "\"./thumb.png\" is packed with Deflate64 (compression method 9), which this program cannot read; "
+             "re-pack it with ordinary deflate)"},
+        {"dotted_pack.nzm",
+         ZipWriter().add("./mod.json", manifest).add("./pack.json", "{}").add(encrypted_entry("./a.img", "i")),
+         "\"dotted_pack.nzm\"" + refused +
+             "\"./a.img\" is encrypted, which this program cannot read; re-pack it without a password)"},
+        // Read by nobody: notes, and a content's file in a mod without its marker.
         {"unread_entries.nzm",
          ZipWriter()
              .add("mod.json", manifest)
              .add(deflate64_entry("readme.txt", "r"))
              .add(encrypted_entry("src/main.c", "c"))
-             .add(deflate64_entry("preview.png", "p")),
+             .add(deflate64_entry("preview.img", "p")),
          ""},
         // The PNG thumbnail is read only when there is no DDS one.
         {"dds_thumbnail.nzm",
          ZipWriter().add("mod.json", manifest).add("thumb.dds", "d").add(deflate64_entry("thumb.png", "p")), ""},
+        {"dotted_dds_thumbnail.nzm",
+         ZipWriter().add("./mod.json", manifest).add("./thumb.dds", "d").add(deflate64_entry("./thumb.png", "p")), ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -464,6 +476,10 @@ TEST_F(ModSystem, ScanLeavesOutModsWithFilesThisProgramCannotRead) {
         // Sorted after the refused one: loaded, not a duplicate of it.
         add_package({.id = "same", .version = "2.0.0"}, "z_same.nzm");
         ModContext& ctx = make_context();
+        ModContentType pack;
+        pack.content_filename = "pack.json";
+        pack.reads_entry = [](std::string_view name) { return name.ends_with(".img") || name.ends_with("pack.json"); };
+        ctx.register_content_type(pack);
         ::testing::internal::CaptureStdout();
         const std::vector<ModOpenErrorDetails> errors = ctx.scan_mod_folder(mods);
         ::testing::internal::GetCapturedStdout();

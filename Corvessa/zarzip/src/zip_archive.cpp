@@ -36,6 +36,7 @@ constexpr std::uint16_t kZip64ExtraId = 0x0001;
 constexpr std::uint16_t kMethodStored = 0;
 constexpr std::uint16_t kMethodDeflate = 8;
 constexpr std::uint16_t kMethodZstd = 93;
+constexpr std::uint16_t kMethodAes = 99; // encrypted: the real method sits in an extra field
 constexpr std::uint16_t kFlagEncrypted = 0x0001;
 
 std::uint16_t u16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
@@ -77,7 +78,37 @@ bool unsafe_name(std::string_view name) {
 
 std::string in_quotes(std::string_view name) { return "\"" + std::string(name) + "\""; }
 
+// Whether `name` has a "." component (see lookup_name).
+bool has_dot_component(std::string_view name) {
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        std::size_t end = name.find('/', start);
+        if (end == std::string_view::npos) end = name.size();
+        if (name.substr(start, end - start) == ".") return true;
+        start = end + 1;
+    }
+    return false;
+}
+
 } // namespace
+
+std::string lookup_name(std::string_view name) {
+    if (!has_dot_component(name)) return std::string(name);
+    std::string out;
+    out.reserve(name.size());
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t end = name.find('/', start);
+        const std::string_view part = name.substr(start, end == std::string_view::npos ? end : end - start);
+        if (part != ".") {
+            out += part;
+            if (end != std::string_view::npos) out += '/';
+        }
+        if (end == std::string_view::npos) break;
+        start = end + 1;
+    }
+    return out;
+}
 
 const char* zip_error_text(ZipError error) {
     switch (error) {
@@ -266,7 +297,9 @@ ZipResult ZipArchive::parse_directory() {
             }
         }
 
-        if (unsafe_name(entry.name)) {
+        // ".//a" looks up as "/a": the lookup name must be safe as well.
+        entry.lookup_name = lookup_name(entry.name);
+        if (unsafe_name(entry.name) || unsafe_name(entry.lookup_name)) {
             return fail(ZipError::UnsafeName, in_quotes(entry.name));
         }
         // Entry data lies before the directory; the local header is checked
@@ -285,10 +318,14 @@ ZipResult ZipArchive::parse_directory() {
 
     by_name_.reserve(entries_.size());
     for (std::size_t i = 0; i < entries_.size(); ++i) {
-        if (!by_name_.emplace(entries_[i].name, i).second) {
-            return fail(ZipError::DuplicateName, in_quotes(entries_[i].name));
+        const auto [it, added] = by_name_.emplace(entries_[i].lookup_name, i);
+        if (!added) {
+            const std::string& first = entries_[it->second].name;
+            const std::string& second = entries_[i].name;
+            return fail(ZipError::DuplicateName,
+                        first == second ? in_quotes(second) : in_quotes(first) + " and " + in_quotes(second));
         }
-        by_folded_name_.emplace(folded(entries_[i].name), i);
+        by_folded_name_.emplace(folded(entries_[i].lookup_name), i);
     }
     return check_overlaps();
 }
@@ -332,13 +369,18 @@ ZipResult ZipArchive::check_overlaps() const {
 }
 
 std::optional<std::size_t> ZipArchive::find(std::string_view name) const {
+    std::string normal; // exact lookups stay free of copies for plain names
+    if (has_dot_component(name)) {
+        normal = lookup_name(name);
+        name = normal;
+    }
     auto it = by_name_.find(name);
     if (it == by_name_.end()) return std::nullopt;
     return it->second;
 }
 
 std::optional<std::size_t> ZipArchive::find_ignore_case(std::string_view name) const {
-    auto it = by_folded_name_.find(folded(name));
+    auto it = by_folded_name_.find(folded(lookup_name(name)));
     if (it == by_folded_name_.end()) return std::nullopt;
     return it->second;
 }
@@ -590,12 +632,31 @@ ZipResult extract(const ZipEntry& entry, std::span<const std::uint8_t> src, Outp
     return {};
 }
 
+// The common name of a compression method this reader lacks; null for others.
+const char* method_name(std::uint16_t method) {
+    switch (method) {
+    case 9: return "Deflate64";
+    case 12: return "bzip2";
+    case 14: return "LZMA";
+    case 95: return "xz";
+    case 98: return "PPMd";
+    default: return nullptr;
+    }
+}
+
+// The one wording of an entry this reader cannot decode, shown to users as it is.
 ZipResult supported(const ZipEntry& entry) {
-    if (entry.flags & kFlagEncrypted) {
-        return fail(ZipError::Unsupported, in_quotes(entry.name) + ": encrypted");
+    if ((entry.flags & kFlagEncrypted) != 0 || entry.method == kMethodAes) {
+        return fail(ZipError::Unsupported, in_quotes(entry.name) +
+                                               " is encrypted, which this program cannot read; re-pack it without a "
+                                               "password");
     }
     if (entry.method != kMethodStored && entry.method != kMethodDeflate && entry.method != kMethodZstd) {
-        return fail(ZipError::Unsupported, in_quotes(entry.name) + ": compression method " + std::to_string(entry.method));
+        const std::string method = "compression method " + std::to_string(entry.method);
+        const char* name = method_name(entry.method);
+        return fail(ZipError::Unsupported, in_quotes(entry.name) + " is packed with " +
+                                               (name != nullptr ? std::string(name) + " (" + method + ")" : method) +
+                                               ", which this program cannot read; re-pack it with ordinary deflate");
     }
     return {};
 }

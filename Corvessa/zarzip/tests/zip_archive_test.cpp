@@ -245,6 +245,39 @@ TEST(ZipLookup, ExactNamesCountCaseAndFoldersWhileTheFoldedLookupTakesTheFirst) 
     EXPECT_TRUE(out.empty());
 }
 
+// Archivers run on "." name entries "./mod.json", "./tex/./a.png": the "."
+// components name nothing, in the entry's lookup name and in the name asked
+// for alike; ".." and empty components stay as they are.
+TEST(ZipLookup, DotComponentsNameNothing) {
+    const std::pair<const char*, const char*> names[] = {
+        {"mod.json", "mod.json"},     {"./mod.json", "mod.json"}, {"././mod.json", "mod.json"},
+        {"a/./b", "a/b"},             {"a/.", "a/"},              {"./", ""},
+        {".", ""},                    {"./sub/", "sub/"},         {".hidden/.x", ".hidden/.x"},
+        {"a/../b", "a/../b"},         {"a//b", "a//b"},           {".\\a", ".\\a"},
+        {"..", ".."},                 {"", ""},
+    };
+    for (const auto& [name, lookup] : names) EXPECT_EQ(lookup_name(name), lookup) << name;
+
+    const auto bytes =
+        ZipWriter().add("./", "").add("./mod.json", "{}").add("./tex/./a.png", "png").add("Thumb.PNG", "t").bytes();
+    ZipResult result;
+    auto archive = open(bytes, result);
+    ASSERT_TRUE(archive) << result.detail;
+    EXPECT_EQ(archive->entry(1).name, "./mod.json");
+    EXPECT_EQ(archive->entry(1).lookup_name, "mod.json");
+    EXPECT_EQ(archive->find("mod.json"), 1u);
+    EXPECT_EQ(archive->find("./mod.json"), 1u);
+    EXPECT_EQ(archive->find("tex/a.png"), 2u);
+    EXPECT_EQ(archive->find("./tex/a.png"), 2u);
+    EXPECT_EQ(archive->find("./Thumb.PNG"), 3u);
+    EXPECT_FALSE(archive->find("tex/./b.png"));
+    EXPECT_EQ(archive->find_ignore_case("MOD.JSON"), 1u);
+    EXPECT_EQ(archive->find_ignore_case("./TEX/A.PNG"), 2u);
+    std::vector<char> out;
+    ASSERT_TRUE(archive->read("mod.json", kMiB, out));
+    EXPECT_EQ(as_string(out), "{}");
+}
+
 TEST(ZipReadTo, FillsTheCallersBufferAndNothingPastTheEntry) {
     ZipWriter writer;
     writer.add("a.bin", "deflated bytes", ZipMethod::Deflate).add("b.bin", "zstd bytes", ZipMethod::Zstd);
@@ -336,11 +369,22 @@ std::vector<OpenCase> open_cases() {
         {"duplicate_names",
          [] { return ZipWriter().add("mod.json", "{}").add("a", "").add("mod.json", "{\"x\":1}").bytes(); },
          ZipError::DuplicateName, "\"mod.json\""},
+        // One name once "." components are left out: which one a lookup meant is unknown.
+        {"duplicate_lookup_names",
+         [] { return ZipWriter().add("mod.json", "{}").add("./mod.json", "{\"x\":1}").bytes(); },
+         ZipError::DuplicateName, "\"mod.json\" and \"./mod.json\""},
+        {"duplicate_inner_dot", [] { return ZipWriter().add("a/./b", "").add("a/b", "").bytes(); },
+         ZipError::DuplicateName, "\"a/./b\" and \"a/b\""},
         {"parent_component", [] { return ZipWriter().add("../mod.json", "{}").bytes(); }, ZipError::UnsafeName,
          "\"../mod.json\""},
         {"inner_parent", [] { return ZipWriter().add("a/../../b", "").bytes(); }, ZipError::UnsafeName, "a/../../b"},
         {"backslash_parent", [] { return ZipWriter().add("a\\..\\b", "").bytes(); }, ZipError::UnsafeName, "a\\"},
         {"absolute", [] { return ZipWriter().add("/mod.json", "{}").bytes(); }, ZipError::UnsafeName, "/mod.json"},
+        {"dot_parent", [] { return ZipWriter().add("./../mod.json", "{}").bytes(); }, ZipError::UnsafeName,
+         "\"./../mod.json\""},
+        // Looked up as "/mod.json".
+        {"absolute_after_dot", [] { return ZipWriter().add(".//mod.json", "{}").bytes(); }, ZipError::UnsafeName,
+         "\".//mod.json\""},
         {"absolute_backslash", [] { return ZipWriter().add("\\mod.json", "{}").bytes(); }, ZipError::UnsafeName,
          "mod.json"},
         {"nul_byte", [] { return ZipWriter().add(std::string("mod.json\0.txt", 13), "{}").bytes(); },
@@ -549,11 +593,22 @@ TEST(ZipCheckSupported, TellsMethodAndEncryptionWithoutLookingAtTheData) {
         {entry("abc", ZipMethod::Deflate), ""},
         {entry("abc", ZipMethod::Zstd), ""},
         {with(entry("abc", ZipMethod::Deflate), [](auto& e) { e.declared_crc = 1; }), ""},
-        {zarnet_test::deflate64_entry("payload", "abc"), "\"payload\": compression method 9"},
+        {zarnet_test::deflate64_entry("payload", "abc"),
+         "\"payload\" is packed with Deflate64 (compression method 9), which this program cannot read; re-pack it "
+         "with ordinary deflate"},
         {with(entry("abc", ZipMethod::Stored), [](auto& e) { e.method = ZipMethod{14}; }),
-         "\"payload\": compression method 14"},
-        {zarnet_test::encrypted_entry("payload", "abc"), "\"payload\": encrypted"},
-        {with(zarnet_test::deflate64_entry("payload", "abc"), [](auto& e) { e.flags = 1; }), "\"payload\": encrypted"},
+         "\"payload\" is packed with LZMA (compression method 14), which this program cannot read; re-pack it with "
+         "ordinary deflate"},
+        {with(entry("abc", ZipMethod::Stored), [](auto& e) { e.method = ZipMethod{7}; }),
+         "\"payload\" is packed with compression method 7, which this program cannot read; re-pack it with ordinary "
+         "deflate"},
+        {zarnet_test::encrypted_entry("payload", "abc"),
+         "\"payload\" is encrypted, which this program cannot read; re-pack it without a password"},
+        {with(zarnet_test::deflate64_entry("payload", "abc"), [](auto& e) { e.flags = 1; }),
+         "\"payload\" is encrypted, which this program cannot read; re-pack it without a password"},
+        // AES: the method tells, whatever the flag says.
+        {with(entry("abc", ZipMethod::Stored), [](auto& e) { e.method = ZipMethod{99}; }),
+         "\"payload\" is encrypted, which this program cannot read; re-pack it without a password"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.entry.name + " method " + std::to_string(static_cast<int>(c.entry.method)));

@@ -13,10 +13,12 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "archivers.hpp"
 #include "zarnet/mod_facade.hpp"
 #include "zarnet/paths.hpp"
 #include "zarnetui/ui_mod_installer.hpp"
@@ -157,10 +159,6 @@ TEST_F(ModInstallerTest, EachProblemHasItsMessageAndTheFolderKeepsNoNewFile) {
          {drop("pack.zip", bytes_of(broken_inner))},
          {"Invalid mod (broken.lmz) in pack.zip."},
          1},
-        {"a mod in a folder the mods folder lacks",
-         {drop("nested.zip", bytes_of(ZipWriter().add("x/a.nzm", nzm("a"))))},
-         {"Unable to write to mod directory."},
-         0},
         {"a package of only a library",
          {drop("lib.zip", bytes_of(ZipWriter().add("lib.so", "ELF")))},
          {"No mods found in lib.zip."},
@@ -183,10 +181,19 @@ TEST_F(ModInstallerTest, EachProblemHasItsMessageAndTheFolderKeepsNoNewFile) {
 // with a file the program reads and the zip reader cannot decode is refused
 // with the file, the entry and what to do, and nothing of it (nor of the
 // package holding it) is left prepared; entries nobody reads may be packed
-// any way.
+// any way. The files a content type reads are its own to name (a stand-in
+// here, "pack.json" with "*.img"; the texture packs' are the renderer's).
 TEST_F(ModInstallerTest, ModsWithFilesThisProgramCannotReadAreRefusedWithTheReason) {
     using zarnet_test::deflate64_entry;
     using zarnet_test::encrypted_entry;
+    static const bool registered = [] {
+        zarnet::mods::ModContentType pack;
+        pack.content_filename = "pack.json";
+        pack.reads_entry = [](std::string_view name) { return name.ends_with(".img"); };
+        zarnet::mods::register_mod_content_type(pack);
+        return true;
+    }();
+    ASSERT_TRUE(registered);
     const auto bytes_with = [](std::initializer_list<zarnet_test::ZipWriterEntry> entries) {
         ZipWriter zip;
         for (const zarnet_test::ZipWriterEntry& e : entries) zip.add(e);
@@ -224,9 +231,22 @@ TEST_F(ModInstallerTest, ModsWithFilesThisProgramCannotReadAreRefusedWithTheReas
          {"Unable to install locked.nzm: \"mod.json\" is encrypted, which this program cannot read; re-pack it "
           "without a password."},
          0},
-        {"a texture pack with a Deflate64 image",
-         drop("pack.lmz", bytes_with({stored("lumir.json", "{}"), deflate64_entry("textures/a.dds", "dds")})),
-         {"Unable to install pack.lmz: \"textures/a.dds\"" + deflate64 + cannot},
+        {"a content type's file in Deflate64",
+         drop("pack.nzm", bytes_with({stored("mod.json", manifest("pack")), stored("pack.json", "{}"),
+                                      deflate64_entry("textures/a.img", "img")})),
+         {"Unable to install pack.nzm: \"textures/a.img\"" + deflate64 + cannot},
+         0},
+        {"a content type's file without its marker",
+         drop("unmarked.nzm", bytes_with({stored("mod.json", manifest("unmarked")), deflate64_entry("a.img", "img")})),
+         {},
+         1},
+        {"a manifest named as bsdtar on \".\" names it",
+         drop("dotted.nzm", bytes_with({stored("./", ""), deflate64_entry("./mod.json", manifest("dotted"))})),
+         {"Unable to install dotted.nzm: \"./mod.json\"" + deflate64 + cannot},
+         0},
+        {"a package's mod named so",
+         drop("dotted.zip", bytes_with({deflate64_entry("./inner.nzm", nzm("inner"))})),
+         {"Unable to install dotted.zip: \"./inner.nzm\"" + deflate64 + cannot},
          0},
         {"a mod of a package whose code cannot be read takes back what the package prepared",
          drop("several.zip",
@@ -340,14 +360,131 @@ TEST_F(ModInstallerTest, APackageLibraryGoesWithItsFirstModInEitherOrder) {
     }
 }
 
-TEST_F(ModInstallerTest, ModsInFoldersOfTheArchiveGoToThatFolder) {
-    fs::create_directories(mods / "x");
-    const ModInstaller::Result result = prepare({drop("nested.zip", bytes_of(ZipWriter().add("x/a.nzm", nzm("a"))))});
-    ASSERT_TRUE(result.error_messages.empty());
-    std::vector<std::string> errors;
-    ModInstaller::finish_mod_installation(result, errors);
-    EXPECT_TRUE(errors.empty());
-    EXPECT_EQ(read_file(mods / "x" / "a.nzm"), nzm("a"));
+// The scan reads only the top of the mods folder: a package's files go there
+// by their own names, whichever folder of the archive holds them and
+// whatever the mods folder holds under that folder's name (nothing is made,
+// entered or followed there, a link out included).
+TEST_F(ModInstallerTest, FilesInFoldersOfAPackageGoToTheTopOfTheModsFolder) {
+    struct Case {
+        const char* what;
+        const char* folder;  // made in the mods folder first; empty: none
+        bool link_out;       // the folder is a link to a folder outside
+    };
+    const Case cases[] = {{"no such folder", "", false},
+                          {"a folder of that name", "x", false},
+                          {"a link of that name leading out", "x", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(mods);
+        fs::create_directories(mods);
+        if (c.link_out) fs::create_directory_symlink(outside, mods / c.folder);
+        else if (*c.folder != '\0') fs::create_directories(mods / c.folder);
+        ZipWriter zip;
+        zip.add("x/", "").add("x/a.nzm", nzm("a")).add("x/y/b.lmz", bytes_of(ZipWriter().add("lumir.json", "{}")));
+        zip.add("x/lib.so", "ELF");
+        const ModInstaller::Result result = prepare({drop("nested.zip", bytes_of(zip))});
+        ASSERT_TRUE(result.error_messages.empty()) << result.error_messages.front();
+        ASSERT_EQ(result.pending_installations.size(), 2u);
+        EXPECT_EQ(result.pending_installations[0].mod_file, mods / "a.nzm");
+        EXPECT_EQ(result.pending_installations[0].additional_files, std::vector<fs::path>{mods / "lib.so"});
+        EXPECT_EQ(result.pending_installations[1].mod_file, mods / "b.lmz");
+        std::vector<std::string> errors;
+        ModInstaller::finish_mod_installation(result, errors);
+        EXPECT_TRUE(errors.empty());
+        EXPECT_EQ(read_file(mods / "a.nzm"), nzm("a"));
+        EXPECT_EQ(read_file(mods / "lib.so"), "ELF");
+        EXPECT_TRUE(fs::is_regular_file(mods / "b.lmz"));
+        if (*c.folder != '\0') EXPECT_TRUE(fs::is_empty(mods / c.folder));
+        EXPECT_TRUE(fs::is_empty(outside));
+    }
+}
+
+// Two entries of one package that would take one file name: the second is
+// refused, naming both, whatever folders or "." components they come with.
+TEST_F(ModInstallerTest, ASecondEntryOfOneFileNameIsRefusedNamingBoth) {
+    struct Case {
+        const char* what;
+        ZipWriter zip;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"mods in two folders", ZipWriter().add("a/x.nzm", nzm("one")).add("b/x.nzm", nzm("two")),
+         "Refused b/x.nzm in twice.zip: a/x.nzm is installed under the same name."},
+        {"a mod at the top and in a folder", ZipWriter().add("x.nzm", nzm("one")).add("./sub/x.nzm", nzm("two")),
+         "Refused ./sub/x.nzm in twice.zip: x.nzm is installed under the same name."},
+        {"libraries", ZipWriter().add("a.nzm", nzm("a")).add("v1/lib.so", "one").add("v2/lib.so", "two"),
+         "Refused v2/lib.so in twice.zip: v1/lib.so is installed under the same name."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ModInstaller::Result result = prepare({drop("twice.zip", bytes_of(c.zip))});
+        EXPECT_EQ(result.error_messages, std::vector<std::string>{c.message});
+        std::vector<std::string> errors;
+        ModInstaller::cancel_mod_installation(result, errors);
+        EXPECT_TRUE(mod_files().empty()) << mod_files().front();
+    }
+}
+
+// Packages and mods as users make them, with the archivers themselves: a
+// folder of a mod and a texture pack zipped with `zip -r Pack.zip Pack/`
+// from outside it, or with bsdtar on "." inside it, whose inner mod and pack
+// were made with bsdtar on "." as well. Each installs at the top of the mods
+// folder, beside a folder "Pack" the user may have, and the scan lists the
+// mod (the scan of the texture pack is the program's, tested with it).
+TEST_F(ModInstallerTest, PackagesAsArchiversMakeThemInstallWhereTheScanReadsThem) {
+    zarnet::mods::register_game("installer-test");
+    const fs::path work = root / "work";
+    zarnet_test::write_tree(work / "coolmod", {{"mod.json", manifest("coolmod")}, {"mod_syms.bin", "symbols"},
+                                               {"mod_binary.bin", "code"}, {"notes/readme.txt", "hi"}});
+    zarnet_test::write_tree(work / "hd", {{"lumir.json", "{}"}, {"tex/0000000000000001.png", "png"}});
+    ASSERT_TRUE(zarnet_test::bsdtar_zip_of_dot(work / "coolmod", work / "Pack" / "coolmod.nzm"));
+    ASSERT_TRUE(zarnet_test::bsdtar_zip_of_dot(work / "hd", work / "Pack" / "hd.lmz"));
+    zarnet_test::write_tree(work / "Pack", {{"readme.txt", "Put these in your mods folder."}});
+    ASSERT_TRUE(zarnet_test::zip_folder_from_outside(work / "Pack", drops / "Pack.zip"));
+    ASSERT_TRUE(zarnet_test::bsdtar_zip_of_dot(work / "Pack", drops / "PackDot.zip"));
+    const std::string coolmod = read_file(work / "Pack" / "coolmod.nzm");
+    const std::string hd = read_file(work / "Pack" / "hd.lmz");
+
+    struct Case {
+        const char* what;
+        std::vector<fs::path> paths;
+        bool pack_folder;  // the mods folder already holds a folder "Pack"
+    };
+    const Case cases[] = {
+        {"zip -r from outside", {drops / "Pack.zip"}, false},
+        {"zip -r beside a folder of that name", {drops / "Pack.zip"}, true},
+        {"bsdtar on \".\"", {drops / "PackDot.zip"}, false},
+        {"the mod and the pack given directly", {work / "Pack" / "coolmod.nzm", work / "Pack" / "hd.lmz"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(mods);
+        fs::create_directories(mods);
+        if (c.pack_folder) fs::create_directories(mods / "Pack");
+        const ModInstaller::Result result = prepare(c.paths);
+        ASSERT_TRUE(result.error_messages.empty()) << result.error_messages.front();
+        // In the archivers' order, which is the folder's.
+        std::map<std::string, std::string> pending;
+        for (const auto& p : result.pending_installations) pending[p.mod_id] = p.display_name;
+        EXPECT_EQ(pending, (std::map<std::string, std::string>{{"coolmod", "Mod coolmod"}, {"hd", "hd"}}));
+        std::vector<std::string> errors;
+        ModInstaller::finish_mod_installation(result, errors);
+        EXPECT_TRUE(errors.empty());
+        std::vector<std::string> expected{"coolmod.nzm", "hd.lmz"};
+        if (c.pack_folder) expected.insert(expected.begin(), "Pack");
+        EXPECT_EQ(mod_files(), expected);
+        EXPECT_EQ(read_file(mods / "coolmod.nzm"), coolmod);
+        EXPECT_EQ(read_file(mods / "hd.lmz"), hd);
+
+        zarnet::mods::scan_mods();
+        std::vector<std::string> listed;
+        for (const auto& mod : zarnet::mods::get_all_mod_details("installer-test")) listed.push_back(mod.mod_id);
+        EXPECT_EQ(listed, std::vector<std::string>{"coolmod"});
+        for (const auto& failure : zarnet::mods::get_scan_errors()) {
+            if (failure.mod_path.filename() != "Pack") ADD_FAILURE() << zarnet::mods::describe_open_failure(failure);
+        }
+        zarnet::mods::close_mods();
+    }
 }
 
 TEST_F(ModInstallerTest, ALeftoverNewFileIsReplacedAlikeForSingleFilesAndPackages) {
@@ -468,8 +605,14 @@ TEST_F(ModInstallerTest, HostileArchivesAreRefusedAndNothingIsWrittenAnywhere) {
         {"two entries of one name",
          drop("dup.zip", bytes_of(ZipWriter().add("a.nzm", nzm("a")).add("a.nzm", nzm("b")))),
          "dup.zip is not a valid zip or mod."},
-        {"a folder that is a symlink out", drop("link.zip", bytes_of(ZipWriter().add("link/a.nzm", nzm("e")))),
-         "Unable to write to mod directory."},
+        {"a parent folder after a dot", drop("dotup.zip", bytes_of(ZipWriter().add("./../evil.nzm", nzm("e")))),
+         "dotup.zip is not a valid zip or mod."},
+        {"an entry absolute once its dot is left out",
+         drop("dotabs.zip", bytes_of(ZipWriter().add(".//abs/x.nzm", nzm("e")))), "dotabs.zip is not a valid zip or mod."},
+        {"a backslash folder", drop("back.zip", bytes_of(ZipWriter().add("Pack\\x.nzm", nzm("e")))),
+         "Refused a file with an unsafe name in back.zip."},
+        {"an empty folder name", drop("empty.zip", bytes_of(ZipWriter().add("Pack//x.nzm", nzm("e")))),
+         "Refused a file with an unsafe name in empty.zip."},
         {"records sharing one stream", drop("shared.zip", bytes_of(shared)), "shared.zip is not a valid zip or mod."},
         {"a forged size", drop("forged.zip", bytes_of(ZipWriter().add(forged))),
          "Failed to install forged.zip to mod directory."},

@@ -108,6 +108,11 @@ struct ReplacementDatabase {
     static std::string hashToString(uint64_t hash); // 16 lower-case digits
     static std::string toLower(std::string text);
     static bool isExtensionKnown(const std::string &extension);
+    // Whether loading a pack may read the file at this pack-relative path:
+    // the database, the low-mip cache, or an image that path resolution may
+    // pick (a file name ending in a known extension, any letter case). The
+    // mod system asks this to tell which entries of a pack must be readable.
+    static bool readsPackFile(const std::string &relativePath);
     // The path without a trailing ".dds" or ".png" of any letter case.
     static std::string removeKnownExtension(const std::string &path);
     static bool endsWith(const std::string &text, const std::string &suffix);

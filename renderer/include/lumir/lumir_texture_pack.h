@@ -94,6 +94,10 @@ struct FileSystemZipInfo {
 
 class FileSystemZip : public FileSystem {
 public:
+    // The path a zip entry is known by, before a base path is taken off:
+    // '\' read as '/', and the "." components left out as in every lookup
+    // of the zip reader ("./lumir.json" is the database).
+    static std::string packPath(const std::string &entryName);
     // Null when the archive cannot be mapped, opened or indexed; the reason,
     // naming the archive (and the entry), is printed.
     static std::unique_ptr<FileSystemZip> create(const std::string &zipPath, const std::string &basePath);
@@ -114,7 +118,8 @@ public:
     // 0 also for an entry whose declared size its compressed data cannot hold.
     uint64_t getSize(const std::string &path) const override;
     bool exists(const std::string &path) const override;
-    // The path unchanged: lookups are exact.
+    // The path with its "." components left out (packPath), otherwise
+    // unchanged: lookups are exact.
     std::string makeCanonical(const std::string &path) const override;
 
     struct Implementation;

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
+#include "lumir/lumir_replacement_database.h"
+#include "lumir/lumir_texture_pack.h"
 #include "velmoor/error_handling.hpp"
 #include "zarnet/mod_facade.hpp"
 #include "zarnet/mods.hpp"
@@ -80,7 +83,11 @@ void trigger_texture_pack_update() { enqueue(TexturePackUpdateAction{}); }
 
 zarnet::mods::ModContentType texture_pack_content_type() {
     zarnet::mods::ModContentType type;
-    type.content_filename = "lumir.json";
+    type.content_filename = Lumir::ReplacementDatabaseFilename;
+    // The renderer says which files of a pack it reads, by the path it knows an entry by.
+    type.reads_entry = [](std::string_view entry_name) {
+        return Lumir::ReplacementDatabase::readsPackFile(Lumir::FileSystemZip::packPath(std::string(entry_name)));
+    };
     type.allow_runtime_toggle = true;
     type.on_enabled = [](zarnet::mods::ModContext& context, const zarnet::mods::ModHandle& mod) {
         enable_texture_pack(context, mod);

@@ -1,20 +1,28 @@
 // Texture packs shipped as mods: the content type and the ".lmz" container
 // registered with a mod context, a zipped pack without a manifest and a
 // folder mod with a pack switch opened from a mods folder, and their
-// enable callbacks reaching the texture cache through the pack actions.
+// enable callbacks reaching the texture cache through the pack actions;
+// packs as archivers make them, copied in or installed; and the files of a
+// pack the renderer reads, which must be readable.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "archivers.hpp"
 #include "lumir/lumir_texture_cache.h"
 #include "qrv/texture_pack_loading.hpp"
+#include "zarnet/mod_facade.hpp"
 #include "zarnet/mods.hpp"
+#include "zarnet/paths.hpp"
+#include "zarnetui/ui_mod_installer.hpp"
 #include "zip_writer.hpp"
 
 namespace {
@@ -151,6 +159,140 @@ TEST_F(TexturePackMods, PacksShippedAsModsLoadLikeFolderPacks) {
     EXPECT_FALSE(cache.hasReplacement(HashZipped));
     EXPECT_TRUE(cache.hasReplacement(HashFolder));
     EXPECT_FALSE(task()) << "nothing queued, nothing rebuilt";
+}
+
+// A pack and a mod as users make them, with the archivers themselves:
+// bsdtar run on "." in each folder (entries "./lumir.json", "./tex/…"), and
+// the two put in a folder zipped with `zip -r Pack.zip Pack/` from outside
+// it. Copied into the mods folder by hand, or installed from either package,
+// both are listed by the scan, the pack as a texture pack whose database and
+// image the renderer finds.
+TEST_F(TexturePackMods, PacksAndModsAsArchiversMakeThemAreListedAndTheirPackLoads) {
+    const fs::path work = root / "work";
+    const std::string image = "tex/" + Lumir::ReplacementDatabase::hashToString(HashZipped) + ".png";
+    zarnet_test::write_tree(work / "hd", {{"lumir.json", pack_database(HashZipped)}, {image, png_signature}});
+    const nlohmann::json manifest = {{"game_id", "game"},       {"id", "coolmod"},
+                                     {"display_name", "Cool"},  {"version", "1.0.0"},
+                                     {"authors", {"someone"}},  {"minimum_zarnet_version", "0.1.0"}};
+    zarnet_test::write_tree(work / "coolmod",
+                            {{"mod.json", manifest.dump()}, {"mod_syms.bin", "symbols"}, {"mod_binary.bin", "code"}});
+    ASSERT_TRUE(zarnet_test::bsdtar_zip_of_dot(work / "hd", work / "Pack" / "hd.lmz"));
+    ASSERT_TRUE(zarnet_test::bsdtar_zip_of_dot(work / "coolmod", work / "Pack" / "coolmod.nzm"));
+    ASSERT_TRUE(zarnet_test::zip_folder_from_outside(work / "Pack", work / "Pack.zip"));
+    ASSERT_TRUE(zarnet_test::bsdtar_zip_of_dot(work / "Pack", work / "PackDot.zip"));
+
+    zarnet::register_config_path(root);
+    for (const char* how : {"copied", "Pack.zip", "PackDot.zip"}) {
+        SCOPED_TRACE(how);
+        fs::remove_all(mods);
+        fs::create_directories(mods);
+        if (std::string(how) == "copied") {
+            fs::copy_file(work / "Pack" / "hd.lmz", mods / "hd.lmz");
+            fs::copy_file(work / "Pack" / "coolmod.nzm", mods / "coolmod.nzm");
+        } else {
+            zarnetui::ModInstaller::Result result;
+            zarnetui::ModInstaller::start_mod_installation({work / how}, {}, result);
+            ASSERT_TRUE(result.error_messages.empty()) << result.error_messages.front();
+            std::vector<std::string> errors;
+            zarnetui::ModInstaller::finish_mod_installation(result, errors);
+            ASSERT_TRUE(errors.empty()) << errors.front();
+        }
+
+        ModContext context;
+        context.register_game("game");
+        const ModContentTypeId pack = qrv::register_texture_packs(context);
+        for (const auto& error : context.scan_mod_folder(mods)) {
+            ADD_FAILURE() << zarnet::mods::describe_open_failure(error);
+        }
+        std::map<std::string, std::vector<ModContentTypeId>> listed;
+        for (size_t i = 0; i < context.num_opened_mods(); i++) {
+            listed[context.get_opened_mod(i).manifest.mod_id] = context.get_opened_mod(i).mod_content_types;
+        }
+        EXPECT_EQ(listed, (std::map<std::string, std::vector<ModContentTypeId>>{
+                              {"coolmod", {context.get_code_content_type_id()}}, {"hd", {pack}}}));
+        EXPECT_EQ(context.get_mod_filename("hd"), mods / "hd.lmz");
+
+        Lumir::TextureCache cache(nullptr, nullptr, nullptr);
+        qrv::TextureCachePackLoader loader(cache);
+        ContextModOrder order(context);
+        qrv::TexturePackSet packs;
+        enable(context, "hd");
+        ASSERT_TRUE(packs.check_actions(qrv::texture_pack_action_queue(), order, &loader));
+        EXPECT_TRUE(cache.hasReplacement(HashZipped));
+    }
+    zarnet::register_config_path({});
+}
+
+// The files of a pack that the renderer reads (its database, low-mip cache
+// and images, named as the renderer knows them) must be ones the zip reader
+// can decode: otherwise the scan leaves the mod out and the installer
+// refuses it, with the file and what to do. Files it never reads may be
+// packed any way, and an image of a mod that is no texture pack is no file
+// of a pack.
+TEST_F(TexturePackMods, PackFilesTheRendererReadsMustBeDecodable) {
+    using zarnet_test::deflate64_entry;
+    using zarnet_test::encrypted_entry;
+    using zarnet_test::ZipWriter;
+    static const bool registered = [] {
+        qrv::register_texture_packs();  // the installer asks the mod system's own context
+        return true;
+    }();
+    ASSERT_TRUE(registered);
+    const std::string manifest = nlohmann::json{{"game_id", "game"},      {"id", "pack"},
+                                                {"display_name", "Pack"}, {"version", "1.0.0"},
+                                                {"authors", {"someone"}}, {"minimum_zarnet_version", "0.1.0"}}
+                                     .dump();
+    const std::string deflate64 = " is packed with Deflate64 (compression method 9), which this program cannot read; "
+                                  "re-pack it with ordinary deflate";
+    const std::string encrypted = " is encrypted, which this program cannot read; re-pack it without a password";
+    struct Case {
+        const char* file;
+        ZipWriter zip;
+        std::string reason;  // empty: loaded and installed
+    };
+    const std::vector<Case> cases = {
+        {"image.nzm", ZipWriter().add("mod.json", manifest).add("lumir.json", "{}").add(deflate64_entry("tex/<b>.PNG", "i")),
+         "\"tex/<b>.PNG\"" + deflate64},
+        {"cache.lmz", ZipWriter().add("lumir.json", "{}").add(encrypted_entry("lumir-low-mip-cache.bin", "c")),
+         "\"lumir-low-mip-cache.bin\"" + encrypted},
+        {"database.lmz", ZipWriter().add("./", "").add(encrypted_entry("./lumir.json", "{}")),
+         "\"./lumir.json\"" + encrypted},
+        {"backslash.lmz", ZipWriter().add("lumir.json", "{}").add(deflate64_entry("tex\\.\\a.dds", "d")),
+         "\"tex\\.\\a.dds\"" + deflate64},
+        {"notes.lmz", ZipWriter().add("lumir.json", "{}").add(deflate64_entry("readme.txt", "r")), ""},
+        {"no_pack.nzm", ZipWriter().add("mod.json", manifest).add(deflate64_entry("tex/a.png", "i")), ""},
+    };
+    zarnet::register_config_path(root);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        fs::remove_all(mods);
+        fs::create_directories(mods);
+        c.zip.write(mods / c.file);
+        ModContext context;
+        context.register_game("game");
+        qrv::register_texture_packs(context);
+        const auto errors = context.scan_mod_folder(mods);
+        if (c.reason.empty()) {
+            EXPECT_TRUE(errors.empty()) << zarnet::mods::describe_open_failure(errors.front());
+            EXPECT_EQ(context.num_opened_mods(), 1u);
+        } else {
+            ASSERT_EQ(errors.size(), 1u);
+            EXPECT_EQ(errors[0].error_param, c.reason);
+            EXPECT_EQ(context.num_opened_mods(), 0u);
+        }
+
+        fs::rename(mods / c.file, root / c.file);
+        zarnetui::ModInstaller::Result result;
+        zarnetui::ModInstaller::start_mod_installation({root / c.file}, {}, result);
+        const std::vector<std::string> messages =
+            c.reason.empty() ? std::vector<std::string>{}
+                             : std::vector<std::string>{"Unable to install " + std::string(c.file) + ": " + c.reason + "."};
+        EXPECT_EQ(result.error_messages, messages);
+        std::vector<std::string> ignored;
+        zarnetui::ModInstaller::cancel_mod_installation(result, ignored);
+        fs::remove(root / c.file);
+    }
+    zarnet::register_config_path({});
 }
 
 } // namespace

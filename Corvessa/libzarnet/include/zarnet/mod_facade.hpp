@@ -50,6 +50,9 @@ bool register_mod_container_type(const std::string& extension, const std::vector
                                  bool requires_manifest);
 void register_embedded_mod(const std::string& mod_id, std::span<const std::uint8_t> bytes);
 void register_deprecated_mod(const std::string& mod_id, DeprecationStatus status, const Version& version);
+// unreadable_package_entry with the registered content types' files: why the
+// scan would refuse a package the installer is handed (empty: it would not).
+std::string unreadable_package_file(const zarzip::ZipArchive& archive);
 // Closes every opened mod (ModContext::close_mods). False, with nothing
 // closed, once the game has started or while mods are loaded.
 bool close_mods();

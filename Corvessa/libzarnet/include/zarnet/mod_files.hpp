@@ -3,11 +3,12 @@
 // into the program.
 //
 // Names are relative to the mod's root, "/"-separated, and matched exactly
-// (letter case and folders count). Every mod is downloaded, so each read is
-// capped by the kind of file (max_mod_file_size), a damaged package entry is
-// refused rather than half read, and a loose mod never reads outside its own
-// folder: absolute names, ".." components and symlinks that lead out are
-// refused.
+// (letter case and folders count); in a package "." components name nothing
+// ("./mod.json" is "mod.json", as archivers run on "." store it). Every mod
+// is downloaded, so each read is capped by the kind of file
+// (max_mod_file_size), a damaged package entry is refused rather than half
+// read, and a loose mod never reads outside its own folder: absolute names,
+// ".." components and symlinks that lead out are refused.
 //
 // Threads: a handle is used under the mod facade's lock, one thread at a time.
 #pragma once
@@ -36,24 +37,29 @@ inline constexpr const char* thumbnail_png_name = "thumb.png";
 inline constexpr const char* code_symbols_name = "mod_syms.bin";
 inline constexpr const char* code_binary_name = "mod_binary.bin";
 inline constexpr const char* rom_patch_name = "patch.bps";
-// A mod holding this database is a texture pack, whose files the renderer
-// reads from the mod's package: the database, its low-mip cache and images.
-inline constexpr const char* texture_database_name = "lumir.json";
-inline constexpr const char* texture_low_mip_cache_name = "lumir-low-mip-cache.bin";
 
-// Whether the program reads the entry `name` of a mod package: the fixed
-// names above and, in a texture pack, every ".dds" or ".png" image (in any
-// folder, the extension in any letter case). Other entries (notes, sources)
-// are carried but never read.
-bool is_read_from_package(std::string_view name, bool texture_pack);
+// Whether the mod system reads the package entry of lookup name `name`
+// (zarzip::lookup_name): one of the fixed names above.
+bool is_read_from_package(std::string_view name);
 
-// The first entry of a mod package that the program reads but the zip reader
-// cannot decode (encrypted, or packed with a compression method it lacks),
-// as the user's reason, for instance: "thumb.png" is packed with Deflate64
-// (compression method 9), which this program cannot read; re-pack it with
-// ordinary deflate. Empty when every entry read can be decoded. Only the
-// directory is looked at; "thumb.png" counts only without a "thumb.dds".
-std::string unreadable_package_entry(const zarzip::ZipArchive& archive);
+// The files of a package that a content type's own reader reads (a texture
+// pack's database and images, read by the renderer): when the package holds
+// `marker`, each entry `reads` accepts, by its name as stored. The reader's
+// owner says which, so that the rule lives in one place.
+struct ContentFiles {
+    std::string marker;
+    bool (*reads)(std::string_view entry_name) = nullptr;
+};
+
+// The first entry of a mod package that the program reads (the fixed names,
+// or a file of `content`) but the zip reader cannot decode (encrypted, or
+// packed with a compression method it lacks), as the reader words it, for
+// instance: "thumb.png" is packed with Deflate64 (compression method 9),
+// which this program cannot read; re-pack it with ordinary deflate. Empty
+// when every entry read can be decoded. Only the directory is looked at;
+// "thumb.png" counts only without a "thumb.dds". Other entries (notes,
+// sources) are carried but never read, and may be packed any way.
+std::string unreadable_package_entry(const zarzip::ZipArchive& archive, std::span<const ContentFiles> content);
 // The same reason for entry `index`, whether or not the program reads it;
 // empty when it can be decoded.
 std::string unreadable_entry_reason(const zarzip::ZipArchive& archive, std::size_t index);
@@ -82,10 +88,11 @@ public:
     virtual ModFileRead read_file_checked(const std::string& filepath) const = 0;
     // True for a regular file that read_file may read (a folder of that name does not count).
     virtual bool file_exists(const std::string& filepath) const = 0;
-    // Why a file the program reads from this mod can never be read (see
-    // unreadable_package_entry); empty when there is none. Opening a mod
-    // asks first, so the mod is refused before any of it is used.
-    virtual std::string unreadable_file() const { return {}; }
+    // Why a file the program reads from this mod (`content`: the content
+    // types' files) can never be read (see unreadable_package_entry); empty
+    // when there is none. Opening a mod asks first, so the mod is refused
+    // before any of it is used.
+    virtual std::string unreadable_file(std::span<const ContentFiles>) const { return {}; }
 };
 
 // A package: a zip archive in a file (memory-mapped) or in memory.
@@ -100,7 +107,7 @@ public:
 
     ModFileRead read_file_checked(const std::string& filepath) const override;
     bool file_exists(const std::string& filepath) const override;
-    std::string unreadable_file() const override;
+    std::string unreadable_file(std::span<const ContentFiles> content) const override;
 
 private:
     std::unique_ptr<zarzip::ZipArchive> archive; // null when opening failed

@@ -81,12 +81,17 @@ struct ModContentTypeId {
 // reordering, under mod_ops_mutex: they must not call the facade nor any
 // context operation that takes mod_ops_mutex (debug builds assert this).
 // Reading configuration values (get_mod_config_value on the context) is fine.
+// `reads_entry` tells, by an entry's name as stored, which entries of a
+// package holding `content_filename` the content's own reader reads (null:
+// none), so that a package one of them cannot be decoded in is refused by
+// the scan and the installer alike (ContentFiles); any thread may call it.
 struct ModContentType {
     std::string content_filename;
     bool allow_runtime_toggle = false;
     void (*on_enabled)(ModContext&, const ModHandle&) = nullptr;
     void (*on_disabled)(ModContext&, const ModHandle&) = nullptr;
     void (*on_reordered)(ModContext&) = nullptr;
+    bool (*reads_entry)(std::string_view entry_name) = nullptr;
 };
 
 // A file extension whose files open as mods. An empty list stands for every
@@ -330,6 +335,8 @@ public:
     bool is_content_runtime_toggleable(ModContentTypeId id) const;
     std::size_t num_content_types() const;
     const ModContentType& get_content_type(ModContentTypeId id) const;
+    // The registered types' markers and entry readers, for unreadable_package_entry.
+    std::vector<ContentFiles> content_files() const;
     // The registered container of ".<extension>", or null.
     const ModContainerType* find_container_type(const std::string& dotted_extension) const;
     ModContentTypeId get_code_content_type_id() const { return code_content_type_id; }

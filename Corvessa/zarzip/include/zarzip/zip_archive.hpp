@@ -18,6 +18,9 @@
 // - an archive with two entries of one name, or an entry name that is
 //   absolute or has a ".." component, is refused at open, so that no later
 //   extractor can be tricked and no lookup is ambiguous;
+// - names are looked up without their "." components: archivers run on "."
+//   store "./mod.json" and "./tex/./a.png" for "mod.json" and "tex/a.png"
+//   (lookup_name), so such a name and the plain one are one name;
 // - an archive whose entries overlap (two directory records sharing a local
 //   header or compressed data) is refused at open: a small archive could
 //   otherwise have one stream extracted many times over (zip bombs).
@@ -48,10 +51,10 @@ enum class ZipError : int {
     NotAZip = 2,       // no end-of-central-directory record
     BadDirectory = 3,  // a directory or header record is damaged or points outside the archive
     DuplicateName = 4, // two entries share one name
-    UnsafeName = 5,    // an entry name is absolute, has a ".." component or holds a NUL byte
+    UnsafeName = 5,    // an entry name (or its lookup name) is absolute, has a ".." component or holds a NUL byte
     NotFound = 6,      // no entry of that name
     TooLarge = 7,      // the declared size is above the caller's cap
-    Unsupported = 8,   // encryption, spanning or an unknown compression method
+    Unsupported = 8,   // encryption, spanning or a compression method this reader lacks
     BadData = 9,       // the data does not decompress to its declared size or fails its CRC-32
     Overlapping = 10,  // two entries share bytes of the archive (header or data)
 };
@@ -67,8 +70,14 @@ struct ZipResult {
     explicit operator bool() const { return error == ZipError::None; }
 };
 
+// The name an entry is looked up by: `name` without its "." components, so
+// "./a", "a/./b" and "./" give "a", "a/b" and "" (a folder keeps its final
+// "/"). Only "/" separates; nothing else changes (".." stays, so does "a//b").
+std::string lookup_name(std::string_view name);
+
 struct ZipEntry {
     std::string name;                   // as stored: "/"-separated, case kept
+    std::string lookup_name;            // lookup_name(name): what find and the callers' lookups compare
     std::uint16_t method = 0;           // 0 stored, 8 deflate, 93 zstd
     std::uint16_t flags = 0;            // general-purpose bit flags
     std::uint32_t crc32 = 0;
@@ -98,10 +107,11 @@ public:
     std::size_t size() const { return entries_.size(); }
     const ZipEntry& entry(std::size_t index) const { return entries_[index]; }
 
-    // The entry whose name equals `name` exactly (letter case and folders count).
+    // The entry whose lookup name equals that of `name` exactly (letter case
+    // and folders count).
     std::optional<std::size_t> find(std::string_view name) const;
-    // The first entry, in directory order, whose name equals `name` when ASCII
-    // letter case is ignored.
+    // The first entry, in directory order, whose lookup name equals that of
+    // `name` when ASCII letter case is ignored.
     std::optional<std::size_t> find_ignore_case(std::string_view name) const;
 
     // The whole content of entry `index` (which must be below size()). A
@@ -119,8 +129,13 @@ public:
     // compressed bytes can hold the declared size.
     ZipResult check(std::size_t index, std::uint64_t max_size) const;
     // Whether this reader can decode entry `index` at all: Unsupported when
-    // it is encrypted or uses a compression method other than the three
-    // above. Nothing of the entry's data is looked at.
+    // it is encrypted (the flag, or the AES method 99) or uses a compression
+    // method other than the three above. Nothing of the entry's data is
+    // looked at. The detail is the user's reason, naming the entry, the
+    // method (by name where it has a common one) and what to do, e.g.
+    // "thumb.png" is packed with Deflate64 (compression method 9), which this
+    // program cannot read; re-pack it with ordinary deflate. Reads refuse
+    // such an entry with the same result.
     ZipResult check_supported(std::size_t index) const;
     // Decompresses entry `index` straight into the caller's buffer of
     // `capacity` bytes, without an intermediate copy. A declared size above

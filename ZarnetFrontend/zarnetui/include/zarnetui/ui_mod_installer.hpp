@@ -17,22 +17,28 @@
 // or the texture-pack database "lumir.json"), and any other zip as a package
 // whose ".nzm"/".lmz" entries are installed and whose ".so" entries go with
 // its first ".nzm". A ".so" given directly refuses the whole batch.
-// Extensions compare exactly (".NZM" is a package).
+// Extensions compare exactly (".NZM" is a package). A package's entries are
+// installed by their file name at the top of the mods folder, where the scan
+// reads them, whatever folder of the archive holds them ("Pack/a.nzm" as
+// zip -r makes it becomes "a.nzm"); a second entry of one file name is
+// refused, naming both. As in every lookup of the zip reader, "./" and "."
+// components name nothing ("./mod.json" is the manifest).
 //
 // Every archive is outside input: nothing is written outside the mods
 // folder (entry names that are absolute, hold "..", a backslash, a drive
-// colon or 1,024 bytes or more are refused with a message), folders on the
-// way are never followed through a symlink, ".new" files are created
+// colon, an empty component or 1,024 bytes or more are refused with a
+// message), no folder is made or entered, ".new" files are created
 // exclusively, and extraction is capped per entry and per batch. No file is
 // written that would leave less than a margin free on the mods folder's
 // file system: the batch then stops, every ".new" file it made is removed,
 // nothing is pending, and the message says how much was needed. Free space
 // that cannot be measured is not taken for too little. A file the program
-// would read from a mod (zarnet::mods::is_read_from_package), or an entry of
-// a package it would write, that the zip reader cannot decode (encryption,
-// a compression method it lacks) refuses that mod, or the whole package,
-// with a message naming the file, the entry and why; nothing of it is
-// written or pending.
+// would read from a mod (zarnet::mods::unreadable_package_file: the mod
+// system's files and those the registered content types read), or an entry
+// of a package it would write, that the zip reader cannot decode
+// (encryption, a compression method it lacks) refuses that mod, or the
+// whole package, with the reader's message naming the file, the entry and
+// why; nothing of it is written or pending.
 //
 // No state between calls; everything runs synchronously on the caller's
 // thread. Messages are plain text (names included as they are).

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -350,7 +351,7 @@ void note_replaced(ModInstaller::Installation& installation, const std::string& 
 void start_single_mod_installation(const fs::path& path, const zarzip::ZipArchive& archive, Batch& batch) {
     const std::string name = file_name_of(path);
     // A file the mod needs that can never be read: nothing of it is installed.
-    if (const std::string unreadable = zarnet::mods::unreadable_package_entry(archive); !unreadable.empty()) {
+    if (const std::string unreadable = zarnet::mods::unreadable_package_file(archive); !unreadable.empty()) {
         batch.message("Unable to install " + name + ": " + unreadable + ".");
         batch.remove_new(name);
         return;
@@ -388,11 +389,12 @@ void start_package_mod_installation(const fs::path& path, const zarzip::ZipArchi
     std::optional<size_t> designated;
     bool found = false;
 
-    // The entries it would install: mods and native libraries under safe names.
+    // The entries it would install: mods and native libraries under safe
+    // names ("./" and "." components name nothing, as in every lookup).
     const auto installs = [&](size_t i) {
         const zarzip::ZipEntry& entry = archive.entry(i);
-        if (entry.is_directory() || !is_safe_entry_name(entry.name)) return false;
-        const std::string ext = extension_of(entry.name);
+        if (entry.is_directory() || !is_safe_entry_name(entry.lookup_name)) return false;
+        const std::string ext = extension_of(entry.lookup_name);
         return is_mod_extension(ext) || ext == native_library_extension;
     };
     // Libraries go with the package's first mod, so the package is one
@@ -408,23 +410,32 @@ void start_package_mod_installation(const fs::path& path, const zarzip::ZipArchi
     }
     const size_t first_pending = batch.result.pending_installations.size();
     std::vector<std::string> package_files;  // the ".new" files this package prepared
+    // The scan reads only the top of the mods folder, so every file goes
+    // there by its own name, whatever folder of the archive holds it; the
+    // entry that took a name first, by that name.
+    std::map<std::string, std::string> taken;
 
     for (size_t i = 0; i < archive.size() && !batch.out_of_space; i++) {
-        const std::string& entry = archive.entry(i).name;
+        const std::string& stored = archive.entry(i).name;
+        const std::string& name = archive.entry(i).lookup_name;
         if (archive.entry(i).is_directory()) continue;
-        const std::string ext = extension_of(entry);
+        const std::string ext = extension_of(name);
         const bool is_mod = is_mod_extension(ext);
         if (!is_mod && ext != native_library_extension) continue;
-        if (!is_safe_entry_name(entry)) {
+        found = found || is_mod;
+        if (!is_safe_entry_name(name)) {
             batch.message("Refused a file with an unsafe name in " + package + ".");
-            found = found || is_mod;
             continue;
         }
-        const std::string leaf = file_name_of(fs::path(entry));
+        const std::string leaf = file_name_of(fs::path(name));
+        if (const auto [first, added] = taken.emplace(leaf, stored); !added) {
+            batch.message("Refused " + stored + " in " + package + ": " + first->second +
+                          " is installed under the same name.");
+            continue;
+        }
 
         if (is_mod) {
-            found = true;
-            UniqueFd out = batch.create_new(entry);
+            UniqueFd out = batch.create_new(leaf);
             if (!out) {
                 batch.message("Unable to write to mod directory.");
                 continue;
@@ -433,18 +444,18 @@ void start_package_mod_installation(const fs::path& path, const zarzip::ZipArchi
             std::string failure;
             if (!extract_entry(archive, i, out.get(), batch, mapping, package, failure)) {
                 out.reset();
-                batch.folder.remove(entry + ".new");
+                batch.folder.remove(leaf + ".new");
                 if (!batch.out_of_space) batch.message(extraction_failed(package, failure));
                 continue;
             }
             zarzip::ZipResult opened;
             std::unique_ptr<zarzip::ZipArchive> inner =
                 zarzip::ZipArchive::open_memory({mapping.data(), mapping.size()}, opened);
-            if (const std::string unreadable = inner ? zarnet::mods::unreadable_package_entry(*inner) : std::string();
+            if (const std::string unreadable = inner ? zarnet::mods::unreadable_package_file(*inner) : std::string();
                 !unreadable.empty()) {
                 inner.reset();
                 out.reset();
-                batch.folder.remove(entry + ".new");
+                batch.folder.remove(leaf + ".new");
                 for (const std::string& temp : package_files) {
                     batch.prepared.erase(temp);
                     batch.folder.remove(temp);
@@ -459,17 +470,17 @@ void start_package_mod_installation(const fs::path& path, const zarzip::ZipArchi
             const Identity identity =
                 inner ? identify(*inner, leaf, installation, reason) : Identity::Invalid;
             if (identity == Identity::Valid) {
-                batch.prepared.insert(entry + ".new");
-                package_files.push_back(entry + ".new");
-                installation.mod_file = batch.folder.root() / entry;
-                note_replaced(installation, entry, batch);
+                batch.prepared.insert(leaf + ".new");
+                package_files.push_back(leaf + ".new");
+                installation.mod_file = batch.folder.root() / leaf;
+                note_replaced(installation, leaf, batch);
                 batch.result.pending_installations.push_back(std::move(installation));
                 if (!designated && ext == ".nzm") designated = batch.result.pending_installations.size() - 1;
                 continue;
             }
             inner.reset();
             out.reset();
-            batch.folder.remove(entry + ".new");
+            batch.folder.remove(leaf + ".new");
             if (identity == Identity::Deprecated) {
                 batch.message("Ignoring " + leaf + " for installation. " + reason);
             } else {
@@ -478,20 +489,20 @@ void start_package_mod_installation(const fs::path& path, const zarzip::ZipArchi
             continue;
         }
 
-        UniqueFd out = batch.create_new(entry);
+        UniqueFd out = batch.create_new(leaf);
         Mapping mapping;
         std::string failure;
         if (!out || !extract_entry(archive, i, out.get(), batch, mapping, package, failure)) {
             if (out) {
                 out.reset();
-                batch.folder.remove(entry + ".new");
+                batch.folder.remove(leaf + ".new");
             }
             if (!batch.out_of_space) batch.message(extraction_failed(package, failure));
             continue;
         }
-        batch.prepared.insert(entry + ".new");
-        package_files.push_back(entry + ".new");
-        libraries.push_back(entry);
+        batch.prepared.insert(leaf + ".new");
+        package_files.push_back(leaf + ".new");
+        libraries.push_back(leaf);
     }
 
     if (batch.out_of_space) return;  // the batch's files all go

@@ -15,10 +15,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "archivers.hpp"
 #include "data_folder.hpp"
 #include "failing_file_step.hpp"
 #include "filedialog_testing/fake_portal.hpp"
@@ -79,7 +81,7 @@ struct ModSpec {
     std::string description = "";
 };
 
-std::string package_of(const ModSpec& spec) {
+std::string manifest_of(const ModSpec& spec) {
     nlohmann::json manifest = {{"game_id", game_id},
                                {"id", spec.id},
                                {"display_name", spec.name.empty() ? "Mod " + spec.id : spec.name},
@@ -91,8 +93,12 @@ std::string package_of(const ModSpec& spec) {
                                {"enabled_by_default", spec.enabled_by_default},
                                {"dependencies", spec.dependencies}};
     if (!spec.options.is_null()) manifest["config_schema"] = {{"options", spec.options}};
+    return manifest.dump();
+}
+
+std::string package_of(const ModSpec& spec) {
     zarnet_test::ZipWriter zip;
-    zip.add("mod.json", manifest.dump());
+    zip.add("mod.json", manifest_of(spec));
     if (!spec.thumbnail.empty()) zip.add("thumb.png", std::string(spec.thumbnail.begin(), spec.thumbnail.end()));
     const std::vector<uint8_t> bytes = zip.bytes();
     return std::string(bytes.begin(), bytes.end());
@@ -819,6 +825,29 @@ TEST_F(ModsTab, ADroppedNewModIsInstalledWithoutAQuestionAndListed) {
     EXPECT_FALSE(prompt_shown());
 }
 
+// A package as `zip -r Pack.zip Pack/` makes it, holding mods made with
+// bsdtar on ".": dropped, each mod is installed at the top of the mods
+// folder and listed, with no question and no problem.
+TEST_F(ModsTab, ADroppedPackageAsArchiversMakeItListsEachMod) {
+    const fs::path work = root / "work";
+    for (const char* id : {"first", "second"}) {
+        zarnet_test::write_tree(work / id, {{"mod.json", manifest_of({.id = id})}});
+        ASSERT_TRUE(zarnet_test::bsdtar_zip_of_dot(work / id, work / "Pack" / (std::string(id) + ".nzm")));
+    }
+    ASSERT_TRUE(zarnet_test::zip_folder_from_outside(work / "Pack", drops / "Pack.zip"));
+    start_host();
+    drop({drops / "Pack.zip"});
+    host->frames(2);
+    EXPECT_FALSE(prompt_shown()) << prompt_header() << ": " << prompt_text();
+    EXPECT_TRUE(fs::is_regular_file(data / "mods" / "first.nzm"));
+    EXPECT_TRUE(fs::is_regular_file(data / "mods" / "second.nzm"));
+    EXPECT_FALSE(fs::exists(data / "mods" / "Pack"));
+    std::vector<std::string> ids = listed_ids();
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, (std::vector<std::string>{"first", "second"}));
+    EXPECT_TRUE(in_settings([&] { return menu()->get_refused_notice()->get_children().empty(); }));
+}
+
 TEST_F(ModsTab, ProblemsAreListedAndNothingOfTheBatchIsInstalled) {
     start_host();
     const fs::path broken = drops / "broken.zip";
@@ -832,8 +861,17 @@ TEST_F(ModsTab, ProblemsAreListedAndNothingOfTheBatchIsInstalled) {
 
 // A file a mod needs that the program cannot read is named, in the mod
 // menu's line for the installed mod and in the drop's message alike; the
-// entry name is the mod's own text, shown as text.
+// entry name is the mod's own text, shown as text. (The file is one a
+// stand-in content type reads: the program's texture packs register theirs.)
 TEST_F(ModsTab, AModFileThisProgramCannotReadIsNamedAsTextWhereverTheModIsMet) {
+    static const bool registered = [] {
+        mods::ModContentType pack;
+        pack.content_filename = "pack.json";
+        pack.reads_entry = [](std::string_view name) { return name.starts_with("tex/"); };
+        mods::register_mod_content_type(pack);
+        return true;
+    }();
+    ASSERT_TRUE(registered);
     zarnet_test::ZipWriter zip;
     zip.add("mod.json", nlohmann::json{{"game_id", game_id},
                                        {"id", "pack"},
@@ -842,7 +880,7 @@ TEST_F(ModsTab, AModFileThisProgramCannotReadIsNamedAsTextWhereverTheModIsMet) {
                                        {"authors", {"someone"}},
                                        {"minimum_zarnet_version", "0.1.0"}}
                             .dump());
-    zip.add("lumir.json", "{}").add(zarnet_test::deflate64_entry("tex/<b>.png", "png"));
+    zip.add("pack.json", "{}").add(zarnet_test::deflate64_entry("tex/<b>.png", "png"));
     const std::vector<uint8_t> bytes = zip.bytes();
     const std::string reason =
         "&quot;tex/&lt;b&gt;.png&quot; is packed with Deflate64 (compression method 9), which this program cannot "

@@ -79,7 +79,8 @@ void secondary_disable_texture_pack(const std::string& mod_id);
 void trigger_texture_pack_update();
 
 // Texture packs as mod contents: a mod carrying a pack database at its root,
-// switchable while a game runs, whose callbacks queue the actions above.
+// switchable while a game runs, whose callbacks queue the actions above; the
+// files of it the renderer reads are the renderer's to name.
 zarnet::mods::ModContentType texture_pack_content_type();
 
 // Where a mod sits in the load order and which file holds it.
