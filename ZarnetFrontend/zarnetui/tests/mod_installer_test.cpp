@@ -143,6 +143,10 @@ TEST_F(ModInstallerTest, EachProblemHasItsMessageAndTheFolderKeepsNoNewFile) {
          {drop("tp.nzm", bytes_of(ZipWriter().add("LUMIR.JSON", "{}")))},
          {(drops / "tp.nzm").string() + " is not a mod."},
          0},
+        {"the texture database under another letter case, which nothing reads",
+         {drop("upper.lmz", bytes_of(ZipWriter().add("LUMIR.JSON", "{}")))},
+         {(drops / "upper.lmz").string() + " is not a mod."},
+         0},
         {"the texture database in a folder",
          {drop("deep.lmz", bytes_of(ZipWriter().add("sub/lumir.json", "{}")))},
          {(drops / "deep.lmz").string() + " is not a mod."},
@@ -306,7 +310,7 @@ TEST_F(ModInstallerTest, DeprecatedModsAreIgnoredWithTheReason) {
 
 TEST_F(ModInstallerTest, SingleFilesAndTexturePacksArePreparedThenCommitted) {
     write_file(mods / "a.nzm", "previous a");
-    const std::string tp = bytes_of(ZipWriter().add("Lumir.Json", "{}"));
+    const std::string tp = bytes_of(ZipWriter().add("lumir.json", "{}"));
     const ModInstaller::Result result = prepare({drop("a.nzm", nzm("a", "1.2.3")), drop("pack.lmz", tp)});
     ASSERT_TRUE(result.error_messages.empty()) << result.error_messages.front();
     ASSERT_EQ(result.pending_installations.size(), 2u);

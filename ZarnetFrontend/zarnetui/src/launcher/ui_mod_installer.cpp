@@ -260,7 +260,9 @@ Identity identify(const zarzip::ZipArchive& archive, const std::string& final_na
             valid = true;
         }
     } else if (read.error == zarzip::ZipError::NotFound && extension_of(final_name) == ".lmz" &&
-               archive.find_ignore_case("lumir.json")) {
+               archive.find("lumir.json")) {
+        // Looked up as the scan and the renderer look it up (letter case
+        // counts): a pack they cannot read is no pack to install.
         installation.mod_id = stem_of(final_name);
         installation.display_name = installation.mod_id;
         installation.mod_version = zarnet::Version{0, 0, 0, ""};
