@@ -366,8 +366,9 @@ std::optional<BackupEntry> pending_restore(const fs::path& save_file) {
     return pending_restore_locked(save_file);
 }
 
-bool request_restore(const BackupEntry& backup) {
+bool request_restore(const BackupEntry& backup, RestoreRequestFailure& failure) {
     std::lock_guard lock(g_backups_mutex);
+    failure = {};
     const fs::path folder = backups_folder(backup.file);
     std::string problem;
     std::error_code ec;
@@ -380,14 +381,23 @@ bool request_restore(const BackupEntry& backup) {
     }
     if (!problem.empty()) {
         std::fprintf(stderr, "[saves] %s cannot be restored (%s)\n", backup.backup.c_str(), problem.c_str());
+        failure.unusable_backup = std::move(problem);
         return false;
     }
     const fs::path path = folder / restore_file_name;
-    if (!write_file_with_backup(path, backup.file.filename().string() + "\n" + backup.backup.filename().string() + "\n")) {
+    if (!write_file_with_backup(path, backup.file.filename().string() + "\n" + backup.backup.filename().string() + "\n",
+                                failure.write_error)) {
+        std::fprintf(stderr, "[saves] restore of %s cannot be scheduled: %s cannot be written (%s)\n",
+                     backup.backup.filename().c_str(), path.c_str(), failure.write_error.message().c_str());
         return false;
     }
     std::fprintf(stderr, "[saves] restore of %s scheduled for the next start\n", backup.backup.filename().c_str());
     return true;
+}
+
+bool request_restore(const BackupEntry& backup) {
+    RestoreRequestFailure failure;
+    return request_restore(backup, failure);
 }
 
 bool back_up(const fs::path& file, const Timestamp& when) {

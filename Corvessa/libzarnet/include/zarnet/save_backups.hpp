@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace zarnet::save_backups {
@@ -76,6 +77,14 @@ std::optional<BackupEntry> pending_restore(const std::filesystem::path& save_fil
 // in the backups folder or no image (missing, another size: a "[saves]"
 // line says so).
 bool request_restore(const BackupEntry& backup);
+
+// Why request_restore did not record a request: the backup cannot be used
+// (set), or the request file could not be written (set).
+struct RestoreRequestFailure {
+    std::string unusable_backup;
+    std::error_code write_error;
+};
+bool request_restore(const BackupEntry& backup, RestoreRequestFailure& failure);
 
 // --- Used by the saving thread and the game start ---
 

@@ -35,5 +35,9 @@ std::vector<Row> rows(const std::vector<Entry>& entries, const zarnet::save_back
 std::string file_name_in_text(bool controller_pak);
 // The confirmation question; its time never shows seconds.
 std::string confirm_text(const Entry& entry, const zarnet::save_backups::Timestamp& now);
+// The outcome of a confirmed restore, saying why it was not scheduled: a
+// backup that can no longer be used, a folder the user may not write (the
+// permissions), or the write's own cause (a full disk, a read-only system).
+std::string outcome_text(bool scheduled, const zarnet::save_backups::RestoreRequestFailure& failure);
 
 }  // namespace zarnetui::config::save_backup_menu

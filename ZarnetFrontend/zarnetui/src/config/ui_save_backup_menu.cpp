@@ -70,4 +70,16 @@ std::string confirm_text(const Entry& entry, const zarnet::save_backups::Timesta
            "? It's restored the next time the game starts, and your current save is backed up first.";
 }
 
+std::string outcome_text(bool scheduled, const zarnet::save_backups::RestoreRequestFailure& failure) {
+    if (scheduled) return "Done: the backup is restored the next time the game starts.";
+    if (!failure.unusable_backup.empty()) {
+        return "Couldn't schedule the restore: this backup can no longer be used (" + failure.unusable_backup + ").";
+    }
+    const std::error_code& ec = failure.write_error;
+    if (!ec || ec == std::errc::permission_denied || ec == std::errc::operation_not_permitted) {
+        return "Couldn't schedule the restore (check the save folder's permissions).";
+    }
+    return "Couldn't schedule the restore (" + ec.message() + ").";
+}
+
 }  // namespace zarnetui::config::save_backup_menu

@@ -38,7 +38,7 @@ Modal* backups_modal = nullptr;
 OutcomeRelay* outcome_relay = nullptr;
 Element* return_focus = nullptr;
 ContextId return_context;
-std::optional<bool> pending_outcome;
+std::optional<std::string> pending_outcome;  // the outcome prompt's text
 
 bool tree_holds(Element* root, const Element* element) {
     if (root == element) return true;
@@ -63,12 +63,9 @@ void on_dialog_closed() {
 
 void OutcomeRelay::process_event(const Event& e) {
     if (e.type != EventType::Update || !pending_outcome) return;
-    const bool ok = *std::exchange(pending_outcome, std::nullopt);
+    const std::string outcome = *std::exchange(pending_outcome, std::nullopt);
     close_save_backups_modal();
-    open_info_prompt("Restore a Backup",
-                     ok ? "Done: the backup is restored the next time the game starts."
-                        : "Couldn't schedule the restore (check the save folder's permissions).",
-                     "OK", {}, ButtonStyle::Primary);
+    open_info_prompt("Restore a Backup", outcome, "OK", {}, ButtonStyle::Primary);
 }
 
 void confirm_restore(const sb::BackupEntry& backup) {
@@ -76,7 +73,9 @@ void confirm_restore(const sb::BackupEntry& backup) {
     open_choice_prompt(
         "Restore a Backup", menu::confirm_text(entry, sb::now()), "Restore", "Cancel",
         [backup] {
-            pending_outcome = sb::request_restore(backup);
+            sb::RestoreRequestFailure failure;
+            const bool scheduled = sb::request_restore(backup, failure);
+            pending_outcome = menu::outcome_text(scheduled, failure);
             if (backups_modal != nullptr && outcome_relay != nullptr) {
                 run_in_context(backups_modal->get_context(), [] { outcome_relay->queue_update(); });
             }

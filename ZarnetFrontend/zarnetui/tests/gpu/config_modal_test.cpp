@@ -9,6 +9,7 @@
 #include <zrml_testing/SoftwareRenderInterface.h>
 
 #include <atomic>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -23,6 +24,7 @@
 #include <nlohmann/json.hpp>
 
 #include "velmoor/game_status.hpp"
+#include "zarnet/files.hpp"
 #include "zarnet/game.hpp"
 #include "zarnet/paths.hpp"
 #include "zarnet/save_backups.hpp"
@@ -521,17 +523,64 @@ TEST_F(SystemTab, ARestoreChosenInTheDialogIsScheduledAndReported) {
         EXPECT_EQ(row.find("Restores at next start") != std::string::npos, i == 2) << row;
     }
 
-    // The backups folder turned into a file: the request cannot be written.
-    click(centre(dialog->get_context(), buttons[0]));
-    const std::filesystem::path backups = save.parent_path() / "backups";
-    std::filesystem::remove_all(backups);
-    std::ofstream(backups) << "not a folder";
-    click(centre(p.context, p.confirm_button));
-    host->frame();
-    ASSERT_TRUE(is_prompt_open());
-    EXPECT_EQ(text(p.context, p.content), "Couldn't schedule the restore (check the save folder's permissions).");
-    EXPECT_FALSE(dialog->get_is_open());
+    click(centre(p.context, p.cancel_button));
     std::filesystem::remove_all(save.parent_path());
+}
+
+// A restore that cannot be scheduled says why, as the user can act on it:
+// the backup went bad or went away after the list was shown, the disk is
+// full or read-only, or the folder may not be written.
+TEST_F(SystemTab, ARestoreThatCannotBeScheduledSaysWhy) {
+    static int fault = 0;
+    zarnet::detail::set_file_fault_call([](const std::filesystem::path& path, zarnet::detail::FileStep step) {
+        return path.filename() == "restore.txt" && step == zarnet::detail::FileStep::Create ? fault : 0;
+    });
+    struct Case {
+        const char* what;
+        int fault;
+        bool damage_backup;
+        bool backups_a_file;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"damaged after listing", 0, true, false,
+         "Couldn't schedule the restore: this backup can no longer be used (it holds 1000 bytes, not 32768)."},
+        {"a full disk", ENOSPC, false, false, "Couldn't schedule the restore (No space left on device)."},
+        {"a folder that may not be written", EACCES, false, false,
+         "Couldn't schedule the restore (check the save folder's permissions)."},
+        {"a read-only file system", EROFS, false, false, "Couldn't schedule the restore (Read-only file system)."},
+        {"the backups folder replaced by a file", 0, false, true,
+         "Couldn't schedule the restore: this backup can no longer be used (it no longer exists)."},
+    };
+    const PromptParts p = get_prompt_parts();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::filesystem::path save = registered_save();
+        const std::filesystem::path backups = save.parent_path() / "backups";
+        make_backup(save, "-2025-03-04-150510");
+        Modal* dialog = open_backups();
+        ASSERT_TRUE(dialog->get_is_open());
+        const std::vector<ReportingButton*> buttons = rows(dialog);
+        ASSERT_EQ(buttons.size(), 1u);
+        if (c.damage_backup) make_backup(save, "-2025-03-04-150510", 1000);
+        if (c.backups_a_file) {
+            std::filesystem::remove_all(backups);
+            std::ofstream(backups) << "not a folder";
+        }
+        fault = c.fault;
+        click(centre(dialog->get_context(), buttons[0]));
+        click(centre(p.context, p.confirm_button));
+        host->frame();
+        fault = 0;
+        ASSERT_TRUE(is_prompt_open());
+        EXPECT_EQ(text(p.context, p.content), c.text);
+        EXPECT_FALSE(dialog->get_is_open());
+        EXPECT_FALSE(std::filesystem::is_regular_file(backups / "restore.txt"));
+        click(centre(p.context, p.cancel_button));
+        EXPECT_FALSE(is_prompt_open());
+        std::filesystem::remove_all(save.parent_path());
+    }
+    zarnet::detail::set_file_fault_call(nullptr);
 }
 
 // A damaged backup (another size) would be set aside at the start it was
