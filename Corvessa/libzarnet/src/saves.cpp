@@ -504,6 +504,11 @@ bool change_save_file(const std::u8string& subfolder, const std::u8string& name)
     if (!path) {
         return false;
     }
+    // What the switch loads is kept as the game start keeps it: the game's
+    // next writes would otherwise leave it only in the ".bak", then nowhere.
+    const zarnet::save_backups::Timestamp when = zarnet::save_backups::now();
+    zarnet::save_backups::back_up(*path, when);
+    zarnet::save_backups::back_up(zarnet::save_backups::pak_file_for(*path), when);
     SaveState& s = state();
     // Holding the file lock, pending writes go to the old file and no write
     // can start until the new file is loaded.

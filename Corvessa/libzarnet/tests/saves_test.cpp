@@ -346,16 +346,15 @@ struct SaveLoad {
     const char* what;
     fs::path (*save_file)(const fs::path& dir);
     void (*load)();
-    bool backs_up; // the load makes a timestamped backup of what it loads
 };
 const SaveLoad save_loads[] = {
     {"at the game start", [](const fs::path& dir) { return dir / "save" / "game.bin"; },
-     [] { ASSERT_TRUE(zarnet::saves::start_saving(u8"", u8"game")); }, true},
+     [] { ASSERT_TRUE(zarnet::saves::start_saving(u8"", u8"game")); }},
     {"after a switch of save file", [](const fs::path& dir) { return dir / "save" / "my_mod" / "slot.bin"; },
      [] {
          ASSERT_TRUE(zarnet::saves::start_saving(u8"", u8"game"));
          ASSERT_TRUE(velmoor::change_save_file(u8"my_mod", u8"slot"));
-     }, false},
+     }},
 };
 
 // What every entry of `folder` holds (nothing for a folder; none when it does not exist).
@@ -432,10 +431,11 @@ TEST_F(SavesTest, ADamagedSaveOrBackupCopyNeverTakesTheGoodOnesPlace) {
                     } else {
                         EXPECT_EQ(slurp(aside), damaged.bytes);
                     }
-                    // The game start's backup is of what the session started
-                    // from; a switch makes none, and the write is backed up.
+                    // The backup the game start or the switch makes is of
+                    // what the game went on from; the write follows within
+                    // the periodic wait, so it makes none.
                     EXPECT_EQ(contents_of_folder(file.parent_path() / "backups"),
-                              std::vector<std::vector<std::uint8_t>>{load.backs_up ? good : filled(3)});
+                              std::vector<std::vector<std::uint8_t>>{good});
                 }
             }
         }
