@@ -512,12 +512,35 @@ TEST_F(ModInstallerTest, ALeftoverNewFileIsReplacedAlikeForSingleFilesAndPackage
     }
 }
 
+// The first file of the batch keeps the name; the other is refused, naming
+// both, whichever of a dropped file and a package entry comes first.
 TEST_F(ModInstallerTest, TwoFilesForOnePlaceInOneBatchDoNotOverwriteEachOther) {
-    const ModInstaller::Result result =
-        prepare({drop("a.nzm", nzm("a", "1.0.0")), drop("p.zip", bytes_of(ZipWriter().add("a.nzm", nzm("a", "2.0.0"))))});
-    EXPECT_EQ(result.error_messages, std::vector<std::string>{"Unable to write to mod directory."});
-    ASSERT_EQ(result.pending_installations.size(), 1u);
-    EXPECT_EQ(read_file(mods / "a.nzm.new"), nzm("a", "1.0.0"));
+    const fs::path single = drop("a.nzm", nzm("a", "1.0.0"));
+    const fs::path package = drop("p.zip", bytes_of(ZipWriter().add("mods/a.nzm", nzm("b", "2.0.0"))));
+    const fs::path other = drop("q.zip", bytes_of(ZipWriter().add("a.nzm", nzm("c", "3.0.0"))));
+    struct Case {
+        std::vector<fs::path> paths;
+        std::string message;
+        std::string kept;
+    };
+    const Case cases[] = {
+        {{single, package}, "Refused mods/a.nzm in p.zip: " + single.string() + " is installed under the same name.",
+         nzm("a", "1.0.0")},
+        {{package, single}, "Refused " + single.string() + ": mods/a.nzm in p.zip is installed under the same name.",
+         nzm("b", "2.0.0")},
+        {{package, other}, "Refused a.nzm in q.zip: mods/a.nzm in p.zip is installed under the same name.",
+         nzm("b", "2.0.0")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        const ModInstaller::Result result = prepare(c.paths);
+        EXPECT_EQ(result.error_messages, std::vector<std::string>{c.message});
+        ASSERT_EQ(result.pending_installations.size(), 1u);
+        EXPECT_EQ(read_file(mods / "a.nzm.new"), c.kept);
+        std::vector<std::string> errors;
+        ModInstaller::cancel_mod_installation(result, errors);
+        EXPECT_TRUE(mod_files().empty());
+    }
 }
 
 // Two files of one mod id in one batch would leave two files of one id.

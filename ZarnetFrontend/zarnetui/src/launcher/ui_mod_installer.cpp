@@ -201,6 +201,28 @@ struct Batch {
 
     void message(std::string text) { result.error_messages.push_back(std::move(text)); }
 
+    // The files of the mods folder this batch installs, each by what took it
+    // first: a dropped file (its path), or an entry (as stored) of a package.
+    struct Claim {
+        std::string package;  // empty for a dropped file
+        std::string stored;
+    };
+    std::map<std::string, Claim> claimed;
+
+    // Takes `name` for `claim`; false, with the message, when an earlier file
+    // of the batch took it (the scan would see only one of them).
+    bool claim(const std::string& name, const Claim& claim) {
+        const auto [first, added] = claimed.emplace(name, claim);
+        if (added) return true;
+        const Claim& taken = first->second;
+        // An entry of the same package is named as stored, as the package names it.
+        std::string by = taken.stored;
+        if (!taken.package.empty() && taken.package != claim.package) by += " in " + taken.package;
+        message("Refused " + claim.stored + (claim.package.empty() ? "" : " in " + claim.package) + ": " + by +
+                " is installed under the same name.");
+        return false;
+    }
+
     // Said once per batch when the free space cannot be measured.
     bool unmeasured_reported = false;
 
@@ -370,6 +392,7 @@ void start_single_mod_installation(const fs::path& path, const zarzip::ZipArchiv
         batch.remove_new(name);
         return;
     }
+    if (!batch.claim(name, {{}, path.string()})) return;
     std::error_code size_error;
     const uint64_t size = fs::file_size(path, size_error);
     if (!size_error && !batch.has_room(size, name)) return;
@@ -413,9 +436,7 @@ void start_package_mod_installation(const fs::path& path, const zarzip::ZipArchi
     const size_t first_pending = batch.result.pending_installations.size();
     std::vector<std::string> package_files;  // the ".new" files this package prepared
     // The scan reads only the top of the mods folder, so every file goes
-    // there by its own name, whatever folder of the archive holds it; the
-    // entry that took a name first, by that name.
-    std::map<std::string, std::string> taken;
+    // there by its own name, whatever folder of the archive holds it.
 
     for (size_t i = 0; i < archive.size() && !batch.out_of_space; i++) {
         const std::string& stored = archive.entry(i).name;
@@ -430,11 +451,7 @@ void start_package_mod_installation(const fs::path& path, const zarzip::ZipArchi
             continue;
         }
         const std::string leaf = file_name_of(fs::path(name));
-        if (const auto [first, added] = taken.emplace(leaf, stored); !added) {
-            batch.message("Refused " + stored + " in " + package + ": " + first->second +
-                          " is installed under the same name.");
-            continue;
-        }
+        if (!batch.claim(leaf, {package, stored})) continue;
 
         if (is_mod) {
             UniqueFd out = batch.create_new(leaf);
