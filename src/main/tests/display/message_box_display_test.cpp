@@ -266,7 +266,10 @@ private:
         // The box is the user's: Return on it, as on its OK button.
         key(box, XK_Return);
         XSync(x_, False);
-        if (!wait_for([] { return g_settled.load(); })) return say("watcher: the program drew nothing after the box");
+        // (Or the program quits: what the clicks must not do.)
+        if (!wait_for([] { return g_settled.load() || velmoor::is_quitting(); })) {
+            return say("watcher: the program drew nothing after the box");
+        }
         std::printf("quitting after the box %d\n", velmoor::is_quitting());
         std::fflush(stdout);
         click(game, x, y);
