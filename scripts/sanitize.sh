@@ -14,8 +14,11 @@
 #      lavapipe drawing a hundred frames through all its threads and ending,
 #      drawing generated frames while the present thread shows frames (a
 #      120 Hz display over a 30 Hz game), resized while it generates them,
-#      and ended while another thread presses developer shortcuts, under
-#      ThreadSanitizer, built in build-sanitize/thread.
+#      and ended while another thread presses developer shortcuts, and the
+#      program's error boxes (one on another thread up at SIGTERM, one raised
+#      while the window is minimised, clicks while one is up), under
+#      ThreadSanitizer, built in
+#      build-sanitize/thread.
 # Any report fails the run. Leaks inside two libraries loaded at run time,
 # the Vulkan validation layer and the D-Bus library SDL's X11 back end opens,
 # are suppressed by module (scripts/sanitize/lsan.supp), as are races inside
@@ -63,7 +66,7 @@ if [ "$which" = all ] || [ "$which" = thread ]; then
   build="$out/thread"
   configure "$build" "-fsanitize=thread -fno-omit-frame-pointer"
   cmake --build "$build" --parallel "$jobs" --target velmoor_tests libzarnet_tests lumir_tools_tests vantrel_tests \
-    zarnetui_gpu_tests lumir_tests lumir_gpu_tests
+    zarnetui_gpu_tests lumir_tests lumir_gpu_tests qrv_port_display_tests
   export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/scripts/sanitize/tsan.supp"
   for suite in Corvessa/velmoor/velmoor_tests Corvessa/libzarnet/libzarnet_tests; do
     (cd "$build" && "./$suite") || status=1
@@ -73,6 +76,10 @@ if [ "$which" = all ] || [ "$which" = thread ]; then
   (cd "$build" && ./renderer/lumir_tests --gtest_filter='WorkloadQueue.*:PresentQueueTest.*:GeneratedFrames.*:ReplacementStreaming.*:TextureCache.*:TexturePackRace.*') || status=1
   (cd "$build" && ./renderer/lumir_gpu_tests --gtest_filter='ApplicationOnLavapipe.*:ApplicationThreads.*') || status=1
   (cd "$build" && ./ZarnetFrontend/zarnetui/zarnetui_gpu_tests --gtest_filter='Menus.*:AssignPlayers.*:SystemTab.Readers*') || status=1
+  # Not the cases with SIGTERM while the main thread waits in a box: the thread
+  # sanitizer holds a signal back until the thread leaves that wait.
+  (cd "$build" && ./src/main/qrv_port_display_tests \
+    --gtest_filter='Boxes/ErrorBoxUnderAWindowManager.*:-*FolderOpenerFails*') || status=1
 fi
 
 exit "$status"

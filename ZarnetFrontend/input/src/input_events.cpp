@@ -77,6 +77,10 @@ void handle_key_down(SDL_Event* event) {
     if (!host.is_context_capturing_input() && event->key.repeat != 0) {
         return;
     }
+    if (host.is_window_covered()) {
+        queue_if_enabled(event);
+        return;
+    }
     const SDL_Scancode scancode = event->key.keysym.scancode;
     const uint16_t mods = event->key.keysym.mod;
     // A press toggles; its repeats do not (a held key would flip the window

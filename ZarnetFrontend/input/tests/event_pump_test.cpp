@@ -140,6 +140,34 @@ TEST_F(EventPump, FullScreenKeysAndRepeats) {
     }
 }
 
+// Keys typed at the window while an error box covered it act on nothing
+// once the box is gone: no full-screen toggle, no binding scanned. The UI
+// still gets them, and its queue drops their presses.
+TEST_F(EventPump, KeysPressedWhileAnErrorBoxCoversTheWindowToggleAndBindNothing) {
+    const int kb = profiles::get_sp_keyboard_profile_index();
+    const InputField before = profiles::get_input_binding(kb, GameInput::B, 1);
+    host.covered = true;
+    host.capturing = true;
+    push_key(SDL_SCANCODE_F11);
+    push_key(SDL_SCANCODE_RETURN, KMOD_LALT);
+    pump();
+    EXPECT_EQ(host.fullscreen_toggles, 0);
+    EXPECT_EQ(host.queued_of_type(SDL_KEYDOWN), 2u);
+    binding::start_scanning(0, GameInput::B, 1, InputDevice::Keyboard);
+    push_key(SDL_SCANCODE_G);
+    pump();
+    EXPECT_TRUE(binding::is_binding());
+    EXPECT_EQ(profiles::get_input_binding(kb, GameInput::B, 1), before);
+    host.covered = false;
+    push_key(SDL_SCANCODE_G);
+    pump();
+    EXPECT_FALSE(binding::is_binding());
+    EXPECT_EQ(profiles::get_input_binding(kb, GameInput::B, 1), (InputField{1, SDL_SCANCODE_G}));
+    push_key(SDL_SCANCODE_F11);
+    pump();
+    EXPECT_EQ(host.fullscreen_toggles, 1);
+}
+
 TEST_F(EventPump, KeyboardScan) {
     const int kb = profiles::get_sp_keyboard_profile_index();
     binding::start_scanning(0, GameInput::B, 1, InputDevice::Keyboard);

@@ -38,6 +38,7 @@ public:
     void toggle_fullscreen() override { ++fullscreen_toggles; }
     bool is_context_capturing_input() override { return capturing; }
     void queue_event(const SDL_Event& event) override { queued.push_back(event); }
+    bool is_window_covered() override { return covered; }
     void open_quit_game_prompt() override { ++quit_prompts; }
     void activate_mouse() override { ++mouse_activations; }
     bool get_cursor_visible() override { return cursor_visible; }
@@ -67,6 +68,7 @@ public:
     double mouse_sensitivity = 100.0;
     int fullscreen_toggles = 0;
     bool capturing = false;
+    bool covered = false;
     std::vector<SDL_Event> queued;
     int quit_prompts = 0;
     int mouse_activations = 0;

@@ -358,6 +358,24 @@ TEST(UiEventQueue, PressesMadeWhileTheWindowIsAwayAreDroppedAndTheirReleasesKept
         EXPECT_LE(events.size(), 40u);
     }
 
+    // Covered by an error box (the port marks the events that came then):
+    // the same rule, and the stick pushed then must rest too.
+    drain();
+    for (const SDL_Event& e : {pad_button(SDL_CONTROLLER_BUTTON_A, true), mouse_button(true), key(SDL_SCANCODE_A, true),
+                               key(SDL_SCANCODE_A, true, true), axis(SDL_CONTROLLER_AXIS_LEFTX, 0.8f),
+                               mouse_button(false), key(SDL_SCANCODE_A, false), window(SDL_WINDOWEVENT_MOVED)}) {
+        zarnetui::queue_event(e, true);
+    }
+    zarnetui::queue_event(axis(SDL_CONTROLLER_AXIS_LEFTX, 0.9f));
+    zarnetui::queue_event(pad_button(SDL_CONTROLLER_BUTTON_B, true));
+    zarnetui::queue_event(axis(SDL_CONTROLLER_AXIS_LEFTX, 0.05f));
+    zarnetui::queue_event(axis(SDL_CONTROLLER_AXIS_LEFTX, 0.8f));
+    const std::vector<SDL_Event> covered = drain_events();
+    EXPECT_EQ(presses_and_releases(covered),
+              (std::vector<std::string>{"mouse up", "up:4", "pad down:1", "stick rest", "stick push"}));
+    EXPECT_EQ(std::count_if(covered.begin(), covered.end(), [](const SDL_Event& e) { return e.type == SDL_WINDOWEVENT; }),
+              1);
+
     // A removed pad's stick starts afresh: its next push is a press.
     drain();
     zarnetui::queue_event(window(SDL_WINDOWEVENT_MINIMIZED));

@@ -131,6 +131,13 @@ void set_window_mode(bool full) {
 // moved): empty afterwards, and for a window opened without a known area.
 std::optional<FirstWindowRequest> g_first_window;
 
+// Error boxes closed as the last pump began. A box on the main thread holds
+// the pump back, so the window's input of that time arrives in the first pump
+// after it; a box on another thread lets the pump go on. Either way the input
+// that comes while a box is up, or in the first pump after its close, reached
+// a window the user could not use: its presses do nothing (main thread).
+uint64_t g_boxes_closed_seen = 0;
+
 velmoor::renderer::WindowHandle create_window(void*) {
     constexpr Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     WindowPlacement place{static_cast<int>(SDL_WINDOWPOS_CENTERED), static_cast<int>(SDL_WINDOWPOS_CENTERED),
@@ -166,11 +173,18 @@ velmoor::renderer::WindowHandle create_window(void*) {
     fit_first_window_to_frame();
     zarnetui::set_window(window);
     set_box_parent(window);
+    g_boxes_closed_seen = error_box_tally().closed;
     return {window, nullptr};
 }
 
 bool window_hidden() {
     return window != nullptr && (SDL_GetWindowFlags(window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0;
+}
+
+
+bool window_covered() {
+    const ErrorBoxTally boxes = error_box_tally();
+    return boxes.up > 0 || boxes.closed != g_boxes_closed_seen;
 }
 
 void update_gfx(void*) {
@@ -187,7 +201,15 @@ void update_gfx(void*) {
         }
     }
     zarnetui::file::run_ui_thread_work();
+    const uint64_t boxes_closed = error_box_tally().closed;
     zarnetinput::handle_events();
+    // A box closed since the last pump: SDL ends a poll at a mark it left in
+    // its queue when it last read the window system (the wait above leaves
+    // one), so the window's events of the box's time may come only after
+    // it. A second pass reads them while they still count as covered.
+    if (boxes_closed != g_boxes_closed_seen) zarnetinput::handle_events();
+    g_boxes_closed_seen = boxes_closed;
+    set_box_parent_usable(!window_hidden());
     follow_window_mode();
     fit_first_window_to_frame();
     if (g_quit_deadline && Clock::now() >= *g_quit_deadline) {
@@ -322,7 +344,9 @@ void PortInputHost::drop_files(const std::vector<std::filesystem::path>& paths) 
 
 bool PortInputHost::is_context_capturing_input() { return zarnetui::is_context_capturing_input(); }
 
-void PortInputHost::queue_event(const SDL_Event& event) { zarnetui::queue_event(event); }
+void PortInputHost::queue_event(const SDL_Event& event) { zarnetui::queue_event(event, window_covered()); }
+
+bool PortInputHost::is_window_covered() { return window_covered(); }
 
 void PortInputHost::activate_mouse() { zarnetui::activate_mouse(); }
 

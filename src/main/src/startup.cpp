@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -443,8 +444,10 @@ int run_program(int argc, char** argv, const ProgramOptions& options) {
     // The stress switch writes renderer settings: stop it before teardown.
     zarnetui::config::stop_settings_stress();
     audio::set_audio_output(nullptr);
+    // A box still up (on another thread) is closed, and its thread comes back
+    // out of SDL, which then touches the window and the mouse, before they go.
+    end_error_boxes(std::chrono::seconds(2));
     if (window != nullptr) {
-        set_box_parent(nullptr);
         SDL_DestroyWindow(window);
         window = nullptr;
     }

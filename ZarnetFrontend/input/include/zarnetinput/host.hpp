@@ -48,6 +48,10 @@ public:
     virtual bool is_context_capturing_input() { return false; }
     // Hands a copy of an event to the UI's event queue.
     virtual void queue_event(const SDL_Event& event) {}
+    // An error box covers the window, or did while the events of this pump
+    // came: a key pressed then neither toggles full screen nor is scanned
+    // (the UI's queue drops its press as well).
+    virtual bool is_window_covered() { return false; }
     virtual void open_quit_game_prompt() {}
     // Switches the UI to mouse input.
     virtual void activate_mouse() {}

@@ -26,9 +26,11 @@ namespace zarnetui {
 // press made while the window is minimised or hidden (from its minimise or
 // hide event until it is shown, restored, exposed or focused again) is
 // dropped, and so is a left-stick push until that stick has rested after
-// such a push; releases are kept. The queue lives for the whole process, so
-// events queued before the UI exists wait for its first frame.
-bool queue_event(const SDL_Event& event);
+// such a push; releases are kept. `covered`: the event came while the window
+// was covered by an error box the user had to answer first (the port says
+// when); its press is dropped the same way. The queue lives for the whole
+// process, so events queued before the UI exists wait for its first frame.
+bool queue_event(const SDL_Event& event, bool covered = false);
 // Takes the oldest event (first in first out).
 bool try_deque_event(SDL_Event& event);
 // The events waiting for the next frame (any thread).

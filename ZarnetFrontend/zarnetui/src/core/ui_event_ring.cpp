@@ -131,10 +131,10 @@ EventRing::Class EventRing::classify(const SDL_Event& e) {
     }
 }
 
-void EventRing::push(const SDL_Event& event) {
+void EventRing::push(const SDL_Event& event, bool covered) {
     std::lock_guard lock(mutex_);
     const Class cls = classify(event);
-    if (stale_press(event, cls)) return;
+    if (stale_press(event, cls, covered)) return;
     if (merge(event, cls)) return;
     if (count_ == capacity && !make_room(cls)) return;
     at(count_) = {event, cls};
@@ -160,7 +160,7 @@ size_t EventRing::size() {
 
 // The window is away from its minimise or hide until it is shown, restored,
 // exposed or focused again (the one that comes first on a given desktop).
-bool EventRing::stale_press(const SDL_Event& event, const Class& cls) {
+bool EventRing::stale_press(const SDL_Event& event, const Class& cls, bool covered) {
     switch (event.type) {
     case SDL_WINDOWEVENT:
         switch (event.window.event) {
@@ -178,16 +178,17 @@ bool EventRing::stale_press(const SDL_Event& event, const Class& cls) {
         return false;
     default: break;
     }
+    const bool away = window_away_ || covered;
     if (cls.group == LeftStickGroup) {
         const std::pair<int64_t, int64_t> stick{cls.device, cls.part};
         const auto it = std::find(sticks_pushed_away_.begin(), sticks_pushed_away_.end(), stick);
         const bool pushed_away = it != sticks_pushed_away_.end();
         if (cls.zone == 0 && pushed_away) sticks_pushed_away_.erase(it);
         if (cls.kind != Kind::Press) return false;
-        if (window_away_ && !pushed_away) sticks_pushed_away_.push_back(stick);
-        return window_away_ || pushed_away;
+        if (away && !pushed_away) sticks_pushed_away_.push_back(stick);
+        return away || pushed_away;
     }
-    return window_away_ && (cls.kind == Kind::Press || cls.kind == Kind::Repeat);
+    return away && (cls.kind == Kind::Press || cls.kind == Kind::Repeat);
 }
 
 // Motion, a release, or the left stick in the zone it was already in, folds

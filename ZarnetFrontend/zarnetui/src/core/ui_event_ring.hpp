@@ -23,7 +23,9 @@
 // read from its events as they are queued (the input layer hands every
 // window event over, whatever its disabled flags say), so an event the full
 // queue gives up cannot leave it wrong, and presses queued before the window
-// went away are kept: they were made at a UI on screen.
+// went away are kept: they were made at a UI on screen. An event the caller
+// marks as covered (it reached the window while an error box was up) counts
+// as one made while the window was away.
 #pragma once
 
 #include <SDL.h>
@@ -61,7 +63,7 @@ public:
     };
     static Class classify(const SDL_Event& event);
 
-    void push(const SDL_Event& event);
+    void push(const SDL_Event& event, bool covered = false);
     bool pop(SDL_Event& event);
     size_t size();
 
@@ -79,18 +81,18 @@ private:
     size_t oldest(Kind kind);
     void erase(size_t i);
 
-    // True when `event` is a press to drop: made while the window is away,
-    // or a left-stick push whose stick has not rested since one was. Also
-    // follows the window's state and those sticks.
-    bool stale_press(const SDL_Event& event, const Class& cls);
+    // True when `event` is a press to drop: made while the window is away
+    // or covered, or a left-stick push whose stick has not rested since one
+    // was. Also follows the window's state and those sticks.
+    bool stale_press(const SDL_Event& event, const Class& cls, bool covered);
 
     std::mutex mutex_;
     std::array<Entry, capacity> entries_{};
     size_t first_ = 0, count_ = 0;
     std::array<size_t, 5> kind_counts_{};
     bool window_away_ = false;
-    // Left sticks (device, axis) pushed while the window was away and not at
-    // rest since; a removed controller's entries go with it.
+    // Left sticks (device, axis) pushed while the window was away or covered
+    // and not at rest since; a removed controller's entries go with it.
     std::vector<std::pair<int64_t, int64_t>> sticks_pushed_away_;
 };
 

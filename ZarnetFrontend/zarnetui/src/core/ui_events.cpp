@@ -265,8 +265,8 @@ void settings_shortcut(const SDL_Event& event, bool& config_shown) {
 
 }  // namespace
 
-bool queue_event(const SDL_Event& event) {
-    event_queue().push(event);
+bool queue_event(const SDL_Event& event, bool covered) {
+    event_queue().push(event, covered);
     return true;
 }
 

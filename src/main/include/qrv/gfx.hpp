@@ -141,7 +141,9 @@ public:
     void process_game_started() override;
     void drop_files(const std::vector<std::filesystem::path>& paths) override;
     bool is_context_capturing_input() override;
+    // Presses that reached the window while an error box was up are dropped.
     void queue_event(const SDL_Event& event) override;
+    bool is_window_covered() override;
     void activate_mouse() override;
     bool get_cursor_visible() override;
     // The General settings tab's values (the base defaults before it exists).

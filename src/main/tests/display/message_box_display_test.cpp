@@ -2,10 +2,14 @@
 // own: an 800x600 Xvfb screen and openbox). The whole program runs on its
 // launcher in a child process; once it has presented frames it is made to
 // show a real box, and a watcher thread in the child, on a display connection
-// of its own, acts as the user while the main thread waits in the box: it
-// raises the game's window through the window manager, as a click on it
-// does, and reads where the box is and whether it is still above. Then it
-// sends the program SIGTERM, which must end the box and the program.
+// of its own, acts as the user while the box waits: it raises the game's
+// window through the window manager, as a click on it does, and reads where
+// the box is and whether it is still above; or it clicks Exit on the game's
+// window and presses Return there (the X server takes events sent to a
+// window as it takes the user's), closes the box with Return, and clicks
+// Exit again once the program has drawn the frames after the box. A box can
+// be raised while the window is minimised, and the watcher then restores the
+// window as a task bar does. The program ends through SIGTERM or that click.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -34,13 +38,18 @@
 #include "qrv/startup.hpp"
 #include "velmoor/error_handling.hpp"
 #include "velmoor/game_status.hpp"
+#include "qrv/message_boxes.hpp"
 #include "zarnetui/file.hpp"
+#include "zarnetui/ui_element.hpp"
+#include "zarnetui/ui_launcher.hpp"
 #include "zarnetui/ui_mod_menu.hpp"
 #include "zarnetui/ui_state.hpp"
+#include <zrml/Core.h>
 
 // Last: Xlib's macros (None, Bool, Status), which SDL_syswm.h brings too,
 // clash with names of ours.
 #include <SDL_syswm.h>
+#include <X11/keysym.h>
 
 #include "own_desktop.hpp"
 
@@ -57,29 +66,76 @@ constexpr int screen_width = 800, screen_height = 600;
 std::atomic<uint64_t>& g_presented = qrv_display_test::frames_presented;
 using qrv_display_test::counting_factory;
 
+// What the user does while the box is up.
+enum class Act {
+    raise_game,      // raises the game's window, reads the stacking, SIGTERM
+    click_exit,      // clicks Exit and presses Return on the game's window
+    restore_window,  // restores the minimised window, then as click_exit
+};
+
 // What asks for the box, on the main thread once frames were presented and,
-// for a full-screen case, the window manager has made the window full screen.
+// for a full-screen case, the window manager has made the window full screen
+// or, for a minimised one, the window is minimised.
 void (*g_ask)() = nullptr;
 bool g_full_screen = false;
+bool g_minimise = false;
 std::atomic<bool> g_full_screen_seen{false};
 std::atomic<unsigned long> g_game_window{0};
+// The middle of the launcher's Exit entry, in the window.
+std::atomic<int> g_exit_x{-1}, g_exit_y{-1};
+// Set once the box has closed, the pump after it has handed its events over
+// and the UI has drawn three frames since.
+std::atomic<bool> g_settled{false};
+uint64_t g_closed_before_ask = 0, g_presented_after_box = 0;
+bool g_asked = false;
 void (*g_port_update_gfx)(void*) = nullptr;
-std::thread g_reporter;  // the other thread's report, joined after the run
+std::thread g_reporter;  // the other thread's report
+
+// The launcher's Exit entry, once laid out.
+bool find_exit() {
+    const zarnetui::ContextId launcher = zarnetui::get_launcher_context_id();
+    if (launcher.is_null() || !zarnetui::is_context_shown(launcher)) return false;
+    launcher.open();
+    bool found = false;
+    for (zarnetui::GameOption* option : zarnetui::get_launcher_menu()->get_game_options_menu()->get_options()) {
+        if (option->get_title() != "Exit") continue;
+        Rml::Element* e = option->get_rml_element();
+        if (e->GetOffsetWidth() <= 0) break;
+        g_exit_x.store(int(e->GetAbsoluteLeft() + e->GetOffsetWidth() / 2));
+        g_exit_y.store(int(e->GetAbsoluteTop() + e->GetOffsetHeight() / 2));
+        found = true;
+    }
+    launcher.close();
+    return found;
+}
 
 void acting_update_gfx(void* data) {
     g_port_update_gfx(data);
+    if (g_asked) {
+        // A box on the main thread returns inside the port's pump, which then
+        // hands the window's events of that time to the UI.
+        if (g_presented_after_box == 0 && qrv::error_box_tally().closed > g_closed_before_ask) {
+            g_presented_after_box = g_presented.load();
+        }
+        if (g_presented_after_box != 0 && g_presented.load() >= g_presented_after_box + 3) g_settled.store(true);
+        return;
+    }
     if (g_ask == nullptr || g_presented.load() < 5) return;
     if (g_game_window.load() == 0) {
+        if (!find_exit()) return;
         SDL_SysWMinfo info;
         SDL_VERSION(&info.version);
         if (!SDL_GetWindowWMInfo(qrv::window, &info)) return;
         g_game_window.store(info.info.x11.window);
         if (g_full_screen) SDL_SetWindowFullscreen(qrv::window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        if (g_minimise) SDL_MinimizeWindow(qrv::window);
     }
     if (g_full_screen && !g_full_screen_seen.load()) return;
-    void (*ask)() = g_ask;
-    g_ask = nullptr;
-    ask();
+    // The pump that saw the window minimised has told the boxes so.
+    if (g_minimise && (SDL_GetWindowFlags(qrv::window) & SDL_WINDOW_MINIMIZED) == 0) return;
+    g_asked = true;
+    g_closed_before_ask = qrv::error_box_tally().closed;
+    g_ask();
 }
 
 int start_acting(const zarnet::RuntimeCallbacks& callbacks, const zarnet::StartHooks& hooks) {
@@ -92,8 +148,29 @@ int start_acting(const zarnet::RuntimeCallbacks& callbacks, const zarnet::StartH
 // "Open Mods Folder", with an opener that fails: the box comes on the main thread.
 void open_mods_folder() { zarnetui::ModMenu::open_mods_folder(); }
 
+// The other thread's box, held as it comes back out of SDL until the
+// program's end waits for it (or, were there no such wait, has ended).
+std::mutex g_moments_mutex;
+std::condition_variable g_moment;
+bool g_end_waits = false, g_program_returned = false;
+int g_back_before_the_end = -1;
+
+void hold_the_reporters_box(qrv::ErrorBoxMoment moment) {
+    std::unique_lock lock(g_moments_mutex);
+    if (moment == qrv::ErrorBoxMoment::end_waits) {
+        g_end_waits = true;
+        g_moment.notify_all();
+        return;
+    }
+    if (std::this_thread::get_id() != g_reporter.get_id()) return;
+    g_moment.wait(lock, [] { return g_end_waits || g_program_returned; });
+    g_back_before_the_end = g_program_returned ? 0 : 1;
+}
+
 // An error a loaded mod reports on a thread of its own.
 void report_on_another_thread() {
+    qrv::set_error_box_observer(hold_the_reporters_box);
+    std::lock_guard lock(g_moments_mutex);  // g_reporter is set before its box can return
     g_reporter = std::thread([] {
         velmoor::error_handling::message_box("Encountered an error with loaded mods: a test error from a thread of "
                                              "the game's own, long enough to be wrapped in the box.");
@@ -103,7 +180,7 @@ void report_on_another_thread() {
 // The watcher: the user, on a connection of its own.
 class Watcher {
 public:
-    explicit Watcher(const std::string& display) : x_(XOpenDisplay(display.c_str())) {}
+    Watcher(const std::string& display, Act act) : x_(XOpenDisplay(display.c_str())), act_(act) {}
     ~Watcher() {
         if (x_ != nullptr) XCloseDisplay(x_);
     }
@@ -136,6 +213,7 @@ public:
             return say("watcher: no box came up");
         }
         const ::Window game = g_game_window.load();
+        if (act_ != Act::raise_game) return click_through(game, box);
         // The user brings the game's window to the front (a click on it does
         // the same through the window manager), and the window manager has
         // acted on it once it answers a later request.
@@ -161,6 +239,94 @@ public:
     }
 
 private:
+    // Clicks and a key on the game's window while the box is up (restored
+    // first when minimised), the box closed with Return, and once the program
+    // has drawn what came after the box, Exit clicked again: that one quits.
+    bool click_through(::Window game, ::Window box) {
+        if (act_ == Act::restore_window) {
+            ::Window parent = 0;
+            std::printf("box transient while minimised %d\n", XGetTransientForHint(x_, box, &parent) != 0);
+            // As a task bar restores it.
+            activate(game);
+            XSelectInput(x_, box, PropertyChangeMask);
+            const bool above = wait_for([&] {
+                const std::vector<::Window> clients = stacked_clients();
+                const auto box_at = std::find(clients.begin(), clients.end(), box);
+                const auto game_at = std::find(clients.begin(), clients.end(), game);
+                ::Window transient_for = 0;
+                return XGetTransientForHint(x_, box, &transient_for) != 0 && transient_for == game &&
+                       game_at != clients.end() && box_at > game_at && active_window() == box;
+            });
+            std::printf("restored: box above game, transient for it and active %d\n", above);
+        }
+        const int x = g_exit_x.load(), y = g_exit_y.load();
+        for (int i = 0; i < 2; ++i) click(game, x, y);
+        key(game, XK_Return);
+        XSync(x_, False);
+        // The box is the user's: Return on it, as on its OK button.
+        key(box, XK_Return);
+        XSync(x_, False);
+        // (Or the program quits: what the clicks must not do.)
+        if (!wait_for([] { return g_settled.load() || velmoor::is_quitting(); })) {
+            return say("watcher: the program drew nothing after the box");
+        }
+        std::printf("quitting after the box %d\n", velmoor::is_quitting());
+        std::fflush(stdout);
+        click(game, x, y);
+        XSync(x_, False);
+        return true;
+    }
+
+    void click(::Window window, int x, int y) {
+        XEvent event{};
+        event.xmotion.type = MotionNotify;
+        event.xmotion.window = window;
+        event.xmotion.root = root_;
+        event.xmotion.x = x;
+        event.xmotion.y = y;
+        event.xmotion.same_screen = True;
+        XSendEvent(x_, window, False, PointerMotionMask, &event);
+        for (int type : {ButtonPress, ButtonRelease}) {
+            event = XEvent{};
+            event.xbutton.type = type;
+            event.xbutton.window = window;
+            event.xbutton.root = root_;
+            event.xbutton.x = x;
+            event.xbutton.y = y;
+            event.xbutton.button = Button1;
+            event.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
+            event.xbutton.same_screen = True;
+            XSendEvent(x_, window, False, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
+        }
+    }
+
+    void key(::Window window, KeySym sym) {
+        for (int type : {KeyPress, KeyRelease}) {
+            XEvent event{};
+            event.xkey.type = type;
+            event.xkey.window = window;
+            event.xkey.root = root_;
+            event.xkey.keycode = XKeysymToKeycode(x_, sym);
+            event.xkey.same_screen = True;
+            XSendEvent(x_, window, False, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
+        }
+    }
+
+    ::Window active_window() const {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        ::Window active = 0;
+        if (XGetWindowProperty(x_, root_, atom("_NET_ACTIVE_WINDOW"), 0, 1, False, XA_WINDOW, &type, &format, &count,
+                               &after, &data) == Success &&
+            data != nullptr && count == 1) {
+            active = *reinterpret_cast<const unsigned long*>(data);
+        }
+        if (data != nullptr) XFree(data);
+        return active;
+    }
+
     Atom atom(const char* name) const { return XInternAtom(x_, name, False); }
     static bool say(const char* text) {
         std::printf("%s\n", text);
@@ -278,6 +444,7 @@ private:
     }
 
     Display* x_ = nullptr;
+    Act act_;
     ::Window root_ = 0;
     Atom stacking_ = 0;
 };
@@ -289,7 +456,7 @@ std::condition_variable g_end_seen;
 bool g_ended = false;
 
 void run_box_program(const fs::path& data, const fs::path& programs, const std::string& display, void (*ask)(),
-                     bool full_screen) {
+                     bool full_screen, Act act) {
     setenv("APP_FOLDER_PATH", data.c_str(), 1);
     setenv("DISPLAY", display.c_str(), 1);
     const char* path = std::getenv("PATH");
@@ -297,11 +464,13 @@ void run_box_program(const fs::path& data, const fs::path& programs, const std::
     unsetenv("QRV_AUTOBOOT");
     unsetenv("QRV_QUIT_AFTER");
     g_ask = ask;
+    g_full_screen = full_screen;
+    g_minimise = act == Act::restore_window;
     // A group of its own: a program that does not end is killed with the
     // boxes' children, which would otherwise outlive it and hold its output.
     ::setpgid(0, 0);
-    std::thread watcher([display] {
-        const bool acted = Watcher(display).run();
+    std::thread watcher([display, act] {
+        const bool acted = Watcher(display, act).run();
         std::unique_lock lock(g_end_mutex);
         if (!acted || !g_end_seen.wait_for(lock, std::chrono::seconds(60), [] { return g_ended; })) {
             if (acted) std::printf("SIGTERM did not end the program\n");
@@ -321,7 +490,16 @@ void run_box_program(const fs::path& data, const fs::path& programs, const std::
     options.start_runtime = start_acting;
     // No message_box option: the program's own boxes.
     const int status = qrv::run_program(0, nullptr, options);
-    if (g_reporter.joinable()) g_reporter.join();
+    {
+        std::lock_guard lock(g_moments_mutex);
+        g_program_returned = true;
+    }
+    g_moment.notify_all();
+    if (g_reporter.joinable()) {
+        g_reporter.join();
+        std::printf("the other thread's box came back before the program ended %d\n", g_back_before_the_end);
+    }
+    qrv::set_error_box_observer(nullptr);
     std::printf("status %d\n", status);
     {
         std::lock_guard lock(g_end_mutex);
@@ -337,16 +515,18 @@ struct BoxCase {
     const char* name;
     void (*ask)();
     bool full_screen;
+    Act act;
 };
 
 void PrintTo(const BoxCase& c, std::ostream* os) { *os << c.name; }
 
 class ErrorBoxUnderAWindowManager : public ::testing::TestWithParam<BoxCase> {};
 
-TEST_P(ErrorBoxUnderAWindowManager, StaysAboveTheGameInsideTheScreenAndEndsWithTheProgram) {
+TEST_P(ErrorBoxUnderAWindowManager, StaysAboveTheGameTakesTheInputMeantForItAndEndsWithTheProgram) {
     if (!program_on_path("Xvfb") || !program_on_path("openbox")) {
         GTEST_SKIP() << "needs Xvfb and openbox (scripts/setup.sh installs them)";
     }
+    const BoxCase& c = GetParam();
     OwnDesktop desktop(screen_width, screen_height, 0);
     ASSERT_FALSE(desktop.display().empty()) << "Xvfb did not start";
     ASSERT_TRUE(desktop.start_window_manager()) << "openbox did not start";
@@ -360,20 +540,45 @@ TEST_P(ErrorBoxUnderAWindowManager, StaysAboveTheGameInsideTheScreenAndEndsWithT
     fs::create_directories(folder);
 
     const auto result = zarnet_test::run_in_child(
-        [&] { run_box_program(folder, programs, desktop.display(), GetParam().ask, GetParam().full_screen); });
+        [&] { run_box_program(folder, programs, desktop.display(), c.ask, c.full_screen, c.act); });
     ASSERT_TRUE(result.exited) << "signal " << result.signal << "\n" << result.out << result.err;
     EXPECT_EQ(result.exit_status, 0) << result.out << result.err;
-    EXPECT_NE(result.out.find("box above game 1\n"), std::string::npos) << result.out << result.err;
-    EXPECT_NE(result.out.find("box transient for game 1\n"), std::string::npos) << result.out;
-    EXPECT_NE(result.out.find("box inside screen 1 "), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("status 0\n"), std::string::npos) << result.out << result.err;
-    EXPECT_NE(result.err.find("[gorm64vx] SIGTERM received, quitting.\n"), std::string::npos) << result.err;
+    if (c.act == Act::raise_game) {
+        EXPECT_NE(result.out.find("box above game 1\n"), std::string::npos) << result.out << result.err;
+        EXPECT_NE(result.out.find("box transient for game 1\n"), std::string::npos) << result.out;
+        EXPECT_NE(result.out.find("box inside screen 1 "), std::string::npos) << result.out;
+        EXPECT_NE(result.err.find("[gorm64vx] SIGTERM received, quitting.\n"), std::string::npos) << result.err;
+    } else {
+        // The clicks on Exit and the Return made while the box was up did
+        // nothing once it closed; the click after it quit the program.
+        EXPECT_NE(result.out.find("quitting after the box 0\n"), std::string::npos) << result.out << result.err;
+        EXPECT_EQ(result.err.find("SIGTERM"), std::string::npos) << result.err;
+    }
+    if (c.act == Act::restore_window) {
+        // Raised while the window was minimised: no parent then (a window
+        // manager may hide a minimised window's transients with it), above
+        // the window and taking the input once it is back.
+        EXPECT_NE(result.out.find("box transient while minimised 0\n"), std::string::npos) << result.out;
+        EXPECT_NE(result.out.find("restored: box above game, transient for it and active 1\n"), std::string::npos)
+            << result.out << result.err;
+    }
+    if (c.ask == report_on_another_thread) {
+        // The program's end waited for it before the window and SDL went.
+        EXPECT_NE(result.out.find("the other thread's box came back before the program ended 1\n"),
+                  std::string::npos)
+            << result.out << result.err;
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Boxes, ErrorBoxUnderAWindowManager,
-                         ::testing::Values(BoxCase{"FolderOpenerFailsOnTheMainThread", open_mods_folder, false},
-                                           BoxCase{"FolderOpenerFailsOverTheFullScreenGame", open_mods_folder, true},
-                                           BoxCase{"ModErrorOnAnotherThread", report_on_another_thread, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, ErrorBoxUnderAWindowManager,
+    ::testing::Values(BoxCase{"FolderOpenerFailsOnTheMainThread", open_mods_folder, false, Act::raise_game},
+                      BoxCase{"FolderOpenerFailsOverTheFullScreenGame", open_mods_folder, true, Act::raise_game},
+                      BoxCase{"ModErrorOnAnotherThread", report_on_another_thread, false, Act::raise_game},
+                      BoxCase{"ClicksOnTheGameWhileTheBoxIsUpDoNothing", open_mods_folder, false, Act::click_exit},
+                      BoxCase{"RaisedWhileMinimisedComesAboveOnRestore", open_mods_folder, false,
+                              Act::restore_window}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
