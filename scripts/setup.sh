@@ -22,6 +22,8 @@ packages=(
   librsvg2-dev libasmjit-dev
   # screenshots of windows in the renderer's present test
   libx11-dev
+  # an error box raised while the window is minimised is watched on a connection of its own
+  libxcb1-dev
   # file dialogs: the desktop portal over D-Bus; tests run a private bus
   libdbus-1-dev dbus-daemon
   # "Open Mods Folder" hands the folder to xdg-open
