@@ -181,7 +181,6 @@ bool window_hidden() {
     return window != nullptr && (SDL_GetWindowFlags(window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0;
 }
 
-
 bool window_covered() {
     const ErrorBoxTally boxes = error_box_tally();
     return boxes.up > 0 || boxes.closed != g_boxes_closed_seen;
