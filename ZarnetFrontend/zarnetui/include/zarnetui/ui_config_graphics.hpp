@@ -158,8 +158,18 @@ const std::vector<std::string>& preset_option_ids();
 presets::Limits current_preset_limits();
 
 // Hands the stored values to the renderer; run after each file write and
-// after loading. The first run also starts the stress switch.
+// after loading. The first run also starts the stress switch. Reading the
+// values and handing them on is one step: runs on two threads at once (F11
+// and Apply) take turns, so the renderer gets the values committed last.
 void apply_graphics_config();
+
+namespace detail {
+// Test seam: called by apply_graphics_config when it finds another run under
+// way and is about to wait for it, and once it has read the stored values,
+// before handing them on (empty: nothing). Set while no run is under way.
+enum class ApplyPoint { Waiting, Read };
+void set_apply_hook(std::function<void(ApplyPoint)> hook);
+}  // namespace detail
 void update_hdr_picture_readout(zarnet::config::OptionChangeContext context);
 std::string format_nits(float nits);
 
