@@ -175,10 +175,14 @@ std::string format_nits(float nits);
 
 namespace graphics {
 // F11 / Alt+Enter: flips the committed window mode (the one in use, not an
-// unapplied choice on the page, which the flipped mode replaces), commits it,
-// writes it (alone: the page's other unapplied edits stay unapplied) to the
-// graphics file, then applies. A failed write is reported as a failed Apply is.
+// unapplied choice on the page) and commits it with commit_window_mode.
 void toggle_fullscreen();
+// Commits `mode` (0 Windowed, 1 Fullscreen) as the window mode: it replaces
+// an unapplied choice of it (an open page shows the mode at once), is written
+// alone to the graphics file (the page's other unapplied edits stay
+// unapplied), then everything is applied. A failed write is reported as a
+// failed Apply is. Also for a mode the window manager set on its own.
+void commit_window_mode(uint32_t mode);
 // Renderer feedback, from the graphics thread.
 void update_msaa_supported(bool sample_positions_supported);
 // Whether the CRT filter's preset library loads; when not, `reason` is the

@@ -580,7 +580,13 @@ void toggle_fullscreen() {
     // leave the window as it is whenever that choice differs.
     const ConfigValueVariant current = config->get_option_value(options::wm_option);
     const uint32_t* mode = std::get_if<uint32_t>(&current);
-    config->set_option_value(options::wm_option, uint32_t{(mode != nullptr && *mode == 0) ? 1u : 0u});
+    commit_window_mode((mode != nullptr && *mode == 0) ? 1u : 0u);
+}
+
+void commit_window_mode(uint32_t mode) {
+    zarnet::config::Config* config = get_graphics_config();
+    // Replaces an unapplied choice of the row, which then shows the mode in use.
+    config->set_option_value(options::wm_option, mode);
     config->apply_option_value(options::wm_option);
     // Committed, so remembered: the file takes the window mode alone, and the
     // page's other unapplied edits stay unapplied.
