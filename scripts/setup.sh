@@ -20,6 +20,8 @@ packages=(
   librsvg2-dev libasmjit-dev
   # screenshots of windows in the renderer's present test
   libx11-dev
+  # the window manager's view of the game window (its full-screen state)
+  libxcb1-dev
   # file dialogs: the desktop portal over D-Bus; tests run a private bus
   libdbus-1-dev dbus-daemon
   # "Open Mods Folder" hands the folder to xdg-open

@@ -1,6 +1,7 @@
 #include "qrv/gfx.hpp"
 
 #include <SDL.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cmath>
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -120,92 +122,92 @@ FrameEstimateQuery g_frame_estimate = assumed_frame;
 // screen (_NET_WM_STATE), read on a connection of our own when the window
 // opens and again after each change of that property. SDL keeps its flag as
 // last set, also once the window manager has changed the mode on its own (a
-// key binding of its own, another client's request).
+// key binding of its own, another client's request). An XCB connection, so a
+// display that has gone only ends the view, never the program.
 class WindowManagerView {
 public:
     // Null unless the window is on X11 under a window manager that offers
     // full screen.
-    static WindowManagerView* open(SDL_Window* sdl_window) {
+    static std::unique_ptr<WindowManagerView> open(SDL_Window* sdl_window) {
         SDL_SysWMinfo info;
         SDL_VERSION(&info.version);
         if (!SDL_GetWindowWMInfo(sdl_window, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
-        Display* display = XOpenDisplay(nullptr);
-        if (display == nullptr) return nullptr;
-        auto* view = new WindowManagerView(display, info.info.x11.window);
-        if (!view->offers_full_screen()) {
-            delete view;
-            return nullptr;
-        }
-        XSelectInput(display, view->window_, PropertyChangeMask);
+        xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+        std::unique_ptr<WindowManagerView> view(
+            new WindowManagerView(connection, static_cast<xcb_window_t>(info.info.x11.window)));
+        if (xcb_connection_has_error(connection) != 0 || !view->offers_full_screen()) return nullptr;
+        const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_change_window_attributes(connection, view->window_, XCB_CW_EVENT_MASK, &mask);
         view->read();
         return view;
     }
-    ~WindowManagerView() { XCloseDisplay(display_); }
+    ~WindowManagerView() { xcb_disconnect(connection_); }
     WindowManagerView(const WindowManagerView&) = delete;
     WindowManagerView& operator=(const WindowManagerView&) = delete;
 
     bool full_screen() {
         bool changed = false;
-        while (XPending(display_) > 0) {
-            XEvent event;
-            XNextEvent(display_, &event);
-            changed = changed || (event.type == PropertyNotify && event.xproperty.atom == state_);
+        while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+            if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+                changed = changed || reinterpret_cast<xcb_property_notify_event_t*>(event)->atom == state_;
+            }
+            std::free(event);
         }
         if (changed) read();
         return full_;
     }
 
 private:
-    WindowManagerView(Display* display, ::Window x_window)
-        : display_(display),
-          window_(x_window),
-          state_(XInternAtom(display, "_NET_WM_STATE", False)),
-          full_atom_(XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False)) {}
+    WindowManagerView(xcb_connection_t* connection, xcb_window_t window)
+        : connection_(connection), window_(window) {}
+
+    xcb_atom_t atom(const char* name) {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            connection_, xcb_intern_atom(connection_, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+        const xcb_atom_t found = reply != nullptr ? reply->atom : XCB_ATOM_NONE;
+        std::free(reply);
+        return found;
+    }
 
     // A window manager announces itself and what it supports on the root window.
     bool offers_full_screen() {
-        const ::Window root = DefaultRootWindow(display_);
-        const Atom check = XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", True);
-        const Atom supported = XInternAtom(display_, "_NET_SUPPORTED", True);
-        if (check == None || supported == None || atoms(root, check, XA_WINDOW).size() != 1) return false;
-        const std::vector<unsigned long> offered = atoms(root, supported, XA_ATOM);
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+        if (screen == nullptr) return false;
+        state_ = atom("_NET_WM_STATE");
+        full_atom_ = atom("_NET_WM_STATE_FULLSCREEN");
+        if (values(screen->root, atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW).size() != 1) return false;
+        const std::vector<uint32_t> offered = values(screen->root, atom("_NET_SUPPORTED"), XCB_ATOM_ATOM);
         return std::find(offered.begin(), offered.end(), full_atom_) != offered.end();
     }
 
     void read() {
-        const std::vector<unsigned long> state = atoms(window_, state_, XA_ATOM);
+        const std::vector<uint32_t> state = values(window_, state_, XCB_ATOM_ATOM);
         full_ = std::find(state.begin(), state.end(), full_atom_) != state.end();
     }
 
-    std::vector<unsigned long> atoms(::Window of, Atom property, Atom type) {
-        std::vector<unsigned long> values;
-        Atom actual = None;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(display_, of, property, 0, 1024, False, type, &actual, &format, &count, &after,
-                               &data) == Success &&
-            actual == type && format == 32) {
-            const auto* items = reinterpret_cast<const unsigned long*>(data);
-            values.assign(items, items + count);
+    std::vector<uint32_t> values(xcb_window_t of, xcb_atom_t property, xcb_atom_t type) {
+        std::vector<uint32_t> found;
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            connection_, xcb_get_property(connection_, 0, of, property, type, 0, 1024), nullptr);
+        if (reply != nullptr && reply->type == type && reply->format == 32) {
+            const auto* items = static_cast<const uint32_t*>(xcb_get_property_value(reply));
+            found.assign(items, items + xcb_get_property_value_length(reply) / 4);
         }
-        if (data != nullptr) XFree(data);
-        return values;
+        std::free(reply);
+        return found;
     }
 
-    Display* display_;
-    ::Window window_;
-    Atom state_, full_atom_;
+    xcb_connection_t* connection_;
+    xcb_window_t window_;
+    xcb_atom_t state_ = XCB_ATOM_NONE, full_atom_ = XCB_ATOM_NONE;
     bool full_ = false;
 };
 
 // The window mode the owner last set the window to; empty before the first
 // window opens.
 std::optional<bool> g_mode_set;
-// The window manager's view of the window; null without one to ask. Left
-// open at the end: closing a connection to a display that has gone already
-// would end in Xlib's error handler.
-WindowManagerView* g_window_manager = nullptr;
+// The window manager's view of the window; null without one to ask.
+std::unique_ptr<WindowManagerView> g_window_manager;
 // A mode set that the window manager has not shown yet. One at a time: a
 // state it shows then is its answer to that set, never to an older one, so
 // a state that differs once it has answered is its own change. A window
@@ -290,7 +292,6 @@ velmoor::renderer::WindowHandle create_window(void*) {
         velmoor::error_handling::terminate_process(1);
     }
     SDL_SetWindowMinimumSize(window, window_min_width, window_min_height);
-    delete g_window_manager;
     g_window_manager = WindowManagerView::open(window);
     // Opens in the stored mode (the settings are loaded before the window).
     g_mode_set.reset();
