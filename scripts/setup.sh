@@ -22,7 +22,8 @@ packages=(
   librsvg2-dev libasmjit-dev
   # screenshots of windows in the renderer's present test
   libx11-dev
-  # an error box raised while the window is minimised is watched on a connection of its own
+  # X connections of our own: the window manager's view of the game window (its
+  # full-screen state), and an error box raised while the window is minimised
   libxcb1-dev
   # file dialogs: the desktop portal over D-Bus; tests run a private bus
   libdbus-1-dev dbus-daemon

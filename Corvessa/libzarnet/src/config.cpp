@@ -242,6 +242,15 @@ void Config::report_locked(std::size_t index, ConfigOptionUpdateType type) {
     }
 }
 
+void Config::report_value_once_locked(std::size_t index) {
+    auto it = std::find_if(updates_.begin(), updates_.end(),
+                           [&](const ConfigOptionUpdateContext& u) { return u.option_index == index; });
+    if (it == updates_.end() ||
+        std::find(it->updates.begin(), it->updates.end(), ConfigOptionUpdateType::Value) == it->updates.end()) {
+        report_locked(index, ConfigOptionUpdateType::Value);
+    }
+}
+
 bool Config::rule_matches_locked(const ConfigOptionDependency& rule) const {
     const ConfigValueVariant& value = current_value_locked(rule.source_index);
     return std::find(rule.values.begin(), rule.values.end(), value) != rule.values.end();
@@ -444,7 +453,9 @@ bool Config::get_enum_option_disabled(std::size_t index, std::size_t position) c
 // ---------------------------------------------------------------------------
 // Changes
 
-void Config::set_option_value(const std::string& id, const ConfigValueVariant& value) {
+void Config::set_option_value(const std::string& id, const ConfigValueVariant& value) { set_value(id, value, false); }
+
+void Config::set_value(const std::string& id, const ConfigValueVariant& value, bool report) {
     std::vector<PendingCallback> pending;
     std::size_t index;
     bool changed;
@@ -471,17 +482,19 @@ void Config::set_option_value(const std::string& id, const ConfigValueVariant& v
         queue_callback_locked(pending, index, value, old_value, context, false);
     }
     run(pending);
+    std::lock_guard lock(mutex_);
     if (changed) {
-        std::lock_guard lock(mutex_);
         derive_dependents_locked(index);
+    }
+    // After the store: a page that reads the value first only shows it again.
+    if (report) {
+        report_locked(index, ConfigOptionUpdateType::Value);
+    } else if (changed) {
+        report_value_once_locked(index);
     }
 }
 
-void Config::update_option_value(const std::string& id, const ConfigValueVariant& value) {
-    set_option_value(id, value);
-    std::lock_guard lock(mutex_);
-    report_locked(index_of_locked(id), ConfigOptionUpdateType::Value);
-}
+void Config::update_option_value(const std::string& id, const ConfigValueVariant& value) { set_value(id, value, true); }
 
 void Config::apply_option_value(const std::string& id) {
     std::vector<PendingCallback> pending;
@@ -682,6 +695,7 @@ bool Config::load_config(const std::function<bool(json&)>& validator) {
         std::lock_guard lock(mutex_);
         for (std::size_t i = 0; i < schema_.options.size(); ++i) {
             derive_option_locked(i);
+            report_value_once_locked(i);
         }
     }
     if (load_callback) {

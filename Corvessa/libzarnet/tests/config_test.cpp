@@ -750,6 +750,68 @@ TEST_F(ConfigTest, UpdateQueueMergesKindsPerOptionInReportOrder) {
     EXPECT_FALSE(config.is_config_option_disabled(2)); // the manual change shares the rules' set
 }
 
+// A page shows the temporary value, else the stored one, and follows the
+// Value reports: every change of that value is reported, whoever makes it (a
+// shortcut commits with set and apply, a mod sets, a load replaces), once
+// until the page takes the queue; a commit that leaves it as shown, or a
+// value set again, reports nothing.
+TEST_F(ConfigTest, EveryChangeOfTheShownValueIsReportedOnce) {
+    struct Case {
+        const char* what;
+        bool confirmation;
+        std::function<void(Config&)> before;  // its reports are taken
+        std::function<void(Config&)> act;
+        std::vector<Update> reported;  // for "opt"; nothing for "other"
+    };
+    auto set = [](std::uint32_t v) { return [v](Config& c) { c.set_option_value("opt", v); }; };
+    auto nothing = [](Config&) {};
+    const Case cases[] = {
+        {"set, stored at once", false, nothing, set(2), {Update::Value}},
+        {"set to what it holds", false, set(2), set(2), {}},
+        {"set three times before the page looks", false, nothing,
+         [](Config& c) {
+             for (std::uint32_t v : {2u, 0u, 2u}) c.set_option_value("opt", v);
+         },
+         {Update::Value}},
+        {"set and applied (the full-screen toggle)", true, nothing,
+         [](Config& c) {
+             c.set_option_value("opt", std::uint32_t{2});
+             c.apply_option_value("opt");
+         },
+         {Update::Value}},
+        {"an unapplied edit applied", true, set(2), [](Config& c) { c.apply_option_value("opt"); }, {}},
+        {"an unapplied edit saved", true, set(2), [](Config& c) { c.save_config(); }, {}},
+        {"an unapplied edit set back to the stored value", true, set(2), set(1), {Update::Value}},
+        {"an unapplied edit overwritten by a commit of another value", true, set(2),
+         [](Config& c) {
+             c.set_option_value("opt", std::uint32_t{0});
+             c.apply_option_value("opt");
+         },
+         {Update::Value}},
+        {"loaded", false, [this](Config&) { write_file(dir / "quality.json", R"({"opt": "High"})"); },
+         [](Config& c) { c.load_config(); }, {Update::Value}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        fs::remove_all(dir / "quality.json");
+        Config config("Quality", "quality", k.confirmation);
+        config.add_enum_option("opt", "Quality", "", quality_options(), 1);
+        config.add_bool_option("other", "Other", "", false);
+        k.before(config);
+        config.take_option_updates();
+        k.act(config);
+        std::vector<Update> reported;
+        for (const ConfigOptionUpdateContext& record : config.take_option_updates()) {
+            if (record.option_index == 0) {
+                reported = record.updates;
+            } else if (std::string(k.what) != "loaded") {
+                ADD_FAILURE() << "a report for option " << record.option_index;
+            }
+        }
+        EXPECT_EQ(reported, k.reported);
+    }
+}
+
 TEST_F(ConfigTest, CallbacksMayCallBackIntoTheirConfig) {
     Config config("Graphics", "graphics", true);
     config.add_enum_option("preset", "Preset", "", quality_options(), 0);

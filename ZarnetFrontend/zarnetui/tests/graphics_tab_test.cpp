@@ -11,6 +11,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -246,6 +247,51 @@ TEST_F(GraphicsTab, TheFullscreenToggleFlipsTheModeInUseNotAnUnappliedChoice) {
         EXPECT_EQ(json::parse(in, nullptr, false).value(o::wm_option, ""), c.after == 1 ? "Fullscreen" : "Windowed");
         TearDown();
     }
+}
+
+// An Apply that has read the stored values (Windowed) when F11 commits
+// Fullscreen on another thread: the toggle's reading waits for the Apply to
+// hand its own on, so the renderer ends with the mode committed last, the
+// one the file holds.
+TEST_F(GraphicsTab, AnApplyAndAToggleAtOnceLeaveTheRendererWithTheModeCommittedLast) {
+    zarnet::config::Config& c = load({{"wm_option", "Windowed"}});
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool apply_read = false, toggle_waits = false, toggle_done = false;
+    auto set = [&](bool& flag) {
+        {
+            std::lock_guard lock(mutex);
+            flag = true;
+        }
+        changed.notify_all();
+    };
+    static thread_local bool applying = false;  // on the Apply's thread
+    cfg::detail::set_apply_hook([&](cfg::detail::ApplyPoint point) {
+        if (point == cfg::detail::ApplyPoint::Waiting) {
+            set(toggle_waits);
+        } else if (applying) {
+            set(apply_read);
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return toggle_waits || toggle_done; });
+        }
+    });
+    std::thread apply([&] {
+        applying = true;
+        cfg::apply_graphics_config();
+    });
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return apply_read; });
+    }
+    cfg::graphics::toggle_fullscreen();
+    set(toggle_done);
+    apply.join();
+    cfg::detail::set_apply_hook({});
+    EXPECT_TRUE(toggle_waits);
+    EXPECT_EQ(stored(c, o::wm_option), 1u);
+    EXPECT_EQ(velmoor::renderer::get_graphics_config().wm_option, velmoor::renderer::WindowMode::Fullscreen);
+    std::ifstream in(folder / "graphics.json");
+    EXPECT_EQ(json::parse(in, nullptr, false).value(o::wm_option, ""), "Fullscreen");
 }
 
 TEST_F(GraphicsTab, MalformedFilesLoadWithDefaults) {

@@ -1,6 +1,7 @@
 #include "qrv/gfx.hpp"
 
 #include <SDL.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cmath>
@@ -8,8 +9,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "qrv/game.hpp"
 #include "qrv/message_boxes.hpp"
@@ -28,7 +31,9 @@
 #include "zarnetui/ui_prompt.hpp"
 #include "zarnetui/ui_state.hpp"
 
-// Last: Xlib's macros (None, Bool, Status) clash with names of ours.
+// Last: Xlib's macros (None, Bool, Status), which SDL_syswm.h brings too,
+// clash with names of ours.
+#include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -113,9 +118,103 @@ WindowFrame assumed_frame() {
 
 FrameEstimateQuery g_frame_estimate = assumed_frame;
 
+// What the window manager shows of the game window: whether it is full
+// screen (_NET_WM_STATE), read on a connection of our own when the window
+// opens and again after each change of that property. SDL keeps its flag as
+// last set, also once the window manager has changed the mode on its own (a
+// key binding of its own, another client's request). An XCB connection, so a
+// display that has gone only ends the view, never the program.
+class WindowManagerView {
+public:
+    // Null unless the window is on X11 under a window manager that offers
+    // full screen.
+    static std::unique_ptr<WindowManagerView> open(SDL_Window* sdl_window) {
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (!SDL_GetWindowWMInfo(sdl_window, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
+        xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+        std::unique_ptr<WindowManagerView> view(
+            new WindowManagerView(connection, static_cast<xcb_window_t>(info.info.x11.window)));
+        if (xcb_connection_has_error(connection) != 0 || !view->offers_full_screen()) return nullptr;
+        const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_change_window_attributes(connection, view->window_, XCB_CW_EVENT_MASK, &mask);
+        view->read();
+        return view;
+    }
+    ~WindowManagerView() { xcb_disconnect(connection_); }
+    WindowManagerView(const WindowManagerView&) = delete;
+    WindowManagerView& operator=(const WindowManagerView&) = delete;
+
+    bool full_screen() {
+        bool changed = false;
+        while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+            if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+                changed = changed || reinterpret_cast<xcb_property_notify_event_t*>(event)->atom == state_;
+            }
+            std::free(event);
+        }
+        if (changed) read();
+        return full_;
+    }
+
+private:
+    WindowManagerView(xcb_connection_t* connection, xcb_window_t window)
+        : connection_(connection), window_(window) {}
+
+    xcb_atom_t atom(const char* name) {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            connection_, xcb_intern_atom(connection_, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+        const xcb_atom_t found = reply != nullptr ? reply->atom : XCB_ATOM_NONE;
+        std::free(reply);
+        return found;
+    }
+
+    // A window manager announces itself and what it supports on the root window.
+    bool offers_full_screen() {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+        if (screen == nullptr) return false;
+        state_ = atom("_NET_WM_STATE");
+        full_atom_ = atom("_NET_WM_STATE_FULLSCREEN");
+        if (values(screen->root, atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW).size() != 1) return false;
+        const std::vector<uint32_t> offered = values(screen->root, atom("_NET_SUPPORTED"), XCB_ATOM_ATOM);
+        return std::find(offered.begin(), offered.end(), full_atom_) != offered.end();
+    }
+
+    void read() {
+        const std::vector<uint32_t> state = values(window_, state_, XCB_ATOM_ATOM);
+        full_ = std::find(state.begin(), state.end(), full_atom_) != state.end();
+    }
+
+    std::vector<uint32_t> values(xcb_window_t of, xcb_atom_t property, xcb_atom_t type) {
+        std::vector<uint32_t> found;
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            connection_, xcb_get_property(connection_, 0, of, property, type, 0, 1024), nullptr);
+        if (reply != nullptr && reply->type == type && reply->format == 32) {
+            const auto* items = static_cast<const uint32_t*>(xcb_get_property_value(reply));
+            found.assign(items, items + xcb_get_property_value_length(reply) / 4);
+        }
+        std::free(reply);
+        return found;
+    }
+
+    xcb_connection_t* connection_;
+    xcb_window_t window_;
+    xcb_atom_t state_ = XCB_ATOM_NONE, full_atom_ = XCB_ATOM_NONE;
+    bool full_ = false;
+};
+
 // The window mode the owner last set the window to; empty before the first
 // window opens.
 std::optional<bool> g_mode_set;
+// The window manager's view of the window; null without one to ask.
+std::unique_ptr<WindowManagerView> g_window_manager;
+// A mode set that the window manager has not shown yet. One at a time: a
+// state it shows then is its answer to that set, never to an older one, so
+// a state that differs once it has answered is its own change. A window
+// manager that never answers is given up on after a while.
+bool g_mode_asked = false;
+Clock::time_point g_asked_at;
+constexpr auto answer_bound = std::chrono::seconds(5);
 
 bool committed_full_screen() {
     return velmoor::renderer::get_graphics_config().wm_option == velmoor::renderer::WindowMode::Fullscreen;
@@ -124,7 +223,42 @@ bool committed_full_screen() {
 // SDL skips a mode its window already has, so a set never flips.
 void set_window_mode(bool full) {
     g_mode_set = full;
+    g_mode_asked = g_window_manager != nullptr;
+    g_asked_at = Clock::now();
     SDL_SetWindowFullscreen(window, full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+// Committed and written as a graphics setting; without a Graphics tab
+// (tools and tests without one) in the record alone.
+void commit_window_mode(bool full) {
+    try {
+        zarnetui::config::graphics::commit_window_mode(full ? 1u : 0u);
+    } catch (const std::runtime_error&) {
+        using velmoor::renderer::WindowMode;
+        velmoor::renderer::GraphicsConfig config = velmoor::renderer::get_graphics_config();
+        config.wm_option = full ? WindowMode::Fullscreen : WindowMode::Windowed;
+        velmoor::renderer::set_graphics_config(config);
+    }
+}
+
+bool window_hidden();
+
+// The window manager changed the mode on its own: the window shows the
+// other mode, so SDL is told it (it would skip a set of the mode it holds)
+// and that mode is committed, so the page, the file and the next F11 start
+// from what the window shows. Nothing is taken from a hidden or minimised
+// window, whose state the window manager may drop.
+void follow_window_manager() {
+    if (g_window_manager == nullptr || !g_mode_set || window_hidden()) return;
+    const bool shown = g_window_manager->full_screen();
+    if (g_mode_asked) {
+        if (shown != *g_mode_set && Clock::now() - g_asked_at < answer_bound) return;
+        g_mode_asked = false;
+    }
+    if (shown == *g_mode_set) return;
+    g_mode_set = shown;
+    SDL_SetWindowFullscreen(window, shown ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    commit_window_mode(shown);
 }
 
 // The first window until it has been fitted to its real frame (or found
@@ -165,8 +299,10 @@ velmoor::renderer::WindowHandle create_window(void*) {
         velmoor::error_handling::terminate_process(1);
     }
     SDL_SetWindowMinimumSize(window, window_min_width, window_min_height);
+    g_window_manager = WindowManagerView::open(window);
     // Opens in the stored mode (the settings are loaded before the window).
     g_mode_set.reset();
+    g_mode_asked = false;
     follow_window_mode();
     // Most window managers have set the frame by the time the window is
     // mapped, which SDL_CreateWindow waits for.
@@ -245,6 +381,8 @@ WindowPlacement first_window_placement(int area_x, int area_y, int area_width, i
 
 void follow_window_mode() {
     if (window == nullptr) return;
+    follow_window_manager();
+    if (g_mode_asked) return;  // the next set once the window manager has shown this one
     const bool full = committed_full_screen();
     if (g_mode_set != full) set_window_mode(full);
 }
@@ -397,15 +535,14 @@ double PortInputHost::get_mouse_sensitivity() {
 }
 
 void PortInputHost::toggle_fullscreen() {
+    // From what the window shows: a change the window manager made on its
+    // own is committed first.
+    follow_window_manager();
     try {
         // The window mode is a graphics setting: flipped, committed and written.
         zarnetui::config::graphics::toggle_fullscreen();
     } catch (const std::runtime_error&) {
-        // No Graphics tab (tools and tests without one): the record alone.
-        using velmoor::renderer::WindowMode;
-        velmoor::renderer::GraphicsConfig config = velmoor::renderer::get_graphics_config();
-        config.wm_option = config.wm_option == WindowMode::Fullscreen ? WindowMode::Windowed : WindowMode::Fullscreen;
-        velmoor::renderer::set_graphics_config(config);
+        commit_window_mode(!committed_full_screen());
     }
     follow_window_mode();
 }

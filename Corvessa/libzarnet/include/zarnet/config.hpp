@@ -207,13 +207,18 @@ public:
     // Stores `value` (as a temporary value when the Config requires
     // confirmation; an edit back to the stored value is no longer unapplied),
     // runs the change callback when the value differs (context Temporary or
-    // Permanent) and re-derives the options whose rules read this one.
+    // Permanent) and re-derives the options whose rules read this one. When
+    // the value a page shows (the temporary one, else the stored one)
+    // changes, it reports Value for the option unless a Value report of it
+    // is already queued, so an open page follows changes made elsewhere (a
+    // shortcut, a mod, the program) as it follows its own edits.
     // Throws std::out_of_range for an unknown id and std::invalid_argument for
     // a value that is not of the option's kind.
     void set_option_value(const std::string& id, const ConfigValueVariant& value);
-    // set_option_value, then reports Value for the option.
+    // set_option_value, reporting Value for the option even when it is unchanged.
     void update_option_value(const std::string& id, const ConfigValueVariant& value);
-    // Commits one option's temporary value (callback with Permanent); no file write.
+    // Commits one option's temporary value (callback with Permanent); no file
+    // write. What a page shows does not change, so nothing is reported.
     void apply_option_value(const std::string& id);
     // Drops every temporary value (callbacks with Temporary where the value
     // changes back) and reports Value for every option.
@@ -236,8 +241,9 @@ public:
     // ".bak"; one that cannot be opened or read stays), hands it to
     // `validator` when given and, when it agrees,
     // stores each option's value (wrong JSON type, unknown enum key or absent:
-    // the default), runs every change callback with Load, derives the rules
-    // and runs load_callback. True when values were applied. When neither file
+    // the default), runs every change callback with Load, derives the rules,
+    // reports Value for each option (as set_option_value does) and runs
+    // load_callback. True when values were applied. When neither file
     // loads, a settings Config writes its defaults (save_config) unless one of
     // them could not be read (zarnet/config_files.hpp: then nothing is
     // written over it this run); a mod Config keeps its values. Either way
@@ -307,7 +313,10 @@ private:
     void queue_callback_locked(std::vector<PendingCallback>& pending, std::size_t index,
                                const ConfigValueVariant& new_value, const ConfigValueVariant& old_value,
                                OptionChangeContext context, bool always) const;
+    void set_value(const std::string& id, const ConfigValueVariant& value, bool report);
     void report_locked(std::size_t index, ConfigOptionUpdateType type);
+    // Value, unless the option's record holds one already.
+    void report_value_once_locked(std::size_t index);
     bool rule_matches_locked(const ConfigOptionDependency& rule) const;
     void derive_option_locked(std::size_t index);
     void derive_dependents_locked(std::size_t source_index);

@@ -158,17 +158,31 @@ const std::vector<std::string>& preset_option_ids();
 presets::Limits current_preset_limits();
 
 // Hands the stored values to the renderer; run after each file write and
-// after loading. The first run also starts the stress switch.
+// after loading. The first run also starts the stress switch. Reading the
+// values and handing them on is one step: runs on two threads at once (F11
+// and Apply) take turns, so the renderer gets the values committed last.
 void apply_graphics_config();
+
+namespace detail {
+// Test seam: called by apply_graphics_config when it finds another run under
+// way and is about to wait for it, and once it has read the stored values,
+// before handing them on (empty: nothing). Set while no run is under way.
+enum class ApplyPoint { Waiting, Read };
+void set_apply_hook(std::function<void(ApplyPoint)> hook);
+}  // namespace detail
 void update_hdr_picture_readout(zarnet::config::OptionChangeContext context);
 std::string format_nits(float nits);
 
 namespace graphics {
 // F11 / Alt+Enter: flips the committed window mode (the one in use, not an
-// unapplied choice on the page, which the flipped mode replaces), commits it,
-// writes it (alone: the page's other unapplied edits stay unapplied) to the
-// graphics file, then applies. A failed write is reported as a failed Apply is.
+// unapplied choice on the page) and commits it with commit_window_mode.
 void toggle_fullscreen();
+// Commits `mode` (0 Windowed, 1 Fullscreen) as the window mode: it replaces
+// an unapplied choice of it (an open page shows the mode at once), is written
+// alone to the graphics file (the page's other unapplied edits stay
+// unapplied), then everything is applied. A failed write is reported as a
+// failed Apply is. Also for a mode the window manager set on its own.
+void commit_window_mode(uint32_t mode);
 // Renderer feedback, from the graphics thread.
 void update_msaa_supported(bool sample_positions_supported);
 // Whether the CRT filter's preset library loads; when not, `reason` is the

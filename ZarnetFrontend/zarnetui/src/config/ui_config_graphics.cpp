@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <mutex>
 #include <stdexcept>
 
 #include "zarnetui/program_config.hpp"
@@ -86,6 +88,12 @@ namespace {
 std::atomic<bool> created_graphics_config{false};
 GraphicsServices services;
 bool stress_once_done = false;
+
+// F11 applies on the main thread, Apply on the UI thread: each reads the
+// stored values and hands them on under this lock, so the renderer ends with
+// the values committed last, never an older reading stored after a newer one.
+std::mutex apply_mutex;
+std::function<void(detail::ApplyPoint)> apply_hook;
 
 constexpr const char* not_created = "Graphics config has not been created yet. Call create_graphics_tab() first.";
 
@@ -435,6 +443,11 @@ zarnet::config::Config* create_graphics_tab(const std::string& name) {
 
 void apply_graphics_config() {
     zarnet::config::Config* config = get_graphics_config();
+    std::unique_lock lock(apply_mutex, std::try_to_lock);
+    if (!lock.owns_lock()) {
+        if (apply_hook) apply_hook(detail::ApplyPoint::Waiting);
+        lock.lock();
+    }
     using namespace velmoor::renderer;
     auto u32 = [config](const std::string& id) { return stored_u32(*config, id); };
     GraphicsConfig g;
@@ -453,6 +466,7 @@ void apply_graphics_config() {
     g.rr_manual_value = manual;
     g.ds_option = graphics_rules::downsample_multiplier(g.res_option, static_cast<int>(u32(o::ds_option)),
                                                         static_cast<int>(u32(o::ss_option)));
+    if (apply_hook) apply_hook(detail::ApplyPoint::Read);
     set_graphics_config(g);
 
     if (services.set_texture_edges_smooth) {
@@ -566,7 +580,13 @@ void toggle_fullscreen() {
     // leave the window as it is whenever that choice differs.
     const ConfigValueVariant current = config->get_option_value(options::wm_option);
     const uint32_t* mode = std::get_if<uint32_t>(&current);
-    config->set_option_value(options::wm_option, uint32_t{(mode != nullptr && *mode == 0) ? 1u : 0u});
+    commit_window_mode((mode != nullptr && *mode == 0) ? 1u : 0u);
+}
+
+void commit_window_mode(uint32_t mode) {
+    zarnet::config::Config* config = get_graphics_config();
+    // Replaces an unapplied choice of the row, which then shows the mode in use.
+    config->set_option_value(options::wm_option, mode);
     config->apply_option_value(options::wm_option);
     // Committed, so remembered: the file takes the window mode alone, and the
     // page's other unapplied edits stay unapplied.
@@ -653,8 +673,13 @@ void update_refresh_rate(unsigned display_rate) {
 
 }  // namespace graphics
 
+namespace detail {
+void set_apply_hook(std::function<void(ApplyPoint)> hook) { apply_hook = std::move(hook); }
+}  // namespace detail
+
 void reset_graphics_tab_for_tests() {
     stop_settings_stress();
+    apply_hook = nullptr;
     created_graphics_config = false;
     stress_once_done = false;
     syncing_preset = false;

@@ -24,6 +24,8 @@ TextInput::TextInput(ResourceId resource_id, Element* parent, bool text_visible)
 }
 
 void TextInput::set_text(std::string_view new_text) {
+    // The page sets back what was just typed: the field and its caret stay.
+    if (new_text == text) return;
     text = new_text;
     set_attribute("value", text);
 }

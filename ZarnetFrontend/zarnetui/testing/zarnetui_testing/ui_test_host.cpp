@@ -73,8 +73,12 @@ public:
         return held_keys;
     }
     uint16_t keyboard_mods() override { return 0; }
+    void toggle_fullscreen() override {
+        if (toggle) toggle();
+    }
 
     std::function<void()> after_queue;
+    std::function<void()> toggle;
     bool in_after_queue = false;
 };
 
@@ -252,6 +256,8 @@ void UiTestHost::set_frame_after_each_queued_event(bool on) {
         });
     };
 }
+
+void UiTestHost::set_toggle_fullscreen(std::function<void()> toggle) { state_->input.toggle = std::move(toggle); }
 
 void UiTestHost::key_down(SDL_Keycode key) {
     SDL_Event event{};

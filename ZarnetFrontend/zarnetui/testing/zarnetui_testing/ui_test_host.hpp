@@ -79,6 +79,10 @@ public:
     // which the program's two threads fall into now and then, deterministic.
     void set_frame_after_each_queued_event(bool on);
 
+    // What F11 and Alt+Return do once the input pump takes them (the port
+    // flips the committed window mode); nothing until set.
+    void set_toggle_fullscreen(std::function<void()> toggle);
+
     // The fake clocks: the UI's key-repeat clock and the runtime's, in
     // microseconds; start at 1 s.
     void advance_time_us(int64_t microseconds);

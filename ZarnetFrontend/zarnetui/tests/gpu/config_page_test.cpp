@@ -9,6 +9,7 @@
 #include <zarnetui_testing/ui_test_host.hpp>
 #include <zrml/Core.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -358,6 +359,49 @@ TEST_F(OptionPage, ReportedChangesReachTheirRowsAtTheNextPass) {
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Failed to update conf option: 'late'\n");
     EXPECT_TRUE(enabled(row<ConfigOptionString>("name")->get_text_input()));
     EXPECT_TRUE(config->take_option_updates().empty());
+}
+
+// Values set without the page (a shortcut, a mod, the program), stored at
+// once or committed with set and apply, show in their rows at the next pass.
+TEST_F(OptionPage, ValuesSetElsewhereReachTheirRowsAtTheNextPass) {
+    for (bool confirmation : {false, true}) {
+        SCOPED_TRACE(confirmation ? "with confirmation" : "stored at once");
+        if (page != nullptr) in(id, [&] { id.destroy_resource(page->get_parent()); });
+        build(confirmation);
+        config->set_option_value("mode", uint32_t{1});
+        config->set_option_value("scale", 3.25);
+        config->set_option_value("name", std::string("Ann"));
+        config->set_option_value("loud", false);
+        if (confirmation) {
+            for (const char* option : {"mode", "scale", "name", "loud"}) config->apply_option_value(option);
+        }
+        host->frame();
+        EXPECT_EQ(row<ConfigOptionEnum>("mode")->get_radio()->get_index(), 1u);
+        EXPECT_EQ(inner(row<ConfigOptionNumber>("scale")->get_slider()->get_value_label()), "3.25");
+        EXPECT_EQ(row<ConfigOptionString>("name")->get_text_input()->get_text(), "Ann");
+        EXPECT_FALSE(row<ConfigOptionBool>("loud")->get_toggle()->is_checked());
+        EXPECT_FALSE(displayed(row("extra")));
+        if (confirmation) EXPECT_FALSE(enabled(page->get_apply_button()));
+    }
+}
+
+// The row's own edits come back as reports too: text typed in the middle of
+// a string row stays where the caret put it.
+TEST_F(OptionPage, TypingInAStringRowKeepsTheCaretWhereItWas) {
+    build(false);
+    TextInput* name = row<ConfigOptionString>("name")->get_text_input();
+    focus(name);
+    key(SDLK_HOME);
+    for (const char* typed : {"A", "n"}) {
+        SDL_Event text{};
+        text.type = SDL_TEXTINPUT;
+        text.text.windowID = SDL_GetWindowID(host->window());
+        std::snprintf(text.text.text, sizeof text.text.text, "%s", typed);
+        host->push(text);
+        host->frames(2);
+    }
+    EXPECT_EQ(std::get<std::string>(config->get_option_value("name")), "AnZed");
+    EXPECT_EQ(name->get_text(), "AnZed");
 }
 
 TEST_F(OptionPage, ChangesMadeWhileNoPageShowedTheConfigAppearWhenItIsBuilt) {

@@ -225,6 +225,75 @@ TEST_F(GraphicsPage, AWindowModeThatCannotBeWrittenIsReported) {
     EXPECT_FALSE(is_prompt_open());
 }
 
+// With the page open, F11 (through the input pump, as the port's does)
+// commits the other window mode: the Window Mode row shows it at once, in
+// both directions, so a click on the mode the window left is an edit that
+// Apply takes. An unapplied Window Mode choice gives way to the mode F11
+// commits; other unapplied edits stay as they were.
+TEST_F(GraphicsPage, TheWindowModeRowShowsWhatF11Commits) {
+    open(R"({"wm_option": "Windowed", "ar_option": "Expand"})");
+    host->set_toggle_fullscreen(cfg::graphics::toggle_fullscreen);
+    zarnet::config::Config& graphics = cfg::get_config(cfg::graphics::id);
+    const ContextId context = cfg::get_config_context_id();
+    ConfigPageOptionsMenu* page =
+        in(context, [&] { return settings_testing::find_element<ConfigPageOptionsMenu>(context.get_root_element()); });
+    auto radio = [&](const std::string& id) {
+        return dynamic_cast<ConfigOptionEnum*>(page->get_element_from_option_id(id))->get_radio();
+    };
+    // The selected element of the row, by what it shows.
+    auto shown = [&](const std::string& id) {
+        return in(context, [&] {
+            std::string names;
+            for (RadioOption* option : radio(id)->get_options()) {
+                if (option->is_selected()) names += option->get_rml_element()->GetInnerRML();
+            }
+            return names;
+        });
+    };
+    auto choose = [&](const std::string& id, size_t index) {
+        click(zarnetui_testing::centre(context, radio(id)->get_options()[index]));
+    };
+    auto apply_enabled = [&] { return in(context, [&] { return page->get_apply_button()->is_enabled(); }); };
+    auto in_file = [&] {
+        std::ifstream in_file(folder / "graphics.json");
+        return nlohmann::json::parse(in_file, nullptr, false).value(o::wm_option, "");
+    };
+    ASSERT_EQ(shown(o::wm_option), "Windowed");
+
+    key(SDLK_F11);
+    EXPECT_EQ(shown(o::wm_option), "Fullscreen");
+    EXPECT_EQ(in_file(), "Fullscreen");
+    EXPECT_FALSE(apply_enabled());
+    key(SDLK_F11);
+    EXPECT_EQ(shown(o::wm_option), "Windowed");
+    EXPECT_EQ(in_file(), "Windowed");
+
+    // Back from full screen by the row: WINDOWED is a choice again.
+    key(SDLK_F11);
+    choose(o::wm_option, 0);
+    EXPECT_EQ(shown(o::wm_option), "Windowed");
+    EXPECT_TRUE(apply_enabled());
+    click(zarnetui_testing::centre(context, page->get_apply_button()));
+    EXPECT_EQ(std::get<uint32_t>(graphics.get_option_value(o::wm_option)), 0u);
+    EXPECT_EQ(in_file(), "Windowed");
+    EXPECT_FALSE(apply_enabled());
+
+    // Unapplied choices of both rows, then F11 from the committed Windowed.
+    choose(o::wm_option, 1);
+    choose(o::ar_option, 0);
+    key(SDLK_F11);
+    EXPECT_EQ(shown(o::wm_option), "Fullscreen");
+    EXPECT_EQ(shown(o::ar_option), "Original");
+    EXPECT_EQ(std::get<uint32_t>(graphics.get_option_value(o::ar_option)), 1u);
+    EXPECT_TRUE(apply_enabled());
+    choose(o::wm_option, 0);
+    key(SDLK_F11);  // from the committed Fullscreen, whatever the row held
+    EXPECT_EQ(shown(o::wm_option), "Windowed");
+    EXPECT_EQ(in_file(), "Windowed");
+    EXPECT_EQ(shown(o::ar_option), "Original");
+    EXPECT_TRUE(apply_enabled());
+}
+
 TEST_F(GraphicsPage, WheelScrollsTheListUnderThePointer) {
     open(R"({})");
     const ContextId context = cfg::get_config_context_id();

@@ -109,7 +109,11 @@ extern SDL_Window* window;
 // Alt+Return, and in each pump once the committed mode differs from the one
 // it last set. It sets, never flips, so requests in any order end in the
 // mode last committed; nothing else calls SDL's window-mode functions.
-// Main thread only.
+// Under an X11 window manager that offers full screen it sets one mode at a
+// time (the next once the window manager shows the last, or has not for five
+// seconds), and a mode the window manager sets on its own while the window
+// is shown is committed and written as F11's is, so F11 flips from what the
+// window shows. Main thread only.
 void follow_window_mode();
 
 velmoor::gfx_callbacks_t gfx_callbacks();

@@ -155,9 +155,11 @@ TEST_F(LumirContextOnWindow, QueuedTexturePacksReachItsTextureCache) {
 }
 
 // The context asks whether the CRT filter's preset library loads and tells
-// the Graphics page: absent (a stock system, CI) the filter is shown not
-// available with the loader's reason; the renderer tests' stand-in is
-// offered as before. The stored value is kept either way.
+// the Graphics page: absent the filter is shown not available with the
+// loader's reason; the renderer tests' stand-in is offered as before. The
+// stored value is kept either way. The absent library is a path inside a
+// folder that does not exist, so a machine with the library installed gives
+// the same answer.
 TEST_F(LumirContextOnWindow, TheGraphicsPageIsToldWhetherTheCrtLibraryLoads) {
     namespace fs = std::filesystem;
     namespace cfg = zarnetui::config;
@@ -166,13 +168,14 @@ TEST_F(LumirContextOnWindow, TheGraphicsPageIsToldWhetherTheCrtLibraryLoads) {
     fs::create_directories(folder);
     zarnet::register_config_path(folder);
     std::ofstream(folder / "graphics.json") << R"({"crt_filter_option": "On"})";
+    const std::string absent = (folder / "no such folder" / Lumir::CrtLibraryFileName).string();
     struct Case {
         const char* what;
         std::string file;
         bool offered;
     };
     const Case cases[] = {
-        {"the program's library, not installed", "", false},
+        {"the program's library, not installed", absent, false},
 #ifdef LUMIR_CRT_DOUBLE
         {"the stand-in", LUMIR_CRT_DOUBLE, true},
 #endif
@@ -185,7 +188,7 @@ TEST_F(LumirContextOnWindow, TheGraphicsPageIsToldWhetherTheCrtLibraryLoads) {
         cfg::create_graphics_tab(cfg::graphics::tab_name);
         cfg::finalize();
         zarnet::config::Config& graphics = cfg::get_config(cfg::graphics::id);
-        if (!c.file.empty()) Lumir::CrtFilter::setLibraryFileForTesting(c.file);
+        Lumir::CrtFilter::setLibraryFileForTesting(c.file);
         velmoor::renderer::set_graphics_config({});
         qrv::LumirContext::Options o = options();
         o.ui = qrv::graphics_tab_services();
@@ -197,7 +200,9 @@ TEST_F(LumirContextOnWindow, TheGraphicsPageIsToldWhetherTheCrtLibraryLoads) {
         EXPECT_EQ(graphics.get_enum_option_details(filter),
                   c.offered ? "" : "Not available (missing CRT preset library)");
         const std::string help = graphics.get_option(filter).description;
-        EXPECT_EQ(help.find("libqrvcrt.so: cannot open shared object file") != std::string::npos, !c.offered) << help;
+        EXPECT_EQ(help.find(absent + ": cannot open shared object file: No such file or directory") != std::string::npos,
+                  !c.offered)
+            << help;
         EXPECT_EQ(std::get<uint32_t>(graphics.get_option_value(cfg::graphics::options::crt_filter_option)), 1u);
         context.shutdown();
     }

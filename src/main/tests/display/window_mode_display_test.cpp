@@ -1,7 +1,7 @@
 // The window mode in the whole program with the renderer, under a window
 // manager (openbox on an Xvfb screen of the test's own): F11 pressed one
-// press at a time, four presses in a row, held (key repeats), and Apply with
-// each mode in between. After each, the window's state as the window manager
+// press at a time, four presses in a row, held (key repeats), Apply with
+// each mode and the window manager's own changes in between. After each, the window's state as the window manager
 // keeps it (_NET_WM_STATE), the Graphics page, the committed mode and
 // graphics.json agree; the next start opens in the mode last shown.
 //
@@ -110,6 +110,22 @@ public:
         }
         if (data != nullptr) XFree(data);
         return full;
+    }
+
+    // Asks the window manager to change the mode itself, as a pager or a
+    // key binding of the window manager's own does.
+    void ask(bool full) {
+        if (x_ == nullptr && !open()) return;
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window_;
+        event.xclient.message_type = state_;
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = full ? 1 : 0;  // add, remove
+        event.xclient.data.l[1] = static_cast<long>(full_);
+        event.xclient.data.l[3] = 2;  // from a pager: the user's doing
+        XSendEvent(x_, DefaultRootWindow(x_), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+        XFlush(x_);
     }
 
 private:
@@ -272,6 +288,14 @@ std::vector<Step> act_and_settle(const std::string& what, std::function<void()> 
                [what] { report(what); })};
 }
 
+// The window manager changes the mode on its own: once the window shows
+// it, the committed mode, the page and the file follow.
+std::vector<Step> window_manager_sets(const std::string& what, uint32_t mode) {
+    return {on(what, [] { return true; }, [mode] { g_wm->ask(mode == 1); }),
+            on(what + ": shown by the window", [mode] { return g_wm->full_screen() == int(mode); }, [] {}),
+            on(what + ": committed", [mode] { return committed_mode() == mode; }, [what] { report(what); })};
+}
+
 void apply_mode(uint32_t mode) {
     in_settings([mode] {
         graphics().set_option_value(gfx_options::wm_option, mode);
@@ -295,7 +319,8 @@ void append(std::vector<Step>& script, std::vector<Step> more) {
 // The first run, from a window: six single presses (Fullscreen, Windowed,
 // ... ending Windowed), Apply Fullscreen, four presses in a row (back where
 // they began), one press more, Apply Windowed, F11 and Apply Windowed at
-// once, a held F11 (once: Fullscreen).
+// once, presses around the window manager's own changes, a held F11 (once:
+// Fullscreen).
 std::vector<Step> first_run() {
     std::vector<Step> script = settings_on_graphics();
     append(script, {on("at start", [] { return g_wm->full_screen() == 0; }, [] { report("at start"); })});
@@ -315,6 +340,14 @@ std::vector<Step> first_run() {
                            apply_mode(0);
                        },
                        0));
+    // The window manager takes the window out of full screen and puts it
+    // back: each next press flips from what the window shows.
+    append(script, act_and_settle("press before the window manager", press_f11, 1));
+    append(script, window_manager_sets("the window manager leaves full screen", 0));
+    append(script, act_and_settle("press after it left", press_f11, 1));
+    append(script, act_and_settle("press back", press_f11, 0));
+    append(script, window_manager_sets("the window manager enters full screen", 1));
+    append(script, act_and_settle("press after it entered", press_f11, 0));
     append(script, act_and_settle(
                        "held",
                        [] {
@@ -408,7 +441,11 @@ TEST(WindowModeUnderAWindowManager, PressesHoldsAndApplyKeepWindowPageAndFileTog
     std::string expected = "status 0 stuck none\n" + agreeing("at start", 0);
     for (int i = 1; i <= 6; i++) expected += agreeing("press " + std::to_string(i), i % 2);
     expected += agreeing("Apply Fullscreen", 1) + agreeing("four presses", 1) + agreeing("press after the four", 0) +
-                agreeing("Apply Windowed", 0) + agreeing("F11 and Apply Windowed at once", 0) + agreeing("held", 1) + "held: graphics.json written 1 times\n";
+                agreeing("Apply Windowed", 0) + agreeing("F11 and Apply Windowed at once", 0) +
+                agreeing("press before the window manager", 1) + agreeing("the window manager leaves full screen", 0) +
+                agreeing("press after it left", 1) + agreeing("press back", 0) +
+                agreeing("the window manager enters full screen", 1) + agreeing("press after it entered", 0) +
+                agreeing("held", 1) + "held: graphics.json written 1 times\n";
     EXPECT_EQ(report_of(first.out), expected) << first.err;
 
     const auto next = zarnet_test::run_in_child([&] { run_program(data.folder(), desktop.display(), next_run()); });
