@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "child_process.hpp"
+#include "failing_file_step.hpp"
 #include "velmoor/error_handling.hpp"
 #include "zarnet/config_files.hpp"
 #include "zarnet/files.hpp"
@@ -996,11 +997,6 @@ TEST_F(SavesTest, ARestoreStoresNoDamagedFileAndRestoresNoDamagedBackup) {
 namespace {
 
 fs::path g_faulty_file;
-zarnet::detail::FileStep g_faulty_step;
-int g_fault;
-int fail_step(const fs::path& path, zarnet::detail::FileStep step) {
-    return path == g_faulty_file && step == g_faulty_step ? g_fault : 0;
-}
 
 // The oldest of ten backups is chosen. The game's own backups while the
 // request waits prune everything but it; a start whose write of it fails
@@ -1056,12 +1052,10 @@ TEST_F(SavesTest, ARestoreThatCannotBeWrittenKeepsItsBackupAndIsToldAtThatStart)
         }
 
         listen_for_messages();
-        g_faulty_file = file;
-        g_faulty_step = c.fault.step;
-        g_fault = c.fault.error;
-        zarnet::detail::set_file_fault_call(fail_step);
-        ASSERT_TRUE(zarnet::saves::start_saving(u8"", u8"game"));
-        zarnet::detail::set_file_fault_call(nullptr);
+        {
+            const zarnet_test::FailingFileStep failing(file, c.fault.step, c.fault.error);
+            ASSERT_TRUE(zarnet::saves::start_saving(u8"", u8"game"));
+        }
         zarnet::saves::stop_saving();
         std::string log = testing::internal::GetCapturedStderr();
         std::vector<std::uint8_t> image(sram_size);

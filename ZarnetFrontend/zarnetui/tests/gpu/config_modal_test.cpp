@@ -23,8 +23,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "failing_file_step.hpp"
 #include "velmoor/game_status.hpp"
-#include "zarnet/files.hpp"
 #include "zarnet/game.hpp"
 #include "zarnet/paths.hpp"
 #include "zarnet/save_backups.hpp"
@@ -531,10 +531,6 @@ TEST_F(SystemTab, ARestoreChosenInTheDialogIsScheduledAndReported) {
 // the backup went bad or went away after the list was shown, the disk is
 // full or read-only, or the folder may not be written.
 TEST_F(SystemTab, ARestoreThatCannotBeScheduledSaysWhy) {
-    static int fault = 0;
-    zarnet::detail::set_file_fault_call([](const std::filesystem::path& path, zarnet::detail::FileStep step) {
-        return path.filename() == "restore.txt" && step == zarnet::detail::FileStep::Create ? fault : 0;
-    });
     struct Case {
         const char* what;
         int fault;
@@ -567,11 +563,13 @@ TEST_F(SystemTab, ARestoreThatCannotBeScheduledSaysWhy) {
             std::filesystem::remove_all(backups);
             std::ofstream(backups) << "not a folder";
         }
-        fault = c.fault;
-        click(centre(dialog->get_context(), buttons[0]));
-        click(centre(p.context, p.confirm_button));
-        host->frame();
-        fault = 0;
+        {
+            const zarnet_test::FailingFileStep failing(backups / "restore.txt", zarnet::detail::FileStep::Create,
+                                                       c.fault);
+            click(centre(dialog->get_context(), buttons[0]));
+            click(centre(p.context, p.confirm_button));
+            host->frame();
+        }
         ASSERT_TRUE(is_prompt_open());
         EXPECT_EQ(text(p.context, p.content), c.text);
         EXPECT_FALSE(dialog->get_is_open());
@@ -580,7 +578,6 @@ TEST_F(SystemTab, ARestoreThatCannotBeScheduledSaysWhy) {
         EXPECT_FALSE(is_prompt_open());
         std::filesystem::remove_all(save.parent_path());
     }
-    zarnet::detail::set_file_fault_call(nullptr);
 }
 
 // A damaged backup (another size) would be set aside at the start it was
