@@ -1,7 +1,6 @@
 #include "qrv/gfx.hpp"
 
 #include <SDL.h>
-#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cmath>
@@ -30,6 +29,7 @@
 #include "zarnetui/ui_mod_menu.hpp"
 #include "zarnetui/ui_prompt.hpp"
 #include "zarnetui/ui_state.hpp"
+#include "xcb_properties.hpp"
 
 // Last: Xlib's macros (None, Bool, Status), which SDL_syswm.h brings too,
 // clash with names of ours.
@@ -161,13 +161,7 @@ private:
     WindowManagerView(xcb_connection_t* connection, xcb_window_t window)
         : connection_(connection), window_(window) {}
 
-    xcb_atom_t atom(const char* name) {
-        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-            connection_, xcb_intern_atom(connection_, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
-        const xcb_atom_t found = reply != nullptr ? reply->atom : XCB_ATOM_NONE;
-        std::free(reply);
-        return found;
-    }
+    xcb_atom_t atom(const char* name) { return xcb::atom(connection_, name); }
 
     // A window manager announces itself and what it supports on the root window.
     bool offers_full_screen() {
@@ -186,15 +180,7 @@ private:
     }
 
     std::vector<uint32_t> values(xcb_window_t of, xcb_atom_t property, xcb_atom_t type) {
-        std::vector<uint32_t> found;
-        xcb_get_property_reply_t* reply = xcb_get_property_reply(
-            connection_, xcb_get_property(connection_, 0, of, property, type, 0, 1024), nullptr);
-        if (reply != nullptr && reply->type == type && reply->format == 32) {
-            const auto* items = static_cast<const uint32_t*>(xcb_get_property_value(reply));
-            found.assign(items, items + xcb_get_property_value_length(reply) / 4);
-        }
-        std::free(reply);
-        return found;
+        return xcb::property_values(connection_, of, property, type);
     }
 
     xcb_connection_t* connection_;

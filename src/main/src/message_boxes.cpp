@@ -7,7 +7,6 @@
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <unistd.h>
-#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <atomic>
@@ -22,6 +21,8 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "xcb_properties.hpp"
 
 // Last: Xlib's macros (None, Bool, Status) clash with names of ours.
 #include <SDL_syswm.h>
@@ -255,41 +256,23 @@ private:
         return true;
     }
 
-    xcb_atom_t atom(const char* name) {
-        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-            connection_, xcb_intern_atom(connection_, 0, uint16_t(std::strlen(name)), name), nullptr);
-        const xcb_atom_t found = reply != nullptr ? reply->atom : XCB_ATOM_NONE;
-        std::free(reply);
-        return found;
-    }
-
-    // The property's bytes; empty when it is not set or the window is gone.
-    std::string property(uint32_t window, xcb_atom_t name, xcb_atom_t type, uint32_t longs) {
-        xcb_get_property_reply_t* reply = xcb_get_property_reply(
-            connection_, xcb_get_property(connection_, 0, window, name, type, 0, longs), nullptr);
-        std::string value;
-        if (reply != nullptr) {
-            value.assign(static_cast<const char*>(xcb_get_property_value(reply)),
-                         size_t(xcb_get_property_value_length(reply)));
-        }
-        std::free(reply);
-        return value;
-    }
+    xcb_atom_t atom(const char* name) { return xcb::atom(connection_, name); }
 
     std::vector<uint32_t> clients() {
-        const std::string bytes = property(root_, client_list_, XCB_ATOM_WINDOW, 4096);
-        std::vector<uint32_t> ids(bytes.size() / 4);
-        if (!ids.empty()) std::memcpy(ids.data(), bytes.data(), ids.size() * 4);
-        return ids;
+        return xcb::property_values(connection_, root_, client_list_, XCB_ATOM_WINDOW, 4096);
     }
 
     uint32_t find_box() {
         for (uint32_t window : clients()) {
             if (window == game_ || std::find(before_.begin(), before_.end(), window) != before_.end()) continue;
-            std::string name = property(window, name_, utf8_, 1024);
-            if (name.empty()) name = property(window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 1024);
+            std::string name = xcb::property_bytes(connection_, window, name_, utf8_, 1024);
+            if (name.empty()) {
+                name = xcb::property_bytes(connection_, window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 1024);
+            }
             if (name != title_) continue;
-            if (!property(window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 1).empty()) continue;
+            if (!xcb::property_values(connection_, window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 1).empty()) {
+                continue;
+            }
             return window;
         }
         return 0;
