@@ -62,7 +62,10 @@ PresentConfiguration presentConfiguration(const UserConfiguration &user, const E
 } // namespace
 
 VI Application::Core::decodeVI() const {
-    const auto word = [this](int i) { return VI_REGS[i] != nullptr ? *VI_REGS[i] : 0u; };
+    // The VI thread stores these words while this thread reads them.
+    const auto word = [this](int i) {
+        return VI_REGS[i] != nullptr ? __atomic_load_n(VI_REGS[i], __ATOMIC_RELAXED) : 0u;
+    };
     VI vi;
     vi.status = word(0);
     vi.origin = word(1) & 0xFFFFFF;

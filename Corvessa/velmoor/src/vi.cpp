@@ -76,6 +76,9 @@ ViState g_current;
 ViState g_next;
 RetraceEvent g_retrace;
 
+// Read by the renderer on its own threads through pointers to the words, so
+// each word is stored, and must be loaded, atomically (relaxed: a screen
+// update gets its own copy of a tick's registers).
 ViRegisters g_vi_regs{};
 renderer::RcpRegisters g_rcp_regs;
 std::atomic<uint64_t> g_ticks{0};
@@ -109,6 +112,10 @@ ViRegisters build_registers(const ViState& s, uint64_t tick) {
 
 void set_v0(zarnet_context* ctx, uint32_t v) { ctx->r2 = zarnet_sext32(v); }
 
+void publish_registers(const ViRegisters& regs) {
+    for (size_t i = 0; i < regs.size(); ++i) __atomic_store_n(&g_vi_regs[i], regs[i], __ATOMIC_RELAXED);
+}
+
 } // namespace
 
 namespace events {
@@ -127,7 +134,7 @@ void reset() {
     g_current = {};
     g_next = {};
     g_retrace = {};
-    g_vi_regs = {};
+    publish_registers({});
     g_ticks.store(0);
 }
 
@@ -139,7 +146,7 @@ void tick() {
         std::lock_guard lock(g_events_mutex);
         g_current = g_next;
         regs = build_registers(g_current, n);
-        g_vi_regs = regs;
+        publish_registers(regs);
         if (g_retrace.queue != 0 && ++g_retrace.ticks >= g_retrace.count) {
             g_retrace.ticks = 0;
             post = g_retrace;

@@ -1,6 +1,7 @@
 // Video interface (VI state, register words, retrace messages, VI thread)
 // and audio interface (rates, queue level, sample hand-over).
 #include <atomic>
+#include <thread>
 
 #include "os_fixture.hpp"
 #include "velmoor/audio.hpp"
@@ -201,6 +202,33 @@ TEST_F(ViTest, ViThreadTicksCallbacksAndWakesTheGame) {
     EXPECT_GE(ticks, 10u);
     EXPECT_EQ(g_vi_callbacks.load(), static_cast<int>(ticks));
     EXPECT_EQ(g_screen_updates.load(), static_cast<int>(ticks));
+}
+
+// The renderer reads the register words through its pointers on threads of
+// its own while the VI thread ticks: each word it loads is one a tick
+// stored (the sanitizer's thread run checks that the two never race).
+TEST_F(ViTest, RegisterWordsReadOnAnotherThreadWhileTicking) {
+    write_mode(0x0000320E);
+    const uint32_t* origin = &regs()[velmoor::VI_ORIGIN];
+    const uint32_t first = (kFb1 & 0x1FFFFFFF) + 0x3C0, second = (kFb2 & 0x1FFFFFFF) + 0x3C0;
+    std::atomic<bool> done{false};
+    std::atomic<int> odd{0}, seen{0};
+    std::thread reader([&] {
+        while (!done.load()) {
+            const uint32_t word = __atomic_load_n(origin, __ATOMIC_RELAXED);
+            if (word != 0 && word != first && word != second) ++odd;
+            ++seen;
+        }
+    });
+    for (int i = 0; i < 2000; i++) {
+        call(osViSwapBuffer_zarnet, &ctx, i % 2 == 0 ? kFb1 : kFb2);
+        velmoor::vi::tick();
+    }
+    while (seen.load() == 0) std::this_thread::yield();
+    done = true;
+    reader.join();
+    EXPECT_EQ(odd.load(), 0);
+    EXPECT_EQ(regs()[velmoor::VI_ORIGIN], second);
 }
 
 TEST(ViSpeed, MultiplierMustBePositive) {

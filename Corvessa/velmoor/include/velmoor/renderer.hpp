@@ -65,7 +65,8 @@ namespace renderer {
 
 // The 14 consecutive VI words (velmoor::vi_register order), updated every VI
 // tick. The block lives for the whole process; the renderer may keep
-// pointers into it.
+// pointers into it. The VI thread stores each word atomically: another
+// thread loads them with __atomic_load_n (relaxed), never as plain reads.
 const uint32_t* get_vi_regs();
 
 // The MI and DP command register words whose addresses the renderer gets.
