@@ -237,8 +237,13 @@ void put_back(const BackUp& backed, const fs::path& real) {
     }
 }
 
+// How a finished temporary file takes its place: over the file there (links
+// followed), or only under a name nothing holds yet (a link there counts).
+enum class Placement { Replace, NewName };
+
 bool replace_atomically(const fs::path& path, std::optional<mode_t> bits, const std::function<bool(int)>& fill,
-                        const std::function<BackUp(const fs::path& real)>& before_rename, std::error_code& ec);
+                        const std::function<BackUp(const fs::path& real)>& before_rename, std::error_code& ec,
+                        Placement placement = Placement::Replace);
 
 // Keeps the file's current content as "<path>.bak" (a missing file needs
 // none). The backup is replaced the same way as the file, so a crash during
@@ -301,14 +306,16 @@ BackUp back_up(const fs::path& path, const fs::path& real) {
 // file gets `bits` when given, else the permission bits of the file it
 // replaces (of a file before_rename kept aside, with the owner's read and
 // write added); they are set once the content is written, so a read-only
-// file is replaced like any other.
+// file is replaced like any other. With Placement::NewName the rename
+// never replaces anything: a name taken meanwhile fails it with EEXIST.
 bool replace_atomically(const fs::path& path, std::optional<mode_t> bits, const std::function<bool(int)>& fill,
-                        const std::function<BackUp(const fs::path& real)>& before_rename, std::error_code& ec) {
+                        const std::function<BackUp(const fs::path& real)>& before_rename, std::error_code& ec,
+                        Placement placement) {
     ec.clear();
     if (refused_as_withheld(path, ec)) {
         return false;
     }
-    const fs::path real = written_file(path, ec);
+    const fs::path real = placement == Placement::NewName ? path : written_file(path, ec);
     if (ec) {
         return false;
     }
@@ -345,7 +352,14 @@ bool replace_atomically(const fs::path& path, std::optional<mode_t> bits, const 
         ok = false;
         ec = errno_code(errno);
     }
-    ok = ok && rename_into_place(path, temp, real, ec);
+    if (ok && placement == Placement::NewName) {
+        if (step_faults(path, detail::FileStep::Rename) || !rename_without_replacing(temp, real)) {
+            ok = false;
+            ec = errno_code(errno);
+        }
+    } else {
+        ok = ok && rename_into_place(path, temp, real, ec);
+    }
     if (!ok) {
         std::error_code ignored;
         fs::remove(temp, ignored);
@@ -611,24 +625,10 @@ bool write_file_atomically(const fs::path& path, std::string_view bytes) {
         path, std::nullopt, [&](int fd) { return write_all(fd, bytes.data(), bytes.size()); }, {}, ec);
 }
 
-bool copy_file_atomically(const fs::path& from, const fs::path& to) {
-    int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) {
-        return false;
-    }
-    struct stat info {};
-    if (::fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(in);
-        return false;
-    }
-    std::error_code ec;
-    bool ok = replace_atomically(to, info.st_mode & 0777, [&](int out) { return copy_descriptor(in, out); }, {}, ec);
-    ::close(in);
-    return ok;
-}
+namespace {
 
-bool copy_file_without_replacing(const fs::path& from, const fs::path& to, std::error_code& ec) {
-    ec.clear();
+// Copies the regular file `from` with its permission bits to `to`, placed as asked.
+bool copy_file(const fs::path& from, const fs::path& to, Placement placement, std::error_code& ec) {
     const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) {
         ec = errno_code(errno);
@@ -640,33 +640,21 @@ bool copy_file_without_replacing(const fs::path& from, const fs::path& to, std::
         ::close(in);
         return false;
     }
-    fs::path temp;
-    const int fd = step_faults(to, detail::FileStep::Create) ? -1 : create_unique_temporary(to, 0600, temp);
-    if (fd < 0) {
-        ec = errno_code(errno);
-        ::close(in);
-        return false;
-    }
-    bool ok = !step_faults(to, detail::FileStep::Write) && copy_descriptor(in, fd);
-    if (!ok) {
-        ec = errno_code(errno);
-    }
+    const bool ok = replace_atomically(
+        to, info.st_mode & 0777, [&](int out) { return copy_descriptor(in, out); }, {}, ec, placement);
     ::close(in);
-    ok = ok && set_bits_and_flush(to, fd, info.st_mode & 0777, ec);
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        ec = errno_code(errno);
-    }
-    if (ok && (step_faults(to, detail::FileStep::Rename) || !rename_without_replacing(temp, to))) {
-        ok = false;
-        ec = errno_code(errno);
-    }
-    if (!ok) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    fsync_folder_of(to);
-    return true;
+    return ok;
+}
+
+} // namespace
+
+bool copy_file_atomically(const fs::path& from, const fs::path& to) {
+    std::error_code ec;
+    return copy_file(from, to, Placement::Replace, ec);
+}
+
+bool copy_file_without_replacing(const fs::path& from, const fs::path& to, std::error_code& ec) {
+    return copy_file(from, to, Placement::NewName, ec);
 }
 
 namespace {

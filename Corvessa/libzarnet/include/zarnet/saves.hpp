@@ -49,8 +49,9 @@ std::size_t read_pak(std::uint32_t offset, std::span<std::uint8_t> out);
 // save and its pak image up, loads both images and starts the saving thread,
 // which also installs the pre-exit hook that flushes pending writes before a
 // fatal exit. A requested restore that was not carried out is told to the
-// user in a message box (velmoor::error_handling::message_box). False (nothing changed) for a refused name (see
-// zarnet::is_plain_file_name) or when no data folder is registered.
+// user in a message box (velmoor::error_handling::message_box). False
+// (nothing changed) for a refused name (see zarnet::is_plain_file_name) or
+// when no data folder is registered.
 bool start_saving(const std::u8string& subfolder, const std::u8string& name);
 
 // Writes what is pending, then stops and joins the saving thread.
