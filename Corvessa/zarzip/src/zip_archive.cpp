@@ -61,34 +61,30 @@ std::string folded(std::string_view name) {
     return out;
 }
 
+// Whether a component of `name`, split at any of `separators`, equals `part`.
+bool has_component(std::string_view name, std::string_view separators, std::string_view part) {
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        std::size_t end = name.find_first_of(separators, start);
+        if (end == std::string_view::npos) end = name.size();
+        if (name.substr(start, end - start) == part) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
 // Absolute names, ".." components and NUL bytes; both separators count,
 // since archives written on other systems may use "\".
 bool unsafe_name(std::string_view name) {
     if (name.find('\0') != std::string_view::npos) return true;
     if (!name.empty() && (name.front() == '/' || name.front() == '\\')) return true;
-    std::size_t start = 0;
-    while (start <= name.size()) {
-        std::size_t end = name.find_first_of("/\\", start);
-        if (end == std::string_view::npos) end = name.size();
-        if (name.substr(start, end - start) == "..") return true;
-        start = end + 1;
-    }
-    return false;
+    return has_component(name, "/\\", "..");
 }
 
 std::string in_quotes(std::string_view name) { return "\"" + std::string(name) + "\""; }
 
 // Whether `name` has a "." component (see lookup_name).
-bool has_dot_component(std::string_view name) {
-    std::size_t start = 0;
-    while (start <= name.size()) {
-        std::size_t end = name.find('/', start);
-        if (end == std::string_view::npos) end = name.size();
-        if (name.substr(start, end - start) == ".") return true;
-        start = end + 1;
-    }
-    return false;
-}
+bool has_dot_component(std::string_view name) { return has_component(name, "/", "."); }
 
 } // namespace
 
