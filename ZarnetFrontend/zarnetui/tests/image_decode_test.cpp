@@ -181,6 +181,18 @@ struct KnownPixels {
     Bytes rgba;
 };
 
+void expect_known_pixels(const std::vector<KnownPixels>& cases) {
+    for (const KnownPixels& c : cases) {
+        SCOPED_TRACE(c.name);
+        zarnetui::DecodedImage image;
+        std::string error;
+        ASSERT_TRUE(zarnetui::decode_image_file(c.file.data(), c.file.size(), image, error)) << error;
+        EXPECT_EQ(image.width, c.width);
+        EXPECT_EQ(image.height, c.height);
+        EXPECT_EQ(image.rgba, c.rgba);
+    }
+}
+
 // Samples of 16 bits (and HDR's floats) decode to their 8-bit values in every
 // format that has them. PGM and PPM scale by their maximum value (a sample
 // above it counts as the maximum); the others keep each sample's high byte.
@@ -198,15 +210,7 @@ TEST(UiImages, SamplesWiderThanAByteDecodeToKnownPixels) {
         {"16-bit PSD", psd16(2, 1, wide), 2, 1, {255, 128, 0, 255, 18, 171, 0, 255}},
         {"HDR", hdr(2, 1, {1.0f, 0.25f, 0.0f, 0.0f, 1.0f, 0.25f}), 2, 1, {255, 136, 0, 255, 0, 255, 136, 255}},
     };
-    for (const KnownPixels& c : cases) {
-        SCOPED_TRACE(c.name);
-        zarnetui::DecodedImage image;
-        std::string error;
-        ASSERT_TRUE(zarnetui::decode_image_file(c.file.data(), c.file.size(), image, error)) << error;
-        EXPECT_EQ(image.width, c.width);
-        EXPECT_EQ(image.height, c.height);
-        EXPECT_EQ(image.rgba, c.rgba);
-    }
+    expect_known_pixels(cases);
 }
 
 // 8-bit PGM and PPM are scaled by their maximum as wider ones are (a sample
@@ -220,15 +224,7 @@ TEST(UiImages, EightBitPnmIsScaledByItsMaximum) {
         {"PGM of maximum 1", pnm('5', 3, 1, 1, {0, 1, 2}), 3, 1,
          {0, 0, 0, 255, 255, 255, 255, 255, 255, 255, 255, 255}},
     };
-    for (const KnownPixels& c : cases) {
-        SCOPED_TRACE(c.name);
-        zarnetui::DecodedImage image;
-        std::string error;
-        ASSERT_TRUE(zarnetui::decode_image_file(c.file.data(), c.file.size(), image, error)) << error;
-        EXPECT_EQ(image.width, c.width);
-        EXPECT_EQ(image.height, c.height);
-        EXPECT_EQ(image.rgba, c.rgba);
-    }
+    expect_known_pixels(cases);
 
     std::mt19937 rng(7);
     for (const auto& [kind, head] :
