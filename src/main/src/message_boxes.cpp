@@ -116,6 +116,9 @@ std::once_flag g_prepared;
 
 // The slot of the box this thread is showing; -1 when none.
 thread_local int t_box_slot = -1;
+// Where this thread's box tells its restore watch that SDL has forked the
+// box's child; -1 when there is no watch.
+thread_local int t_box_forked_fd = -1;
 
 // In every child forked from the process: a fork that SDL makes to show this
 // thread's box records the child, which ends with the thread that waits on
@@ -125,6 +128,17 @@ void box_child_started() {
     g_children->pid[t_box_slot].store(::getpid());
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (g_children->closed.load()) ::_exit(1);
+}
+
+// In the process, on the thread that forked, once the child exists: the
+// restore watch may start. Before that it allocates nothing, since a lock it
+// held at the fork (a sanitizer's allocator has no fork handler) would stay
+// held in the child, which then never ends and the box never returns.
+void box_forked() {
+    if (t_box_forked_fd < 0) return;
+    const char forked = 0;
+    while (::write(t_box_forked_fd, &forked, 1) < 0 && errno == EINTR) {
+    }
 }
 
 int claim_slot() {
@@ -185,7 +199,10 @@ public:
     RestoreWatch(const XWindow& game, std::string title) : game_(game.window), title_(std::move(title)) {
         int screen = 0;
         connection_ = xcb_connect(game.display.c_str(), &screen);
-        if (xcb_connection_has_error(connection_) != 0 || ::pipe2(stop_, O_CLOEXEC) != 0) return;
+        if (xcb_connection_has_error(connection_) != 0 || ::pipe2(stop_, O_CLOEXEC) != 0 ||
+            ::pipe2(forked_, O_CLOEXEC) != 0 || ::pipe2(parked_, O_CLOEXEC) != 0) {
+            return;
+        }
         xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection_));
         for (int i = 0; i < screen && it.rem > 0; ++i) xcb_screen_next(&it);
         if (it.rem == 0) return;
@@ -199,7 +216,11 @@ public:
         const uint32_t game_events = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
         xcb_change_window_attributes(connection_, game_, XCB_CW_EVENT_MASK, &game_events);
         before_ = clients();
+        // Started, and parked until the fork, before the box is asked for.
         thread_ = std::thread([this] { run(); });
+        char parked = 0;
+        while (::read(parked_[0], &parked, 1) < 0 && errno == EINTR) {
+        }
     }
     ~RestoreWatch() {
         if (thread_.joinable()) {
@@ -208,7 +229,7 @@ public:
             }
             thread_.join();
         }
-        for (int fd : stop_) {
+        for (int fd : {stop_[0], stop_[1], forked_[0], forked_[1], parked_[0], parked_[1]}) {
             if (fd >= 0) ::close(fd);
         }
         if (connection_ != nullptr) xcb_disconnect(connection_);
@@ -216,8 +237,20 @@ public:
     RestoreWatch(const RestoreWatch&) = delete;
     RestoreWatch& operator=(const RestoreWatch&) = delete;
 
+    // Written once SDL has forked the box's child (box_forked); -1 when the
+    // watch could not start.
+    int forked_fd() const { return thread_.joinable() ? forked_[1] : -1; }
+
 private:
     void run() {
+        const char parked = 0;
+        while (::write(parked_[1], &parked, 1) < 0 && errno == EINTR) {
+        }
+        pollfd start[2] = {{forked_[0], POLLIN, 0}, {stop_[0], POLLIN, 0}};
+        while (::poll(start, 2, -1) < 0) {
+            if (errno != EINTR) return;
+        }
+        if (start[1].revents != 0) return;
         for (;;) {
             if (settled()) return;
             bool came = false;
@@ -288,6 +321,8 @@ private:
 
     xcb_connection_t* connection_ = nullptr;
     int stop_[2] = {-1, -1};
+    int forked_[2] = {-1, -1};
+    int parked_[2] = {-1, -1};
     uint32_t game_ = 0, root_ = 0, box_ = 0;
     xcb_atom_t client_list_ = XCB_ATOM_NONE, name_ = XCB_ATOM_NONE, utf8_ = XCB_ATOM_NONE,
                active_ = XCB_ATOM_NONE;
@@ -361,7 +396,7 @@ void prepare_error_boxes() {
         void* page = ::mmap(nullptr, sizeof(BoxChildren), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
         if (page == MAP_FAILED) return;
         g_children = new (page) BoxChildren{};
-        ::pthread_atfork(nullptr, nullptr, box_child_started);
+        ::pthread_atfork(nullptr, box_forked, box_child_started);
     });
     if (g_children != nullptr) g_children->closed.store(false);
     Boxes& b = boxes();
@@ -429,9 +464,11 @@ void show_error_box(const char* title, const char* text) {
     const SDL_MessageBoxData box{SDL_MESSAGEBOX_ERROR, parent, title, fitted.text.c_str(), 1, &button, nullptr};
     const int slot = claim_slot();
     t_box_slot = slot;
+    t_box_forked_fd = watch ? watch->forked_fd() : -1;
     int pressed = -1;
     const int shown = g_shower.load()(&box, &pressed);
     t_box_slot = -1;
+    t_box_forked_fd = -1;
     if (slot >= 0) {
         g_children->pid[slot].store(0);
         g_children->claimed[slot].store(false);
