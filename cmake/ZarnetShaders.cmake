@@ -110,8 +110,11 @@ function(zarnet_add_embedded_program target)
   else()
     set(passes -O --strip-debug)
   endif()
+  # The raw module comes first: glslangValidator's depfile names it as its
+  # target, and Ninja takes a depfile that does not name the first output as
+  # out of date, which rebuilt every program on every build.
   add_custom_command(
-    OUTPUT ${spv} ${cpp}
+    OUTPUT ${raw} ${spv} ${cpp}
     COMMAND ${ZARNET_GLSLANG} -V --quiet --target-env vulkan1.0 -S ${stage} -e ${entry} --source-entrypoint main
             ${define_flags} --depfile ${raw}.d -o ${raw} ${source_path}
     COMMAND ${ZARNET_SPIRV_OPT} ${passes} ${raw} -o ${spv}
