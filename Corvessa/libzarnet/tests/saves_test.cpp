@@ -705,8 +705,8 @@ TEST_F(SavesTest, ChangeSaveFileRefusesNamesThatLeaveTheSaveFolder) {
 sb::Timestamp at(int minute, int second = 0) { return {2026, 12, 16, 4, minute, second}; }
 
 TEST_F(SavesTest, BackupsKeepTheNewestTenAndPeriodicOnesWaitSixHundredSeconds) {
-    put(save, filled(1));
     for (int i = 0; i < 12; ++i) {
+        put(save, filled(100 + i));
         ASSERT_TRUE(sb::back_up(save, at(i)));
     }
     auto list = sb::list_backups(save);
@@ -714,9 +714,10 @@ TEST_F(SavesTest, BackupsKeepTheNewestTenAndPeriodicOnesWaitSixHundredSeconds) {
     EXPECT_EQ(list.front().timestamp, at(11));
     EXPECT_EQ(list.back().timestamp, at(2));
     EXPECT_EQ(list.front().backup, dir / "save" / "backups" / "game-2026-12-16-041100.bin");
-    EXPECT_EQ(slurp(list.front().backup), filled(1));
+    EXPECT_EQ(slurp(list.front().backup), filled(111));
 
     // Newest is 04:11:00.
+    put(save, filled(200));
     EXPECT_FALSE(sb::back_up_if_due(save, at(20, 59))); // 599 s
     EXPECT_EQ(sb::list_backups(save).front().timestamp, at(11));
     EXPECT_TRUE(sb::back_up_if_due(save, at(21, 0))); // 600 s
@@ -782,7 +783,9 @@ TEST_F(SavesTest, ListingPutsSaveBeforePakAtEqualTimesAndIgnoresOtherFiles) {
     put(pak, filled(2));
     sb::back_up(pak, at(1));
     sb::back_up(save, at(1));
+    put(pak, filled(3));
     sb::back_up(pak, at(2));
+    put(save, filled(4));
     sb::back_up(save, at(0));
     put(dir / "save" / "backups" / "game-2026-13-16-040000.bin", filled(0)); // month 13
     put(dir / "save" / "backups" / "game-2026-12-16-0400.bin", filled(0));
@@ -839,7 +842,6 @@ TEST_F(SavesTest, RestoreRequestsOutsideTheBackupsFolderAreIgnored) {
         {"game.bin", "../../x"},
         {"game.bin", "/etc/passwd"},
         {"../x", "game-2026-12-16-040000.bin"},
-        {"game.bin", "game-2026-12-16-050000.bin"}, // no such backup
         {"game.pak.bin", "game-2026-12-16-040000.bin"}, // a save backup is not a pak backup
         {"game.bin", ""},
     };
@@ -862,8 +864,8 @@ TEST_F(SavesTest, ADamagedFileTakesNoPlaceAmongTheTimestampedBackups) {
     const fs::path backups = dir / "save" / "backups";
     const fs::path pak = sb::pak_file_for(save);
     for (const fs::path& file : {save, pak}) {
-        put(file, filled(1));
         for (int i = 0; i < 10; ++i) {
+            put(file, filled(100 + i));
             ASSERT_TRUE(sb::back_up(file, at(i)));
         }
     }
@@ -899,7 +901,7 @@ TEST_F(SavesTest, ADamagedFileTakesNoPlaceAmongTheTimestampedBackups) {
         for (const sb::BackupEntry& entry : list) {
             if (entry.is_pak != is_pak) continue;
             kept.push_back(entry.timestamp);
-            EXPECT_EQ(slurp(entry.backup), filled(entry.timestamp == at(12) ? 2 : 1));
+            EXPECT_EQ(slurp(entry.backup), filled(entry.timestamp == at(12) ? 2 : 100 + entry.timestamp.minute));
         }
         // The newest good one in, only the oldest good one out.
         const std::vector<sb::Timestamp> expected = {at(12), at(9), at(8), at(7), at(6),
@@ -1068,7 +1070,7 @@ TEST_F(SavesTest, ARestoreThatCannotBeWrittenKeepsItsBackupAndIsToldAtThatStart)
         EXPECT_EQ(pending->backup, chosen.backup);
         ASSERT_EQ(shown().size(), 1u) << log;
         EXPECT_EQ(shown()[0], "The backup \"" + chosen.backup.string() + "\" was not restored to \"" + file.string() +
-                                  "\": it could not be written (" + c.fault.reason +
+                                  "\": \"" + file.string() + "\" could not be written (" + c.fault.reason +
                                   "). The backup is kept and the restore is tried again the next time the game "
                                   "starts; until then the game uses the save as it is.");
 
@@ -1155,6 +1157,7 @@ TEST_F(SavesTest, ADamagedBackupIsNeitherOfferedNorAccepted) {
         fs::remove_all(dir / "save");
         put(file, filled(1));
         ASSERT_TRUE(sb::back_up(file, at(0)));
+        put(file, filled(2));
         ASSERT_TRUE(sb::back_up(file, at(1)));
         for (const DamagedFile& d : damaged) {
             SCOPED_TRACE(std::string(kind.what) + " " + d.what);
@@ -1231,7 +1234,7 @@ TEST_F(SavesTest, ABackupNeverReplacesAnother) {
         }
         return 0;
     });
-    const bool backed_up = sb::back_up(save, at(1));
+    const bool backed_up = bool(sb::back_up(save, at(1)));
     zarnet::detail::set_file_fault_call(nullptr);
     EXPECT_TRUE(backed_up);
     EXPECT_EQ(slurp(g_faulty_file), filled(31));
