@@ -201,6 +201,7 @@ struct BackUp {
     std::error_code error;   // why, when not ok
     fs::path kept;           // where a file that could not be read went
     mode_t kept_bits = 0;    // its permission bits
+    bool bak_failed = false; // the failure was the write of "<path>.bak", not a step on the file
 };
 
 // Renames `real`, which could not be read (`problem`), to a free
@@ -295,6 +296,7 @@ BackUp back_up(const fs::path& path, const fs::path& real) {
     if (!result.ok && read_failed && !is_resource_error(read_error)) {
         return keep_unreadable(path, real, std::string("it cannot be read: ") + std::strerror(read_error));
     }
+    result.bak_failed = !result.ok;
     return result;
 }
 
@@ -764,15 +766,32 @@ bool write_file_with_backup(const fs::path& path, std::string_view bytes) {
 }
 
 bool write_file_with_backup(const fs::path& path, std::string_view bytes, std::error_code& ec) {
+    fs::path failed;
+    return write_file_with_backup(path, bytes, ec, failed);
+}
+
+bool write_file_with_backup(const fs::path& path, std::string_view bytes, std::error_code& ec, fs::path& failed) {
+    failed.clear();
     if (path.has_parent_path()) {
         fs::create_directories(path.parent_path(), ec);
         if (ec) {
+            failed = path.parent_path();
             return false; // its cause, not the missing folder's that the next step would meet
         }
     }
-    return replace_atomically(
+    bool bak_failed = false;
+    const bool ok = replace_atomically(
         path, std::nullopt, [&](int fd) { return write_all(fd, bytes.data(), bytes.size()); },
-        [&](const fs::path& real) { return back_up(path, real); }, ec);
+        [&](const fs::path& real) {
+            BackUp backed = back_up(path, real);
+            bak_failed = backed.bak_failed;
+            return backed;
+        },
+        ec);
+    if (!ok) {
+        failed = bak_failed ? path_with_suffix(path, ".bak") : path;
+    }
+    return ok;
 }
 
 std::ifstream open_input_backup_file(const fs::path& path, std::ios_base::openmode mode) {

@@ -202,6 +202,10 @@ std::size_t game_mode_count(const std::string& mod_game_id, bool count_disabled)
     return with_context([&](ModContext& c) { return c.game_mode_count(mod_game_id, count_disabled); });
 }
 
+std::optional<std::string> next_start_rom_patch(const std::string& mod_game_id) {
+    return with_context([&](ModContext& c) { return c.next_start_rom_patch(mod_game_id); });
+}
+
 void set_mod_config_value(std::size_t mod_index, const std::string& option_id, const config::ConfigValueVariant& value) {
     with_context([&](ModContext& c) { c.set_mod_config_value(mod_index, option_id, value); });
 }

@@ -71,8 +71,7 @@ std::vector<ModLoadErrorDetails> ModContext::load_mods(const GameEntry& game_ent
     for (std::size_t i = 0; i < opened_mods.size(); ++i) {
         ModHandle& mod = opened_mods[i];
         const std::string& id = mod.manifest.mod_id;
-        if (std::find(mod.game_indices.begin(), mod.game_indices.end(), game_index) == mod.game_indices.end()) continue;
-        if (!enabled_mods.contains(id) && !auto_enabled_mods.contains(id)) continue;
+        if (!loads_at_start(mod, game_index)) continue;
         if (mod.manifest.custom_gamemode && id != game_mode_id) continue;
         active.push_back(i);
         loaded_mods_by_id.emplace(id, i);
@@ -87,8 +86,7 @@ std::vector<ModLoadErrorDetails> ModContext::load_mods(const GameEntry& game_ent
     std::size_t rom_patch_mod = NO_INDEX;
     for (std::size_t i : active) {
         const ModHandle& mod = opened_mods[i];
-        const auto& types = mod.mod_content_types;
-        if (std::find(types.begin(), types.end(), rom_patch_content_type_id) == types.end()) continue;
+        if (!has_rom_patch(mod)) continue;
         if (rom_patch_mod == NO_INDEX) {
             rom_patch_mod = i;
         } else {

@@ -278,6 +278,38 @@ std::size_t ModContext::game_mode_count(const std::string& mod_game_id, bool cou
     return count;
 }
 
+bool ModContext::loads_at_start(const ModHandle& mod, std::size_t game_index) const {
+    const std::string& id = mod.manifest.mod_id;
+    return std::find(mod.game_indices.begin(), mod.game_indices.end(), game_index) != mod.game_indices.end() &&
+           (enabled_mods.contains(id) || auto_enabled_mods.contains(id));
+}
+
+bool ModContext::has_rom_patch(const ModHandle& mod) const {
+    const auto& types = mod.mod_content_types;
+    return std::find(types.begin(), types.end(), rom_patch_content_type_id) != types.end();
+}
+
+std::optional<std::string> ModContext::next_start_rom_patch(const std::string& mod_game_id) const {
+    const std::size_t game = game_index_of(mod_game_id);
+    if (mod_game_id.empty() || game == NO_INDEX) {
+        return std::string(); // a game that takes no mods
+    }
+    std::vector<std::string> in_every_mode;
+    bool in_a_game_mode = false;
+    for (const ModHandle& mod : opened_mods) {
+        if (!loads_at_start(mod, game) || !has_rom_patch(mod)) continue;
+        if (mod.manifest.custom_gamemode) {
+            in_a_game_mode = true;
+        } else {
+            in_every_mode.push_back(mod.manifest.mod_id);
+        }
+    }
+    // One patch in every mode: a mode that brings another is refused.
+    if (in_every_mode.size() == 1) return in_every_mode.front();
+    if (in_every_mode.empty() && !in_a_game_mode) return std::string();
+    return std::nullopt;
+}
+
 // --- Loading one mod --------------------------------------------------------------
 
 ModLoadError ModContext::load_mod(ModHandle& mod, std::string& error_param) {

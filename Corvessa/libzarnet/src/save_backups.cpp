@@ -6,6 +6,8 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -14,6 +16,7 @@
 #include "zarnet/config_files.hpp"
 #include "zarnet/files.hpp"
 #include "zarnet/game.hpp"
+#include "zarnet/mod_facade.hpp"
 #include "zarnet/paths.hpp"
 #include "zarnet/saves.hpp"
 
@@ -99,9 +102,9 @@ std::optional<BackupName> parse_backup_name(const fs::path& file, std::string_vi
     return parsed;
 }
 
-// Backups of one file, newest first (caller holds the backups lock).
+// Backups of one file, newest name first (caller holds the backups lock).
 std::vector<BackupEntry> backups_of_locked(const fs::path& file, bool is_pak) {
-    std::vector<std::pair<BackupEntry, std::int32_t>> found;
+    std::vector<BackupEntry> found;
     std::error_code ec;
     for (fs::directory_iterator it(backups_folder(file), ec), end; !ec && it != end; it.increment(ec)) {
         if (!it->is_regular_file(ec)) {
@@ -109,18 +112,22 @@ std::vector<BackupEntry> backups_of_locked(const fs::path& file, bool is_pak) {
         }
         const std::string name = it->path().filename().string();
         if (auto parsed = parse_backup_name(file, name)) {
-            found.push_back({{file, it->path(), parsed->timestamp, is_pak}, parsed->number});
+            found.push_back({file, it->path(), parsed->timestamp, is_pak, parsed->number});
         }
     }
-    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
-        return a.first.timestamp != b.first.timestamp ? a.first.timestamp > b.first.timestamp : a.second > b.second;
+    std::sort(found.begin(), found.end(), [](const BackupEntry& a, const BackupEntry& b) {
+        return a.timestamp != b.timestamp ? a.timestamp > b.timestamp : a.number > b.number;
     });
-    std::vector<BackupEntry> result;
-    result.reserve(found.size());
-    for (auto& [entry, number] : found) {
-        result.push_back(std::move(entry));
-    }
-    return result;
+    return found;
+}
+
+// Backups of one file, the last made first, for a backup named `when`: one
+// named later was made before the clock went back, so every backup named at
+// or before `when` is newer than it (caller holds the backups lock).
+std::vector<BackupEntry> backups_by_making_locked(const fs::path& file, const Timestamp& when) {
+    std::vector<BackupEntry> list = backups_of_locked(file, false);
+    std::stable_partition(list.begin(), list.end(), [&](const BackupEntry& entry) { return entry.timestamp <= when; });
+    return list;
 }
 
 // The file name of the backup of `file` that "restore.txt" asks for, empty
@@ -135,15 +142,19 @@ std::string requested_backup_locked(const fs::path& file) {
     return backup_file_name;
 }
 
-// Keeps the newest ten backups of `file` that are images; older ones are
-// removed. A damaged one (another size) takes no place: it is moved aside
-// under a ".damaged" name, where it is kept and no longer offered for restore.
-// The backup a pending restore asks for is left as it is and takes no place
+// Keeps the newest ten backups of `file` that are images, `made` (the backup
+// just made, when given) always among them; older ones are removed. A
+// damaged one (another size) takes no place: it is moved aside under a
+// ".damaged" name, where it is kept and no longer offered for restore. The
+// backup a pending restore asks for is left as it is and takes no place
 // either: the restore needs it, and says what is wrong with it if anything.
-void prune_locked(const fs::path& file) {
+void prune_locked(const fs::path& file, const Timestamp& when, const fs::path& made = {}) {
     const std::string requested = requested_backup_locked(file);
+    std::vector<BackupEntry> list = backups_by_making_locked(file, when);
+    // The one just made first, whatever its name says.
+    std::stable_partition(list.begin(), list.end(), [&](const BackupEntry& entry) { return entry.backup == made; });
     std::size_t kept = 0;
-    for (const BackupEntry& entry : backups_of_locked(file, false)) {
+    for (const BackupEntry& entry : list) {
         if (!requested.empty() && entry.backup.filename() == requested) {
             continue;
         }
@@ -167,105 +178,233 @@ void prune_locked(const fs::path& file) {
     }
 }
 
+// The bytes of the image file `path`, or nothing when it holds no image.
+std::optional<std::string> image_bytes(const fs::path& path) {
+    std::string bytes;
+    const CandidateRead read = read_candidate_file(path, bytes, saves::image_file_size);
+    if (read.kind != CandidateRead::Kind::Read || bytes.size() != saves::image_file_size) {
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+// What is wrong with the backups folder of `file` for the user, empty when
+// nothing is known to be.
+std::string folder_problem(const fs::path& folder) {
+    std::error_code ec;
+    const fs::file_status status = fs::status(folder, ec);
+    if (!fs::exists(status)) {
+        return {};
+    }
+    if (!fs::is_directory(status)) {
+        return "\"" + folder.string() + "\" is not a folder";
+    }
+    fs::directory_iterator it(folder, ec);
+    return ec ? "\"" + folder.string() + "\" cannot be read (" + ec.message() + ")" : std::string();
+}
+
+// Files whose failed backup the user was told of, none succeeding since.
+std::set<fs::path> g_told;
+
 // Backs up what a load of `file` reads: the file, or its ".bak" copy when
 // the file is missing, damaged or cannot be read, so a session run from the
 // copy has its backup too. A damaged file is no save to go back to (the load
 // that follows says what is wrong with it and moves it aside). The copy takes
-// the first free name of that second, never an existing backup's.
-bool back_up_locked(const fs::path& file, const Timestamp& when, bool prune = true) {
+// the first free name of that second, never an existing backup's; none is
+// made when the newest backup holds the same bytes. Without `prune` the
+// caller prunes (with the result's backup as the one just made).
+BackupResult back_up_locked(const fs::path& file, const Timestamp& when, bool prune = true) {
+    BackupResult result;
     const fs::path source = saves::image_source(file);
-    if (source.empty()) {
-        return false;
+    const std::optional<std::string> bytes = source.empty() ? std::nullopt : image_bytes(source);
+    if (!bytes) {
+        return result; // nothing to keep
+    }
+    for (const BackupEntry& newest : backups_by_making_locked(file, when)) {
+        if (!saves::image_file_problem(newest.backup).empty()) {
+            continue; // a damaged one is no state
+        }
+        if (image_bytes(newest.backup) == bytes) {
+            result.kind = BackupResult::Kind::Unchanged;
+        }
+        break;
     }
     const fs::path folder = backups_folder(file);
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    bool copied = false;
-    for (int n = 1; n <= 1000 && !copied; ++n) {
-        copied = copy_file_without_replacing(source, folder / backup_name(file, when, n), ec);
-        if (!copied && ec != std::errc::file_exists) {
+    if (result.kind != BackupResult::Kind::Unchanged) {
+        std::error_code ec;
+        fs::create_directories(folder, ec);
+        if (ec) {
+            result.at_fault = folder;
+        }
+        for (int n = 1; n <= 1000 && !ec; ++n) {
+            const fs::path name = folder / backup_name(file, when, n);
+            if (copy_file_without_replacing(source, name, ec)) {
+                result.kind = BackupResult::Kind::Made;
+                result.backup = name;
+            } else if (ec == std::errc::file_exists) {
+                ec.clear();
+                continue;
+            } else {
+                result.at_fault = name;
+            }
             break;
         }
+        if (result.kind != BackupResult::Kind::Made) {
+            result.kind = BackupResult::Kind::Failed;
+            result.error = ec ? ec : std::make_error_code(std::errc::file_exists);
+            if (result.at_fault.empty()) {
+                result.at_fault = folder; // a thousand names of that second taken
+            }
+        }
     }
-    if (!copied) {
-        std::fprintf(stderr, "[saves] backup of %s failed (%s)\n", source.c_str(), ec.message().c_str());
-        return false;
+    if (result.kind == BackupResult::Kind::Failed) {
+        const std::string problem = folder_problem(folder);
+        const std::string what =
+            !problem.empty() ? problem : "\"" + result.at_fault.string() + "\" could not be written (" +
+                                             result.error.message() + ")";
+        std::fprintf(stderr, "[saves] backup of %s failed: %s\n", source.c_str(), what.c_str());
+        if (g_told.insert(file).second) {
+            result.notice = "The save file \"" + file.string() + "\" could not be backed up: " + what +
+                            ". The game's progress is still saved; the backup is tried again as the game saves.";
+        }
+        return result;
     }
-    if (prune) {
-        prune_locked(file);
+    g_told.erase(file);
+    if (prune && result.kind == BackupResult::Kind::Made) {
+        prune_locked(file, when, result.backup);
     }
-    return true;
+    return result;
 }
 
-std::optional<BackupEntry> pending_restore_locked(const fs::path& save_file) {
+// What a restore request for this save says (caller holds the backups lock).
+struct Request {
+    enum class Kind { None, Invalid, Named } kind = Kind::None;
+    BackupEntry entry; // Named: the backup it asks for, which need not exist
+};
+
+Request read_request_locked(const fs::path& save_file) {
+    Request request;
     const fs::path folder = backups_folder(save_file);
     std::ifstream in(folder / restore_file_name);
     if (!in) {
-        return std::nullopt;
+        return request;
     }
     std::string target_name, backup_file_name;
     std::getline(in, target_name);
     std::getline(in, backup_file_name);
     const fs::path pak_file = pak_file_for(save_file);
-    std::optional<BackupEntry> entry;
+    request.kind = Request::Kind::Invalid;
     if (target_name == save_file.filename().string() || target_name == pak_file.filename().string()) {
         const bool is_pak = target_name == pak_file.filename().string();
         const fs::path target = is_pak ? pak_file : save_file;
-        std::error_code ec;
-        if (is_plain_file_name(backup_file_name) && fs::is_regular_file(folder / backup_file_name, ec)) {
+        if (is_plain_file_name(backup_file_name)) {
             if (auto parsed = parse_backup_name(target, backup_file_name)) {
-                entry = BackupEntry{target, folder / backup_file_name, parsed->timestamp, is_pak};
+                request.kind = Request::Kind::Named;
+                request.entry = {target, folder / backup_file_name, parsed->timestamp, is_pak, parsed->number};
             }
         }
     }
-    if (!entry) {
+    if (request.kind == Request::Kind::Invalid) {
         std::fprintf(stderr, "[saves] ignoring %s: it does not name a backup of %s in %s\n",
                      std::string(restore_file_name).c_str(), save_file.filename().c_str(), folder.c_str());
     }
-    return entry;
+    return request;
+}
+
+std::optional<BackupEntry> pending_restore_locked(const fs::path& save_file) {
+    Request request = read_request_locked(save_file);
+    if (request.kind != Request::Kind::Named) {
+        return std::nullopt;
+    }
+    std::error_code ec;
+    if (!fs::is_regular_file(request.entry.backup, ec)) {
+        std::fprintf(stderr, "[saves] ignoring %s: the backup it names, %s, is not there\n",
+                     std::string(restore_file_name).c_str(), request.entry.backup.c_str());
+        return std::nullopt;
+    }
+    return request.entry;
+}
+
+// Records the request for `entry` (caller holds the backups lock).
+bool write_request_locked(const BackupEntry& entry, std::error_code& ec) {
+    return write_file_with_backup(backups_folder(entry.file) / restore_file_name,
+                                  entry.file.filename().string() + "\n" + entry.backup.filename().string() + "\n", ec);
+}
+
+// What the game goes on from once a restore is not carried out: what the
+// load of `file` reads.
+std::string what_the_game_uses(const fs::path& file) {
+    const fs::path source = saves::image_source(file);
+    if (source.empty()) {
+        return "the game starts from an empty save";
+    }
+    if (source != file) {
+        return "the game runs from its backup copy \"" + source.string() + "\"";
+    }
+    return "the game uses the save as it is";
 }
 
 // What the user is told when a requested restore is not carried out at
-// this start; `again` when the request stays for the next one.
+// this load; `again` when the request stays for the next one.
 std::string not_restored_notice(const BackupEntry& entry, const std::string& why, bool again) {
     return "The backup \"" + entry.backup.string() + "\" was not restored to \"" + entry.file.string() + "\": " + why +
-           (again ? ". The backup is kept and the restore is tried again the next time the game starts; until then the "
-                    "game uses the save as it is."
-                  : ". The restore is not tried again; the game uses the save as it is.");
+           (again ? ". The backup is kept and the restore is tried again the next time the game starts; until then "
+                  : ". The restore is not tried again; ") +
+           what_the_game_uses(entry.file) + ".";
 }
 
-// Copies the chosen backup over its file (the files were backed up). Sets
-// the outcome's `restored`, else its notice.
-void restore_locked(const BackupEntry& entry, RestoreOutcome& outcome) {
+// The restore was not carried out after its request was used up: the
+// request is recorded again for the next load, and the notice says whether
+// that worked.
+void keep_request_locked(const BackupEntry& entry, const std::string& why, RestoreOutcome& outcome) {
+    std::error_code ec;
+    if (write_request_locked(entry, ec)) {
+        std::fprintf(stderr, "[saves] restore of %s not carried out (%s); the request stays for the next start\n",
+                     entry.backup.filename().c_str(), why.c_str());
+        outcome.notices.push_back(not_restored_notice(entry, why, true));
+        return;
+    }
     const fs::path request = backups_folder(entry.file) / restore_file_name;
+    std::fprintf(stderr, "[saves] restore of %s not carried out (%s), and %s cannot be written again (%s)\n",
+                 entry.backup.filename().c_str(), why.c_str(), request.c_str(), ec.message().c_str());
+    outcome.notices.push_back(not_restored_notice(
+        entry, why + ", and its request \"" + request.string() + "\" could not be kept (" + ec.message() + ")", false));
+}
+
+// Copies the chosen backup over its file (the file is backed up and the
+// request used up). Sets the outcome's `restored`, else its notice.
+void restore_locked(const BackupEntry& entry, RestoreOutcome& outcome) {
     std::string bytes;
     const CandidateRead read = read_candidate_file(entry.backup, bytes, saves::image_file_size);
     std::string problem = read.problem();
+    if (read.kind == CandidateRead::Kind::Missing) {
+        std::fprintf(stderr, "[saves] restore of %s is not carried out: it no longer exists\n",
+                     entry.backup.filename().c_str());
+        outcome.notices.push_back(not_restored_notice(entry, "the backup no longer exists", false));
+        return;
+    }
     if (read.kind == CandidateRead::Kind::Read) {
         problem = saves::image_size_problem(bytes.size());
     } else if (read.kind != CandidateRead::Kind::NotRegular && read.kind != CandidateRead::Kind::TooLarge) {
-        std::fprintf(stderr, "[saves] cannot read backup %s (%s); the request stays for the next start\n",
-                     entry.backup.c_str(), problem.c_str());
-        outcome.notice = not_restored_notice(entry, "the backup could not be read (" + problem + ")", true);
+        keep_request_locked(entry, "the backup could not be read (" + problem + ")", outcome);
         return;
     }
     if (!problem.empty()) {
         // Restoring it would make the save itself a damaged file. It is kept
-        // aside and the request, which can never be carried out, is dropped.
+        // aside; its request, which can never be carried out, is not kept.
         std::error_code ec;
         const fs::path aside = saves::move_damaged_image_aside(entry.backup, ec);
         if (ec) {
             std::fprintf(stderr,
                          "[saves] restore of %s is not carried out: it cannot be used (%s) nor moved aside (%s)\n",
                          entry.backup.filename().c_str(), problem.c_str(), ec.message().c_str());
-            outcome.notice = not_restored_notice(entry, "the backup cannot be used (" + problem + ")", false);
+            outcome.notices.push_back(not_restored_notice(entry, "the backup cannot be used (" + problem + ")", false));
         } else {
             std::fprintf(stderr, "[saves] restore of %s is not carried out: it cannot be used (%s); it is kept as %s\n",
                          entry.backup.filename().c_str(), problem.c_str(), aside.c_str());
-            outcome.notice = not_restored_notice(
-                entry, "the backup cannot be used (" + problem + "); it is kept as \"" + aside.string() + "\"", false);
+            outcome.notices.push_back(not_restored_notice(
+                entry, "the backup cannot be used (" + problem + "); it is kept as \"" + aside.string() + "\"", false));
         }
-        fs::remove(request, ec);
         return;
     }
     // The safe write would copy a damaged file it replaces over the good ".bak".
@@ -273,25 +412,21 @@ void restore_locked(const BackupEntry& entry, RestoreOutcome& outcome) {
         std::error_code ec;
         const fs::path aside = saves::move_damaged_image_aside(entry.file, ec);
         if (ec) {
-            std::fprintf(stderr,
-                         "[saves] %s cannot be used (%s) nor moved aside (%s); the restore of %s stays for the next "
-                         "start\n",
-                         entry.file.c_str(), damaged.c_str(), ec.message().c_str(), entry.backup.filename().c_str());
-            outcome.notice = not_restored_notice(
-                entry, "the save there cannot be used (" + damaged + ") nor moved aside (" + ec.message() + ")", true);
+            keep_request_locked(entry,
+                                "the save there cannot be used (" + damaged + ") nor moved aside (" + ec.message() +
+                                    ")",
+                                outcome);
             return;
         }
         std::fprintf(stderr, "[saves] %s cannot be used (%s); it is kept as %s and the restore takes its place\n",
                      entry.file.c_str(), damaged.c_str(), aside.c_str());
     }
     std::error_code ec;
-    if (!write_file_with_backup(entry.file, bytes, ec)) {
-        std::fprintf(stderr, "[saves] restore of %s failed (%s); the request stays for the next start\n",
-                     entry.backup.filename().c_str(), ec.message().c_str());
-        outcome.notice = not_restored_notice(entry, "it could not be written (" + ec.message() + ")", true);
+    fs::path failed;
+    if (!write_file_with_backup(entry.file, bytes, ec, failed)) {
+        keep_request_locked(entry, "\"" + failed.string() + "\" could not be written (" + ec.message() + ")", outcome);
         return;
     }
-    fs::remove(request, ec);
     std::fprintf(stderr, "[saves] restored %s from %s\n", entry.file.filename().c_str(),
                  entry.backup.filename().c_str());
     outcome.restored = true;
@@ -312,23 +447,35 @@ std::int64_t to_seconds(const Timestamp& t) {
 
 } // namespace
 
-fs::path main_save_file() {
+RestoreTarget restore_target() {
     fs::path current = velmoor::get_save_file_path();
     if (!current.empty()) {
-        return current;
+        return {current, true};
     }
     const std::vector<GameEntry> games = get_registered_games();
     const fs::path folder = get_config_path();
     if (games.empty() || folder.empty()) {
         return {};
     }
-    return folder / "save" / fs::path(games.front().game_id + u8".bin");
+    // The sub-folder is the one the game start takes (zarnet::mods::get_rom_patch_save_subfolder).
+    const std::optional<std::string> patch = mods::next_start_rom_patch(games.front().mod_game_id);
+    fs::path save = folder / "save";
+    if (patch && !patch->empty()) {
+        save /= fs::path(std::u8string(patch->begin(), patch->end()));
+    }
+    return {save / fs::path(games.front().game_id + u8".bin"), patch.has_value()};
 }
+
+fs::path main_save_file() { return restore_target().save_file; }
 
 fs::path pak_file_for(const fs::path& save_file) {
     fs::path pak = save_file;
     pak.replace_extension(".pak.bin");
     return pak;
+}
+
+std::string backups_folder_problem(const fs::path& save_file) {
+    return save_file.empty() ? std::string() : folder_problem(backups_folder(save_file));
 }
 
 std::vector<BackupEntry> list_backups(const fs::path& save_file) {
@@ -384,11 +531,10 @@ bool request_restore(const BackupEntry& backup, RestoreRequestFailure& failure) 
         failure.unusable_backup = std::move(problem);
         return false;
     }
-    const fs::path path = folder / restore_file_name;
-    if (!write_file_with_backup(path, backup.file.filename().string() + "\n" + backup.backup.filename().string() + "\n",
-                                failure.write_error)) {
+    if (!write_request_locked(backup, failure.write_error)) {
         std::fprintf(stderr, "[saves] restore of %s cannot be scheduled: %s cannot be written (%s)\n",
-                     backup.backup.filename().c_str(), path.c_str(), failure.write_error.message().c_str());
+                     backup.backup.filename().c_str(), (folder / restore_file_name).c_str(),
+                     failure.write_error.message().c_str());
         return false;
     }
     std::fprintf(stderr, "[saves] restore of %s scheduled for the next start\n", backup.backup.filename().c_str());
@@ -400,36 +546,81 @@ bool request_restore(const BackupEntry& backup) {
     return request_restore(backup, failure);
 }
 
-bool back_up(const fs::path& file, const Timestamp& when) {
+BackupResult back_up(const fs::path& file, const Timestamp& when) {
     std::lock_guard lock(g_backups_mutex);
     return back_up_locked(file, when);
 }
 
-bool back_up_if_due(const fs::path& file, const Timestamp& when) {
+BackupResult back_up_if_due(const fs::path& file, const Timestamp& when) {
     std::lock_guard lock(g_backups_mutex);
-    std::vector<BackupEntry> existing = backups_of_locked(file, false);
-    if (!existing.empty() && seconds_between(existing.front().timestamp, when) < periodic_backup_seconds) {
-        return false;
+    // One named later than now says nothing of how old the newest state is.
+    for (const BackupEntry& entry : backups_by_making_locked(file, when)) {
+        if (entry.timestamp <= when && seconds_between(entry.timestamp, when) < periodic_backup_seconds) {
+            BackupResult result;
+            result.kind = BackupResult::Kind::NotDue;
+            return result;
+        }
+        break;
     }
     return back_up_locked(file, when);
+}
+
+void forget_told_failures() {
+    std::lock_guard lock(g_backups_mutex);
+    g_told.clear();
 }
 
 RestoreOutcome apply_pending_restore(const fs::path& save_file, const Timestamp& when) {
     std::lock_guard lock(g_backups_mutex);
     RestoreOutcome outcome;
-    const std::optional<BackupEntry> entry = pending_restore_locked(save_file);
-    if (!entry) {
+    const Request request = read_request_locked(save_file);
+    if (request.kind != Request::Kind::Named) {
         return outcome;
     }
     outcome.requested = true;
+    const BackupEntry& entry = request.entry;
+    const fs::path other = entry.is_pak ? save_file : pak_file_for(save_file);
     // Nothing is pruned until the restore is done: the chosen backup may be
     // the oldest, and it is kept for as long as it is asked for.
-    const fs::path pak_file = pak_file_for(save_file);
-    back_up_locked(save_file, when, false);
-    back_up_locked(pak_file, when, false);
-    restore_locked(*entry, outcome);
-    prune_locked(save_file);
-    prune_locked(pak_file);
+    const BackupResult kept = back_up_locked(entry.file, when, false);
+    BackupResult other_kept = back_up_locked(other, when, false);
+    if (!other_kept.notice.empty()) {
+        outcome.notices.push_back(std::move(other_kept.notice));
+    }
+    const fs::path request_path = backups_folder(save_file) / restore_file_name;
+    std::error_code ec;
+    if (kept.kind == BackupResult::Kind::Failed) {
+        // Restored now, the file it replaces would be in no file after the game's next write.
+        const std::string problem = folder_problem(backups_folder(entry.file));
+        outcome.notices.push_back(not_restored_notice(
+            entry,
+            "the save there could not be backed up first (" +
+                (!problem.empty() ? problem
+                                  : "\"" + kept.at_fault.string() + "\" could not be written: " + kept.error.message()) +
+                ")",
+            true));
+        std::fprintf(stderr, "[saves] restore of %s is not carried out: %s is not backed up\n",
+                     entry.backup.filename().c_str(), entry.file.c_str());
+    } else if (!fs::remove(request_path, ec)) {
+        if (!ec) {
+            // Another copy of the game used the request between its reading and now.
+            std::fprintf(stderr, "[saves] restore of %s is left to the copy of the game that took its request\n",
+                         entry.backup.filename().c_str());
+        } else {
+            // Left there, it would carry the restore out again at every start.
+            std::fprintf(stderr, "[saves] restore of %s is not carried out: %s cannot be removed (%s)\n",
+                         entry.backup.filename().c_str(), request_path.c_str(), ec.message().c_str());
+            outcome.notices.push_back(not_restored_notice(entry,
+                                                          "its request \"" + request_path.string() +
+                                                              "\" could not be removed (" + ec.message() +
+                                                              "), so it would be carried out again at every start",
+                                                          true));
+        }
+    } else {
+        restore_locked(entry, outcome);
+    }
+    prune_locked(entry.file, when, kept.backup);
+    prune_locked(other, when, other_kept.backup);
     return outcome;
 }
 

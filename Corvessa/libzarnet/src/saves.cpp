@@ -236,6 +236,36 @@ void tell_user(const std::vector<std::string>& notices) {
     }
 }
 
+// What a load of the save file `path` (a start, a switch) does before it
+// reads the images: carries out the pending restore, else backs up the save
+// and its pak image. What went wrong is added to `notices`, for one box.
+void prepare_load(const fs::path& path, std::vector<std::string>& notices) {
+    const save_backups::Timestamp when = save_backups::now();
+    save_backups::RestoreOutcome restore = save_backups::apply_pending_restore(path, when);
+    for (std::string& notice : restore.notices) {
+        notices.push_back(std::move(notice));
+    }
+    if (!restore.requested) {
+        for (const fs::path& file : {path, save_backups::pak_file_for(path)}) {
+            save_backups::BackupResult backed = save_backups::back_up(file, when);
+            if (!backed.notice.empty()) {
+                notices.push_back(std::move(backed.notice));
+            }
+        }
+    }
+}
+
+// The notices of one load in one box: the user meets them together.
+void tell_user_at_once(const std::vector<std::string>& notices) {
+    std::string text;
+    for (const std::string& notice : notices) {
+        text += (text.empty() ? "" : "\n\n") + notice;
+    }
+    if (!text.empty()) {
+        velmoor::error_handling::message_box(text.c_str());
+    }
+}
+
 // Writes every dirty image to its file. The caller holds file_mutex. The
 // first failure of an image since its last good write adds a notice for the
 // user to `notices` (when given).
@@ -271,7 +301,10 @@ bool write_pending_images(SaveState& s, std::vector<std::string>* notices = null
         if (!ok) {
             std::fprintf(stderr, "[saves] failed to write %s\n", job.file.c_str());
         } else if (job.needed) {
-            save_backups::back_up_if_due(job.file, save_backups::now());
+            save_backups::BackupResult backed = save_backups::back_up_if_due(job.file, save_backups::now());
+            if (!backed.notice.empty() && notices != nullptr) {
+                notices->push_back(std::move(backed.notice));
+            }
         }
         results.push_back(ok);
         all_ok = all_ok && ok;
@@ -422,12 +455,9 @@ bool start_saving(const std::u8string& subfolder, const std::u8string& name) {
         return false;
     }
     stop_saving();
-    const save_backups::Timestamp when = save_backups::now();
-    const save_backups::RestoreOutcome restore = save_backups::apply_pending_restore(*path, when);
-    if (!restore.requested) {
-        save_backups::back_up(*path, when);
-        save_backups::back_up(save_backups::pak_file_for(*path), when);
-    }
+    save_backups::forget_told_failures();
+    std::vector<std::string> notices;
+    prepare_load(*path, notices);
     SaveState& s = state();
     {
         std::lock_guard file_lock(s.file_mutex);
@@ -440,10 +470,8 @@ bool start_saving(const std::u8string& subfolder, const std::u8string& name) {
     }
     velmoor::error_handling::set_pre_exit_hook(flush_before_exit);
     // Told as a save that cannot be written is: the settings said the
-    // restore would happen at this start.
-    if (!restore.notice.empty()) {
-        velmoor::error_handling::message_box(restore.notice.c_str());
-    }
+    // restore would happen at this start, and that saves are backed up.
+    tell_user_at_once(notices);
     return true;
 }
 
@@ -504,23 +532,22 @@ bool change_save_file(const std::u8string& subfolder, const std::u8string& name)
     if (!path) {
         return false;
     }
-    // What the switch loads is kept as the game start keeps it: the game's
-    // next writes would otherwise leave it only in the ".bak", then nowhere.
-    const zarnet::save_backups::Timestamp when = zarnet::save_backups::now();
-    zarnet::save_backups::back_up(*path, when);
-    zarnet::save_backups::back_up(zarnet::save_backups::pak_file_for(*path), when);
     SaveState& s = state();
     // Holding the file lock, pending writes go to the old file and no write
-    // can start until the new file is loaded.
+    // can start until the new file is loaded. What the switch loads is
+    // restored and kept as the game start does: a restore chosen for the
+    // mod's file is carried out here, and the game's next writes would
+    // otherwise leave what it loads only in the ".bak", then nowhere.
     std::vector<std::string> notices;
     {
         std::lock_guard file_lock(s.file_mutex);
         write_pending_images(s, &notices);
+        prepare_load(*path, notices);
         std::lock_guard lock(s.mutex);
         s.save_path = *path;
         load_images_locked(s, *path);
     }
-    tell_user(notices);
+    tell_user_at_once(notices);
     return true;
 }
 

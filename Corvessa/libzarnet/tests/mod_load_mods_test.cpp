@@ -8,6 +8,7 @@
 #include <zlib.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -288,6 +289,48 @@ TEST_F(LoadModsTable, SelectionAndTheFailuresOfEachStep) {
         EXPECT_TRUE(rom_is(game_image()));
         EXPECT_FALSE(redirected(&game_seven));
     }
+}
+
+// Before the start, the save file a restore is chosen for is the one the
+// start will open: the sub-folder of the ROM patch its load takes. When the
+// game mode picked at the start decides, or every start is refused, it is
+// not known.
+TEST_F(LoadModsTable, TheNextStartsSaveFolderIsTheOneItsLoadTakes) {
+    struct Case {
+        const char* what;
+        std::vector<TableMod> mods;
+        std::optional<std::string> folder;
+    };
+    const Case cases[] = {
+        {"no mods", {}, ""},
+        {"a mod without a patch", {{.id = "plain"}}, ""},
+        {"a ROM patch", {{.id = "hack", .rom_patch = true}, {.id = "plain"}}, "hack"},
+        {"a disabled ROM patch", {{.id = "hack", .enabled = false, .rom_patch = true}}, ""},
+        {"another game's ROM patch", {{.id = "hack", .rom_patch = true, .game_index = 1}}, ""},
+        {"a game mode's ROM patch", {{.id = "mode", .rom_patch = true, .custom_gamemode = true}}, std::nullopt},
+        {"a ROM patch and a game mode's",
+         {{.id = "hack", .rom_patch = true}, {.id = "mode", .rom_patch = true, .custom_gamemode = true}}, "hack"},
+        {"two ROM patches", {{.id = "a", .rom_patch = true}, {.id = "b", .rom_patch = true}}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        context.close_mods();
+        add(c.mods);
+        EXPECT_EQ(context.next_start_rom_patch("toygame"), c.folder);
+        if (!c.folder) continue;
+        // Every start that is not refused takes that folder, whatever mode is picked.
+        std::vector<std::string> modes = {""};
+        for (const TableMod& m : c.mods) {
+            if (m.custom_gamemode) modes.push_back(m.id);
+        }
+        for (const std::string& mode : modes) {
+            std::uint32_t used = 0;
+            const Loaded loaded = load_quietly(mode, used);
+            if (loaded.errors.empty()) EXPECT_EQ(subfolder(), *c.folder) << "mode " << mode;
+            context.unload_mods();
+        }
+    }
+    EXPECT_EQ(context.next_start_rom_patch(""), "") << "a game that takes no mods";
 }
 
 TEST_F(LoadModsTable, ABadPatchIsRefusedAndTheImageKept) {

@@ -705,8 +705,8 @@ TEST_F(SavesTest, ChangeSaveFileRefusesNamesThatLeaveTheSaveFolder) {
 sb::Timestamp at(int minute, int second = 0) { return {2026, 12, 16, 4, minute, second}; }
 
 TEST_F(SavesTest, BackupsKeepTheNewestTenAndPeriodicOnesWaitSixHundredSeconds) {
-    put(save, filled(1));
     for (int i = 0; i < 12; ++i) {
+        put(save, filled(100 + i));
         ASSERT_TRUE(sb::back_up(save, at(i)));
     }
     auto list = sb::list_backups(save);
@@ -714,9 +714,10 @@ TEST_F(SavesTest, BackupsKeepTheNewestTenAndPeriodicOnesWaitSixHundredSeconds) {
     EXPECT_EQ(list.front().timestamp, at(11));
     EXPECT_EQ(list.back().timestamp, at(2));
     EXPECT_EQ(list.front().backup, dir / "save" / "backups" / "game-2026-12-16-041100.bin");
-    EXPECT_EQ(slurp(list.front().backup), filled(1));
+    EXPECT_EQ(slurp(list.front().backup), filled(111));
 
     // Newest is 04:11:00.
+    put(save, filled(200));
     EXPECT_FALSE(sb::back_up_if_due(save, at(20, 59))); // 599 s
     EXPECT_EQ(sb::list_backups(save).front().timestamp, at(11));
     EXPECT_TRUE(sb::back_up_if_due(save, at(21, 0))); // 600 s
@@ -782,7 +783,9 @@ TEST_F(SavesTest, ListingPutsSaveBeforePakAtEqualTimesAndIgnoresOtherFiles) {
     put(pak, filled(2));
     sb::back_up(pak, at(1));
     sb::back_up(save, at(1));
+    put(pak, filled(3));
     sb::back_up(pak, at(2));
+    put(save, filled(4));
     sb::back_up(save, at(0));
     put(dir / "save" / "backups" / "game-2026-13-16-040000.bin", filled(0)); // month 13
     put(dir / "save" / "backups" / "game-2026-12-16-0400.bin", filled(0));
@@ -839,7 +842,6 @@ TEST_F(SavesTest, RestoreRequestsOutsideTheBackupsFolderAreIgnored) {
         {"game.bin", "../../x"},
         {"game.bin", "/etc/passwd"},
         {"../x", "game-2026-12-16-040000.bin"},
-        {"game.bin", "game-2026-12-16-050000.bin"}, // no such backup
         {"game.pak.bin", "game-2026-12-16-040000.bin"}, // a save backup is not a pak backup
         {"game.bin", ""},
     };
@@ -862,8 +864,8 @@ TEST_F(SavesTest, ADamagedFileTakesNoPlaceAmongTheTimestampedBackups) {
     const fs::path backups = dir / "save" / "backups";
     const fs::path pak = sb::pak_file_for(save);
     for (const fs::path& file : {save, pak}) {
-        put(file, filled(1));
         for (int i = 0; i < 10; ++i) {
+            put(file, filled(100 + i));
             ASSERT_TRUE(sb::back_up(file, at(i)));
         }
     }
@@ -899,7 +901,7 @@ TEST_F(SavesTest, ADamagedFileTakesNoPlaceAmongTheTimestampedBackups) {
         for (const sb::BackupEntry& entry : list) {
             if (entry.is_pak != is_pak) continue;
             kept.push_back(entry.timestamp);
-            EXPECT_EQ(slurp(entry.backup), filled(entry.timestamp == at(12) ? 2 : 1));
+            EXPECT_EQ(slurp(entry.backup), filled(entry.timestamp == at(12) ? 2 : 100 + entry.timestamp.minute));
         }
         // The newest good one in, only the oldest good one out.
         const std::vector<sb::Timestamp> expected = {at(12), at(9), at(8), at(7), at(6),
@@ -1068,7 +1070,7 @@ TEST_F(SavesTest, ARestoreThatCannotBeWrittenKeepsItsBackupAndIsToldAtThatStart)
         EXPECT_EQ(pending->backup, chosen.backup);
         ASSERT_EQ(shown().size(), 1u) << log;
         EXPECT_EQ(shown()[0], "The backup \"" + chosen.backup.string() + "\" was not restored to \"" + file.string() +
-                                  "\": it could not be written (" + c.fault.reason +
+                                  "\": \"" + file.string() + "\" could not be written (" + c.fault.reason +
                                   "). The backup is kept and the restore is tried again the next time the game "
                                   "starts; until then the game uses the save as it is.");
 
@@ -1155,6 +1157,7 @@ TEST_F(SavesTest, ADamagedBackupIsNeitherOfferedNorAccepted) {
         fs::remove_all(dir / "save");
         put(file, filled(1));
         ASSERT_TRUE(sb::back_up(file, at(0)));
+        put(file, filled(2));
         ASSERT_TRUE(sb::back_up(file, at(1)));
         for (const DamagedFile& d : damaged) {
             SCOPED_TRACE(std::string(kind.what) + " " + d.what);
@@ -1231,7 +1234,7 @@ TEST_F(SavesTest, ABackupNeverReplacesAnother) {
         }
         return 0;
     });
-    const bool backed_up = sb::back_up(save, at(1));
+    const bool backed_up = bool(sb::back_up(save, at(1)));
     zarnet::detail::set_file_fault_call(nullptr);
     EXPECT_TRUE(backed_up);
     EXPECT_EQ(slurp(g_faulty_file), filled(31));
@@ -1242,6 +1245,356 @@ TEST_F(SavesTest, ABackupNeverReplacesAnother) {
         EXPECT_FALSE(zarnet::is_unique_temporary_name(entry.path().filename().string())) << entry.path();
     }
     EXPECT_EQ(files, 2u);
+}
+
+} // namespace
+
+namespace {
+
+// The contents of the backups of `file`, newest name first.
+std::vector<std::vector<std::uint8_t>> backed_up_states(const fs::path& save_file, bool pak = false) {
+    std::vector<std::vector<std::uint8_t>> states;
+    for (const sb::BackupEntry& entry : sb::list_backups(save_file)) {
+        if (entry.is_pak != pak) continue;
+        std::ifstream in(entry.backup, std::ios::binary);
+        states.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return states;
+}
+
+bool holds(const std::vector<std::vector<std::uint8_t>>& states, const std::vector<std::uint8_t>& state) {
+    return std::find(states.begin(), states.end(), state) != states.end();
+}
+
+// Ten loads of one unchanged save file (a mod that picks its slot at each
+// boot, starts without play, a restore that keeps failing) make no copies
+// of one state: the nine states before it are still there, and so is it.
+TEST_F(SavesTest, CopiesOfOneStatePushNoOtherStateOut) {
+    struct Case {
+        const char* what;
+        std::function<void()> load;
+        bool failing_restore;
+    };
+    const fs::path slot = dir / "save" / "my_mod" / "slot.bin";
+    const Case cases[] = {
+        {"switches", [] { ASSERT_TRUE(velmoor::change_save_file(u8"my_mod", u8"slot")); }, false},
+        {"starts without a write", [] {
+             zarnet::saves::stop_saving();
+             ASSERT_TRUE(zarnet::saves::start_saving(u8"my_mod", u8"slot"));
+         }, false},
+        {"starts whose restore fails", [] {
+             zarnet::saves::stop_saving();
+             ASSERT_TRUE(zarnet::saves::start_saving(u8"my_mod", u8"slot"));
+         }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        zarnet::saves::stop_saving();
+        fs::remove_all(dir / "save");
+        for (int i = 0; i < 10; ++i) {
+            put(slot, filled(100 + i));
+            ASSERT_TRUE(sb::back_up(slot, at(i)));
+        }
+        put(slot, filled(50));
+        listen_for_messages();
+        testing::internal::CaptureStderr();
+        if (c.failing_restore) {
+            ASSERT_TRUE(sb::request_restore(sb::list_backups(slot)[5]));
+        }
+        {
+            const zarnet_test::FailingFileStep failing(c.failing_restore ? slot : fs::path(),
+                                                       zarnet::detail::FileStep::Write, ENOSPC);
+            ASSERT_TRUE(zarnet::saves::start_saving(u8"", u8"game"));
+            ASSERT_TRUE(velmoor::change_save_file(u8"my_mod", u8"slot"));
+            for (int i = 0; i < 10; ++i) c.load();
+            EXPECT_EQ(sb::back_up_if_due(slot, {2099, 1, 1, 0, 0, 0}).kind, sb::BackupResult::Kind::Unchanged);
+        }
+        zarnet::saves::stop_saving();
+        const std::string log = testing::internal::GetCapturedStderr();
+        const std::vector<std::vector<std::uint8_t>> states = backed_up_states(slot);
+        // The backup asked for takes no place.
+        EXPECT_EQ(states.size(), sb::max_backups + (c.failing_restore ? 1 : 0)) << log;
+        EXPECT_EQ(std::count(states.begin(), states.end(), filled(50)), 1) << log;
+        for (int i = 1; i < 10; ++i) {
+            EXPECT_TRUE(holds(states, filled(100 + i))) << "state " << i << " pushed out\n" << log;
+        }
+        EXPECT_EQ(slurp(slot), filled(50));
+    }
+}
+
+// The local clock goes back three hours (a time-zone change west) after ten
+// starts with a write each. The start's backup after the change is not the
+// one pruned, nor is the save a restore then replaces; and a backup named in
+// the future does not keep the periodic backup from being made.
+TEST_F(SavesTest, AClockSetBackPrunesNothingJustMade) {
+    const char* const saved = std::getenv("TZ");
+    const std::string saved_tz = saved != nullptr ? saved : "";
+    // Set only while no saving thread runs: the local time is read there.
+    const auto set_zone = [](const char* zone) {
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+    };
+    const auto start_and_write = [&](std::uint32_t state) {
+        ASSERT_TRUE(zarnet::saves::start_saving(u8"", u8"game"));
+        zarnet::saves::sram_written(0, filled(state));
+        ASSERT_TRUE(zarnet::saves::flush_saves());
+        zarnet::saves::stop_saving();
+    };
+    put(save, filled(1000));
+    testing::internal::CaptureStderr();
+    set_zone("<+03>-3");
+    for (std::uint32_t k = 1; k <= 10; ++k) start_and_write(1000 + k); // the starts back up 1000 … 1009
+    set_zone("UTC0");
+    start_and_write(1011); // backs up 1010
+    const std::vector<sb::BackupEntry> listed = sb::list_backups(save);
+    ASSERT_FALSE(listed.empty());
+    ASSERT_TRUE(sb::request_restore(listed.back()));
+    const std::vector<std::uint8_t> chosen = slurp(listed.back().backup);
+    ASSERT_TRUE(zarnet::saves::start_saving(u8"", u8"game")); // backs up 1011, restores
+    EXPECT_EQ(current_sram(), chosen);
+    zarnet::saves::stop_saving();
+
+    // A backup named later than now: the periodic one is still made.
+    const fs::path other = dir / "save" / "other.bin";
+    put(other, filled(1));
+    ASSERT_TRUE(sb::back_up(other, at(30)));
+    put(other, filled(2));
+    const sb::BackupResult periodic = sb::back_up_if_due(other, at(0));
+    if (saved != nullptr) {
+        set_zone(saved_tz.c_str());
+    } else {
+        ::unsetenv("TZ");
+        ::tzset();
+    }
+    const std::string log = testing::internal::GetCapturedStderr();
+
+    const std::vector<std::vector<std::uint8_t>> states = backed_up_states(save);
+    EXPECT_EQ(states.size(), sb::max_backups) << log;
+    EXPECT_TRUE(holds(states, filled(1010))) << "the start's backup after the clock went back\n" << log;
+    EXPECT_TRUE(holds(states, filled(1011))) << "the save the restore replaced\n" << log;
+    EXPECT_EQ(periodic.kind, sb::BackupResult::Kind::Made);
+    EXPECT_EQ(backed_up_states(other).size(), 2u);
+    // And it is never pruned for being named earlier than the future one.
+    EXPECT_TRUE(holds(backed_up_states(other), filled(2)));
+}
+
+// An ordinary user chose a restore, then the backups folder became one they
+// cannot write (or the file system takes no backup by a new name). The
+// restore is not carried out while the save it replaces cannot be backed up,
+// nor while its request cannot be used up; each start says so, and the
+// second start loads the first one's progress.
+TEST_F(SavesTest, ARestoreWaitsForTheBackupOfTheSaveAndForItsRequestToBeUsedUp) {
+    struct Case {
+        const char* what;
+        bool save_is_newest_backup; // nothing new to back up: only the request's removal fails
+        bool read_only_backups;
+        std::vector<std::string> told; // in the first start's message
+    };
+    const fs::path backups = dir / "save" / "backups";
+    const Case cases[] = {
+        {"the backups folder made 0555", false, true,
+         {"could not be backed up first (\"" + backups.string() + "/game-", "Permission denied",
+          "The backup is kept and the restore is tried again"}},
+        {"the backups folder made 0555, the save backed up already", true, true,
+         {"its request \"" + (backups / "restore.txt").string() + "\" could not be removed (Permission denied)"}},
+        {"no rename without replacing", false, false,
+         {"could not be backed up first (\"" + backups.string() + "/game-", "Invalid argument"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir / "save");
+        put(save, filled(1));
+        ASSERT_TRUE(sb::back_up(save, at(0)));
+        put(save, filled(2));
+        ASSERT_TRUE(sb::back_up(save, at(1)));
+        if (!c.save_is_newest_backup) put(save, filled(3));
+        const std::vector<std::uint8_t> replaced = slurp(save);
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(sb::request_restore(sb::list_backups(save).back()));
+        testing::internal::GetCapturedStderr();
+        if (::geteuid() == 0) {
+            for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+                ASSERT_EQ(::lchown(entry.path().c_str(), zarnet_test::ordinary_user_id, zarnet_test::ordinary_user_id),
+                          0);
+            }
+            ASSERT_EQ(::chown(dir.c_str(), zarnet_test::ordinary_user_id, zarnet_test::ordinary_user_id), 0);
+        }
+        if (c.read_only_backups) ASSERT_EQ(::chmod(backups.c_str(), 0555), 0);
+        const zarnet_test::ChildResult child = zarnet_test::run_as_ordinary_user([&]() -> std::string {
+            if (!c.read_only_backups) {
+                zarnet::detail::set_file_fault_call([](const fs::path& path, zarnet::detail::FileStep step) {
+                    return step == zarnet::detail::FileStep::Rename && path.parent_path().filename() == "backups" &&
+                                   path.filename() != "restore.txt"
+                               ? EINVAL
+                               : 0;
+                });
+            }
+            listen_for_messages();
+            std::string failures;
+            std::vector<std::uint8_t> loaded[2];
+            for (std::uint32_t k = 0; k < 2; ++k) {
+                if (!zarnet::saves::start_saving(u8"", u8"game")) return "no start";
+                loaded[k] = current_sram();
+                zarnet::saves::sram_written(0, filled(10 + k));
+                if (!zarnet::saves::flush_saves()) failures += "write " + std::to_string(k) + " failed\n";
+                zarnet::saves::stop_saving();
+            }
+            if (loaded[0] != replaced) failures += "the first start restored the backup\n";
+            if (loaded[1] != filled(10)) failures += "the second start lost the first one's progress\n";
+            const std::vector<std::string> told = shown();
+            std::size_t restores_told = 0;
+            for (const std::string& text : told) {
+                if (text.find("was not restored to \"" + save.string() + "\"") == std::string::npos) continue;
+                if (++restores_told > 1) continue;
+                for (const std::string& part : c.told) {
+                    if (text.find(part) == std::string::npos) failures += "not told \"" + part + "\" in: " + text + "\n";
+                }
+            }
+            if (restores_told != 2) failures += "told " + std::to_string(restores_told) + " times, not at each start\n";
+            return failures;
+        });
+        ::chmod(backups.c_str(), 0755);
+        EXPECT_TRUE(child.exited && child.exit_status == 0) << child.err;
+        EXPECT_TRUE(sb::pending_restore(save).has_value()) << "the request stays for a start that can carry it out";
+    }
+}
+
+// A restore chosen for a mod's save file, after the mod switched to it, is
+// carried out by the next switch to it: the start does not open that file.
+// A switch whose restore fails tells it, as a start does, and keeps it.
+TEST_F(SavesTest, ARestoreChosenForAModsSaveFileIsCarriedOutByTheSwitchToIt) {
+    const fs::path slot = dir / "save" / "my_mod" / "slot.bin";
+    for (const bool write_fails : {false, true}) {
+        SCOPED_TRACE(write_fails ? "the restore's write fails" : "restored");
+        zarnet::saves::stop_saving();
+        fs::remove_all(dir / "save");
+        put(slot, filled(1));
+        ASSERT_TRUE(sb::back_up(slot, at(0)));
+        put(slot, filled(2));
+        listen_for_messages();
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(zarnet::saves::start_saving(u8"", u8"game"));
+        ASSERT_TRUE(velmoor::change_save_file(u8"my_mod", u8"slot"));
+        // What the settings' dialog lists and schedules in the game.
+        ASSERT_EQ(sb::main_save_file(), slot);
+        ASSERT_TRUE(sb::restore_target().next_start_restores);
+        const std::vector<sb::BackupEntry> listed = sb::list_backups(sb::main_save_file());
+        ASSERT_EQ(listed.size(), 2u);
+        ASSERT_TRUE(sb::request_restore(listed.back()));
+        zarnet::saves::sram_written(0, filled(3));
+        ASSERT_TRUE(zarnet::saves::flush_saves());
+        zarnet::saves::stop_saving();
+
+        ASSERT_TRUE(zarnet::saves::start_saving(u8"", u8"game"));
+        {
+            const zarnet_test::FailingFileStep failing(write_fails ? slot : fs::path(), zarnet::detail::FileStep::Write,
+                                                       ENOSPC);
+            ASSERT_TRUE(velmoor::change_save_file(u8"my_mod", u8"slot"));
+        }
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(current_sram(), filled(write_fails ? 3 : 1)) << log;
+        EXPECT_TRUE(holds(backed_up_states(slot), filled(3))) << "the save the restore replaced";
+        EXPECT_EQ(sb::pending_restore(slot).has_value(), write_fails);
+        if (write_fails) {
+            ASSERT_EQ(shown().size(), 1u) << log;
+            EXPECT_NE(shown()[0].find("was not restored to \"" + slot.string() + "\": \"" + slot.string() +
+                                      "\" could not be written (No space left on device)"),
+                      std::string::npos)
+                << shown()[0];
+        } else {
+            EXPECT_TRUE(shown().empty()) << shown()[0];
+        }
+    }
+}
+
+fs::path g_backups_of_other_copy;
+
+// What a start tells is what happened, with the path at fault, once.
+TEST_F(SavesTest, WhatAStartSaysIsWhatHappened) {
+    const fs::path backups = dir / "save" / "backups";
+    const fs::path chosen = backups / "game-2026-12-16-040000.bin";
+    const fs::path bak = zarnet::path_with_suffix(save, ".bak");
+    struct Case {
+        const char* what;
+        bool restore;                   // the backup at 04:00 was chosen
+        std::function<void()> arrange;  // before the start
+        std::vector<std::string> told;  // in the one message (none when empty)
+        std::vector<std::uint8_t> loaded;
+        bool request_stays;
+    };
+    const Case cases[] = {
+        {"the chosen backup deleted by hand", true, [&] { fs::remove(chosen); },
+         {"The backup \"" + chosen.string() + "\" was not restored to \"" + save.string() +
+          "\": the backup no longer exists. The restore is not tried again; the game uses the save as it is."},
+         filled(2), false},
+        {"another copy of the game carried the restore out and pruned the backup", true,
+         [&] {
+             g_backups_of_other_copy = backups;
+             zarnet::detail::set_file_fault_call([](const fs::path& path, zarnet::detail::FileStep step) {
+                 if (step == zarnet::detail::FileStep::Rename && path.parent_path() == g_backups_of_other_copy) {
+                     std::error_code ec;
+                     fs::remove(g_backups_of_other_copy / "restore.txt", ec);
+                     fs::remove(g_backups_of_other_copy / "game-2026-12-16-040000.bin", ec);
+                 }
+                 return 0;
+             });
+         },
+         {}, filled(2), false},
+        {"a damaged save that cannot be moved aside", true,
+         [&] {
+             put(save, std::vector<std::uint8_t>(100, 0x5A));
+             put(bak, filled(4));
+             zarnet::saves::detail::set_rename_call([](const fs::path&, const fs::path&, std::error_code& ec) {
+                 ec = std::make_error_code(std::errc::operation_not_permitted);
+             });
+         },
+         {"nor moved aside (Operation not permitted)",
+          "until then the game runs from its backup copy \"" + bak.string() + "\"."},
+         filled(4), true},
+        {"a folder where the restore keeps the replaced save", true, [&] { fs::create_directories(bak); },
+         {"was not restored to \"" + save.string() + "\": \"" + bak.string() +
+          "\" could not be written (Is a directory)"},
+         filled(2), true},
+        {"a file named backups where the folder goes", false,
+         [&] {
+             fs::remove_all(backups);
+             put(backups, {1, 2, 3});
+         },
+         {"The save file \"" + save.string() + "\" could not be backed up: \"" + backups.string() +
+          "\" is not a folder."},
+         filled(2), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        zarnet::saves::stop_saving();
+        fs::remove_all(dir / "save");
+        put(save, filled(1));
+        ASSERT_TRUE(sb::back_up(save, at(0)));
+        put(save, filled(2));
+        testing::internal::CaptureStderr();
+        if (c.restore) ASSERT_TRUE(sb::request_restore(sb::list_backups(save).back()));
+        listen_for_messages();
+        c.arrange();
+        ASSERT_TRUE(zarnet::saves::start_saving(u8"", u8"game"));
+        zarnet::detail::set_file_fault_call(nullptr);
+        zarnet::saves::detail::set_rename_call(nullptr);
+        EXPECT_EQ(current_sram(), c.loaded);
+        zarnet::saves::stop_saving();
+        const std::string log = testing::internal::GetCapturedStderr();
+        const std::vector<std::string> told = shown();
+        if (c.told.empty()) {
+            EXPECT_TRUE(told.empty()) << told[0];
+        } else {
+            ASSERT_EQ(told.size(), 1u) << log;
+            for (const std::string& part : c.told) {
+                EXPECT_NE(told[0].find(part), std::string::npos) << part << "\nin: " << told[0];
+            }
+            EXPECT_EQ(told[0].find("()"), std::string::npos) << told[0];
+        }
+        EXPECT_EQ(fs::exists(backups / "restore.txt"), c.request_stays) << log;
+    }
+    // The dialog hears what keeps the backups from being made.
+    EXPECT_EQ(sb::backups_folder_problem(save), "\"" + backups.string() + "\" is not a folder");
 }
 
 } // namespace

@@ -64,6 +64,17 @@ TEST(SaveBackupMenu, RowsShowSecondsKindsAndThePendingRestore) {
          {{c, false, true}, {a, true, false}},
          {{"Mar 4, 3:06 PM", "Game save", "Restores at next start"}, {"Mar 4, 3:05 PM", "Controller Pak", ""}}},
         {"only saves: no kind", {{c, false, true}}, {{"Mar 4, 3:06 PM", "", "Restores at next start"}}},
+        {"three of one second say which of the second each is, a save of another second only its seconds",
+         {{a, false, false, 3}, {a, false, false, 2}, {a, false, false, 1}, {b, false, false}},
+         {{"Mar 4, 3:05:10 PM (3)", "", ""},
+          {"Mar 4, 3:05:10 PM (2)", "", ""},
+          {"Mar 4, 3:05:10 PM (1)", "", ""},
+          {"Mar 4, 3:05:40 PM", "", ""}}},
+        {"a save and a pak backup of one second differ by their kinds",
+         {{a, false, false, 2}, {a, true, false}, {a, false, false}},
+         {{"Mar 4, 3:05:10 PM (2)", "Game save", ""},
+          {"Mar 4, 3:05 PM", "Controller Pak", ""},
+          {"Mar 4, 3:05:10 PM (1)", "Game save", ""}}},
         {"no entries", {}, {}},
     };
     for (const Case& test : cases) {
@@ -76,6 +87,40 @@ TEST(SaveBackupMenu, RowsShowSecondsKindsAndThePendingRestore) {
             EXPECT_EQ(rows[i].status_text, test.rows[i].status_text) << i;
         }
     }
+}
+
+// Rows of one list never read alike: what tells them apart is on them.
+TEST(SaveBackupMenu, NoTwoRowsOfAListReadAlike) {
+    const Timestamp a{2026, 3, 4, 15, 5, 10};
+    std::vector<menu::Entry> entries;
+    for (int number = 12; number >= 1; number--) entries.push_back({a, number % 2 == 0, false, (number + 1) / 2});
+    entries.push_back({{2026, 3, 4, 15, 5, 11}, false, false});
+    entries.push_back({{2025, 3, 4, 15, 5, 10}, false, false});
+    const std::vector<menu::Row> rows = menu::rows(entries, now);
+    for (size_t i = 0; i < rows.size(); i++) {
+        for (size_t k = i + 1; k < rows.size(); k++) {
+            EXPECT_FALSE(rows[i].time_text == rows[k].time_text && rows[i].kind_text == rows[k].kind_text)
+                << i << " and " << k << ": " << rows[i].time_text << " " << rows[i].kind_text;
+        }
+    }
+}
+
+// Without backups the dialog says why when something keeps them from being
+// made, and never that saves are backed up then; a restore the next start
+// may not carry out says when it happens.
+TEST(SaveBackupMenu, WhatTheDialogSaysIsWhatHappens) {
+    EXPECT_EQ(menu::no_backups_text("").title, "No backups yet");
+    EXPECT_EQ(menu::no_backups_text("").text,
+              "Your saves are backed up automatically when the game starts and while you play.");
+    const menu::NoBackupsText blocked = menu::no_backups_text("\"/d/save/backups\" is not a folder");
+    EXPECT_EQ(blocked.title, "Saves can't be backed up");
+    EXPECT_EQ(blocked.text, "Your saves are not backed up: \"/d/save/backups\" is not a folder.");
+
+    EXPECT_EQ(menu::outcome_text(true, {}), "Done: the backup is restored the next time the game starts.");
+    const std::string later = menu::outcome_text(true, {}, false);
+    EXPECT_EQ(later.rfind("Done: the backup is restored the next time the game starts with this save.", 0), 0u)
+        << later;
+    EXPECT_EQ(menu::outcome_text(false, {}, false), "Couldn't schedule the restore (check the save folder's permissions).");
 }
 
 TEST(SaveBackupMenu, ConfirmTextNamesTheFileAndTheMinute) {

@@ -87,6 +87,10 @@ std::ifstream open_input_backup_file(const std::filesystem::path& path,
 // (and no temporary file left) when any step fails.
 bool write_file_with_backup(const std::filesystem::path& path, std::string_view bytes);
 bool write_file_with_backup(const std::filesystem::path& path, std::string_view bytes, std::error_code& ec);
+// The same, with the path that failed: the missing folder that could not be
+// made, "<path>.bak" when keeping the old file failed, else `path`.
+bool write_file_with_backup(const std::filesystem::path& path, std::string_view bytes, std::error_code& ec,
+                            std::filesystem::path& failed);
 
 // Replaces `path` with `bytes` atomically, without keeping a ".bak": writes a
 // temporary file of its own, flushes it to disk, renames it over `path` and

@@ -90,6 +90,8 @@ std::filesystem::path get_mod_filename(const std::string& mod_id);
 std::optional<ModDetails> get_details_for_mod(const std::string& mod_id);
 std::vector<ModDetails> get_all_mod_details(const std::string& mod_game_id);
 std::size_t game_mode_count(const std::string& mod_game_id, bool count_disabled);
+// ModContext::next_start_rom_patch: the save sub-folder of the next start.
+std::optional<std::string> next_start_rom_patch(const std::string& mod_game_id);
 
 void set_mod_config_value(std::size_t mod_index, const std::string& option_id, const config::ConfigValueVariant& value);
 void set_mod_config_value(const std::string& mod_id, const std::string& option_id,

@@ -423,6 +423,11 @@ public:
     // Mods of the game (all for an empty id) with a custom game mode; only
     // enabled or auto-enabled ones unless `count_disabled`.
     std::size_t game_mode_count(const std::string& mod_game_id, bool count_disabled) const;
+    // The id of the ROM-patch mod a game start would load with the mods
+    // enabled now ("" for none): the save sub-folder the start uses. Nothing
+    // when it depends on the game mode picked at the start (only custom game
+    // modes carry one), or when every start is refused (two ROM patches).
+    std::optional<std::string> next_start_rom_patch(const std::string& mod_game_id) const;
 
     // Game start's first step for one mod: RequiresNewerVersion (with the
     // minimum version's text) when the program is older than the mod needs;
@@ -566,6 +571,10 @@ private:
                              const std::vector<ModContentTypeId>& supported_content_types, bool requires_manifest);
     std::size_t find_mod(const std::string& mod_id) const; // NO_INDEX when not opened
     std::size_t game_index_of(const std::string& mod_game_id) const; // NO_INDEX when not registered
+    // What a game start loads of the game `game_index`: a mod of that game,
+    // enabled or auto-enabled (and, of custom game modes, only the one picked).
+    bool loads_at_start(const ModHandle& mod, std::size_t game_index) const;
+    bool has_rom_patch(const ModHandle& mod) const;
 
     std::vector<ModContentType> content_types;
     std::unordered_map<std::string, ModContainerType> container_types; // ".ext" → container

@@ -7,13 +7,21 @@
 // A backup never replaces a file: a second one made in the same second is
 // "…-043500-2.bin", then "-3", … Only images (32768 bytes) are backups: the
 // newest ten of each file are kept, and a damaged one takes no place (it is
-// kept aside as "<backup>.damaged"). The game start backs the files up (what
-// the session starts from: the file, or its ".bak" copy when the load runs
-// from that); while playing, a written file is backed up when its newest
-// backup is at least 600 seconds old. A restore chosen in the settings is
-// recorded in "restore.txt" in the backups folder and carried out at the
-// next game start, after the current save has been backed up; the backup it
-// asks for is never pruned while it is asked for.
+// kept aside as "<backup>.damaged"). A backup of the same bytes as the newest
+// one of its file is not made again. The game start and a mod's switch of
+// save file back the files up (what the session starts from: the file, or
+// its ".bak" copy when the load runs from that); while playing, a written
+// file is backed up when its newest backup is at least 600 seconds old. A
+// restore chosen in the settings is recorded in "restore.txt" in the backups
+// folder and carried out the next time the game loads that save (a start or
+// a switch), once the file it replaces is backed up; the backup it asks for
+// is never pruned while it is asked for.
+//
+// Names are local times, so a clock set back makes new backups sort below
+// older ones. Which backups are the newest goes by when they were made: one
+// named later than the time of the backup being made was made before it (it
+// counts as older than every backup named at or before that time), and the
+// backup just made is never the one pruned.
 #pragma once
 
 #include <compare>
@@ -45,11 +53,23 @@ struct BackupEntry {
     std::filesystem::path backup; // the backup file in that file's "backups" folder
     Timestamp timestamp;          // from the backup file's name
     bool is_pak = false;
+    std::int32_t number = 1;      // of the backups of that second: 1, then 2, 3, … as the name says
 };
 
-// The save file in use (velmoor::get_save_file_path) when one is set, else
-// <data folder>/save/<first registered game id>.bin, else empty.
-std::filesystem::path main_save_file();
+// The save file a restore chosen now is for: the one in use
+// (velmoor::get_save_file_path) when one is set, else the one the next game
+// start opens, <data folder>/save/[<ROM-patch mod id>/]<first registered
+// game id>.bin (the enabled mods decide, zarnet::mods::next_start_rom_patch),
+// else empty. `next_start_restores` is false only outside a game while the
+// mods leave the save file to the game mode picked at the start, or refuse
+// every start (two ROM patches): then the file is the one without a ROM
+// patch, and the next start need not open it.
+struct RestoreTarget {
+    std::filesystem::path save_file;
+    bool next_start_restores = true;
+};
+RestoreTarget restore_target();
+std::filesystem::path main_save_file(); // restore_target().save_file
 
 // The controller-pak image of a save: its extension replaced by ".pak.bin".
 std::filesystem::path pak_file_for(const std::filesystem::path& save_file);
@@ -59,6 +79,11 @@ std::filesystem::path pak_file_for(const std::filesystem::path& save_file);
 // backup of the same second, a later one of a second before an earlier one).
 // Empty for an empty path.
 std::vector<BackupEntry> list_backups(const std::filesystem::path& save_file);
+
+// What keeps the backups of this save from being made or listed, for the
+// user: "\"<folder>\" is not a folder", "\"<folder>\" cannot be read (<why>)";
+// empty when nothing is known to.
+std::string backups_folder_problem(const std::filesystem::path& save_file);
 
 Timestamp now();
 
@@ -88,30 +113,59 @@ bool request_restore(const BackupEntry& backup, RestoreRequestFailure& failure);
 
 // --- Used by the saving thread and the game start ---
 
-// Copies what a load of `file` reads (the file, else its ".bak" copy) into
-// its backups folder under the first free name for `when`, then keeps the
-// newest ten image backups of that file. False when there is nothing to copy
-// (neither holds an image: missing, another size, not a regular file) or the
-// copy fails.
-bool back_up(const std::filesystem::path& file, const Timestamp& when);
+// What back_up did. True when the state of the file is in a backup.
+struct BackupResult {
+    enum class Kind {
+        Made,          // a new backup: `backup`
+        Unchanged,     // the newest backup holds the same bytes: none is made
+        NothingToKeep, // neither the file nor its ".bak" holds an image
+        NotDue,        // back_up_if_due: the newest backup is not 600 s old
+        Failed,        // `at_fault` could not be made or written: `error`
+    };
+    Kind kind = Kind::NothingToKeep;
+    std::filesystem::path backup;
+    std::filesystem::path at_fault;
+    std::error_code error;
+    // For the user: the first failure of this file's backups since one
+    // succeeded or the game started (empty otherwise).
+    std::string notice;
+    explicit operator bool() const { return kind == Kind::Made || kind == Kind::Unchanged; }
+};
 
-// back_up when `file` has no backup yet or its newest is at least 600 s older than `when`.
-bool back_up_if_due(const std::filesystem::path& file, const Timestamp& when);
+// Copies what a load of `file` reads (the file, else its ".bak" copy) into
+// its backups folder under the first free name for `when`, unless the newest
+// backup holds the same bytes, then keeps the newest ten image backups of
+// that file (the one just made among them).
+BackupResult back_up(const std::filesystem::path& file, const Timestamp& when);
+
+// back_up when `file` has no backup named at or before `when` yet, or the
+// newest of those is at least 600 s older than `when`.
+BackupResult back_up_if_due(const std::filesystem::path& file, const Timestamp& when);
+
+// A game starts: a failed backup is told again, once.
+void forget_told_failures();
 
 // What apply_pending_restore did.
 struct RestoreOutcome {
-    bool requested = false; // a valid request was found: the save and its pak image were backed up
+    bool requested = false; // a request was found: the save and its pak image were backed up
     bool restored = false;
-    std::string notice;     // for the user when a requested restore was not carried out
+    // For the user: why a requested restore was not carried out, and a
+    // backup of the file it does not replace that failed.
+    std::vector<std::string> notices;
 };
 
-// Carries out a pending restore of this save: backs up the save and its pak
-// image, moves the file it replaces aside when that is damaged (the safe
-// write would copy it over the good ".bak"), then copies the chosen backup
-// over its file (safe write) and removes "restore.txt"; the pruning of the
-// new backups follows. A restore that cannot be carried out keeps its backup
-// and its request for the next start; a damaged chosen backup is kept aside
-// and its request removed. Either way the outcome's notice says so.
+// Carries out a pending restore of this save, as a load of it (a game start,
+// a switch of save file) does first: backs up the save and its pak image,
+// and goes on only when the file it replaces is in a backup (or holds no
+// image to keep). The request is used up before the restore: "restore.txt"
+// is removed first, and a request that cannot be removed is not carried out
+// (it would be again at every start); one another copy of the game removed
+// meanwhile is that copy's. Then a damaged file in the place is moved aside
+// (the safe write would copy it over the good ".bak") and the chosen backup
+// is copied over its file (safe write); the pruning of the new backups
+// follows. A restore that cannot be carried out keeps its backup and its
+// request for the next load; a damaged chosen backup is kept aside and a
+// missing one forgotten, with their requests. The notices say each of these.
 RestoreOutcome apply_pending_restore(const std::filesystem::path& save_file, const Timestamp& when);
 
 } // namespace zarnet::save_backups

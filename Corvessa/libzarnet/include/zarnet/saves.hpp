@@ -48,8 +48,9 @@ std::size_t read_pak(std::uint32_t offset, std::span<std::uint8_t> out);
 // when `subfolder` is empty): carries out a pending restore, else backs the
 // save and its pak image up, loads both images and starts the saving thread,
 // which also installs the pre-exit hook that flushes pending writes before a
-// fatal exit. A requested restore that was not carried out is told to the
-// user in a message box (velmoor::error_handling::message_box). False
+// fatal exit. A requested restore that was not carried out, and a backup
+// that failed, are told to the user in one message box
+// (velmoor::error_handling::message_box). False
 // (nothing changed) for a refused name (see zarnet::is_plain_file_name) or
 // when no data folder is registered.
 bool start_saving(const std::u8string& subfolder, const std::u8string& name);
@@ -82,8 +83,10 @@ std::filesystem::path get_save_file_path();
 
 // Lets pending writes reach the current file, then makes
 // <data folder>/save/<subfolder>/<name>.bin the save file and loads it (and
-// its pak image) as the current save data. Names with a separator, "." or
-// "..", a NUL byte, or an empty name are refused: false and nothing changes.
+// its pak image) as the current save data, first carrying out its pending
+// restore or backing both up, as start_saving does; what went wrong is told
+// in one message box. Names with a separator, "." or "..", a NUL byte, or an
+// empty name are refused: false and nothing changes.
 bool change_save_file(const std::u8string& subfolder, const std::u8string& name);
 
 } // namespace velmoor

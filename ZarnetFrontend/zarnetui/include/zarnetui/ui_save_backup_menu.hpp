@@ -14,6 +14,7 @@ struct Entry {
     zarnet::save_backups::Timestamp timestamp;
     bool controller_pak = false;
     bool restore_pending = false;  // the backup scheduled for the next start
+    int number = 1;                // of the backups of its second (its name's "-2", "-3", …)
 };
 
 struct Row {
@@ -29,7 +30,8 @@ std::string month_name(int month);
 std::string display_time(const zarnet::save_backups::Timestamp& when, const zarnet::save_backups::Timestamp& now,
                          bool with_seconds);
 // One row per entry, same order. An entry shows seconds only when another
-// entry of its kind would show the same minute.
+// entry of its kind would show the same minute, and its number in that
+// second ("3:05:10 PM (2)") when another would show the same second.
 std::vector<Row> rows(const std::vector<Entry>& entries, const zarnet::save_backups::Timestamp& now);
 // "Controller Pak" or "game save" (as the confirmation sentence says it).
 std::string file_name_in_text(bool controller_pak);
@@ -38,6 +40,16 @@ std::string confirm_text(const Entry& entry, const zarnet::save_backups::Timesta
 // The outcome of a confirmed restore, saying why it was not scheduled: a
 // backup that can no longer be used, a folder the user may not write (the
 // permissions), or the write's own cause (a full disk, a read-only system).
-std::string outcome_text(bool scheduled, const zarnet::save_backups::RestoreRequestFailure& failure);
+// `next_start` false: the next start may open another save file (the game
+// mode picked, two ROM patches), and the text says when the restore happens.
+std::string outcome_text(bool scheduled, const zarnet::save_backups::RestoreRequestFailure& failure,
+                         bool next_start = true);
+// The dialog without backups: its title and explanation; `problem`
+// (zarnet::save_backups::backups_folder_problem) says why none are made.
+struct NoBackupsText {
+    std::string title;
+    std::string text;
+};
+NoBackupsText no_backups_text(const std::string& problem);
 
 }  // namespace zarnetui::config::save_backup_menu

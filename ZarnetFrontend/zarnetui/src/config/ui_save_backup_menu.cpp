@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <string>
 
 namespace zarnetui::config::save_backup_menu {
 
@@ -45,16 +46,26 @@ std::vector<Row> rows(const std::vector<Entry>& entries, const zarnet::save_back
     }
     const bool mixed = any_pak && any_save;
 
+    // Another entry of i's kind (of any kind in a list of one kind) showing the same text.
+    const auto shares = [&](size_t i, const std::vector<std::string>& texts) {
+        for (size_t k = 0; k < entries.size(); k++) {
+            if (k != i && texts[k] == texts[i] && (!mixed || entries[k].controller_pak == entries[i].controller_pak)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    std::vector<std::string> second_texts;
+    second_texts.reserve(entries.size());
+    for (const Entry& entry : entries) second_texts.push_back(display_time(entry.timestamp, now, true));
+
     std::vector<Row> result;
     result.reserve(entries.size());
     for (size_t i = 0; i < entries.size(); i++) {
-        bool needs_seconds = false;
-        for (size_t k = 0; k < entries.size() && !needs_seconds; k++) {
-            if (k == i || minute_texts[k] != minute_texts[i]) continue;
-            needs_seconds = !mixed || entries[k].controller_pak == entries[i].controller_pak;
-        }
         Row row;
-        row.time_text = needs_seconds ? display_time(entries[i].timestamp, now, true) : minute_texts[i];
+        row.time_text = !shares(i, minute_texts)   ? minute_texts[i]
+                        : !shares(i, second_texts) ? second_texts[i]
+                                                   : second_texts[i] + " (" + std::to_string(entries[i].number) + ")";
         if (mixed) row.kind_text = entries[i].controller_pak ? "Controller Pak" : "Game save";
         if (entries[i].restore_pending) row.status_text = "Restores at next start";
         result.push_back(std::move(row));
@@ -70,7 +81,12 @@ std::string confirm_text(const Entry& entry, const zarnet::save_backups::Timesta
            "? It's restored the next time the game starts, and your current save is backed up first.";
 }
 
-std::string outcome_text(bool scheduled, const zarnet::save_backups::RestoreRequestFailure& failure) {
+std::string outcome_text(bool scheduled, const zarnet::save_backups::RestoreRequestFailure& failure,
+                         bool next_start) {
+    if (scheduled && !next_start) {
+        return "Done: the backup is restored the next time the game starts with this save. Mods that patch the game "
+               "keep saves of their own, so a start with one of them leaves the restore for later.";
+    }
     if (scheduled) return "Done: the backup is restored the next time the game starts.";
     if (!failure.unusable_backup.empty()) {
         return "Couldn't schedule the restore: this backup can no longer be used (" + failure.unusable_backup + ").";
@@ -80,6 +96,13 @@ std::string outcome_text(bool scheduled, const zarnet::save_backups::RestoreRequ
         return "Couldn't schedule the restore (check the save folder's permissions).";
     }
     return "Couldn't schedule the restore (" + ec.message() + ").";
+}
+
+NoBackupsText no_backups_text(const std::string& problem) {
+    if (problem.empty()) {
+        return {"No backups yet", "Your saves are backed up automatically when the game starts and while you play."};
+    }
+    return {"Saves can't be backed up", "Your saves are not backed up: " + problem + "."};
 }
 
 }  // namespace zarnetui::config::save_backup_menu

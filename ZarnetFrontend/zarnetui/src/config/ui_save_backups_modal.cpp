@@ -68,14 +68,18 @@ void OutcomeRelay::process_event(const Event& e) {
     open_info_prompt("Restore a Backup", outcome, "OK", {}, ButtonStyle::Primary);
 }
 
-void confirm_restore(const sb::BackupEntry& backup) {
+// `save_file`: the save whose backups the list shows.
+void confirm_restore(const sb::BackupEntry& backup, const std::filesystem::path& save_file) {
     const menu::Entry entry{backup.timestamp, backup.is_pak, false};
     open_choice_prompt(
         "Restore a Backup", menu::confirm_text(entry, sb::now()), "Restore", "Cancel",
-        [backup] {
+        [backup, save_file] {
             sb::RestoreRequestFailure failure;
             const bool scheduled = sb::request_restore(backup, failure);
-            pending_outcome = menu::outcome_text(scheduled, failure);
+            // Asked again: a game may have started since the list was shown.
+            const sb::RestoreTarget target = sb::restore_target();
+            pending_outcome =
+                menu::outcome_text(scheduled, failure, target.save_file == save_file && target.next_start_restores);
             if (backups_modal != nullptr && outcome_relay != nullptr) {
                 run_in_context(backups_modal->get_context(), [] { outcome_relay->queue_update(); });
             }
@@ -100,10 +104,9 @@ Element* fill_modal(ContextId context) {
     const std::filesystem::path save_file = sb::main_save_file();
     const std::vector<sb::BackupEntry> backups = sb::list_backups(save_file);
     if (backups.empty()) {
-        context.create_element<Label>(column, "No backups yet", theme::Typography::LabelMD);
-        auto* text = context.create_element<Label>(
-            column, "Your saves are backed up automatically when the game starts and while you play.",
-            theme::Typography::Body);
+        const menu::NoBackupsText none = menu::no_backups_text(sb::backups_folder_problem(save_file));
+        context.create_element<Label>(column, none.title, theme::Typography::LabelMD);
+        auto* text = context.create_element<Label>(column, none.text, theme::Typography::Body);
         text->set_color(theme::color::TextDim);
         return nullptr;
     }
@@ -116,7 +119,7 @@ Element* fill_modal(ContextId context) {
     std::vector<menu::Entry> entries;
     entries.reserve(backups.size());
     for (const sb::BackupEntry& backup : backups) {
-        entries.push_back({backup.timestamp, backup.is_pak, pending && pending->backup == backup.backup});
+        entries.push_back({backup.timestamp, backup.is_pak, pending && pending->backup == backup.backup, backup.number});
     }
     const std::vector<menu::Row> rows = menu::rows(entries, sb::now());
 
@@ -145,7 +148,7 @@ Element* fill_modal(ContextId context) {
             auto* label = context.create_element<Label>(button, secondary, theme::Typography::LabelSM);
             label->set_color(row.status_text.empty() ? theme::color::TextDim : theme::color::Primary);
         }
-        button->add_pressed_callback([backup = backups[i]] { confirm_restore(backup); });
+        button->add_pressed_callback([backup = backups[i], save_file] { confirm_restore(backup, save_file); });
         if (first == nullptr) first = button;
     }
     return first;

@@ -676,6 +676,23 @@ TEST_F(SystemTab, WithoutBackupsTheDialogSaysSoAndFocusesClose) {
     EXPECT_EQ(focused(cfg::get_config_context_id()), page()->get_action_elements()[0]->get_button());
 }
 
+// A file named "backups" where the folder goes: no backup is made, and the
+// dialog says why instead of promising automatic backups.
+TEST_F(SystemTab, ABackupsFolderThatIsAFileIsWhatTheDialogSays) {
+    const std::filesystem::path save = registered_save();
+    const std::filesystem::path backups = save.parent_path() / "backups";
+    std::ofstream(backups) << "not a folder";
+    Modal* dialog = open_backups();
+    EXPECT_TRUE(rows(dialog).empty());
+    const std::string body = text(dialog->get_context(), dialog->get_body());
+    EXPECT_NE(body.find("Your saves are not backed up: &quot;" + backups.string() + "&quot; is not a folder."),
+              std::string::npos)
+        << body;
+    EXPECT_EQ(body.find("backed up automatically"), std::string::npos) << body;
+    EXPECT_EQ(body.find("No backups yet"), std::string::npos) << body;
+    std::filesystem::remove_all(save.parent_path());
+}
+
 // Two copies of the program on one data folder: the other copy changes the
 // Audio file while this one shows the tab. Leaving it, closing the modal on
 // it and closing for quit keep the other copy's file while this copy changed
