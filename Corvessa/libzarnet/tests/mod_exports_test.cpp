@@ -55,9 +55,13 @@ protected:
         ModContextTestAccess::add_loaded_mod(c, "B");
         zarnet_init_context(&ctx);
     }
+    // The program-wide context and the saves leave no thread behind: a test
+    // after these in the same process may fork.
     void TearDown() override {
+        zarnet::saves::stop_saving();
         ModContextTestAccess::clear_loaded_mods(mod_context());
         mod_context().close_mods();
+        mod_context().stop_saver();
     }
 
     std::uint8_t* rdram() const { return window.base(); }
@@ -228,6 +232,9 @@ TEST_F(ModExports, PathsAndTheSaveFileOfEachMod) {
     get_ext_base_export("zarnet_get_mod_file_path")(rdram(), &ctx, 0);
     EXPECT_EQ(guest_string(ctx.r2), fs::current_path().string());
 
+    // A switch of save file starts the saving thread, which would write into
+    // the folder removed below.
+    zarnet::saves::stop_saving();
     zarnet::register_config_path(saved_config);
     fs::remove_all(data);
 }
