@@ -296,19 +296,25 @@ void Config::derive_dependents_locked(std::size_t source_index) {
     }
 }
 
-std::vector<Config::PendingCallback> Config::commit_all_locked() {
+std::vector<Config::PendingCallback> Config::commit_edits_locked(
+    const std::unordered_map<std::size_t, ConfigValueVariant>& edits) {
     std::vector<PendingCallback> pending;
     std::vector<std::size_t> indexes;
-    for (const auto& [index, value] : temp_values_) {
+    for (const auto& [index, value] : edits) {
         indexes.push_back(index);
     }
     std::sort(indexes.begin(), indexes.end());
     for (std::size_t index : indexes) {
+        // Changed or committed by another thread since: that later choice stands.
+        auto it = temp_values_.find(index);
+        if (it == temp_values_.end() || !(it->second == edits.at(index))) {
+            continue;
+        }
         ConfigValueVariant old_value = values_[index];
-        values_[index] = std::move(temp_values_[index]);
+        values_[index] = std::move(it->second);
+        temp_values_.erase(it);
         queue_callback_locked(pending, index, values_[index], old_value, OptionChangeContext::Permanent, false);
     }
-    temp_values_.clear();
     return pending;
 }
 
@@ -798,32 +804,45 @@ bool Config::save_config() {
 
 bool Config::save_config(std::error_code& error) {
     error.clear();
+    const bool has_file = !get_file_path().empty();
     std::vector<PendingCallback> pending;
+    bool ok = true;
     {
-        std::lock_guard lock(mutex_);
-        if (requires_confirmation_) {
-            pending = commit_all_locked();
+        std::lock_guard write(write_mutex_);
+        std::unordered_map<std::size_t, ConfigValueVariant> edits;
+        DocumentInputs inputs;
+        bool changed;
+        {
+            std::lock_guard lock(mutex_);
+            if (requires_confirmation_) {
+                edits = temp_values_;
+            }
+            inputs = document_inputs_locked();
+            for (const auto& [index, value] : edits) {
+                inputs.values[index] = value;
+            }
+            changed = !file_.known || inputs.values != file_.values;
+        }
+        // The edits are written before they are committed: a file that cannot
+        // be written leaves them unapplied and nothing of them in use.
+        if (changed) {
+            FileWrite document = build_document(inputs, std::nullopt);
+            ok = write_document(document.document, error);
+            if (ok) {
+                record_file_write(std::move(document));
+            }
+        }
+        // Without a file nothing is ever written: the edits are used for the run.
+        if (ok || !has_file) {
+            std::lock_guard lock(mutex_);
+            pending = commit_edits_locked(edits);
         }
     }
     run(pending);
-    const bool ok = write_if_changed(error);
     if (save_callback) {
         save_callback();
     }
     return ok;
-}
-
-bool Config::write_if_changed(std::error_code& error) {
-    std::lock_guard write(write_mutex_);
-    std::optional<FileWrite> document = changed_file_write();
-    if (!document) {
-        return true;
-    }
-    if (!write_document(document->document, error)) {
-        return false;
-    }
-    record_file_write(std::move(*document));
-    return true;
 }
 
 bool Config::save_option(const std::string& id) {

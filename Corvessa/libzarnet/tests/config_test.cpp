@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,10 +13,12 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "child_process.hpp"
 #include "zarnet/config.hpp"
+#include "zarnet/files.hpp"
 #include "zarnet/paths.hpp"
 #include "zarnet/version.hpp"
 
@@ -514,6 +517,125 @@ TEST_F(ConfigTest, AFailedWriteKeepsTheChangeForTheNextSave) {
     fs::remove_all(dir / "sound.json");
     EXPECT_TRUE(config.save_config());
     EXPECT_EQ(json::parse(slurp(dir / "sound.json")), json::parse(R"({"volume": 40})"));
+}
+
+// Graphics-like options for the Apply tests, with the file they start from.
+const std::vector<ConfigOptionEnumOption> window_modes = {{0, "Windowed", "Windowed"}, {1, "Fullscreen", "Fullscreen"}};
+
+void add_display_options(Config& config) {
+    config.add_enum_option("wm", "Window", "", window_modes, 0);
+    config.add_enum_option("msaa", "MSAA", "", quality_options(), 0);
+    config.add_number_option("rate", "Rate", "", 0, 240, 1, 0, false, 60);
+    config.add_string_option("name", "Name", "", "");
+}
+
+constexpr const char* display_file = R"({"wm": "Windowed", "msaa": "Low", "rate": 60, "name": "a"})";
+
+// Apply into a data folder the user cannot write: nothing of the edits goes
+// into use. No change callback commits them, the save callback sees the
+// stored values as they were, the page is told of no change, and the edits
+// stay unapplied for the next Apply, which commits them once the folder can
+// be written.
+TEST_F(ConfigTest, AnApplyThatCannotBeWrittenCommitsNothing) {
+    write_file(dir / "graphics.json", display_file);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(dir.c_str(), zarnet_test::ordinary_user_id, zarnet_test::ordinary_user_id), 0);
+    }
+    ASSERT_EQ(::chmod(dir.c_str(), 0555), 0);
+    const fs::path folder = dir;
+    const zarnet_test::ChildResult child = zarnet_test::run_as_ordinary_user([&]() -> std::string {
+        std::string wrong;
+        auto expect = [&](bool ok, const char* what) {
+            if (!ok) wrong += std::string(what) + "; ";
+        };
+        Config config("Graphics", "graphics", true);
+        add_display_options(config);
+        std::vector<std::vector<Call>*> calls;
+        for (const char* id : {"wm", "msaa", "rate", "name"}) calls.push_back(record(config, id));
+        std::vector<ConfigValueVariant> applied; // the window mode each save callback handed on
+        config.save_callback = [&] { applied.push_back(config.get_option_value("wm")); };
+        if (!config.load_config()) return "not loaded";
+        const std::vector<std::pair<const char*, ConfigValueVariant>> edits = {
+            {"wm", std::uint32_t{1}}, {"msaa", std::uint32_t{2}}, {"rate", 120.0}, {"name", std::string("b")}};
+        std::vector<ConfigValueVariant> stored;
+        for (const auto& [id, value] : edits) {
+            stored.push_back(config.get_option_value(id));
+            config.set_option_value(id, value);
+        }
+        for (std::vector<Call>* c : calls) c->clear();
+        config.take_option_updates();
+
+        std::error_code error;
+        expect(!config.save_config(error), "the save succeeded");
+        expect(error == std::errc::permission_denied, "the cause is not Permission denied");
+        for (size_t i = 0; i < edits.size(); ++i) {
+            expect(config.get_option_value(edits[i].first) == stored[i], "a stored value changed");
+            expect(config.get_temp_option_value(edits[i].first) == edits[i].second, "an edit was lost");
+            expect(calls[i]->empty(), "a change callback ran");
+        }
+        expect(config.is_dirty(), "nothing is left unapplied");
+        expect(config.take_option_updates().empty(), "a change was reported to the page");
+        expect(applied == std::vector<ConfigValueVariant>{std::uint32_t{0}}, "the save callback saw the edit");
+        expect(!config.differs_from_file(), "the stored values differ from the file");
+
+        // Once the folder can be written, Apply commits and writes them.
+        if (::chmod(folder.c_str(), 0755) != 0) return wrong + "chmod failed";
+        expect(config.save_config(error), "the second save failed");
+        for (size_t i = 0; i < edits.size(); ++i) {
+            expect(config.get_option_value(edits[i].first) == edits[i].second, "an edit was not committed");
+            expect(*calls[i] == std::vector<Call>{{edits[i].second, stored[i], OptionChangeContext::Permanent}},
+                   "a change callback did not run once with Permanent");
+        }
+        expect(applied.back() == ConfigValueVariant(std::uint32_t{1}), "the save callback did not see the edit");
+        return wrong;
+    });
+    ::chmod(dir.c_str(), 0755);
+    EXPECT_TRUE(child.exited && child.exit_status == 0) << child.err;
+    EXPECT_NE(child.err.find("[config] Failed to write " + (dir / "graphics.json").string() + ": Permission denied\n"),
+              std::string::npos)
+        << child.err;
+    EXPECT_EQ(json::parse(slurp(dir / "graphics.json")),
+              json::parse(R"({"wm": "Fullscreen", "msaa": "High", "rate": 120, "name": "b"})"));
+}
+
+// What runs while Apply writes the file (through the file-step seam, just
+// before the rename): another thread's commit of the window mode, as F11 or
+// the window manager makes on the main thread.
+std::function<void()> while_writing;
+
+int run_while_writing(const fs::path&, zarnet::detail::FileStep step) {
+    if (step == zarnet::detail::FileStep::Rename && while_writing) std::exchange(while_writing, nullptr)();
+    return 0;
+}
+
+// A commit another thread makes while Apply writes stands: Apply commits
+// only the edits still unapplied as it wrote them, and the other thread's
+// write that follows puts its mode in the file.
+TEST_F(ConfigTest, ACommitMadeWhileApplyWritesStands) {
+    write_file(dir / "graphics.json", display_file);
+    Config config("Graphics", "graphics", true);
+    add_display_options(config);
+    ASSERT_TRUE(config.load_config());
+    config.set_option_value("wm", std::uint32_t{1});
+    config.set_option_value("msaa", std::uint32_t{2});
+    // The window manager takes the window back to Windowed meanwhile: the
+    // unapplied Fullscreen gives way to it.
+    while_writing = [&] {
+        config.set_option_value("wm", std::uint32_t{0});
+        config.apply_option_value("wm");
+    };
+    zarnet::detail::set_file_fault_call(run_while_writing);
+    const bool saved = config.save_config();
+    zarnet::detail::set_file_fault_call(nullptr);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(while_writing, nullptr);
+    EXPECT_TRUE(config.save_option("wm"));
+    EXPECT_EQ(config.get_option_value("wm"), ConfigValueVariant(std::uint32_t{0}));
+    EXPECT_EQ(config.get_option_value("msaa"), ConfigValueVariant(std::uint32_t{2}));
+    EXPECT_FALSE(config.is_dirty());
+    EXPECT_FALSE(config.differs_from_file());
+    EXPECT_EQ(json::parse(slurp(dir / "graphics.json")),
+              json::parse(R"({"wm": "Windowed", "msaa": "High", "rate": 60, "name": "a"})"));
 }
 
 // What the file held that this program cannot read is written back as it

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -384,6 +385,67 @@ TEST(UiEventQueue, PressesMadeWhileTheWindowIsAwayAreDroppedAndTheirReleasesKept
     zarnetui::queue_event(removed(7));
     zarnetui::queue_event(axis(SDL_CONTROLLER_AXIS_LEFTX, 0.8f, 7));
     EXPECT_EQ(presses_and_releases(drain_events()), (std::vector<std::string>{"pad removed", "stick push"}));
+}
+
+SDL_Event text(Uint32 type, const char* what) {
+    SDL_Event event{};
+    event.type = type;
+    std::snprintf(type == SDL_TEXTINPUT ? event.text.text : event.edit.text, sizeof event.text.text, "%s", what);
+    return event;
+}
+
+SDL_Event wheel(int steps) {
+    SDL_Event event{};
+    event.type = SDL_MOUSEWHEEL;
+    event.wheel.y = steps;
+    return event;
+}
+
+// What reaches the UI of text typed, text composed and wheel steps, in order,
+// with the pointer's moves ("move").
+std::vector<std::string> typed_and_turned(const std::vector<SDL_Event>& events) {
+    std::vector<std::string> out;
+    for (const SDL_Event& e : events) {
+        if (e.type == SDL_TEXTINPUT) out.push_back(std::string("text ") + e.text.text);
+        if (e.type == SDL_TEXTEDITING) out.push_back(std::string("editing ") + e.edit.text);
+        if (e.type == SDL_MOUSEWHEEL) out.push_back("wheel " + std::to_string(e.wheel.y));
+        if (e.type == SDL_MOUSEMOTION) out.push_back("move");
+    }
+    return out;
+}
+
+// Text typed, composed and wheel steps act as presses do: made while the
+// window is away or covered by an error box they are dropped, the pointer's
+// moves still pass (the hover follows the pointer); made at the window
+// again they arrive.
+TEST(UiEventQueue, TextAndWheelStepsMadeWhileTheWindowIsAwayOrCoveredAreDropped) {
+    struct Case {
+        const char* name;
+        std::vector<SDL_Event> before;  // how the window goes
+        bool covered;
+        std::vector<SDL_Event> after;  // how it comes back
+    };
+    const Case cases[] = {
+        {"minimised", {window(SDL_WINDOWEVENT_MINIMIZED)}, false, {window(SDL_WINDOWEVENT_RESTORED)}},
+        {"hidden", {window(SDL_WINDOWEVENT_HIDDEN)}, false, {window(SDL_WINDOWEVENT_SHOWN)}},
+        {"covered", {}, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        drain();
+        zarnetui::queue_event(text(SDL_TEXTINPUT, "a"));
+        for (const SDL_Event& e : c.before) zarnetui::queue_event(e);
+        for (const SDL_Event& e : {text(SDL_TEXTEDITING, "b"), text(SDL_TEXTINPUT, "TYPED"), mouse_motion(5, 5),
+                                   wheel(1), wheel(-3)}) {
+            zarnetui::queue_event(e, c.covered);
+        }
+        for (const SDL_Event& e : c.after) zarnetui::queue_event(e);
+        zarnetui::queue_event(wheel(2));
+        zarnetui::queue_event(text(SDL_TEXTEDITING, "c"));
+        zarnetui::queue_event(text(SDL_TEXTINPUT, "d"));
+        EXPECT_EQ(typed_and_turned(drain_events()),
+                  (std::vector<std::string>{"text a", "move", "wheel 2", "editing c", "text d"}));
+    }
 }
 
 } // namespace

@@ -262,11 +262,17 @@ public:
     // successful write. Values are compared, so a value changed and changed
     // back is no change. True before the first read or write.
     bool differs_from_file() const;
-    // Commits all temporary values (callbacks with Permanent), writes the
-    // file when differs_from_file(), then runs save_callback whether or not
-    // it wrote or succeeded. True when the file holds the stored values; a
-    // failed write is logged on standard error, sets `error` to why
-    // (zarnet/files.hpp) and keeps them to be written.
+    // Writes the file when the stored values, with the unapplied ones on
+    // top, differ from what it holds (differs_from_file), then commits the
+    // unapplied values (callbacks with Permanent) and runs save_callback.
+    // True when the file holds them. A failed write is logged on standard
+    // error, sets `error` to why (zarnet/files.hpp) and commits nothing: the
+    // stored values stay as they were (save_callback, which runs whether or
+    // not the write succeeded, sees them) and the unapplied ones stay
+    // unapplied, all kept to be written by the next save. Only a Config with
+    // no file (get_file_path empty) commits them all the same, since nothing
+    // is ever written for it. An unapplied value another thread changed or
+    // committed while the file was written stays as that thread left it.
     bool save_config();
     bool save_config(std::error_code& error);
     // Writes the file with option `id`'s stored value in place and every
@@ -322,7 +328,9 @@ private:
     void derive_dependents_locked(std::size_t source_index);
     void add_dependency(bool hide, const std::string& option_id, const std::string& source_option_id,
                         const std::vector<ConfigValueVariant>& values);
-    std::vector<PendingCallback> commit_all_locked();
+    // Commits the unapplied values of `edits` still held as they were there
+    // (callbacks with Permanent, to run without the lock).
+    std::vector<PendingCallback> commit_edits_locked(const std::unordered_map<std::size_t, ConfigValueVariant>& edits);
 
     // What the file holds as far as this Config knows, by schema index.
     struct FileState {
@@ -346,7 +354,6 @@ private:
     // writers: call without mutex_.
     FileWrite build_document(const DocumentInputs& inputs, std::optional<std::size_t> only) const;
     bool write_document(const nlohmann::json& document, std::error_code& error) const;
-    bool write_if_changed(std::error_code& error);
     void settle_file_state_as_held();
 
     std::mutex write_mutex_; // one write of the file at a time; taken before mutex_

@@ -50,7 +50,7 @@ public:
     virtual void queue_event(const SDL_Event& event) {}
     // An error box covers the window, or did while the events of this pump
     // came: a key pressed then neither toggles full screen nor is scanned
-    // (the UI's queue drops its press as well).
+    // (the UI's queue drops its press, its text and wheel steps as well).
     virtual bool is_window_covered() { return false; }
     virtual void open_quit_game_prompt() {}
     // Switches the UI to mouse input.

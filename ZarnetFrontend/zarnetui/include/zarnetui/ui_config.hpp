@@ -74,8 +74,9 @@ void report_unsaved(const std::string& what, const std::filesystem::path& path, 
 // when a stored value differs from what the file holds.
 // When the file cannot be written the user is told (report_unsaved) with
 // the file and why, and a confirming Config keeps the edits unapplied
-// (its stored values go back to what they were); false then. Without a data
-// folder nothing is written and nothing is said (true).
+// (Config::save_config commits nothing then, so neither the page nor what
+// is in use changes); false then. Without a data folder nothing is written
+// and nothing is said (true).
 bool save_config_or_report(zarnet::config::Config& config);
 // Writes one option's stored value to the Config's file, the other options
 // as the file holds them (Config::save_option). When that fails the user is

@@ -23,12 +23,13 @@ namespace zarnetui {
 // when only motion came after it, and when the queue is full (nothing drew a
 // frame for a while) the oldest motion makes room, then the oldest key
 // repeat, the oldest other event, the oldest press (its release stays). A
-// press made while the window is minimised or hidden (from its minimise or
-// hide event until it is shown, restored, exposed or focused again) is
-// dropped, and so is a left-stick push until that stick has rested after
-// such a push; releases are kept. `covered`: the event came while the window
-// was covered by an error box the user had to answer first (the port says
-// when); its press is dropped the same way. The queue lives for the whole
+// press, typed text (text input and editing) or a wheel step made while the
+// window is minimised or hidden (from its minimise or hide event until it is
+// shown, restored, exposed or focused again) is dropped, and so is a
+// left-stick push until that stick has rested after such a push; releases,
+// motion and window events are kept. `covered`: the event came while the
+// window was covered by an error box the user had to answer first (the port
+// says when); it is dropped by the same rule. The queue lives for the whole
 // process, so events queued before the UI exists wait for its first frame.
 bool queue_event(const SDL_Event& event, bool covered = false);
 // Takes the oldest event (first in first out).

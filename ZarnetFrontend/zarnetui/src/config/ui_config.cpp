@@ -240,33 +240,14 @@ bool save_option_or_report(zarnet::config::Config& config, const std::string& op
 }
 
 bool save_config_or_report(zarnet::config::Config& config) {
-    struct Edit {
-        std::string id;
-        zarnet::config::ConfigValueVariant stored;
-        zarnet::config::ConfigValueVariant edited;
-    };
-    std::vector<Edit> edits;
-    if (config.requires_confirmation()) {
-        for (const zarnet::config::ConfigOption& option : config.get_config_schema().options) {
-            zarnet::config::ConfigValueVariant stored = config.get_option_value(option.id);
-            zarnet::config::ConfigValueVariant edited = config.get_temp_option_value(option.id);
-            if (stored != edited) edits.push_back({option.id, std::move(stored), std::move(edited)});
-        }
-    }
     std::error_code cause;
+    // A failed write commits nothing: a confirming Config's edits stay
+    // unapplied, and nothing of them is in use.
     if (config.save_config(cause)) return true;
     // Without a data folder nothing is ever written (the port said so at
     // start-up); asking on every save would only nag.
     const std::filesystem::path path = config.get_file_path();
     if (path.empty()) return true;
-
-    // Put the old values back as the stored ones and the edits on top, so
-    // the tab stays dirty and the user can apply again.
-    for (const Edit& edit : edits) {
-        config.set_option_value(edit.id, edit.stored);
-        config.apply_option_value(edit.id);
-        config.set_option_value(edit.id, edit.edited);
-    }
     report_unsaved(settings_named(config), path, cause,
                    config.requires_confirmation()
                        ? "The changes stay unapplied."

@@ -134,7 +134,7 @@ EventRing::Class EventRing::classify(const SDL_Event& e) {
 void EventRing::push(const SDL_Event& event, bool covered) {
     std::lock_guard lock(mutex_);
     const Class cls = classify(event);
-    if (stale_press(event, cls, covered)) return;
+    if (stale_input(event, cls, covered)) return;
     if (merge(event, cls)) return;
     if (count_ == capacity && !make_room(cls)) return;
     at(count_) = {event, cls};
@@ -160,7 +160,7 @@ size_t EventRing::size() {
 
 // The window is away from its minimise or hide until it is shown, restored,
 // exposed or focused again (the one that comes first on a given desktop).
-bool EventRing::stale_press(const SDL_Event& event, const Class& cls, bool covered) {
+bool EventRing::stale_input(const SDL_Event& event, const Class& cls, bool covered) {
     switch (event.type) {
     case SDL_WINDOWEVENT:
         switch (event.window.event) {
@@ -188,7 +188,11 @@ bool EventRing::stale_press(const SDL_Event& event, const Class& cls, bool cover
         if (away && !pushed_away) sticks_pushed_away_.push_back(stick);
         return away || pushed_away;
     }
-    return away && (cls.kind == Kind::Press || cls.kind == Kind::Repeat);
+    // What acts: a press or repeat, typed text (its composition too) and a
+    // wheel step, which scrolls; motion only moves the pointer.
+    const bool acts = cls.kind == Kind::Press || cls.kind == Kind::Repeat || event.type == SDL_TEXTINPUT ||
+                      event.type == SDL_TEXTEDITING || event.type == SDL_MOUSEWHEEL;
+    return away && acts;
 }
 
 // Motion, a release, or the left stick in the zone it was already in, folds

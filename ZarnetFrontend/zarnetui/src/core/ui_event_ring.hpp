@@ -17,7 +17,8 @@
 // While the window is minimised or hidden the user cannot see the UI, yet
 // pads (background input) and the mouse still send events; a press made then
 // is dropped as it arrives, so the UI does not act on a burst of stale
-// presses when the window is shown again. Releases still come through, and a
+// presses when the window is shown again, and so are typed text (text input
+// and editing) and wheel steps, which act as presses do. Releases still come through, and a
 // left stick pushed while hidden must return to rest before it navigates,
 // as a button held through the restore presses nothing. The window's state is
 // read from its events as they are queued (the input layer hands every
@@ -81,10 +82,11 @@ private:
     size_t oldest(Kind kind);
     void erase(size_t i);
 
-    // True when `event` is a press to drop: made while the window is away
-    // or covered, or a left-stick push whose stick has not rested since one
-    // was. Also follows the window's state and those sticks.
-    bool stale_press(const SDL_Event& event, const Class& cls, bool covered);
+    // True when `event` is input to drop: a press, typed text or a wheel
+    // step made while the window is away or covered, or a left-stick push
+    // whose stick has not rested since one was. Also follows the window's
+    // state and those sticks.
+    bool stale_input(const SDL_Event& event, const Class& cls, bool covered);
 
     std::mutex mutex_;
     std::array<Entry, capacity> entries_{};

@@ -9,6 +9,10 @@
 
 #include "gpu/settings_host.hpp"
 
+#include <cerrno>
+#include <ostream>
+#include <utility>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -19,6 +23,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "failing_file_step.hpp"
+#include "velmoor/renderer.hpp"
+#include "zarnet/files.hpp"
 #include "zarnet/paths.hpp"
 #include "zarnetinput/players.hpp"
 #include "zarnetui/program_config.hpp"
@@ -223,6 +230,168 @@ TEST_F(GraphicsPage, AWindowModeThatCannotBeWrittenIsReported) {
     std::ifstream in_file(folder / "graphics.json");
     EXPECT_EQ(nlohmann::json::parse(in_file, nullptr, false).value(o::wm_option, ""), "Fullscreen");
     EXPECT_FALSE(is_prompt_open());
+}
+
+// What the graphics settings put into use: the renderer's record and what
+// the services were last handed.
+struct InUse {
+    velmoor::renderer::GraphicsConfig renderer;
+    cfg::CrtUserSettings crt;
+    cfg::HdrUserSettings hdr;
+    bool ray_tracing = false;
+    uint32_t ray_tracing_quality = 0;
+    bool smooth_edges = false;
+    bool operator==(const InUse&) const = default;
+};
+
+InUse in_use_now;
+
+InUse in_use() {
+    InUse now = in_use_now;
+    now.renderer = velmoor::renderer::get_graphics_config();
+    return now;
+}
+
+void PrintTo(const InUse& u, std::ostream* os) {
+    const auto& g = u.renderer;
+    *os << "res " << int(g.res_option) << " wm " << int(g.wm_option) << " hud " << int(g.hr_option) << " ar "
+        << int(g.ar_option) << " msaa " << int(g.msaa_option) << " rr " << int(g.rr_option) << " hpfb "
+        << int(g.hpfb_option) << " manual " << g.rr_manual_value << " ds " << g.ds_option << " crt "
+        << u.crt.enabled << u.crt.preset << u.crt.beam << " hdr " << u.hdr.enabled << u.hdr.picture << "/"
+        << u.hdr.custom_nits << " rt " << u.ray_tracing << u.ray_tracing_quality << " edges " << u.smooth_edges;
+}
+
+// Another value for each option the page offers, as a click on its row would
+// give: the next enum choice not locked, a step of a number, a flipped bool.
+std::vector<std::pair<std::string, zarnet::config::ConfigValueVariant>> other_values(
+    const zarnet::config::Config& config) {
+    std::vector<std::pair<std::string, zarnet::config::ConfigValueVariant>> values;
+    const zarnet::config::ConfigSchema schema = config.get_config_schema();
+    for (size_t i = 0; i < schema.options.size(); ++i) {
+        const zarnet::config::ConfigOption& option = schema.options[i];
+        if (option.hidden) continue;
+        const zarnet::config::ConfigValueVariant now = config.get_temp_option_value(option.id);
+        if (const auto* e = std::get_if<zarnet::config::ConfigOptionEnum>(&option.variant)) {
+            for (size_t p = 0; p < e->options.size(); ++p) {
+                if (e->options[p].value != std::get<uint32_t>(now) && !config.get_enum_option_disabled(i, p)) {
+                    values.emplace_back(option.id, e->options[p].value);
+                    break;
+                }
+            }
+        } else if (const auto* n = std::get_if<zarnet::config::ConfigOptionNumber>(&option.variant)) {
+            const double v = std::get<double>(now);
+            values.emplace_back(option.id, v + n->step <= n->max ? v + n->step : v - n->step);
+        } else if (std::holds_alternative<zarnet::config::ConfigOptionBool>(option.variant)) {
+            values.emplace_back(option.id, !std::get<bool>(now));
+        }
+    }
+    return values;
+}
+
+// Apply into a data folder the user cannot write (its first step, making the
+// temporary file, refused as a read-only folder refuses it), with every
+// option of the page edited: nothing of the edits goes into use, the page
+// shows them still unapplied and the prompt says so. F11 then flips the mode
+// in use, which the row shows; nothing else goes into use.
+TEST_F(GraphicsPage, AnApplyThatCannotBeWrittenPutsNothingIntoUse) {
+    cfg::GraphicsServices services;
+    services.set_crt_user_settings = [](const cfg::CrtUserSettings& v) { in_use_now.crt = v; };
+    services.set_hdr_user_settings = [](const cfg::HdrUserSettings& v) { in_use_now.hdr = v; };
+    services.set_raytracer_user_settings = [](bool on, uint32_t quality) {
+        in_use_now.ray_tracing = on;
+        in_use_now.ray_tracing_quality = quality;
+    };
+    services.set_texture_edges_smooth = [](bool smooth) { in_use_now.smooth_edges = smooth; };
+    cfg::set_graphics_services(std::move(services));
+    struct ResetServices {
+        ~ResetServices() { cfg::set_graphics_services({}); }
+    } reset;
+    open(R"({"wm_option": "Windowed"})");
+    host->set_toggle_fullscreen(cfg::graphics::toggle_fullscreen);
+    zarnet::config::Config& graphics = cfg::get_config(cfg::graphics::id);
+    const ContextId context = cfg::get_config_context_id();
+    ConfigPageOptionsMenu* page =
+        in(context, [&] { return settings_testing::find_element<ConfigPageOptionsMenu>(context.get_root_element()); });
+    const zarnet::config::ConfigSchema schema = graphics.get_config_schema();
+    auto values = [&](bool unapplied) {
+        std::vector<zarnet::config::ConfigValueVariant> v;
+        for (const zarnet::config::ConfigOption& option : schema.options) {
+            v.push_back(unapplied ? graphics.get_temp_option_value(option.id) : graphics.get_option_value(option.id));
+        }
+        return v;
+    };
+    // What each enum row shows selected, by value.
+    auto rows = [&] {
+        return in(context, [&] {
+            std::vector<std::pair<std::string, uint32_t>> shown;
+            for (ConfigOptionElement* row : page->get_option_elements()) {
+                auto* e = dynamic_cast<ConfigOptionEnum*>(row);
+                if (e == nullptr) continue;
+                const auto& details = std::get<zarnet::config::ConfigOptionEnum>(
+                    schema.options[schema.options_by_id.at(row->get_option_id())].variant);
+                shown.emplace_back(row->get_option_id(), details.options[e->get_radio()->get_index()].value);
+            }
+            return shown;
+        });
+    };
+    auto rows_of = [&](const std::vector<zarnet::config::ConfigValueVariant>& v) {
+        std::vector<std::pair<std::string, uint32_t>> shown;
+        for (ConfigOptionElement* row : page->get_option_elements()) {
+            const size_t i = schema.options_by_id.at(row->get_option_id());
+            if (schema.options[i].type == zarnet::config::ConfigOptionType::Enum) {
+                shown.emplace_back(row->get_option_id(), std::get<uint32_t>(v[i]));
+            }
+        }
+        return shown;
+    };
+    auto apply_enabled = [&] { return in(context, [&] { return page->get_apply_button()->is_enabled(); }); };
+    const PromptParts p = get_prompt_parts();
+    auto prompt_text = [&] { return in(p.context, [&] { return p.content->get_rml_element()->GetInnerRML(); }); };
+    const std::string file = (folder / "graphics.json").string();
+
+    const InUse before = in_use();
+    const std::vector<zarnet::config::ConfigValueVariant> stored = values(false);
+    for (const auto& [id, value] : other_values(graphics)) {
+        in(context, [&, &id = id, &value = value] { page->on_set_option_value(id, value); });
+    }
+    host->frame();
+    const std::vector<zarnet::config::ConfigValueVariant> edited = values(true);
+    ASSERT_NE(edited, stored);
+    ASSERT_EQ(std::get<uint32_t>(graphics.get_temp_option_value(o::wm_option)), 1u);
+    ASSERT_EQ(rows(), rows_of(edited));
+
+    const zarnet_test::FailingFileStep read_only(folder / "graphics.json", zarnet::detail::FileStep::Create, EACCES);
+    ::testing::internal::CaptureStderr();
+    click(zarnetui_testing::centre(context, page->get_apply_button()));
+    host->frames(2);
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(is_prompt_open());
+    EXPECT_EQ(in(p.context, [&] { return p.header->get_rml_element()->GetInnerRML(); }), "Settings Not Saved");
+    EXPECT_EQ(prompt_text(), "Couldn't write &quot;" + file + "&quot;: Permission denied. The changes stay unapplied.");
+    EXPECT_EQ(in_use(), before);
+    EXPECT_EQ(values(false), stored);
+    EXPECT_EQ(values(true), edited);
+    EXPECT_EQ(rows(), rows_of(edited));
+    EXPECT_TRUE(apply_enabled());
+    close_prompt();
+    host->frame();
+
+    // F11 flips the mode in use, Windowed: the row shows Fullscreen as in use.
+    key(SDLK_F11);
+    host->frame();
+    ASSERT_TRUE(is_prompt_open());
+    EXPECT_EQ(prompt_text(), "Couldn't write &quot;" + file +
+                                 "&quot;: Permission denied. The window mode is used until the game closes but will "
+                                 "not be remembered.");
+    InUse expected = before;
+    expected.renderer.wm_option = velmoor::renderer::WindowMode::Fullscreen;
+    EXPECT_EQ(in_use(), expected);
+    std::vector<zarnet::config::ConfigValueVariant> now_stored = stored;
+    now_stored[schema.options_by_id.at(o::wm_option)] = uint32_t{1};
+    EXPECT_EQ(values(false), now_stored);
+    EXPECT_EQ(values(true), edited);
+    EXPECT_EQ(rows(), rows_of(edited));
+    EXPECT_TRUE(apply_enabled());
 }
 
 // With the page open, F11 (through the input pump, as the port's does)

@@ -9,7 +9,10 @@
 // window as it takes the user's), closes the box with Return, and clicks
 // Exit again once the program has drawn the frames after the box. A box can
 // be raised while the window is minimised, and the watcher then restores the
-// window as a task bar does. The program ends through SIGTERM or that click.
+// window as a task bar does. Without a window manager, the watcher types into
+// the text field focused on a mod's options page and turns the wheel over
+// it while the box is up, then again once the program has read the page
+// after the box. The program ends through SIGTERM, that click or that read.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -28,6 +31,8 @@
 #include <thread>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "../startup_fixture.hpp"
 #include "child_process.hpp"
 #include "program_child.hpp"
@@ -40,10 +45,17 @@
 #include "velmoor/game_status.hpp"
 #include "qrv/message_boxes.hpp"
 #include "zarnetui/file.hpp"
+#include "zarnet/config.hpp"
+#include "zarnet/mod_facade.hpp"
+#include "zarnetui/ui_config.hpp"
+#include "zarnetui/ui_config_option.hpp"
+#include "zarnetui/ui_config_page_options_menu.hpp"
+#include "zarnetui/ui_document.hpp"
 #include "zarnetui/ui_element.hpp"
 #include "zarnetui/ui_launcher.hpp"
 #include "zarnetui/ui_mod_menu.hpp"
 #include "zarnetui/ui_state.hpp"
+#include "zarnetui/ui_text_input.hpp"
 #include <zrml/Core.h>
 
 // Last: Xlib's macros (None, Bool, Status), which SDL_syswm.h brings too,
@@ -52,6 +64,7 @@
 #include <X11/keysym.h>
 
 #include "own_desktop.hpp"
+#include "zip_writer.hpp"
 
 namespace {
 
@@ -71,6 +84,7 @@ enum class Act {
     raise_game,      // raises the game's window, reads the stacking, SIGTERM
     click_exit,      // clicks Exit and presses Return on the game's window
     restore_window,  // restores the minimised window, then as click_exit
+    type_in_field,   // types into a focused field and turns the wheel, closes the box; again after it
 };
 
 // What asks for the box, on the main thread once frames were presented and,
@@ -79,6 +93,7 @@ enum class Act {
 void (*g_ask)() = nullptr;
 bool g_full_screen = false;
 bool g_minimise = false;
+bool g_with_window_manager = true;
 std::atomic<bool> g_full_screen_seen{false};
 std::atomic<unsigned long> g_game_window{0};
 // The middle of the launcher's Exit entry, in the window.
@@ -89,6 +104,123 @@ std::atomic<bool> g_settled{false};
 uint64_t g_closed_before_ask = 0, g_presented_after_box = 0;
 bool g_asked = false;
 void (*g_port_update_gfx)(void*) = nullptr;
+Act g_act = Act::raise_game;
+
+// ---- a mod's options page with its text field focused (type_in_field) ----
+
+// Where the pointer goes over the page's list, in the window; set once the
+// field is focused and the box may come.
+std::atomic<int> g_list_x{-1}, g_list_y{-1};
+// Set once what the input made while the box was up did has been read.
+std::atomic<bool> g_checked{false};
+int g_field_step = 0;
+std::string g_text_before;
+float g_scroll_before = 0.0f;
+
+zarnetui::ContextId mod_page_context() {
+    zarnetui::Modal* page = zarnetui::get_mod_config_modal();
+    return page != nullptr && page->get_is_open() ? page->get_context() : zarnetui::ContextId{};
+}
+
+template <typename T>
+T* find_below(zarnetui::Element* element) {
+    if (auto* found = dynamic_cast<T*>(element)) return found;
+    for (zarnetui::Element* child : element->get_children()) {
+        if (T* found = find_below<T>(child)) return found;
+    }
+    return nullptr;
+}
+
+// The page's text field and list, read with its context open.
+struct FieldState {
+    std::string text;
+    float scroll = 0.0f;
+    bool focused = false;
+};
+
+FieldState field_state() {
+    const zarnetui::ContextId context = mod_page_context();
+    return qrv_display_test::in_context(context, [&] {
+        FieldState state;
+        auto* page = find_below<zarnetui::ConfigPageOptionsMenu>(context.get_root_element());
+        auto* row = find_below<zarnetui::ConfigOptionString>(page);
+        state.text = row->get_text_input()->get_text();
+        state.scroll = page->get_option_elements().front()->get_rml_element()->GetParentNode()->GetScrollTop();
+        state.focused = context.get_focused_element() == row->get_text_input();
+        return state;
+    });
+}
+
+std::string stored_label() {
+    const zarnet::config::ConfigValueVariant value = zarnet::mods::get_mod_config("textmod")->get_option_value("label");
+    return std::get<std::string>(value);
+}
+
+// The settings on the Mods tab, then the mod's page, its text field focused:
+// true once it is (main thread, a step each pump).
+bool field_focused() {
+    switch (g_field_step) {
+    case 0:
+        zarnetui::config::set_tab(zarnetui::config::mods::id);
+        zarnetui::config::open();
+        g_field_step = 1;
+        return false;
+    case 1: {
+        const bool listed = qrv_display_test::in_settings([] {
+            zarnetui::ModMenu* menu = zarnetui::get_mod_menu();
+            return menu != nullptr && menu->get_selected_index() == 0;
+        });
+        if (!listed) return false;
+        qrv_display_test::in_settings([] { zarnetui::get_mod_menu()->mod_configure_requested(); });
+        g_field_step = 2;
+        return false;
+    }
+    case 2: {
+        const zarnetui::ContextId context = mod_page_context();
+        if (context.is_null()) return false;
+        const bool laid_out = qrv_display_test::in_context(context, [&] {
+            auto* page = find_below<zarnetui::ConfigPageOptionsMenu>(context.get_root_element());
+            if (page == nullptr || page->get_option_elements().size() < 2) return false;
+            Rml::Element* row = page->get_option_elements()[1]->get_rml_element();
+            if (row->GetOffsetHeight() <= 0) return false;
+            find_below<zarnetui::ConfigOptionString>(page)->get_text_input()->focus();
+            // Over the second row.
+            g_list_x.store(int(row->GetAbsoluteLeft() + row->GetOffsetWidth() / 2));
+            g_list_y.store(int(row->GetAbsoluteTop() + row->GetOffsetHeight() / 2));
+            return true;
+        });
+        if (laid_out) g_field_step = 3;
+        return false;
+    }
+    default: {
+        const FieldState state = field_state();
+        if (!state.focused) return false;
+        g_text_before = state.text;
+        g_scroll_before = state.scroll;
+        std::printf("field before: %s stored %s\n", state.text.c_str(), stored_label().c_str());
+        return true;
+    }
+    }
+}
+
+// Once the box has closed and the frames after it are drawn: what the input
+// made while it was up did; then, once the same input made without a box has
+// acted, that, and the program quits.
+void read_field_after_box() {
+    const FieldState state = field_state();
+    if (!g_checked.load()) {
+        std::printf("after the box: field %s stored %s scrolled %d\n", state.text.c_str(), stored_label().c_str(),
+                    int(state.scroll != g_scroll_before));
+        std::fflush(stdout);
+        g_checked.store(true);
+        return;
+    }
+    if (state.text == g_text_before || state.scroll == g_scroll_before) return;
+    std::printf("without a box: field changed %d stored the same %d scrolled 1\n", int(state.text != g_text_before),
+                int(stored_label() == state.text));
+    std::fflush(stdout);
+    velmoor::quit();
+}
 std::thread g_reporter;  // the other thread's report
 
 // The launcher's Exit entry, once laid out.
@@ -118,6 +250,7 @@ void acting_update_gfx(void* data) {
             g_presented_after_box = g_presented.load();
         }
         if (g_presented_after_box != 0 && g_presented.load() >= g_presented_after_box + 3) g_settled.store(true);
+        if (g_act == Act::type_in_field && g_settled.load()) read_field_after_box();
         return;
     }
     if (g_ask == nullptr || g_presented.load() < 5) return;
@@ -133,6 +266,7 @@ void acting_update_gfx(void* data) {
     if (g_full_screen && !g_full_screen_seen.load()) return;
     // The pump that saw the window minimised has told the boxes so.
     if (g_minimise && (SDL_GetWindowFlags(qrv::window) & SDL_WINDOW_MINIMIZED) == 0) return;
+    if (g_act == Act::type_in_field && !field_focused()) return;
     g_asked = true;
     g_closed_before_ask = qrv::error_box_tally().closed;
     g_ask();
@@ -199,10 +333,11 @@ public:
             }
             g_full_screen_seen.store(true);
         }
-        // The box: the client that is not the game's window.
+        // The box: the client that is not the game's window (without a window
+        // manager, the window shown beside it).
         ::Window box = 0;
         if (!wait_for([&] {
-                const std::vector<::Window> clients = stacked_clients();
+                const std::vector<::Window> clients = g_with_window_manager ? stacked_clients() : shown_windows();
                 const unsigned long game = g_game_window.load();
                 if (game == 0 || clients.size() < 2) return false;
                 for (::Window w : clients) {
@@ -213,6 +348,7 @@ public:
             return say("watcher: no box came up");
         }
         const ::Window game = g_game_window.load();
+        if (act_ == Act::type_in_field) return type_through(game, box);
         if (act_ != Act::raise_game) return click_through(game, box);
         // The user brings the game's window to the front (a click on it does
         // the same through the window manager), and the window manager has
@@ -277,7 +413,30 @@ private:
         return true;
     }
 
-    void click(::Window window, int x, int y) {
+    // Text typed into the focused field and a wheel step over the page's
+    // list, at the game's window while the box is up; the box closed with
+    // Return; once the program has read the field, the same without a box
+    // (the program then quits).
+    bool type_through(::Window game, ::Window box) {
+        type_and_turn(game, "typed");
+        key(box, XK_Return);
+        XSync(x_, False);
+        if (!wait_for([] { return g_checked.load() || velmoor::is_quitting(); })) {
+            return say("watcher: the program did not read the field after the box");
+        }
+        type_and_turn(game, "ok");
+        return true;
+    }
+
+    void type_and_turn(::Window game, const char* letters) {
+        const int x = g_list_x.load(), y = g_list_y.load();
+        move(game, x, y);
+        for (const char* c = letters; *c != '\0'; ++c) key(game, XStringToKeysym(std::string(1, *c).c_str()));
+        press(game, x, y, Button5);  // the wheel turned down one step
+        XSync(x_, False);
+    }
+
+    void move(::Window window, int x, int y) {
         XEvent event{};
         event.xmotion.type = MotionNotify;
         event.xmotion.window = window;
@@ -286,18 +445,42 @@ private:
         event.xmotion.y = y;
         event.xmotion.same_screen = True;
         XSendEvent(x_, window, False, PointerMotionMask, &event);
+    }
+
+    void press(::Window window, int x, int y, unsigned button) {
         for (int type : {ButtonPress, ButtonRelease}) {
-            event = XEvent{};
+            XEvent event{};
             event.xbutton.type = type;
             event.xbutton.window = window;
             event.xbutton.root = root_;
             event.xbutton.x = x;
             event.xbutton.y = y;
-            event.xbutton.button = Button1;
-            event.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
+            event.xbutton.button = button;
+            event.xbutton.state = type == ButtonRelease ? (Button1Mask << (button - Button1)) : 0;
             event.xbutton.same_screen = True;
             XSendEvent(x_, window, False, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
         }
+    }
+
+    void click(::Window window, int x, int y) {
+        move(window, x, y);
+        press(window, x, y, Button1);
+    }
+
+    // The top-level windows shown on the screen, bottom first.
+    std::vector<::Window> shown_windows() const {
+        std::vector<::Window> shown;
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(x_, root_, &root, &parent, &children, &count) == 0) return shown;
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes a{};
+            if (XGetWindowAttributes(x_, children[i], &a) != 0 && a.map_state == IsViewable && !a.override_redirect) {
+                shown.push_back(children[i]);
+            }
+        }
+        if (children != nullptr) XFree(children);
+        return shown;
     }
 
     void key(::Window window, KeySym sym) {
@@ -456,7 +639,7 @@ std::condition_variable g_end_seen;
 bool g_ended = false;
 
 void run_box_program(const fs::path& data, const fs::path& programs, const std::string& display, void (*ask)(),
-                     bool full_screen, Act act) {
+                     bool full_screen, Act act, bool window_manager) {
     setenv("APP_FOLDER_PATH", data.c_str(), 1);
     setenv("DISPLAY", display.c_str(), 1);
     const char* path = std::getenv("PATH");
@@ -466,6 +649,8 @@ void run_box_program(const fs::path& data, const fs::path& programs, const std::
     g_ask = ask;
     g_full_screen = full_screen;
     g_minimise = act == Act::restore_window;
+    g_act = act;
+    g_with_window_manager = window_manager;
     // A group of its own: a program that does not end is killed with the
     // boxes' children, which would otherwise outlive it and hold its output.
     ::setpgid(0, 0);
@@ -516,6 +701,7 @@ struct BoxCase {
     void (*ask)();
     bool full_screen;
     Act act;
+    bool window_manager = true;
 };
 
 void PrintTo(const BoxCase& c, std::ostream* os) { *os << c.name; }
@@ -529,7 +715,7 @@ TEST_P(ErrorBoxUnderAWindowManager, StaysAboveTheGameTakesTheInputMeantForItAndE
     const BoxCase& c = GetParam();
     OwnDesktop desktop(screen_width, screen_height, 0);
     ASSERT_FALSE(desktop.display().empty()) << "Xvfb did not start";
-    ASSERT_TRUE(desktop.start_window_manager()) << "openbox did not start";
+    if (c.window_manager) ASSERT_TRUE(desktop.start_window_manager()) << "openbox did not start";
     qrv_test::DataFolder data;
     // A folder opener that finds no program for folders.
     const fs::path programs = data.folder() / "programs";
@@ -538,13 +724,37 @@ TEST_P(ErrorBoxUnderAWindowManager, StaysAboveTheGameTakesTheInputMeantForItAndE
     fs::permissions(programs / "xdg-open", fs::perms::owner_all);
     const fs::path folder = data.folder() / "data";
     fs::create_directories(folder);
+    if (c.act == Act::type_in_field) {
+        // A mod whose page has a text field first and more rows than fit.
+        nlohmann::json options = nlohmann::json::array({{{"id", "label"}, {"name", "Label"}, {"type", "String"},
+                                                        {"default", "before"}}});
+        for (int i = 1; i <= 24; ++i) {
+            options.push_back({{"id", "flag" + std::to_string(i)}, {"name", "Flag " + std::to_string(i)},
+                               {"type", "Bool"}, {"default", false}});
+        }
+        const nlohmann::json manifest = {{"game_id", "qrv-startup-test"}, {"id", "textmod"},
+                                         {"display_name", "Text Mod"}, {"version", "1.0.0"},
+                                         {"authors", {"someone"}}, {"minimum_zarnet_version", "0.1.0"},
+                                         {"config_schema", {{"options", options}}}};
+        fs::create_directories(folder / "mods");
+        zarnet_test::ZipWriter().add("mod.json", manifest.dump()).write(folder / "mods" / "textmod.nzm");
+    }
 
     const auto result = zarnet_test::run_in_child(
-        [&] { run_box_program(folder, programs, desktop.display(), c.ask, c.full_screen, c.act); });
+        [&] { run_box_program(folder, programs, desktop.display(), c.ask, c.full_screen, c.act, c.window_manager); });
     ASSERT_TRUE(result.exited) << "signal " << result.signal << "\n" << result.out << result.err;
     EXPECT_EQ(result.exit_status, 0) << result.out << result.err;
     EXPECT_NE(result.out.find("status 0\n"), std::string::npos) << result.out << result.err;
-    if (c.act == Act::raise_game) {
+    if (c.act == Act::type_in_field) {
+        // Text typed and the wheel turned while the box was up did nothing
+        // once it closed; the same without a box went in.
+        EXPECT_NE(result.out.find("field before: before stored before\n"), std::string::npos)
+            << result.out << result.err;
+        EXPECT_NE(result.out.find("after the box: field before stored before scrolled 0\n"), std::string::npos)
+            << result.out << result.err;
+        EXPECT_NE(result.out.find("without a box: field changed 1 stored the same 1 scrolled 1\n"), std::string::npos)
+            << result.out << result.err;
+    } else if (c.act == Act::raise_game) {
         EXPECT_NE(result.out.find("box above game 1\n"), std::string::npos) << result.out << result.err;
         EXPECT_NE(result.out.find("box transient for game 1\n"), std::string::npos) << result.out;
         EXPECT_NE(result.out.find("box inside screen 1 "), std::string::npos) << result.out;
@@ -578,7 +788,9 @@ INSTANTIATE_TEST_SUITE_P(
                       BoxCase{"ModErrorOnAnotherThread", report_on_another_thread, false, Act::raise_game},
                       BoxCase{"ClicksOnTheGameWhileTheBoxIsUpDoNothing", open_mods_folder, false, Act::click_exit},
                       BoxCase{"RaisedWhileMinimisedComesAboveOnRestore", open_mods_folder, false,
-                              Act::restore_window}),
+                              Act::restore_window},
+                      BoxCase{"TextTypedAndTheWheelTurnedWithoutAWindowManagerDoNothing", open_mods_folder, false,
+                              Act::type_in_field, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

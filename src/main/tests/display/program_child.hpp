@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "qrv/blank_screen.hpp"
 #include "velmoor/renderer.hpp"
@@ -35,10 +36,9 @@ inline std::unique_ptr<velmoor::renderer::RendererContext> counting_factory(uint
     return std::make_unique<CountingContext>(window);
 }
 
-// Runs `f` with the settings modal's context open (main thread).
+// Runs `f` with `context` open, under the UI's lock (main thread).
 template <typename F>
-auto in_settings(F&& f) {
-    const zarnetui::ContextId context = zarnetui::config::get_config_context_id();
+auto in_context(zarnetui::ContextId context, F&& f) {
     std::lock_guard lock(zarnetui::ui_state_mutex());
     const zarnetui::ContextId previous = zarnetui::try_close_current_context();
     context.open();
@@ -50,6 +50,12 @@ auto in_settings(F&& f) {
         }
     } restore{context, previous};
     return f();
+}
+
+// Runs `f` with the settings modal's context open (main thread).
+template <typename F>
+auto in_settings(F&& f) {
+    return in_context(zarnetui::config::get_config_context_id(), std::forward<F>(f));
 }
 
 } // namespace qrv_display_test

@@ -3,7 +3,9 @@
 // press at a time, four presses in a row, held (key repeats), Apply with
 // each mode and the window manager's own changes in between. After each, the window's state as the window manager
 // keeps it (_NET_WM_STATE), the Graphics page, the committed mode and
-// graphics.json agree; the next start opens in the mode last shown.
+// graphics.json agree; the next start opens in the mode last shown. On a
+// data folder the program cannot write, a failed Apply leaves the window as
+// it is and the next F11 flips it.
 //
 // One child process per run. Each step acts once the program shows what it
 // waits for: the committed mode, then screen updates the graphics thread took
@@ -42,8 +44,11 @@
 #include "zarnetui/ui_config.hpp"
 #include "zarnetui/ui_config_graphics.hpp"
 #include "zarnetui/ui_config_tabs.hpp"
+#include "zarnetui/ui_label.hpp"
 #include "zarnetui/ui_launcher.hpp"
+#include "zarnetui/ui_prompt.hpp"
 #include "zarnetui/ui_state.hpp"
+#include <zrml/Core.h>
 
 // Last: Xlib's macros (None, Bool, Status), which SDL_syswm.h brings too,
 // clash with names of ours.
@@ -375,6 +380,60 @@ std::vector<Step> next_run() {
     return script;
 }
 
+// What the prompt shows, the data folder written as "<data>"; "none" when
+// no prompt is open. Its texts reach the page at the UI's next update.
+std::string prompt_text() {
+    if (!zarnetui::is_prompt_open()) return "none";
+    const zarnetui::PromptParts p = zarnetui::get_prompt_parts();
+    std::string text = qrv_display_test::in_context(p.context, [&] {
+        return p.header->get_rml_element()->GetInnerRML() + " | " + p.content->get_rml_element()->GetInnerRML();
+    });
+    const std::string data = g_data.string();
+    for (size_t at; (at = text.find(data)) != std::string::npos;) text.replace(at, data.size(), "<data>");
+    return text;
+}
+
+std::string g_told;  // the prompt's text last reported
+
+// A step once the prompt shows a text other than the last one reported.
+Step told(const std::string& what) {
+    return on(what + ": told",
+              [] {
+                  const std::string text = prompt_text();
+                  return text != "none" && text != " | " && text != g_told;
+              },
+              [what] {
+                  g_told = prompt_text();
+                  g_lines.push_back(what + ": prompt " + g_told);
+              });
+}
+
+// A data folder the program cannot write: Apply Fullscreen fails, and once
+// the renderer has taken what it would have been given, neither the window
+// nor SDL's flag for it is full screen; the page still shows the choice
+// unapplied. F11 then flips the mode the window shows, Windowed.
+std::vector<Step> failed_apply_run() {
+    std::vector<Step> script = settings_on_graphics();
+    append(script, {on("at start", [] { return g_wm->full_screen() == 0; }, [] { report("at start"); }),
+                    on("Apply Fullscreen", [] { return true; },
+                       [] {
+                           g_updates_at_commit = g_updates.load();
+                           apply_mode(1);
+                       }),
+                    told("Apply Fullscreen"),
+                    on("Apply Fullscreen: taken by the renderer",
+                       [] { return g_updates.load() >= g_updates_at_commit + 2; },
+                       [] {
+                           const bool sdl_full = (SDL_GetWindowFlags(qrv::window) & SDL_WINDOW_FULLSCREEN) != 0;
+                           report("Apply Fullscreen");
+                           g_lines.back() += " sdl " + std::to_string(int(sdl_full));
+                           zarnetui::close_prompt();
+                       })});
+    append(script, act_and_settle("F11", press_f11, 1));
+    append(script, {told("F11"), on("done", [] { return true; }, [] { velmoor::quit(); })});
+    return script;
+}
+
 void run_program(const fs::path& data, const std::string& display, std::vector<Step> script) {
     setenv("DISPLAY", display.c_str(), 1);
     setenv("APP_FOLDER_PATH", data.c_str(), 1);
@@ -451,6 +510,42 @@ TEST(WindowModeUnderAWindowManager, PressesHoldsAndApplyKeepWindowPageAndFileTog
     const auto next = zarnet_test::run_in_child([&] { run_program(data.folder(), desktop.display(), next_run()); });
     ASSERT_TRUE(next.exited) << "signal " << next.signal << "\n" << next.err;
     EXPECT_EQ(report_of(next.out), "status 0 stuck none\n" + agreeing("next start", 1)) << next.err;
+}
+
+// As an ordinary user on a data folder that user cannot write (root's,
+// when the test runs as root): a failed Apply puts nothing into use, and
+// the next F11 flips the mode the window shows.
+TEST(WindowModeUnderAWindowManager, AnApplyThatCannotBeWrittenLeavesTheWindowAndTheNextF11FlipsIt) {
+    if (!program_on_path("Xvfb") || !program_on_path("openbox")) {
+        GTEST_SKIP() << "needs Xvfb and openbox (scripts/setup.sh installs them)";
+    }
+    OwnDesktop desktop(1366, 768, 0);
+    ASSERT_FALSE(desktop.display().empty()) << "Xvfb did not start";
+    ASSERT_TRUE(desktop.start_window_manager()) << "openbox did not start";
+    qrv_test::DataFolder data;
+    const fs::path folder = data.folder() / "data";
+    fs::create_directories(folder);
+    std::ofstream(folder / "graphics.json") << R"({"wm_option": "Windowed"})";
+    fs::permissions(data.folder(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                       fs::perms::others_read | fs::perms::others_exec);
+    // Root's folder is read-only to the ordinary user; anyone else's is made so.
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+
+    const auto run = zarnet_test::run_as_ordinary_user([&] {
+        run_program(folder, desktop.display(), failed_apply_run());
+        return std::string();
+    });
+    fs::permissions(folder, fs::perms::owner_all);
+    ASSERT_TRUE(run.exited) << "signal " << run.signal << "\n" << run.err;
+    const std::string unsaved =
+        "Settings Not Saved | Couldn't write &quot;<data>/graphics.json&quot;: Permission denied. ";
+    EXPECT_EQ(report_of(run.out), "status 0 stuck none\n" + agreeing("at start", 0) + "Apply Fullscreen: prompt " +
+                                      unsaved + "The changes stay unapplied.\n" +
+                                      "Apply Fullscreen: window 0 page 1 committed 0 file 0 sdl 0\n" +
+                                      "F11: window 1 page 1 committed 1 file 0\n" + "F11: prompt " + unsaved +
+                                      "The window mode is used until the game closes but will not be remembered.\n")
+        << run.err;
 }
 
 } // namespace
