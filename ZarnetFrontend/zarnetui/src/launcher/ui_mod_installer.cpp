@@ -141,6 +141,7 @@ class ModsFolder {
 public:
     explicit ModsFolder(fs::path root) : root_(std::move(root)) {
         if (!root_.empty()) dir_ = UniqueFd(::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        open_error_ = root_.empty() ? ENOENT : dir_ ? 0 : errno;
         if (dir_) {
             const long max = ::fpathconf(dir_.get(), _PC_NAME_MAX);
             if (max > 0) name_max_ = static_cast<size_t>(max);
@@ -183,7 +184,10 @@ public:
     // A new file, created exclusively (never through a symlink); an invalid
     // descriptor with errno set on failure.
     UniqueFd create(const std::string& leaf) const {
-        if (!dir_) return {};
+        if (!dir_) {
+            errno = open_error_;
+            return {};
+        }
         if (const int fault = zarnet::detail::file_step_fault(root_ / leaf, FileStep::Create)) {
             errno = fault;
             return {};
@@ -199,6 +203,7 @@ public:
 private:
     fs::path root_;
     UniqueFd dir_;
+    int open_error_ = 0;  // why the folder did not open
     size_t name_max_ = NAME_MAX;
 };
 
@@ -451,6 +456,7 @@ void start_package_mod_installation(const fs::path& path, const zarzip::ZipArchi
     // The entries it would install: mods (by the scan's rule for file
     // names) and native libraries, under safe names ("./" and "."
     // components name nothing, as in every lookup).
+    enum class Kind { Other, Mod, Library };
     struct Candidate {
         size_t index;
         std::string leaf;
@@ -458,12 +464,12 @@ void start_package_mod_installation(const fs::path& path, const zarzip::ZipArchi
     };
     const auto kind_of = [&](size_t i, std::string& leaf) {
         const zarzip::ZipEntry& entry = archive.entry(i);
-        if (entry.is_directory()) return 0;
+        if (entry.is_directory()) return Kind::Other;
         const std::string& name = entry.lookup_name;
         const size_t slash = name.rfind('/');
         leaf = slash == std::string::npos ? name : name.substr(slash + 1);
-        if (zarnet::mods::is_mod_file_name(leaf)) return 1;
-        return extension_of(leaf) == native_library_extension ? 2 : 0;
+        if (zarnet::mods::is_mod_file_name(leaf)) return Kind::Mod;
+        return extension_of(leaf) == native_library_extension ? Kind::Library : Kind::Other;
     };
     // Libraries go with the package's first mod, so the package is one
     // whole: an entry of it that can never be read refuses all of it before
@@ -471,7 +477,7 @@ void start_package_mod_installation(const fs::path& path, const zarzip::ZipArchi
     // what the package had prepared.
     for (size_t i = 0; i < archive.size(); i++) {
         std::string leaf;
-        if (kind_of(i, leaf) == 0 || !is_safe_entry_name(archive.entry(i).lookup_name)) continue;
+        if (kind_of(i, leaf) == Kind::Other || !is_safe_entry_name(archive.entry(i).lookup_name)) continue;
         if (const std::string unreadable = zarnet::mods::unreadable_entry_reason(archive, i); !unreadable.empty()) {
             batch.message("Unable to install " + package + ": " + unreadable + ".");
             return;
@@ -486,9 +492,9 @@ void start_package_mod_installation(const fs::path& path, const zarzip::ZipArchi
     uint64_t need = 0;
     for (size_t i = 0; i < archive.size(); i++) {
         std::string leaf;
-        const int kind = kind_of(i, leaf);
-        if (kind == 0) continue;
-        found = found || kind == 1;
+        const Kind kind = kind_of(i, leaf);
+        if (kind == Kind::Other) continue;
+        found = found || kind == Kind::Mod;
         if (!is_safe_entry_name(archive.entry(i).lookup_name)) {
             batch.message("Refused a file with an unsafe name in " + package + ".");
             continue;
@@ -498,7 +504,7 @@ void start_package_mod_installation(const fs::path& path, const zarzip::ZipArchi
             continue;
         }
         need += archive.entry(i).uncompressed_size;
-        candidates.push_back({i, std::move(leaf), kind == 1});
+        candidates.push_back({i, std::move(leaf), kind == Kind::Mod});
     }
     // The free space is measured once for all the package writes.
     if (need != 0 && !batch.has_room(need, package)) return;
