@@ -879,7 +879,8 @@ TEST_F(ModInstallerTest, FileNamesLinuxTakesInstallAndLeaveNothingBehind) {
         EXPECT_TRUE(mod_files().empty()) << mod_files().front();
         // Alone, new and then over itself.
         for (int round = 0; round < 2; round++) {
-            EXPECT_TRUE(install({path}).empty()) << install({path}).front();
+            const std::vector<std::string> messages = install({path});
+            EXPECT_TRUE(messages.empty()) << messages.front();
             EXPECT_EQ(mod_files(), std::vector<std::string>{c.name});
             EXPECT_EQ(read_file(mods / c.name), c.bytes);
         }
