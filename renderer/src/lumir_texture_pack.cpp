@@ -14,13 +14,7 @@ namespace {
 
 std::string inQuotes(const std::string &text) { return "\"" + text + "\""; }
 
-std::string zipReason(const zarzip::ZipResult &result) {
-    std::string reason = zarzip::zip_error_text(result.error);
-    if (!result.detail.empty()) {
-        reason += ": " + result.detail;
-    }
-    return reason;
-}
+std::string zipReason(const zarzip::ZipResult &result) { return zarzip::reason_of(result); }
 
 // True when `path` is `root` or lies below it (both canonical).
 bool isInside(const fs::path &path, const fs::path &root) {

@@ -106,6 +106,12 @@ std::string unreadable_package_file(const zarzip::ZipArchive& archive) {
     const std::vector<ContentFiles> content = with_context([](ModContext& c) { return c.content_files(); });
     return unreadable_package_entry(archive, content);
 }
+bool is_mod_file_name(const fs::path& file_name) {
+    return with_context([&](ModContext& c) { return c.container_of_file(file_name) != nullptr; });
+}
+ModPackageCheck check_mod_package(std::unique_ptr<ModFileHandle> handle, const fs::path& mod_path) {
+    return with_context([&](ModContext& c) { return c.check_mod_package(std::move(handle), mod_path); });
+}
 bool close_mods() {
     // Once a game has started its mods may be running: nothing is closed
     // (as a file drop is ignored then).

@@ -25,10 +25,21 @@ ModOpenError open_error(const zarzip::ZipResult& result) {
     return result.error == zarzip::ZipError::CannotOpen ? ModOpenError::FileError : ModOpenError::InvalidZip;
 }
 
-std::string zip_message(const zarzip::ZipResult& result) {
-    std::string text = zarzip::zip_error_text(result.error);
-    if (!result.detail.empty()) text += ": " + result.detail;
-    return text;
+std::string zip_message(const zarzip::ZipResult& result) { return zarzip::reason_of(result); }
+
+// The entries a content type's reader knows as `name`, in directory order.
+std::vector<std::size_t> content_entries(const zarzip::ZipArchive& archive, const std::string& name,
+                                         ContentEntryPath entry_path) {
+    std::vector<std::size_t> found;
+    if (entry_path == nullptr) {
+        if (const auto index = archive.find(name)) found.push_back(*index);
+        return found;
+    }
+    for (std::size_t i = 0; i < archive.size(); ++i) {
+        const zarzip::ZipEntry& entry = archive.entry(i);
+        if (!entry.is_directory() && entry_path(entry.name) == name) found.push_back(i);
+    }
+    return found;
 }
 
 ModFileRead refused(ModOpenError error, const std::string& filepath, const std::string& why) {
@@ -72,7 +83,9 @@ std::string unreadable_entry_reason(const zarzip::ZipArchive& archive, std::size
 std::string unreadable_package_entry(const zarzip::ZipArchive& archive, std::span<const ContentFiles> content) {
     std::vector<bool (*)(std::string_view)> readers;
     for (const ContentFiles& files : content) {
-        if (files.reads != nullptr && archive.find(files.marker)) readers.push_back(files.reads);
+        if (files.reads != nullptr && !content_entries(archive, files.marker, files.entry_path).empty()) {
+            readers.push_back(files.reads);
+        }
     }
     const auto read_by_content = [&](const std::string& name) {
         for (const auto reads : readers) {
@@ -140,6 +153,28 @@ std::string ZipModFileHandle::unreadable_file(std::span<const ContentFiles> cont
     return archive ? unreadable_package_entry(*archive, content) : std::string();
 }
 
+bool ZipModFileHandle::content_file_exists(const std::string& name, ContentEntryPath entry_path) const {
+    return archive && !content_entries(*archive, name, entry_path).empty();
+}
+
+ModFileRead ZipModFileHandle::check_content_file(const std::string& name, ContentEntryPath entry_path,
+                                                 std::uint64_t max_size) const {
+    ModFileRead read;
+    if (!archive) return read;
+    // Two entries may differ only in what the reader takes for one path;
+    // whichever it reads, it must read whole.
+    std::vector<char> bytes;
+    for (const std::size_t index : content_entries(*archive, name, entry_path)) {
+        if (const zarzip::ZipResult result = archive->read(index, max_size, bytes); !result) {
+            read.error = ModOpenError::InvalidZip;
+            read.error_param = zip_message(result);
+            return read;
+        }
+        read.exists = true;
+    }
+    return read;
+}
+
 // --- Loose folders -------------------------------------------------------------
 
 LooseModFileHandle::LooseModFileHandle(const fs::path& mod_path, ModOpenError& error, std::string& error_param)
@@ -183,6 +218,17 @@ fs::path LooseModFileHandle::resolve(const std::string& filepath, std::string& r
 }
 
 ModFileRead LooseModFileHandle::read_file_checked(const std::string& filepath) const {
+    return read_capped(filepath, max_mod_file_size(filepath));
+}
+
+ModFileRead LooseModFileHandle::check_content_file(const std::string& name, ContentEntryPath,
+                                                   std::uint64_t max_size) const {
+    ModFileRead read = read_capped(name, max_size);
+    read.bytes = {};
+    return read;
+}
+
+ModFileRead LooseModFileHandle::read_capped(const std::string& filepath, std::uint64_t limit) const {
     std::string refusal;
     const fs::path real = resolve(filepath, refusal);
     if (!refusal.empty()) return refused(ModOpenError::FileError, filepath, refusal);
@@ -198,7 +244,6 @@ ModFileRead LooseModFileHandle::read_file_checked(const std::string& filepath) c
         return refused(ModOpenError::FileError, filepath, "not a regular file");
     }
     const auto size = static_cast<std::uint64_t>(st.st_size);
-    const std::uint64_t limit = max_mod_file_size(filepath);
     if (size > limit) {
         ::close(fd);
         return refused(ModOpenError::FileError, filepath,

@@ -79,7 +79,7 @@ std::vector<ModOpenErrorDetails> ModContext::scan_mod_folder(const fs::path& fol
         std::vector<ModContentTypeId> types;
         bool requires_manifest = true;
         if (entry.is_regular_file(status_ec)) {
-            const ModContainerType* container = find_container_type(path.extension().string());
+            const ModContainerType* container = container_of_file(path.filename());
             if (container == nullptr) {
                 std::printf("Skipping non-mod %s%s\n", path.stem().c_str(), path.extension().c_str());
                 continue;
@@ -138,11 +138,16 @@ std::string mod_name(const fs::path& path, bool built_in) {
 
 } // namespace
 
+std::string open_failure_reason(ModOpenError error, const std::string& error_param) {
+    std::string text = error_to_string(error);
+    if (!error_param.empty()) text += " (" + error_param + ")";
+    return text;
+}
+
 std::string describe_open_failure(const ModOpenErrorDetails& failure) {
     std::string text = mod_name(failure.mod_path, failure.built_in);
     if (failure.error == ModOpenError::DuplicateMod) text += " (version " + failure.version.to_string() + ")";
-    text += " was not loaded: " + error_to_string(failure.error);
-    if (!failure.error_param.empty()) text += " (" + failure.error_param + ")";
+    text += " was not loaded: " + open_failure_reason(failure.error, failure.error_param);
     if (failure.error == ModOpenError::DuplicateMod && failure.held_by) {
         const ModIdHolder& holder = *failure.held_by;
         text += ". ";

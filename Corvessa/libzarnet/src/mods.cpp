@@ -137,7 +137,7 @@ const ModContentType& ModContext::get_content_type(ModContentTypeId id) const { 
 std::vector<ContentFiles> ModContext::content_files() const {
     std::vector<ContentFiles> files;
     for (const ModContentType& type : content_types) {
-        if (type.reads_entry != nullptr) files.push_back({type.content_filename, type.reads_entry});
+        if (type.reads_entry != nullptr) files.push_back({type.content_filename, type.reads_entry, type.entry_path});
     }
     return files;
 }
@@ -145,6 +145,10 @@ std::vector<ContentFiles> ModContext::content_files() const {
 const ModContainerType* ModContext::find_container_type(const std::string& dotted_extension) const {
     auto it = container_types.find(dotted_extension);
     return it == container_types.end() ? nullptr : &it->second;
+}
+
+const ModContainerType* ModContext::container_of_file(const fs::path& file_name) const {
+    return find_container_type(file_name.extension().string());
 }
 
 void ModContext::register_game(const std::string& mod_game_id) {
@@ -218,7 +222,37 @@ ModOpenError ModContext::open_memory(std::span<const std::uint8_t> mod_bytes, Mo
 ModOpenError ModContext::open_mod_from_manifest(ModManifest& manifest, std::string& error_param,
                                                 const std::vector<ModContentTypeId>& supported_content_types,
                                                 bool requires_manifest) {
-    config::Config config;
+    ModParts parts;
+    if (ModOpenError e = read_mod(manifest, error_param, supported_content_types, requires_manifest, true, parts);
+        e != ModOpenError::Good) {
+        return e;
+    }
+    add_opened_mod(std::move(manifest), std::move(parts.config), std::move(parts.game_indices),
+                   std::move(parts.content_types), std::move(parts.thumbnail));
+    return ModOpenError::Good;
+}
+
+ModPackageCheck ModContext::check_mod_package(std::unique_ptr<ModFileHandle> handle, const fs::path& mod_path) {
+    ModPackageCheck check;
+    const ModContainerType* container = container_of_file(mod_path.filename());
+    if (container == nullptr) {
+        check.error = ModOpenError::NotAFileOrFolder;
+        return check;
+    }
+    check.manifest.mod_root_path = mod_path;
+    check.manifest.file_handle = std::move(handle);
+    ModParts parts;
+    check.error = read_mod(check.manifest, check.error_param, container->supported_content_types,
+                           container->requires_manifest, false, parts);
+    check.has_manifest = parts.has_manifest;
+    check.content_types = std::move(parts.content_types);
+    return check;
+}
+
+ModOpenError ModContext::read_mod(ModManifest& manifest, std::string& error_param,
+                                  const std::vector<ModContentTypeId>& supported_content_types,
+                                  bool requires_manifest, bool claim, ModParts& parts) {
+    config::Config& config = parts.config;
 
     // A file the mod needs that can never be read refuses it before anything
     // of it is read or claimed, naming the file and why.
@@ -231,6 +265,7 @@ ModOpenError ModContext::open_mod_from_manifest(ModManifest& manifest, std::stri
         error_param = std::move(manifest_file.error_param);
         return manifest_file.error;
     }
+    parts.has_manifest = manifest_file.exists;
     if (manifest_file.exists) {
         if (ModOpenError e = parse_manifest(manifest, manifest_file.bytes, error_param, &config);
             e != ModOpenError::Good) {
@@ -260,29 +295,29 @@ ModOpenError ModContext::open_mod_from_manifest(ModManifest& manifest, std::stri
         manifest.custom_gamemode = false;
     }
 
-    if (seen_mod_ids.contains(manifest.mod_id)) {
-        error_param = manifest.mod_id;
-        return ModOpenError::DuplicateMod;
-    }
-    {
+    if (claim) {
+        if (seen_mod_ids.contains(manifest.mod_id)) {
+            error_param = manifest.mod_id;
+            return ModOpenError::DuplicateMod;
+        }
         std::lock_guard lock(mod_ops_mutex);
         seen_mod_ids.emplace(manifest.mod_id, ModIdHolder{manifest.mod_root_path, manifest.version, false});
     }
 
-    std::vector<std::size_t> game_indices;
     for (const std::string& game_id : manifest.mod_game_ids) {
         auto game = registered_mod_games.find(game_id);
         if (game == registered_mod_games.end()) {
             error_param = game_id;
             return ModOpenError::WrongGame;
         }
-        game_indices.push_back(game->second);
+        parts.game_indices.push_back(game->second);
     }
 
-    std::vector<ModContentTypeId> found_types;
     const auto test_type = [&](ModContentTypeId id) {
-        if (id.value < content_types.size() && manifest.file_handle->file_exists(content_types[id.value].content_filename)) {
-            found_types.push_back(id);
+        if (id.value >= content_types.size()) return;
+        const ModContentType& type = content_types[id.value];
+        if (manifest.file_handle->content_file_exists(type.content_filename, type.entry_path)) {
+            parts.content_types.push_back(id);
         }
     };
     if (supported_content_types.empty()) {
@@ -290,16 +325,29 @@ ModOpenError ModContext::open_mod_from_manifest(ModManifest& manifest, std::stri
     } else {
         for (ModContentTypeId id : supported_content_types) test_type(id);
     }
+    // A content file its reader cannot read whole is a damaged package.
+    for (ModContentTypeId id : parts.content_types) {
+        const ModContentType& type = content_types[id.value];
+        if (type.content_file_max_size == 0) continue;
+        ModFileRead content =
+            manifest.file_handle->check_content_file(type.content_filename, type.entry_path, type.content_file_max_size);
+        if (content.error != ModOpenError::Good) {
+            error_param = std::move(content.error_param);
+            return content.error;
+        }
+    }
 
     config.set_id(manifest.mod_id);
     config.set_mod_version(manifest.version.to_string());
-    config.load_config([mod_id = manifest.mod_id](nlohmann::json& document) {
-        if (!document.is_object()) return false;
-        auto id = document.find("mod_id");
-        auto storage = document.find("storage");
-        return id != document.end() && id->is_string() && id_from_json_text(id->get<std::string>()) == mod_id &&
-               storage != document.end() && storage->is_object();
-    });
+    if (claim) {
+        config.load_config([mod_id = manifest.mod_id](nlohmann::json& document) {
+            if (!document.is_object()) return false;
+            auto id = document.find("mod_id");
+            auto storage = document.find("storage");
+            return id != document.end() && id->is_string() && id_from_json_text(id->get<std::string>()) == mod_id &&
+                   storage != document.end() && storage->is_object();
+        });
+    }
 
     // A damaged thumbnail entry means a damaged package: refuse it rather
     // than show the mod with part of its files unreadable.
@@ -311,9 +359,7 @@ ModOpenError ModContext::open_mod_from_manifest(ModManifest& manifest, std::stri
         error_param = std::move(thumbnail.error_param);
         return thumbnail.error;
     }
-
-    add_opened_mod(std::move(manifest), std::move(config), std::move(game_indices), std::move(found_types),
-                   std::move(thumbnail.bytes));
+    parts.thumbnail = std::move(thumbnail.bytes);
     return ModOpenError::Good;
 }
 

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -326,6 +328,120 @@ TEST_F(ModOpening, ContentTypesFollowTheListAskedForInItsOrder) {
     ASSERT_EQ(open(package("u.nzm", all), error_param), ModOpenError::Good);
     EXPECT_EQ(context.get_opened_mod(1).mod_content_types, (std::vector<ModContentTypeId>{{0}, texture}));
     EXPECT_FALSE(context.get_opened_mod(1).runtime_toggleable);
+}
+
+// A content type's file is found by the path its own reader gives an entry
+// ('\' read as '/' here, as the renderer reads texture packs), and, when
+// its reader reads it whole first, it must read whole: a damaged or
+// oversized one refuses the mod, folders too.
+TEST_F(ModOpening, AContentFileIsFoundAsItsReaderNamesItAndMustReadWhole) {
+    ModContentType whole{"db.json", true, nullptr, nullptr, nullptr};
+    whole.entry_path = [](std::string_view name) {
+        std::string path(name);
+        std::replace(path.begin(), path.end(), '\\', '/');
+        return path.starts_with("./") ? path.substr(2) : path;
+    };
+    whole.content_file_max_size = 64;
+    const ModContentTypeId database = context.register_content_type(whole);
+    const ModContentTypeId marker = context.register_content_type({"marker.bin", true, nullptr, nullptr, nullptr});
+    ZipWriterEntry damaged;
+    damaged.name = "db.json";
+    damaged.data = "{}";
+    damaged.declared_crc = 0x12345678;
+    struct Case {
+        const char* name;
+        std::vector<ZipWriterEntry> entries; // beside the manifest; none: a folder with db.json of 65 bytes
+        ModOpenError error;
+        std::string error_param;
+        std::vector<ModContentTypeId> types;
+    };
+    const auto stored = [](const char* name, std::string data) {
+        ZipWriterEntry e;
+        e.name = name;
+        e.data = std::move(data);
+        return e;
+    };
+    ZipWriterEntry damaged_marker = damaged;
+    damaged_marker.name = "marker.bin";
+    const std::vector<Case> cases = {
+        {"plain", {stored("db.json", "{}")}, ModOpenError::Good, "", {database}},
+        {"backslashed", {stored(".\\db.json", "{}")}, ModOpenError::Good, "", {database}},
+        {"damaged", {damaged}, ModOpenError::InvalidZip, "damaged entry data: \"db.json\": CRC-32 mismatch", {}},
+        {"damaged_twin", {stored("db.json", "{}"), [&] { ZipWriterEntry e = damaged; e.name = ".\\db.json"; return e; }()},
+         ModOpenError::InvalidZip, "damaged entry data: \".\\db.json\": CRC-32 mismatch", {}},
+        {"oversized", {stored("db.json", std::string(65, ' '))}, ModOpenError::InvalidZip,
+         "entry too large: \"db.json\": declared size 65 is above the limit of 64", {}},
+        {"folder", {}, ModOpenError::FileError, "db.json: size 65 is above the limit of 64", {}},
+        {"unread_marker", {damaged_marker}, ModOpenError::Good, "", {marker}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path path = mods / c.name;
+        if (c.entries.empty()) {
+            write_text(path / "mod.json", manifest_json(c.name).dump());
+            write_text(path / "db.json", std::string(65, ' '));
+        } else {
+            ZipWriter writer;
+            writer.add("mod.json", manifest_json(c.name).dump());
+            for (const ZipWriterEntry& e : c.entries) writer.add(e);
+            path = package(std::string(c.name) + ".nzm", writer);
+        }
+        std::string error_param;
+        EXPECT_EQ(open(path, error_param), c.error) << error_param;
+        EXPECT_EQ(error_param, c.error_param);
+        if (c.error == ModOpenError::Good) {
+            EXPECT_EQ(context.get_opened_mod(context.num_opened_mods() - 1).mod_content_types, c.types);
+        }
+    }
+}
+
+// What the scan would make of a package put in the mods folder under a
+// name, with nothing opened or claimed: an update of an opened mod is no
+// duplicate, a name the scan skips is no mod, and every other check of
+// opening it is made, with the default identity from the name given.
+TEST_F(ModOpening, CheckingAPackageAsTheScanWouldClaimsNothing) {
+    ASSERT_TRUE(context.register_container_type("pak", {}, false));
+    std::string error_param;
+    ASSERT_EQ(open(package("one.nzm", ZipWriter().add("mod.json", manifest_json("one").dump())), error_param),
+              ModOpenError::Good);
+    const auto handle = [](const ZipWriter& writer, std::vector<std::uint8_t>& bytes) {
+        bytes = writer.bytes();
+        ModOpenError error = ModOpenError::Good;
+        std::string param;
+        auto zip = std::make_unique<ZipModFileHandle>(std::span<const std::uint8_t>(bytes), error, param);
+        EXPECT_EQ(error, ModOpenError::Good) << param;
+        return zip;
+    };
+    struct Case {
+        const char* name;
+        ZipWriter writer;
+        ModOpenError error;
+        std::string error_param;
+        std::string id;
+        bool has_manifest;
+    };
+    const std::vector<Case> cases = {
+        {"update.nzm", ZipWriter().add("mod.json", manifest_json("one").dump()), ModOpenError::Good, "", "one", true},
+        {".nzm", ZipWriter().add("mod.json", manifest_json("one").dump()), ModOpenError::NotAFileOrFolder, "", "", false},
+        {"elsewhere.nzm", ZipWriter().add("mod.json", manifest_json("two", "nowhere").dump()), ModOpenError::WrongGame,
+         "nowhere", "two", true},
+        {"Named Set.pak", ZipWriter().add("notes.txt", "x"), ModOpenError::Good, "", "Named Set", false},
+        {"..pak", ZipWriter().add("notes.txt", "x"), ModOpenError::IncorrectManifestFieldType, "id", ".", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::uint8_t> bytes;
+        const ModPackageCheck check = context.check_mod_package(handle(c.writer, bytes), mods / c.name);
+        EXPECT_EQ(check.error, c.error);
+        EXPECT_EQ(check.error_param, c.error_param);
+        EXPECT_EQ(check.manifest.mod_id, c.id);
+        EXPECT_EQ(check.has_manifest, c.has_manifest);
+    }
+    EXPECT_EQ(context.num_opened_mods(), 1u);
+    // "two" was not claimed: a mod of that id still opens.
+    EXPECT_EQ(open(package("two.nzm", ZipWriter().add("mod.json", manifest_json("two").dump())), error_param),
+              ModOpenError::Good)
+        << error_param;
 }
 
 // --- Stored configuration ----------------------------------------------------------

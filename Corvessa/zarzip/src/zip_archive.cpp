@@ -123,6 +123,12 @@ const char* zip_error_text(ZipError error) {
     return "unknown zip error";
 }
 
+std::string reason_of(const ZipResult& result) {
+    std::string text = zip_error_text(result.error);
+    if (!result.detail.empty()) text += ": " + result.detail;
+    return text;
+}
+
 std::unique_ptr<ZipArchive> ZipArchive::open_file(const std::filesystem::path& path, ZipResult& result) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {

@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "archivers.hpp"
+#include "zarnet/files.hpp"
 #include "zarnet/mod_facade.hpp"
 #include "zarnet/paths.hpp"
 #include "zarnetui/ui_mod_installer.hpp"
@@ -71,9 +72,26 @@ std::map<std::string, std::string> snapshot(const fs::path& root) {
     return files;
 }
 
+// The program registers its game and the texture packs' container at
+// start-up; the texture packs' content type here stands in for the
+// renderer's (the files it reads are the renderer's own, tested with it).
+void register_as_the_program_does() {
+    static const bool registered = [] {
+        zarnet::mods::register_game("installer-test");
+        zarnet::mods::ModContentType pack;
+        pack.content_filename = "lumir.json";
+        pack.allow_runtime_toggle = true;
+        pack.content_file_max_size = uint64_t{1} << 30;
+        const zarnet::mods::ModContentTypeId id = zarnet::mods::register_mod_content_type(pack);
+        return zarnet::mods::register_mod_container_type("lmz", {id}, false);
+    }();
+    ASSERT_TRUE(registered);
+}
+
 class ModInstallerTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        register_as_the_program_does();
         std::string pattern = (fs::temp_directory_path() / "mod-installer-XXXXXX").string();
         root = mkdtemp(pattern.data());
         data = root / "data";
@@ -88,6 +106,14 @@ protected:
     void TearDown() override {
         ModInstaller::set_limits({});
         ModInstaller::set_free_space_probe(nullptr);
+        zarnet::detail::set_file_fault_call(nullptr);
+        zarnet::mods::close_mods();
+        {
+            // The process-wide mod context outlives this folder: write nothing there.
+            std::lock_guard lock(zarnet::mods::mod_context_mutex());
+            zarnet::mods::mod_context().set_mods_config_path({});
+            zarnet::mods::mod_context().set_mod_config_directory({});
+        }
         zarnet::register_config_path({});
         std::error_code ec;
         fs::remove_all(root, ec);
@@ -102,6 +128,31 @@ protected:
         ModInstaller::Result result;
         ModInstaller::start_mod_installation(paths, {}, result);
         return result;
+    }
+
+    // What the drop flow does with a batch: it commits one that met no
+    // problem and rolls back any other. The messages met on the way.
+    std::vector<std::string> install(const std::vector<fs::path>& paths) {
+        const ModInstaller::Result result = prepare(paths);
+        std::vector<std::string> errors;
+        if (result.error_messages.empty()) {
+            ModInstaller::finish_mod_installation(result, errors);
+        } else {
+            ModInstaller::cancel_mod_installation(result, errors);
+        }
+        std::vector<std::string> messages = result.error_messages;
+        messages.insert(messages.end(), errors.begin(), errors.end());
+        return messages;
+    }
+
+    // The mods the scan lists, with their versions.
+    std::map<std::string, std::string> listed() {
+        zarnet::mods::scan_mods();
+        std::map<std::string, std::string> versions;
+        for (const auto& mod : zarnet::mods::get_all_mod_details("installer-test")) {
+            versions[mod.mod_id] = mod.version.to_string();
+        }
+        return versions;
     }
 
     std::vector<std::string> mod_files() {
@@ -129,8 +180,15 @@ TEST_F(ModInstallerTest, EachProblemHasItsMessageAndTheFolderKeepsNoNewFile) {
          {"The provided mod(s) must be installed without extracting the ZIP file(s). Please install the mod ZIP "
           "file(s) directly."},
          0},
-        {"a folder", {drops / "a-folder"}, {"a-folder is not a valid zip or mod."}, 0},
-        {"a text file", {drop("notes.txt", "hello")}, {"notes.txt is not a valid zip or mod."}, 0},
+        {"a folder",
+         {drops / "a-folder"},
+         {"a-folder is not a valid zip or mod: the file cannot be opened: " + (drops / "a-folder").string() +
+          ": not a regular file."},
+         0},
+        {"a text file",
+         {drop("notes.txt", "hello")},
+         {"notes.txt is not a valid zip or mod: not a zip archive: shorter than an end-of-directory record."},
+         0},
         {"a zip without manifest",
          {drop("bare.nzm", bytes_of(ZipWriter().add("readme.txt", "x")))},
          {(drops / "bare.nzm").string() + " is not a mod."},
@@ -153,11 +211,12 @@ TEST_F(ModInstallerTest, EachProblemHasItsMessageAndTheFolderKeepsNoNewFile) {
          0},
         {"a manifest that does not parse beats the texture database",
          {drop("both.lmz", bytes_of(ZipWriter().add("mod.json", "{").add("lumir.json", "{}")))},
-         {(drops / "both.lmz").string() + " is not a mod."},
+         {"Unable to install both.lmz: Failed to parse mod's mod.json (parse error at line 1, column 2: syntax error "
+          "while parsing object key - unexpected end of input; expected string literal)."},
          0},
         {"an incomplete manifest",
          {drop("noid.nzm", bytes_of(ZipWriter().add("mod.json", R"({"game_id":"installer-test"})")))},
-         {(drops / "noid.nzm").string() + " is not a mod."},
+         {"Unable to install noid.nzm: Missing required field in mod.json (id)."},
          0},
         {"a broken inner pack beside a good mod",
          {drop("pack.zip", bytes_of(broken_inner))},
@@ -413,11 +472,11 @@ TEST_F(ModInstallerTest, ASecondEntryOfOneFileNameIsRefusedNamingBoth) {
     };
     const std::vector<Case> cases = {
         {"mods in two folders", ZipWriter().add("a/x.nzm", nzm("one")).add("b/x.nzm", nzm("two")),
-         "Refused b/x.nzm in twice.zip: a/x.nzm is installed under the same name."},
+         "Refused b/x.nzm in twice.zip: a/x.nzm would be installed under the same name."},
         {"a mod at the top and in a folder", ZipWriter().add("x.nzm", nzm("one")).add("./sub/x.nzm", nzm("two")),
-         "Refused ./sub/x.nzm in twice.zip: x.nzm is installed under the same name."},
+         "Refused ./sub/x.nzm in twice.zip: x.nzm would be installed under the same name."},
         {"libraries", ZipWriter().add("a.nzm", nzm("a")).add("v1/lib.so", "one").add("v2/lib.so", "two"),
-         "Refused v2/lib.so in twice.zip: v1/lib.so is installed under the same name."},
+         "Refused v2/lib.so in twice.zip: v1/lib.so would be installed under the same name."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -433,8 +492,8 @@ TEST_F(ModInstallerTest, ASecondEntryOfOneFileNameIsRefusedNamingBoth) {
 // folder of a mod and a texture pack zipped with `zip -r Pack.zip Pack/`
 // from outside it, or with bsdtar on "." inside it, whose inner mod and pack
 // were made with bsdtar on "." as well. Each installs at the top of the mods
-// folder, beside a folder "Pack" the user may have, and the scan lists the
-// mod (the scan of the texture pack is the program's, tested with it).
+// folder, beside a folder "Pack" the user may have, and the scan lists both
+// (the texture pack by the stand-in for the renderer's content type).
 TEST_F(ModInstallerTest, PackagesAsArchiversMakeThemInstallWhereTheScanReadsThem) {
     zarnet::mods::register_game("installer-test");
     const fs::path work = root / "work";
@@ -483,7 +542,7 @@ TEST_F(ModInstallerTest, PackagesAsArchiversMakeThemInstallWhereTheScanReadsThem
         zarnet::mods::scan_mods();
         std::vector<std::string> listed;
         for (const auto& mod : zarnet::mods::get_all_mod_details("installer-test")) listed.push_back(mod.mod_id);
-        EXPECT_EQ(listed, std::vector<std::string>{"coolmod"});
+        EXPECT_EQ(listed, (std::vector<std::string>{"coolmod", "hd"}));
         for (const auto& failure : zarnet::mods::get_scan_errors()) {
             if (failure.mod_path.filename() != "Pack") ADD_FAILURE() << zarnet::mods::describe_open_failure(failure);
         }
@@ -524,11 +583,11 @@ TEST_F(ModInstallerTest, TwoFilesForOnePlaceInOneBatchDoNotOverwriteEachOther) {
         std::string kept;
     };
     const Case cases[] = {
-        {{single, package}, "Refused mods/a.nzm in p.zip: " + single.string() + " is installed under the same name.",
+        {{single, package}, "Refused mods/a.nzm in p.zip: " + single.string() + " would be installed under the same name.",
          nzm("a", "1.0.0")},
-        {{package, single}, "Refused " + single.string() + ": mods/a.nzm in p.zip is installed under the same name.",
+        {{package, single}, "Refused " + single.string() + ": mods/a.nzm in p.zip would be installed under the same name.",
          nzm("b", "2.0.0")},
-        {{package, other}, "Refused a.nzm in q.zip: mods/a.nzm in p.zip is installed under the same name.",
+        {{package, other}, "Refused a.nzm in q.zip: mods/a.nzm in p.zip would be installed under the same name.",
          nzm("b", "2.0.0")},
     };
     for (const Case& c : cases) {
@@ -617,36 +676,42 @@ TEST_F(ModInstallerTest, HostileArchivesAreRefusedAndNothingIsWrittenAnywhere) {
         std::string message;
     };
     const std::vector<Case> cases = {
-        {"a truncated mod", drop("cut.nzm", truncated), "cut.nzm is not a valid zip or mod."},
+        {"a truncated mod", drop("cut.nzm", truncated),
+         "cut.nzm is not a valid zip or mod: not a zip archive: no end-of-directory record."},
         {"random bytes", drop("noise.zip", std::string("\x13\x37\xfe\x00garbage", 11)),
-         "noise.zip is not a valid zip or mod."},
-        {"a zero-byte pack", drop("zero.lmz", ""), "zero.lmz is not a valid zip or mod."},
+         "noise.zip is not a valid zip or mod: not a zip archive: shorter than an end-of-directory record."},
+        {"a zero-byte pack", drop("zero.lmz", ""),
+         "zero.lmz is not a valid zip or mod: not a zip archive: shorter than an end-of-directory record."},
         {"a parent-folder entry", drop("up.zip", bytes_of(ZipWriter().add("../evil.nzm", nzm("e")))),
-         "up.zip is not a valid zip or mod."},
+         "up.zip is not a valid zip or mod: unsafe entry name: \"../evil.nzm\"."},
         {"an absolute entry", drop("abs.zip", bytes_of(ZipWriter().add("/abs/x.nzm", nzm("e")))),
-         "abs.zip is not a valid zip or mod."},
+         "abs.zip is not a valid zip or mod: unsafe entry name: \"/abs/x.nzm\"."},
         {"a drive and backslash entry", drop("drive.zip", bytes_of(ZipWriter().add("C:\\x.nzm", nzm("e")))),
          "Refused a file with an unsafe name in drive.zip."},
         {"a name of 1,024 bytes", drop("long.zip", bytes_of(ZipWriter().add(long_name + ".nzm", nzm("e")))),
          "Refused a file with an unsafe name in long.zip."},
         {"two entries of one name",
          drop("dup.zip", bytes_of(ZipWriter().add("a.nzm", nzm("a")).add("a.nzm", nzm("b")))),
-         "dup.zip is not a valid zip or mod."},
+         "dup.zip is not a valid zip or mod: two entries share one name: \"a.nzm\"."},
         {"a parent folder after a dot", drop("dotup.zip", bytes_of(ZipWriter().add("./../evil.nzm", nzm("e")))),
-         "dotup.zip is not a valid zip or mod."},
+         "dotup.zip is not a valid zip or mod: unsafe entry name: \"./../evil.nzm\"."},
         {"an entry absolute once its dot is left out",
-         drop("dotabs.zip", bytes_of(ZipWriter().add(".//abs/x.nzm", nzm("e")))), "dotabs.zip is not a valid zip or mod."},
+         drop("dotabs.zip", bytes_of(ZipWriter().add(".//abs/x.nzm", nzm("e")))),
+         "dotabs.zip is not a valid zip or mod: unsafe entry name: \".//abs/x.nzm\"."},
         {"a backslash folder", drop("back.zip", bytes_of(ZipWriter().add("Pack\\x.nzm", nzm("e")))),
          "Refused a file with an unsafe name in back.zip."},
         {"an empty folder name", drop("empty.zip", bytes_of(ZipWriter().add("Pack//x.nzm", nzm("e")))),
          "Refused a file with an unsafe name in empty.zip."},
-        {"records sharing one stream", drop("shared.zip", bytes_of(shared)), "shared.zip is not a valid zip or mod."},
+        {"records sharing one stream", drop("shared.zip", bytes_of(shared)),
+         "shared.zip is not a valid zip or mod: entries overlap: \"lib1.so\" and \"lib2.so\" share bytes of the "
+         "archive."},
         {"a forged size", drop("forged.zip", bytes_of(ZipWriter().add(forged))),
-         "Failed to install forged.zip to mod directory."},
+         "Failed to install forged.zip to mod directory: entry too large: \"huge.nzm\": declared size 1099511627776 "
+         "is above the limit of 8589934592."},
         {"damaged data", drop("crc.zip", bytes_of(ZipWriter().add(damaged))),
          "Failed to install crc.zip to mod directory: damaged entry data: \"a.nzm\": CRC-32 mismatch."},
         {"a manifest that is not a mod", drop("junk.nzm", bytes_of(ZipWriter().add("mod.json", "[1,2]"))),
-         (drops / "junk.nzm").string() + " is not a mod."},
+         "Unable to install junk.nzm: Mod's mod.json has an invalid schema."},
     };
     const auto before = snapshot(data);
     for (const Case& c : cases) {
@@ -671,7 +736,9 @@ TEST_F(ModInstallerTest, ExtractionStopsAtTheEntryAndBatchCaps) {
 
     ModInstaller::set_limits({.max_entry_size = 1 << 20, .max_batch_size = uint64_t{1} << 30});
     ModInstaller::Result result = prepare({bomb_path});
-    EXPECT_EQ(result.error_messages, std::vector<std::string>{"Failed to install bomb.zip to mod directory."});
+    EXPECT_EQ(result.error_messages,
+              std::vector<std::string>{"Failed to install bomb.zip to mod directory: entry too large: \"bomb.nzm\": "
+                                       "declared size 4194651 is above the limit of 1048576."});
     EXPECT_TRUE(mod_files().empty());
 
     // Each entry fits, the second one no longer fits the batch.
@@ -683,6 +750,237 @@ TEST_F(ModInstallerTest, ExtractionStopsAtTheEntryAndBatchCaps) {
     ASSERT_EQ(result.pending_installations.size(), 1u);
     EXPECT_EQ(result.pending_installations[0].mod_id, "bomb");
     EXPECT_EQ(mod_files(), std::vector<std::string>{"one.nzm.new"});
+}
+
+// An installed Cool Mod 1.0.0, enabled, and updates of it that the scan
+// would refuse, dropped and inside a package: each is refused with the
+// scan's reason and the installed mod keeps its file, its place in the list
+// and its switch.
+TEST_F(ModInstallerTest, AnUpdateTheScanWouldRefuseLeavesTheInstalledModListedAndEnabled) {
+    zarnet::mods::initialize_mods();
+    const std::string installed = nzm("coolmod");
+    write_file(mods / "coolmod.nzm", installed);
+    ASSERT_EQ(listed(), (std::map<std::string, std::string>{{"coolmod", "1.0.0"}}));
+    zarnet::mods::enable_mod("coolmod", true);
+
+    const auto update = [](nlohmann::json changed, std::vector<zarnet_test::ZipWriterEntry> extra) {
+        nlohmann::json json = nlohmann::json::parse(manifest("coolmod", "Cool Mod", "1.1.0"));
+        json.update(changed);
+        ZipWriter zip;
+        zip.add("mod.json", json.dump());
+        for (const auto& e : extra) zip.add(e);
+        return bytes_of(zip);
+    };
+    zarnet_test::ZipWriterEntry damaged_thumb;
+    damaged_thumb.name = "thumb.png";
+    damaged_thumb.data = "PNG bytes";
+    damaged_thumb.declared_crc = 0x12345678;
+    zarnet_test::ZipWriterEntry large_thumb;
+    large_thumb.name = "thumb.png";
+    large_thumb.data = std::string((16 << 20) + 1, 'p');
+    large_thumb.method = zarnet_test::ZipMethod::Deflate;
+    const nlohmann::json dangling_rule = {
+        {"config_schema",
+         {{"options",
+           {{{"id", "sharp"}, {"name", "Sharp"}, {"type", "Bool"}, {"default", false},
+             {"disabled_from", {{"id", "no_such_option"}, {"matches", true}}}}}}}}};
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {"a damaged thumbnail", update(nlohmann::json::object(), {damaged_thumb}),
+         "Mod is an invalid zip file (damaged entry data: \"thumb.png\": CRC-32 mismatch)"},
+        {"a thumbnail over its cap", update(nlohmann::json::object(), {large_thumb}),
+         "Mod is an invalid zip file (entry too large: \"thumb.png\": declared size 16777217 is above the limit of "
+         "16777216)"},
+        {"an option disabled by no option", update(dangling_rule, {}),
+         "Invalid disable option dependency in mod.json (disabled_from)"},
+        {"another game's mod", update({{"game_id", "another-game"}}, {}), "Mod is for a different game (another-game)"},
+    };
+    for (const Case& c : cases) {
+        for (const bool packaged : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (packaged ? " in a package" : " dropped"));
+            const std::vector<std::string> messages =
+                install({packaged ? drop("update.zip", bytes_of(ZipWriter().add("Cool/coolmod.nzm", c.bytes)))
+                                  : drop("coolmod.nzm", c.bytes)});
+            EXPECT_EQ(messages, std::vector<std::string>{"Unable to install coolmod.nzm" +
+                                                         std::string(packaged ? " from update.zip" : "") + ": " +
+                                                         c.reason + "."});
+            EXPECT_EQ(mod_files(), std::vector<std::string>{"coolmod.nzm"});
+            EXPECT_TRUE(read_file(mods / "coolmod.nzm") == installed) << "the installed file was replaced";
+            EXPECT_EQ(listed(), (std::map<std::string, std::string>{{"coolmod", "1.0.0"}}));
+            EXPECT_TRUE(zarnet::mods::is_mod_enabled("coolmod"));
+        }
+    }
+}
+
+// A name the scan reads as no mod (".nzm" and ".lmz" have no extension to
+// it, "..lmz" gives a texture pack the id ".") is refused before anything
+// is written, even when it holds an installed mod's id.
+TEST_F(ModInstallerTest, NamesTheScanReadsAsNoModAreRefusedAndTheInstalledModStays) {
+    zarnet::mods::initialize_mods();
+    const std::string installed = nzm("coolmod");
+    write_file(mods / "coolmod.nzm", installed);
+    ASSERT_EQ(listed().size(), 1u);
+    zarnet::mods::enable_mod("coolmod", true);
+    const std::string update = nzm("coolmod", "1.1.0");
+    const std::string pack = bytes_of(ZipWriter().add("lumir.json", "{}"));
+    struct Case {
+        const char* what;
+        fs::path path;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"\".nzm\" with the installed mod's id", drop(".nzm", update), "No mods found in .nzm."},
+        {"\".lmz\"", drop(".lmz", pack), "No mods found in .lmz."},
+        {"\"..lmz\"", drop("..lmz", pack), "Unable to install ..lmz: Incorrect type for field in mod.json (id)."},
+        {"a package's \"Pack/.nzm\"", drop("Pack.zip", bytes_of(ZipWriter().add("Pack/.nzm", update))),
+         "No mods found in Pack.zip."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(install({c.path}), std::vector<std::string>{c.message});
+        EXPECT_EQ(mod_files(), std::vector<std::string>{"coolmod.nzm"});
+        EXPECT_TRUE(read_file(mods / "coolmod.nzm") == installed) << "the installed file was replaced";
+        EXPECT_EQ(listed(), (std::map<std::string, std::string>{{"coolmod", "1.0.0"}}));
+        EXPECT_TRUE(zarnet::mods::is_mod_enabled("coolmod"));
+    }
+}
+
+// File names Linux takes are installed as they are: a colon, a backslash, a
+// name of the most bytes a file name may have (its prepared copy and the
+// previous file's place during the commit fit as well). Nothing is left
+// beside them, whether the batch is committed or, beside a refused file,
+// rolled back; a name the scan cannot take is refused before it is copied.
+TEST_F(ModInstallerTest, FileNamesLinuxTakesInstallAndLeaveNothingBehind) {
+    const std::string longest = std::string(255 - 4, 'n') + ".nzm";
+    const std::string too_long = std::string(300, 'n') + ".nzm";
+    const std::string named_pack = bytes_of(ZipWriter().add("mod.json", manifest("hdpack")).add("lumir.json", "{}"));
+    struct Case {
+        const char* what;
+        std::string name;
+        std::string bytes;
+        bool packaged;
+    };
+    const std::vector<Case> cases = {
+        {"a colon", "Cool Mod: Remix.nzm", nzm("remix"), false},
+        {"a backslash", "HD\\Pack.lmz", named_pack, false},
+        {"255 bytes", longest, nzm("long"), false},
+        {"255 bytes in a package", longest, nzm("long"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path path = c.packaged ? drop("p.zip", bytes_of(ZipWriter().add("Pack/" + c.name, c.bytes)))
+                                         : drop(c.name, c.bytes);
+        // Beside a refused file: the batch is rolled back.
+        EXPECT_EQ(install({path, drop("notes.txt", "hello")}).size(), 1u);
+        EXPECT_TRUE(mod_files().empty()) << mod_files().front();
+        // Alone, new and then over itself.
+        for (int round = 0; round < 2; round++) {
+            const std::vector<std::string> messages = install({path});
+            EXPECT_TRUE(messages.empty()) << messages.front();
+            EXPECT_EQ(mod_files(), std::vector<std::string>{c.name});
+            EXPECT_EQ(read_file(mods / c.name), c.bytes);
+        }
+        fs::remove_all(mods);
+        fs::create_directories(mods);
+    }
+
+    // A texture pack whose file name gives it an id that names no file, and
+    // a name longer than the mods folder takes.
+    const std::string pack = bytes_of(ZipWriter().add("lumir.json", "{}"));
+    EXPECT_EQ(install({drop("HD\\Pack.lmz", pack)}),
+              std::vector<std::string>{"Unable to install HD\\Pack.lmz: Incorrect type for field in mod.json (id)."});
+    EXPECT_EQ(install({drop("long.zip", bytes_of(ZipWriter().add(too_long, nzm("long"))))}),
+              std::vector<std::string>{"Refused " + too_long +
+                                       " in long.zip: its file name is longer than the 255 bytes the mods folder "
+                                       "takes."});
+    EXPECT_TRUE(mod_files().empty()) << mod_files().front();
+}
+
+// A name goes to the first file of the batch found good: a refused one
+// takes none, and no message calls a file that is not in place installed.
+// The same file given twice is installed once.
+TEST_F(ModInstallerTest, ANameIsTakenOnlyByAFileFoundGood) {
+    const std::string not_a_mod = bytes_of(ZipWriter().add("readme.txt", "x"));
+    nlohmann::json other = nlohmann::json::parse(manifest("x"));
+    other["game_id"] = "another-game";
+    const std::string other_game = bytes_of(ZipWriter().add("mod.json", other.dump()));
+    const fs::path pack = drop("Pack.zip", bytes_of(ZipWriter().add("Pack/hd.lmz", bytes_of(ZipWriter().add(
+                                                                          "lumir.json", "{}")))
+                                                         .add("Pack/a.nzm", nzm("a"))));
+    struct Case {
+        const char* what;
+        std::vector<fs::path> paths;
+        std::vector<std::string> messages;
+        std::vector<std::string> prepared;
+    };
+    const std::vector<Case> cases = {
+        {"a package whose first x.nzm is no mod",
+         {drop("firstbad.zip", bytes_of(ZipWriter().add("old/x.nzm", not_a_mod).add("new/x.nzm", nzm("x"))))},
+         {"Invalid mod (x.nzm) in firstbad.zip."},
+         {"x.nzm.new"}},
+        {"a package whose refused x.nzm comes before a dropped one",
+         {drop("badpkg.zip", bytes_of(ZipWriter().add("x.nzm", other_game))), drop("x.nzm", nzm("x"))},
+         {"Unable to install x.nzm from badpkg.zip: Mod is for a different game (another-game)."},
+         {"x.nzm.new"}},
+        {"a package given twice", {pack, pack}, {}, {"a.nzm.new", "hd.lmz.new"}},
+        {"a good x.nzm before another", {drop("x.nzm", nzm("x")), drop("later.zip", bytes_of(ZipWriter().add("x.nzm", nzm("y"))))},
+         {"Refused x.nzm in later.zip: " + (drops / "x.nzm").string() + " would be installed under the same name."},
+         {"x.nzm.new"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ModInstaller::Result result = prepare(c.paths);
+        EXPECT_EQ(result.error_messages, c.messages);
+        EXPECT_EQ(mod_files(), c.prepared);
+        EXPECT_EQ(result.pending_installations.size(), c.prepared.size());
+        std::vector<std::string> errors;
+        ModInstaller::cancel_mod_installation(result, errors);
+        EXPECT_TRUE(mod_files().empty()) << mod_files().front();
+    }
+}
+
+// A write that fails says why, whichever file it was: a dropped file's copy,
+// an entry's new file (no inodes left) or the room reserved for it.
+TEST_F(ModInstallerTest, AFailedWriteSaysWhy) {
+    struct Case {
+        const char* what;
+        fs::path path;
+        zarnet::detail::FileStep step;
+        int error;
+        std::string message;
+    };
+    static const fs::path* faulty = nullptr;
+    static zarnet::detail::FileStep faulty_step;
+    static int faulty_error = 0;
+    zarnet::detail::set_file_fault_call([](const fs::path& path, zarnet::detail::FileStep step) {
+        return faulty != nullptr && path == *faulty && step == faulty_step ? faulty_error : 0;
+    });
+    const std::vector<Case> cases = {
+        {"a copy on a full disk", drop("a.nzm", nzm("a")), zarnet::detail::FileStep::Write, ENOSPC,
+         "Unable to install a.nzm to mod directory: " + std::string(std::strerror(ENOSPC)) + "."},
+        {"a new file without an inode", drop("p.zip", bytes_of(ZipWriter().add("a.nzm", nzm("a")))),
+         zarnet::detail::FileStep::Create, ENOSPC,
+         "Unable to write to mod directory: " + std::string(std::strerror(ENOSPC)) + "."},
+        {"room over the quota", drop("q.zip", bytes_of(ZipWriter().add("a.nzm", nzm("a")))),
+         zarnet::detail::FileStep::Write, EDQUOT,
+         "Failed to install q.zip to mod directory: " + std::string(std::strerror(EDQUOT)) + "."},
+    };
+    const fs::path target = mods / "a.nzm.new";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        faulty = &target;
+        faulty_step = c.step;
+        faulty_error = c.error;
+        ModInstaller::Result result = prepare({c.path});
+        faulty = nullptr;
+        EXPECT_EQ(result.error_messages, std::vector<std::string>{c.message});
+        EXPECT_TRUE(result.pending_installations.empty());
+        EXPECT_TRUE(mod_files().empty()) << mod_files().front();
+    }
 }
 
 // A file system of `free_space_budget` bytes beside the mods folder's own
@@ -749,6 +1047,61 @@ TEST_F(ModInstallerTest, NothingIsWrittenThatWouldEatIntoTheFreeSpaceMargin) {
               std::vector<std::string>{"Not enough free space to install big.zip: it needs 4 MB and 1 MB must "
                                        "stay free."});
     EXPECT_EQ(snapshot(data), before);
+}
+
+// A package's writes are measured against the free space all at once: the
+// message gives what the whole package needs.
+TEST_F(ModInstallerTest, NotEnoughFreeSpaceForAPackageGivesAllItNeeds) {
+    constexpr uint64_t margin = 1 << 20;
+    ModInstaller::set_limits({.min_free_space = margin});
+    ModInstaller::set_free_space_probe(budget_free_space);
+    const auto padded = [](const std::string& id) {
+        return bytes_of(ZipWriter().add("mod.json", manifest(id)).add("pad.bin", std::string(768 << 10, 'p')));
+    };
+    const fs::path two = drop("two.zip", bytes_of(ZipWriter().add("one.nzm", padded("one")).add("two.nzm", padded("two"))));
+    // Room for the first entry and the margin, not for both.
+    free_space_budget = margin + (1200 << 10);
+    const ModInstaller::Result result = prepare({two});
+    EXPECT_EQ(result.error_messages,
+              std::vector<std::string>{"Not enough free space to install two.zip: it needs 2 MB and 1 MB must stay "
+                                       "free."});
+    EXPECT_TRUE(result.pending_installations.empty());
+    EXPECT_TRUE(mod_files().empty()) << mod_files().front();
+}
+
+// A package whose directory says an inner mod holds 1 GiB, in a few hundred
+// bytes, on a file system with less room than that: the reader refuses the
+// size as damaged before any room is counted or reserved.
+TEST_F(ModInstallerTest, ADeclaredSizeTheDataCannotHoldIsDamageNotTooLittleRoom) {
+    static int probes = 0;
+    probes = 0;
+    ModInstaller::set_free_space_probe([](const fs::path&) {
+        probes++;
+        return ModInstaller::FreeSpace{.measured = true, .bytes = uint64_t{100} << 20};
+    });
+    static std::vector<std::string> written;
+    written.clear();
+    zarnet::detail::set_file_fault_call([](const fs::path& path, zarnet::detail::FileStep) {
+        written.push_back(path.filename().string());
+        return 0;
+    });
+    zarnet_test::ZipWriterEntry forged;
+    forged.name = "big.nzm";
+    forged.data = nzm("big");
+    forged.method = zarnet_test::ZipMethod::Deflate;
+    forged.declared_size = uint64_t{1} << 30;
+    const fs::path package = drop("forged.zip", bytes_of(ZipWriter().add(forged)));
+    ASSERT_LT(fs::file_size(package), 512u);
+    const ModInstaller::Result result = prepare({package});
+    ASSERT_EQ(result.error_messages.size(), 1u);
+    EXPECT_TRUE(result.error_messages[0].starts_with(
+        "Failed to install forged.zip to mod directory: damaged entry data: \"big.nzm\": declares 1073741824 bytes, "
+        "more than its "))
+        << result.error_messages[0];
+    EXPECT_TRUE(result.pending_installations.empty());
+    EXPECT_EQ(probes, 0);
+    EXPECT_TRUE(written.empty()) << written.front();
+    EXPECT_TRUE(mod_files().empty()) << mod_files().front();
 }
 
 // A file system whose free space cannot be measured (statvfs fails) is not

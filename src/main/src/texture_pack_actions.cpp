@@ -88,6 +88,10 @@ zarnet::mods::ModContentType texture_pack_content_type() {
     type.reads_entry = [](std::string_view entry_name) {
         return Lumir::ReplacementDatabase::readsPackFile(Lumir::FileSystemZip::packPath(std::string(entry_name)));
     };
+    // The database is found as the renderer finds it, and a pack is nothing
+    // without it: the mod system reads it whole, as the renderer will.
+    type.entry_path = [](std::string_view entry_name) { return Lumir::FileSystemZip::packPath(std::string(entry_name)); };
+    type.content_file_max_size = Lumir::FileSystem::MaxFileSize;
     type.allow_runtime_toggle = true;
     type.on_enabled = [](zarnet::mods::ModContext& context, const zarnet::mods::ModHandle& mod) {
         enable_texture_pack(context, mod);

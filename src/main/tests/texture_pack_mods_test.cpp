@@ -47,6 +47,11 @@ std::string pack_database(uint64_t hash) {
 // The eight-byte signature is all pack loading looks at before a batch decodes it.
 const std::string png_signature("\x89PNG\r\n\x1a\n", 8);
 
+std::string bytes_text(const zarnet_test::ZipWriter& zip) {
+    const std::vector<uint8_t> bytes = zip.bytes();
+    return std::string(bytes.begin(), bytes.end());
+}
+
 void write_text(const fs::path& path, const std::string& text) {
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
@@ -65,6 +70,17 @@ public:
 private:
     ModContext& context_;
 };
+
+// The installer asks the mod system's own context, which start-up gives the
+// game and the texture packs.
+void register_as_start_up_does() {
+    static const bool registered = [] {
+        zarnet::mods::register_game("game");
+        qrv::register_texture_packs();
+        return true;
+    }();
+    ASSERT_TRUE(registered);
+}
 
 class TexturePackMods : public testing::Test {
 protected:
@@ -181,6 +197,7 @@ TEST_F(TexturePackMods, PacksAndModsAsArchiversMakeThemAreListedAndTheirPackLoad
     ASSERT_TRUE(zarnet_test::zip_folder_from_outside(work / "Pack", work / "Pack.zip"));
     ASSERT_TRUE(zarnet_test::bsdtar_zip_of_dot(work / "Pack", work / "PackDot.zip"));
 
+    register_as_start_up_does();
     zarnet::register_config_path(root);
     for (const char* how : {"copied", "Pack.zip", "PackDot.zip"}) {
         SCOPED_TRACE(how);
@@ -223,6 +240,108 @@ TEST_F(TexturePackMods, PacksAndModsAsArchiversMakeThemAreListedAndTheirPackLoad
     zarnet::register_config_path({});
 }
 
+// A pack whose database the renderer could never read is a damaged package:
+// the scan leaves it out, and an update of an installed, enabled pack that
+// carries one, dropped or inside a package, is refused with that reason
+// while the installed pack stays listed and enabled.
+TEST_F(TexturePackMods, APackWhoseDatabaseIsDamagedIsRefusedAndTheInstalledPackStays) {
+    register_as_start_up_does();
+    const std::string image = "tex/" + Lumir::ReplacementDatabase::hashToString(HashZipped) + ".png";
+    const std::string good = bytes_text(zarnet_test::ZipWriter()
+                                 .add("lumir.json", pack_database(HashZipped))
+                                 .add(image, png_signature)
+                                 );
+    zarnet_test::ZipWriterEntry database;
+    database.name = "lumir.json";
+    database.data = pack_database(HashFolder);
+    database.method = zarnet_test::ZipMethod::Deflate;
+    database.declared_crc = 0x12345678;
+    const std::string damaged = bytes_text(zarnet_test::ZipWriter().add(database).add(image, png_signature));
+    const std::string reason = "damaged entry data: \"lumir.json\": CRC-32 mismatch";
+
+    // Copied in by hand: the scan refuses it.
+    write_text(mods / "hd.lmz", damaged);
+    {
+        ModContext context;
+        context.register_game("game");
+        qrv::register_texture_packs(context);
+        const auto errors = context.scan_mod_folder(mods);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(zarnet::mods::describe_open_failure(errors[0]),
+                  "\"hd.lmz\" was not loaded: Mod is an invalid zip file (" + reason + ")");
+        EXPECT_EQ(context.num_opened_mods(), 0u);
+    }
+
+    zarnet::register_config_path(root);
+    zarnet::mods::initialize_mods();
+    write_text(mods / "hd.lmz", good);
+    const auto listed = [] {
+        zarnet::mods::scan_mods();
+        std::vector<std::string> ids;
+        for (const auto& mod : zarnet::mods::get_all_mod_details("game")) ids.push_back(mod.mod_id);
+        return ids;
+    };
+    ASSERT_EQ(listed(), std::vector<std::string>{"hd"});
+    zarnet::mods::enable_mod("hd", true);
+    for (const bool packaged : {false, true}) {
+        SCOPED_TRACE(packaged ? "in a package" : "dropped");
+        const fs::path path = root / (packaged ? "update.zip" : "hd.lmz");
+        write_text(path, packaged ? bytes_text(zarnet_test::ZipWriter().add("Pack/hd.lmz", damaged)) : damaged);
+        zarnetui::ModInstaller::Result result;
+        zarnetui::ModInstaller::start_mod_installation({path}, {}, result);
+        EXPECT_EQ(result.error_messages,
+                  std::vector<std::string>{"Unable to install hd.lmz" + std::string(packaged ? " from update.zip" : "") +
+                                           ": Mod is an invalid zip file (" + reason + ")."});
+        std::vector<std::string> ignored;
+        zarnetui::ModInstaller::cancel_mod_installation(result, ignored);
+        std::ifstream in(mods / "hd.lmz", std::ios::binary);
+        EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == good) << "the installed pack was replaced";
+        EXPECT_EQ(listed(), std::vector<std::string>{"hd"});
+        EXPECT_TRUE(zarnet::mods::is_mod_enabled("hd"));
+    }
+    zarnet::mods::close_mods();
+    {
+        std::lock_guard lock(zarnet::mods::mod_context_mutex());
+        zarnet::mods::mod_context().set_mods_config_path({});
+        zarnet::mods::mod_context().set_mod_config_directory({});
+    }
+    zarnet::register_config_path({});
+}
+
+// A pack whose entries are named with '\' (".\lumir.json", "tex\…"), as the
+// renderer reads them, is a texture pack to the scan and the installer too:
+// its database is found the renderer's way, and its pack loads.
+TEST_F(TexturePackMods, APackNamedWithBackslashesIsAPackToTheScanAndTheInstaller) {
+    register_as_start_up_does();
+    const std::string image = "tex\\" + Lumir::ReplacementDatabase::hashToString(HashZipped) + ".png";
+    const std::string pack =
+        bytes_text(zarnet_test::ZipWriter().add(".\\lumir.json", pack_database(HashZipped)).add(image, png_signature));
+    write_text(root / "hd.lmz", pack);
+    zarnet::register_config_path(root);
+    zarnetui::ModInstaller::Result result;
+    zarnetui::ModInstaller::start_mod_installation({root / "hd.lmz"}, {}, result);
+    ASSERT_TRUE(result.error_messages.empty()) << result.error_messages.front();
+    std::vector<std::string> errors;
+    zarnetui::ModInstaller::finish_mod_installation(result, errors);
+    EXPECT_TRUE(errors.empty());
+    zarnet::register_config_path({});
+
+    ModContext context;
+    context.register_game("game");
+    const ModContentTypeId type = qrv::register_texture_packs(context);
+    for (const auto& error : context.scan_mod_folder(mods)) ADD_FAILURE() << zarnet::mods::describe_open_failure(error);
+    ASSERT_EQ(context.num_opened_mods(), 1u);
+    EXPECT_EQ(context.get_opened_mod(0).mod_content_types, std::vector<ModContentTypeId>{type});
+
+    Lumir::TextureCache cache(nullptr, nullptr, nullptr);
+    qrv::TextureCachePackLoader loader(cache);
+    ContextModOrder order(context);
+    qrv::TexturePackSet packs;
+    enable(context, "hd");
+    ASSERT_TRUE(packs.check_actions(qrv::texture_pack_action_queue(), order, &loader));
+    EXPECT_TRUE(cache.hasReplacement(HashZipped));
+}
+
 // The files of a pack that the renderer reads (its database, low-mip cache
 // and images, named as the renderer knows them) must be ones the zip reader
 // can decode: otherwise the scan leaves the mod out and the installer
@@ -233,11 +352,7 @@ TEST_F(TexturePackMods, PackFilesTheRendererReadsMustBeDecodable) {
     using zarnet_test::deflate64_entry;
     using zarnet_test::encrypted_entry;
     using zarnet_test::ZipWriter;
-    static const bool registered = [] {
-        qrv::register_texture_packs();  // the installer asks the mod system's own context
-        return true;
-    }();
-    ASSERT_TRUE(registered);
+    register_as_start_up_does();
     const std::string manifest = nlohmann::json{{"game_id", "game"},      {"id", "pack"},
                                                 {"display_name", "Pack"}, {"version", "1.0.0"},
                                                 {"authors", {"someone"}}, {"minimum_zarnet_version", "0.1.0"}}

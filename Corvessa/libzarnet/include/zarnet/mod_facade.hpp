@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -53,6 +54,12 @@ void register_deprecated_mod(const std::string& mod_id, DeprecationStatus status
 // unreadable_package_entry with the registered content types' files: why the
 // scan would refuse a package the installer is handed (empty: it would not).
 std::string unreadable_package_file(const zarzip::ZipArchive& archive);
+// Whether the scan opens a regular file of this name as a mod
+// (ModContext::container_of_file).
+bool is_mod_file_name(const std::filesystem::path& file_name);
+// ModContext::check_mod_package: what the scan would make of a package put
+// in the mods folder at `mod_path`.
+ModPackageCheck check_mod_package(std::unique_ptr<ModFileHandle> handle, const std::filesystem::path& mod_path);
 // Closes every opened mod (ModContext::close_mods). False, with nothing
 // closed, once the game has started or while mods are loaded.
 bool close_mods();

@@ -42,13 +42,20 @@ inline constexpr const char* rom_patch_name = "patch.bps";
 // (zarzip::lookup_name): one of the fixed names above.
 bool is_read_from_package(std::string_view name);
 
+// The path a content type's own reader knows a package entry by, from the
+// entry's name as stored (the renderer reads '\' in a texture pack as '/').
+// Null stands for the zip reader's lookup name.
+using ContentEntryPath = std::string (*)(std::string_view entry_name);
+
 // The files of a package that a content type's own reader reads (a texture
 // pack's database and images, read by the renderer): when the package holds
-// `marker`, each entry `reads` accepts, by its name as stored. The reader's
-// owner says which, so that the rule lives in one place.
+// `marker` (as `entry_path` names its entries), each entry `reads` accepts,
+// by its name as stored. The reader's owner says which, so that the rule
+// lives in one place.
 struct ContentFiles {
     std::string marker;
     bool (*reads)(std::string_view entry_name) = nullptr;
+    ContentEntryPath entry_path = nullptr;
 };
 
 // The first entry of a mod package that the program reads (the fixed names,
@@ -93,6 +100,19 @@ public:
     // when there is none. Opening a mod asks first, so the mod is refused
     // before any of it is used.
     virtual std::string unreadable_file(std::span<const ContentFiles>) const { return {}; }
+    // Whether the mod holds `name` as a content type's reader finds it (see
+    // ContentEntryPath; a loose mod's files by their path).
+    virtual bool content_file_exists(const std::string& name, ContentEntryPath) const { return file_exists(name); }
+    // Reads the file a content type's reader knows as `name` whole, up to
+    // `max_size` bytes, as that reader would, and keeps nothing of it: Good
+    // with `exists` true when it reads, Good with `exists` false when there
+    // is none, otherwise the refusal as read_file_checked gives one. In a
+    // package every entry of that path is read.
+    virtual ModFileRead check_content_file(const std::string& name, ContentEntryPath, std::uint64_t) const {
+        ModFileRead read = read_file_checked(name);
+        read.bytes = {};
+        return read;
+    }
 };
 
 // A package: a zip archive in a file (memory-mapped) or in memory.
@@ -108,6 +128,9 @@ public:
     ModFileRead read_file_checked(const std::string& filepath) const override;
     bool file_exists(const std::string& filepath) const override;
     std::string unreadable_file(std::span<const ContentFiles> content) const override;
+    bool content_file_exists(const std::string& name, ContentEntryPath entry_path) const override;
+    ModFileRead check_content_file(const std::string& name, ContentEntryPath entry_path,
+                                   std::uint64_t max_size) const override;
 
 private:
     std::unique_ptr<zarzip::ZipArchive> archive; // null when opening failed
@@ -122,8 +145,11 @@ public:
 
     ModFileRead read_file_checked(const std::string& filepath) const override;
     bool file_exists(const std::string& filepath) const override;
+    ModFileRead check_content_file(const std::string& name, ContentEntryPath entry_path,
+                                   std::uint64_t max_size) const override;
 
 private:
+    ModFileRead read_capped(const std::string& filepath, std::uint64_t limit) const;
     // The real path of a regular file inside the folder; empty when there is
     // none. A name or link leading outside sets `refusal`.
     std::filesystem::path resolve(const std::string& filepath, std::string& refusal) const;

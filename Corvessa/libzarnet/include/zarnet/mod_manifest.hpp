@@ -70,8 +70,8 @@ extern const std::unordered_map<std::string, config::ConfigOptionType> config_op
 
 // Fills `manifest` (whose mod_root_path and file_handle the caller set) from
 // the bytes of "mod.json". With a configuration, the declared options are
-// added to it and their disable/hide rules recorded; with null (the
-// installer, which wants only the identity) options are validated only.
+// added to it and their disable/hide rules recorded; with null the options
+// are validated without their rules (opening a mod always passes one).
 // `error_param` is left alone on success; for text that is not JSON
 // (FailedToParseManifest) it gets the parser's message with its line and
 // column. Members set before a failure keep their values; callers discard

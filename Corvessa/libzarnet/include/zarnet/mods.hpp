@@ -85,6 +85,12 @@ struct ModContentTypeId {
 // package holding `content_filename` the content's own reader reads (null:
 // none), so that a package one of them cannot be decoded in is refused by
 // the scan and the installer alike (ContentFiles); any thread may call it.
+// `entry_path` is the path that reader knows a package entry by (null: the
+// zip reader's lookup name): `content_filename` is looked for by it. A
+// nonzero `content_file_max_size` says the reader reads `content_filename`
+// whole, up to that size, and the content is nothing without it: opening a
+// mod then reads it too, and one that is there but cannot be read whole
+// (damaged, larger) refuses the mod as a damaged thumbnail does.
 struct ModContentType {
     std::string content_filename;
     bool allow_runtime_toggle = false;
@@ -92,6 +98,8 @@ struct ModContentType {
     void (*on_disabled)(ModContext&, const ModHandle&) = nullptr;
     void (*on_reordered)(ModContext&) = nullptr;
     bool (*reads_entry)(std::string_view entry_name) = nullptr;
+    ContentEntryPath entry_path = nullptr;
+    std::uint64_t content_file_max_size = 0;
 };
 
 // A file extension whose files open as mods. An empty list stands for every
@@ -140,6 +148,18 @@ struct ModOpenErrorDetails {
 // built-in mod by id): `"<file>" was not loaded: <text> (<parameter>)`. A
 // duplicate names both files with their versions and which one is loaded.
 std::string describe_open_failure(const ModOpenErrorDetails& failure);
+// Why a mod was refused, as that line gives it: `<text> (<parameter>)`, or
+// the text alone without a parameter.
+std::string open_failure_reason(ModOpenError error, const std::string& error_param);
+
+// What opening a package would make of it (ModContext::check_mod_package).
+struct ModPackageCheck {
+    ModOpenError error = ModOpenError::Good;
+    std::string error_param;
+    ModManifest manifest;      // as far as it was read; the identity when Good
+    bool has_manifest = false; // false: the default identity of a container that needs no manifest
+    std::vector<ModContentTypeId> content_types; // found, when Good
+};
 
 // Summary of one mod for the menus.
 struct ModDetails {
@@ -339,6 +359,11 @@ public:
     std::vector<ContentFiles> content_files() const;
     // The registered container of ".<extension>", or null.
     const ModContainerType* find_container_type(const std::string& dotted_extension) const;
+    // The container a regular file of this name in the mods folder is
+    // opened as, or null when the scan skips it as no mod: the one rule for
+    // which file names are mods. The extension is the one std::filesystem
+    // takes ("a.nzm" and "..lmz" have one, ".nzm" alone has none).
+    const ModContainerType* container_of_file(const std::filesystem::path& file_name) const;
     ModContentTypeId get_code_content_type_id() const { return code_content_type_id; }
     ModContentTypeId get_rom_patch_content_type_id() const { return rom_patch_content_type_id; }
 
@@ -390,6 +415,14 @@ public:
     ModOpenError open_mod_from_manifest(ModManifest& manifest, std::string& error_param,
                                         const std::vector<ModContentTypeId>& supported_content_types,
                                         bool requires_manifest);
+
+    // What the scan would make of the package `handle` reads if it lay in
+    // the mods folder at `mod_path`: its container by that name, then every
+    // check of open_mod_from_manifest but the duplicate id (the file may be
+    // an update of an installed mod, which holds the id). Nothing is
+    // opened, claimed or read from a stored configuration. A name that is no
+    // mod's gives NotAFileOrFolder, as the scan skips it.
+    ModPackageCheck check_mod_package(std::unique_ptr<ModFileHandle> handle, const std::filesystem::path& mod_path);
 
     // Appends an opened mod and puts it last in the load order.
     void add_opened_mod(ModManifest&& manifest, config::Config&& config, std::vector<std::size_t>&& game_indices,
@@ -569,6 +602,19 @@ private:
                            const std::vector<ModContentTypeId>& supported_content_types, bool requires_manifest);
     ModOpenError open_memory(std::span<const std::uint8_t> mod_bytes, ModManifest& manifest, std::string& error_param,
                              const std::vector<ModContentTypeId>& supported_content_types, bool requires_manifest);
+    // What opening a mod reads and checks, shared by opening it and by
+    // check_mod_package (`claim` false: no duplicate check, nothing claimed,
+    // no stored configuration read).
+    struct ModParts {
+        config::Config config;
+        std::vector<std::size_t> game_indices;
+        std::vector<ModContentTypeId> content_types;
+        std::vector<char> thumbnail;
+        bool has_manifest = false;
+    };
+    ModOpenError read_mod(ModManifest& manifest, std::string& error_param,
+                          const std::vector<ModContentTypeId>& supported_content_types, bool requires_manifest,
+                          bool claim, ModParts& parts);
     std::size_t find_mod(const std::string& mod_id) const; // NO_INDEX when not opened
     std::size_t game_index_of(const std::string& mod_game_id) const; // NO_INDEX when not registered
     // What a game start loads of the game `game_index`: a mod of that game,

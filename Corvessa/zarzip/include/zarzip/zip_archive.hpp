@@ -70,6 +70,11 @@ struct ZipResult {
     explicit operator bool() const { return error == ZipError::None; }
 };
 
+// The reason a caller shows for a failed result: the error's text, then
+// ": " and the detail when there is one ("damaged entry data: "a.nzm":
+// CRC-32 mismatch").
+std::string reason_of(const ZipResult& result);
+
 // The name an entry is looked up by: `name` without its "." components, so
 // "./a", "a/./b" and "./" give "a", "a/b" and "" (a folder keeps its final
 // "/"). Only "/" separates; nothing else changes (".." stays, so does "a//b").

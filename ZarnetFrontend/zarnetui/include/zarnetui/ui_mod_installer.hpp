@@ -3,42 +3,55 @@
 // so the caller can ask before anything is replaced.
 //
 // 1. start_mod_installation checks every file and copies or extracts each
-//    mod, texture pack and native library found in it to "<final>.new".
-// 2. finish_mod_installation moves each "<final>.new" over its final name
+//    mod, texture pack and native library found in it to its prepared file
+//    "<final>.new".
+// 2. finish_mod_installation moves each prepared file over its final name
 //    (the previous file goes to "<final>.old" and comes back on failure);
-//    cancel_mod_installation deletes the ".new" files instead.
+//    cancel_mod_installation deletes the prepared files instead. Where
+//    "<final>.new" or ".old" would be longer than a file name may be, the
+//    final name is cut short and marked with a hash before the suffix, so
+//    every name that fits as a final name can be installed.
 //
 // A mod whose id an installed mod file already has is an overwrite of that
 // mod, whatever its file name: it needs confirmation, and the commit removes
 // the installed file once the new one is in place. A batch holding two files
-// of one mod id is refused.
+// of one mod id is refused. The same file given twice is taken once.
 //
-// Recognised: ".nzm" (a zip with "mod.json"), ".lmz" (a zip with "mod.json"
-// or the texture-pack database "lumir.json"), and any other zip as a package
-// whose ".nzm"/".lmz" entries are installed and whose ".so" entries go with
-// its first ".nzm". A ".so" given directly refuses the whole batch.
-// Extensions compare exactly (".NZM" is a package). A package's entries are
-// installed by their file name at the top of the mods folder, where the scan
-// reads them, whatever folder of the archive holds them ("Pack/a.nzm" as
-// zip -r makes it becomes "a.nzm"); a second entry of one file name is
+// Which files are mods is the scan's rule (zarnet::mods::is_mod_file_name:
+// the registered containers by the extension std::filesystem takes, so
+// "a.nzm" is one and ".nzm" alone is not). Such a file, or such an entry of
+// any other zip (a package, whose ".so" entries go with its first ".nzm"),
+// is opened as the scan would open it under its final name
+// (zarnet::mods::check_mod_package: manifest, option rules, game, content
+// files, thumbnail): what the scan would refuse is refused with the scan's
+// reason, and the installed file it would replace stays. One without
+// manifest that carries none of its container's content ("lumir.json" for
+// a texture pack) is "… is not a mod.". A ".so" given directly refuses the
+// whole batch. A package's entries are installed by their file name at the
+// top of the mods folder, where the scan reads them, whatever folder of the
+// archive holds them ("Pack/a.nzm" as zip -r makes it becomes "a.nzm"); a
+// name is taken only by a file found good, and a later file of that name is
 // refused, naming both. As in every lookup of the zip reader, "./" and "."
 // components name nothing ("./mod.json" is the manifest).
 //
 // Every archive is outside input: nothing is written outside the mods
 // folder (entry names that are absolute, hold "..", a backslash, a drive
 // colon, an empty component or 1,024 bytes or more are refused with a
-// message), no folder is made or entered, ".new" files are created
-// exclusively, and extraction is capped per entry and per batch. No file is
+// message; a file name longer than the mods folder takes is refused), no
+// folder is made or entered, prepared files are created exclusively, and
+// extraction is capped per entry and per batch, the reader's check of each
+// declared size made before any room is counted or reserved. No file is
 // written that would leave less than a margin free on the mods folder's
-// file system: the batch then stops, every ".new" file it made is removed,
-// nothing is pending, and the message says how much was needed. Free space
-// that cannot be measured is not taken for too little. A file the program
-// would read from a mod (zarnet::mods::unreadable_package_file: the mod
-// system's files and those the registered content types read), or an entry
-// of a package it would write, that the zip reader cannot decode
-// (encryption, a compression method it lacks) refuses that mod, or the
-// whole package, with the reader's message naming the file, the entry and
-// why; nothing of it is written or pending.
+// file system (a package counts all it writes at once): the batch then
+// stops, every prepared file it made is removed, nothing is pending, and
+// the message says how much was needed. Free space that cannot be measured
+// is not taken for too little. A file the program would read from a mod
+// (zarnet::mods::unreadable_package_file: the mod system's files and those
+// the registered content types read), or an entry of a package it would
+// write, that the zip reader cannot decode (encryption, a compression method
+// it lacks) refuses that mod, or the whole package, with the reader's
+// message naming the file, the entry and why; nothing of it is written or
+// pending. Failed writes say why (the errno: no space, no inodes).
 //
 // No state between calls; everything runs synchronously on the caller's
 // thread. Messages are plain text (names included as they are).
@@ -62,8 +75,8 @@ public:
         std::string mod_id;
         std::string display_name;
         zarnet::Version mod_version;  // -1.-1.-1 until filled
-        std::filesystem::path mod_file;  // final path; prepared as mod_file + ".new"
-        std::vector<std::filesystem::path> additional_files;  // native libraries, each prepared as + ".new"
+        std::filesystem::path mod_file;  // final path, right in the mods folder; prepared beside it (".new")
+        std::vector<std::filesystem::path> additional_files;  // native libraries, each prepared the same way
         // The installed file of the same mod id under another name: removed
         // once the new file is in place, so no two files share one id.
         std::filesystem::path replaced_file;
@@ -92,7 +105,7 @@ public:
                                        Result& result);
     // `errors` is cleared, then gets one message per file not put in place.
     static void finish_mod_installation(const Result& result, std::vector<std::string>& errors);
-    // `errors` is cleared and stays empty; missing ".new" files are fine.
+    // `errors` is cleared and stays empty; missing prepared files are fine.
     static void cancel_mod_installation(const Result& result, std::vector<std::string>& errors);
 
     // Extraction caps (bytes): one entry (the largest texture pack a package

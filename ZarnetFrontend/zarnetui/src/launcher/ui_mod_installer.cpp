@@ -8,8 +8,10 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -17,9 +19,9 @@
 #include <string_view>
 #include <utility>
 
+#include "zarnet/files.hpp"
 #include "zarnet/mod_facade.hpp"
 #include "zarnet/mod_files.hpp"
-#include "zarnet/mod_manifest.hpp"
 #include "zarzip/zip_archive.hpp"
 
 namespace zarnetui {
@@ -27,6 +29,7 @@ namespace zarnetui {
 namespace {
 
 namespace fs = std::filesystem;
+using zarnet::detail::FileStep;
 
 std::atomic<uint64_t> limit_entry{ModInstaller::Limits{}.max_entry_size};
 std::atomic<uint64_t> limit_batch{ModInstaller::Limits{}.max_batch_size};
@@ -42,7 +45,7 @@ ModInstaller::FreeSpace statvfs_free_space(const fs::path& folder) {
 // Whole mebibytes, rounded up, for messages.
 std::string mebibytes(uint64_t bytes) { return std::to_string(bytes / (1 << 20) + (bytes % (1 << 20) != 0)) + " MB"; }
 
-// The text from the last dot of the file name (".nzm" for "a.nzm" and for ".nzm").
+// The text from the last dot of the file name (".so" for "lib.so").
 std::string extension_of(std::string_view name) {
     const size_t slash = name.find_last_of('/');
     if (slash != std::string_view::npos) name.remove_prefix(slash + 1);
@@ -51,13 +54,6 @@ std::string extension_of(std::string_view name) {
 }
 
 std::string file_name_of(const fs::path& path) { return path.filename().string(); }
-
-std::string stem_of(const std::string& name) {
-    const size_t dot = name.rfind('.');
-    return dot == std::string::npos ? name : name.substr(0, dot);
-}
-
-bool is_mod_extension(const std::string& ext) { return ext == ".nzm" || ext == ".lmz"; }
 
 // An entry name that may become a path below the mods folder: relative,
 // "/"-separated, no empty, "." or ".." component, no backslash or drive
@@ -75,6 +71,22 @@ bool is_safe_entry_name(std::string_view name) {
         start = end + 1;
     }
     return true;
+}
+
+// The name beside `leaf` that holds its prepared copy (".new") or, during
+// the commit, its previous file (".old"): the suffix appended, or, where
+// that would not fit in a file name of `name_max` bytes, the leaf cut short
+// (at a character boundary) and marked with a hash of the whole leaf, so the
+// helper files fit wherever the final name does.
+std::string side_name(const std::string& leaf, std::string_view suffix, size_t name_max) {
+    if (leaf.size() + suffix.size() <= name_max) return leaf + std::string(suffix);
+    uint32_t hash = 2166136261u;  // FNV-1a
+    for (const char c : leaf) hash = (hash ^ static_cast<uint8_t>(c)) * 16777619u;
+    char mark[10];
+    std::snprintf(mark, sizeof mark, "~%08x", hash);
+    size_t keep = name_max - suffix.size() - (sizeof mark - 1);
+    while (keep > 0 && (static_cast<uint8_t>(leaf[keep]) & 0xC0) == 0x80) keep--;
+    return leaf.substr(0, keep) + mark + std::string(suffix);
 }
 
 class UniqueFd {
@@ -122,59 +134,65 @@ private:
     uint64_t size_ = 0;
 };
 
-// The mods folder, reached only through folders that are no symlinks. Paths
-// given to it are "/"-separated and relative to the folder.
+// The mods folder, where every file goes by its file name (the scan reads
+// only the top). Names are plain file names of the folder; nothing is made,
+// entered or followed below it.
 class ModsFolder {
 public:
-    explicit ModsFolder(fs::path root) : root_(std::move(root)) {}
+    explicit ModsFolder(fs::path root) : root_(std::move(root)) {
+        if (!root_.empty()) dir_ = UniqueFd(::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        open_error_ = root_.empty() ? ENOENT : dir_ ? 0 : errno;
+        if (dir_) {
+            const long max = ::fpathconf(dir_.get(), _PC_NAME_MAX);
+            if (max > 0) name_max_ = static_cast<size_t>(max);
+        }
+    }
 
     const fs::path& root() const { return root_; }
+    // The longest file name the folder's file system takes, in bytes.
+    size_t name_max() const { return name_max_; }
+    // The folder's descriptor (invalid when it cannot be opened).
+    int dir() const { return dir_.get(); }
 
-    // The folder holding `relative`, and its last component; an invalid fd
-    // when a folder on the way is missing, no folder or a symlink.
-    UniqueFd open_parent(const std::string& relative, std::string& leaf) const {
-        if (root_.empty()) return {};
-        UniqueFd dir(::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        size_t start = 0;
-        size_t slash;
-        while (dir && (slash = relative.find('/', start)) != std::string::npos) {
-            const std::string part = relative.substr(start, slash - start);
-            dir = UniqueFd(::openat(dir.get(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-            start = slash + 1;
-        }
-        leaf = relative.substr(start);
-        return dir;
+    // The name of `file` in the folder when it lies right in it; none otherwise.
+    std::optional<std::string> leaf_of(const fs::path& file) const {
+        if (root_.empty()) return std::nullopt;
+        const fs::path relative = file.lexically_relative(root_);
+        if (std::distance(relative.begin(), relative.end()) != 1) return std::nullopt;
+        std::string leaf = relative.string();
+        if (leaf.empty() || leaf == "." || leaf == "..") return std::nullopt;
+        return leaf;
     }
 
-    bool exists(const std::string& relative) const {
-        std::string leaf;
-        UniqueFd dir = open_parent(relative, leaf);
+    bool exists(const std::string& leaf) const {
         struct stat st;
-        return dir && ::fstatat(dir.get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+        return dir_ && ::fstatat(dir_.get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
     }
 
-    bool is_file(const std::string& relative) const {
-        std::string leaf;
-        UniqueFd dir = open_parent(relative, leaf);
+    bool is_file(const std::string& leaf) const {
         struct stat st;
-        return dir && ::fstatat(dir.get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+        return dir_ && ::fstatat(dir_.get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
     }
 
     // Unlinks a file or symlink (an empty folder too); true when it is gone.
-    bool remove(const std::string& relative) const {
-        std::string leaf;
-        UniqueFd dir = open_parent(relative, leaf);
-        if (!dir) return false;
-        if (::unlinkat(dir.get(), leaf.c_str(), 0) == 0 || errno == ENOENT) return true;
-        return errno == EISDIR && ::unlinkat(dir.get(), leaf.c_str(), AT_REMOVEDIR) == 0;
+    bool remove(const std::string& leaf) const {
+        if (!dir_) return false;
+        if (::unlinkat(dir_.get(), leaf.c_str(), 0) == 0 || errno == ENOENT) return true;
+        return errno == EISDIR && ::unlinkat(dir_.get(), leaf.c_str(), AT_REMOVEDIR) == 0;
     }
 
-    // A new file, created exclusively (never through a symlink).
-    UniqueFd create(const std::string& relative) const {
-        std::string leaf;
-        UniqueFd dir = open_parent(relative, leaf);
-        if (!dir) return {};
-        return UniqueFd(::openat(dir.get(), leaf.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+    // A new file, created exclusively (never through a symlink); an invalid
+    // descriptor with errno set on failure.
+    UniqueFd create(const std::string& leaf) const {
+        if (!dir_) {
+            errno = open_error_;
+            return {};
+        }
+        if (const int fault = zarnet::detail::file_step_fault(root_ / leaf, FileStep::Create)) {
+            errno = fault;
+            return {};
+        }
+        return UniqueFd(::openat(dir_.get(), leaf.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
     }
 
     ModInstaller::FreeSpace free_space() const {
@@ -184,12 +202,15 @@ public:
 
 private:
     fs::path root_;
+    UniqueFd dir_;
+    int open_error_ = 0;  // why the folder did not open
+    size_t name_max_ = NAME_MAX;
 };
 
 struct Batch {
     ModsFolder folder;
     ModInstaller::Result& result;
-    // ".new" files this batch made: never mistaken for leftovers of an earlier run.
+    // Prepared files this batch made: never mistaken for leftovers of an earlier run.
     std::set<std::string> prepared;
     uint64_t extracted = 0;
     uint64_t max_entry = 0;
@@ -198,28 +219,47 @@ struct Batch {
     // Set when a file would have eaten into the free-space margin: the batch
     // stops and everything it prepared goes.
     bool out_of_space = false;
+    // The files given so far (device, inode): one given twice is taken once.
+    std::set<std::pair<dev_t, ino_t>> given;
 
     void message(std::string text) { result.error_messages.push_back(std::move(text)); }
 
-    // The files of the mods folder this batch installs, each by what took it
-    // first: a dropped file (its path), or an entry (as stored) of a package.
+    std::string new_name(const std::string& leaf) const { return side_name(leaf, ".new", folder.name_max()); }
+
+    // The files of the mods folder this batch installs, each by the file
+    // found good that took it first: a dropped file (its path), or an entry
+    // (as stored) of a package.
     struct Claim {
-        std::string package;  // empty for a dropped file
         std::string stored;
+        std::string package;       // empty for a dropped file
+        fs::path package_path;     // the package's file
     };
     std::map<std::string, Claim> claimed;
 
-    // Takes `name` for `claim`; false, with the message, when an earlier file
-    // of the batch took it (the scan would see only one of them).
-    bool claim(const std::string& name, const Claim& claim) {
-        const auto [first, added] = claimed.emplace(name, claim);
-        if (added) return true;
-        const Claim& taken = first->second;
-        // An entry of the same package is named as stored, as the package names it.
-        std::string by = taken.stored;
-        if (!taken.package.empty() && taken.package != claim.package) by += " in " + taken.package;
-        message("Refused " + claim.stored + (claim.package.empty() ? "" : " in " + claim.package) + ": " + by +
-                " is installed under the same name.");
+    // What `claim` is called in messages, and what took `name` before it.
+    static std::string what(const Claim& c) { return c.package.empty() ? c.stored : c.stored + " in " + c.package; }
+
+    // False, with the message, when a file found good earlier in the batch
+    // takes `name` (the scan would see only one of them).
+    bool name_free(const std::string& name, const Claim& claim) {
+        const auto taken = claimed.find(name);
+        if (taken == claimed.end()) return true;
+        const Claim& first = taken->second;
+        // An entry of the same package is named as the package names it.
+        std::string by = first.stored;
+        if (!first.package.empty() && first.package_path != claim.package_path) {
+            by += " in " + (first.package == claim.package ? first.package_path.string() : first.package);
+        }
+        message("Refused " + what(claim) + ": " + by + " would be installed under the same name.");
+        return false;
+    }
+
+    // False, with the message, when `leaf` is longer than a file name of the
+    // mods folder may be: nothing of it could be put in place.
+    bool name_fits(const std::string& leaf, const Claim& claim) {
+        if (leaf.size() <= folder.name_max()) return true;
+        message("Refused " + what(claim) + ": its file name is longer than the " + std::to_string(folder.name_max()) +
+                " bytes the mods folder takes.");
         return false;
     }
 
@@ -250,125 +290,114 @@ struct Batch {
         return false;
     }
 
-    // A ".new" file for `relative`: a leftover of an interrupted run is
+    // The prepared file of `leaf`: a leftover of an interrupted run is
     // replaced, one this batch prepared is not (two files for one place).
-    UniqueFd create_new(const std::string& relative) {
-        const std::string temp = relative + ".new";
+    UniqueFd create_new(const std::string& leaf) {
+        const std::string temp = new_name(leaf);
         if (!prepared.contains(temp)) folder.remove(temp);
         return folder.create(temp);
     }
 
-    void remove_new(const std::string& relative) {
-        const std::string temp = relative + ".new";
+    void remove_new(const std::string& leaf) {
+        const std::string temp = new_name(leaf);
         if (!prepared.contains(temp)) folder.remove(temp);
     }
 };
 
-enum class Identity { Valid, Invalid, Deprecated };
+// What the scan would make of a candidate put in the mods folder as `leaf`.
+enum class Verdict { Good, Deprecated, NotAMod, Refused };
 
-// What an archive installed at `final_name` would be (mod or texture pack).
-Identity identify(const zarzip::ZipArchive& archive, const std::string& final_name,
-                  ModInstaller::Installation& installation, std::string& reason) {
-    std::vector<char> bytes;
-    const zarzip::ZipResult read = archive.read(ManifestFilename, zarnet::mods::max_mod_file_size(ManifestFilename), bytes);
-    bool valid = false;
-    if (read) {
-        zarnet::mods::ModManifest manifest;
-        std::string detail;
-        if (zarnet::mods::parse_manifest(manifest, bytes, detail, nullptr) == zarnet::mods::ModOpenError::Good) {
-            installation.mod_id = manifest.mod_id;
-            installation.display_name = manifest.display_name;
-            installation.mod_version = manifest.version;
-            valid = true;
-        }
-    } else if (read.error == zarzip::ZipError::NotFound && extension_of(final_name) == ".lmz" &&
-               archive.find("lumir.json")) {
-        // Looked up as the scan and the renderer look it up (letter case
-        // counts): a pack they cannot read is no pack to install.
-        installation.mod_id = stem_of(final_name);
-        installation.display_name = installation.mod_id;
-        installation.mod_version = zarnet::Version{0, 0, 0, ""};
-        valid = true;
+Verdict judge(std::unique_ptr<zarnet::mods::ModFileHandle> handle, const fs::path& final_path,
+              ModInstaller::Installation& installation, std::string& reason) {
+    const zarnet::mods::ModPackageCheck check = zarnet::mods::check_mod_package(std::move(handle), final_path);
+    if (check.error == zarnet::mods::ModOpenError::NoManifest) return Verdict::NotAMod;
+    if (check.error != zarnet::mods::ModOpenError::Good) {
+        reason = zarnet::mods::open_failure_reason(check.error, check.error_param);
+        return Verdict::Refused;
     }
-    if (!installation.mod_id.empty() && zarnet::mods::is_mod_deprecated(installation.mod_id, installation.mod_version)) {
+    // Without a manifest only the content its container takes makes it
+    // something to install: a pack whose database the scan and the renderer
+    // cannot find would be listed with nothing in it.
+    if (!check.has_manifest && check.content_types.empty()) return Verdict::NotAMod;
+    installation.mod_id = check.manifest.mod_id;
+    installation.display_name = check.manifest.display_name;
+    installation.mod_version = check.manifest.version;
+    if (zarnet::mods::is_mod_deprecated(installation.mod_id, installation.mod_version)) {
         reason = zarnet::mods::deprecation_status_to_message(
             zarnet::mods::get_mod_deprecation_status(installation.mod_id));
-        return Identity::Deprecated;
+        return Verdict::Deprecated;
     }
-    return valid ? Identity::Valid : Identity::Invalid;
+    return Verdict::Good;
 }
 
-// Copies the given file into `out`; false on any read or write failure.
-bool copy_into(const fs::path& source, int out) {
+// Copies the given file into `out` (the prepared file `temp`); 0, or the
+// errno of the failing read or write.
+int copy_into(const fs::path& source, int out, const fs::path& temp) {
     UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!in) return false;
+    if (!in) return errno;
+    if (const int fault = zarnet::detail::file_step_fault(temp, FileStep::Write)) return fault;
     std::vector<char> buffer(1 << 20);
     for (;;) {
         const ssize_t n = ::read(in.get(), buffer.data(), buffer.size());
-        if (n == 0) return true;
+        if (n == 0) return 0;
         if (n < 0) {
             if (errno == EINTR) continue;
-            return false;
+            return errno;
         }
         for (ssize_t done = 0; done < n;) {
             const ssize_t w = ::write(out, buffer.data() + done, static_cast<size_t>(n - done));
             if (w < 0) {
                 if (errno == EINTR) continue;
-                return false;
+                return errno;
             }
             done += w;
         }
     }
 }
 
-// Decompresses entry `index` into the new file `fd` through a mapping of it
-// (nothing of the entry is held in memory). The declared size is checked
-// against the caps and the free-space margin (for `package`, whose name the
-// message gives), and the blocks are reserved before anything is written.
-// `mapping` keeps the file's bytes for a look inside. A refusal of the zip
-// reader leaves its reason in `reason`.
-bool extract_entry(const zarzip::ZipArchive& archive, size_t index, int fd, Batch& batch, Mapping& mapping,
-                   const std::string& package, std::string& reason) {
+// Decompresses entry `index` into the new file `fd` (`temp`) through a
+// mapping of it (nothing of the entry is held in memory), the blocks
+// reserved first. The reader has checked the entry's declared size before
+// (ZipArchive::check); the batch cap is checked here. `mapping` keeps the
+// file's bytes for a look inside. A failure leaves its cause in `reason`
+// when there is one to give.
+bool extract_entry(const zarzip::ZipArchive& archive, size_t index, int fd, const fs::path& temp, Batch& batch,
+                   Mapping& mapping, std::string& reason) {
     const uint64_t size = archive.entry(index).uncompressed_size;
-    if (size > batch.max_entry || size > batch.max_batch - std::min(batch.extracted, batch.max_batch)) {
+    if (size > batch.max_batch - std::min(batch.extracted, batch.max_batch)) return false;
+    if (size == 0) return true;
+    int error = zarnet::detail::file_step_fault(temp, FileStep::Write);
+    if (error == 0) error = ::posix_fallocate(fd, 0, static_cast<off_t>(size));
+    if (error != 0) {
+        reason = std::strerror(error);
         return false;
     }
-    if (!batch.has_room(size, package)) return false;
-    if (size == 0) return true;
-    if (::posix_fallocate(fd, 0, static_cast<off_t>(size)) != 0) return false;
-    if (!mapping.map(fd, size)) return false;
+    if (!mapping.map(fd, size)) {
+        reason = std::strerror(errno);
+        return false;
+    }
     if (const zarzip::ZipResult read = archive.read_to(index, batch.max_entry, mapping.data(), size); !read) {
-        reason = zarzip::zip_error_text(read.error);
-        if (!read.detail.empty()) reason += ": " + read.detail;
+        reason = zarzip::reason_of(read);
         return false;
     }
     batch.extracted += size;
     return true;
 }
 
-// "Failed to install <package> to mod directory.", with the reader's reason when it gave one.
+// "Failed to install <package> to mod directory.", with the cause when there is one.
 std::string extraction_failed(const std::string& package, const std::string& reason) {
     return "Failed to install " + package + " to mod directory" + (reason.empty() ? "" : ": " + reason) + ".";
 }
 
-// The path of `file` below the mods folder, "/"-separated; none when it is not below it.
-std::optional<std::string> relative_to(const fs::path& root, const fs::path& file) {
-    if (root.empty()) return std::nullopt;
-    const fs::path rel = file.lexically_relative(root);
-    const std::string text = rel.generic_string();
-    if (text.empty() || rel.is_absolute() || !is_safe_entry_name(text)) return std::nullopt;
-    return text;
-}
-
-// Fills in what installing `installation` at `relative` replaces: the file
-// of that name, and an installed mod file of the same id under another name
-// (a folder of that id, a mod being developed, is left alone).
-void note_replaced(ModInstaller::Installation& installation, const std::string& relative, const Batch& batch) {
-    installation.needs_overwrite_confirmation = batch.folder.exists(relative);
+// Fills in what installing `installation` as `leaf` replaces: the file of
+// that name, and an installed mod file of the same id under another name (a
+// folder of that id, a mod being developed, is left alone).
+void note_replaced(ModInstaller::Installation& installation, const std::string& leaf, const Batch& batch) {
+    installation.needs_overwrite_confirmation = batch.folder.exists(leaf);
     const fs::path installed = zarnet::mods::get_mod_filename(installation.mod_id);
-    const std::optional<std::string> installed_rel = relative_to(batch.folder.root(), installed);
-    if (!installed_rel || *installed_rel == relative || !batch.folder.is_file(*installed_rel)) return;
-    installation.replaced_file = batch.folder.root() / *installed_rel;
+    const std::optional<std::string> installed_leaf = batch.folder.leaf_of(installed);
+    if (!installed_leaf || *installed_leaf == leaf || !batch.folder.is_file(*installed_leaf)) return;
+    installation.replaced_file = batch.folder.root() / *installed_leaf;
     installation.needs_overwrite_confirmation = true;
 }
 
@@ -380,29 +409,42 @@ void start_single_mod_installation(const fs::path& path, const zarzip::ZipArchiv
         batch.remove_new(name);
         return;
     }
+    const Batch::Claim claim{path.string(), {}, {}};
+    if (!batch.name_free(name, claim) || !batch.name_fits(name, claim)) return;
     ModInstaller::Installation installation;
     std::string reason;
-    const Identity identity = identify(archive, name, installation, reason);
-    if (identity == Identity::Deprecated) {
-        batch.message("Ignoring " + name + " for installation. " + reason);
+    zarnet::mods::ModOpenError opened = zarnet::mods::ModOpenError::Good;
+    std::string open_reason;
+    auto handle = std::make_unique<zarnet::mods::ZipModFileHandle>(path, opened, open_reason);
+    if (opened != zarnet::mods::ModOpenError::Good) {
+        batch.message(name + " is not a valid zip or mod: " + open_reason + ".");
         return;
     }
-    if (identity == Identity::Invalid) {
+    switch (judge(std::move(handle), batch.folder.root() / name, installation, reason)) {
+    case Verdict::Good: break;
+    case Verdict::Deprecated: batch.message("Ignoring " + name + " for installation. " + reason); return;
+    case Verdict::NotAMod:
         batch.message(path.string() + " is not a mod.");
         batch.remove_new(name);
         return;
+    case Verdict::Refused:
+        batch.message("Unable to install " + name + ": " + reason + ".");
+        batch.remove_new(name);
+        return;
     }
-    if (!batch.claim(name, {{}, path.string()})) return;
     std::error_code size_error;
     const uint64_t size = fs::file_size(path, size_error);
     if (!size_error && !batch.has_room(size, name)) return;
+    const std::string temp = batch.new_name(name);
     UniqueFd out = batch.create_new(name);
-    if (!out || !copy_into(path, out.get())) {
-        if (out) batch.folder.remove(name + ".new");
-        batch.message("Unable to install " + name + " to mod directory.");
+    const int error = out ? copy_into(path, out.get(), batch.folder.root() / temp) : errno;
+    if (error != 0) {
+        if (out) batch.folder.remove(temp);
+        batch.message("Unable to install " + name + " to mod directory: " + std::strerror(error) + ".");
         return;
     }
-    batch.prepared.insert(name + ".new");
+    batch.prepared.insert(temp);
+    batch.claimed.emplace(name, claim);
     installation.mod_file = batch.folder.root() / name;
     note_replaced(installation, name, batch);
     batch.result.pending_installations.push_back(std::move(installation));
@@ -410,121 +452,142 @@ void start_single_mod_installation(const fs::path& path, const zarzip::ZipArchiv
 
 void start_package_mod_installation(const fs::path& path, const zarzip::ZipArchive& archive, Batch& batch) {
     const std::string package = file_name_of(path);
-    std::vector<std::string> libraries;
-    std::optional<size_t> designated;
-    bool found = false;
 
-    // The entries it would install: mods and native libraries under safe
-    // names ("./" and "." components name nothing, as in every lookup).
-    const auto installs = [&](size_t i) {
+    // The entries it would install: mods (by the scan's rule for file
+    // names) and native libraries, under safe names ("./" and "."
+    // components name nothing, as in every lookup).
+    enum class Kind { Other, Mod, Library };
+    struct Candidate {
+        size_t index;
+        std::string leaf;
+        bool is_mod;
+    };
+    const auto kind_of = [&](size_t i, std::string& leaf) {
         const zarzip::ZipEntry& entry = archive.entry(i);
-        if (entry.is_directory() || !is_safe_entry_name(entry.lookup_name)) return false;
-        const std::string ext = extension_of(entry.lookup_name);
-        return is_mod_extension(ext) || ext == native_library_extension;
+        if (entry.is_directory()) return Kind::Other;
+        const std::string& name = entry.lookup_name;
+        const size_t slash = name.rfind('/');
+        leaf = slash == std::string::npos ? name : name.substr(slash + 1);
+        if (zarnet::mods::is_mod_file_name(leaf)) return Kind::Mod;
+        return extension_of(leaf) == native_library_extension ? Kind::Library : Kind::Other;
     };
     // Libraries go with the package's first mod, so the package is one
     // whole: an entry of it that can never be read refuses all of it before
     // anything is written, and a mod inside with such a file takes back
     // what the package had prepared.
     for (size_t i = 0; i < archive.size(); i++) {
-        if (!installs(i)) continue;
+        std::string leaf;
+        if (kind_of(i, leaf) == Kind::Other || !is_safe_entry_name(archive.entry(i).lookup_name)) continue;
         if (const std::string unreadable = zarnet::mods::unreadable_entry_reason(archive, i); !unreadable.empty()) {
             batch.message("Unable to install " + package + ": " + unreadable + ".");
             return;
         }
     }
-    const size_t first_pending = batch.result.pending_installations.size();
-    std::vector<std::string> package_files;  // the ".new" files this package prepared
-    // The scan reads only the top of the mods folder, so every file goes
-    // there by its own name, whatever folder of the archive holds it.
-
-    for (size_t i = 0; i < archive.size() && !batch.out_of_space; i++) {
-        const std::string& stored = archive.entry(i).name;
-        const std::string& name = archive.entry(i).lookup_name;
-        if (archive.entry(i).is_directory()) continue;
-        const std::string ext = extension_of(name);
-        const bool is_mod = is_mod_extension(ext);
-        if (!is_mod && ext != native_library_extension) continue;
-        found = found || is_mod;
-        if (!is_safe_entry_name(name)) {
+    // The reader checks every declared size against what its compressed
+    // bytes can hold (and the entry cap) before any room is counted or
+    // reserved: a damaged package is told as damaged, never as too large
+    // for the disk.
+    bool found = false;
+    std::vector<Candidate> candidates;
+    uint64_t need = 0;
+    for (size_t i = 0; i < archive.size(); i++) {
+        std::string leaf;
+        const Kind kind = kind_of(i, leaf);
+        if (kind == Kind::Other) continue;
+        found = found || kind == Kind::Mod;
+        if (!is_safe_entry_name(archive.entry(i).lookup_name)) {
             batch.message("Refused a file with an unsafe name in " + package + ".");
             continue;
         }
-        const std::string leaf = file_name_of(fs::path(name));
-        if (!batch.claim(leaf, {package, stored})) continue;
-
-        if (is_mod) {
-            UniqueFd out = batch.create_new(leaf);
-            if (!out) {
-                batch.message("Unable to write to mod directory.");
-                continue;
-            }
-            Mapping mapping;
-            std::string failure;
-            if (!extract_entry(archive, i, out.get(), batch, mapping, package, failure)) {
-                out.reset();
-                batch.folder.remove(leaf + ".new");
-                if (!batch.out_of_space) batch.message(extraction_failed(package, failure));
-                continue;
-            }
-            zarzip::ZipResult opened;
-            std::unique_ptr<zarzip::ZipArchive> inner =
-                zarzip::ZipArchive::open_memory({mapping.data(), mapping.size()}, opened);
-            if (const std::string unreadable = inner ? zarnet::mods::unreadable_package_file(*inner) : std::string();
-                !unreadable.empty()) {
-                inner.reset();
-                out.reset();
-                batch.folder.remove(leaf + ".new");
-                for (const std::string& temp : package_files) {
-                    batch.prepared.erase(temp);
-                    batch.folder.remove(temp);
-                }
-                auto& pending = batch.result.pending_installations;
-                pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(first_pending), pending.end());
-                batch.message("Unable to install " + leaf + " from " + package + ": " + unreadable + ".");
-                return;
-            }
-            ModInstaller::Installation installation;
-            std::string reason;
-            const Identity identity =
-                inner ? identify(*inner, leaf, installation, reason) : Identity::Invalid;
-            if (identity == Identity::Valid) {
-                batch.prepared.insert(leaf + ".new");
-                package_files.push_back(leaf + ".new");
-                installation.mod_file = batch.folder.root() / leaf;
-                note_replaced(installation, leaf, batch);
-                batch.result.pending_installations.push_back(std::move(installation));
-                if (!designated && ext == ".nzm") designated = batch.result.pending_installations.size() - 1;
-                continue;
-            }
-            inner.reset();
-            out.reset();
-            batch.folder.remove(leaf + ".new");
-            if (identity == Identity::Deprecated) {
-                batch.message("Ignoring " + leaf + " for installation. " + reason);
-            } else {
-                batch.message("Invalid mod (" + leaf + ") in " + package + ".");
-            }
+        if (const zarzip::ZipResult checked = archive.check(i, batch.max_entry); !checked) {
+            batch.message(extraction_failed(package, zarzip::reason_of(checked)));
             continue;
         }
+        need += archive.entry(i).uncompressed_size;
+        candidates.push_back({i, std::move(leaf), kind == Kind::Mod});
+    }
+    // The free space is measured once for all the package writes.
+    if (need != 0 && !batch.has_room(need, package)) return;
 
-        UniqueFd out = batch.create_new(leaf);
+    const size_t first_pending = batch.result.pending_installations.size();
+    std::vector<std::string> package_files;  // the prepared files of this package
+    std::vector<std::string> libraries;
+    std::optional<size_t> designated;
+    for (const Candidate& c : candidates) {
+        const Batch::Claim claim{archive.entry(c.index).name, package, path};
+        if (!batch.name_free(c.leaf, claim) || !batch.name_fits(c.leaf, claim)) continue;
+        const std::string temp = batch.new_name(c.leaf);
+        UniqueFd out = batch.create_new(c.leaf);
+        if (!out) {
+            batch.message(std::string("Unable to write to mod directory: ") + std::strerror(errno) + ".");
+            continue;
+        }
         Mapping mapping;
         std::string failure;
-        if (!out || !extract_entry(archive, i, out.get(), batch, mapping, package, failure)) {
-            if (out) {
-                out.reset();
-                batch.folder.remove(leaf + ".new");
-            }
-            if (!batch.out_of_space) batch.message(extraction_failed(package, failure));
+        if (!extract_entry(archive, c.index, out.get(), batch.folder.root() / temp, batch, mapping, failure)) {
+            out.reset();
+            batch.folder.remove(temp);
+            batch.message(extraction_failed(package, failure));
             continue;
         }
-        batch.prepared.insert(leaf + ".new");
-        package_files.push_back(leaf + ".new");
-        libraries.push_back(leaf);
+        if (!c.is_mod) {
+            batch.prepared.insert(temp);
+            batch.claimed.emplace(c.leaf, claim);
+            package_files.push_back(temp);
+            libraries.push_back(c.leaf);
+            continue;
+        }
+        const std::span<const uint8_t> bytes{mapping.data(), mapping.size()};
+        zarzip::ZipResult opened;
+        std::unique_ptr<zarzip::ZipArchive> inner = zarzip::ZipArchive::open_memory(bytes, opened);
+        if (const std::string unreadable = inner ? zarnet::mods::unreadable_package_file(*inner) : std::string();
+            !unreadable.empty()) {
+            inner.reset();
+            out.reset();
+            batch.folder.remove(temp);
+            for (const std::string& file : package_files) {
+                batch.prepared.erase(file);
+                batch.folder.remove(file);
+            }
+            std::erase_if(batch.claimed, [&](const auto& taken) { return taken.second.package_path == path; });
+            auto& pending = batch.result.pending_installations;
+            pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(first_pending), pending.end());
+            batch.message("Unable to install " + c.leaf + " from " + package + ": " + unreadable + ".");
+            return;
+        }
+        ModInstaller::Installation installation;
+        std::string reason;
+        Verdict verdict = Verdict::NotAMod;
+        if (inner) {
+            inner.reset();
+            zarnet::mods::ModOpenError error = zarnet::mods::ModOpenError::Good;
+            std::string detail;
+            auto handle = std::make_unique<zarnet::mods::ZipModFileHandle>(bytes, error, detail);
+            if (error == zarnet::mods::ModOpenError::Good) {
+                verdict = judge(std::move(handle), batch.folder.root() / c.leaf, installation, reason);
+            }
+        }
+        if (verdict == Verdict::Good) {
+            batch.prepared.insert(temp);
+            batch.claimed.emplace(c.leaf, claim);
+            package_files.push_back(temp);
+            installation.mod_file = batch.folder.root() / c.leaf;
+            note_replaced(installation, c.leaf, batch);
+            batch.result.pending_installations.push_back(std::move(installation));
+            if (!designated && extension_of(c.leaf) == ".nzm") designated = batch.result.pending_installations.size() - 1;
+            continue;
+        }
+        out.reset();
+        batch.folder.remove(temp);
+        switch (verdict) {
+        case Verdict::Deprecated: batch.message("Ignoring " + c.leaf + " for installation. " + reason); break;
+        case Verdict::Refused:
+            batch.message("Unable to install " + c.leaf + " from " + package + ": " + reason + ".");
+            break;
+        default: batch.message("Invalid mod (" + c.leaf + ") in " + package + "."); break;
+        }
     }
 
-    if (batch.out_of_space) return;  // the batch's files all go
     if (!libraries.empty()) {
         if (designated) {
             ModInstaller::Installation& owner = batch.result.pending_installations[*designated];
@@ -534,8 +597,10 @@ void start_package_mod_installation(const fs::path& path, const zarzip::ZipArchi
             }
         } else {
             for (const std::string& library : libraries) {
-                batch.prepared.erase(library + ".new");
-                batch.folder.remove(library + ".new");
+                const std::string temp = batch.new_name(library);
+                batch.prepared.erase(temp);
+                batch.folder.remove(temp);
+                batch.claimed.erase(library);
             }
         }
     }
@@ -544,36 +609,33 @@ void start_package_mod_installation(const fs::path& path, const zarzip::ZipArchi
 
 void remove_and_rename(std::vector<std::string>& errors, const ModsFolder& folder, const fs::path& file) {
     const std::string failed = "Unable to rename " + file_name_of(file) + ".";
-    const std::optional<std::string> rel = relative_to(folder.root(), file);
-    std::string leaf;
-    UniqueFd dir = rel ? folder.open_parent(*rel, leaf) : UniqueFd();
-    if (!dir) {
+    const std::optional<std::string> leaf = folder.leaf_of(file);
+    const int dir = folder.dir();
+    if (!leaf || dir < 0) {
         errors.push_back(failed);
         return;
     }
-    const std::string old_name = leaf + ".old";
-    const std::string new_name = leaf + ".new";
+    const std::string old_name = side_name(*leaf, ".old", folder.name_max());
+    const std::string new_name = side_name(*leaf, ".new", folder.name_max());
     auto unlink_any = [&](const std::string& name) {
-        if (::unlinkat(dir.get(), name.c_str(), 0) != 0 && errno == EISDIR) {
-            ::unlinkat(dir.get(), name.c_str(), AT_REMOVEDIR);
-        }
+        if (::unlinkat(dir, name.c_str(), 0) != 0 && errno == EISDIR) ::unlinkat(dir, name.c_str(), AT_REMOVEDIR);
     };
     struct stat st;
-    const bool had_file = ::fstatat(dir.get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    const bool had_file = ::fstatat(dir, leaf->c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
     if (had_file) {
         unlink_any(old_name);
-        if (::renameat(dir.get(), leaf.c_str(), dir.get(), old_name.c_str()) != 0) {
-            ::unlinkat(dir.get(), new_name.c_str(), 0);
+        if (::renameat(dir, leaf->c_str(), dir, old_name.c_str()) != 0) {
+            ::unlinkat(dir, new_name.c_str(), 0);
             errors.push_back(failed);
             return;
         }
     }
-    if (::renameat(dir.get(), new_name.c_str(), dir.get(), leaf.c_str()) == 0) {
+    if (::renameat(dir, new_name.c_str(), dir, leaf->c_str()) == 0) {
         unlink_any(old_name);
         return;
     }
-    ::unlinkat(dir.get(), new_name.c_str(), 0);
-    if (had_file) ::renameat(dir.get(), old_name.c_str(), dir.get(), leaf.c_str());
+    ::unlinkat(dir, new_name.c_str(), 0);
+    if (had_file) ::renameat(dir, old_name.c_str(), dir, leaf->c_str());
     errors.push_back(failed);
 }
 
@@ -607,13 +669,17 @@ void ModInstaller::start_mod_installation(const std::vector<fs::path>& paths, co
     batch.min_free = limit_free.load();
     for (const fs::path& path : paths) {
         if (batch.out_of_space) break;
+        // The same file given twice (dropped twice, picked twice) is one file to install.
+        if (struct stat st; ::stat(path.c_str(), &st) == 0 && !batch.given.emplace(st.st_dev, st.st_ino).second) {
+            continue;
+        }
         zarzip::ZipResult opened;
         std::unique_ptr<zarzip::ZipArchive> archive = zarzip::ZipArchive::open_file(path, opened);
         if (!archive) {
-            batch.message(file_name_of(path) + " is not a valid zip or mod.");
+            batch.message(file_name_of(path) + " is not a valid zip or mod: " + zarzip::reason_of(opened) + ".");
             continue;
         }
-        if (is_mod_extension(extension_of(file_name_of(path)))) {
+        if (zarnet::mods::is_mod_file_name(path.filename())) {
             start_single_mod_installation(path, *archive, batch);
         } else {
             start_package_mod_installation(path, *archive, batch);
@@ -658,8 +724,8 @@ void ModInstaller::finish_mod_installation(const Result& result, std::vector<std
             targets.contains(installation.replaced_file)) {
             continue;
         }
-        const std::optional<std::string> rel = relative_to(folder.root(), installation.replaced_file);
-        if (!rel || !folder.remove(*rel)) errors.push_back("Unable to remove " + file_name_of(installation.replaced_file) + ".");
+        const std::optional<std::string> leaf = folder.leaf_of(installation.replaced_file);
+        if (!leaf || !folder.remove(*leaf)) errors.push_back("Unable to remove " + file_name_of(installation.replaced_file) + ".");
     }
 }
 
@@ -667,7 +733,9 @@ void ModInstaller::cancel_mod_installation(const Result& result, std::vector<std
     errors.clear();
     const ModsFolder folder(zarnet::mods::get_mods_directory());
     auto remove_new = [&](const fs::path& file) {
-        if (const std::optional<std::string> rel = relative_to(folder.root(), file)) folder.remove(*rel + ".new");
+        if (const std::optional<std::string> leaf = folder.leaf_of(file)) {
+            folder.remove(side_name(*leaf, ".new", folder.name_max()));
+        }
     };
     for (const Installation& installation : result.pending_installations) {
         remove_new(installation.mod_file);

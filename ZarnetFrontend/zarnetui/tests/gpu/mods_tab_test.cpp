@@ -855,7 +855,8 @@ TEST_F(ModsTab, ProblemsAreListedAndNothingOfTheBatchIsInstalled) {
     drop({drop_file({.id = "good"}), broken});
     ASSERT_TRUE(prompt_shown());
     EXPECT_EQ(prompt_header(), "Error Installing Mods");
-    EXPECT_EQ(prompt_text(), "broken.zip is not a valid zip or mod.");
+    EXPECT_EQ(prompt_text(), "broken.zip is not a valid zip or mod: not a zip archive: shorter than an end-of-directory "
+                             "record.");
     EXPECT_TRUE(fs::is_empty(data / "mods"));
 }
 
