@@ -866,6 +866,7 @@ TEST_F(ModInstallerTest, FileNamesLinuxTakesInstallAndLeaveNothingBehind) {
     };
     const std::vector<Case> cases = {
         {"a colon", "Cool Mod: Remix.nzm", nzm("remix"), false},
+        {"a colon in a package", "Cool Mod: Remix.nzm", nzm("remix"), true},
         {"a backslash", "HD\\Pack.lmz", named_pack, false},
         {"255 bytes", longest, nzm("long"), false},
         {"255 bytes in a package", longest, nzm("long"), true},

@@ -55,13 +55,15 @@ std::string extension_of(std::string_view name) {
 
 std::string file_name_of(const fs::path& path) { return path.filename().string(); }
 
-// An entry name that may become a path below the mods folder: relative,
-// "/"-separated, no empty, "." or ".." component, no backslash or drive
-// colon, and short enough that nothing had to be cut.
+// An entry name whose last component names the file to install: relative,
+// "/"-separated, no empty, "." or ".." component, and short enough that
+// nothing had to be cut. A backslash is refused, since archives written on
+// other systems mean a folder by it; a colon is an ordinary character of a
+// Linux file name, as it is in a dropped file's.
 bool is_safe_entry_name(std::string_view name) {
     constexpr size_t name_buffer = 1024;
     if (name.empty() || name.size() >= name_buffer || name.front() == '/') return false;
-    if (name.find_first_of(std::string_view("\\:\0", 3)) != std::string_view::npos) return false;
+    if (name.find_first_of(std::string_view("\\\0", 2)) != std::string_view::npos) return false;
     size_t start = 0;
     while (start <= name.size()) {
         size_t end = name.find('/', start);
