@@ -62,11 +62,12 @@ zarnet_own_process(libzarnet_tests
   Overlays.ASectionGetsItsCartridgeOffsetFromTheImage  # fork
   FunctionLookupDeath.MissPrintsTheAddressAndExitsWithStatusOne  # death
   FunctionLookupDeath.TraceLinePrecedesEveryLookup  # death, env
+  # Corvessa/libzarnet/tests/save_backups_test.cpp
+  SavesTest.AKillDuringABackupCopyLeavesThePreviousBackupWhole  # fork
   # Corvessa/libzarnet/tests/saves_test.cpp
   SavesTest.ProcessKilledBeforeTheRenameKeepsTheOldContent  # fork
   SavesTest.RandomKillsLoseNothingAcknowledged  # fork
   SavesTest.FatalExitFlushesPendingWrites  # fork
-  SavesTest.AKillDuringABackupCopyLeavesThePreviousBackupWhole  # fork
 )
 zarnet_own_process(lumir_tests
   # renderer/tests/application_test.cpp
