@@ -14,8 +14,6 @@ namespace {
 
 std::string inQuotes(const std::string &text) { return "\"" + text + "\""; }
 
-std::string zipReason(const zarzip::ZipResult &result) { return zarzip::reason_of(result); }
-
 // True when `path` is `root` or lies below it (both canonical).
 bool isInside(const fs::path &path, const fs::path &root) {
     auto p = path.begin();
@@ -119,7 +117,7 @@ FileSystemZip::FileSystemZip(const std::string &zipPath, const std::string &base
     impl->archive = zarzip::ZipArchive::open_file(zipPath, result);
     impl->opened = impl->archive != nullptr;
     if (!impl->opened) {
-        impl->openError = "Texture pack " + inQuotes(zipPath) + " cannot be opened: " + zipReason(result);
+        impl->openError = "Texture pack " + inQuotes(zipPath) + " cannot be opened: " + zarzip::reason_of(result);
     } else {
         const zarzip::ZipArchive &archive = *impl->archive;
         impl->entryMap.reserve(archive.size());
@@ -199,7 +197,7 @@ bool FileSystemZip::loadChecked(const std::string &path, uint8_t *destination, u
     const zarzip::ZipResult result =
         impl->archive->read_to(it->second.entryIndex, FileSystem::MaxFileSize, destination, destinationSize);
     if (!result) {
-        error = prefix + zipReason(result);
+        error = prefix + zarzip::reason_of(result);
         return false;
     }
     return true;
@@ -213,7 +211,7 @@ bool FileSystemZip::loadWhole(const std::string &path, std::vector<uint8_t> &byt
     const zarzip::ZipResult result = impl->archive->read(it->second.entryIndex, FileSystem::MaxFileSize, bytes);
     if (!result) {
         fprintf(stderr, "Texture pack %s: %s: %s\n", inQuotes(impl->zipPath).c_str(), inQuotes(path).c_str(),
-                zipReason(result).c_str());
+                zarzip::reason_of(result).c_str());
         return false;
     }
     return true;

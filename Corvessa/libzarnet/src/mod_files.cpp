@@ -25,8 +25,6 @@ ModOpenError open_error(const zarzip::ZipResult& result) {
     return result.error == zarzip::ZipError::CannotOpen ? ModOpenError::FileError : ModOpenError::InvalidZip;
 }
 
-std::string zip_message(const zarzip::ZipResult& result) { return zarzip::reason_of(result); }
-
 // The entries a content type's reader knows as `name`, in directory order.
 std::vector<std::size_t> content_entries(const zarzip::ZipArchive& archive, const std::string& name,
                                          ContentEntryPath entry_path) {
@@ -116,7 +114,7 @@ ZipModFileHandle::ZipModFileHandle(const fs::path& mod_path, ModOpenError& error
     zarzip::ZipResult result;
     archive = zarzip::ZipArchive::open_file(mod_path, result);
     error = open_error(result);
-    if (!result) error_param = zip_message(result);
+    if (!result) error_param = zarzip::reason_of(result);
 }
 
 ZipModFileHandle::ZipModFileHandle(std::span<const std::uint8_t> mod_bytes, ModOpenError& error,
@@ -124,8 +122,10 @@ ZipModFileHandle::ZipModFileHandle(std::span<const std::uint8_t> mod_bytes, ModO
     zarzip::ZipResult result;
     archive = zarzip::ZipArchive::open_memory(mod_bytes, result);
     error = open_error(result);
-    if (!result) error_param = zip_message(result);
+    if (!result) error_param = zarzip::reason_of(result);
 }
+
+ZipModFileHandle::ZipModFileHandle(std::unique_ptr<zarzip::ZipArchive> opened) : archive(std::move(opened)) {}
 
 ZipModFileHandle::~ZipModFileHandle() = default;
 
@@ -138,7 +138,7 @@ ModFileRead ZipModFileHandle::read_file_checked(const std::string& filepath) con
     if (!result) {
         // The entry names itself in the detail.
         read.error = ModOpenError::InvalidZip;
-        read.error_param = zip_message(result);
+        read.error_param = zarzip::reason_of(result);
         return read;
     }
     read.exists = true;
@@ -167,7 +167,7 @@ ModFileRead ZipModFileHandle::check_content_file(const std::string& name, Conten
     for (const std::size_t index : content_entries(*archive, name, entry_path)) {
         if (const zarzip::ZipResult result = archive->read(index, max_size, bytes); !result) {
             read.error = ModOpenError::InvalidZip;
-            read.error_param = zip_message(result);
+            read.error_param = zarzip::reason_of(result);
             return read;
         }
         read.exists = true;

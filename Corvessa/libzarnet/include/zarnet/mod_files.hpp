@@ -123,6 +123,8 @@ public:
     ZipModFileHandle(const std::filesystem::path& mod_path, ModOpenError& error, std::string& error_param);
     // The bytes are not copied and must outlive the handle.
     ZipModFileHandle(std::span<const std::uint8_t> mod_bytes, ModOpenError& error, std::string& error_param);
+    // An archive the caller opened already (not null), so it is not read twice.
+    explicit ZipModFileHandle(std::unique_ptr<zarzip::ZipArchive> opened);
     ~ZipModFileHandle() override;
 
     ModFileRead read_file_checked(const std::string& filepath) const override;

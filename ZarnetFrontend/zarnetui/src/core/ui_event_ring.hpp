@@ -18,9 +18,9 @@
 // pads (background input) and the mouse still send events; a press made then
 // is dropped as it arrives, so the UI does not act on a burst of stale
 // presses when the window is shown again, and so are typed text (text input
-// and editing) and wheel steps, which act as presses do. Releases still come through, and a
-// left stick pushed while hidden must return to rest before it navigates,
-// as a button held through the restore presses nothing. The window's state is
+// and editing) and wheel steps, which act as presses do. Releases still come
+// through, and a left stick pushed while hidden must return to rest before it
+// navigates, as a button held through the restore presses nothing. The window's state is
 // read from its events as they are queued (the input layer hands every
 // window event over, whatever its disabled flags say), so an event the full
 // queue gives up cannot leave it wrong, and presses queued before the window

@@ -403,10 +403,10 @@ void note_replaced(ModInstaller::Installation& installation, const std::string& 
     installation.needs_overwrite_confirmation = true;
 }
 
-void start_single_mod_installation(const fs::path& path, const zarzip::ZipArchive& archive, Batch& batch) {
+void start_single_mod_installation(const fs::path& path, std::unique_ptr<zarzip::ZipArchive> archive, Batch& batch) {
     const std::string name = file_name_of(path);
     // A file the mod needs that can never be read: nothing of it is installed.
-    if (const std::string unreadable = zarnet::mods::unreadable_package_file(archive); !unreadable.empty()) {
+    if (const std::string unreadable = zarnet::mods::unreadable_package_file(*archive); !unreadable.empty()) {
         batch.message("Unable to install " + name + ": " + unreadable + ".");
         batch.remove_new(name);
         return;
@@ -415,13 +415,7 @@ void start_single_mod_installation(const fs::path& path, const zarzip::ZipArchiv
     if (!batch.name_free(name, claim) || !batch.name_fits(name, claim)) return;
     ModInstaller::Installation installation;
     std::string reason;
-    zarnet::mods::ModOpenError opened = zarnet::mods::ModOpenError::Good;
-    std::string open_reason;
-    auto handle = std::make_unique<zarnet::mods::ZipModFileHandle>(path, opened, open_reason);
-    if (opened != zarnet::mods::ModOpenError::Good) {
-        batch.message(name + " is not a valid zip or mod: " + open_reason + ".");
-        return;
-    }
+    auto handle = std::make_unique<zarnet::mods::ZipModFileHandle>(std::move(archive));
     switch (judge(std::move(handle), batch.folder.root() / name, installation, reason)) {
     case Verdict::Good: break;
     case Verdict::Deprecated: batch.message("Ignoring " + name + " for installation. " + reason); return;
@@ -561,13 +555,8 @@ void start_package_mod_installation(const fs::path& path, const zarzip::ZipArchi
         std::string reason;
         Verdict verdict = Verdict::NotAMod;
         if (inner) {
-            inner.reset();
-            zarnet::mods::ModOpenError error = zarnet::mods::ModOpenError::Good;
-            std::string detail;
-            auto handle = std::make_unique<zarnet::mods::ZipModFileHandle>(bytes, error, detail);
-            if (error == zarnet::mods::ModOpenError::Good) {
-                verdict = judge(std::move(handle), batch.folder.root() / c.leaf, installation, reason);
-            }
+            verdict = judge(std::make_unique<zarnet::mods::ZipModFileHandle>(std::move(inner)),
+                            batch.folder.root() / c.leaf, installation, reason);
         }
         if (verdict == Verdict::Good) {
             batch.prepared.insert(temp);
@@ -682,7 +671,7 @@ void ModInstaller::start_mod_installation(const std::vector<fs::path>& paths, co
             continue;
         }
         if (zarnet::mods::is_mod_file_name(path.filename())) {
-            start_single_mod_installation(path, *archive, batch);
+            start_single_mod_installation(path, std::move(archive), batch);
         } else {
             start_package_mod_installation(path, *archive, batch);
         }
