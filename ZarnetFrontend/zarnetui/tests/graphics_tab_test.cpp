@@ -8,6 +8,8 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <mutex>
 #include <set>
 #include <string>
@@ -462,6 +464,97 @@ TEST_F(GraphicsTab, MsaaSupportDisablesLevelsOutOfReach) {
         EXPECT_EQ(c.get_enum_option_details(9),
                   k.supported ? "" : "Not available (missing sample positions support)");
         EXPECT_EQ(stored(c, o::msaa_option), 2u);  // the stored value is not changed
+        TearDown();
+    }
+}
+
+// A preset picked and then discarded, on machines whose limits the stored
+// values were not chosen under: every option is back to what is stored and
+// in use, nothing is unapplied and the file is as it was.
+TEST_F(GraphicsTab, ADiscardedPresetLeavesNothingUnapplied) {
+    const json enhanced = {{"graphics_preset", "Enhanced"}, {"rr_option", "Manual"}, {"msaa_option", "MSAA4X"}};
+    const json max = {{"graphics_preset", "Max"}, {"rr_option", "Smooth2x"}, {"rt_option", "On"},
+                      {"rt_quality_option", "Ultra"}, {"hdr_option", "On"}};
+    struct Case {
+        const char* what;
+        json stored;
+        std::function<void(Recorder&)> report;  // what the renderer reports after loading
+    };
+    const Case cases[] = {
+        {"no sample positions", enhanced, [](Recorder&) { cfg::graphics::update_msaa_supported(false); }},
+        {"two samples at most", enhanced,
+         [](Recorder& r) {
+             r.max_msaa = 1;
+             cfg::graphics::update_msaa_supported(true);
+         }},
+        {"no multisampling", enhanced,
+         [](Recorder& r) {
+             r.max_msaa = 0;
+             cfg::graphics::update_msaa_supported(true);
+         }},
+        // Max takes 120 fps on an unknown display, 60 on a 60 Hz one.
+        {"a display rate reported since", max, [](Recorder&) { cfg::graphics::update_refresh_rate(60); }},
+    };
+    for (const Case& k : cases) {
+        SetUp();
+        zarnet::config::Config& c = load(k.stored);
+        k.report(rec);
+        const zarnet::config::ConfigSchema schema = c.get_config_schema();
+        std::vector<zarnet::config::ConfigValueVariant> before;
+        for (const auto& option : schema.options) before.push_back(c.get_option_value(option.id));
+        const std::string file = k.stored.dump();
+
+        c.set_option_value(o::preset, uint32_t{cfg::presets::Authentic});
+        ASSERT_TRUE(c.is_dirty()) << k.what;
+        c.revert_temp_config();
+        EXPECT_FALSE(c.is_dirty()) << k.what;
+        for (size_t i = 0; i < schema.options.size(); ++i) {
+            EXPECT_EQ(c.get_option_value(schema.options[i].id), before[i]) << k.what << " " << schema.options[i].id;
+            EXPECT_EQ(c.get_temp_option_value(schema.options[i].id), before[i])
+                << k.what << " " << schema.options[i].id;
+        }
+        std::ifstream in(folder / "graphics.json");
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), file) << k.what;
+        TearDown();
+    }
+}
+
+// Where presets may use no MSAA level, every preset leaves the stored level
+// (which it matches) and Apply stores it; where some levels run, a preset
+// still sets the one it has.
+TEST_F(GraphicsTab, PresetsSetMsaaOnlyWhereALevelIsAvailable) {
+    struct Case {
+        const char* what;
+        bool supported;
+        uint32_t max;
+        uint32_t authentic;  // the level after Authentic, then after Enhanced
+        uint32_t enhanced;
+    };
+    const Case cases[] = {
+        {"no sample positions", false, 3, 2, 2},
+        {"no multisampling", true, 0, 2, 2},
+        {"two samples at most", true, 1, 0, 1},
+    };
+    for (const Case& k : cases) {
+        SetUp();
+        zarnet::config::Config& c = load({{"rr_option", "Manual"}, {"msaa_option", "MSAA4X"}});
+        rec.max_msaa = k.max;
+        cfg::graphics::update_msaa_supported(k.supported);
+        for (uint32_t p : {cfg::presets::Max, cfg::presets::EnhancedRayTracing, cfg::presets::Authentic}) {
+            c.set_option_value(o::preset, p);
+            EXPECT_EQ(cfg::presets::matching_preset(cfg::preset_settings(OptionChangeContext::Temporary),
+                                                    cfg::current_preset_limits()),
+                      p)
+                << k.what;
+        }
+        EXPECT_EQ(temp(c, o::msaa_option), k.authentic) << k.what;
+        ASSERT_TRUE(c.save_config()) << k.what;
+        std::ifstream in(folder / "graphics.json");
+        const json written = json::parse(in, nullptr, false);
+        EXPECT_EQ(written.value("graphics_preset", ""), "Authentic") << k.what;
+        EXPECT_EQ(written.value("msaa_option", ""), k.authentic == 2 ? "MSAA4X" : "None") << k.what;
+        c.set_option_value(o::preset, uint32_t{cfg::presets::Enhanced});
+        EXPECT_EQ(temp(c, o::msaa_option), k.enhanced) << k.what;
         TearDown();
     }
 }

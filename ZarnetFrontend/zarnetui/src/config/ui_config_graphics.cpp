@@ -1,5 +1,6 @@
 #include "zarnetui/ui_config_graphics.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -157,6 +158,22 @@ nlohmann::json write_factor(const ConfigValueVariant& value) {
     return factor != nullptr ? nlohmann::json(*factor) : nlohmann::json();
 }
 
+// True while the page holds an unapplied value of the preset or of an option
+// a preset sets. A Discard leaves none, and then nothing is derived: the
+// stored values are what is in use, even where the limits known now (a
+// display rate or an MSAA limit reported since they were stored) would
+// derive others.
+bool preset_edit_held(const zarnet::config::Config& config) {
+    auto held = [&config](const std::string& id) {
+        return config.get_temp_option_value(id) != config.get_option_value(id);
+    };
+    if (held(o::preset)) {
+        return true;
+    }
+    const std::vector<std::string>& ids = preset_option_ids();
+    return std::any_of(ids.begin(), ids.end(), held);
+}
+
 void preset_changed(const ConfigValueVariant& new_value, OptionChangeContext context) {
     if (context != OptionChangeContext::Temporary || syncing_preset) {
         return;
@@ -167,13 +184,20 @@ void preset_changed(const ConfigValueVariant& new_value, OptionChangeContext con
         return;
     }
     zarnet::config::Config* config = get_graphics_config();
+    if (!preset_edit_held(*config)) {
+        return;
+    }
     syncing_preset = true;
     try {
         config->update_option_value(o::ar_option, s->aspect_ratio);
         if (limits.interpolation_rate != 0) {
             config->update_option_value(o::rr_option, s->refresh_rate);
         }
-        config->update_option_value(o::msaa_option, s->msaa);
+        // With no level for presets (no sample positions, or no multisampling
+        // at all) the option keeps what it holds, which any preset matches.
+        if (limits.max_msaa != 0) {
+            config->update_option_value(o::msaa_option, s->msaa);
+        }
         config->update_option_value(o::crt_filter_option, s->crt_filter);
         if (s->crt_filter == 1) {
             config->update_option_value(o::crt_signal_option, s->crt_signal);
@@ -213,7 +237,8 @@ void option_changed(bool readout, bool preset_relevant, OptionChangeContext cont
     if (readout) {
         update_hdr_picture_readout(context);
     }
-    if (!preset_relevant || context != OptionChangeContext::Temporary || syncing_preset) {
+    if (!preset_relevant || context != OptionChangeContext::Temporary || syncing_preset ||
+        !preset_edit_held(*get_graphics_config())) {
         return;
     }
     const presets::Preset p = presets::matching_preset(preset_settings(OptionChangeContext::Temporary),

@@ -34,11 +34,14 @@
 #include "zarnetui/ui_config_option.hpp"
 #include "zarnetui/ui_config_page_options_menu.hpp"
 #include "zarnetui/ui_config_tabs.hpp"
+#include "zarnetui/ui_container.hpp"
 #include "zarnetui/ui_document.hpp"
 #include "zarnetui/ui_label.hpp"
+#include "zarnetui/ui_modal.hpp"
 #include "zarnetui/ui_prompt.hpp"
 #include "zarnetui/ui_radio.hpp"
 #include "zarnetui/ui_state.hpp"
+#include "zarnetui/ui_tab_set.hpp"
 
 namespace {
 
@@ -64,9 +67,13 @@ protected:
         zarnet::register_config_path(folder);
     }
 
-    void open(const std::string& stored) {
+    // With `system_tab`, a second tab to switch to after it.
+    void open(const std::string& stored, bool system_tab = false) {
         std::ofstream(folder / "graphics.json") << stored;
         cfg::create_graphics_tab(cfg::graphics::tab_name);
+        if (system_tab) {
+            cfg::create_config_tab("System", "general", false).add_bool_option("rumble", "Rumble", "", true);
+        }
         cfg::finalize();
         host = settings_testing::open_settings_on(cfg::graphics::id);
     }
@@ -461,6 +468,84 @@ TEST_F(GraphicsPage, TheWindowModeRowShowsWhatF11Commits) {
     EXPECT_EQ(in_file(), "Windowed");
     EXPECT_EQ(shown(o::ar_option), "Original");
     EXPECT_TRUE(apply_enabled());
+}
+
+// Where MSAA is not available (the device has no sample positions, as the
+// test GPU has none), Preset Authentic then the System tab and Discard: the
+// page is back to what is stored, with nothing to apply; the settings' X
+// closes without asking and the page reopens so. A preset that is applied
+// keeps the stored MSAA level.
+TEST_F(GraphicsPage, DiscardWhereMsaaIsNotAvailableLeavesNothingToApply) {
+    const std::string stored = R"({"graphics_preset": "Enhanced", "rr_option": "Manual", "msaa_option": "MSAA4X"})";
+    open(stored, true);
+    cfg::graphics::update_msaa_supported(false);
+    host->frames(2);
+    zarnet::config::Config& graphics = cfg::get_config(cfg::graphics::id);
+    const ContextId context = cfg::get_config_context_id();
+    // Looked up again after the page is reopened; inside the page's context.
+    auto page = [&] { return settings_testing::find_element<ConfigPageOptionsMenu>(context.get_root_element()); };
+    auto radio = [&](const std::string& id) {
+        return dynamic_cast<ConfigOptionEnum*>(page()->get_element_from_option_id(id))->get_radio();
+    };
+    auto shown = [&](const std::string& id) {
+        return in(context, [&] {
+            std::string names;
+            for (RadioOption* option : radio(id)->get_options()) {
+                if (option->is_selected()) names += option->get_rml_element()->GetInnerRML();
+            }
+            return names;
+        });
+    };
+    auto apply_enabled = [&] { return in(context, [&] { return page()->get_apply_button()->is_enabled(); }); };
+    auto file = [&] {
+        std::ifstream in_file(folder / "graphics.json");
+        return std::string(std::istreambuf_iterator<char>(in_file), {});
+    };
+    auto choose_authentic = [&] {
+        RadioOption* authentic = in(context, [&] { return radio(o::preset)->get_options()[0]; });
+        click(zarnetui_testing::centre(context, authentic));
+        host->frame();
+        ASSERT_EQ(shown(o::preset), "Authentic");
+        ASSERT_TRUE(apply_enabled());
+    };
+    const PromptParts p = get_prompt_parts();
+    ASSERT_EQ(shown(o::msaa_option), "4X");
+
+    choose_authentic();
+    EXPECT_EQ(shown(o::msaa_option), "4X");
+    Tab* system = in(context, [&] { return cfg::get_config_modal()->get_tab_set()->get_tabs()[1]; });
+    click(zarnetui_testing::centre(context, system));
+    host->frame();
+    ASSERT_TRUE(is_prompt_open());
+    click(zarnetui_testing::centre(p.context, p.cancel_button));  // Discard
+    host->frames(2);
+    EXPECT_FALSE(is_prompt_open());
+    EXPECT_EQ(shown(o::preset), "Enhanced");
+    EXPECT_EQ(shown(o::msaa_option), "4X");
+    EXPECT_FALSE(graphics.is_dirty());
+    EXPECT_FALSE(apply_enabled());
+    EXPECT_EQ(file(), stored);
+
+    Element* x = in(context, [] { return cfg::get_config_modal()->get_header()->get_right()->get_children()[1]; });
+    click(zarnetui_testing::centre(context, x));
+    host->frames(2);
+    EXPECT_FALSE(is_prompt_open());
+    EXPECT_FALSE(cfg::get_config_modal()->get_is_open());
+    cfg::set_tab(cfg::graphics::id);
+    cfg::open();
+    host->frames(3);
+    EXPECT_EQ(shown(o::preset), "Enhanced");
+    EXPECT_FALSE(apply_enabled());
+    EXPECT_EQ(file(), stored);
+
+    choose_authentic();
+    click(zarnetui_testing::centre(context, in(context, [&] { return page()->get_apply_button(); })));
+    host->frame();
+    const nlohmann::json written = nlohmann::json::parse(file(), nullptr, false);
+    EXPECT_EQ(written.value(o::preset, ""), "Authentic");
+    EXPECT_EQ(written.value(o::msaa_option, ""), "MSAA4X");
+    EXPECT_EQ(velmoor::renderer::get_graphics_config().msaa_option, velmoor::renderer::Antialiasing::MSAA4X);
+    EXPECT_FALSE(apply_enabled());
 }
 
 TEST_F(GraphicsPage, WheelScrollsTheListUnderThePointer) {
