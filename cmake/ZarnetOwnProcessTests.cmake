@@ -64,10 +64,12 @@ zarnet_own_process(libzarnet_tests
   FunctionLookupDeath.TraceLinePrecedesEveryLookup  # death, env
   # Corvessa/libzarnet/tests/save_backups_test.cpp
   SavesTest.AKillDuringABackupCopyLeavesThePreviousBackupWhole  # fork
+  SavesTest.BackupsMadeUnderAWrongClockGoByTheOrderTheyWereMadeIn  # env
   # Corvessa/libzarnet/tests/saves_test.cpp
   SavesTest.ProcessKilledBeforeTheRenameKeepsTheOldContent  # fork
   SavesTest.RandomKillsLoseNothingAcknowledged  # fork
   SavesTest.FatalExitFlushesPendingWrites  # fork
+  SavesTest.ASwitchOfSaveFileKeepsTheProgressItCouldNotWrite  # fork
 )
 zarnet_own_process(lumir_tests
   # renderer/tests/application_test.cpp

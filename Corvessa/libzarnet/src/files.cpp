@@ -621,10 +621,14 @@ std::ofstream open_output_file_with_backup(const fs::path& path, std::ios_base::
     return out;
 }
 
-bool write_file_atomically(const fs::path& path, std::string_view bytes) {
-    std::error_code ec;
+bool write_file_atomically(const fs::path& path, std::string_view bytes, std::error_code& ec) {
     return replace_atomically(
         path, std::nullopt, [&](int fd) { return write_all(fd, bytes.data(), bytes.size()); }, {}, ec);
+}
+
+bool write_file_atomically(const fs::path& path, std::string_view bytes) {
+    std::error_code ec;
+    return write_file_atomically(path, bytes, ec);
 }
 
 namespace {

@@ -1,9 +1,13 @@
 #include "zarnet/save_backups.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
-#include <fstream>
 #include <iterator>
 #include <mutex>
 #include <optional>
@@ -11,6 +15,8 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <unordered_map>
+#include <utility>
 
 #include "save_image_files.hpp"
 #include "zarnet/config_files.hpp"
@@ -29,6 +35,17 @@ namespace {
 std::mutex g_backups_mutex;
 
 constexpr std::string_view restore_file_name = "restore.txt";
+constexpr std::string_view order_file_name = "order.txt";
+// Far above what the restore dialog writes.
+constexpr std::uint64_t restore_file_limit = 64 * 1024;
+// Far above what the backups of a folder append between two compactions.
+constexpr std::uint64_t order_file_limit = 1024 * 1024;
+// The record is written anew with the backups it still names once it holds
+// at least this many lines and twice as many as those backups.
+constexpr std::size_t order_compaction_lines = 64;
+
+// detail::set_clock_call's seam; null: std::time.
+std::atomic<detail::ClockCall> clock_call{nullptr};
 
 fs::path backups_folder(const fs::path& file) { return file.parent_path() / "backups"; }
 
@@ -102,8 +119,65 @@ std::optional<BackupName> parse_backup_name(const fs::path& file, std::string_vi
     return parsed;
 }
 
-// Backups of one file, newest name first (caller holds the backups lock).
-std::vector<BackupEntry> backups_of_locked(const fs::path& file, bool is_pak) {
+// The order in which the backups of a folder were made, as "order.txt"
+// records it: one backup file name a line, the last made last. A name's
+// place is its last line: a name taken again after its backup was pruned was
+// made then. Empty when the record is missing or was not read whole.
+struct MakingOrder {
+    std::unordered_map<std::string, std::size_t> place;
+    std::size_t lines = 0;
+    std::optional<std::size_t> place_of(const fs::path& backup) const {
+        const auto it = place.find(backup.filename().string());
+        return it == place.end() ? std::nullopt : std::optional(it->second);
+    }
+};
+
+MakingOrder parse_order(std::string_view text) {
+    MakingOrder order;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        if (end > at) {
+            order.place[std::string(text.substr(at, end - at))] = order.lines;
+        }
+        ++order.lines;
+        at = end + 1;
+    }
+    return order;
+}
+
+// Caller holds the backups lock.
+MakingOrder read_order_locked(const fs::path& folder) {
+    std::string text;
+    if (read_candidate_file(folder / order_file_name, text, order_file_limit).kind != CandidateRead::Kind::Read) {
+        return {};
+    }
+    return parse_order(text);
+}
+
+// Whether `a` was made after `b`, both backups of one folder. Recorded ones
+// go by the record; one it does not name is older than every recorded one,
+// and such ones go by their names: one named later than `when`, the time of
+// the backup being made, was made before the clock went back, so every one
+// named at or before `when` is newer than it.
+bool made_after(const BackupEntry& a, const BackupEntry& b, const MakingOrder& order, const Timestamp& when) {
+    const std::optional<std::size_t> place_a = order.place_of(a.backup);
+    const std::optional<std::size_t> place_b = order.place_of(b.backup);
+    if (place_a || place_b) {
+        return place_a && (!place_b || *place_a > *place_b);
+    }
+    const bool a_named_before = a.timestamp <= when;
+    const bool b_named_before = b.timestamp <= when;
+    if (a_named_before != b_named_before) {
+        return a_named_before;
+    }
+    return a.timestamp != b.timestamp ? a.timestamp > b.timestamp : a.number > b.number;
+}
+
+// The backups of one file, the last made first: the one order that decides
+// what is newest for the pruning, the periodic backups and the listing
+// (caller holds the backups lock).
+std::vector<BackupEntry> backups_by_making_locked(const fs::path& file, bool is_pak, const Timestamp& when,
+                                                  const MakingOrder& order) {
     std::vector<BackupEntry> found;
     std::error_code ec;
     for (fs::directory_iterator it(backups_folder(file), ec), end; !ec && it != end; it.increment(ec)) {
@@ -115,47 +189,169 @@ std::vector<BackupEntry> backups_of_locked(const fs::path& file, bool is_pak) {
             found.push_back({file, it->path(), parsed->timestamp, is_pak, parsed->number});
         }
     }
-    std::sort(found.begin(), found.end(), [](const BackupEntry& a, const BackupEntry& b) {
-        return a.timestamp != b.timestamp ? a.timestamp > b.timestamp : a.number > b.number;
-    });
+    std::sort(found.begin(), found.end(),
+              [&](const BackupEntry& a, const BackupEntry& b) { return made_after(a, b, order, when); });
     return found;
 }
 
-// Backups of one file, the last made first, for a backup named `when`: one
-// named later was made before the clock went back, so every backup named at
-// or before `when` is newer than it (caller holds the backups lock).
 std::vector<BackupEntry> backups_by_making_locked(const fs::path& file, const Timestamp& when) {
-    std::vector<BackupEntry> list = backups_of_locked(file, false);
-    std::stable_partition(list.begin(), list.end(), [&](const BackupEntry& entry) { return entry.timestamp <= when; });
-    return list;
+    return backups_by_making_locked(file, false, when, read_order_locked(backups_folder(file)));
 }
 
-// The file name of the backup of `file` that "restore.txt" asks for, empty
-// when it asks for none (caller holds the backups lock).
-std::string requested_backup_locked(const fs::path& file) {
-    std::ifstream in(backups_folder(file) / restore_file_name);
-    std::string target_name, backup_file_name;
-    if (!std::getline(in, target_name) || target_name != file.filename().string() ||
-        !std::getline(in, backup_file_name)) {
-        return {};
+// Appends `text` to `path` (made when missing) and flushes it. Goes through
+// the fault seam as the safe writes' steps do.
+bool append_to_file(const fs::path& path, std::string_view text, std::error_code& ec) {
+    int error = zarnet::detail::file_step_fault(path, zarnet::detail::FileStep::Create);
+    const int fd = error != 0 ? -1 : ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        ec.assign(error != 0 ? error : errno, std::generic_category());
+        return false;
     }
-    return backup_file_name;
+    error = zarnet::detail::file_step_fault(path, zarnet::detail::FileStep::Write);
+    for (std::size_t done = 0; error == 0 && done < text.size();) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            error = n < 0 ? errno : EIO;
+        } else {
+            done += static_cast<std::size_t>(n);
+        }
+    }
+    if (error == 0) {
+        error = zarnet::detail::file_step_fault(path, zarnet::detail::FileStep::Flush);
+        if (error == 0 && ::fsync(fd) != 0) {
+            error = errno;
+        }
+    }
+    ::close(fd);
+    if (error != 0) {
+        ec.assign(error, std::generic_category());
+    }
+    return error == 0;
 }
 
-// Keeps the newest ten backups of `file` that are images, `made` (the backup
-// just made, when given) always among them; older ones are removed. A
+// Records `made`, just made in `folder`, as the backup of the folder made
+// last. A record that was not read whole is written anew with it alone; one
+// grown long with pruned backups is written anew with those it still names.
+// A record that cannot be written is removed, so that the names order every
+// backup of the folder alike (otherwise `made` would count as older than all
+// recorded ones); nothing else depends on it (caller holds the backups lock).
+void record_made_locked(const fs::path& folder, const fs::path& made) {
+    const std::string name = made.filename().string();
+    if (name.find_first_of("\r\n") != std::string::npos) {
+        return; // not a line: the name orders it
+    }
+    const fs::path path = folder / order_file_name;
+    std::string text;
+    const CandidateRead read = read_candidate_file(path, text, order_file_limit);
+    std::error_code ec;
+    bool written;
+    if (read.kind != CandidateRead::Kind::Read && read.kind != CandidateRead::Kind::Missing) {
+        written = write_file_atomically(path, name + "\n", ec);
+    } else {
+        const MakingOrder order = parse_order(text);
+        std::vector<std::pair<std::size_t, std::string>> live;
+        if (order.lines >= order_compaction_lines) {
+            for (const auto& [recorded, place] : order.place) {
+                std::error_code gone;
+                if (recorded != name && is_plain_file_name(recorded) && fs::is_regular_file(folder / recorded, gone)) {
+                    live.emplace_back(place, recorded);
+                }
+            }
+        }
+        if (order.lines >= order_compaction_lines && order.lines >= 2 * live.size()) {
+            std::sort(live.begin(), live.end());
+            std::string compacted;
+            for (const auto& entry : live) {
+                compacted += entry.second + "\n";
+            }
+            written = write_file_atomically(path, compacted + name + "\n", ec);
+        } else {
+            // A line an interrupted append left unended ends before this one.
+            written = append_to_file(path, (text.empty() || text.back() == '\n' ? "" : "\n") + name + "\n", ec);
+        }
+    }
+    if (written) {
+        return;
+    }
+    std::error_code removed;
+    const fs::file_status status = fs::symlink_status(path, removed);
+    if (fs::exists(status) && !fs::is_directory(status)) {
+        fs::remove(path, removed);
+    }
+    std::fprintf(stderr, "[saves] %s could not be written (%s); the backups there are ordered by their names\n",
+                 path.c_str(), ec.message().c_str());
+}
+
+// A restore request of "restore.txt": a file's name, then the name of the
+// backup of it to restore.
+struct RequestLines {
+    std::string target;
+    std::string backup;
+};
+
+// What "restore.txt" holds (caller holds the backups lock).
+struct RequestFile {
+    bool present = false;               // there is one, whatever it holds
+    bool usable = true;                 // false: not a file, or far too large for one
+    std::vector<RequestLines> requests; // in the order of the file
+};
+
+RequestFile read_request_file_locked(const fs::path& folder) {
+    RequestFile file;
+    std::string text;
+    const CandidateRead read = read_candidate_file(folder / restore_file_name, text, restore_file_limit);
+    switch (read.kind) {
+    case CandidateRead::Kind::Missing:
+    case CandidateRead::Kind::Unopenable:
+    case CandidateRead::Kind::Unreadable: return file;
+    case CandidateRead::Kind::NotRegular:
+    case CandidateRead::Kind::TooLarge: file.present = true; file.usable = false; return file;
+    case CandidateRead::Kind::Read: break;
+    }
+    file.present = true;
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        lines.emplace_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    for (std::size_t i = 0; i < lines.size(); i += 2) {
+        file.requests.push_back({lines[i], i + 1 < lines.size() ? lines[i + 1] : std::string()});
+    }
+    return file;
+}
+
+// The file names of the backups of `file` that "restore.txt" asks for
+// (caller holds the backups lock).
+std::set<std::string> requested_backups_locked(const fs::path& file) {
+    std::set<std::string> names;
+    for (const RequestLines& request : read_request_file_locked(backups_folder(file)).requests) {
+        if (request.target == file.filename().string() && !request.backup.empty()) {
+            names.insert(request.backup);
+        }
+    }
+    return names;
+}
+
+// Keeps the newest ten backups of `file` that are images, those in `made`
+// (the backups just made) always among them; older ones are removed. A
 // damaged one (another size) takes no place: it is moved aside under a
-// ".damaged" name, where it is kept and no longer offered for restore. The
+// ".damaged" name, where it is kept and no longer offered for restore. A
 // backup a pending restore asks for is left as it is and takes no place
 // either: the restore needs it, and says what is wrong with it if anything.
-void prune_locked(const fs::path& file, const Timestamp& when, const fs::path& made = {}) {
-    const std::string requested = requested_backup_locked(file);
+void prune_locked(const fs::path& file, const Timestamp& when, const std::vector<fs::path>& made = {}) {
+    const std::set<std::string> requested = requested_backups_locked(file);
     std::vector<BackupEntry> list = backups_by_making_locked(file, when);
-    // The one just made first, whatever its name says.
-    std::stable_partition(list.begin(), list.end(), [&](const BackupEntry& entry) { return entry.backup == made; });
+    // The ones just made first, whatever the order says.
+    std::stable_partition(list.begin(), list.end(), [&](const BackupEntry& entry) {
+        return std::find(made.begin(), made.end(), entry.backup) != made.end();
+    });
     std::size_t kept = 0;
     for (const BackupEntry& entry : list) {
-        if (!requested.empty() && entry.backup.filename() == requested) {
+        if (requested.contains(entry.backup.filename().string())) {
             continue;
         }
         const std::string problem = saves::image_file_problem(entry.backup);
@@ -270,65 +466,89 @@ BackupResult back_up_locked(const fs::path& file, const Timestamp& when, bool pr
         return result;
     }
     g_told.erase(file);
-    if (prune && result.kind == BackupResult::Kind::Made) {
-        prune_locked(file, when, result.backup);
+    if (result.kind == BackupResult::Kind::Made) {
+        record_made_locked(folder, result.backup);
+        if (prune) {
+            prune_locked(file, when, {result.backup});
+        }
     }
     return result;
 }
 
-// What a restore request for this save says (caller holds the backups lock).
-struct Request {
-    enum class Kind { None, Invalid, Named } kind = Kind::None;
-    BackupEntry entry; // Named: the backup it asks for, which need not exist
+// Restores chosen in the running game (since start_session): a switch of
+// save file leaves them for the next start, which the dialog promised.
+std::set<std::pair<fs::path, fs::path>> g_chosen_in_session; // the file, the backup
+
+// The restore requests "restore.txt" holds for a save (caller holds the
+// backups lock).
+struct Requests {
+    // The save's and its pak image's, one each, the one chosen last last; the
+    // backups they name need not exist.
+    std::vector<BackupEntry> named;
+    // Those of another save of the folder, kept as they are when the file is
+    // written anew.
+    std::vector<RequestLines> others;
 };
 
-Request read_request_locked(const fs::path& save_file) {
-    Request request;
+Requests read_requests_locked(const fs::path& save_file, bool tell_ignored = true) {
+    Requests requests;
     const fs::path folder = backups_folder(save_file);
-    std::ifstream in(folder / restore_file_name);
-    if (!in) {
-        return request;
+    const RequestFile file = read_request_file_locked(folder);
+    if (!file.present) {
+        return requests;
     }
-    std::string target_name, backup_file_name;
-    std::getline(in, target_name);
-    std::getline(in, backup_file_name);
     const fs::path pak_file = pak_file_for(save_file);
-    request.kind = Request::Kind::Invalid;
-    if (target_name == save_file.filename().string() || target_name == pak_file.filename().string()) {
-        const bool is_pak = target_name == pak_file.filename().string();
-        const fs::path target = is_pak ? pak_file : save_file;
-        if (is_plain_file_name(backup_file_name)) {
-            if (auto parsed = parse_backup_name(target, backup_file_name)) {
-                request.kind = Request::Kind::Named;
-                request.entry = {target, folder / backup_file_name, parsed->timestamp, is_pak, parsed->number};
+    bool ignored = !file.usable || file.requests.empty();
+    for (const RequestLines& request : file.requests) {
+        const bool is_save = request.target == save_file.filename().string();
+        const bool is_pak = request.target == pak_file.filename().string();
+        const fs::path target = is_save  ? save_file
+                                : is_pak ? pak_file
+                                         : folder.parent_path() / request.target;
+        const bool plain = is_plain_file_name(request.target) && is_plain_file_name(request.backup);
+        const std::optional<BackupName> parsed = plain ? parse_backup_name(target, request.backup) : std::nullopt;
+        if (!parsed || (!is_save && !is_pak)) {
+            ignored = true;
+            if (parsed) {
+                requests.others.push_back(request);
             }
+            continue;
         }
+        std::erase_if(requests.named, [&](const BackupEntry& entry) { return entry.file == target; });
+        requests.named.push_back({target, folder / request.backup, parsed->timestamp, is_pak, parsed->number});
     }
-    if (request.kind == Request::Kind::Invalid) {
+    if (ignored && tell_ignored) {
         std::fprintf(stderr, "[saves] ignoring %s: it does not name a backup of %s in %s\n",
                      std::string(restore_file_name).c_str(), save_file.filename().c_str(), folder.c_str());
     }
-    return request;
+    return requests;
 }
 
-std::optional<BackupEntry> pending_restore_locked(const fs::path& save_file) {
-    Request request = read_request_locked(save_file);
-    if (request.kind != Request::Kind::Named) {
-        return std::nullopt;
+std::vector<BackupEntry> pending_restores_locked(const fs::path& save_file) {
+    std::vector<BackupEntry> pending;
+    for (const BackupEntry& entry : read_requests_locked(save_file).named) {
+        std::error_code ec;
+        if (!fs::is_regular_file(entry.backup, ec)) {
+            std::fprintf(stderr, "[saves] ignoring %s: the backup it names, %s, is not there\n",
+                         std::string(restore_file_name).c_str(), entry.backup.c_str());
+            continue;
+        }
+        pending.push_back(entry);
     }
-    std::error_code ec;
-    if (!fs::is_regular_file(request.entry.backup, ec)) {
-        std::fprintf(stderr, "[saves] ignoring %s: the backup it names, %s, is not there\n",
-                     std::string(restore_file_name).c_str(), request.entry.backup.c_str());
-        return std::nullopt;
-    }
-    return request.entry;
+    return pending;
 }
 
-// Records the request for `entry` (caller holds the backups lock).
-bool write_request_locked(const BackupEntry& entry, std::error_code& ec) {
-    return write_file_with_backup(backups_folder(entry.file) / restore_file_name,
-                                  entry.file.filename().string() + "\n" + entry.backup.filename().string() + "\n", ec);
+RequestLines lines_of(const BackupEntry& entry) {
+    return {entry.file.filename().string(), entry.backup.filename().string()};
+}
+
+// Writes "restore.txt" of `folder` with `requests` (caller holds the backups lock).
+bool write_requests_locked(const fs::path& folder, const std::vector<RequestLines>& requests, std::error_code& ec) {
+    std::string text;
+    for (const RequestLines& request : requests) {
+        text += request.target + "\n" + request.backup + "\n";
+    }
+    return write_file_with_backup(folder / restore_file_name, text, ec);
 }
 
 // What the game goes on from once a restore is not carried out: what the
@@ -353,27 +573,43 @@ std::string not_restored_notice(const BackupEntry& entry, const std::string& why
            what_the_game_uses(entry.file) + ".";
 }
 
-// The restore was not carried out after its request was used up: the
-// request is recorded again for the next load, and the notice says whether
-// that worked.
-void keep_request_locked(const BackupEntry& entry, const std::string& why, RestoreOutcome& outcome) {
-    std::error_code ec;
-    if (write_request_locked(entry, ec)) {
-        std::fprintf(stderr, "[saves] restore of %s not carried out (%s); the request stays for the next start\n",
-                     entry.backup.filename().c_str(), why.c_str());
-        outcome.notices.push_back(not_restored_notice(entry, why, true));
-        return;
+// A restore not carried out after its request was used up, and why.
+using KeptRequest = std::pair<BackupEntry, std::string>;
+
+// Records the requests of `kept` again for the next load, beside those that
+// wait, and tells whether that worked (caller holds the backups lock).
+void keep_requests_locked(const fs::path& save_file, const std::vector<KeptRequest>& kept,
+                          const std::vector<BackupEntry>& waiting, const std::vector<RequestLines>& others,
+                          RestoreOutcome& outcome) {
+    std::vector<RequestLines> lines = others;
+    for (const BackupEntry& entry : waiting) {
+        lines.push_back(lines_of(entry));
     }
-    const fs::path request = backups_folder(entry.file) / restore_file_name;
-    std::fprintf(stderr, "[saves] restore of %s not carried out (%s), and %s cannot be written again (%s)\n",
-                 entry.backup.filename().c_str(), why.c_str(), request.c_str(), ec.message().c_str());
-    outcome.notices.push_back(not_restored_notice(
-        entry, why + ", and its request \"" + request.string() + "\" could not be kept (" + ec.message() + ")", false));
+    for (const auto& [entry, why] : kept) {
+        lines.push_back(lines_of(entry));
+    }
+    const fs::path request = backups_folder(save_file) / restore_file_name;
+    std::error_code ec;
+    const bool recorded = write_requests_locked(backups_folder(save_file), lines, ec);
+    for (const auto& [entry, why] : kept) {
+        if (recorded) {
+            std::fprintf(stderr, "[saves] restore of %s not carried out (%s); the request stays for the next start\n",
+                         entry.backup.filename().c_str(), why.c_str());
+            outcome.notices.push_back(not_restored_notice(entry, why, true));
+            continue;
+        }
+        std::fprintf(stderr, "[saves] restore of %s not carried out (%s), and %s cannot be written again (%s)\n",
+                     entry.backup.filename().c_str(), why.c_str(), request.c_str(), ec.message().c_str());
+        outcome.notices.push_back(not_restored_notice(
+            entry, why + ", and its request \"" + request.string() + "\" could not be kept (" + ec.message() + ")",
+            false));
+    }
 }
 
 // Copies the chosen backup over its file (the file is backed up and the
-// request used up). Sets the outcome's `restored`, else its notice.
-void restore_locked(const BackupEntry& entry, RestoreOutcome& outcome) {
+// request used up). True when it did; otherwise the notice is in the outcome,
+// or the request is in `kept` when it is to stay.
+bool restore_locked(const BackupEntry& entry, RestoreOutcome& outcome, std::vector<KeptRequest>& kept) {
     std::string bytes;
     const CandidateRead read = read_candidate_file(entry.backup, bytes, saves::image_file_size);
     std::string problem = read.problem();
@@ -381,13 +617,13 @@ void restore_locked(const BackupEntry& entry, RestoreOutcome& outcome) {
         std::fprintf(stderr, "[saves] restore of %s is not carried out: it no longer exists\n",
                      entry.backup.filename().c_str());
         outcome.notices.push_back(not_restored_notice(entry, "the backup no longer exists", false));
-        return;
+        return false;
     }
     if (read.kind == CandidateRead::Kind::Read) {
         problem = saves::image_size_problem(bytes.size());
     } else if (read.kind != CandidateRead::Kind::NotRegular && read.kind != CandidateRead::Kind::TooLarge) {
-        keep_request_locked(entry, "the backup could not be read (" + problem + ")", outcome);
-        return;
+        kept.emplace_back(entry, "the backup could not be read (" + problem + ")");
+        return false;
     }
     if (!problem.empty()) {
         // Restoring it would make the save itself a damaged file. It is kept
@@ -405,18 +641,16 @@ void restore_locked(const BackupEntry& entry, RestoreOutcome& outcome) {
             outcome.notices.push_back(not_restored_notice(
                 entry, "the backup cannot be used (" + problem + "); it is kept as \"" + aside.string() + "\"", false));
         }
-        return;
+        return false;
     }
     // The safe write would copy a damaged file it replaces over the good ".bak".
     if (const std::string damaged = saves::image_file_problem(entry.file); !damaged.empty()) {
         std::error_code ec;
         const fs::path aside = saves::move_damaged_image_aside(entry.file, ec);
         if (ec) {
-            keep_request_locked(entry,
-                                "the save there cannot be used (" + damaged + ") nor moved aside (" + ec.message() +
-                                    ")",
-                                outcome);
-            return;
+            kept.emplace_back(entry,
+                              "the save there cannot be used (" + damaged + ") nor moved aside (" + ec.message() + ")");
+            return false;
         }
         std::fprintf(stderr, "[saves] %s cannot be used (%s); it is kept as %s and the restore takes its place\n",
                      entry.file.c_str(), damaged.c_str(), aside.c_str());
@@ -424,12 +658,13 @@ void restore_locked(const BackupEntry& entry, RestoreOutcome& outcome) {
     std::error_code ec;
     fs::path failed;
     if (!write_file_with_backup(entry.file, bytes, ec, failed)) {
-        keep_request_locked(entry, "\"" + failed.string() + "\" could not be written (" + ec.message() + ")", outcome);
-        return;
+        kept.emplace_back(entry, "\"" + failed.string() + "\" could not be written (" + ec.message() + ")");
+        return false;
     }
     std::fprintf(stderr, "[saves] restored %s from %s\n", entry.file.filename().c_str(),
                  entry.backup.filename().c_str());
     outcome.restored = true;
+    return true;
 }
 
 std::int64_t days_from_civil(std::int64_t y, std::int64_t m, std::int64_t d) {
@@ -450,7 +685,8 @@ std::int64_t to_seconds(const Timestamp& t) {
 RestoreTarget restore_target() {
     fs::path current = velmoor::get_save_file_path();
     if (!current.empty()) {
-        return {current, true};
+        const bool opened_by_mod = current != saves::start_save_file();
+        return {current, true, opened_by_mod};
     }
     const std::vector<GameEntry> games = get_registered_games();
     const fs::path folder = get_config_path();
@@ -482,20 +718,32 @@ std::vector<BackupEntry> list_backups(const fs::path& save_file) {
     if (save_file.empty()) {
         return {};
     }
+    const Timestamp when = now();
     std::lock_guard lock(g_backups_mutex);
-    std::vector<BackupEntry> result = backups_of_locked(save_file, false);
-    std::vector<BackupEntry> paks = backups_of_locked(pak_file_for(save_file), true);
-    result.insert(result.end(), paks.begin(), paks.end());
+    const MakingOrder order = read_order_locked(backups_folder(save_file));
+    const std::vector<BackupEntry> saves = backups_by_making_locked(save_file, false, when, order);
+    const std::vector<BackupEntry> paks = backups_by_making_locked(pak_file_for(save_file), true, when, order);
+    // Each file's in its order; a load backs the save up first, then its pak
+    // image, and its rows show the save first.
+    std::vector<BackupEntry> result;
+    auto save = saves.begin();
+    auto pak = paks.begin();
+    while (save != saves.end() || pak != paks.end()) {
+        const bool save_first = pak == paks.end() || (save != saves.end() && (save->timestamp == pak->timestamp ||
+                                                                             made_after(*save, *pak, order, when)));
+        result.push_back(save_first ? *save++ : *pak++);
+    }
     // A damaged one (the pruning has not seen it yet) would only be set aside
     // at the start it was chosen for.
     std::erase_if(result, [](const BackupEntry& entry) { return !saves::image_file_problem(entry.backup).empty(); });
-    std::stable_sort(result.begin(), result.end(),
-                     [](const BackupEntry& a, const BackupEntry& b) { return a.timestamp > b.timestamp; });
     return result;
 }
 
+void detail::set_clock_call(ClockCall call) { clock_call.store(call); }
+
 Timestamp now() {
-    const std::time_t t = std::time(nullptr);
+    const detail::ClockCall call = clock_call.load();
+    const std::time_t t = call != nullptr ? call() : std::time(nullptr);
     std::tm tm{};
     localtime_r(&t, &tm);
     return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
@@ -505,12 +753,20 @@ std::int64_t seconds_between(const Timestamp& earlier, const Timestamp& later) {
     return to_seconds(later) - to_seconds(earlier);
 }
 
-std::optional<BackupEntry> pending_restore(const fs::path& save_file) {
+std::vector<BackupEntry> pending_restores(const fs::path& save_file) {
     if (save_file.empty()) {
-        return std::nullopt;
+        return {};
     }
     std::lock_guard lock(g_backups_mutex);
-    return pending_restore_locked(save_file);
+    return pending_restores_locked(save_file);
+}
+
+std::optional<BackupEntry> pending_restore(const fs::path& save_file) {
+    std::vector<BackupEntry> pending = pending_restores(save_file);
+    if (pending.empty()) {
+        return std::nullopt;
+    }
+    return pending.back();
 }
 
 bool request_restore(const BackupEntry& backup, RestoreRequestFailure& failure) {
@@ -531,12 +787,29 @@ bool request_restore(const BackupEntry& backup, RestoreRequestFailure& failure) 
         failure.unusable_backup = std::move(problem);
         return false;
     }
-    if (!write_request_locked(backup, failure.write_error)) {
+    // The request for the other image of the save stays: both are carried out.
+    std::vector<RequestLines> requests;
+    const std::string name = backup.file.filename().string();
+    constexpr std::string_view pak_ending = ".pak.bin";
+    const fs::path save = !backup.is_pak ? backup.file
+                          : name.ends_with(pak_ending)
+                              ? folder.parent_path() / (name.substr(0, name.size() - pak_ending.size()) + ".bin")
+                              : fs::path();
+    if (!save.empty() && (backup.is_pak ? pak_file_for(save) : save) == backup.file) {
+        for (const BackupEntry& entry : read_requests_locked(save, false).named) {
+            if (entry.file != backup.file) {
+                requests.push_back(lines_of(entry));
+            }
+        }
+    }
+    requests.push_back(lines_of(backup));
+    if (!write_requests_locked(folder, requests, failure.write_error)) {
         std::fprintf(stderr, "[saves] restore of %s cannot be scheduled: %s cannot be written (%s)\n",
                      backup.backup.filename().c_str(), (folder / restore_file_name).c_str(),
                      failure.write_error.message().c_str());
         return false;
     }
+    g_chosen_in_session.insert({backup.file, backup.backup});
     std::fprintf(stderr, "[saves] restore of %s scheduled for the next start\n", backup.backup.filename().c_str());
     return true;
 }
@@ -553,7 +826,8 @@ BackupResult back_up(const fs::path& file, const Timestamp& when) {
 
 BackupResult back_up_if_due(const fs::path& file, const Timestamp& when) {
     std::lock_guard lock(g_backups_mutex);
-    // One named later than now says nothing of how old the newest state is.
+    // The one made last decides; one named later than now says nothing of
+    // how old the newest state is.
     for (const BackupEntry& entry : backups_by_making_locked(file, when)) {
         if (entry.timestamp <= when && seconds_between(entry.timestamp, when) < periodic_backup_seconds) {
             BackupResult result;
@@ -565,62 +839,134 @@ BackupResult back_up_if_due(const fs::path& file, const Timestamp& when) {
     return back_up_locked(file, when);
 }
 
-void forget_told_failures() {
+void start_session() {
     std::lock_guard lock(g_backups_mutex);
     g_told.clear();
+    g_chosen_in_session.clear();
 }
 
-RestoreOutcome apply_pending_restore(const fs::path& save_file, const Timestamp& when) {
+namespace {
+
+// Uses up the requests `carried` before they are carried out: "restore.txt"
+// is removed, or written anew with the requests that are not carried out
+// now. False when it could not be (told for each), or when another copy of
+// the game removed it meanwhile (nothing told: the restores are that
+// copy's). Caller holds the backups lock.
+bool use_up_requests_locked(const fs::path& save_file, const std::vector<BackupEntry>& carried,
+                            const std::vector<BackupEntry>& waiting, const std::vector<RequestLines>& others,
+                            RestoreOutcome& outcome) {
+    const fs::path folder = backups_folder(save_file);
+    const fs::path request_path = folder / restore_file_name;
+    std::error_code ec;
+    std::string failure;
+    if (waiting.empty() && others.empty()) {
+        if (fs::remove(request_path, ec)) {
+            return true;
+        }
+        if (!ec) {
+            // Another copy of the game used the requests between their reading and now.
+            std::fprintf(stderr, "[saves] restore of %s is left to the copy of the game that took its request\n",
+                         carried.front().backup.filename().c_str());
+            return false;
+        }
+        failure = "could not be removed (" + ec.message() + ")";
+    } else {
+        std::vector<RequestLines> lines = others;
+        for (const BackupEntry& entry : waiting) {
+            lines.push_back(lines_of(entry));
+        }
+        if (write_requests_locked(folder, lines, ec)) {
+            return true;
+        }
+        failure = "could not be written without it (" + ec.message() + ")";
+    }
+    for (const BackupEntry& entry : carried) {
+        // Left there, it would carry the restore out again at every start.
+        std::fprintf(stderr, "[saves] restore of %s is not carried out: %s %s\n", entry.backup.filename().c_str(),
+                     request_path.c_str(), failure.c_str());
+        outcome.notices.push_back(not_restored_notice(entry,
+                                                      "its request \"" + request_path.string() + "\" " + failure +
+                                                          ", so it would be carried out again at every start",
+                                                      true));
+    }
+    return false;
+}
+
+} // namespace
+
+RestoreOutcome apply_pending_restore(const fs::path& save_file, const Timestamp& when, Load load) {
     std::lock_guard lock(g_backups_mutex);
     RestoreOutcome outcome;
-    const Request request = read_request_locked(save_file);
-    if (request.kind != Request::Kind::Named) {
+    const Requests requests = read_requests_locked(save_file);
+    std::vector<BackupEntry> due, waiting;
+    for (const BackupEntry& entry : requests.named) {
+        const bool for_next_start = load == Load::Switch && g_chosen_in_session.contains({entry.file, entry.backup});
+        (for_next_start ? waiting : due).push_back(entry);
+    }
+    if (due.empty()) {
         return outcome;
     }
     outcome.requested = true;
-    const BackupEntry& entry = request.entry;
-    const fs::path other = entry.is_pak ? save_file : pak_file_for(save_file);
-    // Nothing is pruned until the restore is done: the chosen backup may be
+    const fs::path files[2] = {save_file, pak_file_for(save_file)};
+    const auto index_of = [&](const BackupEntry& entry) { return entry.file == files[1] ? 1 : 0; };
+    // Nothing is pruned until the restores are done: a chosen backup may be
     // the oldest, and it is kept for as long as it is asked for.
-    const BackupResult kept = back_up_locked(entry.file, when, false);
-    BackupResult other_kept = back_up_locked(other, when, false);
-    if (!other_kept.notice.empty()) {
-        outcome.notices.push_back(std::move(other_kept.notice));
+    BackupResult kept[2] = {back_up_locked(files[0], when, false), back_up_locked(files[1], when, false)};
+    std::vector<fs::path> made[2];
+    for (int i = 0; i < 2; ++i) {
+        if (kept[i].kind == BackupResult::Kind::Made) {
+            made[i].push_back(kept[i].backup);
+        }
+        const bool replaced =
+            std::any_of(due.begin(), due.end(), [&](const BackupEntry& entry) { return index_of(entry) == i; });
+        if (!replaced && !kept[i].notice.empty()) {
+            outcome.notices.push_back(std::move(kept[i].notice));
+        }
     }
-    const fs::path request_path = backups_folder(save_file) / restore_file_name;
-    std::error_code ec;
-    if (kept.kind == BackupResult::Kind::Failed) {
+    std::vector<BackupEntry> carried;
+    for (const BackupEntry& entry : due) {
+        const BackupResult& backed = kept[index_of(entry)];
+        if (backed.kind != BackupResult::Kind::Failed) {
+            carried.push_back(entry);
+            continue;
+        }
         // Restored now, the file it replaces would be in no file after the game's next write.
         const std::string problem = folder_problem(backups_folder(entry.file));
-        outcome.notices.push_back(not_restored_notice(
-            entry,
-            "the save there could not be backed up first (" +
-                (!problem.empty() ? problem
-                                  : "\"" + kept.at_fault.string() + "\" could not be written: " + kept.error.message()) +
-                ")",
-            true));
+        const std::string why =
+            !problem.empty() ? problem
+                             : "\"" + backed.at_fault.string() + "\" could not be written: " + backed.error.message();
+        outcome.notices.push_back(
+            not_restored_notice(entry, "the save there could not be backed up first (" + why + ")", true));
         std::fprintf(stderr, "[saves] restore of %s is not carried out: %s is not backed up\n",
                      entry.backup.filename().c_str(), entry.file.c_str());
-    } else if (!fs::remove(request_path, ec)) {
-        if (!ec) {
-            // Another copy of the game used the request between its reading and now.
-            std::fprintf(stderr, "[saves] restore of %s is left to the copy of the game that took its request\n",
-                         entry.backup.filename().c_str());
-        } else {
-            // Left there, it would carry the restore out again at every start.
-            std::fprintf(stderr, "[saves] restore of %s is not carried out: %s cannot be removed (%s)\n",
-                         entry.backup.filename().c_str(), request_path.c_str(), ec.message().c_str());
-            outcome.notices.push_back(not_restored_notice(entry,
-                                                          "its request \"" + request_path.string() +
-                                                              "\" could not be removed (" + ec.message() +
-                                                              "), so it would be carried out again at every start",
-                                                          true));
-        }
-    } else {
-        restore_locked(entry, outcome);
+        waiting.push_back(entry);
     }
-    prune_locked(entry.file, when, kept.backup);
-    prune_locked(other, when, other_kept.backup);
+    if (!carried.empty() && !use_up_requests_locked(save_file, carried, waiting, requests.others, outcome)) {
+        carried.clear();
+    }
+    std::vector<KeptRequest> not_carried_out;
+    for (const BackupEntry& entry : carried) {
+        if (!restore_locked(entry, outcome, not_carried_out)) {
+            continue;
+        }
+        // The session starts from the restored state: it is backed up, as a
+        // start backs up what it loads, so that no prune takes it before the
+        // states made after it (the chosen backup is no longer asked for).
+        BackupResult restored = back_up_locked(entry.file, when, false);
+        if (restored.kind == BackupResult::Kind::Made) {
+            made[index_of(entry)].push_back(restored.backup);
+        } else {
+            made[index_of(entry)].push_back(entry.backup);
+            if (!restored.notice.empty()) {
+                outcome.notices.push_back(std::move(restored.notice));
+            }
+        }
+    }
+    if (!not_carried_out.empty()) {
+        keep_requests_locked(save_file, not_carried_out, waiting, requests.others, outcome);
+    }
+    prune_locked(files[0], when, made[0]);
+    prune_locked(files[1], when, made[1]);
     return outcome;
 }
 

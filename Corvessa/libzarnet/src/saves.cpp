@@ -237,11 +237,16 @@ void tell_user(const std::vector<std::string>& notices) {
 }
 
 // What a load of the save file `path` (a start, a switch) does before it
-// reads the images: carries out the pending restore, else backs up the save
-// and its pak image. What went wrong is added to `notices`, for one box.
-void prepare_load(const fs::path& path, std::vector<std::string>& notices) {
+// reads the images: carries out the pending restores due at that load, else
+// backs up the save and its pak image. What went wrong is added to
+// `notices`, for one box.
+void prepare_load(const fs::path& path, std::vector<std::string>& notices, save_backups::Load load,
+                  bool restores_allowed = true) {
     const save_backups::Timestamp when = save_backups::now();
-    save_backups::RestoreOutcome restore = save_backups::apply_pending_restore(path, when);
+    save_backups::RestoreOutcome restore;
+    if (restores_allowed) {
+        restore = save_backups::apply_pending_restore(path, when, load);
+    }
     for (std::string& notice : restore.notices) {
         notices.push_back(std::move(notice));
     }
@@ -266,12 +271,14 @@ void tell_user_at_once(const std::vector<std::string>& notices) {
     }
 }
 
-// Writes every dirty image to its file. The caller holds file_mutex. The
-// first failure of an image since its last good write adds a notice for the
-// user to `notices` (when given).
+// Writes every dirty image to its file, and every image a switch of save
+// file left unwritten. The caller holds file_mutex. The first failure of an
+// image since its last good write adds a notice for the user to `notices`
+// (when given).
 bool write_pending_images(SaveState& s, std::vector<std::string>* notices = nullptr) {
     struct Job {
-        SaveImage* image;
+        SaveImage* image;          // null: s.unwritten[unwritten]
+        std::size_t unwritten;
         fs::path file;
         std::uint64_t generation;
         std::array<std::uint8_t, sram_size> bytes;
@@ -279,14 +286,19 @@ bool write_pending_images(SaveState& s, std::vector<std::string>* notices = null
         bool blocked;
     };
     std::vector<Job> jobs;
+    std::uint64_t pass;
     {
         std::lock_guard lock(s.mutex);
-        if (s.save_path.empty()) {
-            return true;
+        pass = ++s.passes_started;
+        if (!s.save_path.empty()) {
+            for (auto [image, file] : {std::pair{&s.sram, s.save_path},
+                                       std::pair{&s.pak, save_backups::pak_file_for(s.save_path)}}) {
+                jobs.push_back({image, 0, file, image->changes, image->bytes, image->dirty(), image->blocked});
+            }
         }
-        for (auto [image, file] : {std::pair{&s.sram, s.save_path},
-                                   std::pair{&s.pak, save_backups::pak_file_for(s.save_path)}}) {
-            jobs.push_back({image, file, image->changes, image->bytes, image->dirty(), image->blocked});
+        for (std::size_t i = 0; i < s.unwritten.size(); ++i) {
+            const UnwrittenImage& left = s.unwritten[i];
+            jobs.push_back({nullptr, i, left.file, 0, left.bytes, true, left.blocked});
         }
     }
     bool all_ok = true;
@@ -311,7 +323,20 @@ bool write_pending_images(SaveState& s, std::vector<std::string>* notices = null
     }
     {
         std::lock_guard lock(s.mutex);
+        std::vector<std::size_t> written_left;
         for (std::size_t i = 0; i < jobs.size(); ++i) {
+            if (jobs[i].image == nullptr) {
+                UnwrittenImage& left = s.unwritten[jobs[i].unwritten];
+                if (results[i]) {
+                    written_left.push_back(jobs[i].unwritten);
+                } else if (!left.told) {
+                    left.told = true;
+                    if (notices != nullptr) {
+                        notices->push_back(write_failure_notice(left.file, left.blocked));
+                    }
+                }
+                continue;
+            }
             SaveImage& image = *jobs[i].image;
             image.attempted = std::max(image.attempted, jobs[i].generation);
             if (results[i]) {
@@ -326,16 +351,75 @@ bool write_pending_images(SaveState& s, std::vector<std::string>* notices = null
                 }
             }
         }
+        for (auto it = written_left.rbegin(); it != written_left.rend(); ++it) {
+            s.unwritten.erase(s.unwritten.begin() + static_cast<std::ptrdiff_t>(*it));
+        }
+        s.passes_finished = pass;
     }
     s.done.notify_all();
     return all_ok;
+}
+
+// A switch of save file away from `from`: its images not in their files
+// yet are kept for the saving thread, an earlier one of the same file
+// replaced. Returns the files whose progress the game keeps trying to save
+// (a blocked image is never written over its file). Caller holds both locks.
+std::vector<fs::path> keep_unwritten_locked(SaveState& s) {
+    std::vector<fs::path> kept;
+    if (s.save_path.empty()) {
+        return kept;
+    }
+    for (const auto& [image, file] : {std::pair{&s.sram, s.save_path},
+                                      std::pair{&s.pak, save_backups::pak_file_for(s.save_path)}}) {
+        if (!image->dirty()) {
+            continue;
+        }
+        std::erase_if(s.unwritten, [&file = file](const UnwrittenImage& left) { return left.file == file; });
+        s.unwritten.push_back({file, image->bytes, image->blocked, image->told});
+        if (!image->blocked) {
+            kept.push_back(file);
+        }
+    }
+    return kept;
+}
+
+// The images just loaded for `path` go on from what a switch away from
+// these files left unwritten: that is newer than the files. Caller holds
+// both locks.
+void take_unwritten_locked(SaveState& s, const fs::path& path) {
+    for (const auto& [image, file] : {std::pair{&s.sram, path}, std::pair{&s.pak, save_backups::pak_file_for(path)}}) {
+        const auto left = std::find_if(s.unwritten.begin(), s.unwritten.end(),
+                                       [&file = file](const UnwrittenImage& entry) { return entry.file == file; });
+        if (left == s.unwritten.end()) {
+            continue;
+        }
+        image->bytes = left->bytes;
+        ++image->changes;
+        image->told = left->told;
+        s.unwritten.erase(left);
+    }
+}
+
+bool has_unwritten_locked(const SaveState& s, const fs::path& path) {
+    const fs::path pak = save_backups::pak_file_for(path);
+    return std::any_of(s.unwritten.begin(), s.unwritten.end(),
+                       [&](const UnwrittenImage& left) { return left.file == path || left.file == pak; });
+}
+
+// What the user is told when a switch of save file leaves progress that
+// could not be written to `file`.
+std::string switch_notice(const fs::path& file, const fs::path& next) {
+    return "The game now uses the save file \"" + next.string() + "\". The progress that could not be saved to \"" +
+           file.string() + "\" is kept, and the game keeps trying to save it there; it is lost if the game ends first.";
 }
 
 void saving_thread_main() {
     SaveState& s = state();
     std::unique_lock lock(s.mutex);
     for (;;) {
-        s.wake.wait(lock, [&] { return s.stopping || s.flush_requested || s.sram.dirty() || s.pak.dirty(); });
+        s.wake.wait(lock, [&] {
+            return s.stopping || s.flush_requested || s.sram.dirty() || s.pak.dirty() || !s.unwritten.empty();
+        });
         if (!s.stopping && !s.flush_requested) {
             s.wake.wait_for(lock, coalesce_delay, [&] { return s.stopping || s.flush_requested; });
         }
@@ -455,14 +539,16 @@ bool start_saving(const std::u8string& subfolder, const std::u8string& name) {
         return false;
     }
     stop_saving();
-    save_backups::forget_told_failures();
+    save_backups::start_session();
     std::vector<std::string> notices;
-    prepare_load(*path, notices);
+    prepare_load(*path, notices, save_backups::Load::Start);
     SaveState& s = state();
     {
         std::lock_guard file_lock(s.file_mutex);
         std::lock_guard lock(s.mutex);
         s.save_path = *path;
+        s.start_path = *path;
+        s.unwritten.clear(); // an earlier game's
         load_images_locked(s, *path);
         s.stopping = false;
         s.flush_requested = false;
@@ -508,12 +594,21 @@ bool flush_saves() {
     }
     const std::uint64_t sram_target = s.sram.changes;
     const std::uint64_t pak_target = s.pak.changes;
+    const std::uint64_t pass_target = s.passes_started + 1; // the first pass to start after this call
     s.flush_requested = true;
     s.wake.notify_all();
     s.done.wait(lock, [&] {
-        return (s.sram.attempted >= sram_target && s.pak.attempted >= pak_target) || !s.thread.joinable();
+        return (s.sram.attempted >= sram_target && s.pak.attempted >= pak_target &&
+                (s.unwritten.empty() || s.passes_finished >= pass_target)) ||
+               !s.thread.joinable();
     });
-    return s.sram.written >= sram_target && s.pak.written >= pak_target;
+    return s.sram.written >= sram_target && s.pak.written >= pak_target && s.unwritten.empty();
+}
+
+std::filesystem::path start_save_file() {
+    SaveState& s = state();
+    std::lock_guard lock(s.mutex);
+    return s.start_path;
 }
 
 } // namespace zarnet::saves
@@ -536,17 +631,32 @@ bool change_save_file(const std::u8string& subfolder, const std::u8string& name)
     // Holding the file lock, pending writes go to the old file and no write
     // can start until the new file is loaded. What the switch loads is
     // restored and kept as the game start does: a restore chosen for the
-    // mod's file is carried out here, and the game's next writes would
-    // otherwise leave what it loads only in the ".bak", then nowhere.
+    // mod's file before this game started is carried out here, and the
+    // game's next writes would otherwise leave what it loads only in the
+    // ".bak", then nowhere. What could not be written stays for the saving
+    // thread, as the failure's box promised.
     std::vector<std::string> notices;
     {
         std::lock_guard file_lock(s.file_mutex);
         write_pending_images(s, &notices);
-        prepare_load(*path, notices);
+        bool restores_allowed;
+        {
+            std::lock_guard lock(s.mutex);
+            for (const fs::path& file : keep_unwritten_locked(s)) {
+                if (file != *path && file != zarnet::save_backups::pak_file_for(*path)) {
+                    notices.push_back(switch_notice(file, *path));
+                }
+            }
+            // A restore would be written over by the progress kept for that file.
+            restores_allowed = !has_unwritten_locked(s, *path);
+        }
+        prepare_load(*path, notices, zarnet::save_backups::Load::Switch, restores_allowed);
         std::lock_guard lock(s.mutex);
         s.save_path = *path;
         load_images_locked(s, *path);
+        take_unwritten_locked(s, *path);
     }
+    s.wake.notify_all();
     tell_user_at_once(notices);
     return true;
 }

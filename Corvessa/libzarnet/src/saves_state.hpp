@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "zarnet/saves.hpp"
 
@@ -25,6 +26,16 @@ struct SaveImage {
     bool dirty() const { return changes != written; }
 };
 
+// The image of a file no longer in use that is not in that file yet: a
+// switch of save file came while its write failed. The saving thread keeps
+// trying it; a switch back to the file takes it as the current image.
+struct UnwrittenImage {
+    std::filesystem::path file;
+    std::array<std::uint8_t, sram_size> bytes{};
+    bool blocked = false; // as SaveImage::blocked: it is never written over its file
+    bool told = false;
+};
+
 struct SaveState {
     std::mutex file_mutex;       // serialises file writes (saving thread, flushes, pre-exit hook)
     std::mutex mutex;            // guards everything below
@@ -33,6 +44,12 @@ struct SaveState {
     SaveImage sram;
     SaveImage pak;
     std::filesystem::path save_path; // empty: nothing is persisted
+    std::filesystem::path start_path; // the file start_saving opened
+    // Changed only while file_mutex is held too, so a writing pass finds
+    // them as it took them.
+    std::vector<UnwrittenImage> unwritten;
+    std::uint64_t passes_started = 0;  // of write_pending_images
+    std::uint64_t passes_finished = 0;
     bool flush_requested = false;
     bool stopping = false;
     std::thread thread;

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -112,14 +113,14 @@ TEST_F(SavesTest, AKillDuringABackupCopyLeavesThePreviousBackupWhole) {
 TEST_F(SavesTest, ListingPutsSaveBeforePakAtEqualTimesAndIgnoresOtherFiles) {
     const fs::path pak = sb::pak_file_for(save);
     EXPECT_EQ(pak, dir / "save" / "game.pak.bin");
-    put(save, filled(1));
-    put(pak, filled(2));
-    sb::back_up(pak, at(1));
-    sb::back_up(save, at(1));
-    put(pak, filled(3));
-    sb::back_up(pak, at(2));
     put(save, filled(4));
     sb::back_up(save, at(0));
+    put(save, filled(1));
+    put(pak, filled(2));
+    sb::back_up(save, at(1)); // as a load backs them up: the save, then its pak image
+    sb::back_up(pak, at(1));
+    put(pak, filled(3));
+    sb::back_up(pak, at(2));
     put(dir / "save" / "backups" / "game-2026-13-16-040000.bin", filled(0)); // month 13
     put(dir / "save" / "backups" / "game-2026-12-16-0400.bin", filled(0));
     put(dir / "save" / "backups" / "other-2026-12-16-040000.bin", filled(0));
@@ -159,10 +160,13 @@ TEST_F(SavesTest, RestoreHappensAtTheNextStartAfterBackingUpTheCurrentSave) {
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(current_sram(), filled(1));
     EXPECT_FALSE(fs::exists(dir / "save" / "backups" / "restore.txt"));
-    // The save that was replaced is among the backups.
+    // The restored state is backed up as the one the session starts from,
+    // after the save it replaced.
     auto list = sb::list_backups(save);
-    ASSERT_EQ(list.size(), 2u);
-    EXPECT_EQ(slurp(list.front().backup), filled(2));
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(slurp(list[0].backup), filled(1));
+    EXPECT_EQ(slurp(list[1].backup), filled(2));
+    EXPECT_EQ(list[2].backup, chosen.backup);
 }
 
 TEST_F(SavesTest, RestoreRequestsOutsideTheBackupsFolderAreIgnored) {
@@ -292,7 +296,8 @@ TEST_F(SavesTest, ARestoreStoresNoDamagedFileAndRestoresNoDamagedBackup) {
         EXPECT_EQ(slurp(bak), filled(2));
         std::vector<std::vector<std::uint8_t>> held = contents_of_folder(backups);
         std::sort(held.begin(), held.end());
-        EXPECT_EQ(held, (std::vector<std::vector<std::uint8_t>>{filled(1), filled(2)}));
+        // The chosen backup, the restored state the session starts from, the copy.
+        EXPECT_EQ(held, (std::vector<std::vector<std::uint8_t>>{filled(1), filled(1), filled(2)}));
 
         // The chosen backup is damaged by the next start: the save stays as it is.
         zarnet::saves::stop_saving();
@@ -413,7 +418,8 @@ TEST_F(SavesTest, ARestoreThatCannotBeWrittenKeepsItsBackupAndIsToldAtThatStart)
         const std::vector<sb::BackupEntry> list = backups_of_file();
         EXPECT_EQ(list.size(), sb::max_backups) << "pruned once restored";
         EXPECT_FALSE(fs::exists(chosen.backup));
-        EXPECT_EQ(slurp(list.front().backup), filled(50)) << "the file it replaced";
+        EXPECT_EQ(slurp(list[0].backup), filled(100)) << "the state the session starts from";
+        EXPECT_EQ(slurp(list[1].backup), filled(50)) << "the file it replaced";
     }
 }
 
@@ -570,6 +576,7 @@ TEST_F(SavesTest, ABackupNeverReplacesAnother) {
     EXPECT_EQ(slurp(backups / "game-2026-12-16-040100-2.bin"), filled(30));
     std::size_t files = 0;
     for (const auto& entry : fs::directory_iterator(backups)) {
+        if (entry.path().filename() == "order.txt") continue;
         ++files;
         EXPECT_FALSE(zarnet::is_unique_temporary_name(entry.path().filename().string())) << entry.path();
     }
@@ -920,6 +927,331 @@ TEST_F(SavesTest, WhatAStartSaysIsWhatHappened) {
     }
     // The dialog hears what keeps the backups from being made.
     EXPECT_EQ(sb::backups_folder_problem(save), "\"" + backups.string() + "\" is not a folder");
+}
+
+// A restoring start keeps the state it puts into use, as every start keeps
+// what its session starts from: the oldest of ten backups chosen before the
+// start, or a middle one chosen in play that the periodic backups made the
+// oldest by the next start. After that start and the game's next two writes
+// (the ".bak" copy rotates), the state is still in a backup, the newest one.
+TEST_F(SavesTest, ARestoringStartKeepsTheStateItRestores) {
+    for (const bool chosen_in_play : {false, true}) {
+        SCOPED_TRACE(chosen_in_play ? "a middle one chosen in play" : "the oldest, chosen before the start");
+        zarnet::saves::stop_saving();
+        fs::remove_all(dir / "save");
+        for (int i = 0; i < 10; ++i) {
+            put(save, filled(100 + i));
+            ASSERT_TRUE(sb::back_up(save, at(i)));
+        }
+        put(save, filled(50));
+        CapturedStderr captured;
+        const std::vector<sb::BackupEntry> listed = sb::list_backups(save);
+        ASSERT_EQ(listed.size(), sb::max_backups);
+        const sb::BackupEntry chosen = chosen_in_play ? listed[5] : listed.back();
+        if (chosen_in_play) {
+            ASSERT_TRUE(zarnet::saves::start_saving(u8"", u8"game"));
+            ASSERT_TRUE(sb::request_restore(chosen));
+            for (std::uint32_t i = 0; i < 10; ++i) { // a long session's periodic backups
+                zarnet::saves::sram_written(0, filled(200 + i));
+                ASSERT_TRUE(zarnet::saves::flush_saves());
+                ASSERT_TRUE(sb::back_up(save, at(20 + int(i))));
+            }
+            zarnet::saves::stop_saving();
+        } else {
+            ASSERT_TRUE(sb::request_restore(chosen));
+        }
+        const std::vector<std::uint8_t> restored = slurp(chosen.backup);
+        ASSERT_TRUE(zarnet::saves::start_saving(u8"", u8"game"));
+        EXPECT_EQ(current_sram(), restored);
+        for (std::uint32_t round = 0; round < 2; ++round) {
+            zarnet::saves::sram_written(0, filled(300 + round));
+            ASSERT_TRUE(zarnet::saves::flush_saves());
+        }
+        zarnet::saves::stop_saving();
+        const std::string log = captured.text();
+        const std::vector<std::vector<std::uint8_t>> states = backed_up_states(save);
+        EXPECT_EQ(states.size(), sb::max_backups) << log;
+        EXPECT_TRUE(holds(states, restored)) << log;
+        ASSERT_FALSE(states.empty());
+        EXPECT_EQ(states.front(), restored) << "the state the session started from is not the newest\n" << log;
+    }
+}
+
+// A restore of the save and one of its pak image, chosen in turn in the
+// dialog, are both carried out at the next start: one request for each file,
+// a later one for the same file replacing the earlier. When one of them
+// cannot be carried out, the other is, and the one left waits alone.
+TEST_F(SavesTest, ASaveRestoreAndAPakRestoreChosenInTurnAreBothCarriedOut) {
+    const fs::path pak = sb::pak_file_for(save);
+    const fs::path backups = dir / "save" / "backups";
+    for (const bool pak_write_fails : {false, true}) {
+        SCOPED_TRACE(pak_write_fails ? "the pak image's restore cannot be written" : "both written");
+        zarnet::saves::stop_saving();
+        fs::remove_all(dir / "save");
+        for (int i = 0; i < 2; ++i) {
+            put(save, filled(10 + i));
+            put(pak, filled(20 + i));
+            ASSERT_TRUE(sb::back_up(save, at(i)));
+            ASSERT_TRUE(sb::back_up(pak, at(i)));
+        }
+        put(save, filled(19));
+        put(pak, filled(29));
+        const auto backup_of = [&](const fs::path& file, int minute) {
+            for (const sb::BackupEntry& entry : sb::list_backups(save)) {
+                if (entry.file == file && entry.timestamp == at(minute)) return entry;
+            }
+            ADD_FAILURE() << "no backup of " << file << " at minute " << minute;
+            return sb::BackupEntry{};
+        };
+        CapturedStderr captured;
+        ASSERT_TRUE(sb::request_restore(backup_of(save, 1)));
+        ASSERT_TRUE(sb::request_restore(backup_of(pak, 0)));
+        ASSERT_TRUE(sb::request_restore(backup_of(save, 0))); // the save's earlier choice is replaced
+        const std::vector<sb::BackupEntry> pending = sb::pending_restores(save);
+        ASSERT_EQ(pending.size(), 2u);
+        EXPECT_EQ(pending[0].backup, backup_of(pak, 0).backup);
+        EXPECT_EQ(pending[1].backup, backup_of(save, 0).backup);
+        EXPECT_EQ(sb::pending_restore(save)->backup, pending[1].backup) << "the one chosen last";
+
+        listen_for_messages();
+        {
+            const zarnet_test::FailingFileStep failing(pak_write_fails ? pak : fs::path(),
+                                                       zarnet::detail::FileStep::Write, ENOSPC);
+            ASSERT_TRUE(zarnet::saves::start_saving(u8"", u8"game"));
+        }
+        std::vector<std::uint8_t> pak_image(sram_size);
+        zarnet::saves::read_pak(0, pak_image);
+        zarnet::saves::stop_saving();
+        const std::string log = captured.text();
+        EXPECT_EQ(current_sram(), filled(10)) << log;
+        EXPECT_EQ(pak_image, filled(pak_write_fails ? 29 : 20)) << log;
+        const std::vector<sb::BackupEntry> left = sb::pending_restores(save);
+        if (pak_write_fails) {
+            ASSERT_EQ(left.size(), 1u) << log;
+            EXPECT_EQ(left[0].backup, backup_of(pak, 0).backup);
+            ASSERT_EQ(shown().size(), 1u) << log;
+            EXPECT_NE(shown()[0].find("was not restored to \"" + pak.string() + "\""), std::string::npos)
+                << shown()[0];
+            EXPECT_EQ(shown()[0].find("was not restored to \"" + save.string() + "\""), std::string::npos)
+                << shown()[0];
+        } else {
+            EXPECT_TRUE(left.empty());
+            EXPECT_FALSE(fs::exists(backups / "restore.txt"));
+            EXPECT_TRUE(shown().empty()) << shown()[0];
+        }
+    }
+}
+
+std::atomic<std::time_t> g_clock{0};
+
+// The local time zone for a scope, the earlier one back whatever happens.
+class ScopedZone {
+public:
+    explicit ScopedZone(const char* zone) {
+        if (const char* old = std::getenv("TZ")) old_ = old;
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+    }
+    ~ScopedZone() {
+        if (old_) {
+            ::setenv("TZ", old_->c_str(), 1);
+        } else {
+            ::unsetenv("TZ");
+        }
+        ::tzset();
+    }
+    ScopedZone(const ScopedZone&) = delete;
+    ScopedZone& operator=(const ScopedZone&) = delete;
+
+private:
+    std::optional<std::string> old_;
+};
+
+std::time_t utc(int year, int month, int day, int hour, int minute) {
+    std::tm tm{};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    return ::timegm(&tm);
+}
+
+// `count` times an hour apart from `from`.
+std::vector<std::time_t> hourly(std::time_t from, int count) {
+    std::vector<std::time_t> times;
+    for (int i = 0; i < count; ++i) times.push_back(from + 3600 * i);
+    return times;
+}
+
+std::vector<std::time_t> joined(std::initializer_list<std::vector<std::time_t>> parts) {
+    std::vector<std::time_t> all;
+    for (const std::vector<std::time_t>& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+// Starts under a clock that was wrong for a while: far ahead (2099) for two
+// starts, set back a month for two, and the hour summer time ends (starts at
+// 02:20 and 02:40 summer time, then at 02:10 and 02:30 winter time), each
+// start followed by a write of a state of its own. Whatever their names say,
+// the ten states backed up last are the ones kept, and the dialog's list
+// has them in the order they were made.
+TEST_F(SavesTest, BackupsMadeUnderAWrongClockGoByTheOrderTheyWereMadeIn) {
+    struct Case {
+        const char* what;
+        const char* zone;
+        std::vector<std::time_t> starts;
+    };
+    const Case cases[] = {
+        {"a clock far ahead", "UTC0",
+         joined({hourly(utc(2026, 6, 1, 0, 0), 12), hourly(utc(2099, 1, 1, 0, 0), 2),
+                 hourly(utc(2026, 6, 1, 12, 0), 3)})},
+        {"a clock set back a month", "UTC0",
+         joined({hourly(utc(2026, 6, 1, 0, 0), 12), hourly(utc(2026, 5, 1, 0, 0), 2),
+                 hourly(utc(2026, 6, 1, 12, 0), 3)})},
+        {"the hour summer time ends", "CET-1CEST,M3.5.0,M10.5.0/3",
+         joined({hourly(utc(2026, 10, 24, 8, 0), 12),
+                 {utc(2026, 10, 25, 0, 20), utc(2026, 10, 25, 0, 40), // 02:20 and 02:40 summer time
+                  utc(2026, 10, 25, 1, 10), utc(2026, 10, 25, 1, 30)}})}, // 02:10 and 02:30 winter time
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        zarnet::saves::stop_saving();
+        fs::remove_all(dir / "save");
+        const ScopedZone zone(c.zone);
+        sb::detail::set_clock_call([] { return g_clock.load(); });
+        CapturedStderr captured;
+        for (std::size_t k = 0; k < c.starts.size(); ++k) {
+            g_clock = c.starts[k];
+            ASSERT_TRUE(zarnet::saves::start_saving(u8"", u8"game"));
+            zarnet::saves::sram_written(0, filled(std::uint32_t(1000 + k)));
+            ASSERT_TRUE(zarnet::saves::flush_saves());
+            zarnet::saves::stop_saving();
+        }
+        const std::string log = captured.text();
+        std::vector<std::vector<std::uint8_t>> last_ten;
+        for (std::size_t k = c.starts.size(); k-- > c.starts.size() - sb::max_backups;) {
+            last_ten.push_back(filled(std::uint32_t(1000 + k)));
+        }
+        EXPECT_TRUE(backed_up_states(save) == last_ten) << log;
+        sb::detail::set_clock_call(nullptr);
+    }
+}
+
+// "order.txt" records the order the backups were made in, and nothing else
+// depends on it: a record that is missing, damaged or cannot be written loses
+// no backup and blocks none; the backups it does not name go by their names,
+// after those it does. A failed write of it is not taken as done (the backup
+// made then would count as older than every recorded one), a line an
+// interrupted append left unended does not swallow the next one, and a
+// record grown long with pruned backups is written anew in the same order.
+TEST_F(SavesTest, TheRecordOfTheOrderOfMakingLosesNoBackup) {
+    const fs::path backups = dir / "save" / "backups";
+    const fs::path record = backups / "order.txt";
+    struct Case {
+        const char* what;
+        std::function<void()> spoil;
+        std::vector<int> listed; // the minutes of the backups, as listed
+    };
+    const std::string cut_off = "game-2026-12-16-043000.bin\ngame-2026-12-16-0410";
+    const Case cases[] = {
+        {"intact", [] {}, {20, 10, 30}},
+        {"deleted", [&] { fs::remove(record); }, {20, 30, 10}},
+        {"bytes that name no backup", [&] { put(record, {0x01, 0xFF, 'x', '\n', 0x00}); }, {20, 30, 10}},
+        {"a folder in its place", [&] { fs::remove(record); fs::create_directories(record / "inside"); }, {30, 20, 10}},
+        {"an append cut off in its line",
+         [&] { put(record, std::vector<std::uint8_t>(cut_off.begin(), cut_off.end())); }, {20, 30, 10}},
+        {"a write that fails (a full disk)", [] {}, {30, 20, 10}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir / "save");
+        put(save, filled(30));
+        ASSERT_TRUE(sb::back_up(save, at(30)));
+        put(save, filled(10));
+        ASSERT_TRUE(sb::back_up(save, at(10)));
+        c.spoil();
+        put(save, filled(20));
+        CapturedStderr captured;
+        sb::BackupResult made;
+        {
+            const bool fails = std::string_view(c.what).starts_with("a write that fails");
+            const zarnet_test::FailingFileStep failing(fails ? record : fs::path(), zarnet::detail::FileStep::Write,
+                                                       ENOSPC);
+            made = sb::back_up(save, at(20));
+        }
+        const std::string log = captured.text();
+        EXPECT_EQ(made.kind, sb::BackupResult::Kind::Made) << log;
+        std::vector<int> listed;
+        for (const sb::BackupEntry& entry : sb::list_backups(save)) {
+            listed.push_back(entry.timestamp.minute);
+            EXPECT_EQ(slurp(entry.backup), filled(std::uint32_t(entry.timestamp.minute)));
+        }
+        EXPECT_EQ(listed, c.listed) << log;
+    }
+
+    // Seventy backups, each named earlier than the one before: the ten made
+    // last are kept and listed as made, and the pruned ones leave the record.
+    fs::remove_all(dir / "save");
+    for (int i = 0; i < 70; ++i) {
+        put(save, filled(std::uint32_t(i)));
+        ASSERT_TRUE(sb::back_up(save, {2026, 12, 16, 23 - i / 60, 59 - i % 60, 0}));
+    }
+    std::vector<std::vector<std::uint8_t>> last_ten;
+    for (int i = 69; i >= 60; --i) last_ten.push_back(filled(std::uint32_t(i)));
+    EXPECT_TRUE(backed_up_states(save) == last_ten);
+    const std::vector<std::uint8_t> text = slurp(record);
+    EXPECT_LT(std::count(text.begin(), text.end(), '\n'), 64);
+}
+
+// A restore chosen in a game is carried out where the dialog said: at the
+// next start for the file the start opened, and for a mod's file, which the
+// next start does not open, at the first switch to it after that start. A
+// switch to the file again in the game it was chosen in (a reload) carries
+// out nothing: the game's next write, from what it holds, would replace the
+// restored state.
+TEST_F(SavesTest, ARestoreChosenInAGameIsCarriedOutWhereTheDialogSaid) {
+    const fs::path slot = dir / "save" / "my_mod" / "slot.bin";
+    for (const bool mods_file : {false, true}) {
+        SCOPED_TRACE(mods_file ? "a mod's file" : "the file the start opened");
+        zarnet::saves::stop_saving();
+        fs::remove_all(dir / "save");
+        const fs::path file = mods_file ? slot : save;
+        put(file, filled(1));
+        ASSERT_TRUE(sb::back_up(file, at(0)));
+        put(file, filled(2));
+        const auto open_file = [&] {
+            return mods_file ? velmoor::change_save_file(u8"my_mod", u8"slot")
+                             : velmoor::change_save_file(u8"", u8"game");
+        };
+        CapturedStderr captured;
+        listen_for_messages();
+        ASSERT_TRUE(zarnet::saves::start_saving(u8"", u8"game"));
+        if (mods_file) ASSERT_TRUE(open_file());
+        const sb::RestoreTarget target = sb::restore_target();
+        EXPECT_EQ(target.save_file, file);
+        EXPECT_EQ(target.opened_by_mod, mods_file);
+        ASSERT_TRUE(sb::request_restore(sb::list_backups(file).back()));
+        if (mods_file) ASSERT_TRUE(velmoor::change_save_file(u8"", u8"game"));
+        ASSERT_TRUE(open_file());
+        EXPECT_EQ(current_sram(), filled(2)) << "restored in the game it was chosen in";
+        zarnet::saves::sram_written(0, filled(3));
+        ASSERT_TRUE(zarnet::saves::flush_saves());
+        zarnet::saves::stop_saving();
+        EXPECT_TRUE(sb::pending_restore(file).has_value());
+
+        ASSERT_TRUE(zarnet::saves::start_saving(u8"", u8"game"));
+        if (mods_file) {
+            EXPECT_TRUE(sb::pending_restore(file).has_value()) << "carried out by a start that does not open it";
+            ASSERT_TRUE(open_file());
+        }
+        EXPECT_EQ(current_sram(), filled(1));
+        EXPECT_FALSE(sb::pending_restore(file).has_value());
+        EXPECT_TRUE(holds(backed_up_states(file), filled(3))) << "the progress it replaced";
+        zarnet::saves::stop_saving();
+        const std::string log = captured.text();
+        EXPECT_TRUE(shown().empty()) << shown()[0] << "\n" << log;
+    }
 }
 
 } // namespace

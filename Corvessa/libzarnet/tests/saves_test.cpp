@@ -536,6 +536,79 @@ TEST_F(SavesTest, FatalExitFlushesPendingWrites) {
     EXPECT_EQ(slurp(save), filled(0x5A5A5A5A));
 }
 
+// An ordinary user's save folder is read-only while a mod's sub-folder is
+// writable: a write of the game's progress fails, and the game switches to
+// the mod's file. The progress is not dropped: the saving thread keeps
+// trying it in its file while the game runs on the mod's (the switch says
+// so), and once the folder can be written the progress is in the file,
+// whether the saving thread or a switch back gets there first; a switch
+// back while it still cannot be written goes on from it.
+TEST_F(SavesTest, ASwitchOfSaveFileKeepsTheProgressItCouldNotWrite) {
+    enum class Then { WrittenWhileOnTheModsFile, SwitchBackOnceWritable, SwitchBackWhileReadOnly };
+    struct Case {
+        const char* what;
+        Then then;
+    };
+    const Case cases[] = {
+        {"written by the saving thread while the game runs on the mod's file", Then::WrittenWhileOnTheModsFile},
+        {"a switch back once the folder can be written", Then::SwitchBackOnceWritable},
+        {"a switch back while the folder is still read-only", Then::SwitchBackWhileReadOnly},
+    };
+    const fs::path folder = dir / "save";
+    const fs::path slot = folder / "mymod" / "slot.bin";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder);
+        put(save, filled(1));
+        put(slot, filled(5));
+        fs::create_directories(folder / "backups");
+        if (::geteuid() == 0) {
+            for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+                ASSERT_EQ(::lchown(entry.path().c_str(), zarnet_test::ordinary_user_id, zarnet_test::ordinary_user_id),
+                          0);
+            }
+            ASSERT_EQ(::chown(dir.c_str(), zarnet_test::ordinary_user_id, zarnet_test::ordinary_user_id), 0);
+        }
+        ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+        const zarnet_test::ChildResult child = zarnet_test::run_as_ordinary_user([&]() -> std::string {
+            listen_for_messages();
+            if (!zarnet::saves::start_saving(u8"", u8"game")) return "no start";
+            zarnet::saves::sram_written(0, filled(2));
+            if (zarnet::saves::flush_saves()) return "the read-only folder took the write";
+            if (!velmoor::change_save_file(u8"mymod", u8"slot")) return "no switch";
+            std::string failures;
+            if (current_sram() != filled(5)) failures += "the switch did not load the mod's file\n";
+            const std::vector<std::string> told = shown();
+            const bool switch_told = std::any_of(told.begin(), told.end(), [&](const std::string& text) {
+                return text.find("The game now uses the save file \"" + slot.string() + "\". The progress that could "
+                                 "not be saved to \"" + save.string() + "\" is kept, and the game keeps trying") !=
+                       std::string::npos;
+            });
+            if (!switch_told) {
+                failures += "the switch did not say that the progress is kept; told:\n";
+                for (const std::string& text : told) failures += text + "\n";
+            }
+            if (c.then == Then::SwitchBackWhileReadOnly) {
+                if (!velmoor::change_save_file(u8"", u8"game")) return "no switch back";
+                if (current_sram() != filled(2)) failures += "the switch back did not go on from the progress\n";
+            }
+            if (::chmod(folder.c_str(), 0755) != 0) return "chmod: " + std::string(std::strerror(errno));
+            if (c.then == Then::SwitchBackOnceWritable) {
+                if (!velmoor::change_save_file(u8"", u8"game")) return "no switch back";
+                if (current_sram() != filled(2)) failures += "the switch back did not load the progress\n";
+            } else if (!zarnet::saves::flush_saves()) {
+                failures += "the kept progress was not written once it could be\n";
+            }
+            zarnet::saves::stop_saving();
+            if (slurp(save) != filled(2)) failures += "the progress is in no file\n";
+            if (slurp(slot) != filled(5)) failures += "the mod's file was written\n";
+            return failures;
+        });
+        ::chmod(folder.c_str(), 0755);
+        EXPECT_TRUE(child.exited && child.exit_status == 0) << child.err;
+    }
+}
+
 TEST_F(SavesTest, ChangeSaveFileRefusesNamesThatLeaveTheSaveFolder) {
     ASSERT_TRUE(zarnet::saves::start_saving(u8"", u8"game"));
     const std::pair<std::u8string, std::u8string> refused[] = {

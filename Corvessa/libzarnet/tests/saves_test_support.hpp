@@ -60,6 +60,26 @@ inline void listen_for_messages() {
     velmoor::error_handling::set_callbacks({record_shown});
 }
 
+// Standard error captured for a scope: a failed assertion that leaves the
+// scope ends the capture too, so later cases can capture again.
+class CapturedStderr {
+public:
+    CapturedStderr() { ::testing::internal::CaptureStderr(); }
+    ~CapturedStderr() {
+        if (!taken_) ::testing::internal::GetCapturedStderr();
+    }
+    CapturedStderr(const CapturedStderr&) = delete;
+    CapturedStderr& operator=(const CapturedStderr&) = delete;
+    // What was printed; the capture ends.
+    std::string text() {
+        taken_ = true;
+        return ::testing::internal::GetCapturedStderr();
+    }
+
+private:
+    bool taken_ = false;
+};
+
 class SavesTest : public ::testing::Test {
 protected:
     fs::path dir;
@@ -77,6 +97,7 @@ protected:
         zarnet::saves::detail::set_rename_call(nullptr);
         zarnet::detail::set_file_fault_call(nullptr);
         zarnet::saves::stop_saving();
+        sb::detail::set_clock_call(nullptr);
         zarnet::register_config_path({});
         fs::remove_all(dir);
     }
@@ -138,11 +159,13 @@ inline const SaveLoad save_loads[] = {
      }},
 };
 
-// What every entry of `folder` holds (nothing for a folder; none when it does not exist).
+// What every entry of `folder` holds (nothing for a folder; none when it
+// does not exist), but a backups folder's record of their order.
 inline std::vector<std::vector<std::uint8_t>> contents_of_folder(const fs::path& folder) {
     std::vector<std::vector<std::uint8_t>> held;
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->path().filename() == "order.txt") continue;
         std::ifstream in(it->path(), std::ios::binary);
         held.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -117,10 +118,41 @@ TEST(SaveBackupMenu, WhatTheDialogSaysIsWhatHappens) {
     EXPECT_EQ(blocked.text, "Your saves are not backed up: \"/d/save/backups\" is not a folder.");
 
     EXPECT_EQ(menu::outcome_text(true, {}), "Done: the backup is restored the next time the game starts.");
-    const std::string later = menu::outcome_text(true, {}, false);
+    const std::string later = menu::outcome_text(true, {}, menu::RestoreTime::StartWithThisSave);
     EXPECT_EQ(later.rfind("Done: the backup is restored the next time the game starts with this save.", 0), 0u)
         << later;
-    EXPECT_EQ(menu::outcome_text(false, {}, false), "Couldn't schedule the restore (check the save folder's permissions).");
+    EXPECT_EQ(menu::outcome_text(false, {}, menu::RestoreTime::StartWithThisSave),
+              "Couldn't schedule the restore (check the save folder's permissions).");
+    const std::string mods = menu::outcome_text(true, {}, menu::RestoreTime::ModOpensIt);
+    EXPECT_EQ(mods.rfind("Done: the backup is restored the next time the game starts and the mod opens this save.", 0),
+              0u)
+        << mods;
+}
+
+// The outcome says when the restore happens by what the runtime says of the
+// save it was scheduled for, asked once it was scheduled.
+TEST(SaveBackupMenu, TheOutcomeSaysWhenTheRestoreHappens) {
+    const std::filesystem::path listed = "/d/save/game.bin";
+    const std::filesystem::path slot = "/d/save/my_mod/slot.bin";
+    struct Case {
+        const char* what;
+        zarnet::save_backups::RestoreTarget target;
+        std::filesystem::path listed;
+        menu::RestoreTime when;
+    };
+    const Case cases[] = {
+        {"the file the next start opens, or the one the game's start opened", {listed, true, false}, listed,
+         menu::RestoreTime::NextStart},
+        {"the game mode picked at the start decides", {listed, false, false}, listed,
+         menu::RestoreTime::StartWithThisSave},
+        {"a game started with another file since the list was shown", {slot, true, false}, listed,
+         menu::RestoreTime::StartWithThisSave},
+        {"a mod's file in use", {slot, true, true}, slot, menu::RestoreTime::ModOpensIt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(menu::restore_time(c.target, c.listed), c.when);
+    }
 }
 
 TEST(SaveBackupMenu, ConfirmTextNamesTheFileAndTheMinute) {

@@ -96,6 +96,7 @@ bool write_file_with_backup(const std::filesystem::path& path, std::string_view 
 // temporary file of its own, flushes it to disk, renames it over `path` and
 // flushes the folder. False (and no temporary file left) when a step fails.
 bool write_file_atomically(const std::filesystem::path& path, std::string_view bytes);
+bool write_file_atomically(const std::filesystem::path& path, std::string_view bytes, std::error_code& ec);
 
 // Replaces `to` with a copy of the regular file `from` the same way.
 bool copy_file_atomically(const std::filesystem::path& from, const std::filesystem::path& to);

@@ -13,19 +13,26 @@
 // its ".bak" copy when the load runs from that); while playing, a written
 // file is backed up when its newest backup is at least 600 seconds old. A
 // restore chosen in the settings is recorded in "restore.txt" in the backups
-// folder and carried out the next time the game loads that save (a start or
-// a switch), once the file it replaces is backed up; the backup it asks for
-// is never pruned while it is asked for.
+// folder, one for the save and one for its pak image at most, and carried
+// out the next time the game loads that save (a start, or a switch in a
+// later session than the one it was chosen in), once the file it replaces
+// is backed up; the backup it asks for is never pruned while it is asked
+// for, and the restored state is backed up as the state the session starts
+// from.
 //
-// Names are local times, so a clock set back makes new backups sort below
-// older ones. Which backups are the newest goes by when they were made: one
-// named later than the time of the backup being made was made before it (it
-// counts as older than every backup named at or before that time), and the
-// backup just made is never the one pruned.
+// Which backups are the newest goes by when they were made, not by their
+// names (a clock set back or forward names them out of order): "order.txt"
+// in the backups folder records their names in the order they were made.
+// A backup it does not name (made before it existed, or while it could not
+// be written) is older than every recorded one; such ones go by their names,
+// where one named later than the time of the backup being made was made
+// before the clock went back (it counts as older than every backup named at
+// or before that time). The backup just made is never the one pruned.
 #pragma once
 
 #include <compare>
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -63,10 +70,14 @@ struct BackupEntry {
 // else empty. `next_start_restores` is false only outside a game while the
 // mods leave the save file to the game mode picked at the start, or refuse
 // every start (two ROM patches): then the file is the one without a ROM
-// patch, and the next start need not open it.
+// patch, and the next start need not open it. `opened_by_mod` is true in a
+// game whose file in use is not the one its start opened (a mod switched to
+// it): the next start opens the game's own file, and the restore waits for
+// the next switch to this one after that start.
 struct RestoreTarget {
     std::filesystem::path save_file;
     bool next_start_restores = true;
+    bool opened_by_mod = false;
 };
 RestoreTarget restore_target();
 std::filesystem::path main_save_file(); // restore_target().save_file
@@ -74,10 +85,11 @@ std::filesystem::path main_save_file(); // restore_target().save_file
 // The controller-pak image of a save: its extension replaced by ".pak.bin".
 std::filesystem::path pak_file_for(const std::filesystem::path& save_file);
 
-// The backups of the save, then of its pak image, that are images (damaged
-// ones are left out), stably sorted newest first (a save backup before a pak
-// backup of the same second, a later one of a second before an earlier one).
-// Empty for an empty path.
+// The backups of the save and of its pak image that are images (damaged ones
+// are left out), newest first: each file's backups in the order they were
+// made, the last made first (as the pruning and the periodic backups take
+// them), the two files' merged by that order, with a save backup before a
+// pak backup named in the same second. Empty for an empty path.
 std::vector<BackupEntry> list_backups(const std::filesystem::path& save_file);
 
 // What keeps the backups of this save from being made or listed, for the
@@ -85,22 +97,30 @@ std::vector<BackupEntry> list_backups(const std::filesystem::path& save_file);
 // empty when nothing is known to.
 std::string backups_folder_problem(const std::filesystem::path& save_file);
 
+// The local time, of the clock detail::set_clock_call gives.
 Timestamp now();
 
 // Seconds from `earlier` to `later` (both local times).
 std::int64_t seconds_between(const Timestamp& earlier, const Timestamp& later);
 
-// The restore recorded in "restore.txt" for this save, or nothing when no
-// valid request is recorded. A request is valid only when it names the save
-// or its pak image and an existing backup of that file inside the backups
-// folder; anything else is ignored with a "[saves]" line on standard error.
+// The restores recorded in "restore.txt" for this save: the save's and the
+// pak image's, in the order they were chosen; empty when no valid request is
+// recorded. "restore.txt" holds pairs of lines, a file's name and the name
+// of the backup of it to restore (a file of one pair is the form earlier
+// versions wrote). A request is valid only when it names the save or its pak
+// image and an existing backup of that file inside the backups folder;
+// anything else is ignored with a "[saves]" line on standard error.
+std::vector<BackupEntry> pending_restores(const std::filesystem::path& save_file);
+
+// The one of them chosen last, or nothing.
 std::optional<BackupEntry> pending_restore(const std::filesystem::path& save_file);
 
-// Records the restore in "restore.txt" (replacing an earlier request) and
-// prints "[saves] restore of <backup> scheduled for the next start". False
-// when the file cannot be written, or when `backup` is no backup of its file
-// in the backups folder or no image (missing, another size: a "[saves]"
-// line says so).
+// Records the restore in "restore.txt", replacing an earlier request for the
+// same file and keeping one for the other image of the save (a save restore
+// and a pak restore are both carried out), and prints "[saves] restore of
+// <backup> scheduled for the next start". False when the file cannot be
+// written, or when `backup` is no backup of its file in the backups folder
+// or no image (missing, another size: a "[saves]" line says so).
 bool request_restore(const BackupEntry& backup);
 
 // Why request_restore did not record a request: the backup cannot be used
@@ -142,30 +162,45 @@ BackupResult back_up(const std::filesystem::path& file, const Timestamp& when);
 // newest of those is at least 600 s older than `when`.
 BackupResult back_up_if_due(const std::filesystem::path& file, const Timestamp& when);
 
-// A game starts: a failed backup is told again, once.
-void forget_told_failures();
+// A game starts (start_saving): a failed backup is told again, once, and the
+// restores chosen so far are due at this session's loads.
+void start_session();
 
 // What apply_pending_restore did.
 struct RestoreOutcome {
-    bool requested = false; // a request was found: the save and its pak image were backed up
-    bool restored = false;
+    bool requested = false; // a request was due at this load: the save and its pak image were backed up
+    bool restored = false;  // a restore was carried out
     // For the user: why a requested restore was not carried out, and a
     // backup of the file it does not replace that failed.
     std::vector<std::string> notices;
 };
 
-// Carries out a pending restore of this save, as a load of it (a game start,
-// a switch of save file) does first: backs up the save and its pak image,
-// and goes on only when the file it replaces is in a backup (or holds no
-// image to keep). The request is used up before the restore: "restore.txt"
-// is removed first, and a request that cannot be removed is not carried out
-// (it would be again at every start); one another copy of the game removed
-// meanwhile is that copy's. Then a damaged file in the place is moved aside
-// (the safe write would copy it over the good ".bak") and the chosen backup
-// is copied over its file (safe write); the pruning of the new backups
-// follows. A restore that cannot be carried out keeps its backup and its
-// request for the next load; a damaged chosen backup is kept aside and a
+// Which load of a save file carries out its pending restores: a game start
+// all of them; a mod's switch of save file only those chosen before the
+// running game started (the dialog promised the others for the next start).
+enum class Load { Start, Switch };
+
+// Carries out the pending restores of this save, as a load of it (a game
+// start, a switch of save file) does first: backs up the save and its pak
+// image, and goes on with a restore only when the file it replaces is in a
+// backup (or holds no image to keep). The requests are used up before the
+// restores: "restore.txt" is removed first (or written anew with the
+// requests that wait), and a request that cannot be used up is not carried
+// out (it would be again at every start); one another copy of the game
+// removed meanwhile is that copy's. Then a damaged file in the place is
+// moved aside (the safe write would copy it over the good ".bak"), the
+// chosen backup is copied over its file (safe write) and the restored file
+// is backed up, as the state the session starts from; the pruning of the new
+// backups follows. A restore that cannot be carried out keeps its backup and
+// its request for the next load; a damaged chosen backup is kept aside and a
 // missing one forgotten, with their requests. The notices say each of these.
-RestoreOutcome apply_pending_restore(const std::filesystem::path& save_file, const Timestamp& when);
+RestoreOutcome apply_pending_restore(const std::filesystem::path& save_file, const Timestamp& when,
+                                     Load load = Load::Start);
+
+namespace detail {
+// Test seam: the clock now() reads (std::time by default; null restores it).
+using ClockCall = std::time_t (*)();
+void set_clock_call(ClockCall call);
+} // namespace detail
 
 } // namespace zarnet::save_backups

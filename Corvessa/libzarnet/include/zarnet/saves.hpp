@@ -58,10 +58,14 @@ bool start_saving(const std::u8string& subfolder, const std::u8string& name);
 // Writes what is pending, then stops and joins the saving thread.
 void stop_saving();
 
-// Waits until every write made before the call is on disk. True when all of
-// them were written; false when a write failed (the thread keeps retrying).
-// Without a saving thread it writes on the caller's thread.
+// Waits until every write made before the call is on disk, those to a file
+// a switch of save file left included. True when all of them were written;
+// false when a write failed (the thread keeps retrying). Without a saving
+// thread it writes on the caller's thread.
 bool flush_saves();
+
+// The save file the running game's start opened (start_saving); empty before.
+std::filesystem::path start_save_file();
 
 // Reads an image file of `size` bytes, falling back to "<path>.bak" when the
 // file is missing, unreadable or of another size; nothing when neither fits.
@@ -84,9 +88,13 @@ std::filesystem::path get_save_file_path();
 // Lets pending writes reach the current file, then makes
 // <data folder>/save/<subfolder>/<name>.bin the save file and loads it (and
 // its pak image) as the current save data, first carrying out its pending
-// restore or backing both up, as start_saving does; what went wrong is told
-// in one message box. Names with a separator, "." or "..", a NUL byte, or an
-// empty name are refused: false and nothing changes.
+// restores chosen before the game started (those chosen since wait for the
+// next start, as the dialog said) or backing both up, as start_saving does;
+// what went wrong is told in one message box. An image whose write failed is
+// not dropped: the saving thread keeps trying it in its file while the game
+// runs on the new one (the box says so), and a switch back to that file goes
+// on from it. Names with a separator, "." or "..", a NUL byte, or an empty
+// name are refused: false and nothing changes.
 bool change_save_file(const std::u8string& subfolder, const std::u8string& name);
 
 } // namespace velmoor

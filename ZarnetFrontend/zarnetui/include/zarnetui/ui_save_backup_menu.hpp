@@ -2,6 +2,7 @@
 // arguments, so the dialog's wording can be checked without a UI.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -37,13 +38,22 @@ std::vector<Row> rows(const std::vector<Entry>& entries, const zarnet::save_back
 std::string file_name_in_text(bool controller_pak);
 // The confirmation question; its time never shows seconds.
 std::string confirm_text(const Entry& entry, const zarnet::save_backups::Timestamp& now);
+// When a scheduled restore is carried out, as the outcome says it.
+enum class RestoreTime {
+    NextStart,         // the next start opens this save
+    StartWithThisSave, // the next start may open another one (the game mode picked, two ROM patches)
+    ModOpensIt,        // a mod's save: the next time the mod opens it after the game starts again
+};
+// When a restore scheduled for `listed_save` (the save whose backups the
+// dialog showed) is carried out, `target` being the restore target asked
+// again once it was scheduled (a game may have started meanwhile).
+RestoreTime restore_time(const zarnet::save_backups::RestoreTarget& target, const std::filesystem::path& listed_save);
 // The outcome of a confirmed restore, saying why it was not scheduled: a
 // backup that can no longer be used, a folder the user may not write (the
-// permissions), or the write's own cause (a full disk, a read-only system).
-// `next_start` false: the next start may open another save file (the game
-// mode picked, two ROM patches), and the text says when the restore happens.
+// permissions), or the write's own cause (a full disk, a read-only system);
+// once scheduled, when it happens.
 std::string outcome_text(bool scheduled, const zarnet::save_backups::RestoreRequestFailure& failure,
-                         bool next_start = true);
+                         RestoreTime when = RestoreTime::NextStart);
 // The dialog without backups: its title and explanation; `problem`
 // (zarnet::save_backups::backups_folder_problem) says why none are made.
 struct NoBackupsText {

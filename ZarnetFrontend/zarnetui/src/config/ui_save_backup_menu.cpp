@@ -81,11 +81,20 @@ std::string confirm_text(const Entry& entry, const zarnet::save_backups::Timesta
            "? It's restored the next time the game starts, and your current save is backed up first.";
 }
 
+RestoreTime restore_time(const zarnet::save_backups::RestoreTarget& target, const std::filesystem::path& listed_save) {
+    if (target.save_file != listed_save || !target.next_start_restores) return RestoreTime::StartWithThisSave;
+    return target.opened_by_mod ? RestoreTime::ModOpensIt : RestoreTime::NextStart;
+}
+
 std::string outcome_text(bool scheduled, const zarnet::save_backups::RestoreRequestFailure& failure,
-                         bool next_start) {
-    if (scheduled && !next_start) {
+                         RestoreTime when) {
+    if (scheduled && when == RestoreTime::StartWithThisSave) {
         return "Done: the backup is restored the next time the game starts with this save. Mods that patch the game "
                "keep saves of their own, so a start with one of them leaves the restore for later.";
+    }
+    if (scheduled && when == RestoreTime::ModOpensIt) {
+        return "Done: the backup is restored the next time the game starts and the mod opens this save. It is the "
+               "mod's own save, which the game opens only when the mod asks for it.";
     }
     if (scheduled) return "Done: the backup is restored the next time the game starts.";
     if (!failure.unusable_backup.empty()) {

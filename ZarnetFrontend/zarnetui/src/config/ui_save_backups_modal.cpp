@@ -1,5 +1,6 @@
 #include "zarnetui/ui_save_backups_modal.hpp"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <utility>
@@ -77,9 +78,8 @@ void confirm_restore(const sb::BackupEntry& backup, const std::filesystem::path&
             sb::RestoreRequestFailure failure;
             const bool scheduled = sb::request_restore(backup, failure);
             // Asked again: a game may have started since the list was shown.
-            const sb::RestoreTarget target = sb::restore_target();
             pending_outcome =
-                menu::outcome_text(scheduled, failure, target.save_file == save_file && target.next_start_restores);
+                menu::outcome_text(scheduled, failure, menu::restore_time(sb::restore_target(), save_file));
             if (backups_modal != nullptr && outcome_relay != nullptr) {
                 run_in_context(backups_modal->get_context(), [] { outcome_relay->queue_update(); });
             }
@@ -115,11 +115,14 @@ Element* fill_modal(ContextId context) {
         theme::Typography::Body);
     intro->set_color(theme::color::TextDim);
 
-    const std::optional<sb::BackupEntry> pending = sb::pending_restore(save_file);
+    // The save's and the pak image's: both are carried out.
+    const std::vector<sb::BackupEntry> pending = sb::pending_restores(save_file);
     std::vector<menu::Entry> entries;
     entries.reserve(backups.size());
     for (const sb::BackupEntry& backup : backups) {
-        entries.push_back({backup.timestamp, backup.is_pak, pending && pending->backup == backup.backup, backup.number});
+        const bool chosen = std::any_of(pending.begin(), pending.end(),
+                                        [&](const sb::BackupEntry& entry) { return entry.backup == backup.backup; });
+        entries.push_back({backup.timestamp, backup.is_pak, chosen, backup.number});
     }
     const std::vector<menu::Row> rows = menu::rows(entries, sb::now());
 

@@ -527,6 +527,59 @@ TEST_F(SystemTab, ARestoreChosenInTheDialogIsScheduledAndReported) {
     std::filesystem::remove_all(save.parent_path());
 }
 
+// A restore of the game save and one of the Controller Pak, chosen in turn:
+// both are carried out at the next start, so both rows carry the mark.
+TEST_F(SystemTab, ASaveAndAPakRestoreChosenInTurnAreBothMarked) {
+    const std::filesystem::path save = registered_save();
+    make_backup(save, "-2025-03-04-150510");
+    make_backup(zarnet::save_backups::pak_file_for(save), "-2025-03-04-150600");
+    const PromptParts p = get_prompt_parts();
+    for (const std::size_t row : {0u, 1u}) {
+        SCOPED_TRACE(row);
+        Modal* dialog = open_backups();
+        const std::vector<ReportingButton*> buttons = rows(dialog);
+        ASSERT_EQ(buttons.size(), 2u);
+        click(centre(dialog->get_context(), buttons[row]));
+        click(centre(p.context, p.confirm_button));
+        host->frame();
+        ASSERT_TRUE(is_prompt_open());
+        EXPECT_EQ(text(p.context, p.content), "Done: the backup is restored the next time the game starts.");
+        click(centre(p.context, p.cancel_button));
+    }
+    Modal* dialog = open_backups();
+    const std::vector<ReportingButton*> buttons = rows(dialog);
+    ASSERT_EQ(buttons.size(), 2u);
+    const std::string pak_row = text(dialog->get_context(), buttons[0]);
+    const std::string save_row = text(dialog->get_context(), buttons[1]);
+    EXPECT_NE(pak_row.find("Controller Pak - Restores at next start"), std::string::npos) << pak_row;
+    EXPECT_NE(save_row.find("Game save - Restores at next start"), std::string::npos) << save_row;
+    EXPECT_EQ(zarnet::save_backups::pending_restores(save).size(), 2u);
+    std::filesystem::remove_all(save.parent_path());
+}
+
+// Backups made while the clock was far ahead for a while are listed where
+// they were made, not first: "Newest first" is the order of making that the
+// pruning keeps.
+TEST_F(SystemTab, TheListIsInTheOrderTheBackupsWereMade) {
+    const std::filesystem::path save = registered_save();
+    const zarnet::save_backups::Timestamp made[] = {
+        {2026, 3, 4, 15, 5, 0}, {2099, 1, 1, 0, 30, 0}, {2026, 3, 4, 15, 10, 0}};
+    char state = 'a';
+    for (const zarnet::save_backups::Timestamp& when : made) {
+        std::ofstream(save) << std::string(32768, state++);
+        ASSERT_TRUE(zarnet::save_backups::back_up(save, when));
+    }
+    Modal* dialog = open_backups();
+    const std::vector<ReportingButton*> buttons = rows(dialog);
+    ASSERT_EQ(buttons.size(), 3u);
+    const char* const listed[] = {"3:10 PM", "Jan 1, 2099, 12:30 AM", "3:05 PM"};
+    for (std::size_t i = 0; i < buttons.size(); i++) {
+        const std::string row = text(dialog->get_context(), buttons[i]);
+        EXPECT_NE(row.find(listed[i]), std::string::npos) << i << ": " << row;
+    }
+    std::filesystem::remove_all(save.parent_path());
+}
+
 // A restore that cannot be scheduled says why, as the user can act on it:
 // the backup went bad or went away after the list was shown, the disk is
 // full or read-only, or the folder may not be written.
