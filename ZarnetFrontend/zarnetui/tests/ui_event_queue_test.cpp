@@ -87,10 +87,12 @@ SDL_Event pad_button(int button, bool down, SDL_JoystickID which = 3) {
     return event;
 }
 
-SDL_Event mouse_button(bool down) {
+SDL_Event mouse_button(bool down, int x = 0, int y = 0) {
     SDL_Event event{};
     event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
     event.button.button = SDL_BUTTON_LEFT;
+    event.button.x = x;
+    event.button.y = y;
     return event;
 }
 
@@ -224,6 +226,9 @@ TEST(UiEventQueue, APressAndItsReleaseOutlastAnyAmountOfMotion) {
         // Motion went first: what is left is window events and the last move.
         EXPECT_EQ(std::count_if(events.begin(), events.end(), is_motion), 1);
         EXPECT_TRUE(is_motion(events.back()));
+        // Let go of what a release in name only left held.
+        zarnetui::queue_event(pad_button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, false));
+        drain();
     }
 }
 
@@ -241,8 +246,9 @@ TEST(UiEventQueue, MotionMergesIntoTheNewestOfItsSourceButNeverAcrossAPressOrAno
     zarnetui::queue_event(mouse_button(true));
     zarnetui::queue_event(mouse_motion(50, 50));
     zarnetui::queue_event(mouse_motion(60, 60));
+    zarnetui::queue_event(mouse_button(false, 60, 60));
     events = drain_events();
-    ASSERT_EQ(events.size(), 3u);
+    ASSERT_EQ(events.size(), 4u);
     EXPECT_EQ(events[0].motion.x, 10);
     EXPECT_EQ(events[2].motion.x, 60);
 
@@ -297,6 +303,9 @@ TEST(UiEventQueue, KeyRepeatsGiveWayBeforePressesAndAReleaseIsNeverRefused) {
     ASSERT_EQ(events.size(), 1024u);
     EXPECT_EQ(events[events.size() - 2].type, SDL_CONTROLLERBUTTONUP);
     EXPECT_EQ(events.back().type, SDL_KEYDOWN);
+    for (int n = 0; n < 1024; ++n) zarnetui::queue_event(pad_button(n % 21, false, 100 + n / 21));
+    zarnetui::queue_event(key(SDL_SCANCODE_B, false));
+    drain();
 }
 
 // ---- presses while the window is away ------------------------------------------------
@@ -323,7 +332,7 @@ void use_while_away() {
     zarnetui::queue_event(axis(SDL_CONTROLLER_AXIS_LEFTY, 0.9f));
 }
 
-TEST(UiEventQueue, PressesMadeWhileTheWindowIsAwayAreDroppedAndTheirReleasesKept) {
+TEST(UiEventQueue, PressesMadeWhileTheWindowIsAwayAreDroppedWithTheirReleasesAndEarlierPressesKeepTheirs) {
     struct Case {
         const char* name;
         SDL_WindowEventID away, back;
@@ -353,10 +362,15 @@ TEST(UiEventQueue, PressesMadeWhileTheWindowIsAwayAreDroppedAndTheirReleasesKept
         zarnetui::queue_event(pad_button(SDL_CONTROLLER_BUTTON_X, true));
         const std::vector<SDL_Event> events = drain_events();
         const std::vector<std::string> seen = presses_and_releases(events);
-        EXPECT_EQ(seen, (std::vector<std::string>{"pad down:0", "pad up:0", "pad up:12", "up:4", "mouse up",
-                                                  "stick rest", "stick rest", "stick push", "pad down:2"}));
-        // The taps' releases fold together once no press lies between them.
+        // A, held from before, gets its first release; the taps made while
+        // away, the key and the mouse button come to nothing.
+        EXPECT_EQ(seen, (std::vector<std::string>{"pad down:0", "pad up:0", "stick rest", "stick rest", "stick push",
+                                                  "pad down:2"}));
         EXPECT_LE(events.size(), 40u);
+        // B, pressed while away, still held: its release is dropped too.
+        zarnetui::queue_event(pad_button(SDL_CONTROLLER_BUTTON_B, false));
+        zarnetui::queue_event(pad_button(SDL_CONTROLLER_BUTTON_X, false));
+        EXPECT_EQ(presses_and_releases(drain_events()), std::vector<std::string>{"pad up:2"});
     }
 
     // Covered by an error box (the port marks the events that came then):
@@ -372,10 +386,13 @@ TEST(UiEventQueue, PressesMadeWhileTheWindowIsAwayAreDroppedAndTheirReleasesKept
     zarnetui::queue_event(axis(SDL_CONTROLLER_AXIS_LEFTX, 0.05f));
     zarnetui::queue_event(axis(SDL_CONTROLLER_AXIS_LEFTX, 0.8f));
     const std::vector<SDL_Event> covered = drain_events();
-    EXPECT_EQ(presses_and_releases(covered),
-              (std::vector<std::string>{"mouse up", "up:4", "pad down:1", "stick rest", "stick push"}));
+    EXPECT_EQ(presses_and_releases(covered), (std::vector<std::string>{"pad down:1", "stick rest", "stick push"}));
     EXPECT_EQ(std::count_if(covered.begin(), covered.end(), [](const SDL_Event& e) { return e.type == SDL_WINDOWEVENT; }),
               1);
+    zarnetui::queue_event(pad_button(SDL_CONTROLLER_BUTTON_A, false));
+    zarnetui::queue_event(pad_button(SDL_CONTROLLER_BUTTON_B, false));
+    zarnetui::queue_event(axis(SDL_CONTROLLER_AXIS_LEFTX, 0.05f));
+    EXPECT_EQ(presses_and_releases(drain_events()), (std::vector<std::string>{"pad up:1", "stick rest"}));
 
     // A removed pad's stick starts afresh: its next push is a press.
     drain();
@@ -385,6 +402,140 @@ TEST(UiEventQueue, PressesMadeWhileTheWindowIsAwayAreDroppedAndTheirReleasesKept
     zarnetui::queue_event(removed(7));
     zarnetui::queue_event(axis(SDL_CONTROLLER_AXIS_LEFTX, 0.8f, 7));
     EXPECT_EQ(presses_and_releases(drain_events()), (std::vector<std::string>{"pad removed", "stick push"}));
+}
+
+// How the window goes and comes back: covered by an error box (the port
+// marks the events of that time), or minimised and restored.
+struct AwayCase {
+    const char* name;
+    bool covered;
+};
+const AwayCase away_cases[] = {{"covered", true}, {"minimised", false}};
+
+// Queues `events` made while the window is away in the way of `c`.
+void queue_away(const AwayCase& c, std::initializer_list<SDL_Event> events) {
+    if (!c.covered) zarnetui::queue_event(window(SDL_WINDOWEVENT_MINIMIZED));
+    for (const SDL_Event& e : events) zarnetui::queue_event(e, c.covered);
+    if (!c.covered) zarnetui::queue_event(window(SDL_WINDOWEVENT_RESTORED));
+}
+
+// A key pressed while the window is away and held as it comes back: SDL's
+// repeats, and a press it may report again before the release, reach the
+// queue once the window is back. The UI never saw the key go down, so none of
+// them may act: nothing of it passes until a press after its release. The
+// same for mouse and pad buttons; a press made at the window on screen keeps
+// its repeats and release.
+TEST(UiEventQueue, AKeyOrButtonWhosePressWasDroppedDoesNothingUntilItIsPressedAgain) {
+    struct Source {
+        const char* name;
+        SDL_Event press, release;
+        // What comes while it is held: SDL's repeat of a key; motion of the
+        // others, which do not repeat.
+        SDL_Event repeat;
+        const char* down;  // what presses_and_releases calls its press
+        const char* up;
+        const char* repeated;  // its repeat, if any
+    };
+    const Source sources[] = {
+        {"key", key(SDL_SCANCODE_BACKSPACE, true), key(SDL_SCANCODE_BACKSPACE, false),
+         key(SDL_SCANCODE_BACKSPACE, true, true), "down:42", "up:42", "repeat:42"},
+        {"mouse button", mouse_button(true), mouse_button(false), mouse_motion(3, 3), "mouse down", "mouse up",
+         nullptr},
+        {"pad button", pad_button(SDL_CONTROLLER_BUTTON_DPAD_UP, true),
+         pad_button(SDL_CONTROLLER_BUTTON_DPAD_UP, false), axis(SDL_CONTROLLER_AXIS_RIGHTX, 0.5f), "pad down:11",
+         "pad up:11", nullptr},
+    };
+    for (const AwayCase& c : away_cases) {
+        for (const Source& source : sources) {
+            SCOPED_TRACE(std::string(c.name) + ", " + source.name);
+            drain();
+            queue_away(c, {source.press, source.repeat, source.repeat});
+            for (int n = 0; n < 30; ++n) zarnetui::queue_event(source.repeat);
+            zarnetui::queue_event(source.press);  // as SDL may report it again
+            zarnetui::queue_event(source.repeat);
+            zarnetui::queue_event(key(SDL_SCANCODE_Z, true));  // another key acts meanwhile
+            zarnetui::queue_event(key(SDL_SCANCODE_Z, false));
+            zarnetui::queue_event(source.release);
+            EXPECT_EQ(presses_and_releases(drain_events()), (std::vector<std::string>{"down:29", "up:29"}));
+
+            // Pressed again once let go, it acts.
+            zarnetui::queue_event(source.press);
+            zarnetui::queue_event(source.release);
+            EXPECT_EQ(presses_and_releases(drain_events()), (std::vector<std::string>{source.down, source.up}));
+
+            // Let go while still away, and pressed again there: still nothing.
+            queue_away(c, {source.press, source.release, source.press});
+            zarnetui::queue_event(source.repeat);
+            zarnetui::queue_event(source.release);
+            EXPECT_TRUE(presses_and_releases(drain_events()).empty());
+
+            // Pressed at the window on screen and held through: the UI saw it
+            // go down, so what comes after the window is back is its own.
+            zarnetui::queue_event(source.press);
+            queue_away(c, {source.repeat, source.press});
+            zarnetui::queue_event(source.repeat);
+            zarnetui::queue_event(source.release);
+            std::vector<std::string> expected{source.down};
+            if (source.repeated != nullptr) expected.push_back(source.repeated);
+            expected.push_back(source.up);
+            EXPECT_EQ(presses_and_releases(drain_events()), expected);
+        }
+    }
+
+    // A removed pad's dropped presses are forgotten with it.
+    drain();
+    queue_away(away_cases[0], {pad_button(SDL_CONTROLLER_BUTTON_A, true, 8)});
+    zarnetui::queue_event(removed(8));
+    zarnetui::queue_event(pad_button(SDL_CONTROLLER_BUTTON_A, true, 8));
+    zarnetui::queue_event(pad_button(SDL_CONTROLLER_BUTTON_A, false, 8));
+    EXPECT_EQ(presses_and_releases(drain_events()),
+              (std::vector<std::string>{"pad removed", "pad down:0", "pad up:0"}));
+}
+
+// The pointer's moves and the mouse buttons, as "move x,y", "down x,y", "up x,y".
+std::vector<std::string> pointer(const std::vector<SDL_Event>& events) {
+    std::vector<std::string> out;
+    for (const SDL_Event& e : events) {
+        if (e.type == SDL_MOUSEMOTION) {
+            out.push_back("move " + std::to_string(e.motion.x) + "," + std::to_string(e.motion.y));
+        }
+        if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) {
+            out.push_back((e.type == SDL_MOUSEBUTTONDOWN ? "down " : "up ") + std::to_string(e.button.x) + "," +
+                          std::to_string(e.button.y));
+        }
+    }
+    return out;
+}
+
+// A slider dragged when a box comes up (or the window goes) stays where it
+// was then: the pointer's moves while the drag is held are dropped, and its
+// release, which still ends the drag, comes where the pointer last was for
+// the UI. Without a button held, the moves pass (the hover follows).
+TEST(UiEventQueue, ADragTheWindowsGoingAwayInterruptsEndsWhereItWasThen) {
+    for (const AwayCase& c : away_cases) {
+        SCOPED_TRACE(c.name);
+        drain();
+        zarnetui::queue_event(mouse_motion(10, 5));
+        zarnetui::queue_event(mouse_button(true, 10, 5));
+        zarnetui::queue_event(mouse_motion(52, 5));
+        queue_away(c, {mouse_motion(80, 5), mouse_motion(96, 5), mouse_button(false, 96, 5), mouse_motion(30, 40)});
+        EXPECT_EQ(pointer(drain_events()), (std::vector<std::string>{"move 10,5", "down 10,5", "move 52,5", "up 52,5",
+                                                                     "move 30,40"}));
+
+        // Still held once the window is back: the drag stays until let go.
+        zarnetui::queue_event(mouse_button(true, 30, 40));
+        queue_away(c, {mouse_motion(70, 40)});
+        zarnetui::queue_event(mouse_motion(75, 40));
+        zarnetui::queue_event(mouse_button(false, 75, 40));
+        zarnetui::queue_event(mouse_motion(76, 41));
+        EXPECT_EQ(pointer(drain_events()), (std::vector<std::string>{"down 30,40", "up 30,40", "move 76,41"}));
+
+        // Not interrupted, it moves as the pointer does.
+        zarnetui::queue_event(mouse_button(true, 76, 41));
+        zarnetui::queue_event(mouse_motion(90, 41));
+        zarnetui::queue_event(mouse_button(false, 90, 41));
+        EXPECT_EQ(pointer(drain_events()), (std::vector<std::string>{"down 76,41", "move 90,41", "up 90,41"}));
+    }
 }
 
 SDL_Event text(Uint32 type, const char* what) {

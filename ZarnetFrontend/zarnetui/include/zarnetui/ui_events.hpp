@@ -25,12 +25,16 @@ namespace zarnetui {
 // repeat, the oldest other event, the oldest press (its release stays). A
 // press, typed text (text input and editing) or a wheel step made while the
 // window is minimised or hidden (from its minimise or hide event until it is
-// shown, restored, exposed or focused again) is dropped, and so is a
-// left-stick push until that stick has rested after such a push; releases,
-// motion and window events are kept. `covered`: the event came while the
-// window was covered by an error box the user had to answer first (the port
-// says when); it is dropped by the same rule. The queue lives for the whole
-// process, so events queued before the UI exists wait for its first frame.
+// shown, restored, exposed or focused again) is dropped, and so is every
+// later event of a key or button whose press was dropped (repeats, a press
+// SDL reports again, the release) until that release, and a left-stick push
+// until that stick has rested after such a push; other releases, motion and
+// window events are kept, except that a drag held when the window went away
+// stays where it was then: its moves are dropped and its releases put there.
+// `covered`: the event came while the window was covered by an error box the
+// user had to answer first (the port says when); it is dropped by the same
+// rule. The queue lives for the whole process, so events queued before the UI
+// exists wait for its first frame.
 bool queue_event(const SDL_Event& event, bool covered = false);
 // Takes the oldest event (first in first out).
 bool try_deque_event(SDL_Event& event);

@@ -131,9 +131,10 @@ EventRing::Class EventRing::classify(const SDL_Event& e) {
     }
 }
 
-void EventRing::push(const SDL_Event& event, bool covered) {
+void EventRing::push(const SDL_Event& pushed, bool covered) {
     std::lock_guard lock(mutex_);
-    const Class cls = classify(event);
+    const Class cls = classify(pushed);
+    SDL_Event event = pushed;
     if (stale_input(event, cls, covered)) return;
     if (merge(event, cls)) return;
     if (count_ == capacity && !make_room(cls)) return;
@@ -160,7 +161,7 @@ size_t EventRing::size() {
 
 // The window is away from its minimise or hide until it is shown, restored,
 // exposed or focused again (the one that comes first on a given desktop).
-bool EventRing::stale_input(const SDL_Event& event, const Class& cls, bool covered) {
+bool EventRing::stale_input(SDL_Event& event, const Class& cls, bool covered) {
     switch (event.type) {
     case SDL_WINDOWEVENT:
         switch (event.window.event) {
@@ -175,6 +176,14 @@ bool EventRing::stale_input(const SDL_Event& event, const Class& cls, bool cover
         return false;
     case SDL_CONTROLLERDEVICEREMOVED:
         std::erase_if(sticks_pushed_away_, [&](const auto& stick) { return stick.first == cls.device; });
+        // Its buttons' releases will not come.
+        for (std::vector<Class>* sources : {&presses_dropped_, &presses_passed_}) {
+            std::erase_if(*sources, [&](const Class& source) {
+                return source.device == cls.device &&
+                       (source.group == ControllerButtonGroup || source.group == JoystickButtonGroup ||
+                        source.group == TouchpadGroup);
+            });
+        }
         return false;
     default: break;
     }
@@ -188,11 +197,63 @@ bool EventRing::stale_input(const SDL_Event& event, const Class& cls, bool cover
         if (away && !pushed_away) sticks_pushed_away_.push_back(stick);
         return away || pushed_away;
     }
-    // What acts: a press or repeat, typed text (its composition too) and a
-    // wheel step, which scrolls; motion only moves the pointer.
-    const bool acts = cls.kind == Kind::Press || cls.kind == Kind::Repeat || event.type == SDL_TEXTINPUT ||
-                      event.type == SDL_TEXTEDITING || event.type == SDL_MOUSEWHEEL;
+    const bool dragging = mouse_button_held();
+    // A key, button or touch whose press was dropped stays unseen until it is
+    // let go: its repeats and its release go too, and so does a press SDL
+    // reports before that release (the UI never saw the key go down). One
+    // the UI holds keeps its release, which ends that hold.
+    if (cls.kind == Kind::Press || cls.kind == Kind::Repeat || cls.kind == Kind::Release) {
+        const auto in = [&](std::vector<Class>& sources) {
+            return std::find_if(sources.begin(), sources.end(), [&](const Class& s) { return s.same_source(cls); });
+        };
+        if (const auto dropped = in(presses_dropped_); dropped != presses_dropped_.end()) {
+            if (cls.kind == Kind::Release) presses_dropped_.erase(dropped);
+            return true;
+        }
+        const auto held = in(presses_passed_);
+        if (cls.kind == Kind::Release && held != presses_passed_.end()) presses_passed_.erase(held);
+        if (cls.kind == Kind::Press && away) {
+            if (held == presses_passed_.end()) presses_dropped_.push_back(cls);
+            return true;
+        }
+        if (cls.kind == Kind::Press && held == presses_passed_.end()) presses_passed_.push_back(cls);
+    }
+    if (cls.group == MouseMotionGroup || cls.group == MouseButtonGroup) {
+        if (away && dragging) drag_held_still_ = true;
+        return pointer_held_still(event);
+    }
+    // What acts: a repeat, typed text (its composition too) and a wheel step,
+    // which scrolls; motion only moves the pointer.
+    const bool acts = cls.kind == Kind::Repeat || event.type == SDL_TEXTINPUT || event.type == SDL_TEXTEDITING ||
+                      event.type == SDL_MOUSEWHEEL;
     return away && acts;
+}
+
+bool EventRing::mouse_button_held() const {
+    return std::any_of(presses_passed_.begin(), presses_passed_.end(),
+                       [](const Class& source) { return source.group == MouseButtonGroup; });
+}
+
+// A drag held when the window went away or a box came up ends where it was
+// then: the pointer's moves are dropped until its buttons are let go, and the
+// releases (which must come, or the drag would stick) and any press meanwhile
+// are put at the place the UI last had.
+bool EventRing::pointer_held_still(SDL_Event& event) {
+    if (event.type == SDL_MOUSEMOTION) {
+        if (drag_held_still_) return true;
+        pointer_x_ = event.motion.x;
+        pointer_y_ = event.motion.y;
+        return false;
+    }
+    if (drag_held_still_) {
+        event.button.x = pointer_x_;
+        event.button.y = pointer_y_;
+        if (!mouse_button_held()) drag_held_still_ = false;
+    } else {
+        pointer_x_ = event.button.x;
+        pointer_y_ = event.button.y;
+    }
+    return false;
 }
 
 // Motion, a release, or the left stick in the zone it was already in, folds

@@ -18,15 +18,22 @@
 // pads (background input) and the mouse still send events; a press made then
 // is dropped as it arrives, so the UI does not act on a burst of stale
 // presses when the window is shown again, and so are typed text (text input
-// and editing) and wheel steps, which act as presses do. Releases still come
-// through, and a left stick pushed while hidden must return to rest before it
-// navigates, as a button held through the restore presses nothing. The window's state is
-// read from its events as they are queued (the input layer hands every
-// window event over, whatever its disabled flags say), so an event the full
-// queue gives up cannot leave it wrong, and presses queued before the window
-// went away are kept: they were made at a UI on screen. An event the caller
-// marks as covered (it reached the window while an error box was up) counts
-// as one made while the window was away.
+// and editing) and wheel steps, which act as presses do. The releases of
+// presses made before still come through. A key, button or touch whose press
+// was dropped stays unseen until it is let go: its repeats, its release and
+// any press before that release are dropped too, since the UI never saw it
+// go down (SDL's repeats of a key held through the window's return would
+// otherwise act), and a left stick pushed while hidden must return to rest
+// before it navigates. A drag held when the window went away ends where it
+// was then: the pointer's moves are dropped until its buttons are let go, and
+// those releases, which still pass so that nothing stays held, are put at the
+// place the UI last had. The window's state is read from its events as they
+// are queued (the input layer hands every window event over, whatever its
+// disabled flags say), so an event the full queue gives up cannot leave it
+// wrong, and presses queued before the window went away are kept: they were
+// made at a UI on screen. An event the caller marks as covered (it reached
+// the window while an error box was up) counts as one made while the window
+// was away.
 #pragma once
 
 #include <SDL.h>
@@ -83,10 +90,14 @@ private:
     void erase(size_t i);
 
     // True when `event` is input to drop: a press, typed text or a wheel
-    // step made while the window is away or covered, or a left-stick push
-    // whose stick has not rested since one was. Also follows the window's
-    // state and those sticks.
-    bool stale_input(const SDL_Event& event, const Class& cls, bool covered);
+    // step made while the window is away or covered, a later event of a key
+    // or button whose press was dropped, a left-stick push whose stick has
+    // not rested since one was, or a move of a drag the window's going away
+    // held still. Also follows the window's state, those sticks and the
+    // pointer, and puts the releases of such a drag where it was held.
+    bool stale_input(SDL_Event& event, const Class& cls, bool covered);
+    bool pointer_held_still(SDL_Event& event);
+    bool mouse_button_held() const;
 
     std::mutex mutex_;
     std::array<Entry, capacity> entries_{};
@@ -96,6 +107,13 @@ private:
     // Left sticks (device, axis) pushed while the window was away or covered
     // and not at rest since; a removed controller's entries go with it.
     std::vector<std::pair<int64_t, int64_t>> sticks_pushed_away_;
+    // Keys, buttons and touches whose press was dropped so, and those whose
+    // press was kept, each until its release.
+    std::vector<Class> presses_dropped_, presses_passed_;
+    // The pointer where the UI last had it, and whether a drag the window's
+    // going away interrupted holds it there.
+    int pointer_x_ = 0, pointer_y_ = 0;
+    bool drag_held_still_ = false;
 };
 
 }  // namespace zarnetui::detail

@@ -259,10 +259,21 @@ void UiTestHost::set_frame_after_each_queued_event(bool on) {
 
 void UiTestHost::set_toggle_fullscreen(std::function<void()> toggle) { state_->input.toggle = std::move(toggle); }
 
-void UiTestHost::key_down(SDL_Keycode key) {
+void UiTestHost::key_down(SDL_Keycode key, bool repeat) {
     SDL_Event event{};
     event.type = SDL_KEYDOWN;
     event.key.state = SDL_PRESSED;
+    event.key.repeat = repeat ? 1 : 0;
+    event.key.windowID = SDL_GetWindowID(state_->window);
+    event.key.keysym.sym = key;
+    event.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+    push(event);
+}
+
+void UiTestHost::key_up(SDL_Keycode key) {
+    SDL_Event event{};
+    event.type = SDL_KEYUP;
+    event.key.state = SDL_RELEASED;
     event.key.windowID = SDL_GetWindowID(state_->window);
     event.key.keysym.sym = key;
     event.key.keysym.scancode = SDL_GetScancodeFromKey(key);

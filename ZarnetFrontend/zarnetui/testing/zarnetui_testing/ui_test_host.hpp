@@ -62,7 +62,9 @@ public:
     void render(const std::function<void(orvane::RenderCommandList*, orvane::RenderFramebuffer*)>& draw);
 
     // Input, pushed into SDL's queue (delivered by the next pump or frame).
-    void key_down(SDL_Keycode key);
+    // `repeat`: as SDL marks the presses of a key held down.
+    void key_down(SDL_Keycode key, bool repeat = false);
+    void key_up(SDL_Keycode key);
     void mouse_move(int x, int y);
     void mouse_button(int x, int y, bool down);
     // One wheel step per unit of `steps`; positive scrolls down (toward the user).

@@ -561,10 +561,14 @@ TEST_F(UiHost, PressesMadeWhileTheWindowIsAwayDoNothingWhenItIsBack) {
         EXPECT_TRUE(keys.take().empty());
         EXPECT_EQ(focused_id(), focus);
 
-        // Held through the return, they do nothing until let go; then the
-        // pad works as before, and the released stick pushes at once.
+        // Held through the return, they do nothing until let go (the key's
+        // repeats neither); then the pad and the key work as before, and the
+        // released stick pushes at once.
         host->controller_axis(SDL_CONTROLLER_AXIS_LEFTY, stick(0.95f));
         host->controller_button(SDL_CONTROLLER_BUTTON_DPAD_UP, false);
+        host->key_down(SDLK_DOWN, true);
+        host->key_down(SDLK_DOWN, true);
+        host->key_up(SDLK_DOWN);
         settle();
         EXPECT_TRUE(keys.take().empty());
         host->controller_axis(SDL_CONTROLLER_AXIS_LEFTY, stick(0.05f));
@@ -575,8 +579,10 @@ TEST_F(UiHost, PressesMadeWhileTheWindowIsAwayDoNothingWhenItIsBack) {
         host->controller_axis(SDL_CONTROLLER_AXIS_LEFTY, stick(0.05f));
         host->controller_axis(SDL_CONTROLLER_AXIS_LEFTX, stick(0.05f));
         tap(SDL_CONTROLLER_BUTTON_DPAD_UP);
+        host->key_down(SDLK_DOWN);
+        host->key_up(SDLK_DOWN);
         host->frame();
-        EXPECT_THAT(keys.take(), ElementsAre("Up"));
+        EXPECT_THAT(keys.take(), ElementsAre("Up", "Down"));
     }
 
     // A press made just before the window went is the user's, at a UI on

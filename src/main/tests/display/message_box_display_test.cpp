@@ -12,7 +12,9 @@
 // window as a task bar does. Without a window manager, the watcher types into
 // the text field focused on a mod's options page and turns the wheel over
 // it while the box is up, then again once the program has read the page
-// after the box. The program ends through SIGTERM, that click or that read.
+// after the box; or holds BackSpace there through the box, its repeats going
+// on after it; or drags the page's slider, held when the box comes up, on
+// under the box. The program ends through SIGTERM, that click or that read.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -20,7 +22,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
@@ -47,6 +51,7 @@
 #include "zarnetui/file.hpp"
 #include "zarnet/config.hpp"
 #include "zarnet/mod_facade.hpp"
+#include "zarnetui/ui_clickable.hpp"
 #include "zarnetui/ui_config.hpp"
 #include "zarnetui/ui_config_option.hpp"
 #include "zarnetui/ui_config_page_options_menu.hpp"
@@ -54,6 +59,7 @@
 #include "zarnetui/ui_element.hpp"
 #include "zarnetui/ui_launcher.hpp"
 #include "zarnetui/ui_mod_menu.hpp"
+#include "zarnetui/ui_slider.hpp"
 #include "zarnetui/ui_state.hpp"
 #include "zarnetui/ui_text_input.hpp"
 #include <zrml/Core.h>
@@ -85,6 +91,8 @@ enum class Act {
     click_exit,      // clicks Exit and presses Return on the game's window
     restore_window,  // restores the minimised window, then as click_exit
     type_in_field,   // types into a focused field and turns the wheel, closes the box; again after it
+    hold_key,        // holds BackSpace in a focused field through the box; a key after it
+    drag_slider,     // drags a slider held when the box came up, lets go under the box; a key after it
 };
 
 // What asks for the box, on the main thread once frames were presented and,
@@ -111,8 +119,13 @@ Act g_act = Act::raise_game;
 // Where the pointer goes over the page's list, in the window; set once the
 // field is focused and the box may come.
 std::atomic<int> g_list_x{-1}, g_list_y{-1};
-// Set once what the input made while the box was up did has been read.
-std::atomic<bool> g_checked{false};
+// The slider's bar (drag_slider), in the window: its left end, width and
+// middle; set once the page is laid out.
+std::atomic<int> g_bar_left{-1}, g_bar_width{-1}, g_bar_y{-1};
+double g_slider_before = 0.0, g_slider_after_box = 0.0;
+// Set once what the input made while the box was up did has been read, and
+// (drag_slider) once the key after it has stepped the slider.
+std::atomic<bool> g_checked{false}, g_stepped{false};
 int g_field_step = 0;
 std::string g_text_before;
 float g_scroll_before = 0.0f;
@@ -156,6 +169,24 @@ std::string stored_label() {
     return std::get<std::string>(value);
 }
 
+// Runs `f` on the page's slider, with the page's context open.
+template <typename F>
+auto on_slider(F&& f) {
+    const zarnetui::ContextId context = mod_page_context();
+    return qrv_display_test::in_context(context, [&] {
+        auto* page = find_below<zarnetui::ConfigPageOptionsMenu>(context.get_root_element());
+        return f(find_below<zarnetui::ConfigOptionNumber>(page)->get_slider());
+    });
+}
+
+double slider_value() {
+    return on_slider([](zarnetui::Slider* slider) { return slider->get_value(); });
+}
+
+double stored_amount() {
+    return std::get<double>(zarnet::mods::get_mod_config("textmod")->get_option_value("amount"));
+}
+
 // The settings on the Mods tab, then the mod's page, its text field focused:
 // true once it is (main thread, a step each pump).
 bool field_focused() {
@@ -183,6 +214,28 @@ bool field_focused() {
             if (page == nullptr || page->get_option_elements().size() < 2) return false;
             Rml::Element* row = page->get_option_elements()[1]->get_rml_element();
             if (row->GetOffsetHeight() <= 0) return false;
+            if (g_act == Act::drag_slider) {
+                zarnetui::Slider* slider = find_below<zarnetui::ConfigOptionNumber>(page)->get_slider();
+                g_slider_before = slider->get_value();
+                zarnetui::Clickable* bar = slider->get_bar();
+                Rml::Element* e = bar->get_rml_element();
+                const std::array<int, 3> place{int(bar->get_absolute_left()), int(bar->get_client_width()),
+                                               int(e->GetAbsoluteTop() + e->GetOffsetHeight() / 2)};
+                // The page's first layouts move it: the place it keeps over
+                // three frames.
+                static std::array<int, 3> seen{};
+                static uint64_t seen_at = 0;
+                if (place != seen || place[1] <= 0) {
+                    seen = place;
+                    seen_at = g_presented.load();
+                    return false;
+                }
+                if (g_presented.load() < seen_at + 3) return false;
+                g_bar_left.store(place[0]);
+                g_bar_width.store(place[1]);
+                g_bar_y.store(place[2]);
+                return true;
+            }
             find_below<zarnetui::ConfigOptionString>(page)->get_text_input()->focus();
             // Over the second row.
             g_list_x.store(int(row->GetAbsoluteLeft() + row->GetOffsetWidth() / 2));
@@ -193,6 +246,13 @@ bool field_focused() {
         return false;
     }
     default: {
+        if (g_act == Act::drag_slider) {
+            // The watcher's press has set the slider; its button stays down.
+            const double value = slider_value();
+            if (value == g_slider_before) return false;
+            std::printf("pressed: slider %g stored %g\n", value, stored_amount());
+            return true;
+        }
         const FieldState state = field_state();
         if (!state.focused) return false;
         g_text_before = state.text;
@@ -220,6 +280,45 @@ void read_field_after_box() {
                 int(stored_label() == state.text));
     std::fflush(stdout);
     velmoor::quit();
+}
+
+// As read_field_after_box for a key held through the box: once the key
+// pressed after it has typed its letter, the field and what it stores.
+void read_held_key_after_box() {
+    const FieldState state = field_state();
+    if (!g_checked.load()) {
+        std::printf("after the box: field %s stored %s\n", state.text.c_str(), stored_label().c_str());
+        std::fflush(stdout);
+        g_checked.store(true);
+        return;
+    }
+    if (state.text.empty() || state.text.back() != 'z') return;
+    std::printf("then: field %s stored %s\n", state.text.c_str(), stored_label().c_str());
+    std::fflush(stdout);
+    velmoor::quit();
+}
+
+// As read_field_after_box for the slider: once the key pressed after the box
+// (after a move of the pointer) has stepped it, the slider and what it stores;
+// then once a click on it has set it, the same. The slider is focused for
+// that key first (the pointer's first move over the page, in the frame of
+// the press, took the focus the press gave it).
+void read_slider_after_box() {
+    const double value = slider_value();
+    if (!g_checked.load()) {
+        g_slider_after_box = value;
+        std::printf("after the box: slider %g stored %g\n", value, stored_amount());
+        std::fflush(stdout);
+        on_slider([](zarnetui::Slider* slider) { slider->focus(); });
+        g_checked.store(true);
+        return;
+    }
+    if (value == g_slider_after_box) return;
+    std::printf("%s: slider %g stored %g\n", g_stepped.load() ? "clicked" : "then", value, stored_amount());
+    std::fflush(stdout);
+    g_slider_after_box = value;
+    if (g_stepped.load()) velmoor::quit();
+    g_stepped.store(true);
 }
 std::thread g_reporter;  // the other thread's report
 
@@ -250,7 +349,11 @@ void acting_update_gfx(void* data) {
             g_presented_after_box = g_presented.load();
         }
         if (g_presented_after_box != 0 && g_presented.load() >= g_presented_after_box + 3) g_settled.store(true);
-        if (g_act == Act::type_in_field && g_settled.load()) read_field_after_box();
+        if (g_settled.load()) {
+            if (g_act == Act::type_in_field) read_field_after_box();
+            if (g_act == Act::hold_key) read_held_key_after_box();
+            if (g_act == Act::drag_slider) read_slider_after_box();
+        }
         return;
     }
     if (g_ask == nullptr || g_presented.load() < 5) return;
@@ -266,7 +369,8 @@ void acting_update_gfx(void* data) {
     if (g_full_screen && !g_full_screen_seen.load()) return;
     // The pump that saw the window minimised has told the boxes so.
     if (g_minimise && (SDL_GetWindowFlags(qrv::window) & SDL_WINDOW_MINIMIZED) == 0) return;
-    if (g_act == Act::type_in_field && !field_focused()) return;
+    const bool on_mod_page = g_act == Act::type_in_field || g_act == Act::hold_key || g_act == Act::drag_slider;
+    if (on_mod_page && !field_focused()) return;
     g_asked = true;
     g_closed_before_ask = qrv::error_box_tally().closed;
     g_ask();
@@ -324,6 +428,14 @@ public:
         if (x_ == nullptr) return say("watcher: no display");
         root_ = DefaultRootWindow(x_);
         XSelectInput(x_, root_, PropertyChangeMask);
+        if (act_ == Act::hold_key || act_ == Act::drag_slider) {
+            // The pointer (at the screen's middle) out of the box's way: a box
+            // coming and going over it makes the window's pointer leave and
+            // enter, and SDL then reads the keyboard's state from the server,
+            // where a key sent as these are is never down.
+            XWarpPointer(x_, None, root_, 0, 0, 0, 0, 5, 5);
+            XSync(x_, False);
+        }
         stacking_ = atom("_NET_CLIENT_LIST_STACKING");
         if (!wait_for([] { return g_game_window.load() != 0; })) return say("watcher: no game window");
         if (g_full_screen) {
@@ -332,6 +444,13 @@ public:
                 return say("watcher: the window did not become full screen");
             }
             g_full_screen_seen.store(true);
+        }
+        if (act_ == Act::drag_slider) {
+            // The slider pressed at 52 and held: the program then asks for the box.
+            if (!wait_for([] { return g_bar_y.load() >= 0; })) return say("watcher: the slider was not laid out");
+            move(g_game_window.load(), bar_x(52), g_bar_y.load());
+            button(g_game_window.load(), bar_x(52), g_bar_y.load(), Button1, ButtonPress);
+            XSync(x_, False);
         }
         // The box: the client that is not the game's window (without a window
         // manager, the window shown beside it).
@@ -349,6 +468,8 @@ public:
         }
         const ::Window game = g_game_window.load();
         if (act_ == Act::type_in_field) return type_through(game, box);
+        if (act_ == Act::hold_key) return hold_through(game, box);
+        if (act_ == Act::drag_slider) return drag_through(game, box);
         if (act_ != Act::raise_game) return click_through(game, box);
         // The user brings the game's window to the front (a click on it does
         // the same through the window manager), and the window manager has
@@ -428,6 +549,58 @@ private:
         return true;
     }
 
+    // BackSpace pressed at the game's window while the box is up and held:
+    // SDL takes each further press as a repeat. The box closed with Return;
+    // once the program has drawn what came after it, more repeats, the
+    // release, BackSpace pressed again and a letter typed (the program then
+    // quits).
+    bool hold_through(::Window game, ::Window box) {
+        for (int i = 0; i < 3; ++i) key_event(game, XK_BackSpace, KeyPress);
+        XSync(x_, False);
+        key(box, XK_Return);
+        XSync(x_, False);
+        if (!wait_for([] { return g_checked.load() || velmoor::is_quitting(); })) {
+            return say("watcher: the program did not read the field after the box");
+        }
+        for (int i = 0; i < 8; ++i) key_event(game, XK_BackSpace, KeyPress);
+        key_event(game, XK_BackSpace, KeyRelease);
+        key_event(game, XK_BackSpace, KeyPress);
+        key_event(game, XK_BackSpace, KeyRelease);
+        key_event(game, XK_z, KeyPress);
+        key_event(game, XK_z, KeyRelease);
+        XSync(x_, False);
+        return true;
+    }
+
+    // The slider held at 52 since before the box: dragged on to 96 and let
+    // go there, at the game's window, while the box is up; the box closed
+    // with Return; once the program has read the slider, the pointer moved
+    // over it without a button and the right arrow key pressed; once that has
+    // stepped it, a click at 30 (the program then quits).
+    bool drag_through(::Window game, ::Window box) {
+        const int y = g_bar_y.load();
+        for (int value : {75, 96}) move(game, bar_x(value), y, Button1Mask);
+        button(game, bar_x(96), y, Button1, ButtonRelease);
+        XSync(x_, False);
+        key(box, XK_Return);
+        XSync(x_, False);
+        if (!wait_for([] { return g_checked.load() || velmoor::is_quitting(); })) {
+            return say("watcher: the program did not read the slider after the box");
+        }
+        move(game, bar_x(20), y);
+        key(game, XK_Right);
+        XSync(x_, False);
+        if (!wait_for([] { return g_stepped.load() || velmoor::is_quitting(); })) {
+            return say("watcher: the key after the box did not step the slider");
+        }
+        click(game, bar_x(30), y);
+        XSync(x_, False);
+        return true;
+    }
+
+    // Where `value` (of 0 to 100) lies on the slider's bar.
+    static int bar_x(int value) { return int(std::lround(g_bar_left.load() + g_bar_width.load() * value / 100.0)); }
+
     void type_and_turn(::Window game, const char* letters) {
         const int x = g_list_x.load(), y = g_list_y.load();
         move(game, x, y);
@@ -436,30 +609,33 @@ private:
         XSync(x_, False);
     }
 
-    void move(::Window window, int x, int y) {
+    void move(::Window window, int x, int y, unsigned state = 0) {
         XEvent event{};
         event.xmotion.type = MotionNotify;
         event.xmotion.window = window;
         event.xmotion.root = root_;
         event.xmotion.x = x;
         event.xmotion.y = y;
+        event.xmotion.state = state;
         event.xmotion.same_screen = True;
         XSendEvent(x_, window, False, PointerMotionMask, &event);
     }
 
-    void press(::Window window, int x, int y, unsigned button) {
-        for (int type : {ButtonPress, ButtonRelease}) {
-            XEvent event{};
-            event.xbutton.type = type;
-            event.xbutton.window = window;
-            event.xbutton.root = root_;
-            event.xbutton.x = x;
-            event.xbutton.y = y;
-            event.xbutton.button = button;
-            event.xbutton.state = type == ButtonRelease ? (Button1Mask << (button - Button1)) : 0;
-            event.xbutton.same_screen = True;
-            XSendEvent(x_, window, False, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
-        }
+    void button(::Window window, int x, int y, unsigned which, int type) {
+        XEvent event{};
+        event.xbutton.type = type;
+        event.xbutton.window = window;
+        event.xbutton.root = root_;
+        event.xbutton.x = x;
+        event.xbutton.y = y;
+        event.xbutton.button = which;
+        event.xbutton.state = type == ButtonRelease ? (Button1Mask << (which - Button1)) : 0;
+        event.xbutton.same_screen = True;
+        XSendEvent(x_, window, False, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
+    }
+
+    void press(::Window window, int x, int y, unsigned which) {
+        for (int type : {ButtonPress, ButtonRelease}) button(window, x, y, which, type);
     }
 
     void click(::Window window, int x, int y) {
@@ -484,15 +660,20 @@ private:
     }
 
     void key(::Window window, KeySym sym) {
-        for (int type : {KeyPress, KeyRelease}) {
-            XEvent event{};
-            event.xkey.type = type;
-            event.xkey.window = window;
-            event.xkey.root = root_;
-            event.xkey.keycode = XKeysymToKeycode(x_, sym);
-            event.xkey.same_screen = True;
-            XSendEvent(x_, window, False, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
-        }
+        for (int type : {KeyPress, KeyRelease}) key_event(window, sym, type);
+    }
+
+    // One key event, timed apart from the one before: SDL takes a release
+    // and a press of the same key at one moment for the server's repeat.
+    void key_event(::Window window, KeySym sym, int type) {
+        XEvent event{};
+        event.xkey.type = type;
+        event.xkey.window = window;
+        event.xkey.root = root_;
+        event.xkey.keycode = XKeysymToKeycode(x_, sym);
+        event.xkey.time = key_time_ += 100;
+        event.xkey.same_screen = True;
+        XSendEvent(x_, window, False, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
     }
 
     ::Window active_window() const {
@@ -628,6 +809,7 @@ private:
 
     Display* x_ = nullptr;
     Act act_;
+    Time key_time_ = 1000;
     ::Window root_ = 0;
     Atom stacking_ = 0;
 };
@@ -724,10 +906,16 @@ TEST_P(ErrorBoxUnderAWindowManager, StaysAboveTheGameTakesTheInputMeantForItAndE
     fs::permissions(programs / "xdg-open", fs::perms::owner_all);
     const fs::path folder = data.folder() / "data";
     fs::create_directories(folder);
-    if (c.act == Act::type_in_field) {
-        // A mod whose page has a text field first and more rows than fit.
+    const bool on_mod_page = c.act == Act::type_in_field || c.act == Act::hold_key || c.act == Act::drag_slider;
+    if (on_mod_page) {
+        // A mod whose page has a text field first and more rows than fit;
+        // for the drag, a slider from 0 to 100 after it.
         nlohmann::json options = nlohmann::json::array({{{"id", "label"}, {"name", "Label"}, {"type", "String"},
                                                         {"default", "before"}}});
+        if (c.act == Act::drag_slider) {
+            options.push_back({{"id", "amount"}, {"name", "Amount"}, {"type", "Number"}, {"min", 0}, {"max", 100},
+                               {"step", 1}, {"precision", 0}, {"default", 10}});
+        }
         for (int i = 1; i <= 24; ++i) {
             options.push_back({{"id", "flag" + std::to_string(i)}, {"name", "Flag " + std::to_string(i)},
                                {"type", "Bool"}, {"default", false}});
@@ -754,6 +942,22 @@ TEST_P(ErrorBoxUnderAWindowManager, StaysAboveTheGameTakesTheInputMeantForItAndE
             << result.out << result.err;
         EXPECT_NE(result.out.find("without a box: field changed 1 stored the same 1 scrolled 1\n"), std::string::npos)
             << result.out << result.err;
+    } else if (c.act == Act::hold_key) {
+        // BackSpace held through the box deleted nothing, its repeats after
+        // the box included; pressed again after its release it deleted one
+        // letter, and the letter typed then went in.
+        EXPECT_NE(result.out.find("after the box: field before stored before\n"), std::string::npos)
+            << result.out << result.err;
+        EXPECT_NE(result.out.find("then: field beforz stored beforz\n"), std::string::npos) << result.out << result.err;
+    } else if (c.act == Act::drag_slider) {
+        // The drag ended where it was when the box came up; the pointer's
+        // move after the box dragged nothing, the key stepped the slider and
+        // a click set it where the pointer was.
+        EXPECT_NE(result.out.find("pressed: slider 52 stored 52\n"), std::string::npos) << result.out << result.err;
+        EXPECT_NE(result.out.find("after the box: slider 52 stored 52\n"), std::string::npos)
+            << result.out << result.err;
+        EXPECT_NE(result.out.find("then: slider 53 stored 53\nclicked: slider 30 stored 30\n"), std::string::npos)
+            << result.out << result.err;
     } else if (c.act == Act::raise_game) {
         EXPECT_NE(result.out.find("box above game 1\n"), std::string::npos) << result.out << result.err;
         EXPECT_NE(result.out.find("box transient for game 1\n"), std::string::npos) << result.out;
@@ -773,6 +977,15 @@ TEST_P(ErrorBoxUnderAWindowManager, StaysAboveTheGameTakesTheInputMeantForItAndE
         EXPECT_NE(result.out.find("restored: box above game, transient for it and active 1\n"), std::string::npos)
             << result.out << result.err;
     }
+    if (c.act == Act::hold_key || c.act == Act::drag_slider) {
+        // What the quit wrote of the page.
+        std::ifstream stored(folder / "mod_config" / "textmod.json");
+        const nlohmann::json values = nlohmann::json::parse(stored, nullptr, false);
+        ASSERT_TRUE(values.is_object()) << result.out << result.err;
+        ASSERT_TRUE(values.contains("storage") && values["storage"].is_object()) << values.dump();
+        if (c.act == Act::hold_key) EXPECT_EQ(values["storage"].value("label", ""), "beforz") << values.dump();
+        if (c.act == Act::drag_slider) EXPECT_EQ(values["storage"].value("amount", 0.0), 30.0) << values.dump();
+    }
     if (c.ask == report_on_another_thread) {
         // The program's end waited for it before the window and SDL went.
         EXPECT_NE(result.out.find("the other thread's box came back before the program ended 1\n"),
@@ -790,7 +1003,11 @@ INSTANTIATE_TEST_SUITE_P(
                       BoxCase{"RaisedWhileMinimisedComesAboveOnRestore", open_mods_folder, false,
                               Act::restore_window},
                       BoxCase{"TextTypedAndTheWheelTurnedWithoutAWindowManagerDoNothing", open_mods_folder, false,
-                              Act::type_in_field, false}),
+                              Act::type_in_field, false},
+                      BoxCase{"AKeyHeldThroughTheBoxDoesNothingUntilPressedAgain", open_mods_folder, false,
+                              Act::hold_key, false},
+                      BoxCase{"ADragEndedUnderTheBoxEndsWhereItWasWhenTheBoxCameUp", open_mods_folder, false,
+                              Act::drag_slider, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
