@@ -45,6 +45,8 @@ zarnet_own_process(game_code_tests
   PressHandlers.WeightedButtonList  # once
 )
 zarnet_own_process(libzarnet_tests
+  # Corvessa/libzarnet/tests/config_test.cpp
+  ConfigTest.AnApplyThatCannotBeWrittenCommitsNothing  # fork
   # Corvessa/libzarnet/tests/mod_code_loading_test.cpp
   ModBinding.ImportsBindToExportsShimsAndOtherMods  # fork
   # Corvessa/libzarnet/tests/mod_events_hooks_test.cpp
@@ -64,6 +66,8 @@ zarnet_own_process(libzarnet_tests
   FunctionLookupDeath.TraceLinePrecedesEveryLookup  # death, env
   # Corvessa/libzarnet/tests/save_backups_test.cpp
   SavesTest.AKillDuringABackupCopyLeavesThePreviousBackupWhole  # fork
+  SavesTest.AClockSetBackPrunesNothingJustMade  # env
+  SavesTest.ARestoreWaitsForTheBackupOfTheSaveAndForItsRequestToBeUsedUp  # fork
   # Corvessa/libzarnet/tests/saves_test.cpp
   SavesTest.ProcessKilledBeforeTheRenameKeepsTheOldContent  # fork
   SavesTest.RandomKillsLoseNothingAcknowledged  # fork
@@ -163,6 +167,7 @@ zarnet_own_process(qrv_port_display_tests
   *ErrorBoxUnderAWindowManager.*  # env, fork
   # src/main/tests/display/window_mode_display_test.cpp
   WindowModeUnderAWindowManager.PressesHoldsAndApplyKeepWindowPageAndFileTogetherAndTheNextStartTakesIt  # fork
+  WindowModeUnderAWindowManager.AnApplyThatCannotBeWrittenLeavesTheWindowAndTheNextF11FlipsIt  # fork
 )
 zarnet_own_process(qrv_port_tests
   # src/main/tests/audio_output_test.cpp

@@ -652,13 +652,27 @@ TEST_F(SavesTest, CopiesOfOneStatePushNoOtherStateOut) {
 // one pruned, nor is the save a restore then replaces; and a backup named in
 // the future does not keep the periodic backup from being made.
 TEST_F(SavesTest, AClockSetBackPrunesNothingJustMade) {
-    const char* const saved = std::getenv("TZ");
-    const std::string saved_tz = saved != nullptr ? saved : "";
     // Set only while no saving thread runs: the local time is read there.
     const auto set_zone = [](const char* zone) {
         ::setenv("TZ", zone, 1);
         ::tzset();
     };
+    // Put back however the test ends, after a failed assertion too.
+    struct SavedZone {
+        std::optional<std::string> saved;
+        SavedZone() {
+            if (const char* zone = std::getenv("TZ")) saved = zone;
+        }
+        void put_back() const {
+            if (saved) ::setenv("TZ", saved->c_str(), 1);
+            else ::unsetenv("TZ");
+            ::tzset();
+        }
+        ~SavedZone() {
+            zarnet::saves::stop_saving();
+            put_back();
+        }
+    } saved_zone;
     const auto start_and_write = [&](std::uint32_t state) {
         ASSERT_TRUE(zarnet::saves::start_saving(u8"", u8"game"));
         zarnet::saves::sram_written(0, filled(state));
@@ -685,12 +699,7 @@ TEST_F(SavesTest, AClockSetBackPrunesNothingJustMade) {
     ASSERT_TRUE(sb::back_up(other, at(30)));
     put(other, filled(2));
     const sb::BackupResult periodic = sb::back_up_if_due(other, at(0));
-    if (saved != nullptr) {
-        set_zone(saved_tz.c_str());
-    } else {
-        ::unsetenv("TZ");
-        ::tzset();
-    }
+    saved_zone.put_back();
     const std::string log = testing::internal::GetCapturedStderr();
 
     const std::vector<std::vector<std::uint8_t>> states = backed_up_states(save);
