@@ -14,7 +14,9 @@
 #            would fail it;
 #   once     expects a message the code says once per process, which an
 #            earlier case may already have said.
-# Run a new case of that kind in its own process by adding it here.
+# Run a new case of that kind in its own process by adding it here. A grouped
+# run fails a case that forks, changes the environment (even if it sets it
+# back) or makes death assertions (Corvessa/velmoor/tests/support/test_main.cpp).
 macro(zarnet_own_process exe)
   list(APPEND ZARNET_OWN_PROCESS_${exe} ${ARGN})
 endmacro()
