@@ -14,7 +14,9 @@
 #            would fail it;
 #   once     expects a message the code says once per process, which an
 #            earlier case may already have said.
-# Run a new case of that kind in its own process by adding it here.
+# Run a new case of that kind in its own process by adding it here. A grouped
+# run fails a case that forks, changes the environment (even if it sets it
+# back) or makes death assertions (Corvessa/velmoor/tests/support/test_main.cpp).
 macro(zarnet_own_process exe)
   list(APPEND ZARNET_OWN_PROCESS_${exe} ${ARGN})
 endmacro()
@@ -37,14 +39,24 @@ zarnet_own_process(filedialog_tests
   Dialogs.DialogProgramsGetTheRequestAsArguments  # fixture env
   Dialogs.CancelAllEndsAnOpenPortalDialogAndClosesItsRequest  # fixture env
   Dialogs.CancelAllEndsAnOpenDialogProgram  # fixture env
+  *PortalAnswers.ReachTheCallerAsSent/*  # fixture env
+  *Fallback.AnswersWhereNoPortalDoes/*  # fixture env
 )
 zarnet_own_process(game_code_tests
+  # game_code/tests/alignment_check_test.cpp
+  AlignmentCheck.RefusedAddressesEndTheTestNamingWidthAddressAndPlace  # death
   # game_code/tests/console/arithmetic_test.cpp
   Arithmetic.DivisionByZeroReachesTheBreak  # fork
   # game_code/tests/planner/planner_handlers_press_test.cpp
   PressHandlers.WeightedButtonList  # once
 )
 zarnet_own_process(libzarnet_tests
+  # Corvessa/libzarnet/tests/config_test.cpp
+  ConfigTest.AModFolderThatCannotBeMadeIsTheCauseTold  # fork
+  ConfigTest.AnApplyThatCannotBeWrittenCommitsNothing  # fork
+  # Corvessa/libzarnet/tests/files_test.cpp
+  SafeWriteTest.ReadOnlyAndPrivateFilesAreReplacedByBothWritersForAnOrdinaryUser  # fork
+  SafeWriteTest.AFolderThatCannotBeWrittenAndAFullDiskFailTheWriteWithTheirCause  # fork
   # Corvessa/libzarnet/tests/mod_code_loading_test.cpp
   ModBinding.ImportsBindToExportsShimsAndOtherMods  # fork
   # Corvessa/libzarnet/tests/mod_events_hooks_test.cpp
@@ -65,6 +77,8 @@ zarnet_own_process(libzarnet_tests
   # Corvessa/libzarnet/tests/save_backups_test.cpp
   SavesTest.AKillDuringABackupCopyLeavesThePreviousBackupWhole  # fork
   SavesTest.BackupsMadeUnderAWrongClockGoByTheOrderTheyWereMadeIn  # env
+  SavesTest.AClockSetBackPrunesNothingJustMade  # env
+  SavesTest.ARestoreWaitsForTheBackupOfTheSaveAndForItsRequestToBeUsedUp  # fork
   # Corvessa/libzarnet/tests/saves_test.cpp
   SavesTest.ProcessKilledBeforeTheRenameKeepsTheOldContent  # fork
   SavesTest.RandomKillsLoseNothingAcknowledged  # fork
@@ -78,10 +92,11 @@ zarnet_own_process(lumir_tests
   ApplicationWithoutGpu.ConfigurationFileOffLeavesItUnreadAndUnwrittenButMakesTheFolder  # fixture env
   ApplicationWithoutGpu.APausedDebuggerStillRaisesTheInterruptsButDrawsNothing  # fixture env
   ApplicationWithoutGpu.DeveloperKeysAreConsumedAndF1TogglesTheOverlayOnlyInDeveloperMode  # fixture env
+  InspectHandOver.*  # fixture env
   # renderer/tests/common_test.cpp
   MappedFile.MapsAWholeFileAndReportsFailures  # fork
   # renderer/tests/crt_filter_test.cpp
-  CrtFilterTest.MissingOrMismatchedLibrarySaysSoOnceAndLeavesThePlainPath  # env
+  CrtFilterTest.MissingOrMismatchedLibrarySaysSoOnceAndLeavesThePlainPathAndTheProbeAgrees  # env
   CrtFilterTest.EnvironmentOverrideTable  # death, env
   CrtFilterTest.HdrMaskOverrideCompensatesTheBrightnessOnce  # death, env
   CrtFilterTest.MaskChangesBelowTheThresholdSetNothing  # death, env
@@ -92,6 +107,8 @@ zarnet_own_process(lumir_tests
   DrawAssembly.RawTrianglesOutOfRangeNeverMisbehave  # fork
   # renderer/tests/f3d_decoders_test.cpp
   F3DDecoders.UnhandledF3DEX2MoveMemoryIsReportedSparsely  # fork
+  # renderer/tests/frame_limits_test.cpp
+  FrameLimits.LoopingListsStopAtTheFrameLimits  # fork
   # renderer/tests/frame_pacing_test.cpp
   PacingSwitches.ReadFromTheEnvironment  # death, env
   # renderer/tests/gbi_identification_test.cpp
@@ -101,6 +118,7 @@ zarnet_own_process(lumir_tests
   Interpreter.RunawayListsAreStopped  # fork
   Interpreter.MicrocodeCacheAndUnknownMicrocode  # fork
   Interpreter.ForcedMissSkipsExactlyOneTask  # env, fork
+  Interpreter.ALoopLoadingUnknownMicrocodePrintsABoundedAmount  # fork
   # renderer/tests/present_queue_test.cpp
   PresentQueueDiagnostics.LuminanceCsvAndFrameDumpsCountTheirPresents  # death
   # renderer/tests/raster_shader_test.cpp
@@ -128,6 +146,10 @@ zarnet_own_process(lumir_tests
   WorkloadTraces.SwitchesAreReadOnceFromTheEnvironment  # death, env
 )
 zarnet_own_process(lumir_tools_tests
+  # renderer/tools/tests/debugger_views_test.cpp
+  DebuggerFiles.*  # fixture env
+  # renderer/tools/tests/preset_inspector_test.cpp
+  LibraryFiles.*  # fixture env
   # renderer/tools/tests/file_dialog_test.cpp
   ToolDialogs.EachDialogAsksThePortalAndReturnsTheChoice  # fixture env
   ToolDialogs.IsOpenOnlyWhileADialogRuns  # fixture env
@@ -155,8 +177,18 @@ zarnet_own_process(qrv_port_display_tests
   StoredLauncher.AnEnabledModeModMakesStartGameAskForTheModeAndStartsTheChosenOne  # fixture fork
   *QuitWithSettingsUntouched.TheFileKeepsWhatAnotherCopyWrote/*  # fixture fork
   *WindowModeToggle.TheNextStartHasTheModeLastToggled/*  # fixture fork
+  StoredLauncher.InAGameThePowerButtonAsksFirstAndASignalDoesNot  # fixture fork
+  *QuitWithSettingsOpen.TheFileHoldsWhatThePageShowed/*  # fixture fork
+  *DisplayLost.TheProgramEndsWithStatus1KeepingThePage/*  # fork
   # src/main/tests/display/program_display_test.cpp
   Program.QuittingWhileADeveloperFileDialogWaitsCancelsItAndEnds  # env
+  Program.BootsPresentsFollowsAResizeAndQuitsInOrderWithEveryThreadEnded  # fork
+  Program.BootsWithTheRendererPresentsFollowsAResizeAndQuitsInOrder  # fork
+  Program.QuitAfterEndsTheProgramWithTheRendererInOrder  # fork
+  Program.ClosingTheWindowWhileTheGameRunsQuitsInOrder  # fork
+  Program.ATerminationSignalWhileTheGameRunsQuitsInOrderWithOneLine  # fork
+  Program.WorkPostedToTheMainThreadRunsThereOnce  # fork
+  Program.QuitAfterEndsTheProgramInOrderWithOneTimerAndOneLine  # fork
   # src/main/tests/display/hidden_window_display_test.cpp
   *HiddenWindow.PresentsNothingWhileTheGameRunsAndComesBackWhenShown/*  # fork
   # src/main/tests/display/first_window_display_test.cpp
@@ -165,6 +197,7 @@ zarnet_own_process(qrv_port_display_tests
   *ErrorBoxUnderAWindowManager.*  # env, fork
   # src/main/tests/display/window_mode_display_test.cpp
   WindowModeUnderAWindowManager.PressesHoldsAndApplyKeepWindowPageAndFileTogetherAndTheNextStartTakesIt  # fork
+  WindowModeUnderAWindowManager.AnApplyThatCannotBeWrittenLeavesTheWindowAndTheNextF11FlipsIt  # fork
 )
 zarnet_own_process(qrv_port_tests
   # src/main/tests/audio_output_test.cpp
@@ -174,6 +207,7 @@ zarnet_own_process(qrv_port_tests
   *CrashOnRuntimeThread.AStackOverflowThereIsReported/*  # fixture fork, fork
   # src/main/tests/debug_switches_test.cpp
   TickSwitches.AcceptWholePositiveTicksSortedWithoutRepeats  # fork
+  DebugSwitches.MalformedValuesAreReportedAndLeaveTheirSwitchOff  # fork
   DebugHooksTest.ASnapshotThatCannotBeWrittenIsReported  # fork
   # src/main/tests/game_test.cpp
   BootHook.AMissingSectionIsReportedAtGameStart  # fork
@@ -194,11 +228,14 @@ zarnet_own_process(qrv_port_tests
   Startup.AutobootStartsTheGameInsteadOfRegisteringTheLauncher  # fork
   Startup.AutobootWithoutAUsableImageSaysExactlyWhatIsWrong  # fork
   Startup.RemovesOrphanedTemporaryFilesOfTheDataFolder  # fork
+  # src/main/tests/texture_pack_mods_test.cpp
+  TexturePackMods.PacksAndModsAsArchiversMakeThemAreListedAndTheirPackLoads  # fork
 )
 zarnet_own_process(velmoor_tests
   # Corvessa/velmoor/tests/child_process_test.cpp
   ChildProcess.AFreshCopyRereadsWhatAForkInherits  # env, fork
   ChildProcess.AForkWhileAnotherThreadRunsIsRefused  # fork
+  ChildProcess.EachCallRunsItsOwnBody  # fork
   # Corvessa/velmoor/tests/fatal_exit_test.cpp
   FatalExit.HooksPrintTheirTextAndExitWithStatusOne  # fork
   FatalExit.QuickExitPrintsAndSkipsDestructorsAndHandlers  # fork
@@ -208,6 +245,10 @@ zarnet_own_process(velmoor_tests
   # Corvessa/velmoor/tests/guest_memory_test.cpp
   GuestMemoryDeathTest.AccessPastTheWritablePartFaults  # death
 )
+zarnet_own_process(zarnetinput_tests
+  # ZarnetFrontend/input/tests/controls_file_test.cpp
+  ControlsFile.AReadOnlyFileIsSavedAndStaysReadOnly  # fork
+)
 zarnet_own_process(zarnetinput_defaults_tests
   # ZarnetFrontend/input/tests/defaults/default_freeze_test.cpp
   DefaultBindings.SettersBeforeFirstReadThenFrozen  # fork
@@ -216,6 +257,8 @@ zarnet_own_process(zarnetinput_defaults_tests
 zarnet_own_process(zarnetui_gpu_tests
   # ZarnetFrontend/zarnetui/tests/gpu/mods_tab_test.cpp
   ModsTab.InstallModsHandsThePickedFilesToTheDropFlow  # env
+  ModsTab.OpenModsFolderSaysWhenTheFolderCannotBeOpenedAndWhereItIs  # env
+  ModsTab.ADroppedPackageAsArchiversMakeItListsEachMod  # fork
 )
 zarnet_own_process(zarnetui_tests
   # ZarnetFrontend/zarnetui/tests/file_services_test.cpp
@@ -230,6 +273,9 @@ zarnet_own_process(zarnetui_tests
   Launcher.AStoredValidImageOffersStartGameAtOnce  # fixture env
   Launcher.ARegisteredInitCallbackReplacesTheDefaultPage  # fixture env
   Launcher.ASecondOptionsMenuReplacesAndDestroysTheFirst  # fixture env
+  *LauncherPick.AcceptsTheGameInAnyByteOrderAndNamesEveryRefusal/*  # fixture env
+  # ZarnetFrontend/zarnetui/tests/mod_installer_test.cpp
+  ModInstallerTest.PackagesAsArchiversMakeThemInstallWhereTheScanReadsThem  # fork
   # ZarnetFrontend/zarnetui/tests/ui_api_events_test.cpp
   *ModCallbackRecords.WordsOfTheRecordAndTheCallsRegisters/*  # fixture death
   ModCallbacksDeathTest.RunningWithAnotherContextOpenIsFatal  # death

@@ -5,9 +5,10 @@
 # each, named after the case. The others run in groups: the list, in the
 # executable's order, is cut into runs of about TESTS_PER_GROUP cases, each
 # registered as "<exe>/<n>" with a --gtest_filter naming its cases (whole
-# suites as "Suite.*"). Groups are named by filter rather than by GoogleTest's
-# sharding variables, so copies a test starts of its own executable (death
-# tests, fresh children) never inherit a shard.
+# suites as "Suite.*") and --zarnet_grouped, on which the test program fails
+# a case that should have had its own process. Groups are named by filter
+# rather than by GoogleTest's sharding variables, so copies a test starts of
+# its own executable (death tests, fresh children) never inherit a shard.
 #
 # Expects: EXE, SUITE, TESTS_PER_GROUP, OWN_PROCESS (';'-separated gtest
 # patterns), LIST_FILE, LABELS, TIMEOUT, GROUP_TIMEOUT, LOCK (resource lock or
@@ -121,7 +122,7 @@ macro(zarnet_emit_group)
   endforeach()
   string(REPLACE ";" ":" joined "${filter}")
   set(test_name "${SUITE}/${group}")
-  add_test("${test_name}" ${WRAPPER} "${EXE}" "--gtest_filter=${joined}")
+  add_test("${test_name}" ${WRAPPER} "${EXE}" "--gtest_filter=${joined}" --zarnet_grouped)
   set_tests_properties("${test_name}" PROPERTIES
     LABELS "${LABELS}" TIMEOUT ${GROUP_TIMEOUT} WORKING_DIRECTORY "${WORKING_DIRECTORY}")
   if(LOCK)

@@ -22,7 +22,9 @@ function(zarnet_add_test_suite)
   endif()
   cmake_parse_arguments(ARG "DISPLAY" "NAME" "SOURCES;LIBS" ${ARGN})
   add_executable(${ARG_NAME} ${ARG_SOURCES})
-  target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  # zarnet_test_main (Corvessa/velmoor) is the main function: it fails a case
+  # of a grouped run that should keep a process of its own.
+  target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock zarnet_test_main Threads::Threads)
   # A test program's own sources are checks, not hot paths, and they are
   # over a third of the build: at -O1 they compile in three quarters of the
   # time. The code under test lives in the libraries, built as configured.

@@ -654,18 +654,40 @@ TEST_F(SavesTest, CopiesOfOneStatePushNoOtherStateOut) {
     }
 }
 
+// The local time zone for a scope, the earlier one back whatever happens.
+// Changed only while no saving thread runs, since the local time is read
+// there: a test that ends early may leave one running.
+class ScopedZone {
+public:
+    explicit ScopedZone(const char* zone) {
+        if (const char* old = std::getenv("TZ")) old_ = old;
+        set(zone);
+    }
+    void set(const char* zone) {
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+    }
+    ~ScopedZone() {
+        zarnet::saves::stop_saving();
+        if (old_) {
+            ::setenv("TZ", old_->c_str(), 1);
+        } else {
+            ::unsetenv("TZ");
+        }
+        ::tzset();
+    }
+    ScopedZone(const ScopedZone&) = delete;
+    ScopedZone& operator=(const ScopedZone&) = delete;
+
+private:
+    std::optional<std::string> old_;
+};
+
 // The local clock goes back three hours (a time-zone change west) after ten
 // starts with a write each. The start's backup after the change is not the
 // one pruned, nor is the save a restore then replaces; and a backup named in
 // the future does not keep the periodic backup from being made.
 TEST_F(SavesTest, AClockSetBackPrunesNothingJustMade) {
-    const char* const saved = std::getenv("TZ");
-    const std::string saved_tz = saved != nullptr ? saved : "";
-    // Set only while no saving thread runs: the local time is read there.
-    const auto set_zone = [](const char* zone) {
-        ::setenv("TZ", zone, 1);
-        ::tzset();
-    };
     const auto start_and_write = [&](std::uint32_t state) {
         ASSERT_TRUE(zarnet::saves::start_saving(u8"", u8"game"));
         zarnet::saves::sram_written(0, filled(state));
@@ -673,10 +695,10 @@ TEST_F(SavesTest, AClockSetBackPrunesNothingJustMade) {
         zarnet::saves::stop_saving();
     };
     put(save, filled(1000));
-    testing::internal::CaptureStderr();
-    set_zone("<+03>-3");
+    CapturedStderr captured;
+    ScopedZone zone("<+03>-3");
     for (std::uint32_t k = 1; k <= 10; ++k) start_and_write(1000 + k); // the starts back up 1000 … 1009
-    set_zone("UTC0");
+    zone.set("UTC0");
     start_and_write(1011); // backs up 1010
     const std::vector<sb::BackupEntry> listed = sb::list_backups(save);
     ASSERT_FALSE(listed.empty());
@@ -692,13 +714,7 @@ TEST_F(SavesTest, AClockSetBackPrunesNothingJustMade) {
     ASSERT_TRUE(sb::back_up(other, at(30)));
     put(other, filled(2));
     const sb::BackupResult periodic = sb::back_up_if_due(other, at(0));
-    if (saved != nullptr) {
-        set_zone(saved_tz.c_str());
-    } else {
-        ::unsetenv("TZ");
-        ::tzset();
-    }
-    const std::string log = testing::internal::GetCapturedStderr();
+    const std::string log = captured.text();
 
     const std::vector<std::vector<std::uint8_t>> states = backed_up_states(save);
     EXPECT_EQ(states.size(), sb::max_backups) << log;
@@ -1043,29 +1059,6 @@ TEST_F(SavesTest, ASaveRestoreAndAPakRestoreChosenInTurnAreBothCarriedOut) {
 }
 
 std::atomic<std::time_t> g_clock{0};
-
-// The local time zone for a scope, the earlier one back whatever happens.
-class ScopedZone {
-public:
-    explicit ScopedZone(const char* zone) {
-        if (const char* old = std::getenv("TZ")) old_ = old;
-        ::setenv("TZ", zone, 1);
-        ::tzset();
-    }
-    ~ScopedZone() {
-        if (old_) {
-            ::setenv("TZ", old_->c_str(), 1);
-        } else {
-            ::unsetenv("TZ");
-        }
-        ::tzset();
-    }
-    ScopedZone(const ScopedZone&) = delete;
-    ScopedZone& operator=(const ScopedZone&) = delete;
-
-private:
-    std::optional<std::string> old_;
-};
 
 std::time_t utc(int year, int month, int day, int hour, int minute) {
     std::tm tm{};
