@@ -42,8 +42,14 @@ json enumToJson(Enum value, const char *const (&texts)[N]) {
     return texts[index < N ? index : 0];
 }
 
-// Raises the library's type error unless the value is an object.
-const json::object_t &requireObject(const json &j) { return j.get_ref<const json::object_t &>(); }
+// Raises the library's type error unless the value is an object, in the
+// words its conversions use ("type must be object, but is array").
+const json::object_t &requireObject(const json &j) {
+    if (!j.is_object()) {
+        (void)j.get<json::object_t>();
+    }
+    return j.get_ref<const json::object_t &>();
+}
 
 // Numbers read as integers; a fraction is cut, a value beyond 32 bits keeps
 // its low bits as an integer conversion would, and a float out of range of
@@ -228,6 +234,44 @@ void from_json(const json &j, ReplacementDatabase &value) {
     read.configuration.configurationVersion = ReplacementConfiguration::Version;
     read.buildHashMaps();
     value = std::move(read);
+}
+
+namespace {
+
+// The JSON library's message without its "[json.exception.<kind>]" id and
+// without the echo of the bytes last read (the pack's own, maybe not text).
+std::string jsonErrorText(const std::string &what) {
+    std::string text = what;
+    if (text.starts_with("[json.exception.")) {
+        if (const size_t end = text.find("] "); end != std::string::npos) {
+            text.erase(0, end + 2);
+        }
+    }
+    if (const size_t echo = text.find("; last read:"); echo != std::string::npos) {
+        text.erase(echo);
+    }
+    return text;
+}
+
+} // namespace
+
+bool ReplacementDatabase::parsePackDatabase(const uint8_t *data, size_t size, ReplacementDatabase &database,
+                                            std::string &error) {
+    error.clear();
+    if (size == 0) {
+        error = "the file is empty";
+        return false;
+    }
+    try {
+        const json document = json::parse(data, data + size, nullptr, true, false);
+        database = document.get<ReplacementDatabase>();
+        return true;
+    } catch (const json::exception &e) {
+        error = jsonErrorText(e.what());
+    } catch (const std::exception &e) {
+        error = e.what();
+    }
+    return false;
 }
 
 // --- Wildcards -------------------------------------------------------------

@@ -130,9 +130,11 @@ bool TextureCache::loadReplacementDirectories(const std::vector<ReplacementDirec
         const FileSystem &fileSystem = *fileSystems[p];
         if (readPackFile(fileSystem, ReplacementDatabaseFilename, bytes)) {
             try {
-                const nlohmann::json json = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, true, false);
-                ReplacementDatabase database = json.get<ReplacementDatabase>();
-                if (database.configuration.hashVersion <= ReplacementConfiguration::HashVersion) {
+                ReplacementDatabase database;
+                std::string error;
+                if (!ReplacementDatabase::parsePackDatabase(bytes.data(), bytes.size(), database, error)) {
+                    std::fprintf(stderr, "JSON parsing error: %s\n", error.c_str());
+                } else if (database.configuration.hashVersion <= ReplacementConfiguration::HashVersion) {
                     database.resolvePaths(fileSystem, uint32_t(p), resolvedPathMaps[p], false, nullptr,
                                           &streamedPathSets[p]);
                     resolvedHashVersions[p] = database.configuration.hashVersion;

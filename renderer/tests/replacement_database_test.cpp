@@ -171,6 +171,48 @@ TEST(ReplacementDatabase, AValueOfTheWrongTypeRaisesAndChangesNothing) {
     }
 }
 
+// A pack's database read from its file's bytes as loading the pack reads it:
+// what does not read says why (the parser's place, the type expected), in
+// words without the library's id or an echo of the file's bytes, and leaves
+// the database as it was.
+TEST(ReplacementDatabase, APackDatabaseReadsAsLoadingReadsItOrSaysWhyNot) {
+    const struct {
+        const char *name;
+        std::string text;
+        std::string error; // empty: it reads
+    } rows[] = {
+        {"a database", R"({"textures": [{"path": "tex/a", "hashes": {"lumir": "a1"}}]})", ""},
+        {"an empty object", "{}", ""},
+        {"cut short", R"({"configuration": {"configurationVersion": 3,)",
+         "parse error at line 1, column 46: syntax error while parsing object key - unexpected end of input; "
+         "expected string literal"},
+        {"an array", "[]", "type must be object, but is array"},
+        {"empty", "", "the file is empty"},
+        {"a comment", "// note\n{}", "parse error at line 1, column 1: syntax error while parsing value - invalid "
+                                     "literal"},
+        {"a value of the wrong type", R"({"textures": [{"path": 3}]})", "type must be string, but is number"},
+        {"bytes that are no text", "{\"\xff\"", "parse error at line 1, column 3: syntax error while parsing object "
+                                                "key - invalid string: ill-formed UTF-8 byte"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        ReplacementDatabase database;
+        database.textures.push_back({"kept", {"1", ""}});
+        std::string error = "stale";
+        const bool read = ReplacementDatabase::parsePackDatabase(reinterpret_cast<const uint8_t *>(row.text.data()),
+                                                                 row.text.size(), database, error);
+        EXPECT_EQ(read, row.error.empty());
+        EXPECT_EQ(error, row.error);
+        if (read) {
+            EXPECT_EQ(database.textures.size(), row.text == "{}" ? 0u : 1u);
+            EXPECT_NE(database.getReplacement(uint64_t(0xa1)).path, "kept");
+        } else {
+            ASSERT_EQ(database.textures.size(), 1u);
+            EXPECT_EQ(database.textures[0].path, "kept");
+        }
+    }
+}
+
 TEST(ReplacementDatabase, AnInvalidTextIsAWritingError) {
     ReplacementMap map;
     map.database.textures.push_back({"bad\xff", {}});

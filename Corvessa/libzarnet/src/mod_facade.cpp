@@ -112,6 +112,10 @@ bool is_mod_file_name(const fs::path& file_name) {
 ModPackageCheck check_mod_package(std::unique_ptr<ModFileHandle> handle, const fs::path& mod_path) {
     return with_context([&](ModContext& c) { return c.check_mod_package(std::move(handle), mod_path); });
 }
+std::vector<ModIdHolder> claims_after_change(const fs::path& folder, const std::string& mod_id,
+                                             const std::set<fs::path>& removed, const std::vector<ModIdHolder>& added) {
+    return with_context([&](ModContext& c) { return c.claims_after_change(folder, mod_id, removed, added); });
+}
 bool close_mods() {
     // Once a game has started its mods may be running: nothing is closed
     // (as a file drop is ignored then).

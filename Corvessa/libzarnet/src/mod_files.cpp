@@ -102,6 +102,13 @@ std::string unreadable_package_entry(const zarzip::ZipArchive& archive, std::spa
     return {};
 }
 
+void ModFileHandle::checked_content(ModFileRead& read, const std::string& name, ContentFileCheck check) {
+    if (check == nullptr || read.error != ModOpenError::Good || !read.exists) return;
+    if (std::string reason = check(std::span<const char>(read.bytes)); !reason.empty()) {
+        read = refused(ModOpenError::FileError, name, reason);
+    }
+}
+
 std::vector<char> ModFileHandle::read_file(const std::string& filepath, bool& exists) const {
     ModFileRead read = read_file_checked(filepath);
     exists = read.exists;
@@ -158,18 +165,21 @@ bool ZipModFileHandle::content_file_exists(const std::string& name, ContentEntry
 }
 
 ModFileRead ZipModFileHandle::check_content_file(const std::string& name, ContentEntryPath entry_path,
-                                                 std::uint64_t max_size) const {
+                                                 std::uint64_t max_size, ContentFileCheck check) const {
     ModFileRead read;
     if (!archive) return read;
     // Two entries may differ only in what the reader takes for one path;
-    // whichever it reads, it must read whole.
-    std::vector<char> bytes;
+    // whichever it reads, it must read whole and accept.
     for (const std::size_t index : content_entries(*archive, name, entry_path)) {
-        if (const zarzip::ZipResult result = archive->read(index, max_size, bytes); !result) {
+        ModFileRead entry;
+        if (const zarzip::ZipResult result = archive->read(index, max_size, entry.bytes); !result) {
             read.error = ModOpenError::InvalidZip;
             read.error_param = zarzip::reason_of(result);
             return read;
         }
+        entry.exists = true;
+        checked_content(entry, archive->entry(index).name, check);
+        if (entry.error != ModOpenError::Good) return entry;
         read.exists = true;
     }
     return read;
@@ -222,8 +232,9 @@ ModFileRead LooseModFileHandle::read_file_checked(const std::string& filepath) c
 }
 
 ModFileRead LooseModFileHandle::check_content_file(const std::string& name, ContentEntryPath,
-                                                   std::uint64_t max_size) const {
+                                                   std::uint64_t max_size, ContentFileCheck check) const {
     ModFileRead read = read_capped(name, max_size);
+    checked_content(read, name, check);
     read.bytes = {};
     return read;
 }

@@ -70,8 +70,10 @@ std::vector<ModOpenErrorDetails> ModContext::scan_mod_folder(const fs::path& fol
     }
     // Iteration order is the file system's; sorting makes duplicate-id
     // outcomes repeat from one run to the next.
-    std::sort(entries.begin(), entries.end(),
-              [](const fs::directory_entry& a, const fs::directory_entry& b) { return a.path() < b.path(); });
+    std::sort(entries.begin(), entries.end(), [](const fs::directory_entry& a, const fs::directory_entry& b) {
+        return opens_before(a.path(), b.path());
+    });
+    std::unordered_map<std::string, std::vector<ModIdHolder>> claims;
 
     for (const fs::directory_entry& entry : entries) {
         const fs::path& path = entry.path();
@@ -94,6 +96,17 @@ std::vector<ModOpenErrorDetails> ModContext::scan_mod_folder(const fs::path& fol
         std::string error_param;
         ModManifest manifest;
         ModOpenError error = open_path(path, manifest, error_param, types, requires_manifest);
+        // Every entry that reached the duplicate check claimed its id, the
+        // first one holding it (an opened one's manifest went with it).
+        if (error == ModOpenError::Good) {
+            const ModManifest& opened = opened_mods.back().manifest;
+            claims[opened.mod_id].push_back({path, opened.version, true});
+        } else if (error == ModOpenError::DuplicateMod) {
+            claims[error_param].push_back({path, manifest.version, false});
+        } else if (auto held = seen_mod_ids.find(manifest.mod_id);
+                   held != seen_mod_ids.end() && held->second.mod_path == path) {
+            claims[manifest.mod_id].push_back({path, manifest.version, false});
+        }
         if (error != ModOpenError::Good) {
             errors.push_back({path, error, std::move(error_param)});
             if (error == ModOpenError::DuplicateMod) errors.back().version = manifest.version;
@@ -124,7 +137,26 @@ std::vector<ModOpenErrorDetails> ModContext::scan_mod_folder(const fs::path& fol
     }
     std::fflush(stdout);
     scan_errors = errors;
+    scanned_folder = folder;
+    scan_claims = std::move(claims);
     return errors;
+}
+
+bool opens_before(const fs::path& a, const fs::path& b) { return a.filename() < b.filename(); }
+
+std::vector<ModIdHolder> ModContext::claims_after_change(const fs::path& folder, const std::string& mod_id,
+                                                         const std::set<fs::path>& removed,
+                                                         const std::vector<ModIdHolder>& added) const {
+    std::vector<ModIdHolder> claims;
+    if (const auto found = scan_claims.find(mod_id); found != scan_claims.end() && folder == scanned_folder) {
+        for (const ModIdHolder& claim : found->second) {
+            if (!removed.contains(claim.mod_path.filename())) claims.push_back(claim);
+        }
+    }
+    claims.insert(claims.end(), added.begin(), added.end());
+    std::stable_sort(claims.begin(), claims.end(),
+                     [](const ModIdHolder& a, const ModIdHolder& b) { return opens_before(a.mod_path, b.mod_path); });
+    return claims;
 }
 
 namespace {

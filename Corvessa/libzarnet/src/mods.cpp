@@ -282,10 +282,12 @@ ModOpenError ModContext::read_mod(ModManifest& manifest, std::string& error_para
             manifest.mod_game_ids.push_back(game_id);
         }
         manifest.mod_id = manifest.mod_root_path.stem().string();
-        // The stem names files of the mod just as a manifest id does.
+        // The stem names files of the mod just as a manifest id does; with no
+        // manifest to blame, the file's name is at fault.
         if (!is_plain_file_name(manifest.mod_id)) {
-            error_param = "id";
-            return ModOpenError::IncorrectManifestFieldType;
+            error_param =
+                "its file name gives it the id \"" + manifest.mod_id + "\", which cannot name a file; rename it";
+            return ModOpenError::FileError;
         }
         manifest.display_name = manifest.mod_id;
         manifest.authors = {"Unknown"};
@@ -325,12 +327,13 @@ ModOpenError ModContext::read_mod(ModManifest& manifest, std::string& error_para
     } else {
         for (ModContentTypeId id : supported_content_types) test_type(id);
     }
-    // A content file its reader cannot read whole is a damaged package.
+    // A content file its reader cannot read whole is a damaged package, and
+    // one it would not accept carries no content.
     for (ModContentTypeId id : parts.content_types) {
         const ModContentType& type = content_types[id.value];
         if (type.content_file_max_size == 0) continue;
-        ModFileRead content =
-            manifest.file_handle->check_content_file(type.content_filename, type.entry_path, type.content_file_max_size);
+        ModFileRead content = manifest.file_handle->check_content_file(
+            type.content_filename, type.entry_path, type.content_file_max_size, type.content_file_error);
         if (content.error != ModOpenError::Good) {
             error_param = std::move(content.error_param);
             return content.error;

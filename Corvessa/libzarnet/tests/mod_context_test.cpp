@@ -15,6 +15,7 @@
 #include <set>
 #include <mutex>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "velmoor/game_status.hpp"
@@ -390,6 +391,55 @@ TEST_F(ModSystem, ScanRefusalsNameTheirFilesAndTheModHoldingADuplicateId) {
     c.scan_mod_folder(mods);
     ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(c.get_scan_errors().size(), 4u); // the "far" ones stay
+}
+
+// The scan's duplicate rule asked about the folder as a change would leave
+// it: every entry that claims an id (the ones refused as duplicates, and
+// one refused after claiming it, included; one whose manifest does not
+// parse claims nothing), in the order the scan opens them, the entries
+// removed gone and the added ones in their places by name. Another folder
+// than the one scanned last is not known.
+TEST_F(ModSystem, TheDuplicateRuleTellsWhoWouldHoldAnIdAfterAChange) {
+    ModContext& c = make_context();
+    write_text(mods / "coolmod" / "mod.json", manifest_of({.id = "coolmod"}).dump());
+    add_package({.id = "coolmod", .version = "2.0.0"}, "coolmod.nzm");
+    add_package({.id = "coolmod", .version = "0.5.0"}, "coolmod_old.nzm");
+    add_package({.id = "far", .game = "elsewhere"}, "far.nzm");
+    write_text(mods / "broken.nzm", "not a zip");
+    ::testing::internal::CaptureStdout();
+    c.scan_mod_folder(mods);
+    ::testing::internal::GetCapturedStdout();
+
+    using Claims = std::vector<std::tuple<std::string, std::string, bool>>;
+    const auto claims = [&](const fs::path& folder, const std::string& id, const std::set<fs::path>& removed,
+                            const std::vector<ModIdHolder>& added) {
+        Claims named;
+        for (const ModIdHolder& h : c.claims_after_change(folder, id, removed, added)) {
+            named.emplace_back(h.mod_path.filename().string(), h.version.to_string(), h.opened);
+        }
+        return named;
+    };
+    const ModIdHolder v3{mods / "coolmod_v3.nzm", {3, 0, 0, {}}, false};
+    const ModIdHolder a{mods / "a.nzm", {3, 0, 0, {}}, false};
+    EXPECT_EQ(claims(mods, "coolmod", {}, {}), (Claims{{"coolmod", "1.0.0", true},
+                                                       {"coolmod.nzm", "2.0.0", false},
+                                                       {"coolmod_old.nzm", "0.5.0", false}}));
+    EXPECT_EQ(claims(mods, "coolmod", {"coolmod", "coolmod.nzm"}, {v3}),
+              (Claims{{"coolmod_old.nzm", "0.5.0", false}, {"coolmod_v3.nzm", "3.0.0", false}}));
+    EXPECT_EQ(claims(mods, "coolmod", {}, {a}),
+              (Claims{{"a.nzm", "3.0.0", false}, {"coolmod", "1.0.0", true}, {"coolmod.nzm", "2.0.0", false},
+                      {"coolmod_old.nzm", "0.5.0", false}}));
+    EXPECT_EQ(claims(mods, "far", {}, {}), (Claims{{"far.nzm", "1.0.0", false}}));
+    EXPECT_EQ(claims(mods, "broken", {}, {}), Claims{});
+    EXPECT_EQ(claims(root / "elsewhere", "coolmod", {}, {a}), (Claims{{"a.nzm", "3.0.0", false}}));
+
+    // A rescan tells what the folder holds now.
+    fs::remove_all(mods / "coolmod");
+    ::testing::internal::CaptureStdout();
+    c.scan_mod_folder(mods);
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(claims(mods, "coolmod", {}, {}),
+              (Claims{{"coolmod.nzm", "2.0.0", true}, {"coolmod_old.nzm", "0.5.0", false}}));
 }
 
 // A package whose files the program reads include one the zip reader cannot

@@ -230,10 +230,10 @@ std::vector<OpenFailure> open_failures() {
          true, E::WrongGame, "elsewhere"},
         {"default_identity_dot_stem",
          [](const fs::path& m) { return zip_at(m / "..nzm", ZipWriter().add("patch.bps", "x")); }, false,
-         E::IncorrectManifestFieldType, "id"},
+         E::FileError, "its file name gives it the id \".\", which cannot name a file; rename it"},
         {"default_identity_dotdot_stem",
          [](const fs::path& m) { return zip_at(m / "...nzm", ZipWriter().add("patch.bps", "x")); }, false,
-         E::IncorrectManifestFieldType, "id"},
+         E::FileError, "its file name gives it the id \"..\", which cannot name a file; rename it"},
     };
 }
 
@@ -395,6 +395,78 @@ TEST_F(ModOpening, AContentFileIsFoundAsItsReaderNamesItAndMustReadWhole) {
     }
 }
 
+// A content type's reader that reads its file whole also says whether it
+// would take the bytes (the renderer parses a texture pack's database): a
+// file it refuses refuses the mod with the file's name and the reader's
+// reason, in a package (whichever entry of that path it is) and in a
+// folder, at opening and in the installer's check alike. Each opening asks
+// once for each such file, never again for the same bytes.
+int content_checks = 0;
+std::string database_error(std::span<const char> bytes) {
+    content_checks++;
+    return std::string_view(bytes.data(), bytes.size()).starts_with("{") ? "" : "not a database";
+}
+
+TEST_F(ModOpening, AContentFileItsReaderRefusesRefusesTheModWithItsReason) {
+    ModContentType parsed{"db.json", true, nullptr, nullptr, nullptr};
+    parsed.entry_path = [](std::string_view name) {
+        std::string path(name);
+        std::replace(path.begin(), path.end(), '\\', '/');
+        return path.starts_with("./") ? path.substr(2) : path;
+    };
+    parsed.content_file_max_size = 64;
+    parsed.content_file_error = database_error;
+    const ModContentTypeId database = context.register_content_type(parsed);
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> files; // beside the manifest
+        bool folder;
+        std::string error_param; // empty: it opens
+        int checks;
+    };
+    const std::vector<Case> cases = {
+        {"good", {{"db.json", "{}"}}, false, "", 1},
+        {"bad", {{"db.json", "[]"}}, false, "db.json: not a database", 1},
+        {"bad_twin", {{"db.json", "{}"}, {".\\db.json", "[]"}}, false, ".\\db.json: not a database", 2},
+        {"backslashed", {{"a\\db.json", "x"}, {"db.json", "x"}}, false, "db.json: not a database", 1},
+        {"good_folder", {{"db.json", "{}"}}, true, "", 1},
+        {"bad_folder", {{"db.json", ""}}, true, "db.json: not a database", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path path = mods / c.name;
+        ZipWriter writer;
+        writer.add("mod.json", manifest_json(c.name).dump());
+        for (const auto& [name, data] : c.files) {
+            if (c.folder) write_text(path / name, data);
+            else writer.add(name, data);
+        }
+        if (c.folder) write_text(path / "mod.json", manifest_json(c.name).dump());
+        else path = package(std::string(c.name) + ".nzm", writer);
+
+        content_checks = 0;
+        std::string error_param;
+        const ModOpenError error = open(path, error_param);
+        EXPECT_EQ(error, c.error_param.empty() ? ModOpenError::Good : ModOpenError::FileError) << error_param;
+        EXPECT_EQ(error_param, c.error_param);
+        EXPECT_EQ(content_checks, c.checks);
+        if (error == ModOpenError::Good) {
+            EXPECT_EQ(context.get_opened_mod(context.num_opened_mods() - 1).mod_content_types,
+                      std::vector<ModContentTypeId>{database});
+        }
+        if (c.folder) continue;
+        // The installer's check of the same package under another name.
+        content_checks = 0;
+        ModOpenError handle_error = ModOpenError::Good;
+        std::string handle_param;
+        auto handle = std::make_unique<ZipModFileHandle>(path, handle_error, handle_param);
+        const ModPackageCheck check = context.check_mod_package(std::move(handle), mods / "checked.nzm");
+        EXPECT_EQ(check.error, error);
+        EXPECT_EQ(check.error_param, c.error_param);
+        EXPECT_EQ(content_checks, c.checks);
+    }
+}
+
 // What the scan would make of a package put in the mods folder under a
 // name, with nothing opened or claimed: an update of an opened mod is no
 // duplicate, a name the scan skips is no mod, and every other check of
@@ -426,7 +498,10 @@ TEST_F(ModOpening, CheckingAPackageAsTheScanWouldClaimsNothing) {
         {"elsewhere.nzm", ZipWriter().add("mod.json", manifest_json("two", "nowhere").dump()), ModOpenError::WrongGame,
          "nowhere", "two", true},
         {"Named Set.pak", ZipWriter().add("notes.txt", "x"), ModOpenError::Good, "", "Named Set", false},
-        {"..pak", ZipWriter().add("notes.txt", "x"), ModOpenError::IncorrectManifestFieldType, "id", ".", false},
+        {"..pak", ZipWriter().add("notes.txt", "x"), ModOpenError::FileError,
+         "its file name gives it the id \".\", which cannot name a file; rename it", ".", false},
+        {"HD\\Set.pak", ZipWriter().add("notes.txt", "x"), ModOpenError::FileError,
+         "its file name gives it the id \"HD\\Set\", which cannot name a file; rename it", "HD\\Set", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

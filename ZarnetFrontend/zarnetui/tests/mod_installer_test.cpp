@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -145,6 +146,17 @@ protected:
         return messages;
     }
 
+    // A batch that met no problem and asks before it replaces one installed
+    // mod, committed as the question's Overwrite commits it.
+    void overwrite(const ModInstaller::Result& result) {
+        ASSERT_TRUE(result.error_messages.empty()) << result.error_messages.front();
+        ASSERT_EQ(result.pending_installations.size(), 1u);
+        EXPECT_TRUE(result.pending_installations[0].needs_overwrite_confirmation);
+        std::vector<std::string> errors;
+        ModInstaller::finish_mod_installation(result, errors);
+        EXPECT_TRUE(errors.empty()) << errors.front();
+    }
+
     // The mods the scan lists, with their versions.
     std::map<std::string, std::string> listed() {
         zarnet::mods::scan_mods();
@@ -182,8 +194,8 @@ TEST_F(ModInstallerTest, EachProblemHasItsMessageAndTheFolderKeepsNoNewFile) {
          0},
         {"a folder",
          {drops / "a-folder"},
-         {"a-folder is not a valid zip or mod: the file cannot be opened: " + (drops / "a-folder").string() +
-          ": not a regular file."},
+         {"a-folder is not a valid zip or mod: it is a folder, and folders are not installed (only mod files and zip "
+          "archives of them are)."},
          0},
         {"a text file",
          {drop("notes.txt", "hello")},
@@ -220,7 +232,7 @@ TEST_F(ModInstallerTest, EachProblemHasItsMessageAndTheFolderKeepsNoNewFile) {
          0},
         {"a broken inner pack beside a good mod",
          {drop("pack.zip", bytes_of(broken_inner))},
-         {"Invalid mod (broken.lmz) in pack.zip."},
+         {"Invalid mod (broken.lmz) in pack.zip: not a zip archive: shorter than an end-of-directory record."},
          1},
         {"a package of only a library",
          {drop("lib.zip", bytes_of(ZipWriter().add("lib.so", "ELF")))},
@@ -623,11 +635,201 @@ TEST_F(ModInstallerTest, CommitFailuresKeepThePreviousFile) {
 
     std::vector<std::string> errors;
     ModInstaller::finish_mod_installation(result, errors);
-    EXPECT_EQ(errors, (std::vector<std::string>{"Unable to rename a.nzm.", "Unable to rename b.nzm."}));
+    EXPECT_EQ(errors, (std::vector<std::string>{
+                          "Unable to rename a.nzm to a.nzm.old: " + std::string(std::strerror(EISDIR)) + ".",
+                          "Unable to rename b.nzm.new to b.nzm: " + std::string(std::strerror(ENOENT)) + "."}));
     EXPECT_EQ(read_file(mods / "a.nzm"), "previous a");
     EXPECT_EQ(read_file(mods / "b.nzm"), "previous b");
     EXPECT_FALSE(fs::exists(mods / "a.nzm.new"));
     EXPECT_FALSE(fs::exists(mods / "b.nzm.old"));
+}
+
+// A mod and its library commit together: when a step of either fails (the
+// mod's previous file cannot go aside, its prepared file went while the
+// question waited, the library cannot go aside once the mod is in, the
+// library's prepared file is no file), both stay of the installed version,
+// nothing prepared or moved aside is left, and the message names the file
+// and the cause. The same holds when the installed copy of the mod under
+// another name cannot go.
+TEST_F(ModInstallerTest, AModAndItsLibraryAreCommittedTogetherOrNotAtAll) {
+    const auto package = [](const std::string& version, const std::string& library) {
+        return bytes_of(ZipWriter().add("Code/code.nzm", nzm("code", version)).add("Code/libcode.so", library));
+    };
+    // A folder with a file in it where the commit puts a previous file aside.
+    const auto blocked = [&](const std::string& name) {
+        return [this, name] {
+            fs::create_directories(mods / name);
+            write_file(mods / name / "keep", "x");
+        };
+    };
+    const std::string none = " Nothing of code.nzm was installed.";
+    struct Case {
+        const char* what;
+        std::function<void()> break_commit;
+        std::string message;
+        std::vector<std::string> left;  // beside the installed files
+    };
+    const std::vector<Case> cases = {
+        {"the mod cannot go aside", blocked("code.nzm.old"),
+         "Unable to rename code.nzm to code.nzm.old: " + std::string(std::strerror(EISDIR)) + "." + none,
+         {"code.nzm.old", "code.nzm.old/keep"}},
+        {"the mod's prepared file went", [this] { fs::remove(mods / "code.nzm.new"); },
+         "Unable to rename code.nzm.new to code.nzm: " + std::string(std::strerror(ENOENT)) + "." + none, {}},
+        {"the library cannot go aside once the mod is in", blocked("libcode.so.old"),
+         "Unable to rename libcode.so to libcode.so.old: " + std::string(std::strerror(EISDIR)) + "." + none,
+         {"libcode.so.old", "libcode.so.old/keep"}},
+        {"the library's prepared file is a link",
+         [this] {
+             fs::remove(mods / "libcode.so.new");
+             fs::create_symlink(outside / "lib", mods / "libcode.so.new");
+         },
+         "Unable to rename libcode.so.new to libcode.so: it is not a regular file." + none, {}},
+    };
+    write_file(outside / "lib", "a library from elsewhere");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(mods);
+        fs::create_directories(mods);
+        ASSERT_TRUE(install({drop("code.zip", package("1.0.0", "library 1"))}).empty());
+        const ModInstaller::Result update = prepare({drop("code.zip", package("2.0.0", "library 2"))});
+        ASSERT_TRUE(update.error_messages.empty()) << update.error_messages.front();
+        c.break_commit();
+        std::vector<std::string> errors;
+        ModInstaller::finish_mod_installation(update, errors);
+        EXPECT_EQ(errors, std::vector<std::string>{c.message});
+        EXPECT_EQ(read_file(mods / "code.nzm"), nzm("code", "1.0.0"));
+        EXPECT_EQ(read_file(mods / "libcode.so"), "library 1");
+        std::vector<std::string> files{"code.nzm", "libcode.so"};
+        files.insert(files.end(), c.left.begin(), c.left.end());
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ(mod_files(), files);
+        EXPECT_EQ(read_file(outside / "lib"), "a library from elsewhere");
+    }
+
+    // The installed copy under another name cannot go aside: the new one is not put in its place.
+    fs::remove_all(mods);
+    fs::create_directories(mods);
+    ASSERT_TRUE(install({drop("coolmod.nzm", nzm("coolmod", "1.0.0"))}).empty());
+    ASSERT_EQ(listed(), (std::map<std::string, std::string>{{"coolmod", "1.0.0"}}));
+    blocked("coolmod.nzm.old")();
+    const ModInstaller::Result renamed = prepare({drop("coolmod-2.nzm", nzm("coolmod", "2.0.0"))});
+    ASSERT_TRUE(renamed.error_messages.empty()) << renamed.error_messages.front();
+    std::vector<std::string> errors;
+    ModInstaller::finish_mod_installation(renamed, errors);
+    EXPECT_EQ(errors, std::vector<std::string>{"Unable to rename coolmod.nzm to coolmod.nzm.old: " +
+                                               std::string(std::strerror(EISDIR)) + "."});
+    EXPECT_EQ(mod_files(), (std::vector<std::string>{"coolmod.nzm", "coolmod.nzm.old", "coolmod.nzm.old/keep"}));
+    EXPECT_EQ(listed(), (std::map<std::string, std::string>{{"coolmod", "1.0.0"}}));
+
+    // Nothing in the way: both are of the new version.
+    fs::remove_all(mods);
+    fs::create_directories(mods);
+    ASSERT_TRUE(install({drop("code.zip", package("1.0.0", "library 1"))}).empty());
+    EXPECT_TRUE(install({drop("code.zip", package("2.0.0", "library 2"))}).empty());
+    EXPECT_EQ(read_file(mods / "code.nzm"), nzm("code", "2.0.0"));
+    EXPECT_EQ(read_file(mods / "libcode.so"), "library 2");
+    EXPECT_EQ(mod_files(), (std::vector<std::string>{"code.nzm", "libcode.so"}));
+}
+
+// An update over a folder mod of the mod file's own name ("coolmod.nzm/", a
+// mod being made) takes the folder's place and leaves nothing of it behind:
+// the mods folder holds only the new file, the scan lists it with no
+// duplicate, and what the folder's links led to stays.
+TEST_F(ModInstallerTest, AnUpdateOverAFolderOfItsNameLeavesNothingOfTheFolder) {
+    zarnet::mods::initialize_mods();
+    write_file(outside / "victim", "keep me");
+    fs::create_directories(mods / "coolmod.nzm" / "sub");
+    write_file(mods / "coolmod.nzm" / "mod.json", manifest("coolmod", "Cool Mod", "1.0.0"));
+    write_file(mods / "coolmod.nzm" / "sub" / "notes.txt", "notes");
+    fs::create_symlink(outside / "victim", mods / "coolmod.nzm" / "link");
+    fs::create_directory_symlink(outside, mods / "coolmod.nzm" / "sub" / "out");
+    ASSERT_EQ(listed(), (std::map<std::string, std::string>{{"coolmod", "1.0.0"}}));
+
+    overwrite(prepare({drop("coolmod.nzm", nzm("coolmod", "2.0.0"))}));
+    EXPECT_EQ(mod_files(), std::vector<std::string>{"coolmod.nzm"});
+    EXPECT_EQ(read_file(mods / "coolmod.nzm"), nzm("coolmod", "2.0.0"));
+    EXPECT_EQ(listed(), (std::map<std::string, std::string>{{"coolmod", "2.0.0"}}));
+    EXPECT_TRUE(zarnet::mods::get_scan_errors().empty())
+        << zarnet::mods::describe_open_failure(zarnet::mods::get_scan_errors().front());
+    EXPECT_EQ(read_file(outside / "victim"), "keep me");
+}
+
+// The scan's duplicate rule, asked about the mods folder as the install
+// would leave it. A mod another entry of its id would keep from loading (a
+// folder mod named before it; an older copy the scan refuses now, which
+// comes first once the loaded copy it replaces is gone) is refused naming
+// that entry, and so is one that would keep a loaded mod from loading (a
+// folder mod named after it), dropped or inside a package: the folder and
+// what loads stay as they were. An update under the loaded copy's own name,
+// or one replacing it under another name, asks and installs as before.
+TEST_F(ModInstallerTest, AnInstallEndsInNoDuplicateAndDisplacesNoModUnasked) {
+    zarnet::mods::initialize_mods();
+    struct Installed {
+        std::string name;
+        std::string version;
+        bool folder;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Installed> installed;
+        std::string name;     // the update's (3.0.0)
+        std::string refusal;  // empty: it asks and installs
+        std::vector<std::string> files_after;
+    };
+    const std::string remove = "; remove the one you do not want.";
+    const std::vector<Case> cases = {
+        {"a folder mod named before it", {{"coolmod", "1.0.0", true}}, "coolmod.nzm",
+         "\"coolmod\" (version 1.0.0) has the same id (coolmod) and comes first, so coolmod.nzm would not be loaded" +
+             remove,
+         {}},
+        {"a folder mod named after it", {{"zz-dev", "1.0.0", true}}, "coolmod.nzm",
+         "\"zz-dev\" (version 1.0.0) has the same id (coolmod) and would no longer be loaded" + remove, {}},
+        {"an older copy the scan refuses now", {{"coolmod.nzm", "1.0.0", false}, {"coolmod_old.nzm", "0.5.0", false}},
+         "coolmod_v3.nzm",
+         "\"coolmod_old.nzm\" (version 0.5.0) has the same id (coolmod) and comes first, so coolmod_v3.nzm would not "
+         "be loaded" + remove,
+         {}},
+        {"the loaded copy's own name beside an older copy",
+         {{"coolmod.nzm", "1.0.0", false}, {"coolmod_old.nzm", "0.5.0", false}}, "coolmod.nzm", "",
+         {"coolmod.nzm", "coolmod_old.nzm"}},
+        {"another name", {{"coolmod.nzm", "1.0.0", false}}, "coolmod-3.nzm", "", {"coolmod-3.nzm"}},
+    };
+    for (const Case& c : cases) {
+        for (const bool packaged : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (packaged ? " in a package" : " dropped"));
+            fs::remove_all(mods);
+            fs::create_directories(mods);
+            for (const Installed& i : c.installed) {
+                if (!i.folder) {
+                    write_file(mods / i.name, nzm("coolmod", i.version));
+                    continue;
+                }
+                fs::create_directories(mods / i.name);
+                write_file(mods / i.name / "mod.json", manifest("coolmod", "Cool Mod", i.version));
+            }
+            const std::map<std::string, std::string> loaded = listed();
+            ASSERT_EQ(loaded.size(), 1u);
+            const auto before = snapshot(mods);
+            const std::string update = bytes_of(ZipWriter().add("mod.json", manifest("coolmod", "Cool Mod", "3.0.0")));
+            const fs::path path = packaged ? drop("update.zip", bytes_of(ZipWriter().add("Pack/" + c.name, update)))
+                                           : drop(c.name, update);
+            const ModInstaller::Result result = prepare({path});
+            if (!c.refusal.empty()) {
+                EXPECT_EQ(result.error_messages,
+                          std::vector<std::string>{"Unable to install " + c.name +
+                                                   (packaged ? " from update.zip" : "") + ": " + c.refusal});
+                EXPECT_TRUE(result.pending_installations.empty());
+                std::vector<std::string> none;
+                ModInstaller::cancel_mod_installation(result, none);
+                EXPECT_EQ(snapshot(mods), before);
+                EXPECT_EQ(listed(), loaded);
+                continue;
+            }
+            overwrite(result);
+            EXPECT_EQ(mod_files(), c.files_after);
+            EXPECT_EQ(listed(), (std::map<std::string, std::string>{{"coolmod", "3.0.0"}}));
+        }
+    }
 }
 
 TEST_F(ModInstallerTest, RollbackRemovesOnlyTheNewFilesAndToleratesMissingOnes) {
@@ -687,9 +889,10 @@ TEST_F(ModInstallerTest, HostileArchivesAreRefusedAndNothingIsWrittenAnywhere) {
         {"an absolute entry", drop("abs.zip", bytes_of(ZipWriter().add("/abs/x.nzm", nzm("e")))),
          "abs.zip is not a valid zip or mod: unsafe entry name: \"/abs/x.nzm\"."},
         {"a drive and backslash entry", drop("drive.zip", bytes_of(ZipWriter().add("C:\\x.nzm", nzm("e")))),
-         "Refused a file with an unsafe name in drive.zip."},
+         "Refused a file with an unsafe name in drive.zip: \"C:\\x.nzm\" holds a backslash, which archivers of other "
+         "systems write for a folder."},
         {"a name of 1,024 bytes", drop("long.zip", bytes_of(ZipWriter().add(long_name + ".nzm", nzm("e")))),
-         "Refused a file with an unsafe name in long.zip."},
+         "Refused a file with an unsafe name in long.zip: \"" + long_name + ".nzm\" is longer than 1023 bytes."},
         {"two entries of one name",
          drop("dup.zip", bytes_of(ZipWriter().add("a.nzm", nzm("a")).add("a.nzm", nzm("b")))),
          "dup.zip is not a valid zip or mod: two entries share one name: \"a.nzm\"."},
@@ -699,9 +902,10 @@ TEST_F(ModInstallerTest, HostileArchivesAreRefusedAndNothingIsWrittenAnywhere) {
          drop("dotabs.zip", bytes_of(ZipWriter().add(".//abs/x.nzm", nzm("e")))),
          "dotabs.zip is not a valid zip or mod: unsafe entry name: \".//abs/x.nzm\"."},
         {"a backslash folder", drop("back.zip", bytes_of(ZipWriter().add("Pack\\x.nzm", nzm("e")))),
-         "Refused a file with an unsafe name in back.zip."},
+         "Refused a file with an unsafe name in back.zip: \"Pack\\x.nzm\" holds a backslash, which archivers of other "
+         "systems write for a folder."},
         {"an empty folder name", drop("empty.zip", bytes_of(ZipWriter().add("Pack//x.nzm", nzm("e")))),
-         "Refused a file with an unsafe name in empty.zip."},
+         "Refused a file with an unsafe name in empty.zip: \"Pack//x.nzm\" has an empty folder name."},
         {"records sharing one stream", drop("shared.zip", bytes_of(shared)),
          "shared.zip is not a valid zip or mod: entries overlap: \"lib1.so\" and \"lib2.so\" share bytes of the "
          "archive."},
@@ -746,7 +950,9 @@ TEST_F(ModInstallerTest, ExtractionStopsAtTheEntryAndBatchCaps) {
     two.add("one.nzm", inner, zarnet_test::ZipMethod::Deflate).add("two.nzm", inner, zarnet_test::ZipMethod::Deflate);
     ModInstaller::set_limits({.max_entry_size = 8 << 20, .max_batch_size = 6 << 20});
     result = prepare({drop("two.zip", bytes_of(two))});
-    EXPECT_EQ(result.error_messages, std::vector<std::string>{"Failed to install two.zip to mod directory."});
+    EXPECT_EQ(result.error_messages,
+              std::vector<std::string>{"Failed to install two.zip to mod directory: \"two.nzm\" (4194651 bytes) would "
+                                       "take this installation past the 6291456 bytes it may extract."});
     ASSERT_EQ(result.pending_installations.size(), 1u);
     EXPECT_EQ(result.pending_installations[0].mod_id, "bomb");
     EXPECT_EQ(mod_files(), std::vector<std::string>{"one.nzm.new"});
@@ -835,7 +1041,9 @@ TEST_F(ModInstallerTest, NamesTheScanReadsAsNoModAreRefusedAndTheInstalledModSta
     const std::vector<Case> cases = {
         {"\".nzm\" with the installed mod's id", drop(".nzm", update), "No mods found in .nzm."},
         {"\".lmz\"", drop(".lmz", pack), "No mods found in .lmz."},
-        {"\"..lmz\"", drop("..lmz", pack), "Unable to install ..lmz: Incorrect type for field in mod.json (id)."},
+        {"\"..lmz\"", drop("..lmz", pack),
+         "Unable to install ..lmz: Error reading mod file(s) (its file name gives it the id \".\", which cannot name a "
+         "file; rename it)."},
         {"a package's \"Pack/.nzm\"", drop("Pack.zip", bytes_of(ZipWriter().add("Pack/.nzm", update))),
          "No mods found in Pack.zip."},
     };
@@ -893,7 +1101,8 @@ TEST_F(ModInstallerTest, FileNamesLinuxTakesInstallAndLeaveNothingBehind) {
     // a name longer than the mods folder takes.
     const std::string pack = bytes_of(ZipWriter().add("lumir.json", "{}"));
     EXPECT_EQ(install({drop("HD\\Pack.lmz", pack)}),
-              std::vector<std::string>{"Unable to install HD\\Pack.lmz: Incorrect type for field in mod.json (id)."});
+              std::vector<std::string>{"Unable to install HD\\Pack.lmz: Error reading mod file(s) (its file name "
+                                       "gives it the id \"HD\\Pack\", which cannot name a file; rename it)."});
     EXPECT_EQ(install({drop("long.zip", bytes_of(ZipWriter().add(too_long, nzm("long"))))}),
               std::vector<std::string>{"Refused " + too_long +
                                        " in long.zip: its file name is longer than the 255 bytes the mods folder "

@@ -113,6 +113,15 @@ struct ReplacementDatabase {
     // pick (a file name ending in a known extension, any letter case). The
     // mod system asks this to tell which entries of a pack must be readable.
     static bool readsPackFile(const std::string &relativePath);
+    // Reads a pack's database from the bytes of its file, as loading the pack
+    // does: JSON without comments, converted with from_json. False when it
+    // does not read, with the reason (the JSON library's message without its
+    // id and without the bytes it echoes), `database` left as it was; an
+    // empty file, which loading takes for no database, is "the file is
+    // empty". The mod system asks this of every pack it opens, so a pack the
+    // renderer would get no database from is refused there.
+    static bool parsePackDatabase(const uint8_t *data, size_t size, ReplacementDatabase &database,
+                                  std::string &error);
     // The path without a trailing ".dds" or ".png" of any letter case.
     static std::string removeKnownExtension(const std::string &path);
     static bool endsWith(const std::string &text, const std::string &suffix);

@@ -1,6 +1,7 @@
 #include "qrv/texture_pack_actions.hpp"
 
 #include <algorithm>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -92,6 +93,15 @@ zarnet::mods::ModContentType texture_pack_content_type() {
     // without it: the mod system reads it whole, as the renderer will.
     type.entry_path = [](std::string_view entry_name) { return Lumir::FileSystemZip::packPath(std::string(entry_name)); };
     type.content_file_max_size = Lumir::FileSystem::MaxFileSize;
+    // And it is parsed as the renderer parses it: a pack whose database does
+    // not parse would load no texture.
+    type.content_file_error = [](std::span<const char> bytes) {
+        Lumir::ReplacementDatabase database;
+        std::string error;
+        Lumir::ReplacementDatabase::parsePackDatabase(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+                                                      database, error);
+        return error;
+    };
     type.allow_runtime_toggle = true;
     type.on_enabled = [](zarnet::mods::ModContext& context, const zarnet::mods::ModHandle& mod) {
         enable_texture_pack(context, mod);

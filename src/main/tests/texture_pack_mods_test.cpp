@@ -240,64 +240,124 @@ TEST_F(TexturePackMods, PacksAndModsAsArchiversMakeThemAreListedAndTheirPackLoad
     zarnet::register_config_path({});
 }
 
-// A pack whose database the renderer could never read is a damaged package:
-// the scan leaves it out, and an update of an installed, enabled pack that
-// carries one, dropped or inside a package, is refused with that reason
-// while the installed pack stays listed and enabled.
-TEST_F(TexturePackMods, APackWhoseDatabaseIsDamagedIsRefusedAndTheInstalledPackStays) {
+// A pack whose database the renderer could never read (a damaged entry), or
+// reads and cannot parse (cut short, an array, an empty file), carries no
+// texture: the scan leaves it out with the reason, whether it lies in the
+// mods folder as a package or as a folder, and an update of an installed,
+// enabled pack that carries one, dropped or inside a package, is refused
+// with that reason while the installed pack stays listed, enabled and
+// loading its texture.
+TEST_F(TexturePackMods, APackWhoseDatabaseDoesNotReadIsRefusedAndTheInstalledPackStays) {
     register_as_start_up_does();
     const std::string image = "tex/" + Lumir::ReplacementDatabase::hashToString(HashZipped) + ".png";
-    const std::string good = bytes_text(zarnet_test::ZipWriter()
-                                 .add("lumir.json", pack_database(HashZipped))
-                                 .add(image, png_signature)
-                                 );
-    zarnet_test::ZipWriterEntry database;
-    database.name = "lumir.json";
-    database.data = pack_database(HashFolder);
-    database.method = zarnet_test::ZipMethod::Deflate;
-    database.declared_crc = 0x12345678;
-    const std::string damaged = bytes_text(zarnet_test::ZipWriter().add(database).add(image, png_signature));
-    const std::string reason = "damaged entry data: \"lumir.json\": CRC-32 mismatch";
-
-    // Copied in by hand: the scan refuses it.
-    write_text(mods / "hd.lmz", damaged);
-    {
-        ModContext context;
-        context.register_game("game");
-        qrv::register_texture_packs(context);
-        const auto errors = context.scan_mod_folder(mods);
-        ASSERT_EQ(errors.size(), 1u);
-        EXPECT_EQ(zarnet::mods::describe_open_failure(errors[0]),
-                  "\"hd.lmz\" was not loaded: Mod is an invalid zip file (" + reason + ")");
-        EXPECT_EQ(context.num_opened_mods(), 0u);
-    }
+    const std::string good =
+        bytes_text(zarnet_test::ZipWriter().add("lumir.json", pack_database(HashZipped)).add(image, png_signature));
+    zarnet_test::ZipWriterEntry damaged;
+    damaged.name = "lumir.json";
+    damaged.data = pack_database(HashFolder);
+    damaged.method = zarnet_test::ZipMethod::Deflate;
+    damaged.declared_crc = 0x12345678;
+    const auto with_database = [&](const std::string& text) {
+        zarnet_test::ZipWriterEntry database;
+        database.name = "lumir.json";
+        database.data = text;
+        database.method = zarnet_test::ZipMethod::Deflate;
+        return database;
+    };
+    const std::string read_error = "Error reading mod file(s) (lumir.json: ";
+    struct Case {
+        const char* what;
+        zarnet_test::ZipWriterEntry database;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {"a damaged entry", damaged,
+         "Mod is an invalid zip file (damaged entry data: \"lumir.json\": CRC-32 mismatch)"},
+        {"cut short", with_database(R"({"configuration": {"configurationVersion": 3,)"),
+         read_error + "parse error at line 1, column 46: syntax error while parsing object key - unexpected end of "
+                      "input; expected string literal)"},
+        {"an array", with_database("[]"), read_error + "type must be object, but is array)"},
+        {"empty", with_database(""), read_error + "the file is empty)"},
+    };
 
     zarnet::register_config_path(root);
     zarnet::mods::initialize_mods();
-    write_text(mods / "hd.lmz", good);
     const auto listed = [] {
         zarnet::mods::scan_mods();
         std::vector<std::string> ids;
         for (const auto& mod : zarnet::mods::get_all_mod_details("game")) ids.push_back(mod.mod_id);
         return ids;
     };
-    ASSERT_EQ(listed(), std::vector<std::string>{"hd"});
-    zarnet::mods::enable_mod("hd", true);
-    for (const bool packaged : {false, true}) {
-        SCOPED_TRACE(packaged ? "in a package" : "dropped");
-        const fs::path path = root / (packaged ? "update.zip" : "hd.lmz");
-        write_text(path, packaged ? bytes_text(zarnet_test::ZipWriter().add("Pack/hd.lmz", damaged)) : damaged);
-        zarnetui::ModInstaller::Result result;
-        zarnetui::ModInstaller::start_mod_installation({path}, {}, result);
-        EXPECT_EQ(result.error_messages,
-                  std::vector<std::string>{"Unable to install hd.lmz" + std::string(packaged ? " from update.zip" : "") +
-                                           ": Mod is an invalid zip file (" + reason + ")."});
-        std::vector<std::string> ignored;
-        zarnetui::ModInstaller::cancel_mod_installation(result, ignored);
-        std::ifstream in(mods / "hd.lmz", std::ios::binary);
-        EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == good) << "the installed pack was replaced";
-        EXPECT_EQ(listed(), std::vector<std::string>{"hd"});
-        EXPECT_TRUE(zarnet::mods::is_mod_enabled("hd"));
+    // What a game start makes of the folder: the packs the scan opens, enabled, and what they replace.
+    const auto loads_texture = [&] {
+        ModContext context;
+        context.register_game("game");
+        qrv::register_texture_packs(context);
+        context.scan_mod_folder(mods);
+        Lumir::TextureCache cache(nullptr, nullptr, nullptr);
+        qrv::TextureCachePackLoader loader(cache);
+        ContextModOrder order(context);
+        qrv::TexturePackSet packs;
+        enable(context, "hd");
+        packs.check_actions(qrv::texture_pack_action_queue(), order, &loader);
+        return cache.hasReplacement(HashZipped);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string bad = bytes_text(zarnet_test::ZipWriter().add(c.database).add(image, png_signature));
+        // Put in the mods folder by hand, zipped or as a folder: the scan says why it left it out.
+        for (const bool folder : {false, true}) {
+            fs::remove_all(mods);
+            fs::create_directories(mods);
+            const std::string name = folder ? "hd" : "hd.lmz";
+            if (folder) {
+                if (c.database.declared_crc) continue;  // a folder's file has no checksum to fail
+                write_text(mods / "hd" / "mod.json", nlohmann::json{{"game_id", "game"}, {"id", "hd"},
+                                                                    {"display_name", "HD"}, {"version", "1.0.0"},
+                                                                    {"authors", {"someone"}},
+                                                                    {"minimum_zarnet_version", "0.1.0"}}
+                                                         .dump());
+                write_text(mods / "hd" / "lumir.json", c.database.data);
+            } else {
+                write_text(mods / name, bad);
+            }
+            ModContext context;
+            context.register_game("game");
+            qrv::register_texture_packs(context);
+            testing::internal::CaptureStdout();
+            const auto errors = context.scan_mod_folder(mods);
+            testing::internal::GetCapturedStdout();
+            ASSERT_EQ(errors.size(), 1u);
+            EXPECT_EQ(zarnet::mods::describe_open_failure(errors[0]), "\"" + name + "\" was not loaded: " + c.reason);
+            EXPECT_EQ(context.num_opened_mods(), 0u);
+        }
+
+        fs::remove_all(mods);
+        fs::create_directories(mods);
+        write_text(mods / "hd.lmz", good);
+        ASSERT_EQ(listed(), std::vector<std::string>{"hd"});
+        zarnet::mods::enable_mod("hd", true);
+        ASSERT_TRUE(loads_texture());
+        for (const bool packaged : {false, true}) {
+            SCOPED_TRACE(packaged ? "in a package" : "dropped");
+            const fs::path path = root / (packaged ? "update.zip" : "hd.lmz");
+            write_text(path, packaged ? bytes_text(zarnet_test::ZipWriter().add("Pack/hd.lmz", bad)) : bad);
+            zarnetui::ModInstaller::Result result;
+            zarnetui::ModInstaller::start_mod_installation({path}, {}, result);
+            EXPECT_EQ(result.error_messages,
+                      std::vector<std::string>{"Unable to install hd.lmz" +
+                                               std::string(packaged ? " from update.zip" : "") + ": " + c.reason +
+                                               "."});
+            EXPECT_TRUE(result.pending_installations.empty());
+            std::vector<std::string> ignored;
+            zarnetui::ModInstaller::cancel_mod_installation(result, ignored);
+            std::ifstream in(mods / "hd.lmz", std::ios::binary);
+            EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == good)
+                << "the installed pack was replaced";
+            EXPECT_EQ(listed(), std::vector<std::string>{"hd"});
+            EXPECT_TRUE(zarnet::mods::is_mod_enabled("hd"));
+            EXPECT_TRUE(loads_texture());
+        }
     }
     zarnet::mods::close_mods();
     {

@@ -60,6 +60,11 @@ bool is_mod_file_name(const std::filesystem::path& file_name);
 // ModContext::check_mod_package: what the scan would make of a package put
 // in the mods folder at `mod_path`.
 ModPackageCheck check_mod_package(std::unique_ptr<ModFileHandle> handle, const std::filesystem::path& mod_path);
+// ModContext::claims_after_change: the scan's duplicate rule asked about the
+// mods folder as the last scan found it, changed by an installation.
+std::vector<ModIdHolder> claims_after_change(const std::filesystem::path& folder, const std::string& mod_id,
+                                             const std::set<std::filesystem::path>& removed,
+                                             const std::vector<ModIdHolder>& added);
 // Closes every opened mod (ModContext::close_mods). False, with nothing
 // closed, once the game has started or while mods are loaded.
 bool close_mods();

@@ -47,6 +47,11 @@ bool is_read_from_package(std::string_view name);
 // Null stands for the zip reader's lookup name.
 using ContentEntryPath = std::string (*)(std::string_view entry_name);
 
+// What a content type's own reader makes of the bytes of its file: empty
+// when it reads them, otherwise why not (a texture pack's database that
+// does not parse as the renderer parses it). Null: any bytes do.
+using ContentFileCheck = std::string (*)(std::span<const char> bytes);
+
 // The files of a package that a content type's own reader reads (a texture
 // pack's database and images, read by the renderer): when the package holds
 // `marker` (as `entry_path` names its entries), each entry `reads` accepts,
@@ -104,15 +109,23 @@ public:
     // ContentEntryPath; a loose mod's files by their path).
     virtual bool content_file_exists(const std::string& name, ContentEntryPath) const { return file_exists(name); }
     // Reads the file a content type's reader knows as `name` whole, up to
-    // `max_size` bytes, as that reader would, and keeps nothing of it: Good
-    // with `exists` true when it reads, Good with `exists` false when there
-    // is none, otherwise the refusal as read_file_checked gives one. In a
-    // package every entry of that path is read.
-    virtual ModFileRead check_content_file(const std::string& name, ContentEntryPath, std::uint64_t) const {
+    // `max_size` bytes, as that reader would, hands its bytes to `check`
+    // (when there is one) and keeps nothing of it: Good with `exists` true
+    // when it reads, Good with `exists` false when there is none, otherwise
+    // the refusal as read_file_checked gives one, or FileError with
+    // "<name>: <what check said>". In a package every entry of that path is
+    // read and checked.
+    virtual ModFileRead check_content_file(const std::string& name, ContentEntryPath, std::uint64_t,
+                                           ContentFileCheck check) const {
         ModFileRead read = read_file_checked(name);
+        checked_content(read, name, check);
         read.bytes = {};
         return read;
     }
+
+protected:
+    // Refuses `read` (a file that read) when `check` refuses its bytes.
+    static void checked_content(ModFileRead& read, const std::string& name, ContentFileCheck check);
 };
 
 // A package: a zip archive in a file (memory-mapped) or in memory.
@@ -131,8 +144,8 @@ public:
     bool file_exists(const std::string& filepath) const override;
     std::string unreadable_file(std::span<const ContentFiles> content) const override;
     bool content_file_exists(const std::string& name, ContentEntryPath entry_path) const override;
-    ModFileRead check_content_file(const std::string& name, ContentEntryPath entry_path,
-                                   std::uint64_t max_size) const override;
+    ModFileRead check_content_file(const std::string& name, ContentEntryPath entry_path, std::uint64_t max_size,
+                                   ContentFileCheck check) const override;
 
 private:
     std::unique_ptr<zarzip::ZipArchive> archive; // null when opening failed
@@ -147,8 +160,8 @@ public:
 
     ModFileRead read_file_checked(const std::string& filepath) const override;
     bool file_exists(const std::string& filepath) const override;
-    ModFileRead check_content_file(const std::string& name, ContentEntryPath entry_path,
-                                   std::uint64_t max_size) const override;
+    ModFileRead check_content_file(const std::string& name, ContentEntryPath entry_path, std::uint64_t max_size,
+                                   ContentFileCheck check) const override;
 
 private:
     ModFileRead read_capped(const std::string& filepath, std::uint64_t limit) const;

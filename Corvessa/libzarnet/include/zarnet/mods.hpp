@@ -39,6 +39,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -90,7 +91,11 @@ struct ModContentTypeId {
 // nonzero `content_file_max_size` says the reader reads `content_filename`
 // whole, up to that size, and the content is nothing without it: opening a
 // mod then reads it too, and one that is there but cannot be read whole
-// (damaged, larger) refuses the mod as a damaged thumbnail does.
+// (damaged, larger) refuses the mod as a damaged thumbnail does. With it,
+// `content_file_error` is that reader's own verdict on the bytes (the
+// renderer's parsing of a texture pack's database), asked once for each
+// such file at every opening: a file it refuses refuses the mod with its
+// reason, as a "mod.json" that does not parse does; any thread may call it.
 struct ModContentType {
     std::string content_filename;
     bool allow_runtime_toggle = false;
@@ -100,6 +105,7 @@ struct ModContentType {
     bool (*reads_entry)(std::string_view entry_name) = nullptr;
     ContentEntryPath entry_path = nullptr;
     std::uint64_t content_file_max_size = 0;
+    ContentFileCheck content_file_error = nullptr;
 };
 
 // A file extension whose files open as mods. An empty list stands for every
@@ -143,6 +149,10 @@ struct ModOpenErrorDetails {
     Version version;                    // DuplicateMod only
     std::optional<ModIdHolder> held_by; // DuplicateMod only
 };
+
+// The order in which a scan opens the entries of the mods folder: by file
+// name, so which of two mods of one id holds it repeats.
+bool opens_before(const std::filesystem::path& a, const std::filesystem::path& b);
 
 // The line the mod menu shows for a mod a scan left out, naming its file (a
 // built-in mod by id): `"<file>" was not loaded: <text> (<parameter>)`. A
@@ -391,6 +401,17 @@ public:
     std::vector<ModOpenErrorDetails> scan_mod_folder(const std::filesystem::path& folder);
     // What the last scan that ran returned (a refused scan changes nothing).
     const std::vector<ModOpenErrorDetails>& get_scan_errors() const { return scan_errors; }
+    // The scan's duplicate rule asked about `folder` as its last scan found
+    // it, changed by an installation: the entries of the file names in
+    // `removed` gone and `added` (entries of `folder`, each claiming
+    // `mod_id`) put in. Every entry that would claim `mod_id`, in the order
+    // the next scan would open them (opens_before): the first holds the id,
+    // the others would be refused as duplicates. Each keeps its version and
+    // whether it opened in that scan. Only the last scan that ran is known:
+    // none of another folder.
+    std::vector<ModIdHolder> claims_after_change(const std::filesystem::path& folder, const std::string& mod_id,
+                                                 const std::set<std::filesystem::path>& removed,
+                                                 const std::vector<ModIdHolder>& added) const;
     // Closes every opened mod; an enabled set and load order not yet saved
     // are held (see the top of this file). False, with nothing changed, while
     // mods are loaded for a game: the running game still calls their code.
@@ -635,6 +656,10 @@ private:
     // Every id whose manifest was read since the last close, with the mod that claimed it.
     std::unordered_map<std::string, ModIdHolder> seen_mod_ids;
     std::vector<ModOpenErrorDetails> scan_errors; // of the last scan that ran
+    // The folder the last scan that ran read, and the entries that claimed
+    // each id there, in the order it opened them.
+    std::filesystem::path scanned_folder;
+    std::unordered_map<std::string, std::vector<ModIdHolder>> scan_claims;
     std::unordered_set<std::string> enabled_mods;
     std::unordered_set<std::string> auto_enabled_mods;
     std::unordered_map<std::string, DeprecatedMod> deprecated_mods;

@@ -6,16 +6,25 @@
 //    mod, texture pack and native library found in it to its prepared file
 //    "<final>.new".
 // 2. finish_mod_installation moves each prepared file over its final name
-//    (the previous file goes to "<final>.old" and comes back on failure);
-//    cancel_mod_installation deletes the prepared files instead. Where
-//    "<final>.new" or ".old" would be longer than a file name may be, the
-//    final name is cut short and marked with a hash before the suffix, so
-//    every name that fits as a final name can be installed.
+//    (the previous file goes to "<final>.old" and comes back on failure),
+//    a mod and its libraries together: all of them are put in place or,
+//    when one step fails, none (every file moved so far comes back), so a
+//    mod never stays beside another version's library. The previous files,
+//    a folder mod's whole folder included, are removed once all are in
+//    place. cancel_mod_installation deletes the prepared files instead.
+//    Where "<final>.new" or ".old" would be longer than a file name may be,
+//    the final name is cut short and marked with a hash before the suffix,
+//    so every name that fits as a final name can be installed.
 //
 // A mod whose id an installed mod file already has is an overwrite of that
 // mod, whatever its file name: it needs confirmation, and the commit removes
-// the installed file once the new one is in place. A batch holding two files
-// of one mod id is refused. The same file given twice is taken once.
+// the installed file with the new one's (a folder mod of that id is left
+// alone). The scan's duplicate rule is then asked about the mods folder as
+// the batch would leave it (zarnet::mods::claims_after_change): a mod that
+// another entry's id would keep from loading, or whose install would keep a
+// mod loaded now from loading, is refused, naming that entry. A batch
+// holding two files of one mod id is refused. The same file given twice is
+// taken once.
 //
 // Which files are mods is the scan's rule (zarnet::mods::is_mod_file_name:
 // the registered containers by the extension std::filesystem takes, so
@@ -35,9 +44,10 @@
 // components name nothing ("./mod.json" is the manifest).
 //
 // Every archive is outside input: nothing is written outside the mods
-// folder (entry names that are absolute, hold "..", a backslash, a drive
-// colon, an empty component or 1,024 bytes or more are refused with a
-// message; a file name longer than the mods folder takes is refused), no
+// folder (entry names that are absolute, hold "..", a backslash, an empty
+// component or 1,024 bytes or more are refused with a message naming the
+// entry and why; a colon is an ordinary character; a file name longer than
+// the mods folder takes is refused), no
 // folder is made or entered, prepared files are created exclusively, and
 // extraction is capped per entry and per batch, the reader's check of each
 // declared size made before any room is counted or reserved. No file is
@@ -51,7 +61,9 @@
 // write, that the zip reader cannot decode (encryption, a compression method
 // it lacks) refuses that mod, or the whole package, with the reader's
 // message naming the file, the entry and why; nothing of it is written or
-// pending. Failed writes say why (the errno: no space, no inodes).
+// pending. Every message names the file at fault and why: failed writes,
+// renames and removals give the errno (no space, no inodes), an archive the
+// zip reader cannot open its reason, inside a package too.
 //
 // No state between calls; everything runs synchronously on the caller's
 // thread. Messages are plain text (names included as they are).
@@ -77,8 +89,9 @@ public:
         zarnet::Version mod_version;  // -1.-1.-1 until filled
         std::filesystem::path mod_file;  // final path, right in the mods folder; prepared beside it (".new")
         std::vector<std::filesystem::path> additional_files;  // native libraries, each prepared the same way
-        // The installed file of the same mod id under another name: removed
-        // once the new file is in place, so no two files share one id.
+        // The installed file of the same mod id under another name: it goes
+        // with the commit of this mod (and stays when that fails), so no two
+        // files share one id.
         std::filesystem::path replaced_file;
         bool needs_overwrite_confirmation = false;
     };

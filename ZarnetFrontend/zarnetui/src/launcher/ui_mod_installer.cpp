@@ -1,5 +1,6 @@
 #include "zarnetui/ui_mod_installer.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -55,24 +56,30 @@ std::string extension_of(std::string_view name) {
 
 std::string file_name_of(const fs::path& path) { return path.filename().string(); }
 
-// An entry name whose last component names the file to install: relative,
-// "/"-separated, no empty, "." or ".." component, and short enough that
-// nothing had to be cut. A backslash is refused, since archives written on
-// other systems mean a folder by it; a colon is an ordinary character of a
-// Linux file name, as it is in a dropped file's.
-bool is_safe_entry_name(std::string_view name) {
+// Why an entry name's last component cannot name the file to install, or
+// empty when it can: it must be relative, "/"-separated, with no empty, "."
+// or ".." component, and short enough that nothing had to be cut. A
+// backslash is refused, since archives written on other systems mean a
+// folder by it; a colon is an ordinary character of a Linux file name, as
+// it is in a dropped file's.
+std::string unsafe_entry_reason(std::string_view name) {
     constexpr size_t name_buffer = 1024;
-    if (name.empty() || name.size() >= name_buffer || name.front() == '/') return false;
-    if (name.find_first_of(std::string_view("\\\0", 2)) != std::string_view::npos) return false;
+    if (name.size() >= name_buffer) return "is longer than " + std::to_string(name_buffer - 1) + " bytes";
+    if (name.empty() || name.front() == '/') return "is not a relative name";
+    if (name.find('\\') != std::string_view::npos) {
+        return "holds a backslash, which archivers of other systems write for a folder";
+    }
+    if (name.find('\0') != std::string_view::npos) return "holds a NUL byte";
     size_t start = 0;
     while (start <= name.size()) {
         size_t end = name.find('/', start);
         if (end == std::string_view::npos) end = name.size();
         const std::string_view part = name.substr(start, end - start);
-        if (part.empty() || part == "." || part == "..") return false;
+        if (part.empty()) return "has an empty folder name";
+        if (part == "." || part == "..") return "has a \"" + std::string(part) + "\" folder";
         start = end + 1;
     }
-    return true;
+    return {};
 }
 
 // The name beside `leaf` that holds its prepared copy (".new") or, during
@@ -153,8 +160,9 @@ public:
     const fs::path& root() const { return root_; }
     // The longest file name the folder's file system takes, in bytes.
     size_t name_max() const { return name_max_; }
-    // The folder's descriptor (invalid when it cannot be opened).
+    // The folder's descriptor (invalid when it cannot be opened), and why it did not open.
     int dir() const { return dir_.get(); }
+    int open_error() const { return open_error_; }
 
     // The name of `file` in the folder when it lies right in it; none otherwise.
     std::optional<std::string> leaf_of(const fs::path& file) const {
@@ -304,6 +312,12 @@ struct Batch {
         const std::string temp = new_name(leaf);
         if (!prepared.contains(temp)) folder.remove(temp);
     }
+
+    // Takes back the prepared file of `leaf` this batch made.
+    void remove_prepared(const std::string& leaf) {
+        const std::string temp = new_name(leaf);
+        if (prepared.erase(temp) != 0) folder.remove(temp);
+    }
 };
 
 // What the scan would make of a candidate put in the mods folder as `leaf`.
@@ -366,7 +380,12 @@ int copy_into(const fs::path& source, int out, const fs::path& temp) {
 bool extract_entry(const zarzip::ZipArchive& archive, size_t index, int fd, const fs::path& temp, Batch& batch,
                    Mapping& mapping, std::string& reason) {
     const uint64_t size = archive.entry(index).uncompressed_size;
-    if (size > batch.max_batch - std::min(batch.extracted, batch.max_batch)) return false;
+    if (size > batch.max_batch - std::min(batch.extracted, batch.max_batch)) {
+        reason = "\"" + archive.entry(index).name + "\" (" + std::to_string(size) +
+                 " bytes) would take this installation past the " + std::to_string(batch.max_batch) +
+                 " bytes it may extract";
+        return false;
+    }
     if (size == 0) return true;
     int error = zarnet::detail::file_step_fault(temp, FileStep::Write);
     if (error == 0) error = ::posix_fallocate(fd, 0, static_cast<off_t>(size));
@@ -473,7 +492,7 @@ void start_package_mod_installation(const fs::path& path, const zarzip::ZipArchi
     // what the package had prepared.
     for (size_t i = 0; i < archive.size(); i++) {
         std::string leaf;
-        if (kind_of(i, leaf) == Kind::Other || !is_safe_entry_name(archive.entry(i).lookup_name)) continue;
+        if (kind_of(i, leaf) == Kind::Other || !unsafe_entry_reason(archive.entry(i).lookup_name).empty()) continue;
         if (const std::string unreadable = zarnet::mods::unreadable_entry_reason(archive, i); !unreadable.empty()) {
             batch.message("Unable to install " + package + ": " + unreadable + ".");
             return;
@@ -491,8 +510,9 @@ void start_package_mod_installation(const fs::path& path, const zarzip::ZipArchi
         const Kind kind = kind_of(i, leaf);
         if (kind == Kind::Other) continue;
         found = found || kind == Kind::Mod;
-        if (!is_safe_entry_name(archive.entry(i).lookup_name)) {
-            batch.message("Refused a file with an unsafe name in " + package + ".");
+        if (const std::string unsafe = unsafe_entry_reason(archive.entry(i).lookup_name); !unsafe.empty()) {
+            batch.message("Refused a file with an unsafe name in " + package + ": \"" + archive.entry(i).name + "\" " +
+                          unsafe + ".");
             continue;
         }
         if (const zarzip::ZipResult checked = archive.check(i, batch.max_entry); !checked) {
@@ -557,6 +577,8 @@ void start_package_mod_installation(const fs::path& path, const zarzip::ZipArchi
         if (inner) {
             verdict = judge(std::make_unique<zarnet::mods::ZipModFileHandle>(std::move(inner)),
                             batch.folder.root() / c.leaf, installation, reason);
+        } else {
+            reason = zarzip::reason_of(opened);
         }
         if (verdict == Verdict::Good) {
             batch.prepared.insert(temp);
@@ -575,7 +597,10 @@ void start_package_mod_installation(const fs::path& path, const zarzip::ZipArchi
         case Verdict::Refused:
             batch.message("Unable to install " + c.leaf + " from " + package + ": " + reason + ".");
             break;
-        default: batch.message("Invalid mod (" + c.leaf + ") in " + package + "."); break;
+        default:
+            // A file that is no zip says why, as it does given alone.
+            batch.message("Invalid mod (" + c.leaf + ") in " + package + (reason.empty() ? "" : ": " + reason) + ".");
+            break;
         }
     }
 
@@ -598,36 +623,172 @@ void start_package_mod_installation(const fs::path& path, const zarzip::ZipArchi
     if (!found) batch.message("No mods found in " + package + ".");
 }
 
-void remove_and_rename(std::vector<std::string>& errors, const ModsFolder& folder, const fs::path& file) {
-    const std::string failed = "Unable to rename " + file_name_of(file) + ".";
-    const std::optional<std::string> leaf = folder.leaf_of(file);
-    const int dir = folder.dir();
-    if (!leaf || dir < 0) {
-        errors.push_back(failed);
-        return;
+// Removes `name` from the folder `dir`: a file, a link (never what it
+// leads to) or a folder with everything in it, each step through the
+// handle of the folder holding it. 0, or the errno of the step that failed.
+int remove_tree(int dir, const std::string& name) {
+    if (::unlinkat(dir, name.c_str(), 0) == 0 || errno == ENOENT) return 0;
+    if (errno != EISDIR) return errno;
+    const int fd = ::openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return errno;
+    DIR* folder = ::fdopendir(fd);
+    if (folder == nullptr) {
+        const int error = errno;
+        ::close(fd);
+        return error;
     }
-    const std::string old_name = side_name(*leaf, ".old", folder.name_max());
-    const std::string new_name = side_name(*leaf, ".new", folder.name_max());
-    auto unlink_any = [&](const std::string& name) {
-        if (::unlinkat(dir, name.c_str(), 0) != 0 && errno == EISDIR) ::unlinkat(dir, name.c_str(), AT_REMOVEDIR);
-    };
-    struct stat st;
-    const bool had_file = ::fstatat(dir, leaf->c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-    if (had_file) {
-        unlink_any(old_name);
-        if (::renameat(dir, leaf->c_str(), dir, old_name.c_str()) != 0) {
-            ::unlinkat(dir, new_name.c_str(), 0);
-            errors.push_back(failed);
+    std::vector<std::string> names;
+    errno = 0;
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string_view child = entry->d_name;
+        if (child != "." && child != "..") names.emplace_back(child);
+    }
+    int error = errno;
+    for (size_t i = 0; error == 0 && i < names.size(); i++) error = remove_tree(::dirfd(folder), names[i]);
+    ::closedir(folder);
+    if (error != 0) return error;
+    return ::unlinkat(dir, name.c_str(), AT_REMOVEDIR) == 0 ? 0 : errno;
+}
+
+// One file of a commit: the final name, its prepared file and the place of
+// the file it replaces, and how far it got.
+struct CommitFile {
+    std::string leaf;
+    std::string new_name;
+    std::string old_name;
+    bool moved_aside = false;  // the previous file is at old_name
+    bool placed = false;       // the prepared file is at leaf
+};
+
+std::string rename_failed(const std::string& from, const std::string& to, int error) {
+    return "Unable to rename " + from + " to " + to + ": " + std::strerror(error) + ".";
+}
+
+// Puts a mod and the files that come with it in place together, or none of
+// them: every prepared file is checked first, then each previous file goes
+// aside (".old") and the prepared one takes its name, and `replaced` (the
+// same mod under another name; empty: none) goes aside too. A step that
+// fails puts every file moved so far back, so the mod and its libraries
+// stay of one version. Once all are in place the previous files go, a
+// folder mod's whole folder too.
+void commit_installation(std::vector<std::string>& errors, const ModsFolder& folder,
+                         const ModInstaller::Installation& installation, const std::string& replaced) {
+    const int dir = folder.dir();
+    std::vector<CommitFile> files;
+    std::vector<fs::path> paths{installation.mod_file};
+    paths.insert(paths.end(), installation.additional_files.begin(), installation.additional_files.end());
+    for (const fs::path& path : paths) {
+        const std::optional<std::string> leaf = folder.leaf_of(path);
+        if (!leaf || dir < 0) {
+            errors.push_back("Unable to rename " + file_name_of(path) + ": " +
+                             std::strerror(dir < 0 ? folder.open_error() : EINVAL) + ".");
             return;
         }
+        files.push_back(
+            {*leaf, side_name(*leaf, ".new", folder.name_max()), side_name(*leaf, ".old", folder.name_max())});
     }
-    if (::renameat(dir, new_name.c_str(), dir, leaf->c_str()) == 0) {
-        unlink_any(old_name);
+    CommitFile other;
+    if (!replaced.empty()) other = {replaced, {}, side_name(replaced, ".old", folder.name_max())};
+
+    const auto unlink_any = [&](const std::string& name) {
+        if (::unlinkat(dir, name.c_str(), 0) != 0 && errno == EISDIR) ::unlinkat(dir, name.c_str(), AT_REMOVEDIR);
+    };
+    std::string failure;
+    for (const CommitFile& file : files) {
+        struct stat st;
+        if (::fstatat(dir, file.new_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            failure = rename_failed(file.new_name, file.leaf, errno);
+        } else if (!S_ISREG(st.st_mode)) {
+            failure = "Unable to rename " + file.new_name + " to " + file.leaf + ": it is not a regular file.";
+        }
+        if (!failure.empty()) break;
+    }
+    const auto move_aside = [&](CommitFile& file) {
+        struct stat st;
+        if (::fstatat(dir, file.leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return true;
+        unlink_any(file.old_name);  // an earlier run's (a folder with files in it stays, and stops the commit)
+        if (::renameat(dir, file.leaf.c_str(), dir, file.old_name.c_str()) != 0) {
+            failure = rename_failed(file.leaf, file.old_name, errno);
+            return false;
+        }
+        file.moved_aside = true;
+        return true;
+    };
+    for (CommitFile& file : files) {
+        if (!failure.empty() || !move_aside(file)) break;
+        if (::renameat(dir, file.new_name.c_str(), dir, file.leaf.c_str()) != 0) {
+            failure = rename_failed(file.new_name, file.leaf, errno);
+            break;
+        }
+        file.placed = true;
+    }
+    // Last, so it never has to come back.
+    if (failure.empty() && !other.leaf.empty()) move_aside(other);
+
+    if (!failure.empty()) {
+        // Back as it was: the previous files at their names, no prepared file left.
+        for (auto file = files.rbegin(); file != files.rend(); ++file) {
+            // The new file goes first: a folder coming back cannot replace it.
+            if (file->placed) ::unlinkat(dir, file->leaf.c_str(), 0);
+            if (file->moved_aside && ::renameat(dir, file->old_name.c_str(), dir, file->leaf.c_str()) != 0) {
+                errors.push_back(rename_failed(file->old_name, file->leaf, errno));
+            }
+            ::unlinkat(dir, file->new_name.c_str(), 0);
+        }
+        if (files.size() > 1) failure += " Nothing of " + files.front().leaf + " was installed.";
+        errors.push_back(failure);
         return;
     }
-    ::unlinkat(dir, new_name.c_str(), 0);
-    if (had_file) ::renameat(dir, old_name.c_str(), dir, leaf->c_str());
-    errors.push_back(failed);
+    files.push_back(other);
+    for (const CommitFile& file : files) {
+        if (!file.moved_aside) continue;
+        if (const int error = remove_tree(dir, file.old_name); error != 0) {
+            errors.push_back("Unable to remove " + file.old_name + ": " + std::strerror(error) + ".");
+        }
+    }
+}
+
+// The scan's duplicate rule asked about the mods folder as the batch would
+// leave it: an installation whose id another entry would then hold (the
+// next scan would refuse it), or that would keep a mod loaded now from
+// loading, is refused, naming that entry, and its prepared files go.
+void refuse_duplicates(Batch& batch) {
+    std::vector<ModInstaller::Installation>& pending = batch.result.pending_installations;
+    std::set<fs::path> removed;
+    for (const ModInstaller::Installation& installation : pending) {
+        removed.insert(installation.mod_file.filename());
+        if (!installation.replaced_file.empty()) removed.insert(installation.replaced_file.filename());
+    }
+    for (size_t i = 0; i < pending.size();) {
+        const ModInstaller::Installation& installation = pending[i];
+        const std::string name = file_name_of(installation.mod_file);
+        const zarnet::mods::ModIdHolder added{installation.mod_file, installation.mod_version, false};
+        const std::vector<zarnet::mods::ModIdHolder> claims =
+            zarnet::mods::claims_after_change(batch.folder.root(), installation.mod_id, removed, {added});
+        const auto holder_text = [&](const zarnet::mods::ModIdHolder& holder) {
+            return "\"" + file_name_of(holder.mod_path) + "\" (version " + holder.version.to_string() +
+                   ") has the same id (" + installation.mod_id + ")";
+        };
+        std::string refusal;
+        if (claims.front().mod_path != installation.mod_file) {
+            refusal = holder_text(claims.front()) + " and comes first, so " + name + " would not be loaded";
+        } else {
+            for (size_t c = 1; c < claims.size() && refusal.empty(); c++) {
+                if (claims[c].opened) refusal = holder_text(claims[c]) + " and would no longer be loaded";
+            }
+        }
+        if (refusal.empty()) {
+            i++;
+            continue;
+        }
+        const auto claim = batch.claimed.find(name);
+        const std::string from =
+            claim == batch.claimed.end() || claim->second.package.empty() ? "" : " from " + claim->second.package;
+        batch.message("Unable to install " + name + from + ": " + refusal + "; remove the one you do not want.");
+        batch.remove_prepared(name);
+        for (const fs::path& file : installation.additional_files) batch.remove_prepared(file_name_of(file));
+        pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(i));
+    }
 }
 
 }  // namespace
@@ -664,6 +825,12 @@ void ModInstaller::start_mod_installation(const std::vector<fs::path>& paths, co
         if (struct stat st; ::stat(path.c_str(), &st) == 0 && !batch.given.emplace(st.st_dev, st.st_ino).second) {
             continue;
         }
+        if (std::error_code ec; fs::is_directory(path, ec)) {
+            batch.message(file_name_of(path) +
+                          " is not a valid zip or mod: it is a folder, and folders are not installed (only mod files "
+                          "and zip archives of them are).");
+            continue;
+        }
         zarzip::ZipResult opened;
         std::unique_ptr<zarzip::ZipArchive> archive = zarzip::ZipArchive::open_file(path, opened);
         if (!archive) {
@@ -692,31 +859,28 @@ void ModInstaller::start_mod_installation(const std::vector<fs::path>& paths, co
             break;
         }
     }
+    refuse_duplicates(batch);
 }
 
 void ModInstaller::finish_mod_installation(const Result& result, std::vector<std::string>& errors) {
     errors.clear();
     const ModsFolder folder(zarnet::mods::get_mods_directory());
-    std::set<fs::path> targets, installed;
+    std::set<fs::path> targets;
     for (const Installation& installation : result.pending_installations) {
-        const size_t before = errors.size();
-        remove_and_rename(errors, folder, installation.mod_file);
-        if (errors.size() == before) installed.insert(installation.mod_file);
         targets.insert(installation.mod_file);
-        for (const fs::path& file : installation.additional_files) {
-            remove_and_rename(errors, folder, file);
-            targets.insert(file);
-        }
+        targets.insert(installation.additional_files.begin(), installation.additional_files.end());
     }
-    // The same mod under its old file name goes once its new file is in
-    // place (never a file this batch put in place or tried to).
     for (const Installation& installation : result.pending_installations) {
-        if (installation.replaced_file.empty() || !installed.contains(installation.mod_file) ||
-            targets.contains(installation.replaced_file)) {
-            continue;
+        // The same mod under its old file name goes with it (never a file
+        // this batch puts in place, nor one that is no longer a file).
+        std::string replaced;
+        if (!installation.replaced_file.empty() && !targets.contains(installation.replaced_file)) {
+            if (const std::optional<std::string> leaf = folder.leaf_of(installation.replaced_file);
+                leaf && folder.is_file(*leaf)) {
+                replaced = *leaf;
+            }
         }
-        const std::optional<std::string> leaf = folder.leaf_of(installation.replaced_file);
-        if (!leaf || !folder.remove(*leaf)) errors.push_back("Unable to remove " + file_name_of(installation.replaced_file) + ".");
+        commit_installation(errors, folder, installation, replaced);
     }
 }
 

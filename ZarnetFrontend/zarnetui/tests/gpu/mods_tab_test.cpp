@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -1022,7 +1023,8 @@ TEST_F(ModsTab, ACommitThatCannotReplaceAFileSaysSo) {
     host->frames(3);
     ASSERT_TRUE(prompt_shown());
     EXPECT_EQ(prompt_header(), "Error Installing Mods");
-    EXPECT_EQ(prompt_text(), "Unable to rename alpha.nzm.");
+    EXPECT_EQ(prompt_text(),
+              "Unable to rename alpha.nzm to alpha.nzm.old: " + std::string(std::strerror(EISDIR)) + ".");
     EXPECT_EQ(read_file(data / "mods" / "alpha.nzm"), package_of({.id = "alpha"}));
     EXPECT_FALSE(fs::exists(data / "mods" / "alpha.nzm.new"));
 }
