@@ -1,7 +1,9 @@
 // What a scan of the mods folder costs with one texture pack of 200,000
 // images (a 200,000-entry zip): with its database of 200,000 entries, which
 // the scan reads whole and parses as the renderer does, and with a database
-// of no entry, which leaves the walks over the entries alone. Not run by CI:
+// of no entry, which leaves the walks over the entries alone; the first scan
+// of a process, and a rescan of the unchanged folder, which finds the
+// database's verdict kept. Not run by CI:
 //
 //   build/src/main/qrv_pack_scan_bench
 #include <benchmark/benchmark.h>
@@ -56,12 +58,16 @@ public:
     fs::path mods;
 };
 
-void BM_ScanPack200000(benchmark::State& state) {
+// `rescan`: the folder was scanned once before the timed scans.
+void scan_pack(benchmark::State& state, bool rescan) {
     static const PackFolder listed(true), unlisted(false);
     const PackFolder& folder = state.range(0) != 0 ? listed : unlisted;
     zarnet::mods::ModContext context;
     context.register_game("game");
     qrv::register_texture_packs(context);
+    if (rescan) {
+        context.scan_mod_folder(folder.mods);
+    }
     for (auto _ : state) {
         const std::vector<zarnet::mods::ModOpenErrorDetails> errors = context.scan_mod_folder(folder.mods);
         if (!errors.empty()) {
@@ -70,7 +76,13 @@ void BM_ScanPack200000(benchmark::State& state) {
         }
     }
 }
-BENCHMARK(BM_ScanPack200000)->ArgName("database")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// One iteration each: only the first scan of a process finds no verdict kept.
+void BM_ScanPack200000(benchmark::State& state) { scan_pack(state, false); }
+BENCHMARK(BM_ScanPack200000)->ArgName("database")->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_RescanPack200000(benchmark::State& state) { scan_pack(state, true); }
+BENCHMARK(BM_RescanPack200000)->ArgName("database")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

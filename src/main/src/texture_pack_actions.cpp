@@ -1,10 +1,14 @@
 #include "qrv/texture_pack_actions.hpp"
 
 #include <algorithm>
+#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
+
+#include <xxhash.h>
 
 #include "lumir/lumir_replacement_database.h"
 #include "lumir/lumir_texture_pack.h"
@@ -35,6 +39,47 @@ size_t enum_value_count(const ConfigOption& option) {
 void enqueue(TexturePackAction action) {
     // A failed enqueue drops the action: nothing waits on it.
     (void)texture_pack_action_queue().enqueue(std::move(action));
+}
+
+// The renderer's verdict on a pack's database. Every opening of a pack asks
+// it (each scan, the installer's check), and parsing a large database costs
+// several times reading it, so a verdict is kept by the bytes it was given:
+// the same bytes read the same way, and a rescan of unchanged packs parses
+// nothing again.
+std::string database_error(std::span<const char> bytes) {
+    struct Key {
+        size_t size;
+        XXH128_hash_t hash;
+        bool operator==(const Key& other) const {
+            return size == other.size && XXH128_isEqual(hash, other.hash) != 0;
+        }
+    };
+    struct KeyHash {
+        size_t operator()(const Key& key) const { return size_t(key.hash.low64); }
+    };
+    // A handful of packs; the bound only keeps a session of edited
+    // databases from growing it.
+    constexpr size_t max_verdicts = 256;
+    static std::mutex mutex;
+    static std::unordered_map<Key, std::string, KeyHash> verdicts;
+
+    const Key key{bytes.size(), XXH3_128bits(bytes.data(), bytes.size())};
+    {
+        std::lock_guard lock(mutex);
+        if (const auto it = verdicts.find(key); it != verdicts.end()) {
+            return it->second;
+        }
+    }
+    Lumir::ReplacementDatabase database;
+    std::string error;
+    Lumir::ReplacementDatabase::parsePackDatabase(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+                                                  database, error);
+    std::lock_guard lock(mutex);
+    if (verdicts.size() >= max_verdicts) {
+        verdicts.clear();
+    }
+    verdicts.emplace(key, error);
+    return error;
 }
 
 } // namespace
@@ -95,13 +140,7 @@ zarnet::mods::ModContentType texture_pack_content_type() {
     type.content_file_max_size = Lumir::FileSystem::MaxFileSize;
     // And it is parsed as the renderer parses it: a pack whose database does
     // not parse would load no texture.
-    type.content_file_error = [](std::span<const char> bytes) {
-        Lumir::ReplacementDatabase database;
-        std::string error;
-        Lumir::ReplacementDatabase::parsePackDatabase(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
-                                                      database, error);
-        return error;
-    };
+    type.content_file_error = database_error;
     type.allow_runtime_toggle = true;
     type.on_enabled = [](zarnet::mods::ModContext& context, const zarnet::mods::ModHandle& mod) {
         enable_texture_pack(context, mod);

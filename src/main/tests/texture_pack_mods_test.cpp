@@ -368,6 +368,35 @@ TEST_F(TexturePackMods, APackWhoseDatabaseDoesNotReadIsRefusedAndTheInstalledPac
     zarnet::register_config_path({});
 }
 
+// A database edited in place between two scans, to bytes of the same size,
+// is judged by what it holds now: the renderer's verdict on a database is
+// kept only for the bytes it was given.
+TEST_F(TexturePackMods, ADatabaseEditedBetweenScansIsJudgedByWhatItHoldsNow) {
+    const std::string good = pack_database(HashFolder);
+    std::string bad = good;
+    bad.front() = '[';  // same size, no longer an object
+    write_text(mods / "hd" / "mod.json", nlohmann::json{{"game_id", "game"}, {"id", "hd"}, {"display_name", "HD"},
+                                                        {"version", "1.0.0"}, {"authors", {"someone"}},
+                                                        {"minimum_zarnet_version", "0.1.0"}}
+                                             .dump());
+    ModContext context;
+    context.register_game("game");
+    qrv::register_texture_packs(context);
+    const auto scan_errors = [&](const std::string& database) {
+        write_text(mods / "hd" / "lumir.json", database);
+        testing::internal::CaptureStdout();
+        const auto errors = context.scan_mod_folder(mods);
+        testing::internal::GetCapturedStdout();
+        return errors.size();
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(scan_errors(good), 0u);
+        EXPECT_EQ(scan_errors(bad), 1u);
+    }
+    EXPECT_EQ(scan_errors(good), 0u);
+}
+
 // A pack whose entries are named with '\' (".\lumir.json", "tex\…"), as the
 // renderer reads them, is a texture pack to the scan and the installer too:
 // its database is found the renderer's way, and its pack loads.
