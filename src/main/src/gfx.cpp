@@ -469,6 +469,8 @@ bool PortInputHost::is_context_capturing_input() { return zarnetui::is_context_c
 
 void PortInputHost::queue_event(const SDL_Event& event) { zarnetui::queue_event(event, window_covered()); }
 
+bool PortInputHost::withhold_event(const SDL_Event& event) { return zarnetui::withhold_event(event); }
+
 bool PortInputHost::is_window_covered() { return window_covered(); }
 
 void PortInputHost::activate_mouse() { zarnetui::activate_mouse(); }
