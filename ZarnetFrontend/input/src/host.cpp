@@ -23,7 +23,9 @@ int64_t InputHost::time_since_start() {
 
 const uint8_t* InputHost::keyboard_state(int* num_keys) { return SDL_GetKeyboardState(num_keys); }
 
-bool InputHost::withhold_event(const SDL_Event& event) {
+bool InputHost::withhold_event(const SDL_Event& event) { return is_fresh_press(event); }
+
+bool InputHost::is_fresh_press(const SDL_Event& event) {
     switch (event.type) {
     case SDL_KEYDOWN: return event.key.repeat == 0;
     case SDL_MOUSEBUTTONDOWN:

@@ -83,9 +83,11 @@ void handle_key_down(SDL_Event* event) {
     }
     const SDL_Scancode scancode = event->key.keysym.scancode;
     const uint16_t mods = event->key.keysym.mod;
-    // A press toggles; its repeats do not (a held key would flip the window
-    // and write the mode some thirty times a second).
-    const bool pressed = event->key.repeat == 0;
+    // A fresh press toggles, by the UI queue's record of what is down: not
+    // its repeats (a held key would flip the window and write the mode some
+    // thirty times a second), nor a press SDL reports of a key held since the
+    // window had no focus or a box covered it.
+    const bool pressed = host.is_fresh_press(*event);
     if (pressed && (scancode == SDL_SCANCODE_F11 || (scancode == SDL_SCANCODE_RETURN && (mods & alt_mods) != 0))) {
         host.toggle_fullscreen();
     }

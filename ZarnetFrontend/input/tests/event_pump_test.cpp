@@ -140,6 +140,21 @@ TEST_F(EventPump, FullScreenKeysAndRepeats) {
     }
 }
 
+// F11 and Alt+Return toggle on a fresh press as the UI's record of what is
+// down has it, not on SDL's repeat flag: a press SDL reports of a key held
+// since before (the window had no focus, a box covered it) toggles nothing.
+TEST_F(EventPump, FullScreenKeysToggleOnlyOnAFreshPressByTheUisRecord) {
+    host.held_down_since_before = true;
+    push_key(SDL_SCANCODE_F11);
+    push_key(SDL_SCANCODE_RETURN, KMOD_LALT);
+    pump();
+    EXPECT_EQ(host.fullscreen_toggles, 0);
+    host.held_down_since_before = false;
+    push_key(SDL_SCANCODE_F11);
+    pump();
+    EXPECT_EQ(host.fullscreen_toggles, 1);
+}
+
 // Keys typed at the window while an error box covered it act on nothing
 // once the box is gone: no full-screen toggle, no binding scanned. The UI
 // still gets them, and its queue drops their presses.

@@ -43,6 +43,9 @@ public:
         withheld.push_back(event);
         return InputHost::withhold_event(event);
     }
+    bool is_fresh_press(const SDL_Event& event) override {
+        return !held_down_since_before && InputHost::is_fresh_press(event);
+    }
     bool is_window_covered() override { return covered; }
     void open_quit_game_prompt() override { ++quit_prompts; }
     void activate_mouse() override { ++mouse_activations; }
@@ -76,6 +79,7 @@ public:
     int fullscreen_toggles = 0;
     bool capturing = false;
     bool covered = false;
+    bool held_down_since_before = false;  // what the UI's record says of every key
     std::vector<SDL_Event> queued, withheld;
     int quit_prompts = 0;
     int mouse_activations = 0;

@@ -54,6 +54,9 @@ public:
     // press by that record (the key or button was up), the only kind a scan
     // takes; without a UI, a press that SDL does not mark as a repeat.
     virtual bool withhold_event(const SDL_Event& event);
+    // The same answer without telling the queue anything: F11 and Alt+Return
+    // toggle full screen on a fresh press only.
+    virtual bool is_fresh_press(const SDL_Event& event);
     // An error box covers the window, or did while the events of this pump
     // came: a key pressed then neither toggles full screen nor is scanned
     // (the UI's queue drops its press, its text and wheel steps as well).

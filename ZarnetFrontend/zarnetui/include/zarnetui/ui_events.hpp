@@ -46,6 +46,9 @@ bool queue_event(const SDL_Event& event, bool covered = false);
 // by that record (a fresh press, which a scan may take); false for a repeat,
 // a press SDL reports again and anything else.
 bool withhold_event(const SDL_Event& event);
+// Whether `event` is a fresh press by that record, as `withhold_event` would
+// answer, without changing anything: what a full-screen key toggles on.
+bool is_fresh_press(const SDL_Event& event);
 // Any thread, as an error box the user must answer first comes up over the
 // window: queues the mark that ends, in order with the input, what the UI
 // holds (the menu-key repeat of a pad button or the stick, a key's repeats,

@@ -205,6 +205,13 @@ bool EventRing::withhold(const SDL_Event& event) {
     return cls.kind == Kind::Press;
 }
 
+bool EventRing::fresh(const SDL_Event& event) {
+    std::lock_guard lock(mutex_);
+    const Class cls = classify(event);
+    return pressable(cls) && cls.kind == Kind::Press && find(presses_dropped_, cls) == presses_dropped_.end() &&
+           find(presses_passed_, cls) == presses_passed_.end();
+}
+
 size_t EventRing::size() {
     std::lock_guard lock(mutex_);
     return count_;

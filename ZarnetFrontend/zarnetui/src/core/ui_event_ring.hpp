@@ -82,6 +82,8 @@ public:
     // An event the input layer keeps from the UI: the record of presses
     // follows it. True for a press of a key or button that was up.
     bool withhold(const SDL_Event& event);
+    // True for a press of a key or button that was up by that record.
+    bool fresh(const SDL_Event& event);
     bool pop(SDL_Event& event);
     size_t size();
 

@@ -275,6 +275,8 @@ bool queue_event(const SDL_Event& event, bool covered) {
 
 bool withhold_event(const SDL_Event& event) { return event_queue().withhold(event); }
 
+bool is_fresh_press(const SDL_Event& event) { return event_queue().fresh(event); }
+
 void queue_window_covered() { event_queue().push(detail::covered_mark()); }
 
 bool try_deque_event(SDL_Event& event) { return event_queue().pop(event); }

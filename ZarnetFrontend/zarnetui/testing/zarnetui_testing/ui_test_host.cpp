@@ -62,6 +62,7 @@ public:
         }
     }
     bool withhold_event(const SDL_Event& event) override { return zarnetui::withhold_event(event); }
+    bool is_fresh_press(const SDL_Event& event) override { return zarnetui::is_fresh_press(event); }
     bool is_window_covered() override { return covered; }
     void activate_mouse() override { zarnetui::activate_mouse(); }
     bool get_cursor_visible() override { return zarnetui::get_cursor_visible(); }

@@ -653,6 +653,49 @@ TEST_F(UiHost, AKeyABindingScanTookPressesNothingInTheUiUntilPressedAgain) {
     EXPECT_TRUE(keys.take().empty());
 }
 
+// F11 pressed while a box covered the window toggles nothing, and neither
+// does a press SDL reports of it again before its release (the UI's queue
+// decides what a fresh press is, not SDL's repeat flag); let go and pressed
+// again, it toggles. The same for Alt+Return's Return held once Alt is let go.
+TEST_F(UiHost, F11PressedUnderABoxTogglesNothingUntilPressedAgain) {
+    host->start();
+    show_context(menu(3), "");
+    host->frame();
+    keys.take();
+    int toggles = 0;
+    host->set_toggle_fullscreen([&] { toggles++; });
+    host->set_window_covered(true);
+    host->key_down(SDLK_F11);
+    host->frame();
+    host->set_window_covered(false);
+    host->key_down(SDLK_F11);
+    host->key_down(SDLK_F11, true);
+    host->key_up(SDLK_F11);
+    host->frame();
+    EXPECT_EQ(toggles, 0);
+    host->key_down(SDLK_F11);
+    host->key_up(SDLK_F11);
+    host->frame();
+    EXPECT_EQ(toggles, 1);
+    keys.take();
+
+    SDL_Event alt_return{};
+    alt_return.type = SDL_KEYDOWN;
+    alt_return.key.state = SDL_PRESSED;
+    alt_return.key.keysym.sym = SDLK_RETURN;
+    alt_return.key.keysym.scancode = SDL_SCANCODE_RETURN;
+    alt_return.key.keysym.mod = KMOD_LALT;
+    host->push(alt_return);
+    host->frame();
+    EXPECT_EQ(toggles, 2);
+    host->key_down(SDLK_RETURN, true);
+    host->key_down(SDLK_RETURN, true);
+    host->key_up(SDLK_RETURN);
+    host->frame();
+    EXPECT_TRUE(keys.take().empty());
+    host->set_toggle_fullscreen(nullptr);
+}
+
 // A pad button, the stick or a key held when an error box comes up stops
 // acting there and then, and does not go on after the box (with no window
 // manager the window keeps its focus, so nothing else ends the hold): the
