@@ -15,8 +15,8 @@
 // after the box; or holds BackSpace there through the box, its repeats going
 // on after it; or drags the page's slider, held when the box comes up, on
 // under the box. Under the window manager it may also press F11 at the box,
-// which has the focus, and hold it down (as the X server sees keys) past the
-// box's close. The program ends through SIGTERM, that click or that read.
+// which has the focus, or at the game before the box, and hold it down (as
+// the X server sees keys) past the box's close. The program ends through SIGTERM, that click or that read.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -98,6 +98,7 @@ enum class Act {
     hold_key,        // holds BackSpace in a focused field through the box; a key after it
     drag_slider,     // drags a slider held when the box came up, lets go under the box; a key after it
     hold_f11,        // presses F11 at the box and holds it past its close; F11 again after
+    hold_f11_through,  // presses F11 at the game, holds it through the box; F11 again after
 };
 
 // What asks for the box, on the main thread once frames were presented and,
@@ -399,14 +400,14 @@ void acting_update_gfx(void* data) {
             if (g_act == Act::type_in_field) read_field_after_box();
             if (g_act == Act::hold_key) read_held_key_after_box();
             if (g_act == Act::drag_slider) read_slider_after_box();
-            if (g_act == Act::hold_f11) read_mode_after_f11();
+            if (g_act == Act::hold_f11 || g_act == Act::hold_f11_through) read_mode_after_f11();
         }
         return;
     }
     if (g_ask == nullptr || g_presented.load() < 5) return;
     if (g_game_window.load() == 0) {
         if (!find_exit()) return;
-        if (g_act == Act::hold_f11) SDL_AddEventWatch(watch_focus_and_f11, nullptr);
+        if (g_act == Act::hold_f11 || g_act == Act::hold_f11_through) SDL_AddEventWatch(watch_focus_and_f11, nullptr);
         SDL_SysWMinfo info;
         SDL_VERSION(&info.version);
         if (!SDL_GetWindowWMInfo(qrv::window, &info)) return;
@@ -419,6 +420,13 @@ void acting_update_gfx(void* data) {
     if (g_minimise && (SDL_GetWindowFlags(qrv::window) & SDL_WINDOW_MINIMIZED) == 0) return;
     const bool on_mod_page = g_act == Act::type_in_field || g_act == Act::hold_key || g_act == Act::drag_slider;
     if (on_mod_page && !field_focused()) return;
+    // The watcher's F11, held on, has made the window full screen.
+    if (g_act == Act::hold_f11_through && !full_screen_committed()) return;
+    // What the box's time brings is counted from here.
+    g_focus_lost.store(false);
+    g_focus_back.store(false);
+    g_f11_downs.store(0);
+    g_f11_seen.clear();
     g_asked = true;
     g_closed_before_ask = qrv::error_box_tally().closed;
     g_ask();
@@ -493,6 +501,15 @@ public:
             }
             g_full_screen_seen.store(true);
         }
+        if (act_ == Act::hold_f11_through) {
+            // F11 pressed at the game's window and held: once it has made the
+            // window full screen, the program asks for the box.
+            if (!wait_for([&] { return active_window() == g_game_window.load(); })) {
+                return say("watcher: the game's window did not get the focus");
+            }
+            XTestFakeKeyEvent(x_, XKeysymToKeycode(x_, XK_F11), True, CurrentTime);
+            XSync(x_, False);
+        }
         if (act_ == Act::drag_slider) {
             // The slider pressed at 52 and held: the program then asks for the box.
             if (!wait_for([] { return g_bar_y.load() >= 0; })) return say("watcher: the slider was not laid out");
@@ -518,7 +535,7 @@ public:
         if (act_ == Act::type_in_field) return type_through(game, box);
         if (act_ == Act::hold_key) return hold_through(game, box);
         if (act_ == Act::drag_slider) return drag_through(game, box);
-        if (act_ == Act::hold_f11) return hold_f11_through(game, box);
+        if (act_ == Act::hold_f11 || act_ == Act::hold_f11_through) return hold_f11_through(game, box);
         if (act_ != Act::raise_game) return click_through(game, box);
         // The user brings the game's window to the front (a click on it does
         // the same through the window manager), and the window manager has
@@ -647,8 +664,9 @@ private:
         return true;
     }
 
-    // F11 pressed at the box, which the window manager has given the focus,
-    // and held down through its close (Return on it): once the game's window
+    // F11 pressed at the box, which the window manager has given the focus
+    // (or at the game before it), and held down through its close (Return on
+    // it): once the game's window
     // has the focus back and the program has drawn what came after the box,
     // the X server's repeats of the key reach the window, then its release
     // (once the program has seen three of them) and a move of the pointer to
@@ -658,7 +676,7 @@ private:
     bool hold_f11_through(::Window game, ::Window box) {
         if (!wait_for([&] { return active_window() == box; })) return say("watcher: the box did not get the focus");
         const KeyCode f11 = XKeysymToKeycode(x_, XK_F11);
-        XTestFakeKeyEvent(x_, f11, True, CurrentTime);
+        if (act_ == Act::hold_f11) XTestFakeKeyEvent(x_, f11, True, CurrentTime);
         XSync(x_, False);
         key(box, XK_Return);
         XSync(x_, False);
@@ -1046,12 +1064,17 @@ TEST_P(ErrorBoxUnderAWindowManager, StaysAboveTheGameTakesTheInputMeantForItAndE
             << result.out << result.err;
         EXPECT_NE(result.out.find("then: slider 53 stored 53\nclicked: slider 30 stored 30\n"), std::string::npos)
             << result.out << result.err;
-    } else if (c.act == Act::hold_f11) {
+    } else if (c.act == Act::hold_f11 || c.act == Act::hold_f11_through) {
         // F11 pressed at the box and held past it toggled nothing once the
-        // box had closed; pressed again after its release, it did.
-        EXPECT_NE(result.out.find("after the held F11: full screen 0 "), std::string::npos)
+        // box had closed, and F11 pressed before the box toggled only then;
+        // pressed again after its release, it did.
+        const bool before = c.act == Act::hold_f11_through;
+        EXPECT_NE(result.out.find("after the held F11: full screen " + std::to_string(int(before)) + " "),
+                  std::string::npos)
             << result.out << result.err;
-        EXPECT_NE(result.out.find("pressed again: full screen 1\n"), std::string::npos) << result.out << result.err;
+        EXPECT_NE(result.out.find("pressed again: full screen " + std::to_string(int(!before)) + "\n"),
+                  std::string::npos)
+            << result.out << result.err;
     } else if (c.act == Act::raise_game) {
         EXPECT_NE(result.out.find("box above game 1\n"), std::string::npos) << result.out << result.err;
         EXPECT_NE(result.out.find("box transient for game 1\n"), std::string::npos) << result.out;
@@ -1103,7 +1126,9 @@ INSTANTIATE_TEST_SUITE_P(
                       BoxCase{"ADragEndedUnderTheBoxEndsWhereItWasWhenTheBoxCameUp", open_mods_folder, false,
                               Act::drag_slider, false},
                       BoxCase{"F11PressedAtTheBoxAndHeldPastItTogglesNothing", open_mods_folder, false,
-                              Act::hold_f11}),
+                              Act::hold_f11},
+                      BoxCase{"F11HeldThroughTheBoxTogglesOnlyAtItsPress", open_mods_folder, false,
+                              Act::hold_f11_through}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
