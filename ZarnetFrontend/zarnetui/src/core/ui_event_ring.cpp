@@ -297,7 +297,8 @@ std::vector<EventRing::Class>::iterator EventRing::find(std::vector<Class>& sour
 }
 
 void EventRing::let_go(std::vector<Class>::iterator held) {
-    if (const auto cut = find(holds_interrupted_, *held); cut != holds_interrupted_.end()) holds_interrupted_.erase(cut);
+    const auto cut = find(holds_interrupted_, *held);
+    if (cut != holds_interrupted_.end()) holds_interrupted_.erase(cut);
     presses_passed_.erase(held);
 }
 

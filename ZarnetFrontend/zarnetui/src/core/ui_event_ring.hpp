@@ -29,11 +29,11 @@
 // repeats no more until its release, which passes. A drag held then ends
 // where it was: the pointer's moves are dropped until its buttons are let
 // go, and those releases, which still pass so that nothing stays held, are
-// put at the place the UI last had. The window's state is read from its events as they
-// are queued (the input layer hands every window event over, whatever its
-// disabled flags say), so an event the full queue gives up cannot leave it
-// wrong, and presses queued before the window went away are kept: they were
-// made at a UI on screen. An event the caller marks as covered (it reached
+// put at the place the UI last had. The window's state is read from its
+// events as they are queued (the input layer hands every window event over,
+// whatever its disabled flags say), so an event the full queue gives up
+// cannot leave it wrong, and presses queued before the window went away are
+// kept: they were made at a UI on screen. An event the caller marks as covered (it reached
 // the window while an error box was up) counts as one made while the window
 // was away.
 #pragma once
