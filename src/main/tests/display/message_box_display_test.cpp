@@ -331,6 +331,8 @@ void read_slider_after_box() {
 std::atomic<bool> g_focus_lost{false}, g_focus_back{false};
 std::atomic<int> g_f11_downs{0};
 std::string g_f11_seen;
+// The watcher's moves of the pointer to 7,7 and to 9,9 have come (main thread).
+bool g_moved_to_7 = false, g_moved_to_9 = false;
 
 int watch_focus_and_f11(void*, SDL_Event* event) {
     if (event->type == SDL_WINDOWEVENT && event->window.event == SDL_WINDOWEVENT_FOCUS_LOST) g_focus_lost.store(true);
@@ -340,6 +342,12 @@ int watch_focus_and_f11(void*, SDL_Event* event) {
     if (event->type == SDL_KEYDOWN && event->key.keysym.scancode == SDL_SCANCODE_F11 && g_focus_back.load()) {
         g_f11_seen += event->key.repeat != 0 ? " repeat" : " press";
         g_f11_downs.fetch_add(1);
+    }
+    // Read from the events, not SDL's pointer state, which the crossing
+    // events of a change of the window's mode move on.
+    if (event->type == SDL_MOUSEMOTION) {
+        g_moved_to_7 |= event->motion.x == 7 && event->motion.y == 7;
+        g_moved_to_9 |= event->motion.x == 9 && event->motion.y == 9;
     }
     return 0;
 }
@@ -352,16 +360,14 @@ bool full_screen_committed() {
 // the watcher sent after F11's repeats and release is read, the window mode
 // committed; then, once its move after a fresh press of F11 is, the same.
 void read_mode_after_f11() {
-    int x = 0, y = 0;
-    SDL_GetMouseState(&x, &y);
     if (!g_checked.load()) {
-        if (x != 7 || y != 7) return;
+        if (!g_moved_to_7) return;
         std::printf("after the held F11: full screen %d (seen:%s)\n", int(full_screen_committed()), g_f11_seen.c_str());
         std::fflush(stdout);
         g_checked.store(true);
         return;
     }
-    if (x != 9 || y != 9) return;
+    if (!g_moved_to_9) return;
     std::printf("pressed again: full screen %d\n", int(full_screen_committed()));
     std::fflush(stdout);
     velmoor::quit();
