@@ -83,13 +83,21 @@ void handle_key_down(SDL_Event* event) {
     }
     const SDL_Scancode scancode = event->key.keysym.scancode;
     const uint16_t mods = event->key.keysym.mod;
-    // A press toggles; its repeats do not (a held key would flip the window
-    // and write the mode some thirty times a second).
-    const bool pressed = event->key.repeat == 0;
+    // A fresh press toggles, by the UI queue's record of what is down: not
+    // its repeats (a held key would flip the window and write the mode some
+    // thirty times a second), nor a press SDL reports of a key held since the
+    // window had no focus or a box covered it.
+    const bool pressed = host.is_fresh_press(*event);
     if (pressed && (scancode == SDL_SCANCODE_F11 || (scancode == SDL_SCANCODE_RETURN && (mods & alt_mods) != 0))) {
         host.toggle_fullscreen();
     }
     if (binding::is_binding()) {
+        // The scan takes a fresh press only: not the repeats of the key that
+        // started it, nor of one held since before. The UI's queue records
+        // what it takes, so the key does nothing there until pressed again.
+        if (!host.withhold_event(*event)) {
+            return;
+        }
         if (scancode == SDL_SCANCODE_ESCAPE) {
             binding::stop_scanning();
         } else if (binding::get_scanning_device() == InputDevice::Keyboard) {
@@ -97,7 +105,11 @@ void handle_key_down(SDL_Event* event) {
         }
         return;
     }
-    if (!should_override_keystate(scancode, mods)) {
+    if (should_override_keystate(scancode, mods)) {
+        // Alt+Return is the window's: the Return so pressed is the UI's no more
+        // than its repeats are, Alt let go first or not.
+        host.withhold_event(*event);
+    } else {
         queue_if_enabled(event);
     }
 }
@@ -125,6 +137,9 @@ bool handle_axis_motion(SDL_Event* event) {
 bool handle_button_down(SDL_Event* event) {
     if (!binding::is_binding() || !binding::is_controller_being_bound(event->cbutton.which)) {
         return false;
+    }
+    if (!input_host().withhold_event(*event)) {
+        return true;
     }
     const int button = event->cbutton.button;
     if (is_toggle_menu_button(profile_of_pressed_controller(event->cbutton.which), button)) {
@@ -304,6 +319,8 @@ int sdl_event_filter(void* userdata, SDL_Event* event) {
 void queue_if_enabled(SDL_Event* event) {
     if (!all_input_disabled() && !binding::should_skip_events()) {
         input_host().queue_event(*event);
+    } else {
+        input_host().withhold_event(*event);
     }
 }
 

@@ -140,6 +140,21 @@ TEST_F(EventPump, FullScreenKeysAndRepeats) {
     }
 }
 
+// F11 and Alt+Return toggle on a fresh press as the UI's record of what is
+// down has it, not on SDL's repeat flag: a press SDL reports of a key held
+// since before (the window had no focus, a box covered it) toggles nothing.
+TEST_F(EventPump, FullScreenKeysToggleOnlyOnAFreshPressByTheUisRecord) {
+    host.held_down_since_before = true;
+    push_key(SDL_SCANCODE_F11);
+    push_key(SDL_SCANCODE_RETURN, KMOD_LALT);
+    pump();
+    EXPECT_EQ(host.fullscreen_toggles, 0);
+    host.held_down_since_before = false;
+    push_key(SDL_SCANCODE_F11);
+    pump();
+    EXPECT_EQ(host.fullscreen_toggles, 1);
+}
+
 // Keys typed at the window while an error box covered it act on nothing
 // once the box is gone: no full-screen toggle, no binding scanned. The UI
 // still gets them, and its queue drops their presses.
@@ -193,6 +208,49 @@ TEST_F(EventPump, KeyboardScan) {
     pump();
     EXPECT_TRUE(binding::is_binding());
     EXPECT_EQ(host.queued_of_type(SDL_KEYDOWN), 0u);
+}
+
+// What the UI is not handed goes to its queue's record as withheld: the
+// press a scan takes, input held back while all input is disabled, and the
+// Return of Alt+Return. A scan takes only a fresh press: the repeats of the
+// Return that started it bind nothing.
+TEST_F(EventPump, AScanTakesOnlyAFreshPressAndWhatTheUiIsNotHandedIsWithheld) {
+    const int kb = profiles::get_sp_keyboard_profile_index();
+    const InputField before = profiles::get_input_binding(kb, GameInput::B, 0);
+    host.capturing = true;
+    binding::start_scanning(0, GameInput::B, 0, InputDevice::Keyboard);
+    push_key(SDL_SCANCODE_RETURN, 0, true);
+    push_key(SDL_SCANCODE_RETURN, 0, true);
+    push_key_up(SDL_SCANCODE_RETURN);
+    pump();
+    EXPECT_TRUE(binding::is_binding());
+    EXPECT_EQ(profiles::get_input_binding(kb, GameInput::B, 0), before);
+    EXPECT_EQ(host.withheld_of_type(SDL_KEYDOWN), 2u);
+    EXPECT_EQ(host.withheld_of_type(SDL_KEYUP), 1u);
+    push_key(SDL_SCANCODE_G);
+    pump();
+    EXPECT_FALSE(binding::is_binding());
+    EXPECT_EQ(profiles::get_input_binding(kb, GameInput::B, 0), (InputField{1, SDL_SCANCODE_G}));
+    EXPECT_EQ(host.withheld_of_type(SDL_KEYDOWN), 3u);
+    EXPECT_EQ(host.queued.size(), 0u);
+
+    push_key(SDL_SCANCODE_RETURN, KMOD_LALT);
+    pump();
+    EXPECT_EQ(host.withheld_of_type(SDL_KEYDOWN), 4u);
+    EXPECT_EQ(host.queued_of_type(SDL_KEYDOWN), 0u);
+    push_key(SDL_SCANCODE_RETURN);
+    pump();
+    EXPECT_EQ(host.queued_of_type(SDL_KEYDOWN), 1u);
+
+    // A pad's press a controller scan takes.
+    players::set_single_player_mode(true);
+    VirtualPad& pad = plug();
+    binding::start_scanning(0, GameInput::A, 0, InputDevice::Controller);
+    pad.set_button(SDL_CONTROLLER_BUTTON_B, true);
+    pump();
+    EXPECT_FALSE(binding::is_binding());
+    EXPECT_EQ(host.withheld_of_type(SDL_CONTROLLERBUTTONDOWN), 1u);
+    EXPECT_EQ(host.queued_of_type(SDL_CONTROLLERBUTTONDOWN), 0u);
 }
 
 TEST_F(EventPump, ControllerScanForAMenuInputRefusesSticksAndDpad) {

@@ -38,6 +38,14 @@ public:
     void toggle_fullscreen() override { ++fullscreen_toggles; }
     bool is_context_capturing_input() override { return capturing; }
     void queue_event(const SDL_Event& event) override { queued.push_back(event); }
+    // Recorded; answered as a host without a UI answers.
+    bool withhold_event(const SDL_Event& event) override {
+        withheld.push_back(event);
+        return InputHost::withhold_event(event);
+    }
+    bool is_fresh_press(const SDL_Event& event) override {
+        return !held_down_since_before && InputHost::is_fresh_press(event);
+    }
     bool is_window_covered() override { return covered; }
     void open_quit_game_prompt() override { ++quit_prompts; }
     void activate_mouse() override { ++mouse_activations; }
@@ -47,9 +55,11 @@ public:
     void close_assign_players_modal() override { ++modal_closes; }
     void refresh_controls_page() override { ++page_refreshes; }
 
-    size_t queued_of_type(uint32_t type) const {
+    size_t queued_of_type(uint32_t type) const { return of_type(queued, type); }
+    size_t withheld_of_type(uint32_t type) const { return of_type(withheld, type); }
+    static size_t of_type(const std::vector<SDL_Event>& events, uint32_t type) {
         size_t n = 0;
-        for (const auto& e : queued) {
+        for (const auto& e : events) {
             n += e.type == type;
         }
         return n;
@@ -69,7 +79,8 @@ public:
     int fullscreen_toggles = 0;
     bool capturing = false;
     bool covered = false;
-    std::vector<SDL_Event> queued;
+    bool held_down_since_before = false;  // what the UI's record says of every key
+    std::vector<SDL_Event> queued, withheld;
     int quit_prompts = 0;
     int mouse_activations = 0;
     bool cursor_visible = true;
@@ -137,6 +148,12 @@ protected:
         e.key.keysym.scancode = scancode;
         e.key.keysym.mod = mods;
         e.key.repeat = repeat ? 1 : 0;
+        SDL_PushEvent(&e);
+    }
+    static void push_key_up(SDL_Scancode scancode) {
+        SDL_Event e{};
+        e.type = SDL_KEYUP;
+        e.key.keysym.scancode = scancode;
         SDL_PushEvent(&e);
     }
 

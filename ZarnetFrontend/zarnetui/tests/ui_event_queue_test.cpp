@@ -470,14 +470,23 @@ TEST(UiEventQueue, AKeyOrButtonWhosePressWasDroppedDoesNothingUntilItIsPressedAg
             EXPECT_TRUE(presses_and_releases(drain_events()).empty());
 
             // Pressed at the window on screen and held through: the UI saw it
-            // go down, so what comes after the window is back is its own.
+            // go down and gets its release, which ends the hold; its repeats
+            // after the window is back act no more than those while it was
+            // away, as the window's going away cut the hold.
             zarnetui::queue_event(source.press);
             queue_away(c, {source.repeat, source.press});
             zarnetui::queue_event(source.repeat);
+            zarnetui::queue_event(source.press);
             zarnetui::queue_event(source.release);
+            EXPECT_EQ(presses_and_releases(drain_events()), (std::vector<std::string>{source.down, source.up}));
+
+            // Held at a window that stays, it repeats as before.
             std::vector<std::string> expected{source.down};
             if (source.repeated != nullptr) expected.push_back(source.repeated);
             expected.push_back(source.up);
+            zarnetui::queue_event(source.press);
+            zarnetui::queue_event(source.repeat);
+            zarnetui::queue_event(source.release);
             EXPECT_EQ(presses_and_releases(drain_events()), expected);
         }
     }
@@ -536,6 +545,117 @@ TEST(UiEventQueue, ADragTheWindowsGoingAwayInterruptsEndsWhereItWasThen) {
         zarnetui::queue_event(mouse_button(false, 90, 41));
         EXPECT_EQ(pointer(drain_events()), (std::vector<std::string>{"down 76,41", "move 90,41", "up 90,41"}));
     }
+}
+
+// A box coming up (the port queues its mark from the box's thread, before
+// any event of the box's time) cuts what the UI holds there and then, even
+// when nothing reaches the window while the box is up: a key's repeats after
+// it do nothing until the key is let go and pressed again, its release
+// still ends the hold, and a drag stays where it was.
+TEST(UiEventQueue, AHoldTheBoxInterruptsDoesNothingAfterItUntilPressedAgain) {
+    drain();
+    zarnetui::queue_event(key(SDL_SCANCODE_BACKSPACE, true));
+    zarnetui::queue_window_covered();
+    for (int n = 0; n < 3; ++n) zarnetui::queue_event(key(SDL_SCANCODE_BACKSPACE, true, true));
+    zarnetui::queue_event(key(SDL_SCANCODE_BACKSPACE, false));
+    zarnetui::queue_event(key(SDL_SCANCODE_BACKSPACE, true));
+    zarnetui::queue_event(key(SDL_SCANCODE_BACKSPACE, true, true));
+    zarnetui::queue_event(key(SDL_SCANCODE_BACKSPACE, false));
+    std::vector<SDL_Event> events = drain_events();
+    EXPECT_EQ(presses_and_releases(events),
+              (std::vector<std::string>{"down:42", "up:42", "down:42", "repeat:42", "up:42"}));
+    // The mark itself reaches the UI, between the press and the release.
+    ASSERT_EQ(events.size(), 6u);
+    EXPECT_EQ(events[1].type, SDL_USEREVENT);
+
+    // A slider held when the box came: its moves are the box's time.
+    zarnetui::queue_event(mouse_motion(10, 5));
+    zarnetui::queue_event(mouse_button(true, 10, 5));
+    zarnetui::queue_window_covered();
+    zarnetui::queue_event(mouse_motion(96, 5));
+    zarnetui::queue_event(mouse_button(false, 96, 5));
+    zarnetui::queue_event(mouse_motion(30, 30));
+    EXPECT_EQ(pointer(drain_events()), (std::vector<std::string>{"move 10,5", "down 10,5", "up 10,5", "move 30,30"}));
+}
+
+// What the input layer keeps from the UI (a press or a repeat a binding scan
+// takes, input it holds back while a scan disables all input) still moves
+// the queue's record: a key or button pressed so presses nothing in the UI,
+// its repeats and release included, until pressed again after its release;
+// a release held back leaves nothing held, so a later press made under a box
+// is dropped with its repeats and the pointer's moves are not held still.
+TEST(UiEventQueue, WhatTheInputLayerWithholdsKeepsTheRecordOfPressesTrue) {
+    struct Source {
+        const char* name;
+        SDL_Event press, release, repeat;
+        const char* down;
+        const char* up;
+    };
+    const Source sources[] = {
+        {"key", key(SDL_SCANCODE_RETURN, true), key(SDL_SCANCODE_RETURN, false), key(SDL_SCANCODE_RETURN, true, true),
+         "down:40", "up:40"},
+        {"mouse button", mouse_button(true), mouse_button(false), mouse_motion(3, 3), "mouse down", "mouse up"},
+        {"pad button", pad_button(SDL_CONTROLLER_BUTTON_A, true), pad_button(SDL_CONTROLLER_BUTTON_A, false),
+         axis(SDL_CONTROLLER_AXIS_RIGHTX, 0.5f), "pad down:0", "pad up:0"},
+    };
+    for (const Source& source : sources) {
+        SCOPED_TRACE(source.name);
+        drain();
+        // Taken by a scan: a fresh press. What SDL sends of it afterwards
+        // passes nothing, a press it reports again neither.
+        EXPECT_TRUE(zarnetui::withhold_event(source.press));
+        EXPECT_FALSE(zarnetui::withhold_event(source.press));
+        zarnetui::queue_event(source.repeat);
+        zarnetui::queue_event(source.press);
+        zarnetui::queue_event(source.release);
+        zarnetui::queue_event(source.press);
+        zarnetui::queue_event(source.release);
+        EXPECT_EQ(presses_and_releases(drain_events()), (std::vector<std::string>{source.down, source.up}));
+
+        // Pressed at the UI (it starts the scan) and held: what the scan is
+        // offered of it then is no fresh press, and cuts the hold.
+        zarnetui::queue_event(source.press);
+        EXPECT_FALSE(zarnetui::withhold_event(source.repeat.type == SDL_KEYDOWN ? source.repeat : source.press));
+        zarnetui::queue_event(source.repeat);
+        zarnetui::queue_event(source.release);
+        EXPECT_EQ(presses_and_releases(drain_events()), (std::vector<std::string>{source.down, source.up}));
+
+        // Pressed at the UI, released during the scan: nothing stays held.
+        zarnetui::queue_event(source.press);
+        zarnetui::withhold_event(source.release);
+        zarnetui::queue_window_covered();
+        zarnetui::queue_event(source.press, true);
+        zarnetui::queue_event(source.repeat, true);
+        zarnetui::queue_event(source.repeat);
+        zarnetui::queue_event(source.release);
+        std::vector<SDL_Event> events = drain_events();
+        EXPECT_EQ(presses_and_releases(events), (std::vector<std::string>{source.down}));
+        EXPECT_TRUE(zarnetui::withhold_event(source.press));
+        zarnetui::withhold_event(source.release);
+        if (source.repeat.type == SDL_MOUSEMOTION) {
+            // The hover follows the pointer under the box: no drag is held.
+            EXPECT_EQ(pointer(events), (std::vector<std::string>{"down 0,0", "move 3,3"}));
+        }
+    }
+}
+
+// A press given up to make room (nothing drew for a long while) while its
+// key is still down is one the UI never saw: its repeats and release do
+// nothing, and the key's next press acts.
+TEST(UiEventQueue, AKeyWhosePressWasGivenUpForRoomDoesNothingUntilPressedAgain) {
+    drain();
+    zarnetui::queue_event(key(SDL_SCANCODE_DOWN, true));
+    for (int n = 0; n < 1100; ++n) zarnetui::queue_event(pad_button(n % 21, true, 200 + n / 21));
+    zarnetui::queue_event(key(SDL_SCANCODE_DOWN, true, true));
+    zarnetui::queue_event(key(SDL_SCANCODE_DOWN, false));
+    std::vector<std::string> seen = presses_and_releases(drain_events());
+    EXPECT_EQ(std::count_if(seen.begin(), seen.end(), [](const std::string& s) { return s.ends_with(":81"); }), 0);
+    zarnetui::queue_event(key(SDL_SCANCODE_DOWN, true));
+    zarnetui::queue_event(key(SDL_SCANCODE_DOWN, true, true));
+    zarnetui::queue_event(key(SDL_SCANCODE_DOWN, false));
+    EXPECT_EQ(presses_and_releases(drain_events()), (std::vector<std::string>{"down:81", "repeat:81", "up:81"}));
+    for (int n = 0; n < 1100; ++n) zarnetui::queue_event(pad_button(n % 21, false, 200 + n / 21));
+    drain();
 }
 
 SDL_Event text(Uint32 type, const char* what) {

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "xcb_properties.hpp"
+#include "zarnetui/ui_events.hpp"
 
 // Last: Xlib's macros (None, Bool, Status) clash with names of ours.
 #include <SDL_syswm.h>
@@ -457,6 +458,8 @@ void show_error_box(const char* title, const char* text) {
             away = b.x_parent;
         }
     }
+    // What the UI holds stops acting under the box.
+    zarnetui::queue_window_covered();
     std::optional<RestoreWatch> watch;
     if (away.window != 0) watch.emplace(away, title);
     const SDL_MessageBoxButtonData button{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT,

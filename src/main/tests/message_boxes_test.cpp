@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "qrv/message_boxes.hpp"
+#include "zarnetui/ui_events.hpp"
 
 namespace {
 
@@ -221,6 +222,37 @@ TEST_F(ErrorBoxShown, ACutTextIsWholeOnStandardErrorOnceAndAShownOneIsNot) {
         EXPECT_EQ(qrv::error_box_tally().closed, before.closed + 1);
         EXPECT_EQ(err, c.on_standard_error ? "Title: " + c.text + "\n" : "") << err;
     }
+}
+
+SDL_Event key_event(Uint32 type, bool repeat = false) {
+    SDL_Event event{};
+    event.type = type;
+    event.key.keysym.scancode = SDL_SCANCODE_DOWN;
+    event.key.repeat = repeat ? 1 : 0;
+    return event;
+}
+
+// A box tells the UI's queue that it covers the window as it comes up, before
+// SDL's box waits: a key the UI holds then repeats no more, after the box
+// too, though nothing reached the window meanwhile; its release still passes.
+TEST_F(ErrorBoxShown, ABoxCutsWhatTheUiHoldsAsItComesUp) {
+    SDL_Event stale;
+    while (zarnetui::try_deque_event(stale)) {
+    }
+    zarnetui::queue_event(key_event(SDL_KEYDOWN));
+    qrv::set_message_box_shower([](const SDL_MessageBoxData*, int* button) {
+        g_shown.push_back({"", false, qrv::error_box_tally()});
+        *button = 0;
+        return 0;
+    });
+    qrv::show_error_box("Title", "The mods folder could not be opened.");
+    ASSERT_EQ(g_shown.size(), 1u);
+    zarnetui::queue_event(key_event(SDL_KEYDOWN, true));
+    zarnetui::queue_event(key_event(SDL_KEYUP));
+    std::vector<Uint32> types;
+    SDL_Event event;
+    while (zarnetui::try_deque_event(event)) types.push_back(event.type);
+    EXPECT_EQ(types, (std::vector<Uint32>{SDL_KEYDOWN, SDL_USEREVENT, SDL_KEYUP}));
 }
 
 TEST_F(ErrorBoxShown, AfterTheProgramsEndBoxesGoToStandardErrorUntilTheNextRun) {

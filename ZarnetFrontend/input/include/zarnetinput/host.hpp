@@ -48,6 +48,15 @@ public:
     virtual bool is_context_capturing_input() { return false; }
     // Hands a copy of an event to the UI's event queue.
     virtual void queue_event(const SDL_Event& event) {}
+    // Tells the UI's queue of an input event it is not handed (a press a
+    // binding scan takes, input held back while all input is disabled), so
+    // its record of what is down stays true. True when the event is a fresh
+    // press by that record (the key or button was up), the only kind a scan
+    // takes; without a UI, a press that SDL does not mark as a repeat.
+    virtual bool withhold_event(const SDL_Event& event);
+    // The same answer without telling the queue anything: F11 and Alt+Return
+    // toggle full screen on a fresh press only.
+    virtual bool is_fresh_press(const SDL_Event& event);
     // An error box covers the window, or did while the events of this pump
     // came: a key pressed then neither toggles full screen nor is scanned
     // (the UI's queue drops its press, its text and wheel steps as well).

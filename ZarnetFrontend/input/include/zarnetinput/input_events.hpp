@@ -34,7 +34,8 @@ void handle_events();
 // `userdata` is not read.
 int sdl_event_filter(void* userdata, SDL_Event* event);
 
-// To the UI's queue unless all input is disabled or events are being skipped.
+// To the UI's queue unless all input is disabled or events are being skipped;
+// then withheld from it (`InputHost::withhold_event`).
 void queue_if_enabled(SDL_Event* event);
 
 // Registers every controller model deferred while single-player mode was on.

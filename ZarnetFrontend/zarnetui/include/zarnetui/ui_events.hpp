@@ -26,16 +26,34 @@ namespace zarnetui {
 // press, typed text (text input and editing) or a wheel step made while the
 // window is minimised or hidden (from its minimise or hide event until it is
 // shown, restored, exposed or focused again) is dropped, and so is every
-// later event of a key or button whose press was dropped (repeats, a press
-// SDL reports again, the release) until that release, and a left-stick push
-// until that stick has rested after such a push; other releases, motion and
-// window events are kept, except that a drag held when the window went away
-// stays where it was then: its moves are dropped and its releases put there.
+// later event of a key or button whose press the UI did not get (dropped so,
+// given up for room, or withheld below) until its release (repeats, a press
+// SDL reports again, the release), and a left-stick push until that stick
+// has rested after such a push. A key or button the UI holds when the window
+// goes away or a box comes up repeats no more until let go; its release, other
+// releases, motion and window events are kept, except that a drag held then
+// stays where it was: its moves are dropped and its releases put there.
 // `covered`: the event came while the window was covered by an error box the
 // user had to answer first (the port says when); it is dropped by the same
 // rule. The queue lives for the whole process, so events queued before the UI
 // exists wait for its first frame.
 bool queue_event(const SDL_Event& event, bool covered = false);
+// An event the input layer keeps from the UI (a press or repeat a binding
+// scan takes, input it holds back while all input is disabled): the queue's
+// record of what is down follows it, so the key or button so pressed does
+// nothing in the UI until let go and pressed again, and a release withheld
+// leaves nothing held. True when it is a press of a key or button that was up
+// by that record (a fresh press, which a scan may take); false for a repeat,
+// a press SDL reports again and anything else.
+bool withhold_event(const SDL_Event& event);
+// Whether `event` is a fresh press by that record, as `withhold_event` would
+// answer, without changing anything: what a full-screen key toggles on.
+bool is_fresh_press(const SDL_Event& event);
+// Any thread, as an error box the user must answer first comes up over the
+// window: queues the mark that ends, in order with the input, what the UI
+// holds (the menu-key repeat of a pad button or the stick, a key's repeats,
+// a drag) until it is let go and pressed again.
+void queue_window_covered();
 // Takes the oldest event (first in first out).
 bool try_deque_event(SDL_Event& event);
 // The events waiting for the next frame (any thread).

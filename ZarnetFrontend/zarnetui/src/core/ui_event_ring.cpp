@@ -30,7 +30,18 @@ enum Group : uint32_t {
     SensorGroup,
     DeviceRemovedGroup,
     WindowGroup,
+    CoveredGroup,
 };
+
+// The mark `covered_mark` makes; its address tells it from other user events.
+const char covered_mark_tag = 0;
+constexpr Sint32 covered_mark_code = 0x636f76;
+
+// Keys, buttons and touches: what the record of presses follows.
+bool pressable(const EventRing::Class& cls) {
+    return cls.group == KeyGroup || cls.group == MouseButtonGroup || cls.group == ControllerButtonGroup ||
+           cls.group == JoystickButtonGroup || cls.group == FingerGroup || cls.group == TouchpadGroup;
+}
 
 EventRing::Class make(Kind kind, Group group, int64_t device, int64_t part, int zone = 0) {
     return {kind, group, device, part, zone};
@@ -64,6 +75,18 @@ SDL_Event merged(const SDL_Event& earlier, const SDL_Event& later) {
 }
 
 }  // namespace
+
+SDL_Event covered_mark() {
+    SDL_Event event{};
+    event.type = SDL_USEREVENT;
+    event.user.code = covered_mark_code;
+    event.user.data1 = const_cast<char*>(&covered_mark_tag);
+    return event;
+}
+
+bool is_covered_mark(const SDL_Event& event) {
+    return event.type == SDL_USEREVENT && event.user.code == covered_mark_code && event.user.data1 == &covered_mark_tag;
+}
 
 int left_stick_zone(int16_t value) {
     const float v = float(value) / 32768.0f;
@@ -121,6 +144,10 @@ EventRing::Class EventRing::classify(const SDL_Event& e) {
     case SDL_SENSORUPDATE: return make(Kind::Motion, SensorGroup, e.sensor.which, 0);
     // What ends a hold whose own release may never come counts as a release.
     case SDL_CONTROLLERDEVICEREMOVED: return make(Kind::Release, DeviceRemovedGroup, e.cdevice.which, 0);
+    // It ends holds as a focus loss does, so it is never refused.
+    case SDL_USEREVENT:
+        if (is_covered_mark(e)) return make(Kind::Release, CoveredGroup, 0, 0);
+        return {};
     case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_HIDDEN ||
             e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
@@ -154,6 +181,37 @@ bool EventRing::pop(SDL_Event& event) {
     return true;
 }
 
+bool EventRing::withhold(const SDL_Event& event) {
+    std::lock_guard lock(mutex_);
+    const Class cls = classify(event);
+    if (!pressable(cls)) return false;
+    const auto dropped = find(presses_dropped_, cls);
+    const auto held = find(presses_passed_, cls);
+    if (cls.kind == Kind::Release) {
+        if (dropped != presses_dropped_.end()) presses_dropped_.erase(dropped);
+        if (held != presses_passed_.end()) let_go(held);
+        // No release of it comes to put where the drag was held.
+        if (!mouse_button_held()) drag_held_still_ = false;
+        return false;
+    }
+    if (dropped != presses_dropped_.end()) return false;
+    // Held by the UI: the hold is cut where the UI last saw it, as one the
+    // window's going away interrupts.
+    if (held != presses_passed_.end()) {
+        if (find(holds_interrupted_, cls) == holds_interrupted_.end()) holds_interrupted_.push_back(cls);
+        return false;
+    }
+    presses_dropped_.push_back(cls);
+    return cls.kind == Kind::Press;
+}
+
+bool EventRing::fresh(const SDL_Event& event) {
+    std::lock_guard lock(mutex_);
+    const Class cls = classify(event);
+    return pressable(cls) && cls.kind == Kind::Press && find(presses_dropped_, cls) == presses_dropped_.end() &&
+           find(presses_passed_, cls) == presses_passed_.end();
+}
+
 size_t EventRing::size() {
     std::lock_guard lock(mutex_);
     return count_;
@@ -166,7 +224,10 @@ bool EventRing::stale_input(SDL_Event& event, const Class& cls, bool covered) {
     case SDL_WINDOWEVENT:
         switch (event.window.event) {
         case SDL_WINDOWEVENT_MINIMIZED:
-        case SDL_WINDOWEVENT_HIDDEN: window_away_ = true; break;
+        case SDL_WINDOWEVENT_HIDDEN:
+            window_away_ = true;
+            interrupt_holds();
+            break;
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_EXPOSED:
@@ -174,10 +235,13 @@ bool EventRing::stale_input(SDL_Event& event, const Class& cls, bool covered) {
         default: break;
         }
         return false;
+    case SDL_USEREVENT:
+        if (cls.group == CoveredGroup) interrupt_holds();
+        return false;
     case SDL_CONTROLLERDEVICEREMOVED:
         std::erase_if(sticks_pushed_away_, [&](const auto& stick) { return stick.first == cls.device; });
         // Its buttons' releases will not come.
-        for (std::vector<Class>* sources : {&presses_dropped_, &presses_passed_}) {
+        for (std::vector<Class>* sources : {&presses_dropped_, &presses_passed_, &holds_interrupted_}) {
             std::erase_if(*sources, [&](const Class& source) {
                 return source.device == cls.device &&
                        (source.group == ControllerButtonGroup || source.group == JoystickButtonGroup ||
@@ -197,36 +261,54 @@ bool EventRing::stale_input(SDL_Event& event, const Class& cls, bool covered) {
         if (away && !pushed_away) sticks_pushed_away_.push_back(stick);
         return away || pushed_away;
     }
-    const bool dragging = mouse_button_held();
+    if (away) interrupt_holds();
     // A key, button or touch whose press was dropped stays unseen until it is
     // let go: its repeats and its release go too, and so does a press SDL
     // reports before that release (the UI never saw the key go down). One
-    // the UI holds keeps its release, which ends that hold.
-    if (cls.kind == Kind::Press || cls.kind == Kind::Repeat || cls.kind == Kind::Release) {
-        const auto in = [&](std::vector<Class>& sources) {
-            return std::find_if(sources.begin(), sources.end(), [&](const Class& s) { return s.same_source(cls); });
-        };
-        if (const auto dropped = in(presses_dropped_); dropped != presses_dropped_.end()) {
+    // the UI holds keeps its release, which ends that hold; its repeats stop
+    // once the window's going away or a box interrupted it.
+    if (pressable(cls) && cls.kind != Kind::Motion) {
+        if (const auto dropped = find(presses_dropped_, cls); dropped != presses_dropped_.end()) {
             if (cls.kind == Kind::Release) presses_dropped_.erase(dropped);
             return true;
         }
-        const auto held = in(presses_passed_);
-        if (cls.kind == Kind::Release && held != presses_passed_.end()) presses_passed_.erase(held);
-        if (cls.kind == Kind::Press && away) {
-            if (held == presses_passed_.end()) presses_dropped_.push_back(cls);
+        const auto held = find(presses_passed_, cls);
+        if (cls.kind == Kind::Release) {
+            if (held != presses_passed_.end()) let_go(held);
+        } else if (held != presses_passed_.end()) {
+            if (find(holds_interrupted_, cls) != holds_interrupted_.end()) return true;
+        } else if (away) {
+            presses_dropped_.push_back(cls);
             return true;
+        } else if (cls.kind == Kind::Press) {
+            presses_passed_.push_back(cls);
         }
-        if (cls.kind == Kind::Press && held == presses_passed_.end()) presses_passed_.push_back(cls);
     }
-    if (cls.group == MouseMotionGroup || cls.group == MouseButtonGroup) {
-        if (away && dragging) drag_held_still_ = true;
-        return pointer_held_still(event);
-    }
+    if (cls.group == MouseMotionGroup || cls.group == MouseButtonGroup) return pointer_held_still(event);
     // What acts: a repeat, typed text (its composition too) and a wheel step,
     // which scrolls; motion only moves the pointer.
     const bool acts = cls.kind == Kind::Repeat || event.type == SDL_TEXTINPUT || event.type == SDL_TEXTEDITING ||
                       event.type == SDL_MOUSEWHEEL;
     return away && acts;
+}
+
+std::vector<EventRing::Class>::iterator EventRing::find(std::vector<Class>& sources, const Class& cls) {
+    return std::find_if(sources.begin(), sources.end(), [&](const Class& s) { return s.same_source(cls); });
+}
+
+void EventRing::let_go(std::vector<Class>::iterator held) {
+    const auto cut = find(holds_interrupted_, *held);
+    if (cut != holds_interrupted_.end()) holds_interrupted_.erase(cut);
+    presses_passed_.erase(held);
+}
+
+// The window went away or a box came up: what the UI holds stops acting
+// until it is let go (a drag stays where it was).
+void EventRing::interrupt_holds() {
+    for (const Class& held : presses_passed_) {
+        if (find(holds_interrupted_, held) == holds_interrupted_.end()) holds_interrupted_.push_back(held);
+    }
+    if (mouse_button_held()) drag_held_still_ = true;
 }
 
 bool EventRing::mouse_button_held() const {
@@ -278,7 +360,9 @@ bool EventRing::merge(const SDL_Event& event, const Class& cls) {
 bool EventRing::make_room(const Class& incoming) {
     for (const Kind kind : {Kind::Motion, Kind::Repeat, Kind::Other, Kind::Press}) {
         if (kind_counts_[size_t(kind)] == 0) continue;
-        erase(oldest(kind));
+        const size_t i = oldest(kind);
+        if (kind == Kind::Press) forget_press(i);
+        erase(i);
         return true;
     }
     // Nothing but releases: only a release gets in, first in place of one
@@ -299,6 +383,22 @@ bool EventRing::make_room(const Class& incoming) {
     }
     erase(0);
     return true;
+}
+
+// The press at `i` is given up: a key or button still down without it is one
+// whose press the UI never sees (no repeat or release of it reaches it; none
+// is queued, as repeats make room first).
+void EventRing::forget_press(size_t i) {
+    const Class cls = at(i).cls;
+    if (!pressable(cls)) return;
+    for (size_t j = i + 1; j < count_; j++) {
+        if (at(j).cls.same_source(cls) && at(j).cls.kind == Kind::Release) return;
+    }
+    const auto held = find(presses_passed_, cls);
+    if (held == presses_passed_.end()) return;
+    let_go(held);
+    presses_dropped_.push_back(cls);
+    if (!mouse_button_held()) drag_held_still_ = false;
 }
 
 size_t EventRing::oldest(Kind kind) {

@@ -20,18 +20,20 @@
 // presses when the window is shown again, and so are typed text (text input
 // and editing) and wheel steps, which act as presses do. The releases of
 // presses made before still come through. A key, button or touch whose press
-// was dropped stays unseen until it is let go: its repeats, its release and
-// any press before that release are dropped too, since the UI never saw it
-// go down (SDL's repeats of a key held through the window's return would
-// otherwise act), and a left stick pushed while hidden must return to rest
-// before it navigates. A drag held when the window went away ends where it
-// was then: the pointer's moves are dropped until its buttons are let go, and
-// those releases, which still pass so that nothing stays held, are put at the
-// place the UI last had. The window's state is read from its events as they
-// are queued (the input layer hands every window event over, whatever its
-// disabled flags say), so an event the full queue gives up cannot leave it
-// wrong, and presses queued before the window went away are kept: they were
-// made at a UI on screen. An event the caller marks as covered (it reached
+// was dropped (or given up for room, or withheld by the input layer) stays
+// unseen until it is let go: its repeats, its release and any press before
+// that release are dropped too, since the UI never saw it go down (SDL's
+// repeats of a key held through the window's return would otherwise act),
+// and a left stick pushed while hidden must return to rest before it
+// navigates. One the UI holds when the window goes away or a box comes up
+// repeats no more until its release, which passes. A drag held then ends
+// where it was: the pointer's moves are dropped until its buttons are let
+// go, and those releases, which still pass so that nothing stays held, are
+// put at the place the UI last had. The window's state is read from its
+// events as they are queued (the input layer hands every window event over,
+// whatever its disabled flags say), so an event the full queue gives up
+// cannot leave it wrong, and presses queued before the window went away are
+// kept: they were made at a UI on screen. An event the caller marks as covered (it reached
 // the window while an error box was up) counts as one made while the window
 // was away.
 #pragma once
@@ -46,6 +48,11 @@
 #include <vector>
 
 namespace zarnetui::detail {
+
+// The mark queued when an error box comes up over the window, and the test
+// for it among the queue's events.
+SDL_Event covered_mark();
+bool is_covered_mark(const SDL_Event& event);
 
 // The left stick's zones, as menu navigation reads them: ±2 pushed past 0.5
 // (a press), 0 at rest below 0.15 (a release), ±1 in between.
@@ -72,6 +79,11 @@ public:
     static Class classify(const SDL_Event& event);
 
     void push(const SDL_Event& event, bool covered = false);
+    // An event the input layer keeps from the UI: the record of presses
+    // follows it. True for a press of a key or button that was up.
+    bool withhold(const SDL_Event& event);
+    // True for a press of a key or button that was up by that record.
+    bool fresh(const SDL_Event& event);
     bool pop(SDL_Event& event);
     size_t size();
 
@@ -98,6 +110,11 @@ private:
     bool stale_input(SDL_Event& event, const Class& cls, bool covered);
     bool pointer_held_still(SDL_Event& event);
     bool mouse_button_held() const;
+    static std::vector<Class>::iterator find(std::vector<Class>& sources, const Class& cls);
+    // Ends the UI's hold of a source (its entry in `presses_passed_`).
+    void let_go(std::vector<Class>::iterator held);
+    void interrupt_holds();
+    void forget_press(size_t i);
 
     std::mutex mutex_;
     std::array<Entry, capacity> entries_{};
@@ -107,9 +124,11 @@ private:
     // Left sticks (device, axis) pushed while the window was away or covered
     // and not at rest since; a removed controller's entries go with it.
     std::vector<std::pair<int64_t, int64_t>> sticks_pushed_away_;
-    // Keys, buttons and touches whose press was dropped so, and those whose
-    // press was kept, each until its release.
-    std::vector<Class> presses_dropped_, presses_passed_;
+    // Keys, buttons and touches whose press the UI did not get (dropped so,
+    // given up for room, or kept from it by the input layer), and those whose
+    // press it got, each until its release; of the latter, those held when
+    // the window went away or a box came up, whose repeats no longer pass.
+    std::vector<Class> presses_dropped_, presses_passed_, holds_interrupted_;
     // The pointer where the UI last had it, and whether a drag the window's
     // going away interrupted holds it there.
     int pointer_x_ = 0, pointer_y_ = 0;

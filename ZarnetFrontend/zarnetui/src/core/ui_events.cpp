@@ -105,9 +105,12 @@ bool config_context_shown() {
 
 // Ends what a release or its loss ends, even while all input is disabled:
 // the held key's repeat stops at its button's release, when the window loses
-// focus or is hidden (a controller's release may then never come), and when
-// the controller holding it is removed, which also lets go of its stick.
+// focus or is hidden (a controller's release may then never come), when an
+// error box comes up over the window (it does not resume after the box: the
+// button is pressed again first), and when the controller holding it is
+// removed, which also lets go of its stick.
 void end_holds(UIState& state, const SDL_Event& event) {
+    if (detail::is_covered_mark(event)) held_key = 0;
     switch (event.type) {
     case SDL_CONTROLLERBUTTONUP:
         if (held_key != 0 && controller_key(event.cbutton.button) == held_key) held_key = 0;
@@ -134,7 +137,7 @@ void handle_event(UIState& state, const SDL_Event& event, bool all_input_disable
     const bool captures_mouse = state.any_shown_captures_mouse();
 
     end_holds(state, event);
-    if (all_input_disabled) return;
+    if (all_input_disabled || detail::is_covered_mark(event)) return;
 
     switch (event.type) {
     case SDL_KEYDOWN: {
@@ -269,6 +272,12 @@ bool queue_event(const SDL_Event& event, bool covered) {
     event_queue().push(event, covered);
     return true;
 }
+
+bool withhold_event(const SDL_Event& event) { return event_queue().withhold(event); }
+
+bool is_fresh_press(const SDL_Event& event) { return event_queue().fresh(event); }
+
+void queue_window_covered() { event_queue().push(detail::covered_mark()); }
 
 bool try_deque_event(SDL_Event& event) { return event_queue().pop(event); }
 

@@ -52,8 +52,11 @@ protected:
         host->frame();
     }
 
+    // Presses and releases a key, as a user's tap: a key pressed again
+    // without its release in between is no fresh press to the UI's queue.
     void key(SDL_Keycode k) {
         host->key_down(k);
+        host->key_up(k);
         host->frame();
     }
 

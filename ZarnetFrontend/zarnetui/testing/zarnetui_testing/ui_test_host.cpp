@@ -54,13 +54,16 @@ public:
     bool is_game_started() override { return velmoor::is_game_started(); }
     bool is_context_capturing_input() override { return zarnetui::is_context_capturing_input(); }
     void queue_event(const SDL_Event& event) override {
-        zarnetui::queue_event(event);
+        zarnetui::queue_event(event, covered);
         if (after_queue && !in_after_queue) {
             in_after_queue = true;
             after_queue();
             in_after_queue = false;
         }
     }
+    bool withhold_event(const SDL_Event& event) override { return zarnetui::withhold_event(event); }
+    bool is_fresh_press(const SDL_Event& event) override { return zarnetui::is_fresh_press(event); }
+    bool is_window_covered() override { return covered; }
     void activate_mouse() override { zarnetui::activate_mouse(); }
     bool get_cursor_visible() override { return zarnetui::get_cursor_visible(); }
     void open_quit_game_prompt() override { zarnetui::open_quit_game_prompt(); }
@@ -80,6 +83,7 @@ public:
     std::function<void()> after_queue;
     std::function<void()> toggle;
     bool in_after_queue = false;
+    bool covered = false;
 };
 
 }  // namespace
@@ -255,6 +259,11 @@ void UiTestHost::set_frame_after_each_queued_event(bool on) {
             if (stored_draw != nullptr) stored_draw(list, framebuffer);
         });
     };
+}
+
+void UiTestHost::set_window_covered(bool covered) {
+    if (covered && !state_->input.covered) zarnetui::queue_window_covered();
+    state_->input.covered = covered;
 }
 
 void UiTestHost::set_toggle_fullscreen(std::function<void()> toggle) { state_->input.toggle = std::move(toggle); }

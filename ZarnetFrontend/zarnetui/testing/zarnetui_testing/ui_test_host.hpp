@@ -85,6 +85,10 @@ public:
     // flips the committed window mode); nothing until set.
     void set_toggle_fullscreen(std::function<void()> toggle);
 
+    // As the port does while an error box is up: the box's mark queued as it
+    // comes, and the pump's events marked covered until this is turned off.
+    void set_window_covered(bool covered);
+
     // The fake clocks: the UI's key-repeat clock and the runtime's, in
     // microseconds; start at 1 s.
     void advance_time_us(int64_t microseconds);

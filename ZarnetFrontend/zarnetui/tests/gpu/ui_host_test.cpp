@@ -596,6 +596,158 @@ TEST_F(UiHost, PressesMadeWhileTheWindowIsAwayDoNothingWhenItIsBack) {
     EXPECT_THAT(keys.take(), ElementsAre("Return"));
 }
 
+// The controls page's binding scan takes a key press from the input layer:
+// the key so taken presses nothing in the UI, its repeats and release
+// included, until pressed again. The scan takes no repeat (of the Return that
+// started it, held on), and a release made during the scan leaves nothing
+// held: the same key pressed under a box later does nothing after it.
+TEST_F(UiHost, AKeyABindingScanTookPressesNothingInTheUiUntilPressedAgain) {
+    host->start();
+    show_context(menu(3), "");
+    host->frame();
+    keys.take();
+    const int kb = zarnetinput::profiles::get_sp_keyboard_profile_index();
+    auto settle = [&] {
+        for (int i = 0; i < 3; i++) {
+            host->advance_time_us(600'000);
+            host->frame();
+        }
+    };
+    // Return pressed on a binding's button starts the scan (as the page does
+    // on that click) and is held on: its repeats bind nothing.
+    host->key_down(SDLK_RETURN);
+    host->frame();
+    EXPECT_THAT(keys.take(), ElementsAre("Return"));
+    zarnetinput::binding::start_scanning(0, zarnetinput::GameInput::B, 0, zarnetinput::InputDevice::Keyboard);
+    host->key_down(SDLK_RETURN, true);
+    host->key_down(SDLK_RETURN, true);
+    host->key_up(SDLK_RETURN);
+    host->frame();
+    EXPECT_TRUE(zarnetinput::binding::is_binding());
+
+    // Down is bound and held on after the scan.
+    host->key_down(SDLK_DOWN);
+    host->frame();
+    EXPECT_FALSE(zarnetinput::binding::is_binding());
+    EXPECT_EQ(zarnetinput::profiles::get_input_binding(kb, zarnetinput::GameInput::B, 0),
+              (zarnetinput::InputField{1, SDL_SCANCODE_DOWN}));
+    for (int n = 0; n < 5; n++) host->key_down(SDLK_DOWN, true);
+    host->key_up(SDLK_DOWN);
+    settle();
+    EXPECT_TRUE(keys.take().empty());
+    host->key_down(SDLK_DOWN);
+    host->key_down(SDLK_DOWN, true);
+    host->key_up(SDLK_DOWN);
+    host->frame();
+    EXPECT_THAT(keys.take(), ElementsAre("Down", "Down"));
+
+    // Return, released during the scan, pressed under a box and held after it.
+    host->set_window_covered(true);
+    host->key_down(SDLK_RETURN);
+    host->frame();
+    host->set_window_covered(false);
+    host->key_down(SDLK_RETURN, true);
+    host->key_down(SDLK_RETURN, true);
+    host->key_up(SDLK_RETURN);
+    settle();
+    EXPECT_TRUE(keys.take().empty());
+}
+
+// F11 pressed while a box covered the window toggles nothing, and neither
+// does a press SDL reports of it again before its release (the UI's queue
+// decides what a fresh press is, not SDL's repeat flag); let go and pressed
+// again, it toggles. The same for Alt+Return's Return held once Alt is let go.
+TEST_F(UiHost, F11PressedUnderABoxTogglesNothingUntilPressedAgain) {
+    host->start();
+    show_context(menu(3), "");
+    host->frame();
+    keys.take();
+    int toggles = 0;
+    host->set_toggle_fullscreen([&] { toggles++; });
+    host->set_window_covered(true);
+    host->key_down(SDLK_F11);
+    host->frame();
+    host->set_window_covered(false);
+    host->key_down(SDLK_F11);
+    host->key_down(SDLK_F11, true);
+    host->key_up(SDLK_F11);
+    host->frame();
+    EXPECT_EQ(toggles, 0);
+    host->key_down(SDLK_F11);
+    host->key_up(SDLK_F11);
+    host->frame();
+    EXPECT_EQ(toggles, 1);
+    keys.take();
+
+    SDL_Event alt_return{};
+    alt_return.type = SDL_KEYDOWN;
+    alt_return.key.state = SDL_PRESSED;
+    alt_return.key.keysym.sym = SDLK_RETURN;
+    alt_return.key.keysym.scancode = SDL_SCANCODE_RETURN;
+    alt_return.key.keysym.mod = KMOD_LALT;
+    host->push(alt_return);
+    host->frame();
+    EXPECT_EQ(toggles, 2);
+    host->key_down(SDLK_RETURN, true);
+    host->key_down(SDLK_RETURN, true);
+    host->key_up(SDLK_RETURN);
+    host->frame();
+    EXPECT_TRUE(keys.take().empty());
+    host->set_toggle_fullscreen(nullptr);
+}
+
+// A pad button, the stick or a key held when an error box comes up stops
+// acting there and then, and does not go on after the box (with no window
+// manager the window keeps its focus, so nothing else ends the hold): the
+// UI's own menu-key repeat stops, and SDL's repeats of the key do nothing.
+// Let go and pressed again, each acts as before.
+TEST_F(UiHost, AHoldAnErrorBoxInterruptsStopsAndDoesNotResumeAfterIt) {
+    host->start();
+    show_context(menu(3), "");
+    host->frame();
+    keys.take();
+    struct Case {
+        const char* name;
+        std::function<void(bool)> hold;
+        std::function<void()> repeat;  // what SDL sends while it is held
+    };
+    const Case cases[] = {
+        {"pad button", [&](bool down) { host->controller_button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, down); }, [] {}},
+        {"left stick",
+         [&](bool down) { host->controller_axis(SDL_CONTROLLER_AXIS_LEFTY, stick(down ? 0.8f : 0.05f)); }, [] {}},
+        {"key", [&](bool down) { down ? host->key_down(SDLK_DOWN) : host->key_up(SDLK_DOWN); },
+         [&] { host->key_down(SDLK_DOWN, true); }},
+    };
+    auto held_for = [&](const Case& c, int frames) {
+        for (int i = 0; i < frames; i++) {
+            host->advance_time_us(300'000);
+            c.repeat();
+            host->frame();
+        }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.hold(true);
+        host->frame();
+        EXPECT_THAT(keys.take(), ElementsAre("Down"));
+        host->set_window_covered(true);
+        held_for(c, 4);
+        host->set_window_covered(false);
+        held_for(c, 4);
+        EXPECT_TRUE(keys.take().empty());
+        c.hold(false);
+        host->frame();
+        c.hold(true);
+        host->frame();
+        EXPECT_THAT(keys.take(), ElementsAre("Down"));
+        held_for(c, 2);
+        EXPECT_FALSE(keys.take().empty());
+        c.hold(false);
+        host->frame();
+        keys.take();
+    }
+}
+
 bool config_opened = false;
 ContextId config_id;
 

@@ -147,6 +147,8 @@ public:
     bool is_context_capturing_input() override;
     // Presses that reached the window while an error box was up are dropped.
     void queue_event(const SDL_Event& event) override;
+    bool withhold_event(const SDL_Event& event) override;
+    bool is_fresh_press(const SDL_Event& event) override;
     bool is_window_covered() override;
     void activate_mouse() override;
     bool get_cursor_visible() override;

@@ -14,7 +14,9 @@
 // it while the box is up, then again once the program has read the page
 // after the box; or holds BackSpace there through the box, its repeats going
 // on after it; or drags the page's slider, held when the box comes up, on
-// under the box. The program ends through SIGTERM, that click or that read.
+// under the box. Under the window manager it may also press F11 at the box,
+// which has the focus, or at the game before the box, and hold it down (as
+// the X server sees keys) past the box's close. The program ends through SIGTERM, that click or that read.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -47,6 +49,7 @@
 #include "qrv/startup.hpp"
 #include "velmoor/error_handling.hpp"
 #include "velmoor/game_status.hpp"
+#include "velmoor/renderer.hpp"
 #include "qrv/message_boxes.hpp"
 #include "zarnetui/file.hpp"
 #include "zarnet/config.hpp"
@@ -67,6 +70,7 @@
 // Last: Xlib's macros (None, Bool, Status), which SDL_syswm.h brings too,
 // clash with names of ours.
 #include <SDL_syswm.h>
+#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 #include "own_desktop.hpp"
@@ -93,6 +97,8 @@ enum class Act {
     type_in_field,   // types into a focused field and turns the wheel, closes the box; again after it
     hold_key,        // holds BackSpace in a focused field through the box; a key after it
     drag_slider,     // drags a slider held when the box came up, lets go under the box; a key after it
+    hold_f11,        // presses F11 at the box and holds it past its close; F11 again after
+    hold_f11_through,  // presses F11 at the game, holds it through the box; F11 again after
 };
 
 // What asks for the box, on the main thread once frames were presented and,
@@ -320,6 +326,53 @@ void read_slider_after_box() {
     if (g_stepped.load()) velmoor::quit();
     g_stepped.store(true);
 }
+// hold_f11: whether the window lost its focus (to the box) and got it back
+// since, as the pump's events say; F11's presses the pump saw after the box.
+std::atomic<bool> g_focus_lost{false}, g_focus_back{false};
+std::atomic<int> g_f11_downs{0};
+std::string g_f11_seen;
+// The watcher's moves of the pointer to 7,7 and to 9,9 have come (main thread).
+bool g_moved_to_7 = false, g_moved_to_9 = false;
+
+int watch_focus_and_f11(void*, SDL_Event* event) {
+    if (event->type == SDL_WINDOWEVENT && event->window.event == SDL_WINDOWEVENT_FOCUS_LOST) g_focus_lost.store(true);
+    if (event->type == SDL_WINDOWEVENT && event->window.event == SDL_WINDOWEVENT_FOCUS_GAINED && g_focus_lost.load()) {
+        g_focus_back.store(true);
+    }
+    if (event->type == SDL_KEYDOWN && event->key.keysym.scancode == SDL_SCANCODE_F11 && g_focus_back.load()) {
+        g_f11_seen += event->key.repeat != 0 ? " repeat" : " press";
+        g_f11_downs.fetch_add(1);
+    }
+    // Read from the events, not SDL's pointer state, which the crossing
+    // events of a change of the window's mode move on.
+    if (event->type == SDL_MOUSEMOTION) {
+        g_moved_to_7 |= event->motion.x == 7 && event->motion.y == 7;
+        g_moved_to_9 |= event->motion.x == 9 && event->motion.y == 9;
+    }
+    return 0;
+}
+
+bool full_screen_committed() {
+    return velmoor::renderer::get_graphics_config().wm_option == velmoor::renderer::WindowMode::Fullscreen;
+}
+
+// As read_field_after_box for F11 held past the box: once the pointer's move
+// the watcher sent after F11's repeats and release is read, the window mode
+// committed; then, once its move after a fresh press of F11 is, the same.
+void read_mode_after_f11() {
+    if (!g_checked.load()) {
+        if (!g_moved_to_7) return;
+        std::printf("after the held F11: full screen %d (seen:%s)\n", int(full_screen_committed()), g_f11_seen.c_str());
+        std::fflush(stdout);
+        g_checked.store(true);
+        return;
+    }
+    if (!g_moved_to_9) return;
+    std::printf("pressed again: full screen %d\n", int(full_screen_committed()));
+    std::fflush(stdout);
+    velmoor::quit();
+}
+
 std::thread g_reporter;  // the other thread's report
 
 // The launcher's Exit entry, once laid out.
@@ -353,12 +406,14 @@ void acting_update_gfx(void* data) {
             if (g_act == Act::type_in_field) read_field_after_box();
             if (g_act == Act::hold_key) read_held_key_after_box();
             if (g_act == Act::drag_slider) read_slider_after_box();
+            if (g_act == Act::hold_f11 || g_act == Act::hold_f11_through) read_mode_after_f11();
         }
         return;
     }
     if (g_ask == nullptr || g_presented.load() < 5) return;
     if (g_game_window.load() == 0) {
         if (!find_exit()) return;
+        if (g_act == Act::hold_f11 || g_act == Act::hold_f11_through) SDL_AddEventWatch(watch_focus_and_f11, nullptr);
         SDL_SysWMinfo info;
         SDL_VERSION(&info.version);
         if (!SDL_GetWindowWMInfo(qrv::window, &info)) return;
@@ -371,6 +426,13 @@ void acting_update_gfx(void* data) {
     if (g_minimise && (SDL_GetWindowFlags(qrv::window) & SDL_WINDOW_MINIMIZED) == 0) return;
     const bool on_mod_page = g_act == Act::type_in_field || g_act == Act::hold_key || g_act == Act::drag_slider;
     if (on_mod_page && !field_focused()) return;
+    // The watcher's F11, held on, has made the window full screen.
+    if (g_act == Act::hold_f11_through && !full_screen_committed()) return;
+    // What the box's time brings is counted from here.
+    g_focus_lost.store(false);
+    g_focus_back.store(false);
+    g_f11_downs.store(0);
+    g_f11_seen.clear();
     g_asked = true;
     g_closed_before_ask = qrv::error_box_tally().closed;
     g_ask();
@@ -445,6 +507,15 @@ public:
             }
             g_full_screen_seen.store(true);
         }
+        if (act_ == Act::hold_f11_through) {
+            // F11 pressed at the game's window and held: once it has made the
+            // window full screen, the program asks for the box.
+            if (!wait_for([&] { return active_window() == g_game_window.load(); })) {
+                return say("watcher: the game's window did not get the focus");
+            }
+            XTestFakeKeyEvent(x_, XKeysymToKeycode(x_, XK_F11), True, CurrentTime);
+            XSync(x_, False);
+        }
         if (act_ == Act::drag_slider) {
             // The slider pressed at 52 and held: the program then asks for the box.
             if (!wait_for([] { return g_bar_y.load() >= 0; })) return say("watcher: the slider was not laid out");
@@ -470,6 +541,7 @@ public:
         if (act_ == Act::type_in_field) return type_through(game, box);
         if (act_ == Act::hold_key) return hold_through(game, box);
         if (act_ == Act::drag_slider) return drag_through(game, box);
+        if (act_ == Act::hold_f11 || act_ == Act::hold_f11_through) return hold_f11_through(game, box);
         if (act_ != Act::raise_game) return click_through(game, box);
         // The user brings the game's window to the front (a click on it does
         // the same through the window manager), and the window manager has
@@ -594,6 +666,46 @@ private:
             return say("watcher: the key after the box did not step the slider");
         }
         click(game, bar_x(30), y);
+        XSync(x_, False);
+        return true;
+    }
+
+    // F11 pressed at the box, which the window manager has given the focus
+    // (or at the game before it), and held down through its close (Return on
+    // it): once the game's window
+    // has the focus back and the program has drawn what came after the box,
+    // the X server's repeats of the key reach the window, then its release
+    // (once the program has seen three of them) and a move of the pointer to
+    // 7,7; once the program has read the mode,
+    // F11 pressed and released and a move to 9,9 (the program then quits).
+    // XTest makes the key down as the server sees it, as a user's is.
+    bool hold_f11_through(::Window game, ::Window box) {
+        if (!wait_for([&] { return active_window() == box; })) return say("watcher: the box did not get the focus");
+        const KeyCode f11 = XKeysymToKeycode(x_, XK_F11);
+        if (act_ == Act::hold_f11) XTestFakeKeyEvent(x_, f11, True, CurrentTime);
+        XSync(x_, False);
+        key(box, XK_Return);
+        XSync(x_, False);
+        if (!wait_for([] { return (g_settled.load() && g_focus_back.load()) || velmoor::is_quitting(); })) {
+            XTestFakeKeyEvent(x_, f11, False, CurrentTime);
+            XSync(x_, False);
+            return say("watcher: the game's window did not get the focus back after the box");
+        }
+        // The server repeats a key held down (after its delay) at the window
+        // that has the focus.
+        const bool repeated = wait_for([] { return g_f11_downs.load() >= 3 || velmoor::is_quitting(); });
+        XTestFakeKeyEvent(x_, f11, False, CurrentTime);
+        XSync(x_, False);
+        if (!repeated) return say("watcher: the X server did not repeat the held key at the game's window");
+        move(game, 7, 7);
+        XSync(x_, False);
+        if (!wait_for([] { return g_checked.load() || velmoor::is_quitting(); })) {
+            return say("watcher: the program did not read the mode after F11's release");
+        }
+        XTestFakeKeyEvent(x_, f11, True, CurrentTime);
+        XTestFakeKeyEvent(x_, f11, False, CurrentTime);
+        XSync(x_, False);
+        move(game, 9, 9);
         XSync(x_, False);
         return true;
     }
@@ -958,6 +1070,17 @@ TEST_P(ErrorBoxUnderAWindowManager, StaysAboveTheGameTakesTheInputMeantForItAndE
             << result.out << result.err;
         EXPECT_NE(result.out.find("then: slider 53 stored 53\nclicked: slider 30 stored 30\n"), std::string::npos)
             << result.out << result.err;
+    } else if (c.act == Act::hold_f11 || c.act == Act::hold_f11_through) {
+        // F11 pressed at the box and held past it toggled nothing once the
+        // box had closed, and F11 pressed before the box toggled only then;
+        // pressed again after its release, it did.
+        const bool before = c.act == Act::hold_f11_through;
+        EXPECT_NE(result.out.find("after the held F11: full screen " + std::to_string(int(before)) + " "),
+                  std::string::npos)
+            << result.out << result.err;
+        EXPECT_NE(result.out.find("pressed again: full screen " + std::to_string(int(!before)) + "\n"),
+                  std::string::npos)
+            << result.out << result.err;
     } else if (c.act == Act::raise_game) {
         EXPECT_NE(result.out.find("box above game 1\n"), std::string::npos) << result.out << result.err;
         EXPECT_NE(result.out.find("box transient for game 1\n"), std::string::npos) << result.out;
@@ -1007,7 +1130,11 @@ INSTANTIATE_TEST_SUITE_P(
                       BoxCase{"AKeyHeldThroughTheBoxDoesNothingUntilPressedAgain", open_mods_folder, false,
                               Act::hold_key, false},
                       BoxCase{"ADragEndedUnderTheBoxEndsWhereItWasWhenTheBoxCameUp", open_mods_folder, false,
-                              Act::drag_slider, false}),
+                              Act::drag_slider, false},
+                      BoxCase{"F11PressedAtTheBoxAndHeldPastItTogglesNothing", open_mods_folder, false,
+                              Act::hold_f11},
+                      BoxCase{"F11HeldThroughTheBoxTogglesOnlyAtItsPress", open_mods_folder, false,
+                              Act::hold_f11_through}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
