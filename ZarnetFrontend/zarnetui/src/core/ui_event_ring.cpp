@@ -212,6 +212,16 @@ bool EventRing::fresh(const SDL_Event& event) {
            find(presses_passed_, cls) == presses_passed_.end();
 }
 
+void EventRing::cut_hold(const SDL_Event& event) {
+    std::lock_guard lock(mutex_);
+    const Class cls = classify(event);
+    if (!pressable(cls) || cls.kind == Kind::Release) return;
+    if (const auto held = find(presses_passed_, cls);
+        held != presses_passed_.end() && find(holds_interrupted_, cls) == holds_interrupted_.end()) {
+        holds_interrupted_.push_back(cls);
+    }
+}
+
 size_t EventRing::size() {
     std::lock_guard lock(mutex_);
     return count_;

@@ -84,6 +84,10 @@ public:
     bool withhold(const SDL_Event& event);
     // True for a press of a key or button that was up by that record.
     bool fresh(const SDL_Event& event);
+    // The UI took `event`, a press or repeat it was handed, as one press: if
+    // its key or button is still held by the record, its repeats stop there
+    // until it is let go.
+    void cut_hold(const SDL_Event& event);
     bool pop(SDL_Event& event);
     size_t size();
 

@@ -357,6 +357,52 @@ TEST_F(SettingsModal, ThePowerButtonQuitsAtOnceBeforeAGameStartsAndAsksOnceOneRu
     EXPECT_TRUE(velmoor::is_quitting());
 }
 
+// Escape held during play opens the settings once: its repeats neither close
+// them nor open them again, and Escape held to close them leaves them closed.
+// Let go and pressed again, it acts again. The same for a controller's
+// Toggle Menu button, whose hold the UI repeats itself.
+TEST_F(SettingsModal, EscapeHeldOpensOrClosesTheSettingsOnce) {
+    struct ResetStatus {
+        ~ResetStatus() { velmoor::reset_game_status(); }
+    } reset;
+    host->set_game_started(true);
+    host->frames(2);
+    const auto shown = [] { return is_context_shown(cfg::get_config_context_id()); };
+    // Held for a second and a half: SDL's repeats come every 50 ms after 500.
+    const auto hold = [&](const std::function<void(bool)>& press, bool sdl_repeats) {
+        press(true);
+        host->frame();
+        for (int i = 0; i < 30; i++) {
+            host->advance_time_us(50'000);
+            if (sdl_repeats) host->key_down(SDLK_ESCAPE, true);
+            host->frame();
+        }
+    };
+    const auto escape = [&](bool down) { down ? host->key_down(SDLK_ESCAPE) : host->key_up(SDLK_ESCAPE); };
+    zarnetinput::players::set_single_player_mode(true);
+    const auto toggle_button = [&](bool down) { host->controller_button(SDL_CONTROLLER_BUTTON_BACK, down, 42); };
+    struct Case {
+        const char* what;
+        std::function<void(bool)> press;
+        bool sdl_repeats;
+    };
+    const Case cases[] = {{"Escape", escape, true}, {"the Toggle Menu button", toggle_button, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(shown());
+        hold(c.press, c.sdl_repeats);
+        EXPECT_TRUE(shown()) << "held to open";
+        c.press(false);
+        host->frame();
+        EXPECT_TRUE(shown());
+        hold(c.press, c.sdl_repeats);
+        EXPECT_FALSE(shown()) << "held to close";
+        c.press(false);
+        host->frame();
+        EXPECT_FALSE(shown());
+    }
+}
+
 // At the end of the program the open modal's tab keeps what closing the
 // modal would keep, and nothing asks: the edits of a no-confirm tab are
 // written, the unapplied ones of a confirming tab are dropped.

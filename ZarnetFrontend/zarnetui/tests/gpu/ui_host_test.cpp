@@ -764,18 +764,22 @@ TEST_F(UiHost, EscapeOrTheToggleButtonOpensTheSettingsDuringPlay) {
     host->start(hooks);
 
     host->key_down(SDLK_ESCAPE);
+    host->key_up(SDLK_ESCAPE);
     host->frame();
     EXPECT_FALSE(config_opened) << "not before the game runs";
 
     host->set_game_started(true);
     testing::internal::CaptureStderr();
     host->key_down(SDLK_ESCAPE);
+    host->key_up(SDLK_ESCAPE);
     host->key_down(SDLK_ESCAPE);  // the same frame: opened once
+    host->key_up(SDLK_ESCAPE);
     host->frame();
     EXPECT_TRUE(config_opened);
     hide_context(config_id);
     config_opened = false;
     host->key_down(SDLK_ESCAPE);
+    host->key_up(SDLK_ESCAPE);
     host->frame();
     EXPECT_TRUE(config_opened);
     const std::string log = testing::internal::GetCapturedStderr();
@@ -786,6 +790,7 @@ TEST_F(UiHost, EscapeOrTheToggleButtonOpensTheSettingsDuringPlay) {
     // While it is shown, Escape is the menu's own.
     config_opened = false;
     host->key_down(SDLK_ESCAPE);
+    host->key_up(SDLK_ESCAPE);
     host->frame();
     EXPECT_FALSE(config_opened);
     hide_context(config_id);
@@ -793,6 +798,7 @@ TEST_F(UiHost, EscapeOrTheToggleButtonOpensTheSettingsDuringPlay) {
     // The toggle button (4 by default) of a controller without a profile is
     // no binding; in single-player mode the single-player profile answers.
     host->controller_button(SDL_CONTROLLER_BUTTON_BACK, true, 42);
+    host->controller_button(SDL_CONTROLLER_BUTTON_BACK, false, 42);
     host->frame();
     EXPECT_FALSE(config_opened);
     zarnetinput::players::set_single_player_mode(true);
