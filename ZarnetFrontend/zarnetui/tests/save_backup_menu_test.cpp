@@ -162,6 +162,13 @@ TEST(SaveBackupMenu, ConfirmTextNamesTheFileAndTheMinute) {
     EXPECT_EQ(menu::confirm_text({{2024, 7, 1, 9, 30, 0}, true, true}, now),
               "Restore the Controller Pak backup from Jul 1, 2024, 9:30 AM? It's restored the next time the game "
               "starts, and your current save is backed up first.");
+    // Where the restore waits for another start or for a mod, the question says so.
+    EXPECT_EQ(menu::confirm_text({{2026, 3, 4, 15, 5, 40}, false, false}, now, menu::RestoreTime::StartWithThisSave),
+              "Restore the game save backup from Mar 4, 3:05 PM? It's restored the next time the game starts with "
+              "this save, and your current save is backed up first.");
+    EXPECT_EQ(menu::confirm_text({{2026, 3, 4, 15, 5, 40}, false, false}, now, menu::RestoreTime::ModOpensIt),
+              "Restore the game save backup from Mar 4, 3:05 PM? It's restored the next time the game starts and "
+              "the mod opens this save, and your current save is backed up first.");
 }
 
 }  // namespace

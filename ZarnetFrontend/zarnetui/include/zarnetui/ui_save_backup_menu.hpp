@@ -36,14 +36,17 @@ std::string display_time(const zarnet::save_backups::Timestamp& when, const zarn
 std::vector<Row> rows(const std::vector<Entry>& entries, const zarnet::save_backups::Timestamp& now);
 // "Controller Pak" or "game save" (as the confirmation sentence says it).
 std::string file_name_in_text(bool controller_pak);
-// The confirmation question; its time never shows seconds.
-std::string confirm_text(const Entry& entry, const zarnet::save_backups::Timestamp& now);
-// When a scheduled restore is carried out, as the outcome says it.
+// When a scheduled restore is carried out, as the dialog says it.
 enum class RestoreTime {
     NextStart,         // the next start opens this save
     StartWithThisSave, // the next start may open another one (the game mode picked, two ROM patches)
     ModOpensIt,        // a mod's save: the next time the mod opens it after the game starts again
 };
+// "the next time the game starts", or when else the restore happens.
+std::string restore_time_text(RestoreTime when);
+// The confirmation question; its time never shows seconds.
+std::string confirm_text(const Entry& entry, const zarnet::save_backups::Timestamp& now,
+                         RestoreTime when = RestoreTime::NextStart);
 // When a restore scheduled for `listed_save` (the save whose backups the
 // dialog showed) is carried out, `target` being the restore target asked
 // again once it was scheduled (a game may have started meanwhile).

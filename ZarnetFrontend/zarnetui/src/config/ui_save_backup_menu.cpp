@@ -75,10 +75,19 @@ std::vector<Row> rows(const std::vector<Entry>& entries, const zarnet::save_back
 
 std::string file_name_in_text(bool controller_pak) { return controller_pak ? "Controller Pak" : "game save"; }
 
-std::string confirm_text(const Entry& entry, const zarnet::save_backups::Timestamp& now) {
+std::string restore_time_text(RestoreTime when) {
+    switch (when) {
+    case RestoreTime::StartWithThisSave: return "the next time the game starts with this save";
+    case RestoreTime::ModOpensIt: return "the next time the game starts and the mod opens this save";
+    case RestoreTime::NextStart: break;
+    }
+    return "the next time the game starts";
+}
+
+std::string confirm_text(const Entry& entry, const zarnet::save_backups::Timestamp& now, RestoreTime when) {
     return "Restore the " + file_name_in_text(entry.controller_pak) + " backup from " +
-           display_time(entry.timestamp, now, false) +
-           "? It's restored the next time the game starts, and your current save is backed up first.";
+           display_time(entry.timestamp, now, false) + "? It's restored " + restore_time_text(when) +
+           ", and your current save is backed up first.";
 }
 
 RestoreTime restore_time(const zarnet::save_backups::RestoreTarget& target, const std::filesystem::path& listed_save) {

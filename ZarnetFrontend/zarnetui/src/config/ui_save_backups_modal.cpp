@@ -72,8 +72,9 @@ void OutcomeRelay::process_event(const Event& e) {
 // `save_file`: the save whose backups the list shows.
 void confirm_restore(const sb::BackupEntry& backup, const std::filesystem::path& save_file) {
     const menu::Entry entry{backup.timestamp, backup.is_pak, false};
+    const menu::RestoreTime when = menu::restore_time(sb::restore_target(), save_file);
     open_choice_prompt(
-        "Restore a Backup", menu::confirm_text(entry, sb::now()), "Restore", "Cancel",
+        "Restore a Backup", menu::confirm_text(entry, sb::now(), when), "Restore", "Cancel",
         [backup, save_file] {
             sb::RestoreRequestFailure failure;
             const bool scheduled = sb::request_restore(backup, failure);
@@ -111,7 +112,9 @@ Element* fill_modal(ContextId context) {
         return nullptr;
     }
     auto* intro = context.create_element<Label>(
-        column, "Pick a backup to restore. Newest first; the restore happens the next time the game starts.",
+        column,
+        "Pick a backup to restore. Newest first; the restore happens " +
+            menu::restore_time_text(menu::restore_time(sb::restore_target(), save_file)) + ".",
         theme::Typography::Body);
     intro->set_color(theme::color::TextDim);
 
