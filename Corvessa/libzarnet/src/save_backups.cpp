@@ -1,6 +1,7 @@
 #include "zarnet/save_backups.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -243,6 +244,22 @@ void record_made_locked(const fs::path& folder, const fs::path& made) {
     if (name.find_first_of("\r\n") != std::string::npos) {
         return; // not a line: the name orders it
     }
+    // Another copy of the game may record a backup of this folder at the same
+    // moment: the read, the append and the rewrite are made under a lock on
+    // the folder, so a rewrite never drops a line the other copy appended
+    // after it was read. Where the file system takes no lock, unlocked.
+    struct FolderLock {
+        int fd;
+        explicit FolderLock(const fs::path& path) : fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+            while (fd >= 0 && ::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+            }
+        }
+        ~FolderLock() {
+            if (fd >= 0) ::close(fd);
+        }
+        FolderLock(const FolderLock&) = delete;
+        FolderLock& operator=(const FolderLock&) = delete;
+    } lock(folder);
     const fs::path path = folder / order_file_name;
     std::string text;
     const CandidateRead read = read_candidate_file(path, text, order_file_limit);

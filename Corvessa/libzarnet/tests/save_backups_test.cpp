@@ -3,7 +3,9 @@
 // switch of save file tells. The save images are in saves_test.cpp.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -1185,11 +1187,30 @@ TEST_F(SavesTest, TheRecordOfTheOrderOfMakingLosesNoBackup) {
 
     // Seventy backups, each named earlier than the one before: the ten made
     // last are kept and listed as made, and the pruned ones leave the record.
+    // Each append and the rewrite are made while the folder is locked against
+    // another copy of the game recording a backup there.
     fs::remove_all(dir / "save");
+    static fs::path locked_folder;
+    static int record_writes, writes_unlocked;
+    locked_folder = backups;
+    record_writes = writes_unlocked = 0;
+    zarnet::detail::set_file_fault_call([](const fs::path& path, zarnet::detail::FileStep step) {
+        if (step != zarnet::detail::FileStep::Write || !path.filename().string().starts_with("order.txt")) return 0;
+        record_writes++;
+        const int other = ::open(locked_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (::flock(other, LOCK_EX | LOCK_NB) == 0) writes_unlocked++;
+        ::close(other);
+        return 0;
+    });
+    struct ClearFaults {
+        ~ClearFaults() { zarnet::detail::set_file_fault_call(nullptr); }
+    } clear_faults;
     for (int i = 0; i < 70; ++i) {
         put(save, filled(std::uint32_t(i)));
         ASSERT_TRUE(sb::back_up(save, {2026, 12, 16, 23 - i / 60, 59 - i % 60, 0}));
     }
+    EXPECT_GE(record_writes, 70);
+    EXPECT_EQ(writes_unlocked, 0);
     std::vector<std::vector<std::uint8_t>> last_ten;
     for (int i = 69; i >= 60; --i) last_ten.push_back(filled(std::uint32_t(i)));
     EXPECT_TRUE(backed_up_states(save) == last_ten);
