@@ -199,40 +199,6 @@ std::vector<BackupEntry> backups_by_making_locked(const fs::path& file, const Ti
     return backups_by_making_locked(file, false, when, read_order_locked(backups_folder(file)));
 }
 
-// Appends `text` to `path` (made when missing) and flushes it. Goes through
-// the fault seam as the safe writes' steps do.
-bool append_to_file(const fs::path& path, std::string_view text, std::error_code& ec) {
-    int error = zarnet::detail::file_step_fault(path, zarnet::detail::FileStep::Create);
-    const int fd = error != 0 ? -1 : ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        ec.assign(error != 0 ? error : errno, std::generic_category());
-        return false;
-    }
-    error = zarnet::detail::file_step_fault(path, zarnet::detail::FileStep::Write);
-    for (std::size_t done = 0; error == 0 && done < text.size();) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            error = n < 0 ? errno : EIO;
-        } else {
-            done += static_cast<std::size_t>(n);
-        }
-    }
-    if (error == 0) {
-        error = zarnet::detail::file_step_fault(path, zarnet::detail::FileStep::Flush);
-        if (error == 0 && ::fsync(fd) != 0) {
-            error = errno;
-        }
-    }
-    ::close(fd);
-    if (error != 0) {
-        ec.assign(error, std::generic_category());
-    }
-    return error == 0;
-}
-
 // Records `made`, just made in `folder`, as the backup of the folder made
 // last. A record that was not read whole is written anew with it alone; one
 // grown long with pruned backups is written anew with those it still names.
@@ -287,7 +253,7 @@ void record_made_locked(const fs::path& folder, const fs::path& made) {
             written = write_file_atomically(path, compacted + name + "\n", ec);
         } else {
             // A line an interrupted append left unended ends before this one.
-            written = append_to_file(path, (text.empty() || text.back() == '\n' ? "" : "\n") + name + "\n", ec);
+            written = zarnet::append_to_file(path, (text.empty() || text.back() == '\n' ? "" : "\n") + name + "\n", ec);
         }
     }
     if (written) {

@@ -97,15 +97,20 @@ RestoreTime restore_time(const zarnet::save_backups::RestoreTarget& target, cons
 
 std::string outcome_text(bool scheduled, const zarnet::save_backups::RestoreRequestFailure& failure,
                          RestoreTime when) {
-    if (scheduled && when == RestoreTime::StartWithThisSave) {
-        return "Done: the backup is restored the next time the game starts with this save. Mods that patch the game "
-               "keep saves of their own, so a start with one of them leaves the restore for later.";
+    if (scheduled) {
+        std::string text = "Done: the backup is restored " + restore_time_text(when) + ".";
+        switch (when) {
+        case RestoreTime::StartWithThisSave:
+            text += " Mods that patch the game keep saves of their own, so a start with one of them leaves the restore "
+                    "for later.";
+            break;
+        case RestoreTime::ModOpensIt:
+            text += " It is the mod's own save, which the game opens only when the mod asks for it.";
+            break;
+        case RestoreTime::NextStart: break;
+        }
+        return text;
     }
-    if (scheduled && when == RestoreTime::ModOpensIt) {
-        return "Done: the backup is restored the next time the game starts and the mod opens this save. It is the "
-               "mod's own save, which the game opens only when the mod asks for it.";
-    }
-    if (scheduled) return "Done: the backup is restored the next time the game starts.";
     if (!failure.unusable_backup.empty()) {
         return "Couldn't schedule the restore: this backup can no longer be used (" + failure.unusable_backup + ").";
     }

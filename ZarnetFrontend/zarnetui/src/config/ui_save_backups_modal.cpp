@@ -102,7 +102,8 @@ Element* fill_modal(ContextId context) {
     column->set_as_navigation_container(NavigationType::Vertical);
     outcome_relay = context.create_element<OutcomeRelay>(column);
 
-    const std::filesystem::path save_file = sb::main_save_file();
+    const sb::RestoreTarget target = sb::restore_target();
+    const std::filesystem::path& save_file = target.save_file;
     const std::vector<sb::BackupEntry> backups = sb::list_backups(save_file);
     if (backups.empty()) {
         const menu::NoBackupsText none = menu::no_backups_text(sb::backups_folder_problem(save_file));
@@ -114,7 +115,7 @@ Element* fill_modal(ContextId context) {
     auto* intro = context.create_element<Label>(
         column,
         "Pick a backup to restore. Newest first; the restore happens " +
-            menu::restore_time_text(menu::restore_time(sb::restore_target(), save_file)) + ".",
+            menu::restore_time_text(menu::restore_time(target, save_file)) + ".",
         theme::Typography::Body);
     intro->set_color(theme::color::TextDim);
 
