@@ -268,8 +268,6 @@ bool ReplacementDatabase::parsePackDatabase(const uint8_t *data, size_t size, Re
         return true;
     } catch (const json::exception &e) {
         error = jsonErrorText(e.what());
-    } catch (const std::exception &e) {
-        error = e.what();
     }
     return false;
 }

@@ -119,7 +119,8 @@ struct ReplacementDatabase {
     // id and without the bytes it echoes), `database` left as it was; an
     // empty file, which loading takes for no database, is "the file is
     // empty". The mod system asks this of every pack it opens, so a pack the
-    // renderer would get no database from is refused there.
+    // renderer would get no database from is refused there. A failure to
+    // allocate is thrown, since it says nothing of the bytes.
     static bool parsePackDatabase(const uint8_t *data, size_t size, ReplacementDatabase &database,
                                   std::string &error);
     // The path without a trailing ".dds" or ".png" of any letter case.

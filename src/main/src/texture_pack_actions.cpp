@@ -72,8 +72,12 @@ std::string database_error(std::span<const char> bytes) {
     }
     Lumir::ReplacementDatabase database;
     std::string error;
-    Lumir::ReplacementDatabase::parsePackDatabase(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
-                                                  database, error);
+    try {
+        Lumir::ReplacementDatabase::parsePackDatabase(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+                                                      database, error);
+    } catch (const std::exception& e) {
+        return e.what();  // memory ran out: says nothing of the bytes, so it is not kept
+    }
     std::lock_guard lock(mutex);
     if (verdicts.size() >= max_verdicts) {
         verdicts.clear();

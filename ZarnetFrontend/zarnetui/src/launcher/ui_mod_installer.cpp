@@ -613,9 +613,7 @@ void start_package_mod_installation(const fs::path& path, const zarzip::ZipArchi
             }
         } else {
             for (const std::string& library : libraries) {
-                const std::string temp = batch.new_name(library);
-                batch.prepared.erase(temp);
-                batch.folder.remove(temp);
+                batch.remove_prepared(library);
                 batch.claimed.erase(library);
             }
         }
@@ -690,9 +688,6 @@ void commit_installation(std::vector<std::string>& errors, const ModsFolder& fol
     CommitFile other;
     if (!replaced.empty()) other = {replaced, {}, side_name(replaced, ".old", folder.name_max())};
 
-    const auto unlink_any = [&](const std::string& name) {
-        if (::unlinkat(dir, name.c_str(), 0) != 0 && errno == EISDIR) ::unlinkat(dir, name.c_str(), AT_REMOVEDIR);
-    };
     std::string failure;
     for (const CommitFile& file : files) {
         struct stat st;
@@ -706,7 +701,7 @@ void commit_installation(std::vector<std::string>& errors, const ModsFolder& fol
     const auto move_aside = [&](CommitFile& file) {
         struct stat st;
         if (::fstatat(dir, file.leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return true;
-        unlink_any(file.old_name);  // an earlier run's (a folder with files in it stays, and stops the commit)
+        folder.remove(file.old_name);  // an earlier run's (a folder with files in it stays, and stops the commit)
         if (::renameat(dir, file.leaf.c_str(), dir, file.old_name.c_str()) != 0) {
             failure = rename_failed(file.leaf, file.old_name, errno);
             return false;
@@ -822,10 +817,12 @@ void ModInstaller::start_mod_installation(const std::vector<fs::path>& paths, co
     for (const fs::path& path : paths) {
         if (batch.out_of_space) break;
         // The same file given twice (dropped twice, picked twice) is one file to install.
-        if (struct stat st; ::stat(path.c_str(), &st) == 0 && !batch.given.emplace(st.st_dev, st.st_ino).second) {
+        struct stat st;
+        const bool found = ::stat(path.c_str(), &st) == 0;
+        if (found && !batch.given.emplace(st.st_dev, st.st_ino).second) {
             continue;
         }
-        if (std::error_code ec; fs::is_directory(path, ec)) {
+        if (found && S_ISDIR(st.st_mode)) {
             batch.message(file_name_of(path) +
                           " is not a valid zip or mod: it is a folder, and folders are not installed (only mod files "
                           "and zip archives of them are).");
