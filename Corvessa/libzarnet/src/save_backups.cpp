@@ -770,19 +770,14 @@ bool request_restore(const BackupEntry& backup, RestoreRequestFailure& failure) 
         failure.unusable_backup = std::move(problem);
         return false;
     }
-    // The request for the other image of the save stays: both are carried out.
-    std::vector<RequestLines> requests;
-    const std::string name = backup.file.filename().string();
-    constexpr std::string_view pak_ending = ".pak.bin";
-    const fs::path save = !backup.is_pak ? backup.file
-                          : name.ends_with(pak_ending)
-                              ? folder.parent_path() / (name.substr(0, name.size() - pak_ending.size()) + ".bin")
-                              : fs::path();
-    if (!save.empty() && (backup.is_pak ? pak_file_for(save) : save) == backup.file) {
-        for (const BackupEntry& entry : read_requests_locked(save, false).named) {
-            if (entry.file != backup.file) {
-                requests.push_back(lines_of(entry));
-            }
+    // Every other request of the folder stays (the other image of the save,
+    // another save's): each is carried out. Read as `backup.file`'s, the
+    // requests of other files are the kept ones.
+    const Requests read = read_requests_locked(backup.file, false);
+    std::vector<RequestLines> requests = read.others;
+    for (const BackupEntry& entry : read.named) {
+        if (entry.file != backup.file) {
+            requests.push_back(lines_of(entry));
         }
     }
     requests.push_back(lines_of(backup));

@@ -396,6 +396,8 @@ void take_unwritten_locked(SaveState& s, const fs::path& path) {
         image->bytes = left->bytes;
         ++image->changes;
         image->told = left->told;
+        // A file the session could not load stays unwritten though it reads now.
+        image->blocked = image->blocked || left->blocked;
         s.unwritten.erase(left);
     }
 }

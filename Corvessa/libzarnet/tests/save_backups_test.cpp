@@ -1060,6 +1060,30 @@ TEST_F(SavesTest, ASaveRestoreAndAPakRestoreChosenInTurnAreBothCarriedOut) {
     }
 }
 
+// Saves of one folder (a mod's slots) share its "restore.txt": a restore
+// chosen for one leaves the one chosen for another waiting, and carrying
+// out one leaves the other.
+TEST_F(SavesTest, RestoresChosenForTwoSavesOfOneFolderBothWait) {
+    const fs::path slot1 = dir / "save" / "my_mod" / "slot1.bin";
+    const fs::path slot2 = dir / "save" / "my_mod" / "slot2.bin";
+    for (const fs::path& slot : {slot1, slot2}) {
+        put(slot, filled(1));
+        ASSERT_TRUE(sb::back_up(slot, at(0)));
+        put(slot, filled(2));
+    }
+    CapturedStderr captured;
+    ASSERT_TRUE(sb::request_restore(sb::list_backups(slot1).front()));
+    ASSERT_TRUE(sb::request_restore(sb::list_backups(slot2).front()));
+    EXPECT_TRUE(sb::pending_restore(slot1).has_value()) << "the first one chosen";
+    EXPECT_TRUE(sb::pending_restore(slot2).has_value());
+
+    ASSERT_TRUE(zarnet::saves::start_saving(u8"my_mod", u8"slot2"));
+    EXPECT_EQ(current_sram(), filled(1));
+    zarnet::saves::stop_saving();
+    EXPECT_FALSE(sb::pending_restore(slot2).has_value());
+    EXPECT_TRUE(sb::pending_restore(slot1).has_value()) << captured.text();
+}
+
 std::atomic<std::time_t> g_clock{0};
 
 std::time_t utc(int year, int month, int day, int hour, int minute) {

@@ -210,6 +210,30 @@ TEST_F(SavesTest, AnUnreadableSaveThatCannotBeMovedIsNeverWritten) {
     }
 }
 
+// The same save left by a switch of save file and switched back to once it
+// reads again (mended by hand meanwhile): the session's progress, begun
+// without it, is still never written over it.
+TEST_F(SavesTest, AnUnreadableSaveSwitchedBackToOnceItReadsIsStillNeverWritten) {
+    const std::vector<std::uint8_t> odd(100, 0x5A);
+    put(save, odd);
+    put(dir / "save" / "mymod" / "slot.bin", filled(5));
+    zarnet::saves::detail::set_rename_call([](const fs::path&, const fs::path&, std::error_code& ec) {
+        ec = std::make_error_code(std::errc::operation_not_permitted);
+    });
+    struct ClearRename {
+        ~ClearRename() { zarnet::saves::detail::set_rename_call(nullptr); }
+    } clear_rename;
+    CapturedStderr captured;
+    ASSERT_TRUE(zarnet::saves::start_saving(u8"", u8"game"));
+    zarnet::saves::sram_written(0, filled(0x11111111));
+    ASSERT_TRUE(velmoor::change_save_file(u8"mymod", u8"slot"));
+    put(save, filled(9));
+    ASSERT_TRUE(velmoor::change_save_file(u8"", u8"game"));
+    zarnet::saves::flush_saves();
+    zarnet::saves::stop_saving();
+    EXPECT_EQ(slurp(save), filled(9)) << captured.text();
+}
+
 // A save kept elsewhere behind a link keeps its link: a damaged file at its
 // end is moved aside there and the game's next write goes through the link;
 // a link that leads nowhere is a save not yet written, not a damaged one.
