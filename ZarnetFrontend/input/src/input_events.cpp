@@ -87,8 +87,9 @@ void handle_key_down(SDL_Event* event) {
     // its repeats (a held key would flip the window and write the mode some
     // thirty times a second), nor a press SDL reports of a key held since the
     // window had no focus or a box covered it.
-    const bool pressed = host.is_fresh_press(*event);
-    if (pressed && (scancode == SDL_SCANCODE_F11 || (scancode == SDL_SCANCODE_RETURN && (mods & alt_mods) != 0))) {
+    const bool toggle_key = scancode == SDL_SCANCODE_F11 || (scancode == SDL_SCANCODE_RETURN && (mods & alt_mods) != 0);
+    const bool pressed = toggle_key && host.is_fresh_press(*event);
+    if (pressed) {
         host.toggle_fullscreen();
     }
     if (binding::is_binding()) {

@@ -220,6 +220,10 @@ void EventRing::cut_hold(const SDL_Event& event) {
         held != presses_passed_.end() && find(holds_interrupted_, cls) == holds_interrupted_.end()) {
         holds_interrupted_.push_back(cls);
     }
+    // Repeats queued behind the press (a frame that came late) go too.
+    for (size_t i = count_; i-- > 0;) {
+        if (at(i).cls.kind == Kind::Repeat && at(i).cls.same_source(cls)) erase(i);
+    }
 }
 
 size_t EventRing::size() {

@@ -86,7 +86,7 @@ public:
     bool fresh(const SDL_Event& event);
     // The UI took `event`, a press or repeat it was handed, as one press: if
     // its key or button is still held by the record, its repeats stop there
-    // until it is let go.
+    // until it is let go, those already queued included.
     void cut_hold(const SDL_Event& event);
     bool pop(SDL_Event& event);
     size_t size();

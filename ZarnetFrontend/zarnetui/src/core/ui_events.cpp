@@ -220,7 +220,9 @@ void handle_event(UIState& state, const SDL_Event& event, bool all_input_disable
         const SDL_Keycode key = controller_key(event.cbutton.button);
         if (key != 0 && captures_input) {
             press_key(state, key);
-            hold_key(key, event.cbutton.which);
+            // Escape acts once a press: held on, a repeat would close what
+            // the press opened.
+            if (key != SDLK_ESCAPE) hold_key(key, event.cbutton.which);
         }
         if (captures_input) to_rml(state, event);
         break;
@@ -266,16 +268,6 @@ void settings_shortcut(const SDL_Event& event, bool& config_shown) {
     }
 }
 
-// Escape, or a controller button that sends it (Toggle Menu): the key that
-// opens the settings during play and closes menus.
-bool toggles_menus(const SDL_Event& event) {
-    if (event.type == SDL_KEYDOWN) return event.key.keysym.scancode == SDL_SCANCODE_ESCAPE;
-    if (event.type != SDL_CONTROLLERBUTTONDOWN) return false;
-    return controller_key(event.cbutton.button) == SDLK_ESCAPE ||
-           bound_to_button(sending_controller_profile(event.cbutton.which), GameInput::TOGGLE_MENU,
-                           event.cbutton.button);
-}
-
 }  // namespace
 
 bool queue_event(const SDL_Event& event, bool covered) {
@@ -311,12 +303,11 @@ void process_frame_input(UIState& state) {
     while (try_deque_event(event)) {
         handle_event(state, event, all_disabled, frame);
         settings_shortcut(event, config_shown);
-        if (toggles_menus(event)) {
+        if (event.type == SDL_KEYDOWN && event.key.keysym.scancode == SDL_SCANCODE_ESCAPE) {
             // Once a press: held on, its repeats would close what it opened
             // and open it again, many times a second. Its release still ends
             // the hold.
             event_queue().cut_hold(event);
-            if (held_key == SDLK_ESCAPE) held_key = 0;
         }
     }
 
