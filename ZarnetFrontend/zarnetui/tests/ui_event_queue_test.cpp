@@ -719,4 +719,107 @@ TEST(UiEventQueue, TextAndWheelStepsMadeWhileTheWindowIsAwayOrCoveredAreDropped)
     }
 }
 
+
+// A key and the text SDL sends right after each of its key-downs (a
+// repeat's too), as the X server's autorepeat brings them.
+void type_key(SDL_Scancode scancode, const char* letter, bool repeat, bool covered = false) {
+    zarnetui::queue_event(key(scancode, true, repeat), covered);
+    zarnetui::queue_event(text(SDL_TEXTINPUT, letter), covered);
+}
+
+// The keys and the text that reach the UI, in order.
+std::vector<std::string> keys_and_text(const std::vector<SDL_Event>& events) {
+    std::vector<std::string> out;
+    for (const SDL_Event& e : events) {
+        const std::vector<std::string> key_event = presses_and_releases({e});
+        out.insert(out.end(), key_event.begin(), key_event.end());
+        if (e.type == SDL_TEXTINPUT) out.push_back(std::string("text ") + e.text.text);
+        if (e.type == SDL_TEXTEDITING) out.push_back(std::string("editing ") + e.edit.text);
+    }
+    return out;
+}
+
+// A text event names no key: the queue ties it to the key-down SDL sent just
+// before it. A key whose press was dropped (made under a box), whose hold a
+// box cut, or that the input layer withheld (down when the window got the
+// keyboard back) types nothing with its repeats, or with a press SDL reports
+// before its release, until pressed again; a key pressed meanwhile types,
+// and so does text no key brought (an input method's, after a release).
+TEST(UiEventQueue, TheTextOfAKeyThatDoesNothingTypesNothingUntilItIsPressedAgain) {
+    const SDL_Scancode a = SDL_SCANCODE_A, space = SDL_SCANCODE_SPACE, b = SDL_SCANCODE_B;
+    struct Case {
+        const char* name;
+        void (*begin)();  // how the key comes to do nothing: `a` is down after it
+    };
+    const Case cases[] = {
+        {"pressed under a box",
+         [] {
+             zarnetui::queue_window_covered();
+             type_key(SDL_SCANCODE_A, "a", false, true);
+             type_key(SDL_SCANCODE_A, "a", true, true);
+         }},
+        {"held through a box",
+         [] {
+             type_key(SDL_SCANCODE_A, "a", false);
+             zarnetui::queue_window_covered();
+         }},
+        {"down when the window got the keyboard back",
+         [] {
+             zarnetui::withhold_event(key(SDL_SCANCODE_A, true));
+             zarnetui::queue_event(window(SDL_WINDOWEVENT_FOCUS_GAINED));
+         }},
+        {"minimised and restored",
+         [] {
+             zarnetui::queue_event(window(SDL_WINDOWEVENT_MINIMIZED));
+             type_key(SDL_SCANCODE_A, "a", false);
+             zarnetui::queue_event(window(SDL_WINDOWEVENT_RESTORED));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        drain();
+        c.begin();
+        const std::vector<std::string> before = keys_and_text(drain_events());
+        // SDL's repeats, a press it reports before the release (its record
+        // of the key went with the focus), a key typed meanwhile.
+        for (int n = 0; n < 32; ++n) type_key(a, "a", true);
+        type_key(a, "a", false);
+        type_key(b, "b", false);
+        type_key(a, "a", true);
+        zarnetui::queue_event(key(b, false));
+        type_key(a, "a", true);
+        zarnetui::queue_event(key(a, false));
+        // Text no key brought, then the key pressed again.
+        zarnetui::queue_event(text(SDL_TEXTEDITING, "c"));
+        zarnetui::queue_event(text(SDL_TEXTINPUT, "d"));
+        type_key(a, "a", false);
+        type_key(a, "a", true);
+        zarnetui::queue_event(key(a, false));
+        // Held through the box, the UI saw it go down: its release ends that.
+        const bool held = std::string(c.name) == "held through a box";
+        std::vector<std::string> expected{"down:5", "text b", "up:5"};
+        if (held) expected.push_back("up:4");
+        for (const char* seen : {"editing c", "text d", "down:4", "text a", "repeat:4", "text a", "up:4"}) {
+            expected.push_back(seen);
+        }
+        EXPECT_EQ(keys_and_text(drain_events()), expected);
+        EXPECT_EQ(before, held ? (std::vector<std::string>{"down:4", "text a"}) : std::vector<std::string>{});
+    }
+
+    // Space under a box, as the letter: none of its 21 spaces arrive.
+    drain();
+    zarnetui::queue_window_covered();
+    type_key(space, " ", false, true);
+    for (int n = 0; n < 21; ++n) type_key(space, " ", true);
+    zarnetui::queue_event(key(space, false));
+    EXPECT_TRUE(keys_and_text(drain_events()).empty());
+
+    // Typed at a window no box came over: every key-down and its text.
+    type_key(a, "a", false);
+    type_key(a, "a", true);
+    zarnetui::queue_event(key(a, false));
+    EXPECT_EQ(keys_and_text(drain_events()),
+              (std::vector<std::string>{"down:4", "text a", "repeat:4", "text a", "up:4"}));
+}
+
 } // namespace

@@ -33,6 +33,8 @@ namespace zarnetui {
 // goes away or a box comes up repeats no more until let go; its release, other
 // releases, motion and window events are kept, except that a drag held then
 // stays where it was: its moves are dropped and its releases put there.
+// The text (input or editing) that follows a key-down, as SDL sends it, goes
+// with that key-down: dropped, or withheld below, it types nothing either.
 // `covered`: the event came while the window was covered by an error box the
 // user had to answer first (the port says when); it is dropped by the same
 // rule. The queue lives for the whole process, so events queued before the UI

@@ -162,12 +162,29 @@ void EventRing::push(const SDL_Event& pushed, bool covered) {
     std::lock_guard lock(mutex_);
     const Class cls = classify(pushed);
     SDL_Event event = pushed;
-    if (stale_input(event, cls, covered)) return;
-    if (merge(event, cls)) return;
-    if (count_ == capacity && !make_room(cls)) return;
-    at(count_) = {event, cls};
-    count_++;
-    kind_counts_[size_t(cls.kind)]++;
+    bool queued = !stale_input(event, cls, covered) && !text_of_unseen_key(event);
+    if (queued && !merge(event, cls)) {
+        queued = count_ < capacity || make_room(cls);
+        if (queued) {
+            at(count_) = {event, cls};
+            count_++;
+            kind_counts_[size_t(cls.kind)]++;
+        }
+    }
+    follow_key_text(event, queued);
+}
+
+// SDL sends the text a key-down types right after that key-down, in the same
+// step of its pump (a text event carries no key): the text goes where the
+// key-down went. Text after a key's release or a window event, before the
+// next key-down, is no key's (an input method's) and passes.
+bool EventRing::text_of_unseen_key(const SDL_Event& event) const {
+    return text_dropped_ && (event.type == SDL_TEXTINPUT || event.type == SDL_TEXTEDITING);
+}
+
+void EventRing::follow_key_text(const SDL_Event& event, bool reaches_ui) {
+    if (event.type == SDL_KEYDOWN) text_dropped_ = !reaches_ui;
+    if (event.type == SDL_KEYUP || event.type == SDL_WINDOWEVENT) text_dropped_ = false;
 }
 
 bool EventRing::pop(SDL_Event& event) {
@@ -184,6 +201,7 @@ bool EventRing::pop(SDL_Event& event) {
 bool EventRing::withhold(const SDL_Event& event) {
     std::lock_guard lock(mutex_);
     const Class cls = classify(event);
+    follow_key_text(event, false);
     if (!pressable(cls)) return false;
     const auto dropped = find(presses_dropped_, cls);
     const auto held = find(presses_passed_, cls);

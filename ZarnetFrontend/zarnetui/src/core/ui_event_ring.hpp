@@ -26,7 +26,9 @@
 // repeats of a key held through the window's return would otherwise act),
 // and a left stick pushed while hidden must return to rest before it
 // navigates. One the UI holds when the window goes away or a box comes up
-// repeats no more until its release, which passes. A drag held then ends
+// repeats no more until its release, which passes. The text a key-down types
+// goes where that key-down goes, so a key that does nothing types nothing
+// either (SDL sends the text right after its key-down). A drag held then ends
 // where it was: the pointer's moves are dropped until its buttons are let
 // go, and those releases, which still pass so that nothing stays held, are
 // put at the place the UI last had. The window's state is read from its
@@ -112,6 +114,9 @@ private:
     // held still. Also follows the window's state, those sticks and the
     // pointer, and puts the releases of such a drag where it was held.
     bool stale_input(SDL_Event& event, const Class& cls, bool covered);
+    // Text (its composition too) that a key-down the UI did not get brought.
+    bool text_of_unseen_key(const SDL_Event& event) const;
+    void follow_key_text(const SDL_Event& event, bool reaches_ui);
     bool pointer_held_still(SDL_Event& event);
     bool mouse_button_held() const;
     static std::vector<Class>::iterator find(std::vector<Class>& sources, const Class& cls);
@@ -137,6 +142,8 @@ private:
     // going away interrupted holds it there.
     int pointer_x_ = 0, pointer_y_ = 0;
     bool drag_held_still_ = false;
+    // The last key-down did not reach the UI: neither does the text it brings.
+    bool text_dropped_ = false;
 };
 
 }  // namespace zarnetui::detail
