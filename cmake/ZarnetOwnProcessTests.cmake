@@ -198,6 +198,8 @@ zarnet_own_process(qrv_port_display_tests
   # src/main/tests/display/window_mode_display_test.cpp
   WindowModeUnderAWindowManager.PressesHoldsAndApplyKeepWindowPageAndFileTogetherAndTheNextStartTakesIt  # fork
   WindowModeUnderAWindowManager.AnApplyThatCannotBeWrittenLeavesTheWindowAndTheNextF11FlipsIt  # fork
+  # src/main/tests/display/server_keys_display_test.cpp
+  ServerKeys.EachNamedKeyIsTheScancodeSdlGivesItsEventsWhateverTheLayout  # fork
 )
 zarnet_own_process(qrv_port_tests
   # src/main/tests/audio_output_test.cpp

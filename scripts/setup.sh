@@ -25,8 +25,9 @@ packages=(
   # X connections of our own: the window manager's view of the game window (its
   # full-screen state), and an error box raised while the window is minimised
   libxcb1-dev
-  # keys held down as the X server sees them, in the error box display tests
-  libxtst-dev
+  # keys held down as the X server sees them, in the error box display tests;
+  # another keyboard layout on the tests' own X servers (setxkbmap)
+  libxtst-dev x11-xkb-utils
   # file dialogs: the desktop portal over D-Bus; tests run a private bus
   libdbus-1-dev dbus-daemon
   # "Open Mods Folder" hands the folder to xdg-open

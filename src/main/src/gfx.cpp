@@ -30,6 +30,7 @@
 #include "zarnetui/ui_mod_menu.hpp"
 #include "zarnetui/ui_prompt.hpp"
 #include "zarnetui/ui_state.hpp"
+#include "qrv/server_keys.hpp"
 #include "xcb_properties.hpp"
 
 // Last: Xlib's macros (None, Bool, Status), which SDL_syswm.h brings too,
@@ -37,7 +38,6 @@
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <X11/keysym.h>
 
 namespace qrv {
 
@@ -301,35 +301,13 @@ velmoor::renderer::WindowHandle create_window(void*) {
     return {window, nullptr};
 }
 
-// The keys the program acts on whatever the layout (function keys, Return,
-// editing and arrow keys), with their X key symbols.
-constexpr std::pair<SDL_Scancode, KeySym> layout_free_keys[] = {
-    {SDL_SCANCODE_F1, XK_F1},         {SDL_SCANCODE_F2, XK_F2},           {SDL_SCANCODE_F3, XK_F3},
-    {SDL_SCANCODE_F4, XK_F4},         {SDL_SCANCODE_F5, XK_F5},           {SDL_SCANCODE_F6, XK_F6},
-    {SDL_SCANCODE_F7, XK_F7},         {SDL_SCANCODE_F8, XK_F8},           {SDL_SCANCODE_F9, XK_F9},
-    {SDL_SCANCODE_F10, XK_F10},       {SDL_SCANCODE_F11, XK_F11},         {SDL_SCANCODE_F12, XK_F12},
-    {SDL_SCANCODE_RETURN, XK_Return}, {SDL_SCANCODE_KP_ENTER, XK_KP_Enter}, {SDL_SCANCODE_ESCAPE, XK_Escape},
-    {SDL_SCANCODE_BACKSPACE, XK_BackSpace}, {SDL_SCANCODE_DELETE, XK_Delete}, {SDL_SCANCODE_TAB, XK_Tab},
-    {SDL_SCANCODE_UP, XK_Up},         {SDL_SCANCODE_DOWN, XK_Down},       {SDL_SCANCODE_LEFT, XK_Left},
-    {SDL_SCANCODE_RIGHT, XK_Right},   {SDL_SCANCODE_HOME, XK_Home},       {SDL_SCANCODE_END, XK_End},
-    {SDL_SCANCODE_PAGEUP, XK_Prior},  {SDL_SCANCODE_PAGEDOWN, XK_Next},   {SDL_SCANCODE_INSERT, XK_Insert},
-};
-
-// Those of them the X server has down (none off X11). Main thread: SDL's own
+// The keys the X server has down (none off X11). Main thread: SDL's own
 // connection, which it reads there.
-std::vector<SDL_Scancode> keys_down_at_server() {
-    std::vector<SDL_Scancode> down;
+std::vector<SDL_Scancode> server_keys_down() {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return down;
-    Display* display = info.info.x11.display;
-    char keys[32] = {};
-    XQueryKeymap(display, keys);
-    for (const auto& [scancode, symbol] : layout_free_keys) {
-        const unsigned code = XKeysymToKeycode(display, symbol);
-        if (code != 0 && (keys[code / 8] & (1 << (code % 8))) != 0) down.push_back(scancode);
-    }
-    return down;
+    if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return {};
+    return qrv::keys_down_at_server(info.info.x11.display);
 }
 
 bool window_hidden() {
@@ -504,8 +482,9 @@ void PortInputHost::queue_event(const SDL_Event& event) {
     if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
         // Down since another window (an error box) had the keys: the UI never
         // saw them go down, and SDL takes the server's next repeat of one for
-        // a press.
-        for (const SDL_Scancode scancode : keys_down_at_server()) {
+        // a press. Every key, by its place (whatever the layout): each one
+        // acts, and types, only once pressed again.
+        for (const SDL_Scancode scancode : server_keys_down()) {
             SDL_Event held{};
             held.type = SDL_KEYDOWN;
             held.key.state = SDL_PRESSED;

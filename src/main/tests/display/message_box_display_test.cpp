@@ -12,11 +12,14 @@
 // window as a task bar does. Without a window manager, the watcher types into
 // the text field focused on a mod's options page and turns the wheel over
 // it while the box is up, then again once the program has read the page
-// after the box; or holds BackSpace there through the box, its repeats going
-// on after it; or drags the page's slider, held when the box comes up, on
-// under the box. Under the window manager it may also press F11 at the box,
-// which has the focus, or at the game before the box, and hold it down (as
-// the X server sees keys) past the box's close. The program ends through SIGTERM, that click or that read.
+// after the box; or holds BackSpace, a letter or Space there through the
+// box (pressed under it, or before it), its repeats and their text going on
+// after it; or drags the page's slider, held when the box comes up, on under
+// the box. Under the window manager it may also press F11 at the box, which
+// has the focus, or at the game before the box, or a letter or Space at the
+// box into the focused field (on the server's layout and on another), and
+// hold it down (as the X server sees keys) past the box's close. The program
+// ends through SIGTERM, that click or that read.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -99,7 +102,19 @@ enum class Act {
     drag_slider,     // drags a slider held when the box came up, lets go under the box; a key after it
     hold_f11,        // presses F11 at the box and holds it past its close; F11 again after
     hold_f11_through,  // presses F11 at the game, holds it through the box; F11 again after
+    hold_letter,     // as hold_key with a key that types (a letter, Space)
+    hold_letter_through,  // types the key at the field, holds it through the box; as hold_letter after
+    hold_letter_at_box,   // as hold_f11 with a key that types, into the focused field; it and a letter after
 };
+
+// The mod page's acts: a focused field (a slider for drag_slider).
+bool on_mod_page(Act act) {
+    return act == Act::type_in_field || act == Act::hold_key || act == Act::drag_slider || act == Act::hold_letter ||
+           act == Act::hold_letter_through || act == Act::hold_letter_at_box;
+}
+
+// The key the hold_letter acts hold (its symbol on the layout in use).
+KeySym g_key = 0;
 
 // What asks for the box, on the main thread once frames were presented and,
 // for a full-screen case, the window manager has made the window full screen
@@ -131,7 +146,7 @@ std::atomic<int> g_bar_left{-1}, g_bar_width{-1}, g_bar_y{-1};
 double g_slider_before = 0.0, g_slider_after_box = 0.0;
 // Set once what the input made while the box was up did has been read, and
 // (drag_slider) once the key after it has stepped the slider.
-std::atomic<bool> g_checked{false}, g_stepped{false};
+std::atomic<bool> g_checked{false}, g_stepped{false}, g_field_ready{false};
 int g_field_step = 0;
 std::string g_text_before;
 float g_scroll_before = 0.0f;
@@ -261,6 +276,11 @@ bool field_focused() {
         }
         const FieldState state = field_state();
         if (!state.focused) return false;
+        if (g_act == Act::hold_letter_through) {
+            // The watcher types its key once the field has the focus.
+            g_field_ready.store(true);
+            if (state.text == "before") return false;
+        }
         g_text_before = state.text;
         g_scroll_before = state.scroll;
         std::printf("field before: %s stored %s\n", state.text.c_str(), stored_label().c_str());
@@ -327,9 +347,10 @@ void read_slider_after_box() {
     g_stepped.store(true);
 }
 // hold_f11: whether the window lost its focus (to the box) and got it back
-// since, as the pump's events say; F11's presses the pump saw after the box.
+// since, as the pump's events say; F11's presses the pump saw after the box
+// (hold_letter_at_box: those of any key).
 std::atomic<bool> g_focus_lost{false}, g_focus_back{false};
-std::atomic<int> g_f11_downs{0};
+std::atomic<int> g_f11_downs{0}, g_key_ups{0};
 std::string g_f11_seen;
 // The watcher's moves of the pointer to 7,7 and to 9,9 have come (main thread).
 bool g_moved_to_7 = false, g_moved_to_9 = false;
@@ -339,9 +360,13 @@ int watch_focus_and_f11(void*, SDL_Event* event) {
     if (event->type == SDL_WINDOWEVENT && event->window.event == SDL_WINDOWEVENT_FOCUS_GAINED && g_focus_lost.load()) {
         g_focus_back.store(true);
     }
-    if (event->type == SDL_KEYDOWN && event->key.keysym.scancode == SDL_SCANCODE_F11 && g_focus_back.load()) {
+    if (event->type == SDL_KEYDOWN && g_focus_back.load() &&
+        (event->key.keysym.scancode == SDL_SCANCODE_F11 || g_act == Act::hold_letter_at_box)) {
         g_f11_seen += event->key.repeat != 0 ? " repeat" : " press";
         g_f11_downs.fetch_add(1);
+    }
+    if (event->type == SDL_KEYUP && g_focus_back.load()) {
+        g_key_ups.fetch_add(1);
     }
     // Read from the events, not SDL's pointer state, which the crossing
     // events of a change of the window's mode move on.
@@ -404,7 +429,10 @@ void acting_update_gfx(void* data) {
         if (g_presented_after_box != 0 && g_presented.load() >= g_presented_after_box + 3) g_settled.store(true);
         if (g_settled.load()) {
             if (g_act == Act::type_in_field) read_field_after_box();
-            if (g_act == Act::hold_key) read_held_key_after_box();
+            if (g_act == Act::hold_key || g_act == Act::hold_letter || g_act == Act::hold_letter_through ||
+                g_act == Act::hold_letter_at_box) {
+                read_held_key_after_box();
+            }
             if (g_act == Act::drag_slider) read_slider_after_box();
             if (g_act == Act::hold_f11 || g_act == Act::hold_f11_through) read_mode_after_f11();
         }
@@ -413,7 +441,9 @@ void acting_update_gfx(void* data) {
     if (g_ask == nullptr || g_presented.load() < 5) return;
     if (g_game_window.load() == 0) {
         if (!find_exit()) return;
-        if (g_act == Act::hold_f11 || g_act == Act::hold_f11_through) SDL_AddEventWatch(watch_focus_and_f11, nullptr);
+        if (g_act == Act::hold_f11 || g_act == Act::hold_f11_through || g_act == Act::hold_letter_at_box) {
+            SDL_AddEventWatch(watch_focus_and_f11, nullptr);
+        }
         SDL_SysWMinfo info;
         SDL_VERSION(&info.version);
         if (!SDL_GetWindowWMInfo(qrv::window, &info)) return;
@@ -424,14 +454,14 @@ void acting_update_gfx(void* data) {
     if (g_full_screen && !g_full_screen_seen.load()) return;
     // The pump that saw the window minimised has told the boxes so.
     if (g_minimise && (SDL_GetWindowFlags(qrv::window) & SDL_WINDOW_MINIMIZED) == 0) return;
-    const bool on_mod_page = g_act == Act::type_in_field || g_act == Act::hold_key || g_act == Act::drag_slider;
-    if (on_mod_page && !field_focused()) return;
+    if (on_mod_page(g_act) && !field_focused()) return;
     // The watcher's F11, held on, has made the window full screen.
     if (g_act == Act::hold_f11_through && !full_screen_committed()) return;
     // What the box's time brings is counted from here.
     g_focus_lost.store(false);
     g_focus_back.store(false);
     g_f11_downs.store(0);
+    g_key_ups.store(0);
     g_f11_seen.clear();
     g_asked = true;
     g_closed_before_ask = qrv::error_box_tally().closed;
@@ -490,11 +520,14 @@ public:
         if (x_ == nullptr) return say("watcher: no display");
         root_ = DefaultRootWindow(x_);
         XSelectInput(x_, root_, PropertyChangeMask);
-        if (act_ == Act::hold_key || act_ == Act::drag_slider) {
+        if (act_ == Act::hold_key || act_ == Act::drag_slider || act_ == Act::hold_letter ||
+            act_ == Act::hold_letter_through || act_ == Act::hold_letter_at_box) {
             // The pointer (at the screen's middle) out of the box's way: a box
             // coming and going over it makes the window's pointer leave and
             // enter, and SDL then reads the keyboard's state from the server,
-            // where a key sent as these are is never down.
+            // where a key sent as these are is never down; and its entering
+            // the window again would make the mouse the input in use, which
+            // takes the field's focus away.
             XWarpPointer(x_, None, root_, 0, 0, 0, 0, 5, 5);
             XSync(x_, False);
         }
@@ -514,6 +547,13 @@ public:
                 return say("watcher: the game's window did not get the focus");
             }
             XTestFakeKeyEvent(x_, XKeysymToKeycode(x_, XK_F11), True, CurrentTime);
+            XSync(x_, False);
+        }
+        if (act_ == Act::hold_letter_through) {
+            // The key pressed at the focused field and held: once it has typed,
+            // the program asks for the box.
+            if (!wait_for([] { return g_field_ready.load(); })) return say("watcher: the field was not focused");
+            key_event(g_game_window.load(), g_key, KeyPress);
             XSync(x_, False);
         }
         if (act_ == Act::drag_slider) {
@@ -539,9 +579,11 @@ public:
         }
         const ::Window game = g_game_window.load();
         if (act_ == Act::type_in_field) return type_through(game, box);
-        if (act_ == Act::hold_key) return hold_through(game, box);
+        if (act_ == Act::hold_key) return hold_through(game, box, XK_BackSpace);
+        if (act_ == Act::hold_letter || act_ == Act::hold_letter_through) return hold_through(game, box, g_key);
         if (act_ == Act::drag_slider) return drag_through(game, box);
-        if (act_ == Act::hold_f11 || act_ == Act::hold_f11_through) return hold_f11_through(game, box);
+        if (act_ == Act::hold_f11 || act_ == Act::hold_f11_through) return hold_at_box(game, box, XK_F11);
+        if (act_ == Act::hold_letter_at_box) return hold_at_box(game, box, g_key);
         if (act_ != Act::raise_game) return click_through(game, box);
         // The user brings the game's window to the front (a click on it does
         // the same through the window manager), and the window manager has
@@ -621,23 +663,25 @@ private:
         return true;
     }
 
-    // BackSpace pressed at the game's window while the box is up and held:
-    // SDL takes each further press as a repeat. The box closed with Return;
-    // once the program has drawn what came after it, more repeats, the
-    // release, BackSpace pressed again and a letter typed (the program then
-    // quits).
-    bool hold_through(::Window game, ::Window box) {
-        for (int i = 0; i < 3; ++i) key_event(game, XK_BackSpace, KeyPress);
+    // `held` (BackSpace, a letter, Space) pressed at the game's window while
+    // the box is up (or before it, for hold_letter_through) and held: SDL
+    // takes each further press as a repeat, with its text when the key types.
+    // The box closed with Return; once the program has drawn what came after
+    // it, 32 more repeats (the X server's autorepeat for a second and a
+    // half), the release, the key pressed again and "z" typed (the program
+    // then quits).
+    bool hold_through(::Window game, ::Window box, KeySym held) {
+        for (int i = 0; i < 3; ++i) key_event(game, held, KeyPress);
         XSync(x_, False);
         key(box, XK_Return);
         XSync(x_, False);
         if (!wait_for([] { return g_checked.load() || velmoor::is_quitting(); })) {
             return say("watcher: the program did not read the field after the box");
         }
-        for (int i = 0; i < 8; ++i) key_event(game, XK_BackSpace, KeyPress);
-        key_event(game, XK_BackSpace, KeyRelease);
-        key_event(game, XK_BackSpace, KeyPress);
-        key_event(game, XK_BackSpace, KeyRelease);
+        for (int i = 0; i < 32; ++i) key_event(game, held, KeyPress);
+        key_event(game, held, KeyRelease);
+        key_event(game, held, KeyPress);
+        key_event(game, held, KeyRelease);
         key_event(game, XK_z, KeyPress);
         key_event(game, XK_z, KeyRelease);
         XSync(x_, False);
@@ -670,40 +714,55 @@ private:
         return true;
     }
 
-    // F11 pressed at the box, which the window manager has given the focus
-    // (or at the game before it), and held down through its close (Return on
-    // it): once the game's window
+    // `held` (F11, or a key that types) pressed at the box, which the window
+    // manager has given the focus (F11 also at the game before it), and held
+    // down through its close (Return on it): once the game's window
     // has the focus back and the program has drawn what came after the box,
     // the X server's repeats of the key reach the window, then its release
     // (once the program has seen three of them) and a move of the pointer to
     // 7,7; once the program has read the mode,
-    // F11 pressed and released and a move to 9,9 (the program then quits).
+    // F11 pressed and released and a move to 9,9 (the program then quits); a
+    // key that types is pressed again at once, then "z".
     // XTest makes the key down as the server sees it, as a user's is.
-    bool hold_f11_through(::Window game, ::Window box) {
+    bool hold_at_box(::Window game, ::Window box, KeySym held) {
         if (!wait_for([&] { return active_window() == box; })) return say("watcher: the box did not get the focus");
-        const KeyCode f11 = XKeysymToKeycode(x_, XK_F11);
-        if (act_ == Act::hold_f11) XTestFakeKeyEvent(x_, f11, True, CurrentTime);
+        const KeyCode code = XKeysymToKeycode(x_, held);
+        if (act_ != Act::hold_f11_through) XTestFakeKeyEvent(x_, code, True, CurrentTime);
         XSync(x_, False);
         key(box, XK_Return);
         XSync(x_, False);
         if (!wait_for([] { return (g_settled.load() && g_focus_back.load()) || velmoor::is_quitting(); })) {
-            XTestFakeKeyEvent(x_, f11, False, CurrentTime);
+            XTestFakeKeyEvent(x_, code, False, CurrentTime);
             XSync(x_, False);
             return say("watcher: the game's window did not get the focus back after the box");
         }
         // The server repeats a key held down (after its delay) at the window
         // that has the focus.
         const bool repeated = wait_for([] { return g_f11_downs.load() >= 3 || velmoor::is_quitting(); });
-        XTestFakeKeyEvent(x_, f11, False, CurrentTime);
+        XTestFakeKeyEvent(x_, code, False, CurrentTime);
         XSync(x_, False);
         if (!repeated) return say("watcher: the X server did not repeat the held key at the game's window");
+        if (act_ == Act::hold_letter_at_box) {
+            // Once the program has its release (SDL takes a release and a
+            // press of a key at one moment for the server's repeat), the key
+            // pressed again, then "z" (the program then quits).
+            if (!wait_for([] { return g_key_ups.load() >= 1 || velmoor::is_quitting(); })) {
+                return say("watcher: the program did not see the held key's release");
+            }
+            for (const KeyCode pressed : {code, XKeysymToKeycode(x_, XK_z)}) {
+                XTestFakeKeyEvent(x_, pressed, True, CurrentTime);
+                XTestFakeKeyEvent(x_, pressed, False, CurrentTime);
+            }
+            XSync(x_, False);
+            return true;
+        }
         move(game, 7, 7);
         XSync(x_, False);
         if (!wait_for([] { return g_checked.load() || velmoor::is_quitting(); })) {
             return say("watcher: the program did not read the mode after F11's release");
         }
-        XTestFakeKeyEvent(x_, f11, True, CurrentTime);
-        XTestFakeKeyEvent(x_, f11, False, CurrentTime);
+        XTestFakeKeyEvent(x_, code, True, CurrentTime);
+        XTestFakeKeyEvent(x_, code, False, CurrentTime);
         XSync(x_, False);
         move(game, 9, 9);
         XSync(x_, False);
@@ -933,7 +992,7 @@ std::condition_variable g_end_seen;
 bool g_ended = false;
 
 void run_box_program(const fs::path& data, const fs::path& programs, const std::string& display, void (*ask)(),
-                     bool full_screen, Act act, bool window_manager) {
+                     bool full_screen, Act act, bool window_manager, KeySym key) {
     setenv("APP_FOLDER_PATH", data.c_str(), 1);
     setenv("DISPLAY", display.c_str(), 1);
     const char* path = std::getenv("PATH");
@@ -944,6 +1003,7 @@ void run_box_program(const fs::path& data, const fs::path& programs, const std::
     g_full_screen = full_screen;
     g_minimise = act == Act::restore_window;
     g_act = act;
+    g_key = key;
     g_with_window_manager = window_manager;
     // A group of its own: a program that does not end is killed with the
     // boxes' children, which would otherwise outlive it and hold its output.
@@ -996,6 +1056,8 @@ struct BoxCase {
     bool full_screen;
     Act act;
     bool window_manager = true;
+    KeySym key = 0;                // the key the hold_letter acts hold
+    const char* layout = nullptr;  // the keyboard layout set first (setxkbmap); null: the server's own
 };
 
 void PrintTo(const BoxCase& c, std::ostream* os) { *os << c.name; }
@@ -1018,8 +1080,12 @@ TEST_P(ErrorBoxUnderAWindowManager, StaysAboveTheGameTakesTheInputMeantForItAndE
     fs::permissions(programs / "xdg-open", fs::perms::owner_all);
     const fs::path folder = data.folder() / "data";
     fs::create_directories(folder);
-    const bool on_mod_page = c.act == Act::type_in_field || c.act == Act::hold_key || c.act == Act::drag_slider;
-    if (on_mod_page) {
+    if (c.layout != nullptr) {
+        if (!program_on_path("setxkbmap")) GTEST_SKIP() << "needs setxkbmap (scripts/setup.sh installs it)";
+        const std::string command = "setxkbmap -display " + desktop.display() + " " + c.layout;
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    }
+    if (on_mod_page(c.act)) {
         // A mod whose page has a text field first and more rows than fit;
         // for the drag, a slider from 0 to 100 after it.
         nlohmann::json options = nlohmann::json::array({{{"id", "label"}, {"name", "Label"}, {"type", "String"},
@@ -1041,7 +1107,9 @@ TEST_P(ErrorBoxUnderAWindowManager, StaysAboveTheGameTakesTheInputMeantForItAndE
     }
 
     const auto result = zarnet_test::run_in_child(
-        [&] { run_box_program(folder, programs, desktop.display(), c.ask, c.full_screen, c.act, c.window_manager); });
+        [&] {
+            run_box_program(folder, programs, desktop.display(), c.ask, c.full_screen, c.act, c.window_manager, c.key);
+        });
     ASSERT_TRUE(result.exited) << "signal " << result.signal << "\n" << result.out << result.err;
     EXPECT_EQ(result.exit_status, 0) << result.out << result.err;
     EXPECT_NE(result.out.find("status 0\n"), std::string::npos) << result.out << result.err;
@@ -1061,6 +1129,29 @@ TEST_P(ErrorBoxUnderAWindowManager, StaysAboveTheGameTakesTheInputMeantForItAndE
         EXPECT_NE(result.out.find("after the box: field before stored before\n"), std::string::npos)
             << result.out << result.err;
         EXPECT_NE(result.out.find("then: field beforz stored beforz\n"), std::string::npos) << result.out << result.err;
+    } else if (c.act == Act::hold_letter || c.act == Act::hold_letter_through) {
+        // The key, pressed under the box or held through it, typed nothing
+        // more, nor did its repeats after the box (the X server's, with their
+        // text); pressed again after its release it typed, and so did "z".
+        const std::string typed = c.key == XK_space ? " " : "a";
+        const std::string before = c.act == Act::hold_letter_through ? "before" + typed : "before";
+        if (c.act == Act::hold_letter_through) {
+            EXPECT_NE(result.out.find("field before: " + before + " stored " + before + "\n"), std::string::npos)
+                << result.out << result.err;
+        }
+        EXPECT_NE(result.out.find("after the box: field " + before + " stored " + before + "\n"), std::string::npos)
+            << result.out << result.err;
+        const std::string then = before + typed + "z";
+        EXPECT_NE(result.out.find("then: field " + then + " stored " + then + "\n"), std::string::npos)
+            << result.out << result.err;
+    } else if (c.act == Act::hold_letter_at_box) {
+        // Held at the box and past it, the key typed nothing with the
+        // server's repeats once the game's window had the keyboard back,
+        // whatever the layout; pressed again after its release it typed, and
+        // so did "z".
+        const std::string then = "before" + std::string(c.key == XK_space ? " " : "a") + "z";
+        EXPECT_NE(result.out.find("then: field " + then + " stored " + then + "\n"), std::string::npos)
+            << result.out << result.err;
     } else if (c.act == Act::drag_slider) {
         // The drag ended where it was when the box came up; the pointer's
         // move after the box dragged nothing, the key stepped the slider and
@@ -1100,7 +1191,7 @@ TEST_P(ErrorBoxUnderAWindowManager, StaysAboveTheGameTakesTheInputMeantForItAndE
         EXPECT_NE(result.out.find("restored: box above game, transient for it and active 1\n"), std::string::npos)
             << result.out << result.err;
     }
-    if (c.act == Act::hold_key || c.act == Act::drag_slider) {
+    if (c.act != Act::type_in_field && on_mod_page(c.act)) {
         // What the quit wrote of the page.
         std::ifstream stored(folder / "mod_config" / "textmod.json");
         const nlohmann::json values = nlohmann::json::parse(stored, nullptr, false);
@@ -1108,6 +1199,12 @@ TEST_P(ErrorBoxUnderAWindowManager, StaysAboveTheGameTakesTheInputMeantForItAndE
         ASSERT_TRUE(values.contains("storage") && values["storage"].is_object()) << values.dump();
         if (c.act == Act::hold_key) EXPECT_EQ(values["storage"].value("label", ""), "beforz") << values.dump();
         if (c.act == Act::drag_slider) EXPECT_EQ(values["storage"].value("amount", 0.0), 30.0) << values.dump();
+        const std::string typed = c.key == XK_space ? " " : "a";
+        if (c.act == Act::hold_letter) EXPECT_EQ(values["storage"].value("label", ""), "before" + typed + "z");
+        if (c.act == Act::hold_letter_through) {
+            EXPECT_EQ(values["storage"].value("label", ""), "before" + typed + typed + "z");
+        }
+        if (c.act == Act::hold_letter_at_box) EXPECT_EQ(values["storage"].value("label", ""), "before" + typed + "z");
     }
     if (c.ask == report_on_another_thread) {
         // The program's end waited for it before the window and SDL went.
@@ -1134,7 +1231,19 @@ INSTANTIATE_TEST_SUITE_P(
                       BoxCase{"F11PressedAtTheBoxAndHeldPastItTogglesNothing", open_mods_folder, false,
                               Act::hold_f11},
                       BoxCase{"F11HeldThroughTheBoxTogglesOnlyAtItsPress", open_mods_folder, false,
-                              Act::hold_f11_through}),
+                              Act::hold_f11_through},
+                      BoxCase{"ALetterPressedUnderTheBoxTypesNothingUntilPressedAgain", open_mods_folder, false,
+                              Act::hold_letter, false, XK_a},
+                      BoxCase{"SpacePressedUnderTheBoxTypesNothingUntilPressedAgain", open_mods_folder, false,
+                              Act::hold_letter, false, XK_space},
+                      BoxCase{"ALetterHeldThroughTheBoxTypesNothingMoreUntilPressedAgain", open_mods_folder, false,
+                              Act::hold_letter_through, false, XK_a},
+                      BoxCase{"ALetterPressedAtTheBoxAndHeldPastItTypesNothing", open_mods_folder, false,
+                              Act::hold_letter_at_box, true, XK_a},
+                      BoxCase{"SpacePressedAtTheBoxAndHeldPastItTypesNothing", open_mods_folder, false,
+                              Act::hold_letter_at_box, true, XK_space},
+                      BoxCase{"ALetterPressedAtTheBoxAndHeldPastItTypesNothingOnAnotherLayout", open_mods_folder,
+                              false, Act::hold_letter_at_box, true, XK_a, "fr"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

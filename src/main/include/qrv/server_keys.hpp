@@ -1,0 +1,30 @@
+// The X server's keys as SDL's scancodes. SDL numbers a key by its place on
+// the keyboard; the server's keyboard description names each place the same
+// way whatever the layout ("AC01" is where US layouts have A and French ones
+// Q), so the names, not the key symbols, say which scancode a key code is.
+#pragma once
+
+#include <SDL.h>
+
+#include <array>
+#include <string_view>
+#include <vector>
+
+struct _XDisplay;
+
+namespace qrv {
+
+// SDL's scancode for the key the server's keyboard description calls `name`
+// (its name of up to four characters); SDL_SCANCODE_UNKNOWN for a name that
+// names no key SDL numbers by its place (the media keys and the like).
+SDL_Scancode scancode_of_key_name(std::string_view name);
+
+// Every key code of `display` (0 to 255) as a scancode by its name; all
+// unknown when the server has no keyboard description.
+std::array<SDL_Scancode, 256> scancodes_of_key_codes(_XDisplay* display);
+
+// The keys the server has down on `display`, as scancodes (those without one
+// left out).
+std::vector<SDL_Scancode> keys_down_at_server(_XDisplay* display);
+
+} // namespace qrv
