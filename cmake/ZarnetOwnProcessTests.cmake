@@ -59,6 +59,8 @@ zarnet_own_process(libzarnet_tests
   SafeWriteTest.AFolderThatCannotBeWrittenAndAFullDiskFailTheWriteWithTheirCause  # fork
   # Corvessa/libzarnet/tests/mod_code_loading_test.cpp
   ModBinding.ImportsBindToExportsShimsAndOtherMods  # fork
+  # Corvessa/libzarnet/tests/mod_context_test.cpp
+  ModSystem.AListInAFolderTheUserCannotWriteHasThatCause  # fork
   # Corvessa/libzarnet/tests/mod_events_hooks_test.cpp
   ModEventsHooksFatal.IndicesBeyondTheTablesEndTheProgram  # fork
   # Corvessa/libzarnet/tests/mod_native_library_test.cpp
@@ -178,6 +180,7 @@ zarnet_own_process(qrv_port_display_tests
   *QuitWithSettingsUntouched.TheFileKeepsWhatAnotherCopyWrote/*  # fixture fork
   *WindowModeToggle.TheNextStartHasTheModeLastToggled/*  # fixture fork
   StoredLauncher.InAGameThePowerButtonAsksFirstAndASignalDoesNot  # fixture fork
+  StoredLauncher.AModListThatCannotBeWrittenIsToldOnTheModsPageAndTheChangeStaysInUse  # fixture fork, fork
   *QuitWithSettingsOpen.TheFileHoldsWhatThePageShowed/*  # fixture fork
   *DisplayLost.TheProgramEndsWithStatus1KeepingThePage/*  # fork
   # src/main/tests/display/program_display_test.cpp

@@ -148,6 +148,9 @@ void set_latest_game_mode_id(const std::string& game_mode_id) {
 std::string get_latest_game_mode_id() {
     return with_context([](ModContext& c) { return c.get_latest_game_mode_id(); });
 }
+void set_mod_list_write_failure_listener(ModListWriteFailure listener) {
+    with_context([&](ModContext& c) { c.set_mod_list_write_failure_listener(std::move(listener)); });
+}
 
 bool is_mod_deprecated(const std::string& mod_id, const Version& version) {
     return with_context([&](ModContext& c) { return c.is_mod_deprecated(mod_id, version); });

@@ -74,7 +74,14 @@ std::string mods_config_text(const std::string& latest_game_mode, const std::uno
 
 bool save_mods_config(const fs::path& path, const std::string& latest_game_mode,
                       const std::unordered_set<std::string>& enabled, const std::vector<std::string>& order) {
-    return write_file_with_backup(path, mods_config_text(latest_game_mode, enabled, order));
+    std::error_code ignored;
+    return save_mods_config(path, latest_game_mode, enabled, order, ignored);
+}
+
+bool save_mods_config(const fs::path& path, const std::string& latest_game_mode,
+                      const std::unordered_set<std::string>& enabled, const std::vector<std::string>& order,
+                      std::error_code& ec) {
+    return write_file_with_backup(path, mods_config_text(latest_game_mode, enabled, order), ec);
 }
 
 // The saver reads the paths under mod_ops_mutex.
@@ -164,6 +171,11 @@ std::string ModContext::get_latest_game_mode_id() const {
     return latest_game_mode_id;
 }
 
+void ModContext::set_mod_list_write_failure_listener(ModListWriteFailure listener) {
+    std::lock_guard lock(mod_ops_mutex);
+    mod_list_write_failure = std::move(listener);
+}
+
 // --- Configuration values ---------------------------------------------------------
 
 void ModContext::set_mod_config_value(std::size_t mod_index, const std::string& option_id,
@@ -236,9 +248,9 @@ void ModContext::dirty_mod_configuration_thread_process() {
     // written with the next batch.
     std::unordered_set<std::string> pending_mods;
     bool write_mod_list = false;
-    const auto write_file = [this](const fs::path& path, std::string_view bytes) {
-        std::error_code error;
-        const bool ok = saver_options.write_file ? saver_options.write_file(path, bytes)
+    const auto write_file = [this](const fs::path& path, std::string_view bytes, std::error_code& error) {
+        error.clear();
+        const bool ok = saver_options.write_file ? saver_options.write_file(path, bytes, error)
                                                  : write_file_with_backup(path, bytes, error);
         if (!ok) {
             const std::string cause = error ? " (" + error.message() + ")" : std::string();
@@ -301,7 +313,8 @@ void ModContext::dirty_mod_configuration_thread_process() {
             }
         }
         for (Document& document : documents) {
-            if (!write_file(config_directory / (document.mod_id + ".json"), document.text)) {
+            std::error_code error;
+            if (!write_file(config_directory / (document.mod_id + ".json"), document.text, error)) {
                 continue;
             }
             pending_mods.erase(document.mod_id);
@@ -318,6 +331,7 @@ void ModContext::dirty_mod_configuration_thread_process() {
             fs::path list_path;
             bool deferred = false;
             std::uint64_t asked = 0;
+            ModListWriteFailure tell;
             {
                 // Never the emptied or half-filled state of a closed or
                 // rescanning context: the list held at the close, or nothing
@@ -326,6 +340,7 @@ void ModContext::dirty_mod_configuration_thread_process() {
                 list_path = mods_config_path;
                 latest = latest_game_mode_id;
                 asked = mod_list_saves_asked;
+                tell = mod_list_write_failure;
                 if (mod_list_settled) {
                     enabled = enabled_mods;
                     order.reserve(mod_order.size());
@@ -338,12 +353,15 @@ void ModContext::dirty_mod_configuration_thread_process() {
                     deferred = true;
                 }
             }
+            std::error_code cause;
             if (deferred) {
                 write_mod_list = false;
-            } else if (list_path.empty() || write_file(list_path, mods_config_text(latest, enabled, order))) {
+            } else if (list_path.empty() || write_file(list_path, mods_config_text(latest, enabled, order), cause)) {
                 write_mod_list = false;
                 std::lock_guard ops(mod_ops_mutex);
                 mod_list_saves_written = std::max(mod_list_saves_written, asked);
+            } else if (tell) {
+                tell(list_path, cause);
             }
         }
         if (end) return;

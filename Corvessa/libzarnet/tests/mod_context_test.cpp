@@ -25,6 +25,7 @@
 #include "zarnet/mod_facade.hpp"
 #include "zarnet/mods.hpp"
 #include "zarnet/paths.hpp"
+#include "child_process.hpp"
 #include "mod_test_access.hpp"
 #include "zip_writer.hpp"
 
@@ -99,15 +100,16 @@ struct RecordingWriter {
     ModSaverOptions options(std::chrono::milliseconds quiet) {
         ModSaverOptions o;
         o.quiet_period = quiet;
-        o.write_file = [this](const fs::path& path, std::string_view bytes) {
+        o.write_file = [this](const fs::path& path, std::string_view bytes, std::error_code& error) {
             std::lock_guard lock(mutex);
             bool ok = refusals_left == 0;
             if (ok) {
-                ok = zarnet::write_file_with_backup(path, bytes);
+                ok = zarnet::write_file_with_backup(path, bytes, error);
                 writes.emplace_back(path, std::string(bytes));
             } else {
                 --refusals_left;
                 refused.push_back(path);
+                error = std::make_error_code(std::errc::no_space_on_device);
             }
             changed.notify_all();
             return ok;
@@ -1163,6 +1165,87 @@ TEST_F(ModSystem, QuietPeriodEndsABatchAndAFailedWriteIsRetriedWithTheNext) {
     EXPECT_EQ(names, (std::vector<std::string>{"a.json", "b.json"}));
     EXPECT_EQ(json::parse(read_text(root / "mod_config" / "a.json"))["storage"]["volume"], 3);
 
+}
+
+// What a listener for failed writes of the mod list was told, as
+// "<file name>: <cause>" lines; a test waits for them, not for time.
+struct ToldFailures {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::string> lines;
+
+    ModListWriteFailure listener() {
+        return [this](const fs::path& path, const std::error_code& cause) {
+            std::lock_guard lock(mutex);
+            lines.push_back(path.filename().string() + ": " + cause.message());
+            changed.notify_all();
+        };
+    }
+    std::vector<std::string> wait_for(std::size_t count) {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return lines.size() >= count; });
+        return lines;
+    }
+};
+
+// A mod list the saver cannot write is told, with the cause, once for each
+// write that failed; the list stays in use (a rescan keeps it), and the next
+// batch writes it and tells nothing.
+TEST_F(ModSystem, AListThatCannotBeWrittenIsToldWithItsCauseAndStaysInUse) {
+    RecordingWriter writer;
+    writer.refusals_left = 1;
+    ToldFailures told;
+    ModContext& c = make_context(writer.options(std::chrono::milliseconds(20)));
+    c.set_mod_list_write_failure_listener(told.listener());
+    for (const char* id : {"a", "b"}) add_package({.id = id});
+    ASSERT_TRUE(c.scan_mod_folder(mods).empty());
+    c.load_mods_config();
+
+    ::testing::internal::CaptureStderr();
+    c.enable_mod("a", true, true);
+    EXPECT_EQ(told.wait_for(1), std::vector<std::string>{"mods.json: No space left on device"});
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("[mods] Failed to write " + (root / "mods.json").string() + " (No space left on device)"),
+              std::string::npos)
+        << err;
+    EXPECT_TRUE(c.is_mod_enabled("a"));
+    ASSERT_TRUE(c.close_mods());
+    ASSERT_TRUE(c.scan_mod_folder(mods).empty());
+    c.load_mods_config();
+    EXPECT_TRUE(c.is_mod_enabled("a"));
+
+    c.enable_mod("b", true, true);
+    c.stop_saver();
+    const json written = json::parse(read_text(root / "mods.json"));
+    EXPECT_EQ(written["enabled_mods"], (json{"a", "b"}));
+    std::lock_guard lock(told.mutex);
+    EXPECT_EQ(told.lines.size(), 1u);
+}
+
+// As an ordinary user on a data folder that user cannot write: the cause is
+// the folder's, from save_mods_config (not "Success") and told by the saver,
+// and the change stays in use.
+TEST_F(ModSystem, AListInAFolderTheUserCannotWriteHasThatCause) {
+    add_package({.id = "a"});
+    ASSERT_EQ(::chmod(root.c_str(), 0555), 0);
+    const zarnet_test::ChildResult child = zarnet_test::run_as_ordinary_user([&]() -> std::string {
+        std::error_code cause;
+        if (save_mods_config(root / "mods.json", "", {"a"}, {"a"}, cause)) return "save_mods_config wrote the list";
+        if (cause != std::errc::permission_denied) return "save_mods_config gave " + cause.message();
+        ToldFailures told;
+        ModContext& c = make_context(ModSaverOptions{std::chrono::milliseconds(1), {}});
+        c.set_mod_list_write_failure_listener(told.listener());
+        if (!c.scan_mod_folder(mods).empty()) return "the scan refused the mod";
+        c.load_mods_config();
+        c.enable_mod("a", true, true);
+        const std::vector<std::string> lines = told.wait_for(1);
+        if (lines.front() != "mods.json: Permission denied") return "the saver told " + lines.front();
+        if (!c.is_mod_enabled("a")) return "the change is not in use";
+        return "";
+    });
+    ::chmod(root.c_str(), 0755);
+    EXPECT_TRUE(child.exited && child.exit_status == 0) << child.err;
+    EXPECT_FALSE(fs::exists(root / "mods.json"));
 }
 
 fs::path g_unreadable;

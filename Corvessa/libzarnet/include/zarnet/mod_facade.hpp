@@ -78,6 +78,9 @@ std::size_t get_mod_order_index(std::size_t mod_index);
 
 void set_latest_game_mode_id(const std::string& game_mode_id);
 std::string get_latest_game_mode_id();
+// ModContext::set_mod_list_write_failure_listener: told on the saver's
+// thread when the mod list cannot be written.
+void set_mod_list_write_failure_listener(ModListWriteFailure listener);
 
 bool is_mod_deprecated(const std::string& mod_id, const Version& version);
 DeprecationStatus get_mod_deprecation_status(const std::string& mod_id);

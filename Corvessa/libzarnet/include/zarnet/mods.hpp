@@ -43,6 +43,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -299,9 +300,14 @@ public:
 // replace the writer to make writes fail.
 struct ModSaverOptions {
     std::chrono::milliseconds quiet_period{1000};
-    // Writes a whole file safely; null: zarnet::write_file_with_backup.
-    std::function<bool(const std::filesystem::path&, std::string_view)> write_file;
+    // Writes a whole file safely, setting why it failed; null:
+    // zarnet::write_file_with_backup.
+    std::function<bool(const std::filesystem::path&, std::string_view, std::error_code&)> write_file;
 };
+
+// Told on the saver's thread, holding none of the context's locks, each time
+// a write of the mod list fails: the file and why.
+using ModListWriteFailure = std::function<void(const std::filesystem::path& path, const std::error_code& cause)>;
 
 constexpr std::size_t NO_INDEX = static_cast<std::size_t>(-1);
 
@@ -519,6 +525,10 @@ public:
     void load_mods_config();
     void set_latest_game_mode_id(const std::string& game_mode_id);
     std::string get_latest_game_mode_id() const;
+    // Who is told when the saver cannot write the mod list (null: no one).
+    // The list stays in use as it is, and the write is tried again with the
+    // next batch.
+    void set_mod_list_write_failure_listener(ModListWriteFailure listener);
     // Unknown index or id: setting does nothing, reading gives none. A value
     // the option does not take (unknown option, other kind) changes nothing.
     // The option's change callback runs under mod_config_storage_mutex: it
@@ -680,6 +690,7 @@ private:
     std::uint64_t mod_list_saves_written = 0;
     std::optional<HeldModList> held_mod_list;
     bool mod_list_save_deferred = false;
+    ModListWriteFailure mod_list_write_failure;
     ModSaverOptions saver_options;
     moodycamel::BlockingConcurrentQueue<ModConfigQueueVariant> mod_configuration_queue;
     std::thread mod_configuration_thread;
@@ -726,6 +737,10 @@ bool parse_mods_config(const std::filesystem::path& path, std::string& latest_ga
                        std::unordered_set<std::string>& enabled, std::vector<std::string>& order);
 bool save_mods_config(const std::filesystem::path& path, const std::string& latest_game_mode,
                       const std::unordered_set<std::string>& enabled, const std::vector<std::string>& order);
+// The same, setting why a write failed (write_file_with_backup's cause).
+bool save_mods_config(const std::filesystem::path& path, const std::string& latest_game_mode,
+                      const std::unordered_set<std::string>& enabled, const std::vector<std::string>& order,
+                      std::error_code& ec);
 // The text save_mods_config writes (enabled ids sorted, so the file repeats).
 std::string mods_config_text(const std::string& latest_game_mode, const std::unordered_set<std::string>& enabled,
                              const std::vector<std::string>& order);

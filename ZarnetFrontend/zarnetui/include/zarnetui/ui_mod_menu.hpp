@@ -265,7 +265,9 @@ namespace mods {
 inline constexpr const char* id = "mods";
 inline constexpr const char* tab_name = "Mods";
 }  // namespace mods
-// Registers the Mods tab, whose content is a ModMenu.
+// Registers the Mods tab, whose content is a ModMenu. A mod list the mod
+// system cannot write is told from then on as the settings pages tell a
+// failed save (report_unsaved, on the main thread), with its cause.
 void create_mods_tab(const std::string& name);
 }  // namespace config
 

@@ -856,10 +856,24 @@ void secondary_disable_texture_pack(const std::string& mod_id) {
 
 namespace config {
 
+namespace {
+
+// The saver's thread cannot write the mod list: told as a settings page
+// tells its failed save, on the main thread. The list stays in use.
+void tell_unsaved_mod_list(const std::filesystem::path& path, const std::error_code& cause) {
+    file::dispatch_on_ui_thread([path, cause] {
+        report_unsaved("The enabled mods and their order", path, cause,
+                       "The changes are used until the game closes but will not be remembered.");
+    });
+}
+
+}  // namespace
+
 void create_mods_tab(const std::string& name) {
     create_tab(
         name, mods::id,
         [](ContextId context, Element* parent) { context.create_element<ModMenu>(parent); }, {}, {});
+    zarnet::mods::set_mod_list_write_failure_listener(tell_unsaved_mod_list);
     update_mod_list(false);
 }
 

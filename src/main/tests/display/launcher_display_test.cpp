@@ -55,6 +55,7 @@
 #include "zarnetui/ui_config_page.hpp"
 #include "zarnetui/ui_config_tabs.hpp"
 #include "zarnetui/ui_container.hpp"
+#include "zarnetui/ui_label.hpp"
 #include "zarnetui/ui_launcher.hpp"
 #include "zarnetui/ui_modal.hpp"
 #include "zarnetui/ui_mod_menu.hpp"
@@ -1051,6 +1052,71 @@ TEST_F(StoredLauncher, InAGameThePowerButtonAsksFirstAndASignalDoesNot) {
         EXPECT_EQ(result.out.find("asked, quitting 0\n") != std::string::npos, c.asked) << result.out;
         EXPECT_EQ(number_in(data.folder() / "sound.json", "main_volume"), "22") << result.err;
     }
+}
+
+// ---- a mod list that cannot be written ------------------------------------------
+
+// The shown prompt as "<header> | <content>", the data folder as "<data>";
+// "none" when no prompt is shown.
+std::string g_data_text;
+std::string shown_prompt() {
+    if (!zarnetui::is_prompt_open()) return "none";
+    const zarnetui::PromptParts p = zarnetui::get_prompt_parts();
+    std::string text = qrv_display_test::in_context(p.context, [&] {
+        return p.header->get_rml_element()->GetInnerRML() + " | " + p.content->get_rml_element()->GetInnerRML();
+    });
+    for (size_t at; (at = text.find(g_data_text)) != std::string::npos;) text.replace(at, g_data_text.size(), "<data>");
+    return text;
+}
+
+// As an ordinary user on a data folder that user cannot write (root's when
+// the test runs as root): a mod turned off on the Mods page is told as the
+// settings pages tell a failed save, with the cause, and stays off for the
+// run, a rescan included.
+TEST_F(StoredLauncher, AModListThatCannotBeWrittenIsToldOnTheModsPageAndTheChangeStaysInUse) {
+    const std::string manifest = R"({"game_id": "qrv-startup-test", "id": "plain", "display_name": "Plain",
+        "version": "1.0.0", "authors": ["someone"], "minimum_zarnet_version": "0.1.0",
+        "enabled_by_default": true})";
+    fs::create_directories(data.folder() / "mods");
+    fs::create_directories(data.folder() / "mod_config");
+    zarnet_test::ZipWriter().add("mod.json", manifest).write(data.folder() / "mods" / "plain.nzm");
+    constexpr fs::perms read_only = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                    fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
+    fs::permissions(data.folder(), read_only);
+    g_data_text = data.path();
+    const auto result = zarnet_test::run_as_ordinary_user([&] {
+        run_launcher_program(data.folder(), then(settings_on(cfg::mods::id, tab_mods), {
+            on("the mod listed, on",
+               [] {
+                   return in_settings([] {
+                       zarnetui::ModMenu* menu = zarnetui::get_mod_menu();
+                       return menu != nullptr && menu->get_selected_index() == 0;
+                   }) && zarnet::mods::is_mod_enabled("plain");
+               },
+               [] { in_settings([] { zarnetui::get_mod_menu()->mod_toggled(false); }); }),
+            on("told", [] { return shown_prompt().find("mods.json") != std::string::npos; },
+               [] {
+                   std::printf("told: %s\n", shown_prompt().c_str());
+                   std::printf("off: %d\n", int(!zarnet::mods::is_mod_enabled("plain")));
+                   zarnet::mods::scan_mods();
+                   std::printf("off after a rescan: %d\n", int(!zarnet::mods::is_mod_enabled("plain")));
+                   velmoor::quit();
+               }),
+            program_ends(),
+        }));
+        return std::string();
+    });
+    fs::permissions(data.folder(), fs::perms::owner_all);
+    ASSERT_TRUE(result.exited) << "signal " << result.signal << "\n" << result.err;
+    EXPECT_EQ(report(result.out), "status 0 stuck none title Start Game entered 0 stored same\nmode []\n")
+        << result.out << result.err;
+    EXPECT_NE(result.out.find("told: Settings Not Saved | Couldn't write &quot;<data>/mods.json&quot;: Permission "
+                              "denied. The changes are used until the game closes but will not be remembered.\n"),
+              std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find("off: 1\n"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("off after a rescan: 1\n"), std::string::npos) << result.out;
+    EXPECT_FALSE(fs::exists(data.folder() / "mods.json"));
 }
 
 // ---- the display going away ------------------------------------------------------
