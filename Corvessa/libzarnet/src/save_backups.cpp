@@ -756,6 +756,15 @@ bool request_restore(const BackupEntry& backup, RestoreRequestFailure& failure) 
     std::lock_guard lock(g_backups_mutex);
     failure = {};
     const fs::path folder = backups_folder(backup.file);
+    // The request is a pair of lines: the next load would ignore one of a
+    // name holding a line break, however it is written.
+    if (backup.file.filename().string().find('\n') != std::string::npos ||
+        backup.backup.filename().string().find('\n') != std::string::npos) {
+        failure.unrecordable_name = "the save's file name holds a line break, which the restore request cannot hold";
+        std::fprintf(stderr, "[saves] %s cannot be restored (%s)\n", backup.backup.c_str(),
+                     failure.unrecordable_name.c_str());
+        return false;
+    }
     std::string problem;
     std::error_code ec;
     if (backup.backup.parent_path() != folder || !parse_backup_name(backup.file, backup.backup.filename().string())) {

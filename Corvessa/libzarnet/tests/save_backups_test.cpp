@@ -1292,4 +1292,64 @@ TEST_F(SavesTest, ARestoreChosenInAGameIsCarriedOutWhereTheDialogSaid) {
     }
 }
 
+// A mod may name its save with any plain file name. One holding a line
+// break still opens, saves and is backed up, but a restore request, pairs
+// of lines, cannot hold its name: its restore is refused with the reason,
+// and nothing is recorded that the next load would ignore. A carriage
+// return and a space are held, and their restores are carried out by the
+// switch to the save after the next start.
+TEST_F(SavesTest, ARestoreIsRefusedForASaveNameTheRequestCannotHold) {
+    struct Case {
+        const char* what;
+        std::u8string name;
+        bool held;
+    };
+    const Case cases[] = {
+        {"a line break", u8"a\nb", false},
+        {"a carriage return", u8"a\rb", true},
+        {"a space", u8"a b", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        zarnet::saves::stop_saving();
+        fs::remove_all(dir / "save");
+        const fs::path slot = dir / "save" / "my_mod" / fs::path(c.name + u8".bin");
+        put(slot, filled(1));
+        CapturedStderr captured;
+        listen_for_messages();
+        ASSERT_TRUE(zarnet::saves::start_saving(u8"", u8"game"));
+        ASSERT_TRUE(velmoor::change_save_file(u8"my_mod", c.name));
+        EXPECT_EQ(current_sram(), filled(1));
+        zarnet::saves::sram_written(0, filled(2));
+        ASSERT_TRUE(zarnet::saves::flush_saves());
+        EXPECT_EQ(slurp(slot), filled(2));
+        ASSERT_EQ(sb::main_save_file(), slot);
+        const std::vector<sb::BackupEntry> listed = sb::list_backups(slot);
+        ASSERT_EQ(listed.size(), 1u); // the switch's, of the state it loaded
+        sb::RestoreRequestFailure failure;
+        EXPECT_EQ(sb::request_restore(listed[0], failure), c.held);
+        EXPECT_EQ(failure.unrecordable_name.empty(), c.held) << failure.unrecordable_name;
+        EXPECT_EQ(fs::exists(slot.parent_path() / "backups" / "restore.txt"), c.held);
+        zarnet::saves::stop_saving();
+
+        ASSERT_TRUE(zarnet::saves::start_saving(u8"", u8"game"));
+        ASSERT_TRUE(velmoor::change_save_file(u8"my_mod", c.name));
+        EXPECT_EQ(current_sram(), filled(c.held ? 1 : 2));
+        zarnet::saves::stop_saving();
+        const std::string log = captured.text();
+        EXPECT_EQ(log.find("ignoring restore.txt"), std::string::npos) << log;
+        EXPECT_TRUE(shown().empty()) << shown()[0];
+        EXPECT_FALSE(fs::exists(slot.parent_path() / "backups" / "restore.txt"));
+        if (!c.held) {
+            EXPECT_NE(log.find("[saves] " + listed[0].backup.string() +
+                               " cannot be restored (the save's file name holds a line break, which the restore "
+                               "request cannot hold)"),
+                      std::string::npos)
+                << log;
+        } else {
+            EXPECT_TRUE(holds(backed_up_states(slot), filled(2))) << "the save the restore replaced\n" << log;
+        }
+    }
+}
+
 } // namespace

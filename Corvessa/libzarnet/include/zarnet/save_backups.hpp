@@ -119,15 +119,18 @@ std::optional<BackupEntry> pending_restore(const std::filesystem::path& save_fil
 // same file and keeping one for the other image of the save (a save restore
 // and a pak restore are both carried out), and prints "[saves] restore of
 // <backup> scheduled for the next start". False when the file cannot be
-// written, or when `backup` is no backup of its file in the backups folder
-// or no image (missing, another size: a "[saves]" line says so).
+// written, when `backup` is no backup of its file in the backups folder or
+// no image (missing, another size), or when the file's name holds a line
+// break, which a request cannot hold (a "[saves]" line says so).
 bool request_restore(const BackupEntry& backup);
 
-// Why request_restore did not record a request: the backup cannot be used
-// (set), or the request file could not be written (set).
+// Why request_restore did not record a request: the backup cannot be used,
+// the request cannot hold the save's name, or the request file could not be
+// written (the one that is set says why).
 struct RestoreRequestFailure {
     std::string unusable_backup;
     std::error_code write_error;
+    std::string unrecordable_name;
 };
 bool request_restore(const BackupEntry& backup, RestoreRequestFailure& failure);
 
