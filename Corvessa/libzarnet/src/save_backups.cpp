@@ -155,31 +155,47 @@ MakingOrder read_order_locked(const fs::path& folder) {
     return parse_order(text);
 }
 
-// Whether `a` was made after `b`, both backups of one folder. Recorded ones
-// go by the record; one it does not name is older than every recorded one,
-// and such ones go by their names: one named later than `when`, the time of
-// the backup being made, was made before the clock went back, so every one
-// named at or before `when` is newer than it.
-bool made_after(const BackupEntry& a, const BackupEntry& b, const MakingOrder& order, const Timestamp& when) {
-    const std::optional<std::size_t> place_a = order.place_of(a.backup);
-    const std::optional<std::size_t> place_b = order.place_of(b.backup);
-    if (place_a || place_b) {
-        return place_a && (!place_b || *place_a > *place_b);
+// Whether the name of `a` says it was made before `b`: by time, then by its
+// number in that second; but one named later than `when`, the time of the
+// backup being made, was made before the clock went back, so before every
+// one named at or before `when`.
+bool named_before(const BackupEntry& a, const BackupEntry& b, const Timestamp& when) {
+    const bool a_named_before_when = a.timestamp <= when;
+    const bool b_named_before_when = b.timestamp <= when;
+    if (a_named_before_when != b_named_before_when) {
+        return !a_named_before_when;
     }
-    const bool a_named_before = a.timestamp <= when;
-    const bool b_named_before = b.timestamp <= when;
-    if (a_named_before != b_named_before) {
-        return a_named_before;
+    return a.timestamp != b.timestamp ? a.timestamp < b.timestamp : a.number < b.number;
+}
+
+// A backup with its place in the order of making. A recorded one is at its
+// line of the record. One the record does not name (made before the record
+// existed, by an earlier version, or while the record could not be written)
+// follows the last-made recorded backup of its file named at or before it,
+// before those of that place the record names later; such ones of one place
+// go by their names.
+struct Made {
+    BackupEntry entry;
+    std::ptrdiff_t line = -1; // its own line, or that of the one it follows; -1: before every recorded one
+    bool recorded = false;
+};
+
+bool made_before(const Made& a, const Made& b, const Timestamp& when) {
+    if (a.line != b.line) {
+        return a.line < b.line;
     }
-    return a.timestamp != b.timestamp ? a.timestamp > b.timestamp : a.number > b.number;
+    if (a.recorded != b.recorded) {
+        return a.recorded;
+    }
+    return named_before(a.entry, b.entry, when);
 }
 
 // The backups of one file, the last made first: the one order that decides
 // what is newest for the pruning, the periodic backups and the listing
 // (caller holds the backups lock).
-std::vector<BackupEntry> backups_by_making_locked(const fs::path& file, bool is_pak, const Timestamp& when,
-                                                  const MakingOrder& order) {
-    std::vector<BackupEntry> found;
+std::vector<Made> backups_by_making_locked(const fs::path& file, bool is_pak, const Timestamp& when,
+                                           const MakingOrder& order) {
+    std::vector<Made> found;
     std::error_code ec;
     for (fs::directory_iterator it(backups_folder(file), ec), end; !ec && it != end; it.increment(ec)) {
         if (!it->is_regular_file(ec)) {
@@ -187,24 +203,42 @@ std::vector<BackupEntry> backups_by_making_locked(const fs::path& file, bool is_
         }
         const std::string name = it->path().filename().string();
         if (auto parsed = parse_backup_name(file, name)) {
-            found.push_back({file, it->path(), parsed->timestamp, is_pak, parsed->number});
+            Made made{{file, it->path(), parsed->timestamp, is_pak, parsed->number}};
+            if (const std::optional<std::size_t> line = order.place_of(made.entry.backup)) {
+                made.line = static_cast<std::ptrdiff_t>(*line);
+                made.recorded = true;
+            }
+            found.push_back(std::move(made));
         }
     }
-    std::sort(found.begin(), found.end(),
-              [&](const BackupEntry& a, const BackupEntry& b) { return made_after(a, b, order, when); });
+    for (Made& unrecorded : found) {
+        if (unrecorded.recorded) {
+            continue;
+        }
+        for (const Made& recorded : found) {
+            if (recorded.recorded && recorded.line > unrecorded.line &&
+                !named_before(unrecorded.entry, recorded.entry, when)) {
+                unrecorded.line = recorded.line;
+            }
+        }
+    }
+    std::sort(found.begin(), found.end(), [&](const Made& a, const Made& b) { return made_before(b, a, when); });
     return found;
 }
 
 std::vector<BackupEntry> backups_by_making_locked(const fs::path& file, const Timestamp& when) {
-    return backups_by_making_locked(file, false, when, read_order_locked(backups_folder(file)));
+    std::vector<BackupEntry> list;
+    for (Made& made : backups_by_making_locked(file, false, when, read_order_locked(backups_folder(file)))) {
+        list.push_back(std::move(made.entry));
+    }
+    return list;
 }
 
 // Records `made`, just made in `folder`, as the backup of the folder made
-// last. A record that was not read whole is written anew with it alone; one
-// grown long with pruned backups is written anew with those it still names.
-// A record that cannot be written is removed, so that the names order every
-// backup of the folder alike (otherwise `made` would count as older than all
-// recorded ones); nothing else depends on it (caller holds the backups lock).
+// last; where it is not recorded, it takes its place among the recorded
+// ones by its name. A record that was not read whole is written anew with it
+// alone; one grown long with pruned backups is written anew with those it
+// still names (caller holds the backups lock).
 void record_made_locked(const fs::path& folder, const fs::path& made) {
     const std::string name = made.filename().string();
     if (name.find_first_of("\r\n") != std::string::npos) {
@@ -256,16 +290,10 @@ void record_made_locked(const fs::path& folder, const fs::path& made) {
             written = zarnet::append_to_file(path, (text.empty() || text.back() == '\n' ? "" : "\n") + name + "\n", ec);
         }
     }
-    if (written) {
-        return;
+    if (!written) {
+        std::fprintf(stderr, "[saves] %s could not be written (%s); %s takes its place among the backups by its name\n",
+                     path.c_str(), ec.message().c_str(), name.c_str());
     }
-    std::error_code removed;
-    const fs::file_status status = fs::symlink_status(path, removed);
-    if (fs::exists(status) && !fs::is_directory(status)) {
-        fs::remove(path, removed);
-    }
-    std::fprintf(stderr, "[saves] %s could not be written (%s); the backups there are ordered by their names\n",
-                 path.c_str(), ec.message().c_str());
 }
 
 // A restore request of "restore.txt": a file's name, then the name of the
@@ -704,17 +732,18 @@ std::vector<BackupEntry> list_backups(const fs::path& save_file) {
     const Timestamp when = now();
     std::lock_guard lock(g_backups_mutex);
     const MakingOrder order = read_order_locked(backups_folder(save_file));
-    const std::vector<BackupEntry> saves = backups_by_making_locked(save_file, false, when, order);
-    const std::vector<BackupEntry> paks = backups_by_making_locked(pak_file_for(save_file), true, when, order);
+    const std::vector<Made> saves = backups_by_making_locked(save_file, false, when, order);
+    const std::vector<Made> paks = backups_by_making_locked(pak_file_for(save_file), true, when, order);
     // Each file's in its order; a load backs the save up first, then its pak
     // image, and its rows show the save first.
     std::vector<BackupEntry> result;
     auto save = saves.begin();
     auto pak = paks.begin();
     while (save != saves.end() || pak != paks.end()) {
-        const bool save_first = pak == paks.end() || (save != saves.end() && (save->timestamp == pak->timestamp ||
-                                                                             made_after(*save, *pak, order, when)));
-        result.push_back(save_first ? *save++ : *pak++);
+        const bool save_first =
+            pak == paks.end() || (save != saves.end() && (save->entry.timestamp == pak->entry.timestamp ||
+                                                          made_before(*pak, *save, when)));
+        result.push_back(save_first ? (save++)->entry : (pak++)->entry);
     }
     // A damaged one (the pruning has not seen it yet) would only be set aside
     // at the start it was chosen for.

@@ -1159,11 +1159,11 @@ TEST_F(SavesTest, BackupsMadeUnderAWrongClockGoByTheOrderTheyWereMadeIn) {
 
 // "order.txt" records the order the backups were made in, and nothing else
 // depends on it: a record that is missing, damaged or cannot be written loses
-// no backup and blocks none; the backups it does not name go by their names,
-// after those it does. A failed write of it is not taken as done (the backup
-// made then would count as older than every recorded one), a line an
-// interrupted append left unended does not swallow the next one, and a
-// record grown long with pruned backups is written anew in the same order.
+// no backup and blocks none; the backups it does not name take their places
+// among those it does by their names. A failed write of it leaves what it
+// records (the backup made then goes by its name), a line an interrupted
+// append left unended does not swallow the next one, and a record grown long
+// with pruned backups is written anew in the same order.
 TEST_F(SavesTest, TheRecordOfTheOrderOfMakingLosesNoBackup) {
     const fs::path backups = dir / "save" / "backups";
     const fs::path record = backups / "order.txt";
@@ -1175,12 +1175,12 @@ TEST_F(SavesTest, TheRecordOfTheOrderOfMakingLosesNoBackup) {
     const std::string cut_off = "game-2026-12-16-043000.bin\ngame-2026-12-16-0410";
     const Case cases[] = {
         {"intact", [] {}, {20, 10, 30}},
-        {"deleted", [&] { fs::remove(record); }, {20, 30, 10}},
-        {"bytes that name no backup", [&] { put(record, {0x01, 0xFF, 'x', '\n', 0x00}); }, {20, 30, 10}},
+        {"deleted", [&] { fs::remove(record); }, {30, 20, 10}},
+        {"bytes that name no backup", [&] { put(record, {0x01, 0xFF, 'x', '\n', 0x00}); }, {30, 20, 10}},
         {"a folder in its place", [&] { fs::remove(record); fs::create_directories(record / "inside"); }, {30, 20, 10}},
         {"an append cut off in its line",
          [&] { put(record, std::vector<std::uint8_t>(cut_off.begin(), cut_off.end())); }, {20, 30, 10}},
-        {"a write that fails (a full disk)", [] {}, {30, 20, 10}},
+        {"a write that fails (a full disk)", [] {}, {20, 10, 30}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1289,6 +1289,74 @@ TEST_F(SavesTest, ARestoreChosenInAGameIsCarriedOutWhereTheDialogSaid) {
         zarnet::saves::stop_saving();
         const std::string log = captured.text();
         EXPECT_TRUE(shown().empty()) << shown()[0] << "\n" << log;
+    }
+}
+
+// An earlier version of the program, run once between two starts of this
+// one, names its backup but does not record it; a record put back from an
+// older copy of the data folder names only the first five backups. Each
+// backup the record does not name takes its place among the recorded ones
+// by its name: over the starts that follow, the ten kept are the ten made
+// last.
+TEST_F(SavesTest, BackupsTheRecordDoesNotNameTakeTheirPlacesByTheirNames) {
+    const fs::path backups = dir / "save" / "backups";
+    const fs::path record = backups / "order.txt";
+    std::uint32_t state = 0; // the next one a game writes
+    struct Case {
+        const char* what;
+        std::function<void()> between; // after the tenth start
+        int starts_after;
+        std::uint32_t newest; // the state backed up last
+    };
+    const Case cases[] = {
+        {"a backup an earlier version made between two starts",
+         [&] {
+             // It backs up the save as this version does, with no line in the
+             // record, and its game writes a state of its own.
+             const sb::Timestamp t = sb::now();
+             char name[64];
+             std::snprintf(name, sizeof name, "game-%04d-%02d-%02d-%02d%02d%02d.bin", t.year, t.month, t.day, t.hour,
+                           t.minute, t.second);
+             fs::copy_file(save, backups / name);
+             put(save, filled(state++));
+             g_clock += 24 * 3600;
+         },
+         2, 1012},
+        {"a record put back with its first five lines",
+         [&] {
+             std::ifstream in(record);
+             std::string text, line;
+             for (int i = 0; i < 5 && std::getline(in, line); ++i) text += line + "\n";
+             in.close();
+             put(record, std::vector<std::uint8_t>(text.begin(), text.end()));
+         },
+         4, 1013},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        zarnet::saves::stop_saving();
+        fs::remove_all(dir / "save");
+        put(save, filled(1000));
+        CapturedStderr captured;
+        sb::detail::set_clock_call([] { return g_clock.load(); });
+        g_clock = utc(2026, 12, 1, 12, 0);
+        state = 1001;
+        // A start a day: it backs up the state the one before left.
+        const auto start_and_play = [&] {
+            ASSERT_TRUE(zarnet::saves::start_saving(u8"", u8"game"));
+            zarnet::saves::sram_written(0, filled(state++));
+            ASSERT_TRUE(zarnet::saves::flush_saves());
+            zarnet::saves::stop_saving();
+            g_clock += 24 * 3600;
+        };
+        for (int k = 0; k < 10; ++k) start_and_play(); // 1000 … 1009 backed up
+        c.between();
+        for (int k = 0; k < c.starts_after; ++k) start_and_play();
+        const std::string log = captured.text();
+        sb::detail::set_clock_call(nullptr);
+        std::vector<std::vector<std::uint8_t>> last_ten;
+        for (std::uint32_t k = c.newest; k + sb::max_backups > c.newest; --k) last_ten.push_back(filled(k));
+        EXPECT_TRUE(backed_up_states(save) == last_ten) << log;
     }
 }
 

@@ -23,11 +23,13 @@
 // Which backups are the newest goes by when they were made, not by their
 // names (a clock set back or forward names them out of order): "order.txt"
 // in the backups folder records their names in the order they were made.
-// A backup it does not name (made before it existed, or while it could not
-// be written) is older than every recorded one; such ones go by their names,
-// where one named later than the time of the backup being made was made
-// before the clock went back (it counts as older than every backup named at
-// or before that time). The backup just made is never the one pruned.
+// A backup it does not name (made before it existed, by an earlier version,
+// or while it could not be written) takes its place among the recorded ones
+// by its name: just after the last-made recorded one named at or before it.
+// Names order backups by their times, where one named later than the time of
+// the backup being made was made before the clock went back (it counts as
+// older than every backup named at or before that time). The backup just
+// made is never the one pruned.
 #pragma once
 
 #include <compare>
