@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <ctime>
 #include <iterator>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -235,14 +236,14 @@ std::vector<BackupEntry> backups_by_making_locked(const fs::path& file, const Ti
 }
 
 // Records `made`, just made in `folder`, as the backup of the folder made
-// last; where it is not recorded, it takes its place among the recorded
-// ones by its name. A record that was not read whole is written anew with it
-// alone; one grown long with pruned backups is written anew with those it
-// still names (caller holds the backups lock).
-void record_made_locked(const fs::path& folder, const fs::path& made) {
+// last; false when it is not recorded (it then takes its place among the
+// recorded ones by its name). A record that was not read whole is written
+// anew with it alone; one grown long with pruned backups is written anew
+// with those it still names (caller holds the backups lock).
+bool record_made_locked(const fs::path& folder, const fs::path& made) {
     const std::string name = made.filename().string();
     if (name.find_first_of("\r\n") != std::string::npos) {
-        return; // not a line: the name orders it
+        return false; // not a line: the name orders it
     }
     // Another copy of the game may record a backup of this folder at the same
     // moment: the read, the append and the rewrite are made under a lock on
@@ -294,6 +295,7 @@ void record_made_locked(const fs::path& folder, const fs::path& made) {
         std::fprintf(stderr, "[saves] %s could not be written (%s); %s takes its place among the backups by its name\n",
                      path.c_str(), ec.message().c_str(), name.c_str());
     }
+    return written;
 }
 
 // A restore request of "restore.txt": a file's name, then the name of the
@@ -347,12 +349,25 @@ std::set<std::string> requested_backups_locked(const fs::path& file) {
     return names;
 }
 
-// Keeps the newest ten backups of `file` that are images, those in `made`
-// (the backups just made) always among them; older ones are removed. A
-// damaged one (another size) takes no place: it is moved aside under a
-// ".damaged" name, where it is kept and no longer offered for restore. A
-// backup a pending restore asks for is left as it is and takes no place
-// either: the restore needs it, and says what is wrong with it if anything.
+// The bytes of the image file `path`, or nothing when it holds no image.
+std::optional<std::string> image_bytes(const fs::path& path) {
+    std::string bytes;
+    const CandidateRead read = read_candidate_file(path, bytes, saves::image_file_size);
+    if (read.kind != CandidateRead::Kind::Read || bytes.size() != saves::image_file_size) {
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+// Keeps the newest ten states of `file` its backups hold, those in `made`
+// (the backups just made, or made the newest) always among them; older
+// backups are removed. A backup of the same bytes as a newer one kept is a
+// copy of a state already kept: it takes no place and is removed, so copies
+// of one state push no other state out. A damaged one (another size) takes
+// no place either: it is moved aside under a ".damaged" name, where it is
+// kept and no longer offered for restore. A backup a pending restore asks for
+// is left as it is and takes no place: the restore needs it, and says what
+// is wrong with it if anything.
 void prune_locked(const fs::path& file, const Timestamp& when, const std::vector<fs::path>& made = {}) {
     const std::set<std::string> requested = requested_backups_locked(file);
     std::vector<BackupEntry> list = backups_by_making_locked(file, when);
@@ -360,6 +375,7 @@ void prune_locked(const fs::path& file, const Timestamp& when, const std::vector
     std::stable_partition(list.begin(), list.end(), [&](const BackupEntry& entry) {
         return std::find(made.begin(), made.end(), entry.backup) != made.end();
     });
+    std::set<std::string> kept_states;
     std::size_t kept = 0;
     for (const BackupEntry& entry : list) {
         if (requested.contains(entry.backup.filename().string())) {
@@ -368,8 +384,15 @@ void prune_locked(const fs::path& file, const Timestamp& when, const std::vector
         const std::string problem = saves::image_file_problem(entry.backup);
         std::error_code ec;
         if (problem.empty()) {
-            if (++kept > max_backups) {
+            // One that cannot be read is a state of its own, for all that is known.
+            const std::optional<std::string> bytes = kept < max_backups ? image_bytes(entry.backup) : std::nullopt;
+            if (kept >= max_backups || (bytes && kept_states.contains(*bytes))) {
                 fs::remove(entry.backup, ec);
+                continue;
+            }
+            ++kept;
+            if (bytes) {
+                kept_states.insert(*bytes);
             }
             continue;
         }
@@ -383,16 +406,6 @@ void prune_locked(const fs::path& file, const Timestamp& when, const std::vector
                          entry.backup.c_str(), problem.c_str(), aside.c_str());
         }
     }
-}
-
-// The bytes of the image file `path`, or nothing when it holds no image.
-std::optional<std::string> image_bytes(const fs::path& path) {
-    std::string bytes;
-    const CandidateRead read = read_candidate_file(path, bytes, saves::image_file_size);
-    if (read.kind != CandidateRead::Kind::Read || bytes.size() != saves::image_file_size) {
-        return std::nullopt;
-    }
-    return bytes;
 }
 
 // What is wrong with the backups folder of `file` for the user, empty when
@@ -489,6 +502,11 @@ BackupResult back_up_locked(const fs::path& file, const Timestamp& when, bool pr
 // Restores chosen in the running game (since start_session): a switch of
 // save file leaves them for the next start, which the dialog promised.
 std::set<std::pair<fs::path, fs::path>> g_chosen_in_session; // the file, the backup
+
+// The backup each file was last restored from, recorded as made then: while
+// it is the newest, the periodic backups count its age from the restore,
+// not from its name.
+std::map<fs::path, std::pair<fs::path, Timestamp>> g_restored;
 
 // The restore requests "restore.txt" holds for a save (caller holds the
 // backups lock).
@@ -843,9 +861,13 @@ BackupResult back_up(const fs::path& file, const Timestamp& when) {
 BackupResult back_up_if_due(const fs::path& file, const Timestamp& when) {
     std::lock_guard lock(g_backups_mutex);
     // The one made last decides; one named later than now says nothing of
-    // how old the newest state is.
+    // how old the newest state is, and one restored counts as made then.
+    const auto restored = g_restored.find(file);
     for (const BackupEntry& entry : backups_by_making_locked(file, when)) {
-        if (entry.timestamp <= when && seconds_between(entry.timestamp, when) < periodic_backup_seconds) {
+        const Timestamp made =
+            restored != g_restored.end() && restored->second.first == entry.backup ? restored->second.second
+                                                                                    : entry.timestamp;
+        if (made <= when && seconds_between(made, when) < periodic_backup_seconds) {
             BackupResult result;
             result.kind = BackupResult::Kind::NotDue;
             return result;
@@ -965,15 +987,22 @@ RestoreOutcome apply_pending_restore(const fs::path& save_file, const Timestamp&
         if (!restore_locked(entry, outcome, not_carried_out)) {
             continue;
         }
-        // The session starts from the restored state: it is backed up, as a
-        // start backs up what it loads, so that no prune takes it before the
-        // states made after it (the chosen backup is no longer asked for).
-        BackupResult restored = back_up_locked(entry.file, when, false);
-        if (restored.kind == BackupResult::Kind::Made) {
-            made[index_of(entry)].push_back(restored.backup);
+        // The session starts from the restored state, which the chosen
+        // backup holds: it counts as the backup made last, as a start's
+        // backup of what it loads would, so that no prune takes it before the
+        // states made after it (it is no longer asked for). A copy would take
+        // a second place for one state. Only where the record cannot say so
+        // is the restored file backed up anew, a copy named now being the
+        // newest by its name (the pruning then drops the chosen one as the
+        // older copy).
+        made[index_of(entry)].push_back(entry.backup);
+        if (record_made_locked(backups_folder(entry.file), entry.backup)) {
+            g_restored[entry.file] = {entry.backup, when};
         } else {
-            made[index_of(entry)].push_back(entry.backup);
-            if (!restored.notice.empty()) {
+            BackupResult restored = back_up_locked(entry.file, when, false);
+            if (restored.kind == BackupResult::Kind::Made) {
+                made[index_of(entry)].push_back(restored.backup);
+            } else if (!restored.notice.empty()) {
                 outcome.notices.push_back(std::move(restored.notice));
             }
         }

@@ -162,13 +162,13 @@ TEST_F(SavesTest, RestoreHappensAtTheNextStartAfterBackingUpTheCurrentSave) {
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(current_sram(), filled(1));
     EXPECT_FALSE(fs::exists(dir / "save" / "backups" / "restore.txt"));
-    // The restored state is backed up as the one the session starts from,
-    // after the save it replaced.
+    // The chosen backup counts as made after the save it replaced was backed
+    // up: it holds the state the session starts from, and is not copied.
     auto list = sb::list_backups(save);
-    ASSERT_EQ(list.size(), 3u);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].backup, chosen.backup);
     EXPECT_EQ(slurp(list[0].backup), filled(1));
     EXPECT_EQ(slurp(list[1].backup), filled(2));
-    EXPECT_EQ(list[2].backup, chosen.backup);
 }
 
 TEST_F(SavesTest, RestoreRequestsOutsideTheBackupsFolderAreIgnored) {
@@ -298,8 +298,8 @@ TEST_F(SavesTest, ARestoreStoresNoDamagedFileAndRestoresNoDamagedBackup) {
         EXPECT_EQ(slurp(bak), filled(2));
         std::vector<std::vector<std::uint8_t>> held = contents_of_folder(backups);
         std::sort(held.begin(), held.end());
-        // The chosen backup, the restored state the session starts from, the copy.
-        EXPECT_EQ(held, (std::vector<std::vector<std::uint8_t>>{filled(1), filled(1), filled(2)}));
+        // The chosen backup (the state the session starts from) and the copy.
+        EXPECT_EQ(held, (std::vector<std::vector<std::uint8_t>>{filled(1), filled(2)}));
 
         // The chosen backup is damaged by the next start: the save stays as it is.
         zarnet::saves::stop_saving();
@@ -339,8 +339,8 @@ fs::path g_faulty_file;
 // The oldest of ten backups is chosen. The game's own backups while the
 // request waits prune everything but it; a start whose write of it fails
 // (a full disk, a folder the user cannot write) keeps it and its request and
-// tells the user at that start; the next start restores it, and only then
-// is it pruned.
+// tells the user at that start; the next start restores it, and from then on
+// it is the newest of the ten.
 TEST_F(SavesTest, ARestoreThatCannotBeWrittenKeepsItsBackupAndIsToldAtThatStart) {
     struct Fault {
         const char* what;
@@ -419,8 +419,8 @@ TEST_F(SavesTest, ARestoreThatCannotBeWrittenKeepsItsBackupAndIsToldAtThatStart)
         EXPECT_FALSE(fs::exists(dir / "save" / "backups" / "restore.txt"));
         const std::vector<sb::BackupEntry> list = backups_of_file();
         EXPECT_EQ(list.size(), sb::max_backups) << "pruned once restored";
-        EXPECT_FALSE(fs::exists(chosen.backup));
-        EXPECT_EQ(slurp(list[0].backup), filled(100)) << "the state the session starts from";
+        ASSERT_FALSE(list.empty());
+        EXPECT_EQ(list[0].backup, chosen.backup) << "the state the session starts from";
         EXPECT_EQ(slurp(list[1].backup), filled(50)) << "the file it replaced";
     }
 }
@@ -1289,6 +1289,117 @@ TEST_F(SavesTest, ARestoreChosenInAGameIsCarriedOutWhereTheDialogSaid) {
         zarnet::saves::stop_saving();
         const std::string log = captured.text();
         EXPECT_TRUE(shown().empty()) << shown()[0] << "\n" << log;
+    }
+}
+
+// What the dialog lists after a load against what it listed before: every
+// state is there once, and the states it no longer lists are as many of the
+// oldest as the load made new ones.
+void expect_only_the_oldest_pushed_out(const std::vector<std::vector<std::uint8_t>>& before,
+                                       const std::vector<std::vector<std::uint8_t>>& after, const std::string& log) {
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        EXPECT_EQ(std::count(after.begin(), after.end(), after[i]), 1) << "a state listed twice\n" << log;
+    }
+    const std::size_t made = std::size_t(std::count_if(
+        after.begin(), after.end(), [&](const std::vector<std::uint8_t>& state) { return !holds(before, state); }));
+    EXPECT_EQ(after.size(), std::min(sb::max_backups, before.size() + made)) << log;
+    const std::size_t pushed_out = before.size() + made - after.size();
+    for (std::size_t i = 0; i + pushed_out < before.size(); ++i) {
+        EXPECT_TRUE(holds(after, before[i])) << "listed state " << i << " of " << before.size() << " pushed out, "
+                                             << made << " made\n"
+                                             << log;
+    }
+}
+
+// A user tries the backups one after another to find a good state, or goes
+// back to one checkpoint again and again with play between: a restoring
+// start keeps the state it restores as the backup made last, without a copy
+// taking a second place, and only as many of the oldest states leave the
+// list as new states were made.
+TEST_F(SavesTest, RestoringStartsPushOutNoStateTheyDidNotReplace) {
+    struct Case {
+        const char* what;
+        std::vector<std::uint32_t> restored; // the states chosen, one a start
+        bool play;                           // a state of its own written after each start
+    };
+    const Case cases[] = {
+        {"backups tried one after another", {0x05, 0x04}, false},
+        {"one checkpoint five times with play between", {0x05, 0x05, 0x05, 0x05, 0x05}, true},
+    };
+    for (const ImageKind& kind : image_kinds) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(kind.what) + ": " + c.what);
+            zarnet::saves::stop_saving();
+            fs::remove_all(dir / "save");
+            const fs::path file = kind.pak ? sb::pak_file_for(save) : save;
+            for (std::uint32_t i = 1; i <= 10; ++i) {
+                put(file, filled(i));
+                ASSERT_TRUE(sb::back_up(file, at(int(i))));
+            }
+            put(file, filled(0x0b));
+            sb::detail::set_clock_call([] { return g_clock.load(); });
+            g_clock = utc(2026, 12, 17, 0, 0);
+            std::uint32_t played = 0x31;
+            for (const std::uint32_t state : c.restored) {
+                CapturedStderr captured;
+                const std::vector<std::vector<std::uint8_t>> before = backed_up_states(save, kind.pak);
+                for (const sb::BackupEntry& entry : sb::list_backups(save)) {
+                    if (entry.is_pak == kind.pak && slurp(entry.backup) == filled(state)) {
+                        ASSERT_TRUE(sb::request_restore(entry));
+                        break;
+                    }
+                }
+                ASSERT_TRUE(sb::pending_restore(save).has_value()) << "state " << state << " is not listed";
+                g_clock += 3600;
+                ASSERT_TRUE(zarnet::saves::start_saving(u8"", u8"game"));
+                std::vector<std::uint8_t> image(sram_size);
+                kind.read(0, image);
+                EXPECT_EQ(image, filled(state));
+                if (c.play) {
+                    kind.write(0, filled(played++));
+                    ASSERT_TRUE(zarnet::saves::flush_saves());
+                }
+                zarnet::saves::stop_saving();
+                const std::vector<std::vector<std::uint8_t>> after = backed_up_states(save, kind.pak);
+                ASSERT_FALSE(after.empty());
+                EXPECT_EQ(after.front(), filled(state)) << "the state the session started from is not the newest";
+                expect_only_the_oldest_pushed_out(before, after, captured.text());
+            }
+            sb::detail::set_clock_call(nullptr);
+        }
+    }
+}
+
+// Copies of one state take one place between them, however they came: the
+// copies an earlier version made of restored states (the issue's
+// `04 04 05 05 06 … 0b`), and a save going back and forth between two
+// states, each backup differing from the one before. The newest copy of a
+// state keeps its place; none pushes another state out.
+TEST_F(SavesTest, CopiesOfAStateTakeOnePlaceBetweenThem) {
+    struct Case {
+        const char* what;
+        std::vector<std::uint32_t> made;   // the states backed up, in order
+        std::vector<std::uint32_t> listed; // newest first
+    };
+    const Case cases[] = {
+        {"copies an earlier version's restores made",
+         {0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0a, 0x0b, 0x05, 0x04, 0x0c},
+         {0x0c, 0x04, 0x05, 0x0b, 0x0a, 0x09, 0x08, 0x07, 0x06, 0x03}},
+        {"a save going back and forth between two states",
+         {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x0a, 0x0b, 0x0a, 0x0b, 0x0a, 0x0b, 0x0a, 0x0b},
+         {0x0b, 0x0a, 0x08, 0x07, 0x06, 0x05, 0x04, 0x03, 0x02, 0x01}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir / "save");
+        for (std::size_t i = 0; i < c.made.size(); ++i) {
+            put(save, filled(c.made[i]));
+            ASSERT_TRUE(sb::back_up(save, at(int(i))));
+        }
+        std::vector<std::vector<std::uint8_t>> listed;
+        for (const std::uint32_t state : c.listed) listed.push_back(filled(state));
+        EXPECT_TRUE(backed_up_states(save) == listed);
+        EXPECT_EQ(sb::list_backups(save).front().timestamp, at(int(c.made.size()) - 1)) << "the newest copy";
     }
 }
 

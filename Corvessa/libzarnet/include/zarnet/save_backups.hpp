@@ -6,9 +6,10 @@
 //   GORM64Varelle.pak.bin -> backups/GORM64Varelle.pak-2026-12-16-043500.bin
 // A backup never replaces a file: a second one made in the same second is
 // "…-043500-2.bin", then "-3", … Only images (32768 bytes) are backups: the
-// newest ten of each file are kept, and a damaged one takes no place (it is
-// kept aside as "<backup>.damaged"). A backup of the same bytes as the newest
-// one of its file is not made again. The game start and a mod's switch of
+// newest ten states of each file are kept, and a damaged one takes no place
+// (it is kept aside as "<backup>.damaged"). A backup of the same bytes as the
+// newest one of its file is not made again, and one of the same bytes as a
+// newer one is removed as its copy. The game start and a mod's switch of
 // save file back the files up (what the session starts from: the file, or
 // its ".bak" copy when the load runs from that); while playing, a written
 // file is backed up when its newest backup is at least 600 seconds old. A
@@ -17,8 +18,8 @@
 // out the next time the game loads that save (a start, or a switch in a
 // later session than the one it was chosen in), once the file it replaces
 // is backed up; the backup it asks for is never pruned while it is asked
-// for, and the restored state is backed up as the state the session starts
-// from.
+// for, and once restored it counts as the backup made last: the state the
+// session starts from, in the place it already has.
 //
 // Which backups are the newest goes by when they were made, not by their
 // names (a clock set back or forward names them out of order): "order.txt"
@@ -194,11 +195,13 @@ enum class Load { Start, Switch };
 // out (it would be again at every start); one another copy of the game
 // removed meanwhile is that copy's. Then a damaged file in the place is
 // moved aside (the safe write would copy it over the good ".bak"), the
-// chosen backup is copied over its file (safe write) and the restored file
-// is backed up, as the state the session starts from; the pruning of the new
-// backups follows. A restore that cannot be carried out keeps its backup and
-// its request for the next load; a damaged chosen backup is kept aside and a
-// missing one forgotten, with their requests. The notices say each of these.
+// chosen backup is copied over its file (safe write) and recorded as the
+// backup made last, which keeps the state the session starts from without a
+// copy taking a second place (the restored file is backed up only where the
+// record cannot be written); the pruning of the new backups follows. A
+// restore that cannot be carried out keeps its backup and its request for
+// the next load; a damaged chosen backup is kept aside and a missing one
+// forgotten, with their requests. The notices say each of these.
 RestoreOutcome apply_pending_restore(const std::filesystem::path& save_file, const Timestamp& when,
                                      Load load = Load::Start);
 
