@@ -82,6 +82,7 @@ zarnet_own_process(libzarnet_tests
   SavesTest.BackupsMadeUnderAWrongClockGoByTheOrderTheyWereMadeIn  # env
   SavesTest.AClockSetBackPrunesNothingJustMade  # env
   SavesTest.ARestoreWaitsForTheBackupOfTheSaveAndForItsRequestToBeUsedUp  # fork
+  SavesTest.ALockOnTheBackupsFolderHeldElsewhereHoldsNothingUp  # fork
   # Corvessa/libzarnet/tests/saves_test.cpp
   SavesTest.ProcessKilledBeforeTheRenameKeepsTheOldContent  # fork
   SavesTest.RandomKillsLoseNothingAcknowledged  # fork

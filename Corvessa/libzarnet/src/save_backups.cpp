@@ -7,10 +7,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <ctime>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -21,6 +24,7 @@
 #include <utility>
 
 #include "save_image_files.hpp"
+#include "velmoor/host_thread.hpp"
 #include "zarnet/config_files.hpp"
 #include "zarnet/files.hpp"
 #include "zarnet/game.hpp"
@@ -48,6 +52,15 @@ constexpr std::size_t order_compaction_lines = 64;
 
 // detail::set_clock_call's seam; null: std::time.
 std::atomic<detail::ClockCall> clock_call{nullptr};
+
+// How long the lock on a backups folder is tried for: far longer than a copy
+// of the game holds it to record a backup, short enough that a start, a save
+// or the exit it holds up goes on soon (detail::set_folder_lock_wait; < 0:
+// this).
+constexpr std::chrono::milliseconds default_folder_lock_wait{1000};
+std::atomic<std::int64_t> folder_lock_wait_ms{-1};
+// detail::set_folder_lock_call's seam; null: flock(fd, LOCK_EX).
+std::atomic<detail::FolderLockCall> folder_lock_call{nullptr};
 
 fs::path backups_folder(const fs::path& file) { return file.parent_path() / "backups"; }
 
@@ -235,6 +248,78 @@ std::vector<BackupEntry> backups_by_making_locked(const fs::path& file, const Ti
     return list;
 }
 
+// The lock on a backups folder that its record is read and written under, so
+// that a rewrite by one copy of the game never drops a line another copy
+// appended after it was read. Any process that can open the folder can take
+// it (another user's, a copy of the game stopped while it records), and a
+// file system's lock service can hang: the lock is tried on a thread of its
+// own, since a lock call cannot be given up otherwise, for a bounded time.
+// After that, or where the file system takes no lock, the record is written
+// without it. A try given up on lets go of the lock as soon as it gets it.
+class FolderLock {
+public:
+    explicit FolderLock(const fs::path& folder) {
+        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) {
+            return;
+        }
+        const auto attempt = std::make_shared<Attempt>();
+        try {
+            velmoor::start_host_thread([attempt, fd] {
+                const detail::FolderLockCall call = folder_lock_call.load();
+                int result;
+                do {
+                    result = call != nullptr ? call(fd) : ::flock(fd, LOCK_EX);
+                } while (result != 0 && errno == EINTR);
+                std::lock_guard lock(attempt->mutex);
+                if (attempt->state == State::GivenUp) {
+                    ::close(fd);
+                    return;
+                }
+                attempt->state = result == 0 ? State::Held : State::Failed;
+                attempt->settled.notify_all();
+            }).detach();
+        } catch (const std::system_error&) {
+            ::close(fd); // no thread to try it on: unlocked
+            return;
+        }
+        std::unique_lock lock(attempt->mutex);
+        attempt->settled.wait_for(lock, folder_lock_wait(), [&] { return attempt->state != State::Trying; });
+        switch (attempt->state) {
+        case State::Held: fd_ = fd; break;
+        case State::Failed: ::close(fd); break;
+        case State::Trying:
+            attempt->state = State::GivenUp; // the thread closes the folder
+            given_up_ = true;
+            break;
+        case State::GivenUp: break;
+        }
+    }
+    ~FolderLock() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+    // The lock was not got in time: something else holds it.
+    bool given_up() const { return given_up_; }
+
+private:
+    enum class State { Trying, Held, Failed, GivenUp };
+    struct Attempt {
+        std::mutex mutex;
+        std::condition_variable settled;
+        State state = State::Trying;
+    };
+    static std::chrono::milliseconds folder_lock_wait() {
+        const std::int64_t wait = folder_lock_wait_ms.load();
+        return wait >= 0 ? std::chrono::milliseconds(wait) : default_folder_lock_wait;
+    }
+    int fd_ = -1;
+    bool given_up_ = false;
+};
+
 // Records `made`, just made in `folder`, as the backup of the folder made
 // last; false when it is not recorded (it then takes its place among the
 // recorded ones by its name). A record that was not read whole is written
@@ -245,22 +330,11 @@ bool record_made_locked(const fs::path& folder, const fs::path& made) {
     if (name.find_first_of("\r\n") != std::string::npos) {
         return false; // not a line: the name orders it
     }
-    // Another copy of the game may record a backup of this folder at the same
-    // moment: the read, the append and the rewrite are made under a lock on
-    // the folder, so a rewrite never drops a line the other copy appended
-    // after it was read. Where the file system takes no lock, unlocked.
-    struct FolderLock {
-        int fd;
-        explicit FolderLock(const fs::path& path) : fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-            while (fd >= 0 && ::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
-            }
-        }
-        ~FolderLock() {
-            if (fd >= 0) ::close(fd);
-        }
-        FolderLock(const FolderLock&) = delete;
-        FolderLock& operator=(const FolderLock&) = delete;
-    } lock(folder);
+    const FolderLock lock(folder);
+    if (lock.given_up()) {
+        std::fprintf(stderr, "[saves] %s is locked by another process; %s is written without the lock\n",
+                     folder.c_str(), std::string(order_file_name).c_str());
+    }
     const fs::path path = folder / order_file_name;
     std::string text;
     const CandidateRead read = read_candidate_file(path, text, order_file_limit);
@@ -770,6 +844,10 @@ std::vector<BackupEntry> list_backups(const fs::path& save_file) {
 }
 
 void detail::set_clock_call(ClockCall call) { clock_call.store(call); }
+
+void detail::set_folder_lock_wait(std::chrono::milliseconds bound) { folder_lock_wait_ms.store(bound.count()); }
+
+void detail::set_folder_lock_call(FolderLockCall call) { folder_lock_call.store(call); }
 
 Timestamp now() {
     const detail::ClockCall call = clock_call.load();

@@ -8,11 +8,13 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
@@ -24,6 +26,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -1469,6 +1472,176 @@ TEST_F(SavesTest, BackupsTheRecordDoesNotNameTakeTheirPlacesByTheirNames) {
         for (std::uint32_t k = c.newest; k + sb::max_backups > c.newest; --k) last_ten.push_back(filled(k));
         EXPECT_TRUE(backed_up_states(save) == last_ten) << log;
     }
+}
+
+// Another process that takes the lock on a folder when asked and keeps it
+// until asked to let go. It ends with this process, whose end closes the
+// pipe it waits on.
+class FolderLockHolder {
+public:
+    explicit FolderLockHolder(const fs::path& folder) {
+        const std::string path = folder.string();
+        int ask[2], answer[2];
+        if (::pipe2(ask, O_CLOEXEC) != 0 || ::pipe2(answer, O_CLOEXEC) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(ask[1]);
+            ::close(answer[0]);
+            const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            char request;
+            while (::read(ask[0], &request, 1) == 1) {
+                const char done = ::flock(fd, request == 'L' ? LOCK_EX : LOCK_UN) == 0 ? 'y' : 'n';
+                if (::write(answer[1], &done, 1) != 1) break;
+            }
+            ::_exit(0);
+        }
+        ::close(ask[0]);
+        ::close(answer[1]);
+        ask_ = ask[1];
+        answer_ = answer[0];
+    }
+    ~FolderLockHolder() {
+        ::close(ask_);
+        ::close(answer_);
+        if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+    }
+    FolderLockHolder(const FolderLockHolder&) = delete;
+    FolderLockHolder& operator=(const FolderLockHolder&) = delete;
+    // True once the other process holds the lock, or has let go of it.
+    bool take() { return request('L'); }
+    bool let_go() { return request('U'); }
+
+private:
+    bool request(char what) {
+        char done = 0;
+        return ::write(ask_, &what, 1) == 1 && ::read(answer_, &done, 1) == 1 && done == 'y';
+    }
+    pid_t pid_ = -1;
+    int ask_ = -1, answer_ = -1;
+};
+
+// Pipes the lock calls of the test below use, open for the life of the
+// process: a try given up on may make its call at any time. A call that
+// never returns waits on the gate until its write end is closed; a call
+// that tells it starts writes a byte to `started`.
+struct LockCallPipes {
+    int gate[2] = {-1, -1};
+    int started[2] = {-1, -1};
+    LockCallPipes() {
+        if (::pipe2(gate, O_CLOEXEC) != 0 || ::pipe2(started, O_CLOEXEC) != 0) ADD_FAILURE() << "no pipes";
+    }
+};
+LockCallPipes& lock_call_pipes() {
+    static LockCallPipes pipes;
+    return pipes;
+}
+
+// Holders of the lock on the backups folder that never let go: another
+// process (of another user, a copy of the game stopped while it records a
+// backup), and a lock call that never returns (a file system whose lock
+// service hangs). The start's backup, the game's write and its periodic
+// backup, the listing and the exit each go on once the lock has been tried
+// for its bound, here made short, and the record holds every backup made.
+// A holder that lets go within the bound is waited for: the record is then
+// written under the lock.
+TEST_F(SavesTest, ALockOnTheBackupsFolderHeldElsewhereHoldsNothingUp) {
+    const fs::path backups = dir / "save" / "backups";
+    const fs::path record = backups / "order.txt";
+    fs::create_directories(backups);
+    FolderLockHolder other(backups);
+    LockCallPipes& pipes = lock_call_pipes();
+    struct ClearSeams {
+        ~ClearSeams() {
+            sb::detail::set_folder_lock_wait(std::chrono::milliseconds(-1));
+            sb::detail::set_folder_lock_call(nullptr);
+            sb::detail::set_clock_call(nullptr);
+            zarnet::detail::set_file_fault_call(nullptr);
+        }
+    } clear_seams;
+    for (const bool hung_lock_call : {false, true}) {
+        SCOPED_TRACE(hung_lock_call ? "a lock call that never returns" : "another process holds the lock");
+        zarnet::saves::stop_saving();
+        for (const auto& entry : fs::directory_iterator(backups)) fs::remove_all(entry.path());
+        put(save, filled(1));
+        if (hung_lock_call) {
+            sb::detail::set_folder_lock_call([](int fd) {
+                char byte;
+                while (::read(lock_call_pipes().gate[0], &byte, 1) < 0 && errno == EINTR) {
+                }
+                return ::flock(fd, LOCK_EX);
+            });
+        } else {
+            ASSERT_TRUE(other.take());
+        }
+        sb::detail::set_folder_lock_wait(std::chrono::milliseconds(20));
+        sb::detail::set_clock_call([] { return g_clock.load(); });
+        g_clock = utc(2026, 12, 17, 0, 0);
+        CapturedStderr captured;
+        ASSERT_TRUE(zarnet::saves::start_saving(u8"", u8"game"));
+        g_clock += 700; // the game's write is due for a backup
+        zarnet::saves::sram_written(0, filled(2));
+        EXPECT_TRUE(zarnet::saves::flush_saves());
+        EXPECT_EQ(slurp(save), filled(2)) << "the write is not in the file";
+        const std::vector<sb::BackupEntry> listed = sb::list_backups(save);
+        zarnet::saves::stop_saving();
+        const std::string log = captured.text();
+        ASSERT_EQ(listed.size(), 2u) << log;
+        EXPECT_EQ(slurp(listed[0].backup), filled(2));
+        EXPECT_EQ(slurp(listed[1].backup), filled(1));
+        const std::vector<std::uint8_t> text = slurp(record);
+        EXPECT_EQ(std::string(text.begin(), text.end()),
+                  listed[1].backup.filename().string() + "\n" + listed[0].backup.filename().string() + "\n");
+        EXPECT_NE(log.find("[saves] " + backups.string() + " is locked by another process; order.txt is written "
+                           "without the lock"),
+                  std::string::npos)
+            << log;
+        // The tries given up on end once the lock is free.
+        if (hung_lock_call) {
+            ::close(pipes.gate[1]);
+        } else {
+            ASSERT_TRUE(other.let_go());
+        }
+    }
+
+    // The other process lets go while the lock is tried, for as long as it
+    // takes: the record is written once this process holds it.
+    static std::atomic<bool> let_go{false};
+    static std::atomic<int> writes{0}, writes_unlocked{0}, writes_before_let_go{0};
+    static fs::path locked_folder;
+    locked_folder = backups;
+    sb::detail::set_folder_lock_wait(std::chrono::hours(1));
+    sb::detail::set_folder_lock_call([](int fd) {
+        const char byte = 'x';
+        (void)!::write(lock_call_pipes().started[1], &byte, 1);
+        return ::flock(fd, LOCK_EX);
+    });
+    zarnet::detail::set_file_fault_call([](const fs::path& path, zarnet::detail::FileStep step) {
+        if (step != zarnet::detail::FileStep::Write || !path.filename().string().starts_with("order.txt")) return 0;
+        writes++;
+        if (!let_go) writes_before_let_go++;
+        const int probe = ::open(locked_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (::flock(probe, LOCK_EX | LOCK_NB) == 0) writes_unlocked++;
+        ::close(probe);
+        return 0;
+    });
+    ASSERT_TRUE(other.take());
+    put(save, filled(3));
+    CapturedStderr captured;
+    sb::BackupResult made;
+    std::thread backing_up([&] { made = sb::back_up(save, at(50)); });
+    char byte;
+    const bool lock_tried = ::read(pipes.started[0], &byte, 1) == 1;
+    let_go = true;
+    const bool let_go_of = other.let_go();
+    backing_up.join();
+    const std::string log = captured.text();
+    EXPECT_TRUE(lock_tried);
+    EXPECT_TRUE(let_go_of);
+    EXPECT_EQ(made.kind, sb::BackupResult::Kind::Made) << log;
+    EXPECT_GE(writes.load(), 1);
+    EXPECT_EQ(writes_before_let_go.load(), 0) << "written while the other process held the lock";
+    EXPECT_EQ(writes_unlocked.load(), 0) << "written without the lock";
+    EXPECT_EQ(log.find("is locked by another process"), std::string::npos) << log;
 }
 
 // A mod may name its save with any plain file name. One holding a line

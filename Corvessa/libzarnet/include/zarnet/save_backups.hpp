@@ -33,6 +33,7 @@
 // made is never the one pruned.
 #pragma once
 
+#include <chrono>
 #include <compare>
 #include <cstdint>
 #include <ctime>
@@ -209,6 +210,15 @@ namespace detail {
 // Test seam: the clock now() reads (std::time by default; null restores it).
 using ClockCall = std::time_t (*)();
 void set_clock_call(ClockCall call);
+
+// Test seams of the lock on a backups folder that "order.txt" is written
+// under: how long it is tried for before the record is written without it
+// (one second by default; a negative bound restores that), and the call
+// that takes it on the folder's descriptor, 0 or -1 with errno as flock
+// gives (flock(fd, LOCK_EX) by default; null restores it).
+void set_folder_lock_wait(std::chrono::milliseconds bound);
+using FolderLockCall = int (*)(int fd);
+void set_folder_lock_call(FolderLockCall call);
 } // namespace detail
 
 } // namespace zarnet::save_backups
