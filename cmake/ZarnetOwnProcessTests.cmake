@@ -13,7 +13,10 @@
 #            more than one thread, so a thread pool left by an earlier case
 #            would fail it;
 #   once     expects a message the code says once per process, which an
-#            earlier case may already have said.
+#            earlier case may already have said;
+#   game     starts a game's saves (start_saving): its save file stays the
+#            one in use for the rest of the process, which the restore
+#            dialog of a later case would list.
 # Run a new case of that kind in its own process by adding it here. A grouped
 # run fails a case that forks, changes the environment (even if it sets it
 # back) or makes death assertions (Corvessa/velmoor/tests/support/test_main.cpp).
@@ -81,6 +84,7 @@ zarnet_own_process(libzarnet_tests
   SavesTest.BackupsMadeUnderAWrongClockGoByTheOrderTheyWereMadeIn  # env
   SavesTest.AClockSetBackPrunesNothingJustMade  # env
   SavesTest.ARestoreWaitsForTheBackupOfTheSaveAndForItsRequestToBeUsedUp  # fork
+  SavesTest.ALockOnTheBackupsFolderHeldElsewhereHoldsNothingUp  # fork
   # Corvessa/libzarnet/tests/saves_test.cpp
   SavesTest.ProcessKilledBeforeTheRenameKeepsTheOldContent  # fork
   SavesTest.RandomKillsLoseNothingAcknowledged  # fork
@@ -260,6 +264,8 @@ zarnet_own_process(zarnetinput_defaults_tests
   DefaultBindings.ReadingWithNoDeviceAlsoFreezes  # fork
 )
 zarnet_own_process(zarnetui_gpu_tests
+  # ZarnetFrontend/zarnetui/tests/gpu/config_modal_test.cpp
+  SystemTab.ARestoreOfAModsSaveSaysWhenItHappensOrWhyItCannot  # game
   # ZarnetFrontend/zarnetui/tests/gpu/mods_tab_test.cpp
   ModsTab.InstallModsHandsThePickedFilesToTheDropFlow  # env
   ModsTab.OpenModsFolderSaysWhenTheFolderCannotBeOpenedAndWhereItIs  # env

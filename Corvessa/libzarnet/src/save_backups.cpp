@@ -7,9 +7,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <ctime>
 #include <iterator>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -20,6 +24,7 @@
 #include <utility>
 
 #include "save_image_files.hpp"
+#include "velmoor/host_thread.hpp"
 #include "zarnet/config_files.hpp"
 #include "zarnet/files.hpp"
 #include "zarnet/game.hpp"
@@ -47,6 +52,15 @@ constexpr std::size_t order_compaction_lines = 64;
 
 // detail::set_clock_call's seam; null: std::time.
 std::atomic<detail::ClockCall> clock_call{nullptr};
+
+// How long the lock on a backups folder is tried for: far longer than a copy
+// of the game holds it to record a backup, short enough that a start, a save
+// or the exit it holds up goes on soon (detail::set_folder_lock_wait; < 0:
+// this).
+constexpr std::chrono::milliseconds default_folder_lock_wait{1000};
+std::atomic<std::int64_t> folder_lock_wait_ms{-1};
+// detail::set_folder_lock_call's seam; null: flock(fd, LOCK_EX).
+std::atomic<detail::FolderLockCall> folder_lock_call{nullptr};
 
 fs::path backups_folder(const fs::path& file) { return file.parent_path() / "backups"; }
 
@@ -155,31 +169,47 @@ MakingOrder read_order_locked(const fs::path& folder) {
     return parse_order(text);
 }
 
-// Whether `a` was made after `b`, both backups of one folder. Recorded ones
-// go by the record; one it does not name is older than every recorded one,
-// and such ones go by their names: one named later than `when`, the time of
-// the backup being made, was made before the clock went back, so every one
-// named at or before `when` is newer than it.
-bool made_after(const BackupEntry& a, const BackupEntry& b, const MakingOrder& order, const Timestamp& when) {
-    const std::optional<std::size_t> place_a = order.place_of(a.backup);
-    const std::optional<std::size_t> place_b = order.place_of(b.backup);
-    if (place_a || place_b) {
-        return place_a && (!place_b || *place_a > *place_b);
+// Whether the name of `a` says it was made before `b`: by time, then by its
+// number in that second; but one named later than `when`, the time of the
+// backup being made, was made before the clock went back, so before every
+// one named at or before `when`.
+bool named_before(const BackupEntry& a, const BackupEntry& b, const Timestamp& when) {
+    const bool a_named_before_when = a.timestamp <= when;
+    const bool b_named_before_when = b.timestamp <= when;
+    if (a_named_before_when != b_named_before_when) {
+        return !a_named_before_when;
     }
-    const bool a_named_before = a.timestamp <= when;
-    const bool b_named_before = b.timestamp <= when;
-    if (a_named_before != b_named_before) {
-        return a_named_before;
+    return a.timestamp != b.timestamp ? a.timestamp < b.timestamp : a.number < b.number;
+}
+
+// A backup with its place in the order of making. A recorded one is at its
+// line of the record. One the record does not name (made before the record
+// existed, by an earlier version, or while the record could not be written)
+// follows the last-made recorded backup of its file named at or before it,
+// before those of that place the record names later; such ones of one place
+// go by their names.
+struct Made {
+    BackupEntry entry;
+    std::ptrdiff_t line = -1; // its own line, or that of the one it follows; -1: before every recorded one
+    bool recorded = false;
+};
+
+bool made_before(const Made& a, const Made& b, const Timestamp& when) {
+    if (a.line != b.line) {
+        return a.line < b.line;
     }
-    return a.timestamp != b.timestamp ? a.timestamp > b.timestamp : a.number > b.number;
+    if (a.recorded != b.recorded) {
+        return a.recorded;
+    }
+    return named_before(a.entry, b.entry, when);
 }
 
 // The backups of one file, the last made first: the one order that decides
 // what is newest for the pruning, the periodic backups and the listing
 // (caller holds the backups lock).
-std::vector<BackupEntry> backups_by_making_locked(const fs::path& file, bool is_pak, const Timestamp& when,
-                                                  const MakingOrder& order) {
-    std::vector<BackupEntry> found;
+std::vector<Made> backups_by_making_locked(const fs::path& file, bool is_pak, const Timestamp& when,
+                                           const MakingOrder& order) {
+    std::vector<Made> found;
     std::error_code ec;
     for (fs::directory_iterator it(backups_folder(file), ec), end; !ec && it != end; it.increment(ec)) {
         if (!it->is_regular_file(ec)) {
@@ -187,45 +217,124 @@ std::vector<BackupEntry> backups_by_making_locked(const fs::path& file, bool is_
         }
         const std::string name = it->path().filename().string();
         if (auto parsed = parse_backup_name(file, name)) {
-            found.push_back({file, it->path(), parsed->timestamp, is_pak, parsed->number});
+            Made made{{file, it->path(), parsed->timestamp, is_pak, parsed->number}};
+            if (const std::optional<std::size_t> line = order.place_of(made.entry.backup)) {
+                made.line = static_cast<std::ptrdiff_t>(*line);
+                made.recorded = true;
+            }
+            found.push_back(std::move(made));
         }
     }
-    std::sort(found.begin(), found.end(),
-              [&](const BackupEntry& a, const BackupEntry& b) { return made_after(a, b, order, when); });
+    for (Made& unrecorded : found) {
+        if (unrecorded.recorded) {
+            continue;
+        }
+        for (const Made& recorded : found) {
+            if (recorded.recorded && recorded.line > unrecorded.line &&
+                !named_before(unrecorded.entry, recorded.entry, when)) {
+                unrecorded.line = recorded.line;
+            }
+        }
+    }
+    std::sort(found.begin(), found.end(), [&](const Made& a, const Made& b) { return made_before(b, a, when); });
     return found;
 }
 
 std::vector<BackupEntry> backups_by_making_locked(const fs::path& file, const Timestamp& when) {
-    return backups_by_making_locked(file, false, when, read_order_locked(backups_folder(file)));
+    std::vector<BackupEntry> list;
+    for (Made& made : backups_by_making_locked(file, false, when, read_order_locked(backups_folder(file)))) {
+        list.push_back(std::move(made.entry));
+    }
+    return list;
 }
 
+// The lock on a backups folder that its record is read and written under, so
+// that a rewrite by one copy of the game never drops a line another copy
+// appended after it was read. Any process that can open the folder can take
+// it (another user's, a copy of the game stopped while it records), and a
+// file system's lock service can hang: the lock is tried on a thread of its
+// own, since a lock call cannot be given up otherwise, for a bounded time.
+// After that, or where the file system takes no lock, the record is written
+// without it. A try given up on lets go of the lock as soon as it gets it.
+class FolderLock {
+public:
+    explicit FolderLock(const fs::path& folder) {
+        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) {
+            return;
+        }
+        const auto attempt = std::make_shared<Attempt>();
+        try {
+            velmoor::start_host_thread([attempt, fd] {
+                const detail::FolderLockCall call = folder_lock_call.load();
+                int result;
+                do {
+                    result = call != nullptr ? call(fd) : ::flock(fd, LOCK_EX);
+                } while (result != 0 && errno == EINTR);
+                std::lock_guard lock(attempt->mutex);
+                if (attempt->state == State::GivenUp) {
+                    ::close(fd);
+                    return;
+                }
+                attempt->state = result == 0 ? State::Held : State::Failed;
+                attempt->settled.notify_all();
+            }).detach();
+        } catch (const std::system_error&) {
+            ::close(fd); // no thread to try it on: unlocked
+            return;
+        }
+        std::unique_lock lock(attempt->mutex);
+        attempt->settled.wait_for(lock, folder_lock_wait(), [&] { return attempt->state != State::Trying; });
+        switch (attempt->state) {
+        case State::Held: fd_ = fd; break;
+        case State::Failed: ::close(fd); break;
+        case State::Trying:
+            attempt->state = State::GivenUp; // the thread closes the folder
+            given_up_ = true;
+            break;
+        case State::GivenUp: break;
+        }
+    }
+    ~FolderLock() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+    // The lock was not got in time: something else holds it.
+    bool given_up() const { return given_up_; }
+
+private:
+    enum class State { Trying, Held, Failed, GivenUp };
+    struct Attempt {
+        std::mutex mutex;
+        std::condition_variable settled;
+        State state = State::Trying;
+    };
+    static std::chrono::milliseconds folder_lock_wait() {
+        const std::int64_t wait = folder_lock_wait_ms.load();
+        return wait >= 0 ? std::chrono::milliseconds(wait) : default_folder_lock_wait;
+    }
+    int fd_ = -1;
+    bool given_up_ = false;
+};
+
 // Records `made`, just made in `folder`, as the backup of the folder made
-// last. A record that was not read whole is written anew with it alone; one
-// grown long with pruned backups is written anew with those it still names.
-// A record that cannot be written is removed, so that the names order every
-// backup of the folder alike (otherwise `made` would count as older than all
-// recorded ones); nothing else depends on it (caller holds the backups lock).
-void record_made_locked(const fs::path& folder, const fs::path& made) {
+// last; false when it is not recorded (it then takes its place among the
+// recorded ones by its name). A record that was not read whole is written
+// anew with it alone; one grown long with pruned backups is written anew
+// with those it still names (caller holds the backups lock).
+bool record_made_locked(const fs::path& folder, const fs::path& made) {
     const std::string name = made.filename().string();
     if (name.find_first_of("\r\n") != std::string::npos) {
-        return; // not a line: the name orders it
+        return false; // not a line: the name orders it
     }
-    // Another copy of the game may record a backup of this folder at the same
-    // moment: the read, the append and the rewrite are made under a lock on
-    // the folder, so a rewrite never drops a line the other copy appended
-    // after it was read. Where the file system takes no lock, unlocked.
-    struct FolderLock {
-        int fd;
-        explicit FolderLock(const fs::path& path) : fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-            while (fd >= 0 && ::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
-            }
-        }
-        ~FolderLock() {
-            if (fd >= 0) ::close(fd);
-        }
-        FolderLock(const FolderLock&) = delete;
-        FolderLock& operator=(const FolderLock&) = delete;
-    } lock(folder);
+    const FolderLock lock(folder);
+    if (lock.given_up()) {
+        std::fprintf(stderr, "[saves] %s is locked by another process; %s is written without the lock\n",
+                     folder.c_str(), std::string(order_file_name).c_str());
+    }
     const fs::path path = folder / order_file_name;
     std::string text;
     const CandidateRead read = read_candidate_file(path, text, order_file_limit);
@@ -256,16 +365,11 @@ void record_made_locked(const fs::path& folder, const fs::path& made) {
             written = zarnet::append_to_file(path, (text.empty() || text.back() == '\n' ? "" : "\n") + name + "\n", ec);
         }
     }
-    if (written) {
-        return;
+    if (!written) {
+        std::fprintf(stderr, "[saves] %s could not be written (%s); %s takes its place among the backups by its name\n",
+                     path.c_str(), ec.message().c_str(), name.c_str());
     }
-    std::error_code removed;
-    const fs::file_status status = fs::symlink_status(path, removed);
-    if (fs::exists(status) && !fs::is_directory(status)) {
-        fs::remove(path, removed);
-    }
-    std::fprintf(stderr, "[saves] %s could not be written (%s); the backups there are ordered by their names\n",
-                 path.c_str(), ec.message().c_str());
+    return written;
 }
 
 // A restore request of "restore.txt": a file's name, then the name of the
@@ -319,12 +423,25 @@ std::set<std::string> requested_backups_locked(const fs::path& file) {
     return names;
 }
 
-// Keeps the newest ten backups of `file` that are images, those in `made`
-// (the backups just made) always among them; older ones are removed. A
-// damaged one (another size) takes no place: it is moved aside under a
-// ".damaged" name, where it is kept and no longer offered for restore. A
-// backup a pending restore asks for is left as it is and takes no place
-// either: the restore needs it, and says what is wrong with it if anything.
+// The bytes of the image file `path`, or nothing when it holds no image.
+std::optional<std::string> image_bytes(const fs::path& path) {
+    std::string bytes;
+    const CandidateRead read = read_candidate_file(path, bytes, saves::image_file_size);
+    if (read.kind != CandidateRead::Kind::Read || bytes.size() != saves::image_file_size) {
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+// Keeps the newest ten states of `file` its backups hold, those in `made`
+// (the backups just made, or made the newest) always among them; older
+// backups are removed. A backup of the same bytes as a newer one kept is a
+// copy of a state already kept: it takes no place and is removed, so copies
+// of one state push no other state out. A damaged one (another size) takes
+// no place either: it is moved aside under a ".damaged" name, where it is
+// kept and no longer offered for restore. A backup a pending restore asks for
+// is left as it is and takes no place: the restore needs it, and says what
+// is wrong with it if anything.
 void prune_locked(const fs::path& file, const Timestamp& when, const std::vector<fs::path>& made = {}) {
     const std::set<std::string> requested = requested_backups_locked(file);
     std::vector<BackupEntry> list = backups_by_making_locked(file, when);
@@ -332,6 +449,7 @@ void prune_locked(const fs::path& file, const Timestamp& when, const std::vector
     std::stable_partition(list.begin(), list.end(), [&](const BackupEntry& entry) {
         return std::find(made.begin(), made.end(), entry.backup) != made.end();
     });
+    std::set<std::string> kept_states;
     std::size_t kept = 0;
     for (const BackupEntry& entry : list) {
         if (requested.contains(entry.backup.filename().string())) {
@@ -340,8 +458,15 @@ void prune_locked(const fs::path& file, const Timestamp& when, const std::vector
         const std::string problem = saves::image_file_problem(entry.backup);
         std::error_code ec;
         if (problem.empty()) {
-            if (++kept > max_backups) {
+            // One that cannot be read is a state of its own, for all that is known.
+            const std::optional<std::string> bytes = kept < max_backups ? image_bytes(entry.backup) : std::nullopt;
+            if (kept >= max_backups || (bytes && kept_states.contains(*bytes))) {
                 fs::remove(entry.backup, ec);
+                continue;
+            }
+            ++kept;
+            if (bytes) {
+                kept_states.insert(*bytes);
             }
             continue;
         }
@@ -355,16 +480,6 @@ void prune_locked(const fs::path& file, const Timestamp& when, const std::vector
                          entry.backup.c_str(), problem.c_str(), aside.c_str());
         }
     }
-}
-
-// The bytes of the image file `path`, or nothing when it holds no image.
-std::optional<std::string> image_bytes(const fs::path& path) {
-    std::string bytes;
-    const CandidateRead read = read_candidate_file(path, bytes, saves::image_file_size);
-    if (read.kind != CandidateRead::Kind::Read || bytes.size() != saves::image_file_size) {
-        return std::nullopt;
-    }
-    return bytes;
 }
 
 // What is wrong with the backups folder of `file` for the user, empty when
@@ -461,6 +576,11 @@ BackupResult back_up_locked(const fs::path& file, const Timestamp& when, bool pr
 // Restores chosen in the running game (since start_session): a switch of
 // save file leaves them for the next start, which the dialog promised.
 std::set<std::pair<fs::path, fs::path>> g_chosen_in_session; // the file, the backup
+
+// The backup each file was last restored from, recorded as made then: while
+// it is the newest, the periodic backups count its age from the restore,
+// not from its name.
+std::map<fs::path, std::pair<fs::path, Timestamp>> g_restored;
 
 // The restore requests "restore.txt" holds for a save (caller holds the
 // backups lock).
@@ -704,17 +824,18 @@ std::vector<BackupEntry> list_backups(const fs::path& save_file) {
     const Timestamp when = now();
     std::lock_guard lock(g_backups_mutex);
     const MakingOrder order = read_order_locked(backups_folder(save_file));
-    const std::vector<BackupEntry> saves = backups_by_making_locked(save_file, false, when, order);
-    const std::vector<BackupEntry> paks = backups_by_making_locked(pak_file_for(save_file), true, when, order);
+    const std::vector<Made> saves = backups_by_making_locked(save_file, false, when, order);
+    const std::vector<Made> paks = backups_by_making_locked(pak_file_for(save_file), true, when, order);
     // Each file's in its order; a load backs the save up first, then its pak
     // image, and its rows show the save first.
     std::vector<BackupEntry> result;
     auto save = saves.begin();
     auto pak = paks.begin();
     while (save != saves.end() || pak != paks.end()) {
-        const bool save_first = pak == paks.end() || (save != saves.end() && (save->timestamp == pak->timestamp ||
-                                                                             made_after(*save, *pak, order, when)));
-        result.push_back(save_first ? *save++ : *pak++);
+        const bool save_first =
+            pak == paks.end() || (save != saves.end() && (save->entry.timestamp == pak->entry.timestamp ||
+                                                          made_before(*pak, *save, when)));
+        result.push_back(save_first ? (save++)->entry : (pak++)->entry);
     }
     // A damaged one (the pruning has not seen it yet) would only be set aside
     // at the start it was chosen for.
@@ -723,6 +844,10 @@ std::vector<BackupEntry> list_backups(const fs::path& save_file) {
 }
 
 void detail::set_clock_call(ClockCall call) { clock_call.store(call); }
+
+void detail::set_folder_lock_wait(std::chrono::milliseconds bound) { folder_lock_wait_ms.store(bound.count()); }
+
+void detail::set_folder_lock_call(FolderLockCall call) { folder_lock_call.store(call); }
 
 Timestamp now() {
     const detail::ClockCall call = clock_call.load();
@@ -756,6 +881,15 @@ bool request_restore(const BackupEntry& backup, RestoreRequestFailure& failure) 
     std::lock_guard lock(g_backups_mutex);
     failure = {};
     const fs::path folder = backups_folder(backup.file);
+    // The request is a pair of lines: the next load would ignore one of a
+    // name holding a line break, however it is written.
+    if (backup.file.filename().string().find('\n') != std::string::npos ||
+        backup.backup.filename().string().find('\n') != std::string::npos) {
+        failure.unrecordable_name = "the save's file name holds a line break, which the restore request cannot hold";
+        std::fprintf(stderr, "[saves] %s cannot be restored (%s)\n", backup.backup.c_str(),
+                     failure.unrecordable_name.c_str());
+        return false;
+    }
     std::string problem;
     std::error_code ec;
     if (backup.backup.parent_path() != folder || !parse_backup_name(backup.file, backup.backup.filename().string())) {
@@ -805,9 +939,13 @@ BackupResult back_up(const fs::path& file, const Timestamp& when) {
 BackupResult back_up_if_due(const fs::path& file, const Timestamp& when) {
     std::lock_guard lock(g_backups_mutex);
     // The one made last decides; one named later than now says nothing of
-    // how old the newest state is.
+    // how old the newest state is, and one restored counts as made then.
+    const auto restored = g_restored.find(file);
     for (const BackupEntry& entry : backups_by_making_locked(file, when)) {
-        if (entry.timestamp <= when && seconds_between(entry.timestamp, when) < periodic_backup_seconds) {
+        const Timestamp made =
+            restored != g_restored.end() && restored->second.first == entry.backup ? restored->second.second
+                                                                                    : entry.timestamp;
+        if (made <= when && seconds_between(made, when) < periodic_backup_seconds) {
             BackupResult result;
             result.kind = BackupResult::Kind::NotDue;
             return result;
@@ -927,15 +1065,22 @@ RestoreOutcome apply_pending_restore(const fs::path& save_file, const Timestamp&
         if (!restore_locked(entry, outcome, not_carried_out)) {
             continue;
         }
-        // The session starts from the restored state: it is backed up, as a
-        // start backs up what it loads, so that no prune takes it before the
-        // states made after it (the chosen backup is no longer asked for).
-        BackupResult restored = back_up_locked(entry.file, when, false);
-        if (restored.kind == BackupResult::Kind::Made) {
-            made[index_of(entry)].push_back(restored.backup);
+        // The session starts from the restored state, which the chosen
+        // backup holds: it counts as the backup made last, as a start's
+        // backup of what it loads would, so that no prune takes it before the
+        // states made after it (it is no longer asked for). A copy would take
+        // a second place for one state. Only where the record cannot say so
+        // is the restored file backed up anew, a copy named now being the
+        // newest by its name (the pruning then drops the chosen one as the
+        // older copy).
+        made[index_of(entry)].push_back(entry.backup);
+        if (record_made_locked(backups_folder(entry.file), entry.backup)) {
+            g_restored[entry.file] = {entry.backup, when};
         } else {
-            made[index_of(entry)].push_back(entry.backup);
-            if (!restored.notice.empty()) {
+            BackupResult restored = back_up_locked(entry.file, when, false);
+            if (restored.kind == BackupResult::Kind::Made) {
+                made[index_of(entry)].push_back(restored.backup);
+            } else if (!restored.notice.empty()) {
                 outcome.notices.push_back(std::move(restored.notice));
             }
         }

@@ -8,11 +8,13 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
@@ -24,6 +26,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -162,13 +165,13 @@ TEST_F(SavesTest, RestoreHappensAtTheNextStartAfterBackingUpTheCurrentSave) {
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(current_sram(), filled(1));
     EXPECT_FALSE(fs::exists(dir / "save" / "backups" / "restore.txt"));
-    // The restored state is backed up as the one the session starts from,
-    // after the save it replaced.
+    // The chosen backup counts as made after the save it replaced was backed
+    // up: it holds the state the session starts from, and is not copied.
     auto list = sb::list_backups(save);
-    ASSERT_EQ(list.size(), 3u);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].backup, chosen.backup);
     EXPECT_EQ(slurp(list[0].backup), filled(1));
     EXPECT_EQ(slurp(list[1].backup), filled(2));
-    EXPECT_EQ(list[2].backup, chosen.backup);
 }
 
 TEST_F(SavesTest, RestoreRequestsOutsideTheBackupsFolderAreIgnored) {
@@ -298,8 +301,8 @@ TEST_F(SavesTest, ARestoreStoresNoDamagedFileAndRestoresNoDamagedBackup) {
         EXPECT_EQ(slurp(bak), filled(2));
         std::vector<std::vector<std::uint8_t>> held = contents_of_folder(backups);
         std::sort(held.begin(), held.end());
-        // The chosen backup, the restored state the session starts from, the copy.
-        EXPECT_EQ(held, (std::vector<std::vector<std::uint8_t>>{filled(1), filled(1), filled(2)}));
+        // The chosen backup (the state the session starts from) and the copy.
+        EXPECT_EQ(held, (std::vector<std::vector<std::uint8_t>>{filled(1), filled(2)}));
 
         // The chosen backup is damaged by the next start: the save stays as it is.
         zarnet::saves::stop_saving();
@@ -339,8 +342,8 @@ fs::path g_faulty_file;
 // The oldest of ten backups is chosen. The game's own backups while the
 // request waits prune everything but it; a start whose write of it fails
 // (a full disk, a folder the user cannot write) keeps it and its request and
-// tells the user at that start; the next start restores it, and only then
-// is it pruned.
+// tells the user at that start; the next start restores it, and from then on
+// it is the newest of the ten.
 TEST_F(SavesTest, ARestoreThatCannotBeWrittenKeepsItsBackupAndIsToldAtThatStart) {
     struct Fault {
         const char* what;
@@ -419,8 +422,8 @@ TEST_F(SavesTest, ARestoreThatCannotBeWrittenKeepsItsBackupAndIsToldAtThatStart)
         EXPECT_FALSE(fs::exists(dir / "save" / "backups" / "restore.txt"));
         const std::vector<sb::BackupEntry> list = backups_of_file();
         EXPECT_EQ(list.size(), sb::max_backups) << "pruned once restored";
-        EXPECT_FALSE(fs::exists(chosen.backup));
-        EXPECT_EQ(slurp(list[0].backup), filled(100)) << "the state the session starts from";
+        ASSERT_FALSE(list.empty());
+        EXPECT_EQ(list[0].backup, chosen.backup) << "the state the session starts from";
         EXPECT_EQ(slurp(list[1].backup), filled(50)) << "the file it replaced";
     }
 }
@@ -1159,11 +1162,11 @@ TEST_F(SavesTest, BackupsMadeUnderAWrongClockGoByTheOrderTheyWereMadeIn) {
 
 // "order.txt" records the order the backups were made in, and nothing else
 // depends on it: a record that is missing, damaged or cannot be written loses
-// no backup and blocks none; the backups it does not name go by their names,
-// after those it does. A failed write of it is not taken as done (the backup
-// made then would count as older than every recorded one), a line an
-// interrupted append left unended does not swallow the next one, and a
-// record grown long with pruned backups is written anew in the same order.
+// no backup and blocks none; the backups it does not name take their places
+// among those it does by their names. A failed write of it leaves what it
+// records (the backup made then goes by its name), a line an interrupted
+// append left unended does not swallow the next one, and a record grown long
+// with pruned backups is written anew in the same order.
 TEST_F(SavesTest, TheRecordOfTheOrderOfMakingLosesNoBackup) {
     const fs::path backups = dir / "save" / "backups";
     const fs::path record = backups / "order.txt";
@@ -1175,12 +1178,12 @@ TEST_F(SavesTest, TheRecordOfTheOrderOfMakingLosesNoBackup) {
     const std::string cut_off = "game-2026-12-16-043000.bin\ngame-2026-12-16-0410";
     const Case cases[] = {
         {"intact", [] {}, {20, 10, 30}},
-        {"deleted", [&] { fs::remove(record); }, {20, 30, 10}},
-        {"bytes that name no backup", [&] { put(record, {0x01, 0xFF, 'x', '\n', 0x00}); }, {20, 30, 10}},
+        {"deleted", [&] { fs::remove(record); }, {30, 20, 10}},
+        {"bytes that name no backup", [&] { put(record, {0x01, 0xFF, 'x', '\n', 0x00}); }, {30, 20, 10}},
         {"a folder in its place", [&] { fs::remove(record); fs::create_directories(record / "inside"); }, {30, 20, 10}},
         {"an append cut off in its line",
          [&] { put(record, std::vector<std::uint8_t>(cut_off.begin(), cut_off.end())); }, {20, 30, 10}},
-        {"a write that fails (a full disk)", [] {}, {30, 20, 10}},
+        {"a write that fails (a full disk)", [] {}, {20, 10, 30}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1289,6 +1292,415 @@ TEST_F(SavesTest, ARestoreChosenInAGameIsCarriedOutWhereTheDialogSaid) {
         zarnet::saves::stop_saving();
         const std::string log = captured.text();
         EXPECT_TRUE(shown().empty()) << shown()[0] << "\n" << log;
+    }
+}
+
+// What the dialog lists after a load against what it listed before: every
+// state is there once, and the states it no longer lists are as many of the
+// oldest as the load made new ones.
+void expect_only_the_oldest_pushed_out(const std::vector<std::vector<std::uint8_t>>& before,
+                                       const std::vector<std::vector<std::uint8_t>>& after, const std::string& log) {
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        EXPECT_EQ(std::count(after.begin(), after.end(), after[i]), 1) << "a state listed twice\n" << log;
+    }
+    const std::size_t made = std::size_t(std::count_if(
+        after.begin(), after.end(), [&](const std::vector<std::uint8_t>& state) { return !holds(before, state); }));
+    EXPECT_EQ(after.size(), std::min(sb::max_backups, before.size() + made)) << log;
+    const std::size_t pushed_out = before.size() + made - after.size();
+    for (std::size_t i = 0; i + pushed_out < before.size(); ++i) {
+        EXPECT_TRUE(holds(after, before[i])) << "listed state " << i << " of " << before.size() << " pushed out, "
+                                             << made << " made\n"
+                                             << log;
+    }
+}
+
+// A user tries the backups one after another to find a good state, or goes
+// back to one checkpoint again and again with play between: a restoring
+// start keeps the state it restores as the backup made last, without a copy
+// taking a second place, and only as many of the oldest states leave the
+// list as new states were made.
+TEST_F(SavesTest, RestoringStartsPushOutNoStateTheyDidNotReplace) {
+    struct Case {
+        const char* what;
+        std::vector<std::uint32_t> restored; // the states chosen, one a start
+        bool play;                           // a state of its own written after each start
+    };
+    const Case cases[] = {
+        {"backups tried one after another", {0x05, 0x04}, false},
+        {"one checkpoint five times with play between", {0x05, 0x05, 0x05, 0x05, 0x05}, true},
+    };
+    for (const ImageKind& kind : image_kinds) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(kind.what) + ": " + c.what);
+            zarnet::saves::stop_saving();
+            fs::remove_all(dir / "save");
+            const fs::path file = kind.pak ? sb::pak_file_for(save) : save;
+            for (std::uint32_t i = 1; i <= 10; ++i) {
+                put(file, filled(i));
+                ASSERT_TRUE(sb::back_up(file, at(int(i))));
+            }
+            put(file, filled(0x0b));
+            sb::detail::set_clock_call([] { return g_clock.load(); });
+            g_clock = utc(2026, 12, 17, 0, 0);
+            std::uint32_t played = 0x31;
+            for (const std::uint32_t state : c.restored) {
+                CapturedStderr captured;
+                const std::vector<std::vector<std::uint8_t>> before = backed_up_states(save, kind.pak);
+                for (const sb::BackupEntry& entry : sb::list_backups(save)) {
+                    if (entry.is_pak == kind.pak && slurp(entry.backup) == filled(state)) {
+                        ASSERT_TRUE(sb::request_restore(entry));
+                        break;
+                    }
+                }
+                ASSERT_TRUE(sb::pending_restore(save).has_value()) << "state " << state << " is not listed";
+                g_clock += 3600;
+                ASSERT_TRUE(zarnet::saves::start_saving(u8"", u8"game"));
+                std::vector<std::uint8_t> image(sram_size);
+                kind.read(0, image);
+                EXPECT_EQ(image, filled(state));
+                if (c.play) {
+                    kind.write(0, filled(played++));
+                    ASSERT_TRUE(zarnet::saves::flush_saves());
+                }
+                zarnet::saves::stop_saving();
+                const std::vector<std::vector<std::uint8_t>> after = backed_up_states(save, kind.pak);
+                ASSERT_FALSE(after.empty());
+                EXPECT_EQ(after.front(), filled(state)) << "the state the session started from is not the newest";
+                expect_only_the_oldest_pushed_out(before, after, captured.text());
+            }
+            sb::detail::set_clock_call(nullptr);
+        }
+    }
+}
+
+// Copies of one state take one place between them, however they came: the
+// copies an earlier version made of restored states (the issue's
+// `04 04 05 05 06 … 0b`), and a save going back and forth between two
+// states, each backup differing from the one before. The newest copy of a
+// state keeps its place; none pushes another state out.
+TEST_F(SavesTest, CopiesOfAStateTakeOnePlaceBetweenThem) {
+    struct Case {
+        const char* what;
+        std::vector<std::uint32_t> made;   // the states backed up, in order
+        std::vector<std::uint32_t> listed; // newest first
+    };
+    const Case cases[] = {
+        {"copies an earlier version's restores made",
+         {0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0a, 0x0b, 0x05, 0x04, 0x0c},
+         {0x0c, 0x04, 0x05, 0x0b, 0x0a, 0x09, 0x08, 0x07, 0x06, 0x03}},
+        {"a save going back and forth between two states",
+         {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x0a, 0x0b, 0x0a, 0x0b, 0x0a, 0x0b, 0x0a, 0x0b},
+         {0x0b, 0x0a, 0x08, 0x07, 0x06, 0x05, 0x04, 0x03, 0x02, 0x01}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir / "save");
+        for (std::size_t i = 0; i < c.made.size(); ++i) {
+            put(save, filled(c.made[i]));
+            ASSERT_TRUE(sb::back_up(save, at(int(i))));
+        }
+        std::vector<std::vector<std::uint8_t>> listed;
+        for (const std::uint32_t state : c.listed) listed.push_back(filled(state));
+        EXPECT_TRUE(backed_up_states(save) == listed);
+        EXPECT_EQ(sb::list_backups(save).front().timestamp, at(int(c.made.size()) - 1)) << "the newest copy";
+    }
+}
+
+// An earlier version of the program, run once between two starts of this
+// one, names its backup but does not record it; a record put back from an
+// older copy of the data folder names only the first five backups. Each
+// backup the record does not name takes its place among the recorded ones
+// by its name: over the starts that follow, the ten kept are the ten made
+// last.
+TEST_F(SavesTest, BackupsTheRecordDoesNotNameTakeTheirPlacesByTheirNames) {
+    const fs::path backups = dir / "save" / "backups";
+    const fs::path record = backups / "order.txt";
+    std::uint32_t state = 0; // the next one a game writes
+    struct Case {
+        const char* what;
+        std::function<void()> between; // after the tenth start
+        int starts_after;
+        std::uint32_t newest; // the state backed up last
+    };
+    const Case cases[] = {
+        {"a backup an earlier version made between two starts",
+         [&] {
+             // It backs up the save as this version does, with no line in the
+             // record, and its game writes a state of its own.
+             const sb::Timestamp t = sb::now();
+             char name[64];
+             std::snprintf(name, sizeof name, "game-%04d-%02d-%02d-%02d%02d%02d.bin", t.year, t.month, t.day, t.hour,
+                           t.minute, t.second);
+             fs::copy_file(save, backups / name);
+             put(save, filled(state++));
+             g_clock += 24 * 3600;
+         },
+         2, 1012},
+        {"a record put back with its first five lines",
+         [&] {
+             std::ifstream in(record);
+             std::string text, line;
+             for (int i = 0; i < 5 && std::getline(in, line); ++i) text += line + "\n";
+             in.close();
+             put(record, std::vector<std::uint8_t>(text.begin(), text.end()));
+         },
+         4, 1013},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        zarnet::saves::stop_saving();
+        fs::remove_all(dir / "save");
+        put(save, filled(1000));
+        CapturedStderr captured;
+        sb::detail::set_clock_call([] { return g_clock.load(); });
+        g_clock = utc(2026, 12, 1, 12, 0);
+        state = 1001;
+        // A start a day: it backs up the state the one before left.
+        const auto start_and_play = [&] {
+            ASSERT_TRUE(zarnet::saves::start_saving(u8"", u8"game"));
+            zarnet::saves::sram_written(0, filled(state++));
+            ASSERT_TRUE(zarnet::saves::flush_saves());
+            zarnet::saves::stop_saving();
+            g_clock += 24 * 3600;
+        };
+        for (int k = 0; k < 10; ++k) start_and_play(); // 1000 … 1009 backed up
+        c.between();
+        for (int k = 0; k < c.starts_after; ++k) start_and_play();
+        const std::string log = captured.text();
+        sb::detail::set_clock_call(nullptr);
+        std::vector<std::vector<std::uint8_t>> last_ten;
+        for (std::uint32_t k = c.newest; k + sb::max_backups > c.newest; --k) last_ten.push_back(filled(k));
+        EXPECT_TRUE(backed_up_states(save) == last_ten) << log;
+    }
+}
+
+// Another process that takes the lock on a folder when asked and keeps it
+// until asked to let go. It ends with this process, whose end closes the
+// pipe it waits on.
+class FolderLockHolder {
+public:
+    explicit FolderLockHolder(const fs::path& folder) {
+        const std::string path = folder.string();
+        int ask[2], answer[2];
+        if (::pipe2(ask, O_CLOEXEC) != 0 || ::pipe2(answer, O_CLOEXEC) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(ask[1]);
+            ::close(answer[0]);
+            const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            char request;
+            while (::read(ask[0], &request, 1) == 1) {
+                const char done = ::flock(fd, request == 'L' ? LOCK_EX : LOCK_UN) == 0 ? 'y' : 'n';
+                if (::write(answer[1], &done, 1) != 1) break;
+            }
+            ::_exit(0);
+        }
+        ::close(ask[0]);
+        ::close(answer[1]);
+        ask_ = ask[1];
+        answer_ = answer[0];
+    }
+    ~FolderLockHolder() {
+        ::close(ask_);
+        ::close(answer_);
+        if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+    }
+    FolderLockHolder(const FolderLockHolder&) = delete;
+    FolderLockHolder& operator=(const FolderLockHolder&) = delete;
+    // True once the other process holds the lock, or has let go of it.
+    bool take() { return request('L'); }
+    bool let_go() { return request('U'); }
+
+private:
+    bool request(char what) {
+        char done = 0;
+        return ::write(ask_, &what, 1) == 1 && ::read(answer_, &done, 1) == 1 && done == 'y';
+    }
+    pid_t pid_ = -1;
+    int ask_ = -1, answer_ = -1;
+};
+
+// Pipes the lock calls of the test below use, open for the life of the
+// process: a try given up on may make its call at any time. A call that
+// never returns waits on the gate until its write end is closed; a call
+// that tells it starts writes a byte to `started`.
+struct LockCallPipes {
+    int gate[2] = {-1, -1};
+    int started[2] = {-1, -1};
+    LockCallPipes() {
+        if (::pipe2(gate, O_CLOEXEC) != 0 || ::pipe2(started, O_CLOEXEC) != 0) ADD_FAILURE() << "no pipes";
+    }
+};
+LockCallPipes& lock_call_pipes() {
+    static LockCallPipes pipes;
+    return pipes;
+}
+
+// Holders of the lock on the backups folder that never let go: another
+// process (of another user, a copy of the game stopped while it records a
+// backup), and a lock call that never returns (a file system whose lock
+// service hangs). The start's backup, the game's write and its periodic
+// backup, the listing and the exit each go on once the lock has been tried
+// for its bound, here made short, and the record holds every backup made.
+// A holder that lets go within the bound is waited for: the record is then
+// written under the lock.
+TEST_F(SavesTest, ALockOnTheBackupsFolderHeldElsewhereHoldsNothingUp) {
+    const fs::path backups = dir / "save" / "backups";
+    const fs::path record = backups / "order.txt";
+    fs::create_directories(backups);
+    FolderLockHolder other(backups);
+    LockCallPipes& pipes = lock_call_pipes();
+    struct ClearSeams {
+        ~ClearSeams() {
+            sb::detail::set_folder_lock_wait(std::chrono::milliseconds(-1));
+            sb::detail::set_folder_lock_call(nullptr);
+            sb::detail::set_clock_call(nullptr);
+            zarnet::detail::set_file_fault_call(nullptr);
+        }
+    } clear_seams;
+    for (const bool hung_lock_call : {false, true}) {
+        SCOPED_TRACE(hung_lock_call ? "a lock call that never returns" : "another process holds the lock");
+        zarnet::saves::stop_saving();
+        for (const auto& entry : fs::directory_iterator(backups)) fs::remove_all(entry.path());
+        put(save, filled(1));
+        if (hung_lock_call) {
+            sb::detail::set_folder_lock_call([](int fd) {
+                char byte;
+                while (::read(lock_call_pipes().gate[0], &byte, 1) < 0 && errno == EINTR) {
+                }
+                return ::flock(fd, LOCK_EX);
+            });
+        } else {
+            ASSERT_TRUE(other.take());
+        }
+        sb::detail::set_folder_lock_wait(std::chrono::milliseconds(20));
+        sb::detail::set_clock_call([] { return g_clock.load(); });
+        g_clock = utc(2026, 12, 17, 0, 0);
+        CapturedStderr captured;
+        ASSERT_TRUE(zarnet::saves::start_saving(u8"", u8"game"));
+        g_clock += 700; // the game's write is due for a backup
+        zarnet::saves::sram_written(0, filled(2));
+        EXPECT_TRUE(zarnet::saves::flush_saves());
+        EXPECT_EQ(slurp(save), filled(2)) << "the write is not in the file";
+        const std::vector<sb::BackupEntry> listed = sb::list_backups(save);
+        zarnet::saves::stop_saving();
+        const std::string log = captured.text();
+        ASSERT_EQ(listed.size(), 2u) << log;
+        EXPECT_EQ(slurp(listed[0].backup), filled(2));
+        EXPECT_EQ(slurp(listed[1].backup), filled(1));
+        const std::vector<std::uint8_t> text = slurp(record);
+        EXPECT_EQ(std::string(text.begin(), text.end()),
+                  listed[1].backup.filename().string() + "\n" + listed[0].backup.filename().string() + "\n");
+        EXPECT_NE(log.find("[saves] " + backups.string() + " is locked by another process; order.txt is written "
+                           "without the lock"),
+                  std::string::npos)
+            << log;
+        // The tries given up on end once the lock is free.
+        if (hung_lock_call) {
+            ::close(pipes.gate[1]);
+        } else {
+            ASSERT_TRUE(other.let_go());
+        }
+    }
+
+    // The other process lets go while the lock is tried, for as long as it
+    // takes: the record is written once this process holds it.
+    static std::atomic<bool> let_go{false};
+    static std::atomic<int> writes{0}, writes_unlocked{0}, writes_before_let_go{0};
+    static fs::path locked_folder;
+    locked_folder = backups;
+    sb::detail::set_folder_lock_wait(std::chrono::hours(1));
+    sb::detail::set_folder_lock_call([](int fd) {
+        const char byte = 'x';
+        (void)!::write(lock_call_pipes().started[1], &byte, 1);
+        return ::flock(fd, LOCK_EX);
+    });
+    zarnet::detail::set_file_fault_call([](const fs::path& path, zarnet::detail::FileStep step) {
+        if (step != zarnet::detail::FileStep::Write || !path.filename().string().starts_with("order.txt")) return 0;
+        writes++;
+        if (!let_go) writes_before_let_go++;
+        const int probe = ::open(locked_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (::flock(probe, LOCK_EX | LOCK_NB) == 0) writes_unlocked++;
+        ::close(probe);
+        return 0;
+    });
+    ASSERT_TRUE(other.take());
+    put(save, filled(3));
+    CapturedStderr captured;
+    sb::BackupResult made;
+    std::thread backing_up([&] { made = sb::back_up(save, at(50)); });
+    char byte;
+    const bool lock_tried = ::read(pipes.started[0], &byte, 1) == 1;
+    let_go = true;
+    const bool let_go_of = other.let_go();
+    backing_up.join();
+    const std::string log = captured.text();
+    EXPECT_TRUE(lock_tried);
+    EXPECT_TRUE(let_go_of);
+    EXPECT_EQ(made.kind, sb::BackupResult::Kind::Made) << log;
+    EXPECT_GE(writes.load(), 1);
+    EXPECT_EQ(writes_before_let_go.load(), 0) << "written while the other process held the lock";
+    EXPECT_EQ(writes_unlocked.load(), 0) << "written without the lock";
+    EXPECT_EQ(log.find("is locked by another process"), std::string::npos) << log;
+}
+
+// A mod may name its save with any plain file name. One holding a line
+// break still opens, saves and is backed up, but a restore request, pairs
+// of lines, cannot hold its name: its restore is refused with the reason,
+// and nothing is recorded that the next load would ignore. A carriage
+// return and a space are held, and their restores are carried out by the
+// switch to the save after the next start.
+TEST_F(SavesTest, ARestoreIsRefusedForASaveNameTheRequestCannotHold) {
+    struct Case {
+        const char* what;
+        std::u8string name;
+        bool held;
+    };
+    const Case cases[] = {
+        {"a line break", u8"a\nb", false},
+        {"a carriage return", u8"a\rb", true},
+        {"a space", u8"a b", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        zarnet::saves::stop_saving();
+        fs::remove_all(dir / "save");
+        const fs::path slot = dir / "save" / "my_mod" / fs::path(c.name + u8".bin");
+        put(slot, filled(1));
+        CapturedStderr captured;
+        listen_for_messages();
+        ASSERT_TRUE(zarnet::saves::start_saving(u8"", u8"game"));
+        ASSERT_TRUE(velmoor::change_save_file(u8"my_mod", c.name));
+        EXPECT_EQ(current_sram(), filled(1));
+        zarnet::saves::sram_written(0, filled(2));
+        ASSERT_TRUE(zarnet::saves::flush_saves());
+        EXPECT_EQ(slurp(slot), filled(2));
+        ASSERT_EQ(sb::main_save_file(), slot);
+        const std::vector<sb::BackupEntry> listed = sb::list_backups(slot);
+        ASSERT_EQ(listed.size(), 1u); // the switch's, of the state it loaded
+        sb::RestoreRequestFailure failure;
+        EXPECT_EQ(sb::request_restore(listed[0], failure), c.held);
+        EXPECT_EQ(failure.unrecordable_name.empty(), c.held) << failure.unrecordable_name;
+        EXPECT_EQ(fs::exists(slot.parent_path() / "backups" / "restore.txt"), c.held);
+        zarnet::saves::stop_saving();
+
+        ASSERT_TRUE(zarnet::saves::start_saving(u8"", u8"game"));
+        ASSERT_TRUE(velmoor::change_save_file(u8"my_mod", c.name));
+        EXPECT_EQ(current_sram(), filled(c.held ? 1 : 2));
+        zarnet::saves::stop_saving();
+        const std::string log = captured.text();
+        EXPECT_EQ(log.find("ignoring restore.txt"), std::string::npos) << log;
+        EXPECT_TRUE(shown().empty()) << shown()[0];
+        EXPECT_FALSE(fs::exists(slot.parent_path() / "backups" / "restore.txt"));
+        if (!c.held) {
+            EXPECT_NE(log.find("[saves] " + listed[0].backup.string() +
+                               " cannot be restored (the save's file name holds a line break, which the restore "
+                               "request cannot hold)"),
+                      std::string::npos)
+                << log;
+        } else {
+            EXPECT_TRUE(holds(backed_up_states(slot), filled(2))) << "the save the restore replaced\n" << log;
+        }
     }
 }
 

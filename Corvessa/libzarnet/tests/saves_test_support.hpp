@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -98,6 +99,8 @@ protected:
         zarnet::detail::set_file_fault_call(nullptr);
         zarnet::saves::stop_saving();
         sb::detail::set_clock_call(nullptr);
+        sb::detail::set_folder_lock_wait(std::chrono::milliseconds(-1));
+        sb::detail::set_folder_lock_call(nullptr);
         zarnet::register_config_path({});
         fs::remove_all(dir);
     }

@@ -127,6 +127,35 @@ TEST(SaveBackupMenu, WhatTheDialogSaysIsWhatHappens) {
     EXPECT_EQ(mods.rfind("Done: the backup is restored the next time the game starts and the mod opens this save.", 0),
               0u)
         << mods;
+    zarnet::save_backups::RestoreRequestFailure unheld;
+    unheld.unrecordable_name = "the save's file name holds a line break, which the restore request cannot hold";
+    for (const menu::RestoreTime when : {menu::RestoreTime::NextStart, menu::RestoreTime::ModOpensIt}) {
+        EXPECT_EQ(menu::outcome_text(false, unheld, when),
+                  "Couldn't schedule the restore: the save's file name holds a line break, which the restore request "
+                  "cannot hold.");
+    }
+}
+
+// The row of a scheduled backup says when it is restored as the list's
+// intro and the outcome say it.
+TEST(SaveBackupMenu, TheScheduledRowSaysWhenTheRestoreHappens) {
+    const Timestamp c{2026, 3, 4, 15, 6, 0};
+    struct Case {
+        menu::RestoreTime when;
+        const char* status;
+    };
+    const Case cases[] = {
+        {menu::RestoreTime::NextStart, "Restores at next start"},
+        {menu::RestoreTime::StartWithThisSave, "Restores at next start with this save"},
+        {menu::RestoreTime::ModOpensIt, "Restores when the mod opens this save after the next start"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.status);
+        const std::vector<menu::Row> rows = menu::rows({{c, false, true}, {c, true, false}}, now, test.when);
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(rows[0].status_text, test.status);
+        EXPECT_EQ(rows[1].status_text, "");
+    }
 }
 
 // The outcome says when the restore happens by what the runtime says of the

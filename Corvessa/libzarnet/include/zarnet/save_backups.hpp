@@ -6,9 +6,10 @@
 //   GORM64Varelle.pak.bin -> backups/GORM64Varelle.pak-2026-12-16-043500.bin
 // A backup never replaces a file: a second one made in the same second is
 // "…-043500-2.bin", then "-3", … Only images (32768 bytes) are backups: the
-// newest ten of each file are kept, and a damaged one takes no place (it is
-// kept aside as "<backup>.damaged"). A backup of the same bytes as the newest
-// one of its file is not made again. The game start and a mod's switch of
+// newest ten states of each file are kept, and a damaged one takes no place
+// (it is kept aside as "<backup>.damaged"). A backup of the same bytes as the
+// newest one of its file is not made again, and one of the same bytes as a
+// newer one is removed as its copy. The game start and a mod's switch of
 // save file back the files up (what the session starts from: the file, or
 // its ".bak" copy when the load runs from that); while playing, a written
 // file is backed up when its newest backup is at least 600 seconds old. A
@@ -17,19 +18,22 @@
 // out the next time the game loads that save (a start, or a switch in a
 // later session than the one it was chosen in), once the file it replaces
 // is backed up; the backup it asks for is never pruned while it is asked
-// for, and the restored state is backed up as the state the session starts
-// from.
+// for, and once restored it counts as the backup made last: the state the
+// session starts from, in the place it already has.
 //
 // Which backups are the newest goes by when they were made, not by their
 // names (a clock set back or forward names them out of order): "order.txt"
 // in the backups folder records their names in the order they were made.
-// A backup it does not name (made before it existed, or while it could not
-// be written) is older than every recorded one; such ones go by their names,
-// where one named later than the time of the backup being made was made
-// before the clock went back (it counts as older than every backup named at
-// or before that time). The backup just made is never the one pruned.
+// A backup it does not name (made before it existed, by an earlier version,
+// or while it could not be written) takes its place among the recorded ones
+// by its name: just after the last-made recorded one named at or before it.
+// Names order backups by their times, where one named later than the time of
+// the backup being made was made before the clock went back (it counts as
+// older than every backup named at or before that time). The backup just
+// made is never the one pruned.
 #pragma once
 
+#include <chrono>
 #include <compare>
 #include <cstdint>
 #include <ctime>
@@ -119,15 +123,18 @@ std::optional<BackupEntry> pending_restore(const std::filesystem::path& save_fil
 // same file and keeping one for the other image of the save (a save restore
 // and a pak restore are both carried out), and prints "[saves] restore of
 // <backup> scheduled for the next start". False when the file cannot be
-// written, or when `backup` is no backup of its file in the backups folder
-// or no image (missing, another size: a "[saves]" line says so).
+// written, when `backup` is no backup of its file in the backups folder or
+// no image (missing, another size), or when the file's name holds a line
+// break, which a request cannot hold (a "[saves]" line says so).
 bool request_restore(const BackupEntry& backup);
 
-// Why request_restore did not record a request: the backup cannot be used
-// (set), or the request file could not be written (set).
+// Why request_restore did not record a request: the backup cannot be used,
+// the request cannot hold the save's name, or the request file could not be
+// written (the one that is set says why).
 struct RestoreRequestFailure {
     std::string unusable_backup;
     std::error_code write_error;
+    std::string unrecordable_name;
 };
 bool request_restore(const BackupEntry& backup, RestoreRequestFailure& failure);
 
@@ -189,11 +196,13 @@ enum class Load { Start, Switch };
 // out (it would be again at every start); one another copy of the game
 // removed meanwhile is that copy's. Then a damaged file in the place is
 // moved aside (the safe write would copy it over the good ".bak"), the
-// chosen backup is copied over its file (safe write) and the restored file
-// is backed up, as the state the session starts from; the pruning of the new
-// backups follows. A restore that cannot be carried out keeps its backup and
-// its request for the next load; a damaged chosen backup is kept aside and a
-// missing one forgotten, with their requests. The notices say each of these.
+// chosen backup is copied over its file (safe write) and recorded as the
+// backup made last, which keeps the state the session starts from without a
+// copy taking a second place (the restored file is backed up only where the
+// record cannot be written); the pruning of the new backups follows. A
+// restore that cannot be carried out keeps its backup and its request for
+// the next load; a damaged chosen backup is kept aside and a missing one
+// forgotten, with their requests. The notices say each of these.
 RestoreOutcome apply_pending_restore(const std::filesystem::path& save_file, const Timestamp& when,
                                      Load load = Load::Start);
 
@@ -201,6 +210,15 @@ namespace detail {
 // Test seam: the clock now() reads (std::time by default; null restores it).
 using ClockCall = std::time_t (*)();
 void set_clock_call(ClockCall call);
+
+// Test seams of the lock on a backups folder that "order.txt" is written
+// under: how long it is tried for before the record is written without it
+// (one second by default; a negative bound restores that), and the call
+// that takes it on the folder's descriptor, 0 or -1 with errno as flock
+// gives (flock(fd, LOCK_EX) by default; null restores it).
+void set_folder_lock_wait(std::chrono::milliseconds bound);
+using FolderLockCall = int (*)(int fd);
+void set_folder_lock_call(FolderLockCall call);
 } // namespace detail
 
 } // namespace zarnet::save_backups

@@ -21,7 +21,7 @@ struct Entry {
 struct Row {
     std::string time_text;
     std::string kind_text;    // "Game save" / "Controller Pak", only when the list holds both kinds
-    std::string status_text;  // "Restores at next start" for the scheduled backup
+    std::string status_text;  // for the scheduled backup: when it is restored (status_text below)
 };
 
 // "Jan" … "Dec"; "???" outside 1-12.
@@ -30,10 +30,6 @@ std::string month_name(int month);
 // ("Dec 31, 2025, 11:59 PM"); seconds only when asked ("3:05:10 PM").
 std::string display_time(const zarnet::save_backups::Timestamp& when, const zarnet::save_backups::Timestamp& now,
                          bool with_seconds);
-// One row per entry, same order. An entry shows seconds only when another
-// entry of its kind would show the same minute, and its number in that
-// second ("3:05:10 PM (2)") when another would show the same second.
-std::vector<Row> rows(const std::vector<Entry>& entries, const zarnet::save_backups::Timestamp& now);
 // "Controller Pak" or "game save" (as the confirmation sentence says it).
 std::string file_name_in_text(bool controller_pak);
 // When a scheduled restore is carried out, as the dialog says it.
@@ -44,6 +40,16 @@ enum class RestoreTime {
 };
 // "the next time the game starts", or when else the restore happens.
 std::string restore_time_text(RestoreTime when);
+// The row of a scheduled backup says when it is restored, as the intro and
+// the outcome do: "Restores at next start", "Restores at next start with
+// this save", "Restores when the mod opens this save after the next start".
+std::string status_text(RestoreTime when);
+// One row per entry, same order; `when` is when the list's restores happen.
+// An entry shows seconds only when another entry of its kind would show the
+// same minute, and its number in that second ("3:05:10 PM (2)") when another
+// would show the same second.
+std::vector<Row> rows(const std::vector<Entry>& entries, const zarnet::save_backups::Timestamp& now,
+                      RestoreTime when = RestoreTime::NextStart);
 // The confirmation question; its time never shows seconds.
 std::string confirm_text(const Entry& entry, const zarnet::save_backups::Timestamp& now,
                          RestoreTime when = RestoreTime::NextStart);
@@ -52,9 +58,9 @@ std::string confirm_text(const Entry& entry, const zarnet::save_backups::Timesta
 // again once it was scheduled (a game may have started meanwhile).
 RestoreTime restore_time(const zarnet::save_backups::RestoreTarget& target, const std::filesystem::path& listed_save);
 // The outcome of a confirmed restore, saying why it was not scheduled: a
-// backup that can no longer be used, a folder the user may not write (the
-// permissions), or the write's own cause (a full disk, a read-only system);
-// once scheduled, when it happens.
+// backup that can no longer be used, a save name the request cannot hold, a
+// folder the user may not write (the permissions), or the write's own cause
+// (a full disk, a read-only system); once scheduled, when it happens.
 std::string outcome_text(bool scheduled, const zarnet::save_backups::RestoreRequestFailure& failure,
                          RestoreTime when = RestoreTime::NextStart);
 // The dialog without backups: its title and explanation; `problem`

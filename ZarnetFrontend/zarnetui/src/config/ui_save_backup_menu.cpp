@@ -35,7 +35,8 @@ std::string display_time(const zarnet::save_backups::Timestamp& when, const zarn
     return std::string(date) + ", " + time;
 }
 
-std::vector<Row> rows(const std::vector<Entry>& entries, const zarnet::save_backups::Timestamp& now) {
+std::vector<Row> rows(const std::vector<Entry>& entries, const zarnet::save_backups::Timestamp& now,
+                      RestoreTime when) {
     bool any_pak = false;
     bool any_save = false;
     std::vector<std::string> minute_texts;
@@ -67,7 +68,7 @@ std::vector<Row> rows(const std::vector<Entry>& entries, const zarnet::save_back
                         : !shares(i, second_texts) ? second_texts[i]
                                                    : second_texts[i] + " (" + std::to_string(entries[i].number) + ")";
         if (mixed) row.kind_text = entries[i].controller_pak ? "Controller Pak" : "Game save";
-        if (entries[i].restore_pending) row.status_text = "Restores at next start";
+        if (entries[i].restore_pending) row.status_text = status_text(when);
         result.push_back(std::move(row));
     }
     return result;
@@ -82,6 +83,15 @@ std::string restore_time_text(RestoreTime when) {
     case RestoreTime::NextStart: break;
     }
     return "the next time the game starts";
+}
+
+std::string status_text(RestoreTime when) {
+    switch (when) {
+    case RestoreTime::StartWithThisSave: return "Restores at next start with this save";
+    case RestoreTime::ModOpensIt: return "Restores when the mod opens this save after the next start";
+    case RestoreTime::NextStart: break;
+    }
+    return "Restores at next start";
 }
 
 std::string confirm_text(const Entry& entry, const zarnet::save_backups::Timestamp& now, RestoreTime when) {
@@ -113,6 +123,9 @@ std::string outcome_text(bool scheduled, const zarnet::save_backups::RestoreRequ
     }
     if (!failure.unusable_backup.empty()) {
         return "Couldn't schedule the restore: this backup can no longer be used (" + failure.unusable_backup + ").";
+    }
+    if (!failure.unrecordable_name.empty()) {
+        return "Couldn't schedule the restore: " + failure.unrecordable_name + ".";
     }
     const std::error_code& ec = failure.write_error;
     if (!ec || ec == std::errc::permission_denied || ec == std::errc::operation_not_permitted) {

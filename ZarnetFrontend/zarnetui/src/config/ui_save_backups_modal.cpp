@@ -112,10 +112,9 @@ Element* fill_modal(ContextId context) {
         text->set_color(theme::color::TextDim);
         return nullptr;
     }
+    const menu::RestoreTime when = menu::restore_time(target, save_file);
     auto* intro = context.create_element<Label>(
-        column,
-        "Pick a backup to restore. Newest first; the restore happens " +
-            menu::restore_time_text(menu::restore_time(target, save_file)) + ".",
+        column, "Pick a backup to restore. Newest first; the restore happens " + menu::restore_time_text(when) + ".",
         theme::Typography::Body);
     intro->set_color(theme::color::TextDim);
 
@@ -128,7 +127,7 @@ Element* fill_modal(ContextId context) {
                                         [&](const sb::BackupEntry& entry) { return entry.backup == backup.backup; });
         entries.push_back({backup.timestamp, backup.is_pak, chosen, backup.number});
     }
-    const std::vector<menu::Row> rows = menu::rows(entries, sb::now());
+    const std::vector<menu::Row> rows = menu::rows(entries, sb::now(), when);
 
     auto* list = context.create_element<Element>(column, 0u, "div");
     list->set_display(Display::Flex);

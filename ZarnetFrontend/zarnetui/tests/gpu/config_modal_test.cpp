@@ -28,6 +28,7 @@
 #include "zarnet/game.hpp"
 #include "zarnet/paths.hpp"
 #include "zarnet/save_backups.hpp"
+#include "zarnet/saves.hpp"
 #include "zarnetinput/players.hpp"
 #include "zarnetui/ui_config.hpp"
 #include "zarnetui/ui_config_option.hpp"
@@ -571,6 +572,73 @@ TEST_F(SystemTab, ARestoreChosenInTheDialogIsScheduledAndReported) {
 
     click(centre(p.context, p.cancel_button));
     std::filesystem::remove_all(save.parent_path());
+}
+
+// In a game a mod switched to its own save, the dialog lists that save. A
+// restore chosen there is carried out once the game starts again and the
+// mod opens the save: the chosen row says so, as the outcome does. A save
+// name the restore request cannot hold (one with a line break) is not told
+// "Done": the outcome says why the restore cannot be scheduled.
+TEST_F(SystemTab, ARestoreOfAModsSaveSaysWhenItHappensOrWhyItCannot) {
+    registered_save();
+    struct StopSaving {
+        ~StopSaving() { zarnet::saves::stop_saving(); }
+    } stop_saving;
+    struct Case {
+        const char* what;
+        std::u8string name;
+        const char* outcome;
+        const char* status;  // of the chosen row, once scheduled
+    };
+    const Case cases[] = {
+        {"a plain name", u8"slot",
+         "Done: the backup is restored the next time the game starts and the mod opens this save. It is the mod's "
+         "own save, which the game opens only when the mod asks for it.",
+         "Restores when the mod opens this save after the next start"},
+        {"a name with a line break", u8"a\nb",
+         "Couldn't schedule the restore: the save's file name holds a line break, which the restore request cannot "
+         "hold.",
+         nullptr},
+    };
+    const PromptParts p = get_prompt_parts();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::filesystem::path slot = folder / "save" / "my_mod" / std::filesystem::path(c.name + u8".bin");
+        std::filesystem::create_directories(slot.parent_path());
+        std::ofstream(slot) << std::string(32768, 's');
+        make_backup(slot, "-2025-03-04-150510");
+        ASSERT_TRUE(zarnet::saves::start_saving(u8"", u8"settingstest"));
+        ASSERT_TRUE(velmoor::change_save_file(u8"my_mod", c.name));
+
+        Modal* dialog = open_backups();
+        ASSERT_TRUE(dialog->get_is_open());
+        const std::string body = text(dialog->get_context(), dialog->get_body());
+        EXPECT_NE(body.find("the restore happens the next time the game starts and the mod opens this save."),
+                  std::string::npos)
+            << body;
+        std::vector<ReportingButton*> buttons = rows(dialog);
+        ASSERT_EQ(buttons.size(), 2u);  // the switch's backup and the one made before
+        click(centre(dialog->get_context(), buttons[1]));
+        click(centre(p.context, p.confirm_button));
+        host->frame();
+        ASSERT_TRUE(is_prompt_open());
+        EXPECT_EQ(text(p.context, p.content), c.outcome);
+        click(centre(p.context, p.cancel_button));
+        EXPECT_EQ(std::filesystem::exists(slot.parent_path() / "backups" / "restore.txt"), c.status != nullptr);
+        if (c.status != nullptr) {
+            EXPECT_EQ(open_backups(), dialog);
+            buttons = rows(dialog);
+            ASSERT_EQ(buttons.size(), 2u);
+            const std::string row = text(dialog->get_context(), buttons[1]);
+            EXPECT_NE(row.find(c.status), std::string::npos) << row;
+            EXPECT_EQ(row.find("Restores at next start"), std::string::npos) << row;
+            Element* close =
+                in(dialog->get_context(), [&] { return dialog->get_header()->get_right()->get_children()[0]; });
+            click(centre(dialog->get_context(), close));
+        }
+        zarnet::saves::stop_saving();
+        std::filesystem::remove_all(folder / "save");
+    }
 }
 
 // A restore of the game save and one of the Controller Pak, chosen in turn:
