@@ -193,14 +193,18 @@ class GroupedRunChecks : public testing::EmptyTestEventListener {
 
 // The code under test keeps per-user files in the home: the renderer's folder
 // ($HOME/.config/.lumir with its "lumir-imgui.ini"), the data folder under
-// the XDG data home, caches (the Vulkan driver's shader cache among them).
-// Run there, tests would rewrite a user's own files and leave theirs behind,
-// so each test program makes a home folder of its own under the temporary
-// folder, points HOME at it with the XDG folders (and the data folder's
-// override) left to follow it, and removes it at exit. The program's
-// children (death tests' and fresh copies, the programs a test starts)
-// inherit it through ZARNET_TEST_HOME and keep the environment they were
-// given, whatever a test set there.
+// the XDG data home, caches. Run there, tests would rewrite a user's own
+// files and leave theirs behind, so each test program makes a home folder of
+// its own under the temporary folder, points HOME at it with the XDG config,
+// data and state folders (and the data folder's override) left to follow it,
+// and removes it at exit. The XDG cache folder is the build folder's
+// "test-cache", kept from run to run: the Vulkan driver and its validation
+// layer keep their shader caches there (without XDG_CACHE_HOME they take the
+// account's home from the password database, not HOME), and a cold cache
+// costs some GPU tests minutes. The program's children (death tests' and
+// fresh copies, the programs a test starts) inherit all this through
+// ZARNET_TEST_HOME and keep the environment they were given, whatever a test
+// set there.
 constexpr char kHomeVariable[] = "ZARNET_TEST_HOME";
 std::string own_home;
 pid_t own_home_maker = 0;
@@ -231,9 +235,13 @@ bool enter_own_home() {
     std::atexit(remove_own_home);
     ::setenv("HOME", own_home.c_str(), 1);
     ::setenv(kHomeVariable, own_home.c_str(), 1);
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "APP_FOLDER_PATH"}) {
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "APP_FOLDER_PATH"}) {
         ::unsetenv(name);
     }
+    // A build folder this user may not write (another user's) leaves the
+    // drivers without a cache: slower, nothing else.
+    std::filesystem::create_directories(ZARNET_TEST_CACHE, error);
+    ::setenv("XDG_CACHE_HOME", ZARNET_TEST_CACHE, 1);
     return true;
 }
 
