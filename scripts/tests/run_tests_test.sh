@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# scripts/run_tests.sh over build folders made by hand: one without tests
-# fails with its reason (a green run that tested nothing is what it guards
-# against), one with tests passes or fails as its tests do.
+# scripts/run_tests.sh over build folders: the project configured without
+# tests, and folders made by hand. One without tests fails with its reason (a
+# green run that tested nothing is what it guards against); one with tests
+# passes or fails as its tests do.
 set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 work="$(mktemp -d "${TMPDIR:-/tmp}/run-tests-test-XXXXXX")" || exit 1
@@ -30,6 +31,9 @@ case_() {
 }
 
 tests_on='printf "ZARNET_BUILD_TESTS:BOOL=ON\n" > CMakeCache.txt'
+# The project configured without tests (seconds: nothing is built).
+case_ configured_without_tests nonzero "configured with ZARNET_BUILD_TESTS=OFF" \
+  'cmake -S "$root" -B . -G Ninja -DZARNET_BUILD_TESTS=OFF -DZARNET_BUILD_BENCHMARKS=OFF > configure.log 2>&1 || { cat configure.log; false; }'
 # A configure with ZARNET_BUILD_TESTS=OFF never enables testing: no CTest file at all.
 case_ tests_off nonzero "configured with ZARNET_BUILD_TESTS=OFF" \
   'printf "CMAKE_BUILD_TYPE:STRING=RelWithDebInfo\nZARNET_BUILD_TESTS:BOOL=OFF\n" > CMakeCache.txt'
