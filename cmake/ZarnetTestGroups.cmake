@@ -13,7 +13,7 @@
 # Expects: EXE, SUITE, TESTS_PER_GROUP, OWN_PROCESS (';'-separated gtest
 # patterns), LIST_FILE, LABELS, TIMEOUT, GROUP_TIMEOUT, LOCK (resource lock or
 # empty), WRAPPER (command run with the test's command as arguments, or
-# empty), WORKING_DIRECTORY.
+# empty), WORKING_DIRECTORY, GUARDED_HOME and GUARDED_HOME_FIXTURE.
 
 if(NOT EXISTS "${EXE}")
   add_test("${SUITE}_NOT_BUILT" "${SUITE}_NOT_BUILT")
@@ -48,6 +48,17 @@ if(NOT EXISTS "${LIST_FILE}" OR "${EXE}" IS_NEWER_THAN "${LIST_FILE}")
 endif()
 file(READ "${LIST_FILE}" names)
 
+# Every test runs with HOME at the guarded home (cmake/TestHomeGuard.cmake),
+# between the test that makes it and the one that checks it.
+function(zarnet_test_properties test timeout)
+  set_tests_properties("${test}" PROPERTIES
+    LABELS "${LABELS}" TIMEOUT ${timeout} WORKING_DIRECTORY "${WORKING_DIRECTORY}"
+    ENVIRONMENT "HOME=${GUARDED_HOME}" FIXTURES_REQUIRED "${GUARDED_HOME_FIXTURE}")
+  if(LOCK)
+    set_tests_properties("${test}" PROPERTIES RESOURCE_LOCK "${LOCK}")
+  endif()
+endfunction()
+
 # GoogleTest patterns ('*', '?') as regular expressions.
 set(own_regexes "")
 foreach(pattern IN LISTS OWN_PROCESS)
@@ -79,11 +90,7 @@ foreach(name IN LISTS names)
     # Its suite is never written as "Suite.*".
     set(whole_${key} FALSE)
     add_test("${name}" ${WRAPPER} "${EXE}" "--gtest_filter=${name}")
-    set_tests_properties("${name}" PROPERTIES
-      LABELS "${LABELS}" TIMEOUT ${TIMEOUT} WORKING_DIRECTORY "${WORKING_DIRECTORY}")
-    if(LOCK)
-      set_tests_properties("${name}" PROPERTIES RESOURCE_LOCK "${LOCK}")
-    endif()
+    zarnet_test_properties("${name}" ${TIMEOUT})
   else()
     list(APPEND grouped "${name}")
     math(EXPR count_${key} "${count_${key}} + 1")
@@ -123,11 +130,7 @@ macro(zarnet_emit_group)
   string(REPLACE ";" ":" joined "${filter}")
   set(test_name "${SUITE}/${group}")
   add_test("${test_name}" ${WRAPPER} "${EXE}" "--gtest_filter=${joined}" --zarnet_grouped)
-  set_tests_properties("${test_name}" PROPERTIES
-    LABELS "${LABELS}" TIMEOUT ${GROUP_TIMEOUT} WORKING_DIRECTORY "${WORKING_DIRECTORY}")
-  if(LOCK)
-    set_tests_properties("${test_name}" PROPERTIES RESOURCE_LOCK "${LOCK}")
-  endif()
+  zarnet_test_properties("${test_name}" ${GROUP_TIMEOUT})
 endmacro()
 
 set(group 1)

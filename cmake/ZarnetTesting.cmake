@@ -14,7 +14,25 @@ include(${CMAKE_CURRENT_LIST_DIR}/ZarnetOwnProcessTests.cmake)
 if(ZARNET_BUILD_TESTS)
   enable_testing()
   find_package(GTest REQUIRED)
+  # Every test's HOME: a user's home holding the renderer's inspector layout,
+  # made before the first test and checked after the last (a test program
+  # works in a home of its own, so nothing there may change).
+  set(ZARNET_GUARDED_HOME ${CMAKE_BINARY_DIR}/test-home)
+  set(ZARNET_GUARDED_HOME_FIXTURE zarnet_guarded_home)
+  add_test(NAME zarnet_guarded_home_made
+    COMMAND ${CMAKE_COMMAND} -DHOME=${ZARNET_GUARDED_HOME} -DMODE=make -P ${CMAKE_CURRENT_LIST_DIR}/TestHomeGuard.cmake)
+  add_test(NAME zarnet_guarded_home_untouched
+    COMMAND ${CMAKE_COMMAND} -DHOME=${ZARNET_GUARDED_HOME} -DMODE=check -P ${CMAKE_CURRENT_LIST_DIR}/TestHomeGuard.cmake)
+  set_tests_properties(zarnet_guarded_home_made PROPERTIES FIXTURES_SETUP ${ZARNET_GUARDED_HOME_FIXTURE} LABELS unit)
+  set_tests_properties(zarnet_guarded_home_untouched PROPERTIES FIXTURES_CLEANUP ${ZARNET_GUARDED_HOME_FIXTURE} LABELS unit)
 endif()
+
+# A test registered with add_test (not through zarnet_add_test_suite) runs in
+# the guarded home as well.
+function(zarnet_guarded_home test)
+  set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT "HOME=${ZARNET_GUARDED_HOME}")
+  set_property(TEST ${test} APPEND PROPERTY FIXTURES_REQUIRED ${ZARNET_GUARDED_HOME_FIXTURE})
+endfunction()
 
 function(zarnet_add_test_suite)
   if(NOT ZARNET_BUILD_TESTS)
@@ -74,6 +92,8 @@ set(GROUP_TIMEOUT 900)
 set(LOCK \"${lock}\")
 set(WRAPPER ${wrapper})
 set(WORKING_DIRECTORY \"${CMAKE_CURRENT_BINARY_DIR}\")
+set(GUARDED_HOME \"${ZARNET_GUARDED_HOME}\")
+set(GUARDED_HOME_FIXTURE ${ZARNET_GUARDED_HOME_FIXTURE})
 include(\"${ZARNET_TEST_GROUPS_SCRIPT}\")
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
@@ -128,6 +148,7 @@ function(zarnet_add_fuzz_target)
             -max_len=${ARG_MAX_LEN} -seed=1 -print_final_stats=1 ${work} ${ARG_CORPUS})
   set_tests_properties(${ARG_NAME} PROPERTIES LABELS fuzz TIMEOUT 120)
   zarnet_fresh_fuzz_work_dir(${ARG_NAME} ${work})
+  zarnet_guarded_home(${ARG_NAME})
 endfunction()
 
 # libFuzzer adds every new input it finds to its first corpus directory. In a

@@ -18,5 +18,4 @@ fi
 source "$root/scripts/test_env.sh"
 trap stop_test_display EXIT
 
-cd "$build"
-ctest --output-on-failure --parallel "${ZARNET_JOBS:-$(nproc)}" --timeout 900
+bash "$root/scripts/run_tests.sh" "$build" --output-on-failure --parallel "${ZARNET_JOBS:-$(nproc)}" --timeout 900

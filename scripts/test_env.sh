@@ -10,15 +10,23 @@ if [ -z "${DISPLAY:-}" ]; then
   # window test connecting during that reset gets no display (SDL then falls
   # back to a window-less driver). Tests that open and close windows one
   # after another in one process meet that window every time.
-  for n in $(seq 90 140); do
-    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
-      Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-      xvfb_pid=$!
-      export DISPLAY=":$n"
-      for _ in $(seq 1 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
-      break
-    fi
+  # -displayfd: Xvfb takes a free display number itself; a number picked here
+  # could be taken by another run starting at the same moment.
+  xvfb_number_file="$(mktemp)"
+  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$xvfb_number_file" >/dev/null 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 1 600); do
+    if grep -q '^[0-9][0-9]*$' "$xvfb_number_file" 2>/dev/null; then break; fi
+    if ! kill -0 "$xvfb_pid" 2>/dev/null; then break; fi
+    sleep 0.05
   done
+  xvfb_number="$(head -n 1 "$xvfb_number_file" 2>/dev/null)"
+  rm -f "$xvfb_number_file"
+  if [[ "$xvfb_number" =~ ^[0-9]+$ ]]; then
+    export DISPLAY=":$xvfb_number"
+  else
+    echo "test_env.sh: Xvfb did not start; window tests will find no display" >&2
+  fi
 fi
 
 if [ -z "${VK_ICD_FILENAMES:-}" ]; then

@@ -10,6 +10,7 @@
 
 #include "child_process.hpp"
 #include "lumir/lumir_common.h"
+#include "temp_folder.hpp"
 
 using namespace Lumir;
 
@@ -244,8 +245,7 @@ TEST(Thread, NamesTheCallingThreadAndZeroSleepReturns) {
 }
 
 TEST(MappedFile, MapsAWholeFileAndReportsFailures) {
-    const auto dir = std::filesystem::temp_directory_path() / ("lumir_mapped_" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
+    const zarnet_test::TempFolder dir("lumir-mapped");
     const auto path = (dir / "pack.bin").string();
     {
         std::ofstream out(path, std::ios::binary);
@@ -269,5 +269,4 @@ TEST(MappedFile, MapsAWholeFileAndReportsFailures) {
     EXPECT_TRUE(result.exited);
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_EQ(result.err, "open for " + missing + " failed with error No such file or directory.\n");
-    std::filesystem::remove_all(dir);
 }

@@ -3,10 +3,13 @@
 // HDR mask, and the beam simulator's decisions. The library is the tests'
 // stand-in (tests/crt_double), opened at run time like the real one.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -16,6 +19,7 @@
 
 #include "lumir/lumir_crt_filter_settings.h"
 #include "lumir/lumir_hdr_output.h"
+#include "temp_folder.hpp"
 
 namespace {
 
@@ -37,8 +41,11 @@ struct Double {
 // What `body` prints on standard error, read through a file: a death
 // test's child already has its standard error captured by the framework.
 template <typename F> std::string stderrOf(F body) {
-    char path[] = "/tmp/crt_filter_stderr_XXXXXX";
-    const int fd = mkstemp(path);
+    const zarnet_test::TempFolder folder("crt-filter-stderr");
+    const std::string path = (folder / "stderr.txt").string();
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    EXPECT_GE(fd, 0) << path << ": " << std::strerror(errno);
+    if (fd < 0) return {};
     fflush(stderr);
     const int saved = dup(2);
     dup2(fd, 2);
@@ -49,7 +56,6 @@ template <typename F> std::string stderrOf(F body) {
     std::ifstream in(path);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     close(fd);
-    unlink(path);
     return text;
 }
 
@@ -63,7 +69,7 @@ protected:
         ASSERT_NE(lib.handle, nullptr) << dlerror();
         lib.reset();
         CrtFilter::setLibraryFileForTesting(LUMIR_CRT_DOUBLE);
-        dir = fs::temp_directory_path() / ("crt_filter_test_" + std::to_string(getpid()));
+        dir = zarnet_test::make_temp_folder("crt-filter-test");
         fs::create_directories(dir / "crt" / "presets");
         writePreset("look", "TNTC 0\nmaskstr 0.6\n");
         writePreset("plain", "TNTC 0\n");

@@ -14,6 +14,7 @@
 #include "lumir/lumir_preset_lights.h"
 #include "lumir/lumir_preset_material.h"
 #include "lumir/lumir_preset_scene.h"
+#include "temp_folder.hpp"
 
 using namespace Lumir;
 using nlohmann::json;
@@ -26,11 +27,7 @@ protected:
     fs::path dir;
 
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("lumir_presets_" + std::to_string(getpid()) + "_" +
-               testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = zarnet_test::make_temp_folder("lumir-presets");
     }
     void TearDown() override { fs::remove_all(dir); }
 

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "lumir/lumir_state.h"
+#include "temp_folder.hpp"
 
 using namespace Lumir;
 
@@ -265,11 +266,11 @@ TEST(RDRAMDump, WritesAllOfGuestMemoryAndReportsAFailedOpen) {
     std::vector<uint8_t> memory(MemoryBytes);
     for (size_t i = 0; i < memory.size(); i++) memory[i] = uint8_t(i * 7 + (i >> 12));
     State state(memory.data(), memory.size());
-    const auto path = std::filesystem::temp_directory_path() / ("rdram_dump_" + std::to_string(getpid()) + ".bin");
+    const zarnet_test::TempFolder folder("rdram-dump");
+    const auto path = folder / "rdram.bin";
     ASSERT_TRUE(state.dumpRDRAM(path.c_str()));
     std::ifstream in(path, std::ios::binary);
     const std::vector<uint8_t> back{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    std::filesystem::remove(path);
     EXPECT_EQ(back, memory);
 
     EXPECT_FALSE(state.dumpRDRAM("/nonexistent-folder/rdram.bin"));

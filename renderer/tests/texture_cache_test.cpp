@@ -15,6 +15,7 @@
 #include "lumir/lumir_state.h"
 #include "lumir/lumir_texture_cache.h"
 #include "lumir/lumir_texture_manager.h"
+#include "temp_folder.hpp"
 
 using namespace Lumir;
 
@@ -285,9 +286,8 @@ TEST(TextureManager, QueuesEachHashOnceUntilRemoved) {
 
 TEST(TextureManager, DumpWritesTheTileOnceWithExactJSON) {
     ManagerFixture f;
-    const auto folder = std::filesystem::path(testing::TempDir()) / "lumir_dump_test";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
+    const zarnet_test::TempFolder dumps("lumir-dump-test");
+    const std::filesystem::path &folder = dumps.path();
     f.manager.setDumpFolder(folder);
 
     // Tile load of rows 1-2 of a 16-bit image 8 texels wide at 0x100.
@@ -353,14 +353,12 @@ TEST(TextureManager, DumpWritesTheTileOnceWithExactJSON) {
     std::snprintf(base, sizeof(base), "%016llx.v5", (unsigned long long)h);
     f.manager.uploadTexture(&f.state, t, &f.queue, 3, 8, 2, 0);
     EXPECT_TRUE(std::filesystem::exists(file(".tmem")));
-    std::filesystem::remove_all(folder);
 }
 
 TEST(TextureManager, DumpOfABackwardsBlockLoadIsCutToGuestMemory) {
     ManagerFixture f;
-    const auto folder = std::filesystem::path(testing::TempDir()) / "lumir_dump_clamp";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
+    const zarnet_test::TempFolder dumps("lumir-dump-clamp");
+    const std::filesystem::path &folder = dumps.path();
     f.manager.setDumpFolder(folder);
     LoadOperation &load = f.state.rdp->tmemLoadOperations[0];
     load.type = LoadOperation::Block;
@@ -374,7 +372,6 @@ TEST(TextureManager, DumpOfABackwardsBlockLoadIsCutToGuestMemory) {
     const auto path = folder / (std::string(base) + ".rice.rdram");
     // Start 0xFF00 + x0 (100 >> 2 = 25 texels = 50 bytes); the rest of RAM.
     EXPECT_EQ(std::filesystem::file_size(path), 0x10000u - (0xFF00 + 50));
-    std::filesystem::remove_all(folder);
 }
 
 TEST(TextureJSON, ReadsMissingKeysAsZeroAndTruncatesToTheField) {
@@ -600,8 +597,8 @@ TEST(TextureDecodeReference, FormatsFromKnownBytes) {
 }
 
 TEST(TextureManager, TheDumpOptionReachesTheStateThroughTheEnvironment) {
-    const auto folder = std::filesystem::path(testing::TempDir()) / "lumir_dump_env" / "texture_dump";
-    std::filesystem::remove_all(folder.parent_path());
+    const zarnet_test::TempFolder dumps("lumir-dump-env");
+    const auto folder = dumps / "texture_dump";
     std::vector<uint8_t> rdram(4096);
     ASSERT_EQ(setenv("QRV_TEX_DUMP", folder.c_str(), 1), 0);
     State dumping(rdram.data(), rdram.size());
@@ -610,5 +607,4 @@ TEST(TextureManager, TheDumpOptionReachesTheStateThroughTheEnvironment) {
     EXPECT_TRUE(std::filesystem::is_directory(folder));
     State quiet(rdram.data(), rdram.size());
     EXPECT_TRUE(quiet.textureManager.dumpFolder.empty());
-    std::filesystem::remove_all(folder.parent_path());
 }

@@ -7,18 +7,15 @@
 
 #include "child_process.hpp"
 #include "lumir/lumir_user_paths.h"
+#include "temp_folder.hpp"
 
 using namespace Lumir;
 namespace fs = std::filesystem;
 
 namespace {
 struct TempHome {
-    fs::path path = fs::temp_directory_path() / ("lumir_home_" + std::to_string(getpid()));
-    TempHome() {
-        fs::remove_all(path);
-        fs::create_directories(path);
-    }
-    ~TempHome() { fs::remove_all(path); }
+    zarnet_test::TempFolder folder{"lumir-home"};
+    const fs::path &path = folder.path();
 };
 } // namespace
 

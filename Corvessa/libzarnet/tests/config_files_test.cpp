@@ -16,6 +16,7 @@
 #include "zarnet/config_files.hpp"
 #include "zarnet/files.hpp"
 #include "zarnet/paths.hpp"
+#include "temp_folder.hpp"
 
 namespace {
 
@@ -40,9 +41,7 @@ protected:
     fs::path file;
 
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("zarnet-config-files-" + std::to_string(::getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = zarnet_test::make_temp_folder("zarnet-config-files");
         zarnet::register_config_path(dir);
         file = dir / "sound.json";
     }

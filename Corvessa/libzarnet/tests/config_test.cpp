@@ -21,6 +21,7 @@
 #include "zarnet/files.hpp"
 #include "zarnet/paths.hpp"
 #include "zarnet/version.hpp"
+#include "temp_folder.hpp"
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;
@@ -70,10 +71,7 @@ class ConfigTest : public ::testing::Test {
 protected:
     fs::path dir;
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("zarnet-config-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = zarnet_test::make_temp_folder("zarnet-config");
         zarnet::register_config_path(dir);
     }
     void TearDown() override {

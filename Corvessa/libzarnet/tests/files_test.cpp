@@ -19,6 +19,7 @@
 
 #include "child_process.hpp"
 #include "zarnet/files.hpp"
+#include "temp_folder.hpp"
 
 namespace fs = std::filesystem;
 
@@ -29,10 +30,7 @@ protected:
     fs::path dir;
     fs::path file;
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("zarnet-files-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = zarnet_test::make_temp_folder("zarnet-files");
         file = dir / "general.json";
     }
     void TearDown() override {

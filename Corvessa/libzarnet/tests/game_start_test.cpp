@@ -21,6 +21,7 @@
 #include "zarnet/overlays.hpp"
 #include "zarnet/paths.hpp"
 #include "zarnet/start.hpp"
+#include "temp_folder.hpp"
 
 namespace {
 
@@ -186,9 +187,7 @@ protected:
     fs::path dir;
 
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("zarnet_game_start_" + std::to_string(::getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = zarnet_test::make_temp_folder("zarnet-game-start");
         zarnet::register_config_path(dir);
         velmoor::reset_game_status();
         g_log.clear();

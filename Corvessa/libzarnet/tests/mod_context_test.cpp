@@ -28,6 +28,7 @@
 #include "child_process.hpp"
 #include "mod_test_access.hpp"
 #include "zip_writer.hpp"
+#include "temp_folder.hpp"
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;
@@ -134,10 +135,7 @@ constexpr std::chrono::milliseconds kNeverQuiet{std::chrono::hours(1)};
 class ModSystem : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = fs::temp_directory_path() /
-               ("zarnet-modctx-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root);
+        root = zarnet_test::make_temp_folder("zarnet-modctx");
         mods = root / "mods";
         fs::create_directories(mods);
         fs::create_directories(root / "mod_config");

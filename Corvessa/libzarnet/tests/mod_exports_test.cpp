@@ -15,6 +15,7 @@
 #include "zarnet/mod_facade.hpp"
 #include "zarnet/paths.hpp"
 #include "zarnet/saves.hpp"
+#include "temp_folder.hpp"
 
 using namespace zarnet::mods;
 using zarnet::overlays::get_base_export;
@@ -210,8 +211,7 @@ TEST_F(ModExports, DependencyStatusIsTheCallingModsView) {
 }
 
 TEST_F(ModExports, PathsAndTheSaveFileOfEachMod) {
-    const fs::path data = fs::temp_directory_path() / ("zarnet_exports_" + std::to_string(getpid()));
-    fs::create_directories(data);
+    const fs::path data = zarnet_test::make_temp_folder("zarnet-exports");
     const fs::path saved_config = zarnet::get_config_path();
     zarnet::register_config_path(data);
 

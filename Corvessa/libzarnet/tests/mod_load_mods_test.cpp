@@ -22,6 +22,7 @@
 #include "zarnet/mod_code.hpp"
 #include "zarnet/mod_facade.hpp"
 #include "zip_writer.hpp"
+#include "temp_folder.hpp"
 
 using namespace zarnet::mods;
 using namespace n64zarnet_test::reg;
@@ -572,9 +573,7 @@ class LoadModsEndToEnd : public LoadModsBase {
 protected:
     void SetUp() override {
         LoadModsBase::SetUp();
-        root = fs::temp_directory_path() / ("zarnet-load-mods-" + std::to_string(::getpid()));
-        fs::remove_all(root);
-        fs::create_directories(root);
+        root = zarnet_test::make_temp_folder("zarnet-load-mods");
         N64Zarnet::Context a, b, o;
         const Bytes alpha = alpha_code(a), beta = beta_code(b), offline = offline_code(o);
         write_package(root / "alpha.nzm", "alpha", a, alpha, {}, make_bps(game_image(), game_image(70)));

@@ -18,6 +18,7 @@
 #include "mod_test_access.hpp"
 #include "mod_test_support.hpp"
 #include "zarnet/mod_code.hpp"
+#include "temp_folder.hpp"
 
 using namespace zarnet::mods;
 namespace fs = std::filesystem;
@@ -32,8 +33,7 @@ void record_event(uint8_t*, zarnet_context*, uint32_t event) { runtime_calls.pus
 class NativeModCode : public testing::Test {
 protected:
     void SetUp() override {
-        root = fs::temp_directory_path() / ("zarnet_native_" + std::to_string(getpid()));
-        fs::remove_all(root);
+        root = zarnet_test::make_temp_folder("zarnet-native");
         fs::create_directories(root / "mods");
         fs::create_directories(root / "elsewhere");
         marker = root / "marker";

@@ -17,6 +17,7 @@
 #include "zarnet/mods.hpp"
 #include "zarnet/paths.hpp"
 #include "zip_writer.hpp"
+#include "temp_folder.hpp"
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;
@@ -54,11 +55,7 @@ std::string as_string(const std::vector<char>& v) { return {v.begin(), v.end()};
 class ModOpening : public ::testing::Test {
 protected:
     void SetUp() override {
-        // Parameterised test names hold "/", which a folder name cannot.
-        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::replace(name.begin(), name.end(), '/', '_');
-        root = fs::temp_directory_path() / ("zarnet-mods-" + std::to_string(::getpid()) + "-" + name);
-        fs::remove_all(root);
+        root = zarnet_test::make_temp_folder("zarnet-mods");
         mods = root / "mods";
         fs::create_directories(mods);
         fs::create_directories(root / "mod_config");

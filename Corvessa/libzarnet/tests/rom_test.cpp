@@ -12,6 +12,7 @@
 
 #include "zarnet/game.hpp"
 #include "zarnet/paths.hpp"
+#include "temp_folder.hpp"
 
 namespace fs = std::filesystem;
 
@@ -49,9 +50,7 @@ protected:
 
     void SetUp() override {
         const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        dir = fs::temp_directory_path() / ("zarnet-rom-" + std::to_string(::getpid()) + "-" + test);
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = zarnet_test::make_temp_folder("zarnet-rom");
         zarnet::register_config_path(dir);
         game_id = u8"game_" + std::u8string(test.begin(), test.end());
         zarnet::GameEntry entry;

@@ -26,6 +26,7 @@
 #include "zarnet/paths.hpp"
 #include "zarnet/save_backups.hpp"
 #include "zarnet/saves.hpp"
+#include "temp_folder.hpp"
 
 namespace zarnet_test::saves_support {
 
@@ -86,10 +87,7 @@ protected:
     fs::path dir;
     fs::path save;
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("zarnet-saves-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = zarnet_test::make_temp_folder("zarnet-saves");
         zarnet::register_config_path(dir);
         save = dir / "save" / "game.bin";
     }

@@ -17,6 +17,7 @@
 #include "resource_probe.hpp"
 #include "zarzip/zip_archive.hpp"
 #include "zip_writer.hpp"
+#include "temp_folder.hpp"
 
 #include <zstd.h>
 
@@ -46,11 +47,7 @@ std::unique_ptr<ZipArchive> open(const std::vector<std::uint8_t>& bytes, ZipResu
 class TempDir {
 public:
     TempDir() {
-        path = fs::temp_directory_path() /
-               ("zarzip-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(path);
-        fs::create_directories(path);
+        path = zarnet_test::make_temp_folder("zarzip");
     }
     ~TempDir() { fs::remove_all(path); }
     fs::path path;

@@ -20,6 +20,7 @@
 #include "zarnetinput/input_mapping.hpp"
 #include "zarnetinput/players.hpp"
 #include "zarnetinput/profiles.hpp"
+#include "temp_folder.hpp"
 
 using namespace zarnetinput;
 using namespace zarnetinput::profiles;
@@ -32,11 +33,7 @@ protected:
     void SetUp() override {
         reset_profile_state();
         players::reset_player_state();
-        dir = fs::temp_directory_path() /
-              ("zarnetinput_controls_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = zarnet_test::make_temp_folder("zarnetinput-controls");
         file = dir / "controls.json";
     }
     void TearDown() override {

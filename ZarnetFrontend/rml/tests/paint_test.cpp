@@ -18,6 +18,8 @@
 
 #include <unistd.h>
 
+#include "temp_folder.hpp"
+
 namespace {
 
 using Rml::Colourb;
@@ -466,8 +468,7 @@ TEST_F(Paint, AnOpenSelectBoxPaintsInTheTopLayer) {
 // document loads without it.
 TEST_F(Paint, ResourcesThatAreDevicesHugeFilesOrFoldersAreRefusedAndTheDocumentStillLoads) {
   namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / ("zrml-refused-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
+  const fs::path dir = zarnet_test::make_temp_folder("zrml-refused");
   fs::create_directories(dir / "sheets");
   fs::create_directories(dir / "icons");
   // Sparse: over the limit by one byte without taking the disk space.

@@ -14,8 +14,11 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 
 #include <unistd.h>
+
+#include "temp_folder.hpp"
 
 namespace {
 
@@ -135,11 +138,10 @@ TEST(SoftwareRenderInterface, TexturesFollowTheUiRendererHandles) {
   EXPECT_EQ(ri.draws_with_unknown_texture, 1);
 
   Image image{2, 1, {1, 2, 3, 4, 250, 251, 252, 253}};
-  const std::string path =
-      (std::filesystem::temp_directory_path() / ("zrml_png_" + std::to_string(getpid()) + ".png")).string();
+  const zarnet_test::TempFolder folder("zrml-png");
+  const std::string path = (folder / "image.png").string();
   ASSERT_TRUE(zrml_testing::WritePng(image, path));
   auto back = zrml_testing::ReadPng(path);
-  std::filesystem::remove(path);
   ASSERT_TRUE(back);
   EXPECT_EQ(back->rgba, image.rgba);
   Image off = image;
@@ -149,14 +151,25 @@ TEST(SoftwareRenderInterface, TexturesFollowTheUiRendererHandles) {
 }
 
 TEST(SoftwareRenderInterface, GoldenComparisonAllowsTheToleranceAndReportsWhereTheRenderingIs) {
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("zrml_golden_" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
+  const zarnet_test::TempFolder dir("zrml-golden");
   const std::string golden = (dir / "panel.png").string();
+  // Each failure's rendering, in a folder of its own; removed here once read.
+  const auto rendering = [](const zrml_testing::GoldenResult& result) {
+    std::optional<Image> written = zrml_testing::ReadPng(result.actual_path);
+    EXPECT_NE(result.message.find("the rendering is in " + result.actual_path), std::string::npos) << result.message;
+    const std::filesystem::path folder = std::filesystem::path(result.actual_path).parent_path();
+    EXPECT_EQ(folder.parent_path(), std::filesystem::temp_directory_path()) << result.actual_path;
+    EXPECT_EQ(folder.filename().string().rfind("zrml-actual-", 0), 0u) << result.actual_path;
+    if (!result.actual_path.empty()) std::filesystem::remove_all(folder);
+    return written;
+  };
   Image image{20, 10, std::vector<Rml::byte>(20 * 10 * 4, 100)};
   auto missing = zrml_testing::CompareWithGolden(image, golden);
   EXPECT_FALSE(missing.ok);
-  EXPECT_NE(missing.message.find("panel.actual.png"), std::string::npos) << missing.message;
+  EXPECT_EQ(std::filesystem::path(missing.actual_path).filename(), "panel.actual.png") << missing.message;
+  const std::optional<Image> shown = rendering(missing);
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->rgba, image.rgba);
   ASSERT_TRUE(zrml_testing::WritePng(image, golden));
 
   Image close = image;
@@ -167,8 +180,10 @@ TEST(SoftwareRenderInterface, GoldenComparisonAllowsTheToleranceAndReportsWhereT
   auto two_off = zrml_testing::CompareWithGolden(close, golden);
   EXPECT_FALSE(two_off.ok);
   EXPECT_NE(two_off.message.find("2 pixels differ"), std::string::npos) << two_off.message;
-  EXPECT_FALSE(zrml_testing::CompareWithGolden(Image{10, 10, std::vector<Rml::byte>(400, 100)}, golden).ok);
-  std::filesystem::remove_all(dir);
+  EXPECT_TRUE(rendering(two_off));
+  const auto smaller = zrml_testing::CompareWithGolden(Image{10, 10, std::vector<Rml::byte>(400, 100)}, golden);
+  EXPECT_FALSE(smaller.ok);
+  EXPECT_TRUE(rendering(smaller));
 }
 
 using TextureDatabase = WithLog;

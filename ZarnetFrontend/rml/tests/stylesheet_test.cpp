@@ -10,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "temp_folder.hpp"
+
 namespace {
 
 using Rml::Colourb;
@@ -403,20 +405,22 @@ TEST_F(Sheets, SheetSyntaxIsRobust) {
 }
 
 TEST_F(Sheets, LoadedDocumentsUseTheirStyleAndLinks) {
-  const std::string path = testing::TempDir() + "zrml_linked.rcss";
+  const zarnet_test::TempFolder folder("zrml-linked");
+  const std::string path = (folder / "zrml_linked.rcss").string();
   {
     std::ofstream out(path);
     out << "#b { color: blue }";
+    out.close();
+    ASSERT_TRUE(out) << "cannot write " << path;
   }
   Rml::ElementDocument* loaded = context->LoadDocumentFromMemory(
       "<rml><head><link type='text/rcss' href='zrml_linked.rcss'/><link type='text/rcss' href='missing.rcss'/>"
       "<style>#a { color: red } #b { color: red }</style></head><body><p id=a/><p id=b/></body></rml>",
-      testing::TempDir() + "doc.rml");
+      (folder / "doc.rml").string());
   ASSERT_NE(loaded, nullptr);
   EXPECT_EQ(loaded->GetElementById("a")->GetComputedValues().color, Colourb(255, 0, 0));
   EXPECT_EQ(loaded->GetElementById("b")->GetComputedValues().color, Colourb(255, 0, 0));  // inline style comes later
   EXPECT_EQ(Warnings("missing.rcss"), 1);
-  std::remove(path.c_str());
 }
 
 TEST_F(Sheets, InvalidationIsClassifiedAndScoped) {

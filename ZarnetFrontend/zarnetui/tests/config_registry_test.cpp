@@ -18,6 +18,7 @@
 #include "zarnet/paths.hpp"
 #include "zarnetui/ui_config.hpp"
 #include "zarnetui/ui_config_tabs.hpp"
+#include "temp_folder.hpp"
 
 namespace {
 
@@ -28,9 +29,7 @@ protected:
     void SetUp() override {
         cfg::reset_registry_for_tests();
         cfg::reset_tab_flags_for_tests();
-        folder = std::filesystem::temp_directory_path() / ("zarnet_registry_" + std::to_string(::getpid()));
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
+        folder = zarnet_test::make_temp_folder("zarnet-registry");
         zarnet::register_config_path(folder);
     }
     void TearDown() override {

@@ -24,6 +24,7 @@
 #include "zarnetui/ui_config.hpp"
 #include "zarnetui/ui_config_graphics.hpp"
 #include "zarnetui/ui_config_tabs.hpp"
+#include "temp_folder.hpp"
 
 namespace {
 
@@ -53,9 +54,7 @@ protected:
         cfg::reset_registry_for_tests();
         cfg::reset_tab_flags_for_tests();
         cfg::reset_graphics_tab_for_tests();
-        folder = std::filesystem::temp_directory_path() / ("zarnet_graphics_" + std::to_string(::getpid()));
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
+        folder = zarnet_test::make_temp_folder("zarnet-graphics");
         zarnet::register_config_path(folder);
         set_rate(60);
         cfg::GraphicsServices s;

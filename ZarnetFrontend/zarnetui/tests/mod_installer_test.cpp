@@ -25,6 +25,7 @@
 #include "zarnet/paths.hpp"
 #include "zarnetui/ui_mod_installer.hpp"
 #include "zip_writer.hpp"
+#include "temp_folder.hpp"
 
 namespace {
 
@@ -93,8 +94,7 @@ class ModInstallerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         register_as_the_program_does();
-        std::string pattern = (fs::temp_directory_path() / "mod-installer-XXXXXX").string();
-        root = mkdtemp(pattern.data());
+        root = zarnet_test::make_temp_folder("mod-installer");
         data = root / "data";
         mods = data / "mods";
         drops = root / "drops";

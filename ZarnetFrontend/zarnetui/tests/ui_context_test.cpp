@@ -10,6 +10,7 @@
 #include "core/ui_context_internal.hpp"
 #include "ui_fixture.hpp"
 #include "zarnetui/file.hpp"
+#include "temp_folder.hpp"
 
 namespace {
 
@@ -198,9 +199,13 @@ TEST_F(Contexts, NewContextsAndTheirDocuments) {
 }
 
 TEST_F(Contexts, ContextsFromMarkupFiles) {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "zarnetui_context_files";
-    std::filesystem::create_directories(dir);
-    std::ofstream(dir / "page.rml") << "<rml><body><div id=\"inside\">text</div></body></rml>";
+    const zarnet_test::TempFolder dir("zarnetui-context-files");
+    {
+        std::ofstream page(dir / "page.rml");
+        page << "<rml><body><div id=\"inside\">text</div></body></rml>";
+        page.close();
+        ASSERT_TRUE(page) << "cannot write " << dir / "page.rml";
+    }
 
     const ContextId id = create_context(dir / "page.rml");
     Rml::ElementDocument* document = id.get_document();
@@ -222,7 +227,6 @@ TEST_F(Contexts, ContextsFromMarkupFiles) {
         EXPECT_THROW(create_context(dir / "missing.rml"), std::runtime_error);
         EXPECT_EQ(rml->GetNumDocuments(), documents);
     }
-    std::filesystem::remove_all(dir);
 }
 
 TEST_F(Contexts, NewElementsAreNamedAndUpdatedOnceAtTheNextFrame) {

@@ -53,6 +53,7 @@
 #include "zarnet/overlays.hpp"
 #include "zarnet/paths.hpp"
 #include "zarnet/start.hpp"
+#include "temp_folder.hpp"
 
 // What the port application defines for translated code, as it does it.
 extern "C" {
@@ -430,9 +431,7 @@ protected:
     zarnet::RuntimeCallbacks callbacks;
 
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("gorm64vx_boot_path_" + std::to_string(::getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = zarnet_test::make_temp_folder("gorm64vx-boot-path");
         zarnet::register_config_path(dir);
         velmoor::reset_game_status();
         g_log.clear();

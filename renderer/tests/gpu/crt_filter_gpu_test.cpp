@@ -21,6 +21,7 @@
 #include "lumir/lumir_vi_renderer.h"
 #include "lumir_vi_picture.h"
 #include "vulkan_test_fixture.h"
+#include "temp_folder.hpp"
 
 namespace {
 
@@ -47,7 +48,7 @@ protected:
         ASSERT_NE(lib.handle, nullptr) << dlerror();
         lib.reset();
         CrtFilter::setLibraryFileForTesting(LUMIR_CRT_DOUBLE);
-        dir = fs::temp_directory_path() / ("crt_filter_gpu_test_" + std::to_string(getpid()));
+        dir = zarnet_test::make_temp_folder("crt-filter-gpu-test");
         fs::create_directories(dir / "crt" / "presets");
         std::ofstream(dir / "crt" / "presets" / "look.slangp") << "TNTC 0\n";
         std::ofstream(dir / "crt" / "presets" / "oru-beam.slangp") << "HZ_RATIO 1\nGAIN_VS_BLUR 0.5\nINPUT_SCALE 1\n";

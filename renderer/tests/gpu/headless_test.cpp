@@ -24,6 +24,7 @@
 #include "lumir_framebuffer_words.h"
 #include "lumir_headless.h"
 #include "lumir_test_renderer.h"
+#include "temp_folder.hpp"
 
 namespace {
 
@@ -508,21 +509,9 @@ TEST_F(HeadlessTargetTest, BadReadsAndWritesAreRefused) {
 // The tool's files, in a folder of this process: the system's temporary folder
 // is shared with other test programs, which may run these tests at once.
 const std::string &toolDir() {
-    static const struct Folder {
-        Folder() : path((std::filesystem::temp_directory_path() /
-                         ("lumir-headless-tool-" + std::to_string(::getpid())))
-                            .string() +
-                        "/") {
-            std::filesystem::remove_all(path);
-            std::filesystem::create_directories(path);
-        }
-        ~Folder() {
-            std::error_code ignored;
-            std::filesystem::remove_all(path, ignored);
-        }
-        std::string path;
-    } folder;
-    return folder.path;
+    static const zarnet_test::TempFolder folder("lumir-headless-tool");
+    static const std::string path = folder.path().string() + "/";
+    return path;
 }
 
 // Runs the tool; returns its exit status and standard error.

@@ -31,6 +31,7 @@
 #include "lumir_window_screenshot.h"
 #include "lumir_vi_picture.h"
 #include "vulkan_test_fixture.h"
+#include "temp_folder.hpp"
 
 namespace {
 
@@ -381,7 +382,7 @@ void beamHook(orvane::RenderCommandList *, orvane::RenderFramebuffer *) {
 // presenting the last frame's CRT refreshes while no new frame comes.
 TEST_F(PresentSwapChainTest, BeamSubframesFollowAFrameThroughTheCrtFilter) {
     namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / ("crt_present_test_" + std::to_string(getpid()));
+    const fs::path dir = zarnet_test::make_temp_folder("crt-present-test");
     fs::create_directories(dir / "crt" / "presets");
     std::ofstream(dir / "crt" / "presets" / "look.slangp") << "TNTC 0\n";
     std::ofstream(dir / "crt" / "presets" / "oru-beam.slangp") << "HZ_RATIO 1\n";

@@ -18,6 +18,7 @@
 #include "lumir/lumir_game_editor.h"
 #include "lumir/lumir_texture_manager.h"
 #include "lumir_tools_testing/ui_driver.h"
+#include "temp_folder.hpp"
 
 namespace {
 
@@ -323,7 +324,8 @@ TEST_F(GameEditorWindow, PackPropertiesAndButtonsFollowTheDatabase) {
 
 TEST_F(GameEditorWindow, DumpingStartsInTheChosenFolderAndACancelLeavesItOff) {
     openTab("Textures");
-    const fs::path folder = fs::temp_directory_path() / ("lumir-dump-" + std::to_string(::getpid()));
+    const zarnet_test::TempFolder dumps("lumir-dump");
+    const fs::path folder = dumps / "dumps";
     textures.dumpedHashes = {1, 2, 3};
     ui.click(in("Textures", "Start dumping textures"), body); // cancelled
     EXPECT_TRUE(textures.dumpFolder.empty());
@@ -337,7 +339,6 @@ TEST_F(GameEditorWindow, DumpingStartsInTheChosenFolderAndACancelLeavesItOff) {
     ui.click(in("Textures", "Stop dumping textures"), body);
     EXPECT_TRUE(textures.dumpFolder.empty());
     EXPECT_EQ(dialogsOpened, 2); // stopping asks nothing
-    fs::remove_all(folder);
 }
 
 TEST(WindowToFramebuffer, MapsThePictureOntoTheFramebuffer) {

@@ -17,6 +17,7 @@
 #include "lumir/lumir_inspector.h"
 #include "lumir/lumir_inspector_keys.h"
 #include "lumir_tools_testing/ui_driver.h"
+#include "temp_folder.hpp"
 
 namespace {
 
@@ -228,8 +229,8 @@ TEST(InspectorFrames, RunWithoutAnyGpuObjects) {
 }
 
 TEST(InspectorLayout, SurvivesClosingAndReopening) {
-    const fs::path ini = fs::temp_directory_path() / ("lumir_inspector_" + std::to_string(getpid()) + ".ini");
-    fs::remove(ini);
+    const zarnet_test::TempFolder folder("lumir-inspector");
+    const fs::path ini = folder / "lumir-imgui.ini";
     const auto body = [] {
         ImGui::SetNextWindowPos(ImVec2(20, 20), ImGuiCond_FirstUseEver);
         ImGui::SetNextWindowSize(ImVec2(200, 120), ImGuiCond_FirstUseEver);
@@ -264,7 +265,6 @@ TEST(InspectorLayout, SurvivesClosingAndReopening) {
         EXPECT_EQ(window->Pos.x, 220.0f);
         EXPECT_EQ(window->Pos.y, 120.0f);
     }
-    fs::remove(ini);
 }
 
 // The display-list thread builds frames, the present thread draws and the

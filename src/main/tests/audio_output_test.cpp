@@ -9,6 +9,7 @@
 
 #include "child_process.hpp"
 #include "qrv/audio_output.hpp"
+#include "temp_folder.hpp"
 
 namespace {
 
@@ -48,8 +49,6 @@ std::vector<uint8_t> read_file(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
-
-fs::path temp_file(const char* name) { return fs::path(::testing::TempDir()) / name; }
 
 TEST(AudioOutput, SwapsTheChannelsOfEachFrameAndAppliesTheMainVolume) {
     // Guest words hold (right, left) in host order; the device gets (left, right).
@@ -118,7 +117,8 @@ TEST(AudioOutput, CallbackTableReachesTheInstalledOutputAndIsInertWithout) {
 }
 
 TEST(AudioDump, MutedOutputStillDumpsWhatWasPlayedWithAValidHeader) {
-    fs::path path = temp_file("dump_test.wav");
+    const zarnet_test::TempFolder folder("qrv-audio-dump");
+    const fs::path path = folder / "dump.wav";
     Recorded rec;
     AudioOutput output(std::make_unique<RecordingSink>(rec), OutputSwitches{.mute = true, .dump_path = path});
     output.open();
@@ -153,7 +153,8 @@ TEST(AudioDump, MutedOutputStillDumpsWhatWasPlayedWithAValidHeader) {
 }
 
 TEST(AudioDump, TakesTheGamesRateBeforeTheFirstSampleAndStopsOnALaterChange) {
-    fs::path path = temp_file("dump_rate_test.wav");
+    const zarnet_test::TempFolder folder("qrv-audio-dump");
+    const fs::path path = folder / "dump.wav";
     Recorded rec;
     AudioOutput output(std::make_unique<RecordingSink>(rec), OutputSwitches{.dump_path = path});
     output.open();
@@ -171,9 +172,10 @@ TEST(AudioDump, TakesTheGamesRateBeforeTheFirstSampleAndStopsOnALaterChange) {
 }
 
 TEST(AudioDump, AnUncreatableFileLeavesTheOutputWorking) {
+    const zarnet_test::TempFolder folder("qrv-audio-dump");
     Recorded rec;
     AudioOutput output(std::make_unique<RecordingSink>(rec),
-                       OutputSwitches{.dump_path = temp_file("no-such-folder/dump.wav")});
+                       OutputSwitches{.dump_path = folder / "no-such-folder" / "dump.wav"});
     testing::internal::CaptureStderr();
     EXPECT_TRUE(output.open());
     std::string err = testing::internal::GetCapturedStderr();

@@ -10,6 +10,7 @@
 #include "qrv/debug_switches.hpp"
 #include "velmoor/guest_memory.hpp"
 #include "zarnet.h"
+#include "temp_folder.hpp"
 
 namespace {
 
@@ -116,11 +117,7 @@ class DebugHooksTest : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(memory.valid());
-        folder = std::filesystem::temp_directory_path() /
-                 ("qrv_debug_" + std::to_string(::getpid()) + "_" +
-                  testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
+        folder = zarnet_test::make_temp_folder("qrv-debug");
     }
     void TearDown() override { std::filesystem::remove_all(folder); }
 

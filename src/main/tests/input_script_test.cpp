@@ -11,6 +11,7 @@
 #include "zarnetinput/input_state.hpp"
 #include "zarnetinput/players.hpp"
 #include "zarnetinput/profiles.hpp"
+#include "temp_folder.hpp"
 
 namespace {
 
@@ -214,7 +215,8 @@ TEST(InputScriptEndToEnd, TheConsolePadStateIsTheScriptedOne) {
 }
 
 TEST(InputScriptSwitches, UnreadableOrMalformedScriptsAreReportedAndAttachNothing) {
-    const std::string bad_script = testing::TempDir() + "/qrv_bad_script.txt";
+    const zarnet_test::TempFolder folder("qrv-input-script");
+    const std::string bad_script = (folder / "bad_script.txt").string();
     std::ofstream(bad_script) << "10 A\n20 HOP\n";
     auto result = zarnet_test::run_in_child([&] {
         SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
@@ -232,11 +234,11 @@ TEST(InputScriptSwitches, UnreadableOrMalformedScriptsAreReportedAndAttachNothin
     EXPECT_NE(result.err.find("[gorm64vx] GORM_INPUT_SCRIPT2 ignored: " + bad_script + ": line 2: unknown input 'HOP'"),
               std::string::npos)
         << result.err;
-    std::remove(bad_script.c_str());
 }
 
 TEST(InputScriptSwitches, ValidScriptsAttachOnePadEach) {
-    const std::string script = testing::TempDir() + "/qrv_good_script.txt";
+    const zarnet_test::TempFolder folder("qrv-input-script");
+    const std::string script = (folder / "good_script.txt").string();
     std::ofstream(script) << "1 A\n";
     auto result = zarnet_test::run_in_child([&] {
         SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
@@ -249,7 +251,6 @@ TEST(InputScriptSwitches, ValidScriptsAttachOnePadEach) {
                     SDL_JoystickNameForIndex(SDL_NumJoysticks() - 1));
     });
     EXPECT_EQ(result.out, "2 2 Input script 2") << result.err;
-    std::remove(script.c_str());
 }
 
 } // namespace

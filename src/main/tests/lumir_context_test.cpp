@@ -6,10 +6,12 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "qrv/lumir_context.hpp"
+#include "temp_folder.hpp"
 
 namespace {
 
@@ -147,11 +149,11 @@ struct UiRecord {
 };
 
 TEST(LumirContext, ADirect3DRequestFailsWithTwoBeforeAnyInterfaceIsMade) {
-    const std::filesystem::path home = std::filesystem::temp_directory_path() / "qrv-lumir-context-home";
-    std::filesystem::create_directories(home);
+    // The context makes the renderer's folder in the home.
+    const zarnet_test::TempFolder home("qrv-lumir-context-home");
     const char* saved = getenv("HOME");
-    const std::string saved_home = saved != nullptr ? saved : "";
-    setenv("HOME", home.c_str(), 1);
+    const std::optional<std::string> saved_home = saved != nullptr ? std::optional<std::string>(saved) : std::nullopt;
+    setenv("HOME", home.path().c_str(), 1);
 
     GraphicsConfig config;
     config.api_option = GraphicsApi::D3D12;
@@ -183,9 +185,14 @@ TEST(LumirContext, ADirect3DRequestFailsWithTwoBeforeAnyInterfaceIsMade) {
     EXPECT_EQ(context.get_display_framerate(), 0u);
     EXPECT_FLOAT_EQ(context.get_resolution_scale(), 1.0f);
 
+    EXPECT_TRUE(std::filesystem::is_directory(home / ".lumir"));
+
     velmoor::renderer::set_graphics_config({});
-    if (!saved_home.empty()) setenv("HOME", saved_home.c_str(), 1);
-    std::filesystem::remove_all(home);
+    if (saved_home) {
+        setenv("HOME", saved_home->c_str(), 1);
+    } else {
+        unsetenv("HOME");
+    }
 }
 
 } // namespace

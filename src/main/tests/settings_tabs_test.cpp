@@ -21,13 +21,12 @@
 #include "zarnetui/ui_config_graphics.hpp"
 #include "zarnetui/ui_config_tabs.hpp"
 #include "zarnetui/ui_state.hpp"
+#include "temp_folder.hpp"
 
 namespace {
 
 TEST(SettingsTabs, RegistersTheOptionSetsLoadsThemAndHooksTheModal) {
-    const auto folder = std::filesystem::temp_directory_path() / ("qrv_settings_" + std::to_string(::getpid()));
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
+    const auto folder = zarnet_test::make_temp_folder("qrv-settings");
     zarnet::register_config_path(folder);
     std::ofstream(folder / "game.json") << R"({"no_damage": true})";
     std::ofstream(folder / "sound.json") << R"({"main_volume": 30})";

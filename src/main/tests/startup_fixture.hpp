@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "zarnet/game.hpp"
+#include "temp_folder.hpp"
 
 namespace qrv_test {
 
@@ -47,10 +48,7 @@ inline zarnet::GameEntry test_game_entry() {
 
 class DataFolder {
 public:
-    DataFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qrv-startup-XXXXXX").string();
-        folder_ = mkdtemp(pattern.data());
-    }
+    DataFolder() : folder_(zarnet_test::make_temp_folder("qrv-startup")) {}
     ~DataFolder() {
         std::error_code ec;
         std::filesystem::remove_all(folder_, ec);

@@ -24,6 +24,7 @@
 #include "zarnet/paths.hpp"
 #include "zarnetui/ui_mod_installer.hpp"
 #include "zip_writer.hpp"
+#include "temp_folder.hpp"
 
 namespace {
 
@@ -85,8 +86,7 @@ void register_as_start_up_does() {
 class TexturePackMods : public testing::Test {
 protected:
     void SetUp() override {
-        root = fs::temp_directory_path() / ("qrv-pack-mods-" + std::to_string(::getpid()));
-        fs::remove_all(root);
+        root = zarnet_test::make_temp_folder("qrv-pack-mods");
         mods = root / "mods";
         fs::create_directories(mods);
         qrv::TexturePackAction dropped;

@@ -5,14 +5,22 @@
 // fails, whatever else it checks: its result would depend on what ran before
 // it in the process, so it must keep a process of its own
 // (cmake/ZarnetOwnProcessTests.cmake). Other runs are not checked.
+//
+// However it is started (by CTest, by scripts/test.sh or by hand), a test
+// program runs in a home folder of its own: see enter_own_home.
 #include <dlfcn.h>
 #include <execinfo.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -183,9 +191,66 @@ class GroupedRunChecks : public testing::EmptyTestEventListener {
     std::string before_start_;
 };
 
+// The code under test keeps per-user files in the home: the renderer's folder
+// ($HOME/.config/.lumir with its "lumir-imgui.ini"), the data folder under
+// the XDG data home, caches. Run there, tests would rewrite a user's own
+// files and leave theirs behind, so each test program makes a home folder of
+// its own under the temporary folder, points HOME at it with the XDG config,
+// data and state folders (and the data folder's override) left to follow it,
+// and removes it at exit. The XDG cache folder is the build folder's
+// "test-cache", kept from run to run: the Vulkan driver and its validation
+// layer keep their shader caches there (without XDG_CACHE_HOME they take the
+// account's home from the password database, not HOME), and a cold cache
+// costs some GPU tests minutes. The program's children (death tests' and
+// fresh copies, the programs a test starts) inherit all this through
+// ZARNET_TEST_HOME and keep the environment they were given, whatever a test
+// set there.
+constexpr char kHomeVariable[] = "ZARNET_TEST_HOME";
+std::string own_home;
+pid_t own_home_maker = 0;
+
+void remove_own_home() {
+    if (::getpid() != own_home_maker) return;  // a fork leaving through exit()
+    std::error_code error;
+    std::filesystem::remove_all(own_home, error);
+    if (error) std::fprintf(stderr, "[test] the test home %s was not removed: %s\n", own_home.c_str(),
+                            error.message().c_str());
+}
+
+bool enter_own_home() {
+    if (std::getenv(kHomeVariable) != nullptr) return true;
+    std::error_code error;
+    std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
+    if (error) {
+        std::fprintf(stderr, "[test] no temporary folder for the test home: %s\n", error.message().c_str());
+        return false;
+    }
+    std::string pattern = (temporary / "zarnet-test-home-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        std::fprintf(stderr, "[test] cannot make the test home %s: %s\n", pattern.c_str(), std::strerror(errno));
+        return false;
+    }
+    own_home = pattern;
+    own_home_maker = ::getpid();
+    std::atexit(remove_own_home);
+    ::setenv("HOME", own_home.c_str(), 1);
+    ::setenv(kHomeVariable, own_home.c_str(), 1);
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "APP_FOLDER_PATH"}) {
+        ::unsetenv(name);
+    }
+    // A build folder this user may not write (another user's) leaves the
+    // drivers without a cache: slower, nothing else.
+    std::filesystem::create_directories(ZARNET_TEST_CACHE, error);
+    ::setenv("XDG_CACHE_HOME", ZARNET_TEST_CACHE, 1);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    // Before anything reads the environment or starts a thread.
+    if (!enter_own_home()) return 1;
+
     // Taken out before GoogleTest sees the arguments: the copies it starts
     // for death tests rerun them and are not checked.
     bool grouped = false;

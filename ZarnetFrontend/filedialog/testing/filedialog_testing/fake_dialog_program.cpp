@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <system_error>
 
 namespace filedialog_testing {
 
@@ -14,7 +16,10 @@ namespace {
 
 std::filesystem::path make_folder() {
     std::string pattern = (std::filesystem::temp_directory_path() / "zarnet-fake-dialog-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) return {};
+    // A program written beside nothing would land in the working folder.
+    if (mkdtemp(pattern.data()) == nullptr) {
+        throw std::system_error(errno, std::generic_category(), "cannot make the folder " + pattern);
+    }
     return pattern;
 }
 

@@ -2,6 +2,7 @@
 
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <system_error>
 
 namespace zrml_testing {
 
@@ -65,12 +67,21 @@ GoldenResult CompareWithGolden(const Image& actual, const std::string& golden_pa
     if (!WritePng(actual, golden_path)) return {false, "could not write golden " + golden_path};
     return {true, "golden " + golden_path + " written"};
   }
-  const std::filesystem::path stem = std::filesystem::path(golden_path).stem();
-  const std::string actual_path =
-      (std::filesystem::temp_directory_path() / (stem.string() + ".actual.png")).string();
   auto fail = [&](const std::string& why) {
-    WritePng(actual, actual_path);
-    return GoldenResult{false, why + "; the rendering is in " + actual_path};
+    // A fixed name in the shared temporary folder would meet another run's
+    // (or user's) file there.
+    std::error_code error;
+    std::string folder = (std::filesystem::temp_directory_path(error) / "zrml-actual-XXXXXX").string();
+    if (error || mkdtemp(folder.data()) == nullptr) {
+      return GoldenResult{false, why + "; no folder for the rendering (" + folder + ")", ""};
+    }
+    const std::string actual_path =
+        (std::filesystem::path(folder) / (std::filesystem::path(golden_path).stem().string() + ".actual.png")).string();
+    if (!WritePng(actual, actual_path)) {
+      std::filesystem::remove_all(folder, error);
+      return GoldenResult{false, why + "; the rendering could not be written to " + actual_path, ""};
+    }
+    return GoldenResult{false, why + "; the rendering is in " + actual_path, actual_path};
   };
   std::optional<Image> expected = ReadPng(golden_path);
   if (!expected) return fail("golden " + golden_path + " is missing or unreadable");

@@ -33,12 +33,14 @@ ImageDifference Compare(const Image& actual, const Image& expected, int toleranc
 
 // Compares a rendering with a golden PNG: at most `max_fraction` of the
 // pixels may differ by more than `tolerance` in a channel. On failure the
-// rendering is written to the temporary folder and the message names it.
-// With ZRML_UPDATE_GOLDENS=1 in the environment the golden is (re)written
+// rendering is written as "<golden's stem>.actual.png" into a new folder of
+// its own under the temporary folder, kept for a look, and the message names
+// it. With ZRML_UPDATE_GOLDENS=1 in the environment the golden is (re)written
 // instead; goldens are reviewed by eye before they are committed.
 struct GoldenResult {
   bool ok = false;
   std::string message;
+  std::string actual_path;  // the rendering written on failure; empty when none was
 };
 GoldenResult CompareWithGolden(const Image& actual, const std::string& golden_path, int tolerance = 2,
                                double max_fraction = 0.005);

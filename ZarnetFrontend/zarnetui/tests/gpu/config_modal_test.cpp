@@ -45,6 +45,7 @@
 #include "zarnetui/ui_state.hpp"
 #include "zarnetui/ui_tab_set.hpp"
 #include "zarnetui/ui_toggle.hpp"
+#include "temp_folder.hpp"
 
 namespace {
 
@@ -59,9 +60,7 @@ protected:
     void SetUp() override {
         zarnetinput::players::reset_player_state();
         cfg::reset_registry_for_tests();
-        folder = std::filesystem::temp_directory_path() / ("zarnet_settings_" + std::to_string(::getpid()));
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
+        folder = zarnet_test::make_temp_folder("zarnet-settings");
         zarnet::register_config_path(folder);
 
         register_tabs();

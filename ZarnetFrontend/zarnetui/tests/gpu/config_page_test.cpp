@@ -31,6 +31,7 @@
 #include "zarnetui/ui_state.hpp"
 #include "zarnetui/ui_text_input.hpp"
 #include "zarnetui/ui_toggle.hpp"
+#include "temp_folder.hpp"
 
 namespace {
 
@@ -65,9 +66,7 @@ std::unique_ptr<Config> make_config(bool requires_confirmation) {
 class OptionPage : public ::testing::Test, protected zarnetui_testing::HostDriver {
 protected:
     void SetUp() override {
-        folder = std::filesystem::temp_directory_path() / ("zarnet_option_page_" + std::to_string(::getpid()));
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
+        folder = zarnet_test::make_temp_folder("zarnet-option-page");
         zarnet::register_config_path(folder);
         UiTestHost::Options options;
         options.width = 960;

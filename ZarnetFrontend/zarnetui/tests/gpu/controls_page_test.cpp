@@ -40,6 +40,7 @@
 #include "zarnetui/ui_state.hpp"
 #include "zarnetui/ui_tab_set.hpp"
 #include "zarnetui/ui_toggle.hpp"
+#include "temp_folder.hpp"
 
 namespace {
 
@@ -62,9 +63,7 @@ protected:
         profiles::reset_profile_state();
         cfg::reset_registry_for_tests();
         cfg::reset_tab_flags_for_tests();
-        folder = std::filesystem::temp_directory_path() / ("zarnet_controls_" + std::to_string(::getpid()));
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
+        folder = zarnet_test::make_temp_folder("zarnet-controls");
         zarnet::register_config_path(folder);
         profiles::initialize_input_bindings();
         profiles::reset_profile_bindings(profiles::get_sp_keyboard_profile_index(), InputDevice::Keyboard);

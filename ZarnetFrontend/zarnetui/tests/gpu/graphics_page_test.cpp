@@ -42,6 +42,7 @@
 #include "zarnetui/ui_radio.hpp"
 #include "zarnetui/ui_state.hpp"
 #include "zarnetui/ui_tab_set.hpp"
+#include "temp_folder.hpp"
 
 namespace {
 
@@ -61,9 +62,7 @@ protected:
         zarnetui::programconfig::FrameInterpolation rate;
         rate.target_rate = 60;
         zarnetui::programconfig::set_frame_interpolation(rate);
-        folder = std::filesystem::temp_directory_path() / ("zarnet_graphics_page_" + std::to_string(::getpid()));
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
+        folder = zarnet_test::make_temp_folder("zarnet-graphics-page");
         zarnet::register_config_path(folder);
     }
 

@@ -26,6 +26,7 @@
 #include "zarnetui/ui_launcher.hpp"
 #include "zarnetui/ui_state.hpp"
 #include "zip_writer.hpp"
+#include "temp_folder.hpp"
 
 namespace {
 
@@ -61,8 +62,7 @@ struct ModSpec {
 class LauncherScreen : public ::testing::Test, protected zarnetui_testing::HostDriver {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "launcher-gpu-XXXXXX").string();
-        data = mkdtemp(pattern.data());
+        data = zarnet_test::make_temp_folder("launcher-gpu");
         fs::create_directories(data / "mods");
         data_folder_testing::enter_data_folder(data);
 

@@ -52,6 +52,7 @@
 #include "zarnetui/ui_state.hpp"
 #include "zarnetui/ui_toggle.hpp"
 #include "zip_writer.hpp"
+#include "temp_folder.hpp"
 
 namespace {
 
@@ -119,8 +120,7 @@ void record_disable(const std::string& id) { texture_pack_calls.push_back("off "
 class ModsTab : public ::testing::Test, protected zarnetui_testing::HostDriver {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "mods-tab-XXXXXX").string();
-        root = mkdtemp(pattern.data());
+        root = zarnet_test::make_temp_folder("mods-tab");
         data = root / "data";
         drops = root / "drops";
         fs::create_directories(data / "mods");

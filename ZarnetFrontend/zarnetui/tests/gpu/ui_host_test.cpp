@@ -24,6 +24,7 @@
 #include "zarnetui/ui_element.hpp"
 #include "zarnetui/ui_events.hpp"
 #include "zarnetui/ui_state.hpp"
+#include "temp_folder.hpp"
 
 namespace {
 
@@ -917,11 +918,14 @@ TEST_F(UiHost, AKeyPutsFocusOnSomethingFocusable) {
         {"first focusable", "<div id='x'/><button id='y' style='tab-index: auto'/><button id='z' style='tab-index: auto'/>", "y"},
         {"nothing focusable", "<div id='x'/>", ""},
     };
+    const zarnet_test::TempFolder folder("zarnetui-focus-step");
     for (const Case& c : cases) {
-        const std::filesystem::path file = std::filesystem::temp_directory_path() / "zarnetui_focus_step.rml";
+        const std::filesystem::path file = folder / "focus_step.rml";
         {
             std::ofstream out(file);
             out << "<rml><body>" << c.body << "</body></rml>";
+            out.close();
+            ASSERT_TRUE(out) << "cannot write " << file;
         }
         ContextId id = create_context(file);
         show_context(id, "");

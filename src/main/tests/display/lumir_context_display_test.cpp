@@ -27,6 +27,7 @@
 #include "zarnetui/ui_config.hpp"
 #include "zarnetui/ui_config_graphics.hpp"
 #include "zarnetui/ui_config_tabs.hpp"
+#include "temp_folder.hpp"
 
 namespace {
 
@@ -116,7 +117,8 @@ TEST_F(LumirContextOnWindow, WithoutDeveloperModeTheKeysPassAndNoFilterIsInstall
 // texture cache, until it shuts down.
 TEST_F(LumirContextOnWindow, QueuedTexturePacksReachItsTextureCache) {
     namespace fs = std::filesystem;
-    const fs::path pack = fs::temp_directory_path() / ("qrv-context-pack-" + std::to_string(::getpid()));
+    const zarnet_test::TempFolder folder("qrv-context-pack");
+    const fs::path pack = folder.path();
     fs::create_directories(pack / "tex");
     std::ofstream(pack / "tex" / "00000000000000ab.png") << "\x89PNG";
     std::ofstream(pack / "lumir.json") << R"({"configuration": {"autoPath": "lumir", "configurationVersion": 3,
@@ -151,7 +153,6 @@ TEST_F(LumirContextOnWindow, QueuedTexturePacksReachItsTextureCache) {
     qrv::enable_texture_pack("pack", {}, [] { return zarnet::config::ConfigValueVariant(); });
     context.check_texture_pack_actions(); // no cache any more: only the sets change
     EXPECT_EQ(context.texture_packs().enabled().count("pack"), 1u);
-    fs::remove_all(pack);
 }
 
 // The context asks whether the CRT filter's preset library loads and tells
@@ -163,9 +164,7 @@ TEST_F(LumirContextOnWindow, QueuedTexturePacksReachItsTextureCache) {
 TEST_F(LumirContextOnWindow, TheGraphicsPageIsToldWhetherTheCrtLibraryLoads) {
     namespace fs = std::filesystem;
     namespace cfg = zarnetui::config;
-    const fs::path folder = fs::temp_directory_path() / ("qrv-context-crt-" + std::to_string(::getpid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
+    const fs::path folder = zarnet_test::make_temp_folder("qrv-context-crt");
     zarnet::register_config_path(folder);
     std::ofstream(folder / "graphics.json") << R"({"crt_filter_option": "On"})";
     const std::string absent = (folder / "no such folder" / Lumir::CrtLibraryFileName).string();

@@ -46,6 +46,7 @@
 #include "zarnetui/ui_modal.hpp"
 #include "zarnetui/ui_prompt.hpp"
 #include "zarnetui/ui_state.hpp"
+#include "temp_folder.hpp"
 
 namespace {
 
@@ -240,9 +241,7 @@ protected:
         cfg::reset_registry_for_tests();
         cfg::reset_tab_flags_for_tests();
         cfg::reset_graphics_tab_for_tests();
-        folder = fs::temp_directory_path() / ("qrv_settings_pages_" + std::to_string(::getpid()));
-        fs::remove_all(folder);
-        fs::create_directories(folder);
+        folder = zarnet_test::make_temp_folder("qrv-settings-pages");
         zarnet::register_config_path(folder);
         saved_hooks = zarnetui::get_menu_hooks();
         if (const std::string graphics = stored_graphics(); !graphics.empty()) {
