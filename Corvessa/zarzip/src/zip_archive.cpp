@@ -443,6 +443,20 @@ std::optional<std::uint64_t> zstd_bound(std::span<const std::uint8_t> src) {
     return total;
 }
 
+// Frames of zstd's formats before 1.0 (magic numbers 0xFD2FB51E and
+// 0xFD2FB522-7). The library still decodes them, but their decoders ignore the
+// window limit and allocate what the frame asks, and no zip writer makes them.
+bool holds_pre_release_zstd_frame(std::span<const std::uint8_t> src) {
+    while (src.size() >= 4) {
+        const std::uint32_t magic = src[0] | src[1] << 8 | src[2] << 16 | std::uint32_t{src[3]} << 24;
+        if (magic == 0xFD2FB51Eu || (magic >= 0xFD2FB522u && magic <= 0xFD2FB527u)) return true;
+        const std::size_t frame_size = ZSTD_findFrameCompressedSize(src.data(), src.size());
+        if (ZSTD_isError(frame_size) || frame_size == 0 || frame_size > src.size()) return false;
+        src = src.subspan(frame_size);
+    }
+    return false;
+}
+
 // Refuses a declared size the compressed bytes cannot decompress to, before
 // anything is allocated for it.
 ZipResult check_possible(const ZipEntry& entry, std::span<const std::uint8_t> src) {
@@ -461,6 +475,9 @@ ZipResult check_possible(const ZipEntry& entry, std::span<const std::uint8_t> sr
         if (size > detail::max_inflated_size(packed)) return cannot("inflate");
         break;
     case kMethodZstd:
+        if (holds_pre_release_zstd_frame(src)) {
+            return fail(ZipError::Unsupported, in_quotes(entry.name) + ": zstd data of a format before zstd 1.0");
+        }
         if (const auto bound = zstd_bound(src); bound && size > *bound) return cannot("decompress");
         break;
     default: break;

@@ -536,6 +536,12 @@ std::vector<ReadCase> read_cases() {
          kMiB, ZipError::BadData, "damaged"},
         {"zstd_garbage", with(entry("abc", ZipMethod::Zstd), [](auto& e) { e.payload = std::string(32, 'x'); }), kMiB,
          ZipError::BadData, "Unknown frame descriptor"},
+        // A frame of zstd 0.7's format asking for a window of 84 MB: refused
+        // before its decoder allocates one.
+        {"zstd_pre_release_format", with(entry("abc", ZipMethod::Zstd), [](auto& e) {
+             e.payload = std::string("\x27\xb5\x2f\xfd\xa0\xf3\x00\x00\x05\x40\x00\x00\x00\x01\x00\x27\x2a\xc0\x02", 19);
+             e.declared_size = 1000;
+         }), kMiB, ZipError::Unsupported, "zstd data of a format before zstd 1.0"},
         {"unknown_method", with(entry("abc", ZipMethod::Stored), [](auto& e) { e.method = ZipMethod{12}; }), kMiB,
          ZipError::Unsupported, "compression method 12"},
         // "before" takes bytes 0-37 and the payload's own header starts at 38;
