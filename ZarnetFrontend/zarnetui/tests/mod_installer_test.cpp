@@ -22,6 +22,7 @@
 #include "archivers.hpp"
 #include "zarnet/files.hpp"
 #include "zarnet/mod_facade.hpp"
+#include "zarnet/mod_install.hpp"
 #include "zarnet/paths.hpp"
 #include "zarnetui/ui_mod_installer.hpp"
 #include "zip_writer.hpp"
@@ -89,6 +90,34 @@ void register_as_the_program_does() {
     ASSERT_TRUE(registered);
 }
 
+// One step of the installer's commit failing with an errno for one file,
+// through its seam, while the object lives (as a folder in the way, a full
+// disk or a read-only folder would make it fail, also for root).
+class FailingInstallStep {
+public:
+    FailingInstallStep(zarnet::mods::detail::InstallStep step, std::string name, int error) {
+        fault() = {step, std::move(name), error};
+        zarnet::mods::detail::set_install_step_call(&fail);
+    }
+    ~FailingInstallStep() { zarnet::mods::detail::set_install_step_call(nullptr); }
+    FailingInstallStep(const FailingInstallStep&) = delete;
+    FailingInstallStep& operator=(const FailingInstallStep&) = delete;
+
+private:
+    struct Fault {
+        zarnet::mods::detail::InstallStep step{};
+        std::string name;
+        int error = 0;
+    };
+    static Fault& fault() {
+        static Fault current;
+        return current;
+    }
+    static int fail(zarnet::mods::detail::InstallStep step, const std::string& name, bool after) {
+        return !after && step == fault().step && name == fault().name ? fault().error : 0;
+    }
+};
+
 class ModInstallerTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -108,6 +137,7 @@ protected:
         ModInstaller::set_limits({});
         ModInstaller::set_free_space_probe(nullptr);
         zarnet::detail::set_file_fault_call(nullptr);
+        zarnet::mods::detail::set_install_step_call(nullptr);
         zarnet::mods::close_mods();
         {
             // The process-wide mod context outlives this folder: write nothing there.
@@ -167,9 +197,33 @@ protected:
         return versions;
     }
 
+    // The installer's own folders in the mods folder.
+    std::vector<fs::path> installer_folders() {
+        std::vector<fs::path> found;
+        for (const fs::directory_entry& e : fs::directory_iterator(mods)) {
+            if (zarnet::mods::is_install_work_name(e.path().filename().string())) found.push_back(e.path());
+        }
+        return found;
+    }
+
+    // Everything under the mods folder but the installer's own folders.
     std::vector<std::string> mod_files() {
         std::vector<std::string> names;
-        for (const auto& [name, bytes] : snapshot(mods)) names.push_back(name);
+        for (const auto& [name, bytes] : snapshot(mods)) {
+            if (!zarnet::mods::is_install_work_name(name.substr(0, name.find('/')))) names.push_back(name);
+        }
+        return names;
+    }
+
+    // The prepared copies the installer's folders hold, by their final names.
+    std::vector<std::string> prepared_files() {
+        std::vector<std::string> names;
+        for (const fs::path& folder : installer_folders()) {
+            for (const fs::directory_entry& e : fs::directory_iterator(folder / "new")) {
+                names.push_back(e.path().filename().string());
+            }
+        }
+        std::sort(names.begin(), names.end());
         return names;
     }
 
@@ -356,10 +410,12 @@ TEST_F(ModInstallerTest, ModsWithFilesThisProgramCannotReadAreRefusedWithTheReas
         EXPECT_EQ(result.error_messages, c.messages);
         EXPECT_EQ(result.pending_installations.size(), c.pending);
         // Before any rollback: a refused mod left nothing in the folder.
-        EXPECT_EQ(mod_files().size(), c.pending) << (mod_files().empty() ? "" : mod_files().front());
+        EXPECT_EQ(prepared_files().size(), c.pending);
+        EXPECT_TRUE(mod_files().empty()) << mod_files().front();
         std::vector<std::string> errors;
         ModInstaller::cancel_mod_installation(result, errors);
         EXPECT_TRUE(mod_files().empty());
+        EXPECT_TRUE(installer_folders().empty());
     }
 }
 
@@ -396,12 +452,14 @@ TEST_F(ModInstallerTest, SingleFilesAndTexturePacksArePreparedThenCommitted) {
     EXPECT_EQ(pack.display_name, "pack");
     EXPECT_EQ(pack.mod_version.to_string(), "0.0.0");
     EXPECT_FALSE(pack.needs_overwrite_confirmation);
-    EXPECT_EQ(mod_files(), (std::vector<std::string>{"a.nzm", "a.nzm.new", "pack.lmz.new"}));
+    EXPECT_EQ(mod_files(), std::vector<std::string>{"a.nzm"});
+    EXPECT_EQ(prepared_files(), (std::vector<std::string>{"a.nzm", "pack.lmz"}));
 
     std::vector<std::string> errors{"stale"};
     ModInstaller::finish_mod_installation(result, errors);
     EXPECT_TRUE(errors.empty());
     EXPECT_EQ(mod_files(), (std::vector<std::string>{"a.nzm", "pack.lmz"}));
+    EXPECT_TRUE(installer_folders().empty());
     EXPECT_EQ(read_file(mods / "a.nzm"), nzm("a", "1.2.3"));
     EXPECT_EQ(read_file(mods / "pack.lmz"), tp);
 }
@@ -484,11 +542,11 @@ TEST_F(ModInstallerTest, ASecondEntryOfOneFileNameIsRefusedNamingBoth) {
     };
     const std::vector<Case> cases = {
         {"mods in two folders", ZipWriter().add("a/x.nzm", nzm("one")).add("b/x.nzm", nzm("two")),
-         "Refused b/x.nzm in twice.zip: a/x.nzm would be installed under the same name."},
+         "Refused b/x.nzm in twice.zip: a/x.nzm has the same file name."},
         {"a mod at the top and in a folder", ZipWriter().add("x.nzm", nzm("one")).add("./sub/x.nzm", nzm("two")),
-         "Refused ./sub/x.nzm in twice.zip: x.nzm would be installed under the same name."},
+         "Refused ./sub/x.nzm in twice.zip: x.nzm has the same file name."},
         {"libraries", ZipWriter().add("a.nzm", nzm("a")).add("v1/lib.so", "one").add("v2/lib.so", "two"),
-         "Refused v2/lib.so in twice.zip: v1/lib.so would be installed under the same name."},
+         "Refused v2/lib.so in twice.zip: v1/lib.so has the same file name."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -562,24 +620,36 @@ TEST_F(ModInstallerTest, PackagesAsArchiversMakeThemInstallWhereTheScanReadsThem
     }
 }
 
-TEST_F(ModInstallerTest, ALeftoverNewFileIsReplacedAlikeForSingleFilesAndPackages) {
+// Files named as the installer once named its own (".new", ".old") are the
+// user's: prepared, rolled back or committed, a batch leaves them, and what
+// a link among them leads to, as they were.
+TEST_F(ModInstallerTest, FilesNamedAsEarlierPreparedCopiesAreTheUsers) {
     for (bool package : {false, true}) {
         SCOPED_TRACE(package ? "package" : "single file");
         write_file(outside / "victim", "keep me");
-        write_file(mods / "a.nzm.new", "leftover");
+        write_file(mods / "a.nzm.new", "mine");
+        write_file(mods / "a.nzm.old", "my backup");
         fs::create_symlink(outside / "victim", mods / "b.nzm.new");
+        const auto before = snapshot(mods);
         const std::vector<fs::path> paths =
             package ? std::vector<fs::path>{drop("p.zip", bytes_of(ZipWriter().add("a.nzm", nzm("a")).add("b.nzm", nzm("b"))))}
                     : std::vector<fs::path>{drop("a.nzm", nzm("a")), drop("b.nzm", nzm("b"))};
-        const ModInstaller::Result result = prepare(paths);
+        ModInstaller::Result result = prepare(paths);
         EXPECT_TRUE(result.error_messages.empty());
         EXPECT_EQ(result.pending_installations.size(), 2u);
-        EXPECT_EQ(read_file(mods / "a.nzm.new"), nzm("a"));
-        EXPECT_FALSE(fs::is_symlink(mods / "b.nzm.new"));
-        EXPECT_EQ(read_file(outside / "victim"), "keep me");
+        EXPECT_EQ(prepared_files(), (std::vector<std::string>{"a.nzm", "b.nzm"}));
+        EXPECT_EQ(snapshot(mods).size(), before.size() + 6) << "the installer's folder, owner, new/ with two, old/";
         std::vector<std::string> errors;
         ModInstaller::cancel_mod_installation(result, errors);
-        EXPECT_TRUE(mod_files().empty());
+        EXPECT_EQ(snapshot(mods), before);
+        EXPECT_TRUE(install(paths).empty());
+        std::map<std::string, std::string> after = before;
+        after["a.nzm"] = nzm("a");
+        after["b.nzm"] = nzm("b");
+        EXPECT_EQ(snapshot(mods), after);
+        EXPECT_EQ(read_file(outside / "victim"), "keep me");
+        fs::remove_all(mods);
+        fs::create_directories(mods);
     }
 }
 
@@ -595,11 +665,11 @@ TEST_F(ModInstallerTest, TwoFilesForOnePlaceInOneBatchDoNotOverwriteEachOther) {
         std::string kept;
     };
     const Case cases[] = {
-        {{single, package}, "Refused mods/a.nzm in p.zip: " + single.string() + " would be installed under the same name.",
+        {{single, package}, "Refused mods/a.nzm in p.zip: " + single.string() + " has the same file name.",
          nzm("a", "1.0.0")},
-        {{package, single}, "Refused " + single.string() + ": mods/a.nzm in p.zip would be installed under the same name.",
+        {{package, single}, "Refused " + single.string() + ": mods/a.nzm in p.zip has the same file name.",
          nzm("b", "2.0.0")},
-        {{package, other}, "Refused a.nzm in q.zip: mods/a.nzm in p.zip would be installed under the same name.",
+        {{package, other}, "Refused a.nzm in q.zip: mods/a.nzm in p.zip has the same file name.",
          nzm("b", "2.0.0")},
     };
     for (const Case& c : cases) {
@@ -607,10 +677,11 @@ TEST_F(ModInstallerTest, TwoFilesForOnePlaceInOneBatchDoNotOverwriteEachOther) {
         const ModInstaller::Result result = prepare(c.paths);
         EXPECT_EQ(result.error_messages, std::vector<std::string>{c.message});
         ASSERT_EQ(result.pending_installations.size(), 1u);
-        EXPECT_EQ(read_file(mods / "a.nzm.new"), c.kept);
+        ASSERT_EQ(installer_folders().size(), 1u);
+        EXPECT_EQ(read_file(installer_folders()[0] / "new" / "a.nzm"), c.kept);
         std::vector<std::string> errors;
         ModInstaller::cancel_mod_installation(result, errors);
-        EXPECT_TRUE(mod_files().empty());
+        EXPECT_TRUE(fs::is_empty(mods));
     }
 }
 
@@ -623,67 +694,69 @@ TEST_F(ModInstallerTest, TwoFilesOfOneModInOneBatchAreRefused) {
 }
 
 TEST_F(ModInstallerTest, CommitFailuresKeepThePreviousFile) {
-    // The old file cannot be moved aside: its ".old" name is a folder with a file in it.
     write_file(mods / "a.nzm", "previous a");
-    fs::create_directories(mods / "a.nzm.old");
-    write_file(mods / "a.nzm.old" / "inside", "x");
     write_file(mods / "b.nzm", "previous b");
     const ModInstaller::Result result = prepare({drop("a.nzm", nzm("a")), drop("b.nzm", nzm("b"))});
     ASSERT_TRUE(result.error_messages.empty());
-    // The second file's ".new" vanished before the commit: the old one comes back.
-    fs::remove(mods / "b.nzm.new");
+    ASSERT_EQ(installer_folders().size(), 1u);
+    // The second file's prepared copy vanished before the commit.
+    fs::remove(installer_folders()[0] / "new" / "b.nzm");
 
+    // The old file cannot be moved aside.
+    const FailingInstallStep in_the_way(zarnet::mods::detail::InstallStep::Aside, "a.nzm", EISDIR);
     std::vector<std::string> errors;
     ModInstaller::finish_mod_installation(result, errors);
-    EXPECT_EQ(errors, (std::vector<std::string>{
-                          "Unable to rename a.nzm to a.nzm.old: " + std::string(std::strerror(EISDIR)) + ".",
-                          "Unable to rename b.nzm.new to b.nzm: " + std::string(std::strerror(ENOENT)) + "."}));
+    EXPECT_EQ(errors, (std::vector<std::string>{"Unable to rename a.nzm: " + std::string(std::strerror(EISDIR)) + ".",
+                                                "Unable to rename b.nzm: " + std::string(std::strerror(ENOENT)) + "."}));
     EXPECT_EQ(read_file(mods / "a.nzm"), "previous a");
     EXPECT_EQ(read_file(mods / "b.nzm"), "previous b");
-    EXPECT_FALSE(fs::exists(mods / "a.nzm.new"));
-    EXPECT_FALSE(fs::exists(mods / "b.nzm.old"));
+    EXPECT_EQ(mod_files(), (std::vector<std::string>{"a.nzm", "b.nzm"}));
+    EXPECT_TRUE(installer_folders().empty());
 }
 
 // A mod and its library commit together: when a step of either fails (the
 // mod's previous file cannot go aside, its prepared file went while the
-// question waited, the library cannot go aside once the mod is in, the
-// library's prepared file is no file), both stay of the installed version,
-// nothing prepared or moved aside is left, and the message names the file
-// and the cause. The same holds when the installed copy of the mod under
-// another name cannot go.
+// question waited, the library cannot go aside or be put in place once the
+// mod is in, the library's prepared file is no file, the journal cannot be
+// written or made done), both stay of the installed version, nothing
+// prepared or moved aside is left, and the message names the file and the
+// cause. The same holds when the installed copy of the mod under another
+// name cannot go.
 TEST_F(ModInstallerTest, AModAndItsLibraryAreCommittedTogetherOrNotAtAll) {
+    using zarnet::mods::detail::InstallStep;
     const auto package = [](const std::string& version, const std::string& library) {
         return bytes_of(ZipWriter().add("Code/code.nzm", nzm("code", version)).add("Code/libcode.so", library));
     };
-    // A folder with a file in it where the commit puts a previous file aside.
-    const auto blocked = [&](const std::string& name) {
-        return [this, name] {
-            fs::create_directories(mods / name);
-            write_file(mods / name / "keep", "x");
-        };
-    };
+    const auto prepared = [this](const std::string& name) { return installer_folders().at(0) / "new" / name; };
     const std::string none = " Nothing of code.nzm was installed.";
     struct Case {
         const char* what;
+        InstallStep step;
+        std::string name;
+        int error;
         std::function<void()> break_commit;
         std::string message;
-        std::vector<std::string> left;  // beside the installed files
     };
+    const auto cause = [](int error) { return std::string(std::strerror(error)); };
     const std::vector<Case> cases = {
-        {"the mod cannot go aside", blocked("code.nzm.old"),
-         "Unable to rename code.nzm to code.nzm.old: " + std::string(std::strerror(EISDIR)) + "." + none,
-         {"code.nzm.old", "code.nzm.old/keep"}},
-        {"the mod's prepared file went", [this] { fs::remove(mods / "code.nzm.new"); },
-         "Unable to rename code.nzm.new to code.nzm: " + std::string(std::strerror(ENOENT)) + "." + none, {}},
-        {"the library cannot go aside once the mod is in", blocked("libcode.so.old"),
-         "Unable to rename libcode.so to libcode.so.old: " + std::string(std::strerror(EISDIR)) + "." + none,
-         {"libcode.so.old", "libcode.so.old/keep"}},
-        {"the library's prepared file is a link",
-         [this] {
-             fs::remove(mods / "libcode.so.new");
-             fs::create_symlink(outside / "lib", mods / "libcode.so.new");
+        {"the mod cannot go aside", InstallStep::Aside, "code.nzm", EISDIR, {},
+         "Unable to rename code.nzm: " + cause(EISDIR) + "." + none},
+        {"the mod's prepared file went", InstallStep::Aside, "", 0, [&] { fs::remove(prepared("code.nzm")); },
+         "Unable to rename code.nzm: " + cause(ENOENT) + "." + none},
+        {"the library cannot go aside once the mod is in", InstallStep::Aside, "libcode.so", EISDIR, {},
+         "Unable to rename libcode.so: " + cause(EISDIR) + "." + none},
+        {"the library cannot be put in place", InstallStep::Place, "libcode.so", EACCES, {},
+         "Unable to rename libcode.so: " + cause(EACCES) + "." + none},
+        {"the library's prepared file is a link", InstallStep::Aside, "", 0,
+         [&] {
+             fs::remove(prepared("libcode.so"));
+             fs::create_symlink(outside / "lib", prepared("libcode.so"));
          },
-         "Unable to rename libcode.so.new to libcode.so: it is not a regular file." + none, {}},
+         "Unable to rename libcode.so: its prepared copy is not a regular file." + none},
+        {"no room for the journal", InstallStep::Journal, "code.nzm", ENOSPC, {},
+         "Unable to install code.nzm: " + cause(ENOSPC) + "." + none},
+        {"the journal cannot be made done", InstallStep::Done, "code.nzm", EIO, {},
+         "Unable to install code.nzm: " + cause(EIO) + "." + none},
     };
     write_file(outside / "lib", "a library from elsewhere");
     for (const Case& c : cases) {
@@ -693,16 +766,15 @@ TEST_F(ModInstallerTest, AModAndItsLibraryAreCommittedTogetherOrNotAtAll) {
         ASSERT_TRUE(install({drop("code.zip", package("1.0.0", "library 1"))}).empty());
         const ModInstaller::Result update = prepare({drop("code.zip", package("2.0.0", "library 2"))});
         ASSERT_TRUE(update.error_messages.empty()) << update.error_messages.front();
-        c.break_commit();
+        if (c.break_commit) c.break_commit();
+        const FailingInstallStep failing(c.step, c.name, c.error);
         std::vector<std::string> errors;
         ModInstaller::finish_mod_installation(update, errors);
         EXPECT_EQ(errors, std::vector<std::string>{c.message});
         EXPECT_EQ(read_file(mods / "code.nzm"), nzm("code", "1.0.0"));
         EXPECT_EQ(read_file(mods / "libcode.so"), "library 1");
-        std::vector<std::string> files{"code.nzm", "libcode.so"};
-        files.insert(files.end(), c.left.begin(), c.left.end());
-        std::sort(files.begin(), files.end());
-        EXPECT_EQ(mod_files(), files);
+        EXPECT_EQ(mod_files(), (std::vector<std::string>{"code.nzm", "libcode.so"}));
+        EXPECT_TRUE(installer_folders().empty());
         EXPECT_EQ(read_file(outside / "lib"), "a library from elsewhere");
     }
 
@@ -711,14 +783,16 @@ TEST_F(ModInstallerTest, AModAndItsLibraryAreCommittedTogetherOrNotAtAll) {
     fs::create_directories(mods);
     ASSERT_TRUE(install({drop("coolmod.nzm", nzm("coolmod", "1.0.0"))}).empty());
     ASSERT_EQ(listed(), (std::map<std::string, std::string>{{"coolmod", "1.0.0"}}));
-    blocked("coolmod.nzm.old")();
     const ModInstaller::Result renamed = prepare({drop("coolmod-2.nzm", nzm("coolmod", "2.0.0"))});
     ASSERT_TRUE(renamed.error_messages.empty()) << renamed.error_messages.front();
-    std::vector<std::string> errors;
-    ModInstaller::finish_mod_installation(renamed, errors);
-    EXPECT_EQ(errors, std::vector<std::string>{"Unable to rename coolmod.nzm to coolmod.nzm.old: " +
-                                               std::string(std::strerror(EISDIR)) + "."});
-    EXPECT_EQ(mod_files(), (std::vector<std::string>{"coolmod.nzm", "coolmod.nzm.old", "coolmod.nzm.old/keep"}));
+    {
+        const FailingInstallStep failing(InstallStep::Aside, "coolmod.nzm", EBUSY);
+        std::vector<std::string> errors;
+        ModInstaller::finish_mod_installation(renamed, errors);
+        EXPECT_EQ(errors, std::vector<std::string>{"Unable to rename coolmod.nzm: " + cause(EBUSY) + "."});
+    }
+    EXPECT_EQ(mod_files(), std::vector<std::string>{"coolmod.nzm"});
+    EXPECT_TRUE(installer_folders().empty());
     EXPECT_EQ(listed(), (std::map<std::string, std::string>{{"coolmod", "1.0.0"}}));
 
     // Nothing in the way: both are of the new version.
@@ -729,6 +803,7 @@ TEST_F(ModInstallerTest, AModAndItsLibraryAreCommittedTogetherOrNotAtAll) {
     EXPECT_EQ(read_file(mods / "code.nzm"), nzm("code", "2.0.0"));
     EXPECT_EQ(read_file(mods / "libcode.so"), "library 2");
     EXPECT_EQ(mod_files(), (std::vector<std::string>{"code.nzm", "libcode.so"}));
+    EXPECT_TRUE(installer_folders().empty());
 }
 
 // An update over a folder mod of the mod file's own name ("coolmod.nzm/", a
@@ -955,7 +1030,8 @@ TEST_F(ModInstallerTest, ExtractionStopsAtTheEntryAndBatchCaps) {
                                        "take this installation past the 6291456 bytes it may extract."});
     ASSERT_EQ(result.pending_installations.size(), 1u);
     EXPECT_EQ(result.pending_installations[0].mod_id, "bomb");
-    EXPECT_EQ(mod_files(), std::vector<std::string>{"one.nzm.new"});
+    EXPECT_EQ(prepared_files(), std::vector<std::string>{"one.nzm"});
+    EXPECT_TRUE(mod_files().empty()) << mod_files().front();
 }
 
 // An installed Cool Mod 1.0.0, enabled, and updates of it that the scan
@@ -1131,25 +1207,25 @@ TEST_F(ModInstallerTest, ANameIsTakenOnlyByAFileFoundGood) {
         {"a package whose first x.nzm is no mod",
          {drop("firstbad.zip", bytes_of(ZipWriter().add("old/x.nzm", not_a_mod).add("new/x.nzm", nzm("x"))))},
          {"Invalid mod (x.nzm) in firstbad.zip."},
-         {"x.nzm.new"}},
+         {"x.nzm"}},
         {"a package whose refused x.nzm comes before a dropped one",
          {drop("badpkg.zip", bytes_of(ZipWriter().add("x.nzm", other_game))), drop("x.nzm", nzm("x"))},
          {"Unable to install x.nzm from badpkg.zip: Mod is for a different game (another-game)."},
-         {"x.nzm.new"}},
-        {"a package given twice", {pack, pack}, {}, {"a.nzm.new", "hd.lmz.new"}},
+         {"x.nzm"}},
+        {"a package given twice", {pack, pack}, {}, {"a.nzm", "hd.lmz"}},
         {"a good x.nzm before another", {drop("x.nzm", nzm("x")), drop("later.zip", bytes_of(ZipWriter().add("x.nzm", nzm("y"))))},
-         {"Refused x.nzm in later.zip: " + (drops / "x.nzm").string() + " would be installed under the same name."},
-         {"x.nzm.new"}},
+         {"Refused x.nzm in later.zip: " + (drops / "x.nzm").string() + " has the same file name."},
+         {"x.nzm"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ModInstaller::Result result = prepare(c.paths);
         EXPECT_EQ(result.error_messages, c.messages);
-        EXPECT_EQ(mod_files(), c.prepared);
+        EXPECT_EQ(prepared_files(), c.prepared);
         EXPECT_EQ(result.pending_installations.size(), c.prepared.size());
         std::vector<std::string> errors;
         ModInstaller::cancel_mod_installation(result, errors);
-        EXPECT_TRUE(mod_files().empty()) << mod_files().front();
+        EXPECT_TRUE(fs::is_empty(mods));
     }
 }
 
@@ -1179,7 +1255,7 @@ TEST_F(ModInstallerTest, AFailedWriteSaysWhy) {
          zarnet::detail::FileStep::Write, EDQUOT,
          "Failed to install q.zip to mod directory: " + std::string(std::strerror(EDQUOT)) + "."},
     };
-    const fs::path target = mods / "a.nzm.new";
+    const fs::path target = mods / "a.nzm";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         faulty = &target;
