@@ -507,12 +507,16 @@ void InstallWork::finish() {
     if (finished_ || work_ < 0) return;
     finished_ = true;
     std::string where;
-    for (const std::string& leaf : names_in(new_)) remove_tree(new_, leaf, leaf, where);
-    ::unlinkat(work_, new_folder, AT_REMOVEDIR);
+    remove_tree(work_, new_folder, new_folder, where);
     if (kept_) return;
+    // The owner file goes last but the folder itself: an empty folder is all
+    // a program ended meanwhile leaves.
     const std::string name = path_.filename().string();
-    if (::unlinkat(work_, old_folder, AT_REMOVEDIR) == 0 && ::unlinkat(work_, owner_name, 0) == 0) {
-        ::unlinkat(mods_, name.c_str(), AT_REMOVEDIR);
+    const int old_gone = run_step(InstallStep::Remove, old_folder, [&] {
+        return error_of(::unlinkat(work_, old_folder, AT_REMOVEDIR));  // empty by now; never emptied here
+    });
+    if (old_gone == 0 && remove_tree(work_, owner_name, owner_name, where) == 0) {
+        run_step(InstallStep::Remove, name, [&] { return error_of(::unlinkat(mods_, name.c_str(), AT_REMOVEDIR)); });
     }
 }
 

@@ -3,6 +3,7 @@
 // leftovers, commit and rollback, and hostile archives that must leave the
 // folder (and everything outside it) as it was.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@
 #include <nlohmann/json.hpp>
 
 #include "archivers.hpp"
+#include "child_process.hpp"
 #include "zarnet/files.hpp"
 #include "zarnet/mod_facade.hpp"
 #include "zarnet/mod_install.hpp"
@@ -66,7 +68,7 @@ std::string read_file(const fs::path& path) {
 std::map<std::string, std::string> snapshot(const fs::path& root) {
     std::map<std::string, std::string> files;
     for (const fs::directory_entry& e : fs::recursive_directory_iterator(root)) {
-        const std::string rel = fs::relative(e.path(), root).generic_string();
+        const std::string rel = e.path().lexically_relative(root).generic_string();
         if (e.is_symlink()) files[rel] = "-> " + fs::read_symlink(e.path()).string();
         else if (e.is_directory()) files[rel] = "<dir>";
         else files[rel] = read_file(e.path());
@@ -653,6 +655,175 @@ TEST_F(ModInstallerTest, FilesNamedAsEarlierPreparedCopiesAreTheUsers) {
     }
 }
 
+// A user's own "coolmod.nzm.old" (a backup of 0.9) and "coolmod.nzm.new"
+// beside an installed Cool Mod survive an update that asked only about Cool
+// Mod, and a refused drop of "coolmod.nzm" installs nothing and leaves them
+// too; the scan never takes them for mods.
+TEST_F(ModInstallerTest, TheUsersOldAndNewFilesSurviveAnUpdateAndARefusedDrop) {
+    write_file(mods / "coolmod.nzm", nzm("coolmod", "1.0.0"));
+    write_file(mods / "coolmod.nzm.old", "my backup of 0.9");
+    write_file(mods / "coolmod.nzm.new", "notes");
+    ASSERT_EQ(listed(), (std::map<std::string, std::string>{{"coolmod", "1.0.0"}}));
+    const auto users = [this] {
+        return std::make_pair(read_file(mods / "coolmod.nzm.old"), read_file(mods / "coolmod.nzm.new"));
+    };
+    const auto expected = std::make_pair(std::string("my backup of 0.9"), std::string("notes"));
+
+    overwrite(prepare({drop("coolmod.nzm", nzm("coolmod", "1.1.0"))}));
+    EXPECT_EQ(users(), expected);
+    EXPECT_EQ(listed(), (std::map<std::string, std::string>{{"coolmod", "1.1.0"}}));
+
+    EXPECT_EQ(install({drop("coolmod.nzm", bytes_of(ZipWriter().add("readme.txt", "not a mod")))}),
+              std::vector<std::string>{(drops / "coolmod.nzm").string() + " is not a mod."});
+    EXPECT_EQ(users(), expected);
+    EXPECT_EQ(read_file(mods / "coolmod.nzm"), nzm("coolmod", "1.1.0"));
+    EXPECT_EQ(mod_files(), (std::vector<std::string>{"coolmod.nzm", "coolmod.nzm.new", "coolmod.nzm.old"}));
+    EXPECT_TRUE(installer_folders().empty());
+}
+
+// A batch still waiting for its question ("Overwrite Mods?") is its
+// program's: another start of the program leaves its prepared copy, and it
+// commits as usual. One whose program ended with the question open is gone
+// at the next start, and nothing else with it.
+TEST_F(ModInstallerTest, APreparedBatchGoesAtTheNextStartOnceItsProgramHasEnded) {
+    zarnet::mods::stop_mod_saver();  // forks need a process of one thread
+    write_file(mods / "coolmod.nzm", nzm("coolmod", "1.0.0"));
+    ASSERT_EQ(listed(), (std::map<std::string, std::string>{{"coolmod", "1.0.0"}}));
+    {
+        const ModInstaller::Result asked = prepare({drop("coolmod.nzm", nzm("coolmod", "2.0.0"))});
+        const zarnet_test::ChildResult other = zarnet_test::run_in_child([] { zarnet::mods::initialize_mods(); });
+        EXPECT_TRUE(other.exited && other.exit_status == 0) << other.err;
+        EXPECT_EQ(prepared_files(), std::vector<std::string>{"coolmod.nzm"});
+        overwrite(asked);
+    }
+    EXPECT_EQ(read_file(mods / "coolmod.nzm"), nzm("coolmod", "2.0.0"));
+    EXPECT_TRUE(installer_folders().empty());
+
+    const fs::path update = drop("coolmod.nzm", nzm("coolmod", "3.0.0"));
+    const zarnet_test::ChildResult quit = zarnet_test::run_in_child([&] {
+        const ModInstaller::Result asked = prepare({update});
+        std::fflush(stdout);
+        ::_exit(asked.pending_installations.size() == 1 ? 0 : 1);  // the program ends with the question open
+    });
+    EXPECT_TRUE(quit.exited && quit.exit_status == 0) << quit.err;
+    EXPECT_EQ(prepared_files(), std::vector<std::string>{"coolmod.nzm"});
+    zarnet::mods::initialize_mods();
+    zarnet::mods::stop_mod_saver();
+    EXPECT_TRUE(installer_folders().empty());
+    EXPECT_EQ(mod_files(), std::vector<std::string>{"coolmod.nzm"});
+    EXPECT_EQ(listed(), (std::map<std::string, std::string>{{"coolmod", "2.0.0"}}));
+    zarnet::mods::initialize_mods();
+}
+
+// A folder mod whose update leaves a folder that cannot be removed (a
+// read-only folder inside it, for a user whom permissions bind): the update
+// is installed and says so, the previous version neither loads nor is
+// scanned, and the next update and the next start work beside it.
+TEST_F(ModInstallerTest, APreviousVersionThatCannotBeRemovedNeitherLoadsNorBlocks) {
+    zarnet::mods::stop_mod_saver();
+    fs::create_directories(mods / "coolmod.nzm" / "ro");
+    write_file(mods / "coolmod.nzm" / "mod.json", manifest("coolmod", "Cool Mod", "1.0.0"));
+    write_file(mods / "coolmod.nzm" / "ro" / "keep.txt", "x");
+    const fs::path second = drop("coolmod.nzm", nzm("coolmod", "2.0.0"));
+    const fs::path third = drops / "third" / "coolmod.nzm";
+    fs::create_directories(third.parent_path());
+    write_file(third, nzm("coolmod", "3.0.0"));
+    if (::geteuid() == 0) {
+        for (const fs::directory_entry& e : fs::recursive_directory_iterator(root)) {
+            ASSERT_EQ(::lchown(e.path().c_str(), zarnet_test::ordinary_user_id, zarnet_test::ordinary_user_id), 0);
+        }
+        ASSERT_EQ(::chown(root.c_str(), zarnet_test::ordinary_user_id, zarnet_test::ordinary_user_id), 0);
+    }
+    fs::permissions(mods / "coolmod.nzm" / "ro", fs::perms::owner_read | fs::perms::owner_exec);
+    const zarnet_test::ChildResult child = zarnet_test::run_as_ordinary_user([&]() -> std::string {
+        std::string failures;
+        const auto expect = [&](bool ok, const std::string& what) {
+            if (!ok) failures += what + "\n";
+        };
+        const auto versions = [&] {
+            const auto found = listed();
+            expect(zarnet::mods::get_scan_errors().empty(), "the scan refused a mod");
+            return found;
+        };
+        expect(versions() == std::map<std::string, std::string>{{"coolmod", "1.0.0"}}, "1.0.0 is not listed");
+        const ModInstaller::Result update = prepare({second});
+        std::vector<std::string> errors, leftovers;
+        ModInstaller::finish_mod_installation(update, errors, leftovers);
+        expect(errors.empty(), "the update failed: " + (errors.empty() ? "" : errors.front()));
+        const std::vector<fs::path> folders = installer_folders();
+        expect(folders.size() == 1, "no installer's folder kept");
+        if (folders.size() == 1) {
+            const std::string said = "Installed coolmod.nzm, but the previous coolmod.nzm could not be removed (\"" +
+                                     (folders[0] / "old" / "coolmod.nzm" / "ro" / "keep.txt").string() + "\": " +
+                                     std::strerror(EACCES) + "); it is not loaded, and the next start tries again.";
+            expect(leftovers == std::vector<std::string>{said},
+                   "said: " + (leftovers.empty() ? std::string("nothing") : leftovers.front()));
+        }
+        expect(read_file(mods / "coolmod.nzm") == nzm("coolmod", "2.0.0"), "2.0.0 is not in place");
+        expect(versions() == std::map<std::string, std::string>{{"coolmod", "2.0.0"}}, "2.0.0 is not listed alone");
+        // The next update, and the next start, beside it.
+        const std::vector<std::string> next = install({third});
+        expect(next.empty(), "the next update failed: " + (next.empty() ? "" : next.front()));
+        zarnet::mods::initialize_mods();
+        expect(versions() == std::map<std::string, std::string>{{"coolmod", "3.0.0"}}, "3.0.0 is not listed alone");
+        expect(mod_files() == std::vector<std::string>{"coolmod.nzm"}, "other files in the mods folder");
+        expect(installer_folders() == folders, "the leftover moved or went");
+        return failures;
+    });
+    EXPECT_TRUE(child.exited && child.exit_status == 0) << child.err;
+    fs::permissions(installer_folders().at(0) / "old" / "coolmod.nzm" / "ro", fs::perms::owner_all);
+    zarnet::mods::initialize_mods();
+    EXPECT_TRUE(installer_folders().empty()) << "a start that can remove it does";
+}
+
+// "a.nzm" holds X 2.0.0, which loads, and "b.nzm" X 1.0.0, which the scan
+// refuses as a duplicate: an "a.nzm" holding another mod would let X 1.0.0
+// load unasked, so it is refused naming it, dropped or in a package; and so
+// when the copy holding X is refused for a reason of its own. A file whose
+// id no other copy waits for is replaced after the question, as before.
+TEST_F(ModInstallerTest, AnInstallThatWouldLetARefusedCopyLoadIsRefused) {
+    nlohmann::json other_game = nlohmann::json::parse(manifest("x", "X", "2.0.0"));
+    other_game["game_id"] = "another-game";
+    struct Case {
+        const char* what;
+        std::string holder;  // a.nzm's bytes
+        bool packaged;
+        std::string refusal;  // empty: it asks and installs
+    };
+    const std::string refusal = "\"b.nzm\" (version 1.0.0) has the same id (x) as the mod it replaces, and would be "
+                                "loaded in its place; remove the one you do not want.";
+    const std::vector<Case> cases = {
+        {"the loaded copy", nzm("x", "2.0.0"), false, refusal},
+        {"the loaded copy, from a package", nzm("x", "2.0.0"), true, refusal},
+        {"a copy refused for another game", bytes_of(ZipWriter().add("mod.json", other_game.dump())), false, refusal},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(mods);
+        fs::create_directories(mods);
+        write_file(mods / "a.nzm", c.holder);
+        write_file(mods / "b.nzm", nzm("x", "1.0.0"));
+        const auto loaded = listed();
+        const auto before = snapshot(mods);
+        const std::string y = nzm("y", "1.0.0");
+        const fs::path path = c.packaged ? drop("P.zip", bytes_of(ZipWriter().add("a.nzm", y))) : drop("a.nzm", y);
+        const ModInstaller::Result result = prepare({path});
+        EXPECT_EQ(result.error_messages, std::vector<std::string>{"Unable to install a.nzm" +
+                                                                  std::string(c.packaged ? " from P.zip" : "") + ": " +
+                                                                  c.refusal});
+        EXPECT_TRUE(result.pending_installations.empty());
+        EXPECT_TRUE(installer_folders().empty());
+        EXPECT_EQ(snapshot(mods), before);
+        EXPECT_EQ(listed(), loaded);
+    }
+    // Without another copy of X: the question, then Y in a.nzm's place.
+    fs::remove(mods / "b.nzm");
+    write_file(mods / "a.nzm", nzm("x", "2.0.0"));
+    ASSERT_EQ(listed(), (std::map<std::string, std::string>{{"x", "2.0.0"}}));
+    overwrite(prepare({drop("a.nzm", nzm("y", "1.0.0"))}));
+    EXPECT_EQ(listed(), (std::map<std::string, std::string>{{"y", "1.0.0"}}));
+}
+
 // The first file of the batch keeps the name; the other is refused, naming
 // both, whichever of a dropped file and a package entry comes first.
 TEST_F(ModInstallerTest, TwoFilesForOnePlaceInOneBatchDoNotOverwriteEachOther) {
@@ -827,6 +998,172 @@ TEST_F(ModInstallerTest, AnUpdateOverAFolderOfItsNameLeavesNothingOfTheFolder) {
     EXPECT_TRUE(zarnet::mods::get_scan_errors().empty())
         << zarnet::mods::describe_open_failure(zarnet::mods::get_scan_errors().front());
     EXPECT_EQ(read_file(outside / "victim"), "keep me");
+}
+
+// The installer's steps counted through its seam: the one numbered
+// `kill_at` ends the process as a SIGKILL would, at once and with nothing
+// run after it.
+int install_steps_seen = 0;
+int install_kill_at = 0;
+int kill_at_install_step(zarnet::mods::detail::InstallStep, const std::string&, bool) {
+    if (++install_steps_seen == install_kill_at) ::kill(::getpid(), SIGKILL);
+    return 0;
+}
+
+// Runs `body` in a child process killed at its installer step `step`; true
+// when it was killed there, false when it ran through (fewer steps).
+bool killed_at_install_step(int step, const std::function<void()>& body) {
+    const zarnet_test::ChildResult child = zarnet_test::run_in_child([&] {
+        install_kill_at = step;
+        install_steps_seen = 0;
+        zarnet::mods::detail::set_install_step_call(&kill_at_install_step);
+        body();
+    });
+    EXPECT_TRUE(child.signal == SIGKILL || (child.exited && child.exit_status == 0)) << child.err;
+    return child.signal == SIGKILL;
+}
+
+// A copy of the folder `from` at `to` whose files are links to the same
+// inodes (the installer knows its prepared copies by them); symlinks are
+// copied as they are.
+void link_tree(const fs::path& from, const fs::path& to) {
+    fs::create_directories(to);
+    for (const fs::directory_entry& e : fs::directory_iterator(from)) {
+        const fs::path target = to / e.path().filename();
+        if (e.is_symlink()) {
+            fs::copy_symlink(e.path(), target);
+        } else if (e.is_directory()) {
+            link_tree(e.path(), target);
+        } else {
+            fs::create_hard_link(e.path(), target);
+        }
+    }
+}
+
+// Updates as users make them, each killed before and after every step of
+// its commit (every rename, every removal, the journal and its mark), and
+// then the program started again: the mod system's start, before its first
+// scan, finds one whole version of the mod, the old or the new, with its own
+// library, nothing of the installer is left, and the user's own files beside
+// it (their "…old" and "…new" among them) are as they were. The start itself
+// is killed at each of its steps as well, and the next start still ends so.
+TEST_F(ModInstallerTest, AnInstallKilledAtAnyStepIsWholeAtTheNextStart) {
+    // Forks need a process of one thread: the mod list's saver waits.
+    zarnet::mods::stop_mod_saver();
+    const auto code = [](const std::string& version, const std::string& library) {
+        return bytes_of(ZipWriter().add("Code/code.nzm", nzm("code", version)).add("Code/libcode.so", library));
+    };
+    const std::map<std::string, std::string> users_files = {
+        {"code.nzm.old", "my backup of 0.9"}, {"code.nzm.new", "notes"},   {"libcode.so.old", "a library of mine"},
+        {"coolmod.nzm.old", "my backup of 0.9"}, {"coolmod.nzm.new", "notes"},
+    };
+    write_file(outside / "victim", "keep me");
+    struct Version {
+        std::string id, version;
+        std::map<std::string, std::string> files;  // the mod's own files, by their place under the mods folder
+    };
+    const Version code_1{"code", "1.0.0", {{"code.nzm", nzm("code", "1.0.0")}, {"libcode.so", "library 1"}}};
+    const Version code_2{"code", "2.0.0", {{"code.nzm", nzm("code", "2.0.0")}, {"libcode.so", "library 2"}}};
+    const Version folder_1{"coolmod",
+                           "1.0.0",
+                           {{"coolmod.nzm", "<dir>"},
+                            {"coolmod.nzm/mod.json", manifest("coolmod", "Cool Mod", "1.0.0")},
+                            {"coolmod.nzm/sub", "<dir>"},
+                            {"coolmod.nzm/sub/notes.txt", "notes"},
+                            {"coolmod.nzm/link", "-> " + (outside / "victim").string()}}};
+    const Version file_2{"coolmod", "2.0.0", {{"coolmod.nzm", nzm("coolmod", "2.0.0")}}};
+    const Version named_1{"coolmod", "1.0.0", {{"coolmod.nzm", nzm("coolmod", "1.0.0")}}};
+    const Version renamed_2{"coolmod", "2.0.0", {{"coolmod-2.nzm", nzm("coolmod", "2.0.0")}}};
+    const Version none{"", "", {}};
+    struct Update {
+        const char* what;
+        const Version& before;
+        const Version& after;
+        std::function<void()> install_before;
+        std::function<std::vector<fs::path>()> dropped;
+    };
+    const std::vector<Update> updates = {
+        // Installed versions are written as an install leaves them.
+        {"a mod with its library", code_1, code_2,
+         [&] {
+             write_file(mods / "code.nzm", nzm("code", "1.0.0"));
+             write_file(mods / "libcode.so", "library 1");
+         },
+         [&] { return std::vector<fs::path>{drop("Code.zip", code("2.0.0", "library 2"))}; }},
+        {"a new mod with its library", none, code_2, [] {},
+         [&] { return std::vector<fs::path>{drop("Code.zip", code("2.0.0", "library 2"))}; }},
+        {"a folder mod replaced by a file", folder_1, file_2,
+         [&] {
+             fs::create_directories(mods / "coolmod.nzm" / "sub");
+             write_file(mods / "coolmod.nzm" / "mod.json", manifest("coolmod", "Cool Mod", "1.0.0"));
+             write_file(mods / "coolmod.nzm" / "sub" / "notes.txt", "notes");
+             fs::create_symlink(outside / "victim", mods / "coolmod.nzm" / "link");
+         },
+         [&] { return std::vector<fs::path>{drop("coolmod.nzm", nzm("coolmod", "2.0.0"))}; }},
+        {"the same mod under a new name", named_1, renamed_2,
+         [&] { write_file(mods / "coolmod.nzm", nzm("coolmod", "1.0.0")); },
+         [&] { return std::vector<fs::path>{drop("coolmod-2.nzm", nzm("coolmod", "2.0.0"))}; }},
+    };
+    // The mods folder holds one whole version and the user's files, nothing else.
+    const auto whole_version = [&](const Update& u) {
+        const auto found = listed();
+        EXPECT_TRUE(zarnet::mods::get_scan_errors().empty())
+            << zarnet::mods::describe_open_failure(zarnet::mods::get_scan_errors().front());
+        EXPECT_TRUE(installer_folders().empty()) << installer_folders().front();
+        const Version& v = found.empty() ? u.before : found.begin()->second == u.after.version ? u.after : u.before;
+        if (v.id.empty()) {
+            EXPECT_TRUE(found.empty());
+        } else {
+            EXPECT_EQ(found, (std::map<std::string, std::string>{{v.id, v.version}}));
+        }
+        std::map<std::string, std::string> expected = users_files;
+        expected.insert(v.files.begin(), v.files.end());
+        EXPECT_EQ(snapshot(mods), expected);
+        EXPECT_EQ(read_file(outside / "victim"), "keep me");
+        return &v == &u.after;
+    };
+    for (const Update& u : updates) {
+        int steps = 0, commits_finished = 0;
+        const auto set_up = [&] {
+            fs::remove_all(mods);
+            fs::create_directories(mods);
+            for (const auto& [name, bytes] : users_files) write_file(mods / name, bytes);
+            u.install_before();
+            listed();
+        };
+        for (int step = 1;; step++) {
+            SCOPED_TRACE(std::string(u.what) + ", killed at step " + std::to_string(step));
+            set_up();
+            const std::vector<fs::path> paths = u.dropped();
+            if (!killed_at_install_step(step, [&] { install(paths); })) {
+                // Past its last step: it ran through.
+                zarnet::mods::initialize_mods();
+                zarnet::mods::stop_mod_saver();
+                EXPECT_TRUE(whole_version(u));
+                break;
+            }
+            steps++;
+            // The next start killed at each of its own steps, then one that
+            // runs through, each from the folder as the kill left it.
+            const fs::path left = root / "left";
+            fs::remove_all(left);
+            link_tree(mods, left);
+            for (int start_step = 1;; start_step++) {
+                SCOPED_TRACE("the start killed at its step " + std::to_string(start_step));
+                fs::remove_all(mods);
+                link_tree(left, mods);
+                const bool killed = killed_at_install_step(start_step, [] { zarnet::mods::initialize_mods(); });
+                zarnet::mods::initialize_mods();
+                zarnet::mods::stop_mod_saver();
+                commits_finished += whole_version(u);
+                if (!killed) break;
+            }
+        }
+        // Every step was met, and kills fall on both sides of the commit.
+        EXPECT_GT(steps, 8) << u.what;
+        EXPECT_GT(commits_finished, 0) << u.what;
+    }
+    zarnet::mods::initialize_mods();
 }
 
 // The scan's duplicate rule, asked about the mods folder as the install
