@@ -22,6 +22,7 @@
 
 #include "archivers.hpp"
 #include "child_process.hpp"
+#include "failing_install_step.hpp"
 #include "zarnet/files.hpp"
 #include "zarnet/mod_facade.hpp"
 #include "zarnet/mod_install.hpp"
@@ -33,6 +34,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using zarnetui::ModInstaller;
+using zarnet_test::FailingInstallStep;
 using zarnet_test::ZipWriter;
 
 std::string manifest(const std::string& id, const std::string& name = "", const std::string& version = "1.0.0") {
@@ -91,34 +93,6 @@ void register_as_the_program_does() {
     }();
     ASSERT_TRUE(registered);
 }
-
-// One step of the installer's commit failing with an errno for one file,
-// through its seam, while the object lives (as a folder in the way, a full
-// disk or a read-only folder would make it fail, also for root).
-class FailingInstallStep {
-public:
-    FailingInstallStep(zarnet::mods::detail::InstallStep step, std::string name, int error) {
-        fault() = {step, std::move(name), error};
-        zarnet::mods::detail::set_install_step_call(&fail);
-    }
-    ~FailingInstallStep() { zarnet::mods::detail::set_install_step_call(nullptr); }
-    FailingInstallStep(const FailingInstallStep&) = delete;
-    FailingInstallStep& operator=(const FailingInstallStep&) = delete;
-
-private:
-    struct Fault {
-        zarnet::mods::detail::InstallStep step{};
-        std::string name;
-        int error = 0;
-    };
-    static Fault& fault() {
-        static Fault current;
-        return current;
-    }
-    static int fail(zarnet::mods::detail::InstallStep step, const std::string& name, bool after) {
-        return !after && step == fault().step && name == fault().name ? fault().error : 0;
-    }
-};
 
 class ModInstallerTest : public ::testing::Test {
 protected:
