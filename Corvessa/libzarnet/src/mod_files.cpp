@@ -127,7 +127,14 @@ std::vector<char> ModFileHandle::read_file(const std::string& filepath, bool& ex
 
 ZipModFileHandle::ZipModFileHandle(const fs::path& mod_path, ModOpenError& error, std::string& error_param) {
     zarzip::ZipResult result;
-    archive = zarzip::ZipArchive::open_file(mod_path, result);
+    try {
+        archive = zarzip::ZipArchive::open_file(mod_path, result);
+    } catch (const std::bad_alloc&) {
+        // A directory of many entries: the mod is refused, the scan goes on.
+        error = ModOpenError::FileError;
+        error_param = "there was not enough memory to read its list of files";
+        return;
+    }
     error = open_error(result);
     if (!result) error_param = zarzip::reason_of(result);
 }
