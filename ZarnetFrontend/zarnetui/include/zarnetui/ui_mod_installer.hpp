@@ -24,8 +24,10 @@
 // the installed file with the new one's (a folder mod of that id is left
 // alone). The scan's duplicate rule is then asked about the mods folder as
 // the batch would leave it (zarnet::mods::claims_after_change): a mod that
-// another entry's id would keep from loading, or whose install would keep a
-// mod loaded now from loading, is refused, naming that entry. A batch
+// another entry's id would keep from loading, whose install would keep a
+// mod loaded now from loading, or that replaces the file holding another
+// mod's id so that a copy of it refused now would load in its place, is
+// refused, naming that entry. A batch
 // holding two files of one mod id is refused. The same file given twice is
 // taken once.
 //
@@ -50,8 +52,8 @@
 // folder (entry names that are absolute, hold "..", a backslash, an empty
 // component or 1,024 bytes or more are refused with a message naming the
 // entry and why; a colon is an ordinary character; a file name longer than
-// the mods folder takes is refused), no
-// folder is made or entered, prepared files are created exclusively, and
+// the mods folder takes is refused), no folder is made or entered but the
+// installer's own, prepared files are created exclusively, and
 // extraction is capped per entry and per batch, the reader's check of each
 // declared size made before any room is counted or reserved. No file is
 // written that would leave less than a margin free on the mods folder's
