@@ -61,6 +61,9 @@ zarnet_own_process(libzarnet_tests
   ModBinding.ImportsBindToExportsShimsAndOtherMods  # fork
   # Corvessa/libzarnet/tests/mod_events_hooks_test.cpp
   ModEventsHooksFatal.IndicesBeyondTheTablesEndTheProgram  # fork
+  # Corvessa/libzarnet/tests/mod_install_test.cpp
+  InstallRecovery.AFileTheUserPutWhereTheCopyWasStays  # fork
+  InstallRecovery.AJournalThatDoesNotReadLeavesTheFolderAsItIs  # fork
   # Corvessa/libzarnet/tests/mod_native_library_test.cpp
   NativeModCode.OfflineLibrariesAreBoundThroughTheirVariables  # fixture env
   NativeModCode.ALibraryReplacedAtTheSamePathIsLoadedAfresh  # fixture env

@@ -391,8 +391,6 @@ void InstallWork::remove_prepared(const std::string& leaf) const {
     if (!finished_) ::unlinkat(new_, leaf.c_str(), 0);
 }
 
-bool InstallWork::has_prepared(const std::string& leaf) const { return !finished_ && exists_at(new_, leaf); }
-
 InstallWork::Outcome InstallWork::commit(const Unit& unit) {
     Outcome out;
     if (unit.files.empty()) return out;
@@ -563,19 +561,22 @@ void recover_folder(int mods, const fs::path& mods_folder, const std::string& na
         const std::string& mod = journal->mod();
         std::vector<std::string> problems;
         if (done) {
-            for (const std::string& left : remove_previous(*journal, old, old_path)) problems.push_back(left);
-            std::fprintf(stderr, "[mods] The installation of %s was cut short once it was in place; it is finished.\n",
-                         mod.c_str());
+            for (const std::string& left : remove_previous(*journal, old, old_path)) {
+                problems.push_back("The installation of " + mod + " was cut short once it was in place, and " + left +
+                                   "; it is not loaded.");
+            }
         } else {
             take_back(*journal, at, old_path, problems);
-            std::fprintf(stderr, "[mods] The installation of %s was cut short; what was installed before is back.\n",
-                         mod.c_str());
         }
         for (const std::string& problem : problems) std::fprintf(stderr, "[mods] %s\n", problem.c_str());
         if (!problems.empty()) {
             keep = true;
             continue;
         }
+        std::fprintf(stderr,
+                     done ? "[mods] The installation of %s was cut short once it was in place; it is finished.\n"
+                          : "[mods] The installation of %s was cut short; what was installed before is back.\n",
+                     mod.c_str());
         run_step(InstallStep::Remove, entry, [&] { return error_of(::unlinkat(work, entry.c_str(), 0)); });
     }
     if (keep) return;

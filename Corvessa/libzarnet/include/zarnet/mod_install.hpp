@@ -65,7 +65,6 @@ public:
     // -1 with errno set.
     int create_prepared(const std::string& leaf) const;
     void remove_prepared(const std::string& leaf) const;
-    bool has_prepared(const std::string& leaf) const;
 
     // One mod to put in place: its files (the mod's first, then its
     // libraries) and the same mod's file under another name, which only goes
