@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -131,10 +132,20 @@ int remove_tree(int dir, const std::string& name, const std::string& label, std:
 
 // --- Journals ----------------------------------------------------------------
 
+// A file put in place, and what tells the copy the installer made from any
+// other file at that name: an inode number alone may be given again to a
+// file made after this one was removed.
 struct Put {
     std::string leaf;
     dev_t dev = 0;
     ino_t ino = 0;
+    off_t size = 0;
+    int64_t mtime_sec = 0;
+    long mtime_nsec = 0;
+    bool is(const struct stat& st) const {
+        return st.st_dev == dev && st.st_ino == ino && st.st_size == size && st.st_mtim.tv_sec == mtime_sec &&
+               st.st_mtim.tv_nsec == mtime_nsec;
+    }
 };
 
 struct Journal {
@@ -172,7 +183,9 @@ std::optional<std::string> text_of(std::string_view hex) {
 std::string encode(const Journal& journal) {
     std::string text = std::string(journal_header) + "\n";
     for (const Put& put : journal.puts) {
-        text += "put " + hex_of(put.leaf) + " " + std::to_string(put.dev) + " " + std::to_string(put.ino) + "\n";
+        text += "put " + hex_of(put.leaf) + " " + std::to_string(put.dev) + " " + std::to_string(put.ino) + " " +
+                std::to_string(put.size) + " " + std::to_string(put.mtime_sec) + " " + std::to_string(put.mtime_nsec) +
+                "\n";
     }
     if (!journal.aside.empty()) text += "aside " + hex_of(journal.aside) + "\n";
     return text + "end\n";
@@ -200,10 +213,14 @@ std::optional<Journal> decode(std::string_view text) {
             fields.push_back(line.substr(0, space));
             line = space == std::string_view::npos ? std::string_view() : line.substr(space + 1);
         }
-        if (fields.size() == 4 && fields[0] == "put" && journal.aside.empty()) {
+        if (fields.size() == 7 && fields[0] == "put" && journal.aside.empty()) {
             Put put;
             const std::optional<std::string> leaf = text_of(fields[1]);
-            if (!leaf || !number_of(fields[2], put.dev) || !number_of(fields[3], put.ino)) return std::nullopt;
+            if (!leaf || !number_of(fields[2], put.dev) || !number_of(fields[3], put.ino) ||
+                !number_of(fields[4], put.size) || !number_of(fields[5], put.mtime_sec) ||
+                !number_of(fields[6], put.mtime_nsec)) {
+                return std::nullopt;
+            }
             put.leaf = *leaf;
             journal.puts.push_back(std::move(put));
         } else if (fields.size() == 2 && fields[0] == "aside" && journal.aside.empty()) {
@@ -275,7 +292,7 @@ bool take_back(const Journal& journal, const Folders& at, const fs::path& old_pa
     if (!journal.aside.empty()) restore(journal.aside);
     for (auto put = journal.puts.rbegin(); put != journal.puts.rend(); ++put) {
         struct stat st;
-        if (exists_at(at.mods, put->leaf, &st) && st.st_dev == put->dev && st.st_ino == put->ino) {
+        if (exists_at(at.mods, put->leaf, &st) && put->is(st)) {
             if (const int error = rename_step(InstallStep::TakeBack, put->leaf, at.mods, put->leaf, at.fresh, put->leaf);
                 error != 0) {
                 complete = false;
@@ -421,7 +438,7 @@ InstallWork::Outcome InstallWork::commit(const Unit& unit) {
             out.errors.push_back("Unable to rename " + leaf + ": " + problem + "." + nothing);
             return out;
         }
-        journal.puts.push_back({leaf, st.st_dev, st.st_ino});
+        journal.puts.push_back({leaf, st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec});
     }
     if (!unit.aside.empty() && exists_at(mods_, unit.aside)) journal.aside = unit.aside;
 

@@ -15,7 +15,9 @@
 // A commit of one mod (its file, then its libraries, then the same mod under
 // another name, which only goes aside):
 //  1. flushes every prepared copy and writes the journal (the final names,
-//     the device and inode of each prepared copy), atomically and flushed;
+//     the device, inode, size and modification time of each prepared copy,
+//     which tell it from any file made at its name later), atomically and
+//     flushed;
 //  2. moves each previous file into "old/" and the prepared copy into its
 //     place, the other-named copy last;
 //  3. renames the journal to "journal-<n>.done", flushed: from here on the
@@ -25,7 +27,7 @@
 // A step of 2 or 3 that fails takes back what was done, so one mod never
 // stays beside another version's library. The mod system's start
 // (recover_interrupted_installations, before its first scan) takes back a
-// commit whose journal is not done (a new copy, known by its inode, goes
+// commit whose journal is not done (a new copy, known as above, goes
 // back to "new/"; the previous file returns) and finishes a done one, then
 // removes the folder: after a kill at any step one whole version of each mod
 // is in place, with its own libraries, and nothing of the installer is left.
