@@ -235,7 +235,7 @@ zarnet_own_process(qrv_port_tests
   Startup.RemovesOrphanedTemporaryFilesOfTheDataFolder  # fork
   # src/main/tests/texture_pack_mods_test.cpp
   TexturePackMods.PacksAndModsAsArchiversMakeThemAreListedAndTheirPackLoads  # fork
-  TexturePackMods.ALargePackDatabaseIsCheckedWithinAnAddressSpaceLimit  # fork
+  TexturePackScan.ALargePackDatabaseIsCheckedWithinAnAddressSpaceLimit  # fork
 )
 zarnet_own_process(velmoor_tests
   # Corvessa/velmoor/tests/child_process_test.cpp

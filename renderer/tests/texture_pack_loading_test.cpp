@@ -5,6 +5,7 @@
 // batches run on the upload thread.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -383,7 +384,16 @@ std::string hashesIn(const fs::path &file) {
 // database holds the old or the new entries, never none, and ".old" a
 // database the pack had. A save after that keeps what was loaded as ".old".
 TEST(TexturePackSaving, ASaveKilledAtAnyStepLeavesTheOldOrTheNewDatabase) {
-    TempFolder temp{"lumir-save-killed"};
+    struct Folder {
+        fs::path path;
+        ~Folder() {
+            std::error_code ec;
+            fs::remove_all(path, ec);
+        }
+    } temp;
+    std::string pattern = (fs::temp_directory_path() / "lumir-save-killed-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    temp.path = pattern;
     const std::string a = ReplacementDatabase::hashToString(HashA), b = ReplacementDatabase::hashToString(HashB),
                       shared = ReplacementDatabase::hashToString(HashShared);
     const std::string original = a + " ", saved = a + " " + b + " ", newer = saved + shared + " ";

@@ -544,7 +544,7 @@ void scan_within(const fs::path& folder, uint64_t room) {
 // std::terminate); streamed, it fits in a little above the file itself, and
 // the mod after the pack opens too. With too little room even to read the
 // database, the pack is refused with that reason and the scan goes on.
-TEST_F(TexturePackMods, ALargePackDatabaseIsCheckedWithinAnAddressSpaceLimit) {
+TEST(TexturePackScan, ALargePackDatabaseIsCheckedWithinAnAddressSpaceLimit) {
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
     GTEST_SKIP() << "the sanitizers reserve more address space than any limit leaves";
