@@ -66,6 +66,9 @@ zarnet_own_process(libzarnet_tests
   ModSystem.AListInAFolderTheUserCannotWriteHasThatCause  # fork
   # Corvessa/libzarnet/tests/mod_events_hooks_test.cpp
   ModEventsHooksFatal.IndicesBeyondTheTablesEndTheProgram  # fork
+  # Corvessa/libzarnet/tests/mod_install_test.cpp
+  InstallRecovery.AFileTheUserPutWhereTheCopyWasStays  # fork
+  InstallRecovery.AJournalThatDoesNotReadLeavesTheFolderAsItIs  # fork
   # Corvessa/libzarnet/tests/mod_native_library_test.cpp
   NativeModCode.OfflineLibrariesAreBoundThroughTheirVariables  # fixture env
   NativeModCode.ALibraryReplacedAtTheSamePathIsLoadedAfresh  # fixture env
@@ -139,6 +142,8 @@ zarnet_own_process(lumir_tests
   RSPState.OutOfRangeIndicesAndGuestReadsAreIgnored  # fork
   # renderer/tests/texture_cache_test.cpp
   TextureManager.TheDumpOptionReachesTheStateThroughTheEnvironment  # env
+  # renderer/tests/texture_pack_loading_test.cpp
+  TexturePackSaving.ASaveKilledAtAnyStepLeavesTheOldOrTheNewDatabase  # fork
   # renderer/tests/user_configuration_test.cpp
   ConfigurationJSON.WrongTypesResetEverythingAndReport  # fork
   # renderer/tests/user_paths_test.cpp
@@ -239,6 +244,7 @@ zarnet_own_process(qrv_port_tests
   Startup.RemovesOrphanedTemporaryFilesOfTheDataFolder  # fork
   # src/main/tests/texture_pack_mods_test.cpp
   TexturePackMods.PacksAndModsAsArchiversMakeThemAreListedAndTheirPackLoads  # fork
+  TexturePackScan.ALargePackDatabaseIsCheckedWithinAnAddressSpaceLimit  # fork
 )
 zarnet_own_process(velmoor_tests
   # Corvessa/velmoor/tests/child_process_test.cpp
@@ -287,6 +293,9 @@ zarnet_own_process(zarnetui_tests
   *LauncherPick.AcceptsTheGameInAnyByteOrderAndNamesEveryRefusal/*  # fixture env
   # ZarnetFrontend/zarnetui/tests/mod_installer_test.cpp
   ModInstallerTest.PackagesAsArchiversMakeThemInstallWhereTheScanReadsThem  # fork
+  ModInstallerTest.APreparedBatchGoesAtTheNextStartOnceItsProgramHasEnded  # fork
+  ModInstallerTest.APreviousVersionThatCannotBeRemovedNeitherLoadsNorBlocks  # fork
+  ModInstallerTest.AnInstallKilledAtAnyStepIsWholeAtTheNextStart  # fork
   # ZarnetFrontend/zarnetui/tests/ui_api_events_test.cpp
   *ModCallbackRecords.WordsOfTheRecordAndTheCallsRegisters/*  # fixture death
   ModCallbacksDeathTest.RunningWithAnotherContextOpenIsFatal  # death

@@ -255,21 +255,404 @@ std::string jsonErrorText(const std::string &what) {
 
 } // namespace
 
-bool ReplacementDatabase::parsePackDatabase(const uint8_t *data, size_t size, ReplacementDatabase &database,
-                                            std::string &error) {
+// --- Reading a pack's database as a stream ----------------------------------
+//
+// A pack's database may hold hundreds of thousands of entries (tens of
+// megabytes), and a document of the JSON library costs several times its
+// text. So it is read through the library's event parser: the database's
+// five members are followed as they come, and only one value at a time is
+// built as a document, an entry of an array member (or the configuration),
+// holding just the keys its conversion reads. That value goes through the
+// same from_json as a whole document would, so the verdict and the database
+// are the ones json::parse and get<ReplacementDatabase>() give, with the
+// memory of one entry (and of the database being read, when it is kept).
+//
+// What makes the verdicts alike: a syntax error anywhere wins, with the
+// library's own message; a member given twice counts by its last value, as
+// the document's object keeps it; the members are converted, and their
+// errors found, in the order from_json(ReplacementDatabase) takes them, each
+// array in its order; and a value a conversion only asks the type of (a
+// container where a number, a string, a member text or an object of other
+// keys is read) is built empty, of its own type, so the type error reads the
+// same.
+
+namespace {
+
+// The keys of an object a conversion reads, with what it reads under each;
+// a value of any other key is left out. An array met where a shape is
+// asked for is built empty.
+struct Shape {
+    struct Field {
+        const char *key;
+        const Shape *shape;
+    };
+    std::initializer_list<Field> fields;
+    const Shape *find(const std::string &key) const {
+        for (const Field &field : fields) {
+            if (key == field.key) {
+                return field.shape;
+            }
+        }
+        return nullptr;
+    }
+};
+
+const Shape LeafShape{};
+const Shape ConfigurationShape{{{"configurationVersion", &LeafShape},
+                                {"autoPath", &LeafShape},
+                                {"defaultOperation", &LeafShape},
+                                {"defaultShift", &LeafShape},
+                                {"hashVersion", &LeafShape}}};
+const Shape HashesShape{{{"lumir", &LeafShape}, {"lumirv1", &LeafShape}, {"rice", &LeafShape}}};
+const Shape TextureShape{
+    {{"path", &LeafShape}, {"hashes", &HashesShape}, {"operation", &LeafShape}, {"shift", &LeafShape}}};
+const Shape OperationFilterShape{{{"wildcard", &LeafShape}, {"operation", &LeafShape}}};
+const Shape ShiftFilterShape{{{"wildcard", &LeafShape}, {"shift", &LeafShape}}};
+
+// Builds one value from the parser's events, as its shape keeps it.
+class ShapedValue {
+public:
+    void begin(const Shape *shape) {
+        root = json();
+        shape_ = shape;
+        levels.clear();
+        skipped = 0;
+    }
+    // Each returns true once the value is complete.
+    bool scalar(json value) {
+        if (skipped > 0) {
+            return false;
+        }
+        if (levels.empty()) {
+            root = std::move(value);
+            return true;
+        }
+        Level &level = levels.back();
+        if (level.slot != nullptr) {
+            *level.slot = std::move(value);
+            level.slot = nullptr;
+        }
+        return false;
+    }
+    bool start(bool object) {
+        if (skipped > 0) {
+            skipped++;
+            return false;
+        }
+        json *target = &root;
+        const Shape *shape = shape_;
+        if (!levels.empty()) {
+            Level &level = levels.back();
+            target = level.slot;
+            shape = level.slotShape;
+            level.slot = nullptr;
+        }
+        if (target == nullptr) {
+            skipped = 1; // a key no conversion reads
+            return false;
+        }
+        if (object) {
+            *target = json::object();
+            levels.push_back({target, shape});
+        } else {
+            *target = json::array(); // read for its type only
+            skipped = 1;
+        }
+        return false;
+    }
+    void key(const std::string &name) {
+        if (skipped > 0 || levels.empty()) {
+            return;
+        }
+        Level &level = levels.back();
+        level.slotShape = level.shape->find(name);
+        // The last value of a key given twice is the one kept, as in a document.
+        level.slot = level.slotShape != nullptr ? &(*level.node)[name] : nullptr;
+    }
+    bool end() {
+        if (skipped > 0) {
+            return --skipped == 0 && levels.empty();
+        }
+        levels.pop_back();
+        return levels.empty();
+    }
+    json root;
+
+private:
+    struct Level {
+        json *node;
+        const Shape *shape;
+        json *slot = nullptr;
+        const Shape *slotShape = nullptr;
+    };
+    const Shape *shape_ = nullptr;
+    std::vector<Level> levels;
+    int skipped = 0; // depth inside a value left out
+};
+
+// The parser's event handler for a whole database.
+class PackDatabaseReader {
+public:
+    // `keep`: the entries are kept in `read` (otherwise only judged).
+    explicit PackDatabaseReader(bool keep) : keep(keep) {}
+
+    bool null() { return value(json(nullptr)); }
+    bool boolean(bool v) { return value(json(v)); }
+    bool number_integer(json::number_integer_t v) { return value(json(v)); }
+    bool number_unsigned(json::number_unsigned_t v) { return value(json(v)); }
+    bool number_float(json::number_float_t v, const json::string_t &) { return value(json(v)); }
+    bool string(json::string_t &v) { return value(json(std::move(v))); }
+    bool binary(json::binary_t &) { return true; } // not in JSON text
+    bool start_object(size_t) { return open(true); }
+    bool start_array(size_t) { return open(false); }
+    bool end_object() { return close(); }
+    bool end_array() { return close(); }
+    bool key(json::string_t &name) {
+        if (skipping > 0) {
+            return true;
+        }
+        if (building) {
+            shaped.key(name);
+        } else if (depth == 1) {
+            member = memberOf(name);
+            if (member != None) {
+                states[member] = {}; // the last of a key given twice counts
+                clearMember(member);
+            }
+        }
+        return true;
+    }
+    template <class Exception>
+    bool parse_error(size_t, const std::string &, const Exception &e) {
+        syntaxError = jsonErrorText(e.what());
+        return false;
+    }
+
+    // The first conversion error, in the order from_json takes the members.
+    std::string error() const {
+        if (!syntaxError.empty()) {
+            return syntaxError;
+        }
+        if (!rootError.empty()) {
+            return rootError;
+        }
+        for (const MemberState &state : states) {
+            if (!state.error.empty()) {
+                return state.error;
+            }
+        }
+        return {};
+    }
+
+    ReplacementDatabase read;
+
+private:
+    enum Member { Configuration, Textures, OperationFilters, ShiftFilters, ExtraFiles, MemberCount, None };
+    struct MemberState {
+        std::string error;
+    };
+
+    static Member memberOf(const std::string &name) {
+        static constexpr const char *names[] = {"configuration", "textures", "operationFilters", "shiftFilters",
+                                                "extraFiles"};
+        for (size_t i = 0; i < MemberCount; i++) {
+            if (name == names[i]) {
+                return Member(i);
+            }
+        }
+        return None;
+    }
+
+    void clearMember(Member m) {
+        switch (m) {
+        case Configuration: read.configuration = {}; break;
+        case Textures: read.textures.clear(); break;
+        case OperationFilters: read.operationFilters.clear(); break;
+        case ShiftFilters: read.shiftFilters.clear(); break;
+        case ExtraFiles: read.extraFiles.clear(); break;
+        default: break;
+        }
+    }
+
+    static const Shape *elementShape(Member m) {
+        switch (m) {
+        case Textures: return &TextureShape;
+        case OperationFilters: return &OperationFilterShape;
+        case ShiftFilters: return &ShiftFilterShape;
+        default: return &LeafShape;
+        }
+    }
+
+    // Runs a conversion of the library, keeping its first type error.
+    template <class F>
+    void convert(Member m, F &&f) {
+        if (!states[m].error.empty()) {
+            return;
+        }
+        try {
+            f();
+        } catch (const json::exception &e) {
+            states[m].error = jsonErrorText(e.what());
+        }
+    }
+
+    template <class T>
+    void element(std::vector<T> &list, Member m) {
+        convert(m, [&] {
+            T item = shaped.root.get<T>();
+            if (keep) {
+                list.push_back(std::move(item));
+            }
+        });
+    }
+
+    // A built value is complete: the member, or one element of it.
+    void complete() {
+        building = false;
+        if (depth == 0) {
+            // The root, not an object: the library's words for it.
+            try {
+                (void)shaped.root.get<json::object_t>();
+            } catch (const json::exception &e) {
+                rootError = jsonErrorText(e.what());
+            }
+            return;
+        }
+        if (member == Configuration) {
+            convert(member, [&] { read.configuration = shaped.root.get<ReplacementConfiguration>(); });
+            return;
+        }
+        if (depth == 1) {
+            // Not an array where one is read: the conversion's own error.
+            switch (member) {
+            case Textures: convert(member, [&] { (void)shaped.root.get<std::vector<ReplacementTexture>>(); }); break;
+            case OperationFilters:
+                convert(member, [&] { (void)shaped.root.get<std::vector<ReplacementOperationFilter>>(); });
+                break;
+            case ShiftFilters:
+                convert(member, [&] { (void)shaped.root.get<std::vector<ReplacementShiftFilter>>(); });
+                break;
+            case ExtraFiles: convert(member, [&] { (void)shaped.root.get<std::vector<std::string>>(); }); break;
+            default: break;
+            }
+            return;
+        }
+        switch (member) {
+        case Textures: element(read.textures, member); break;
+        case OperationFilters: element(read.operationFilters, member); break;
+        case ShiftFilters: element(read.shiftFilters, member); break;
+        case ExtraFiles: element(read.extraFiles, member); break;
+        default: break;
+        }
+    }
+
+    // Starts building the value that begins here: the root when it is no
+    // object, a member's value, or an element of an array member.
+    void begin() {
+        shaped.begin(depth == 0                ? &LeafShape
+                     : depth == 2              ? elementShape(member)
+                     : member == Configuration ? &ConfigurationShape
+                                               : &LeafShape);
+        building = true;
+    }
+
+    bool value(json v) {
+        if (skipping > 0) {
+            return true;
+        }
+        if (!building) {
+            if (depth == 1 && member == None) {
+                return true; // a member no conversion reads
+            }
+            begin();
+        }
+        if (shaped.scalar(std::move(v))) {
+            complete();
+        }
+        return true;
+    }
+
+    bool open(bool object) {
+        if (skipping > 0) {
+            skipping++;
+            return true;
+        }
+        if (!building) {
+            if (depth == 0 && object) {
+                depth = 1; // the database itself
+                return true;
+            }
+            if (depth == 1 && member == None) {
+                skipping = 1;
+                return true;
+            }
+            if (depth == 1 && member != Configuration && !object) {
+                depth = 2; // an array member: its elements are built one by one
+                return true;
+            }
+            begin();
+        }
+        shaped.start(object);
+        return true;
+    }
+
+    bool close() {
+        if (skipping > 0) {
+            skipping--;
+        } else if (building) {
+            if (shaped.end()) {
+                complete();
+            }
+        } else if (depth == 2) {
+            depth = 1; // the end of an array member
+        } else {
+            depth = 0; // the end of the database
+        }
+        return true;
+    }
+
+    bool keep;
+    int depth = 0;     // 0: before the database, 1: in it, 2: in an array member
+    int skipping = 0;  // depth inside something passed over
+    Member member = None;
+    bool building = false;
+    ShapedValue shaped;
+    MemberState states[MemberCount];
+    std::string rootError;
+    std::string syntaxError;
+};
+
+// Reads the whole text; false with `error` set when it is no database.
+bool readPackDatabase(const uint8_t *data, size_t size, PackDatabaseReader &reader, std::string &error) {
     error.clear();
     if (size == 0) {
         error = "the file is empty";
         return false;
     }
-    try {
-        const json document = json::parse(data, data + size, nullptr, true, false);
-        database = document.get<ReplacementDatabase>();
-        return true;
-    } catch (const json::exception &e) {
-        error = jsonErrorText(e.what());
+    json::sax_parse(data, data + size, &reader, json::input_format_t::json, true, false);
+    error = reader.error();
+    return error.empty();
+}
+
+} // namespace
+
+bool ReplacementDatabase::parsePackDatabase(const uint8_t *data, size_t size, ReplacementDatabase &database,
+                                            std::string &error) {
+    PackDatabaseReader reader(true);
+    if (!readPackDatabase(data, size, reader, error)) {
+        return false;
     }
-    return false;
+    // As from_json(ReplacementDatabase) ends: the version read only chose
+    // the default shift.
+    reader.read.configuration.configurationVersion = ReplacementConfiguration::Version;
+    reader.read.buildHashMaps();
+    database = std::move(reader.read);
+    return true;
+}
+
+bool ReplacementDatabase::checkPackDatabase(const uint8_t *data, size_t size, std::string &error) {
+    PackDatabaseReader reader(false);
+    return readPackDatabase(data, size, reader, error);
 }
 
 // --- Wildcards -------------------------------------------------------------

@@ -33,4 +33,20 @@ bool writeAll(int fd, const std::string &bytes);
 // file itself is correct either way).
 void syncFolderOf(const std::filesystem::path &path);
 
+// Makes `kept` hold what the regular file `file` holds now, replacing
+// whatever `kept` was in one step: a hard link to `file` under a temporary
+// name ("<kept's name>-" and six random characters) renamed over `kept`, or,
+// where the file system takes no hard links, a flushed copy there. `file`
+// itself is never changed or moved, so it is there at every moment. False
+// with `ec` set, and no temporary name left, when a step fails.
+bool keepAs(const std::filesystem::path &file, const std::filesystem::path &kept, std::error_code &ec);
+
+namespace detail {
+// Test seam: called before (`after` false) and after each step of the
+// texture-pack database's save and of keepAs, with the step's name.
+using StepCall = void (*)(const char *step, bool after);
+void setStepCall(StepCall call);
+void step(const char *name, bool after);
+} // namespace detail
+
 } // namespace Lumir::SafeFile

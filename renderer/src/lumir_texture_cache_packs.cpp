@@ -441,19 +441,23 @@ bool TextureCache::saveReplacementDatabase() {
         return false;
     }
     // The new database is written to a file of its own, created exclusively
-    // beside the database, never through a link placed there.
+    // beside the database, never through a link placed there, and flushed;
+    // the database keeps its name until the new one takes it in one rename,
+    // so a save cut short at any step leaves the old or the new entries.
     fs::path newPath;
     const int fd = SafeFile::createTemporary(databasePath, ".new", 0644, newPath, error);
     if (fd < 0) {
         printSystemError(error);
         return false;
     }
-    bool written = SafeFile::writeAll(fd, text.str());
+    SafeFile::detail::step("write", false);
+    bool written = SafeFile::writeAll(fd, text.str()) && ::fsync(fd) == 0;
     if (!written) error = std::error_code(errno, std::generic_category());
     if (::close(fd) != 0 && written) {
         error = std::error_code(errno, std::generic_category());
         written = false;
     }
+    SafeFile::detail::step("write", true);
     const auto fail = [&](const std::error_code &why) {
         printSystemError(why);
         std::error_code ignored;
@@ -463,22 +467,19 @@ bool TextureCache::saveReplacementDatabase() {
     if (!written) {
         return fail(error);
     }
-    if (fs::exists(databasePath, error)) {
-        if (fs::exists(oldPath, error) || fs::is_symlink(oldPath, error)) {
-            fs::remove(oldPath, error);
-            if (error) {
-                return fail(error);
-            }
-        }
-        fs::rename(databasePath, oldPath, error);
-        if (error) {
-            return fail(error);
-        }
+    // The previous database stays as ".old": a second name of it takes the
+    // place of the earlier ".old" in one step.
+    const fs::file_status status = fs::symlink_status(databasePath, error);
+    if (status.type() == fs::file_type::regular && !SafeFile::keepAs(databasePath, oldPath, error)) {
+        return fail(error);
     }
+    SafeFile::detail::step("replace", false);
     fs::rename(newPath, databasePath, error);
+    SafeFile::detail::step("replace", true);
     if (error) {
         return fail(error);
     }
+    SafeFile::syncFolderOf(databasePath);
     return true;
 }
 

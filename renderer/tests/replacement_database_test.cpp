@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -211,6 +212,155 @@ TEST(ReplacementDatabase, APackDatabaseReadsAsLoadingReadsItOrSaysWhyNot) {
             EXPECT_EQ(database.textures[0].path, "kept");
         }
     }
+}
+
+// Documents shaped like databases, with what tools and hands get wrong: a
+// member of the wrong type, a container where a text or number goes, keys
+// given twice, keys nobody reads, a text cut short. Written as text, so a key
+// may come twice.
+class DatabaseText {
+public:
+    explicit DatabaseText(uint32_t seed) : random(seed) {}
+
+    std::string document() {
+        std::string text = chance(10) ? value(2) : database();
+        if (chance(8)) {
+            text.resize(pick(text.size() + 1)); // cut short
+        }
+        return text;
+    }
+
+private:
+    size_t pick(size_t n) { return n == 0 ? 0 : std::uniform_int_distribution<size_t>(0, n - 1)(random); }
+    bool chance(int percent) { return int(pick(100)) < percent; }
+
+    std::string key(const std::string &name) { return json(name).dump() + ":"; }
+
+    // Any JSON value, small containers `depth` deep.
+    std::string value(int depth) {
+        static const char *const texts[] = {"preload", "stream", "stall", "auto", "none", "half", "lumir", "rice",
+                                            "0123456789abcdef", "tex/a", ""};
+        switch (pick(depth > 0 ? 9 : 7)) {
+        case 0: return "null";
+        case 1: return chance(50) ? "true" : "false";
+        case 2: return std::to_string(int64_t(pick(20)) - 5);
+        case 3: return "18446744073709551615";
+        case 4: return chance(50) ? "2.75" : "-1e300";
+        case 5:
+        case 6: return json(texts[pick(std::size(texts))]).dump();
+        case 7: {
+            std::string text = "[";
+            for (size_t i = 0, n = pick(3); i < n; i++) text += (i ? "," : "") + value(depth - 1);
+            return text + "]";
+        }
+        default: {
+            std::string text = "{";
+            for (size_t i = 0, n = pick(3); i < n; i++) {
+                text += (i ? "," : "") + key(chance(50) ? "path" : "x") + value(depth - 1);
+            }
+            return text + "}";
+        }
+        }
+    }
+
+    // An object of some of `keys`, each right (of `right`) most of the time.
+    std::string object(std::initializer_list<std::pair<const char *, std::string (DatabaseText::*)()>> keys) {
+        std::string text = "{";
+        const size_t count = pick(keys.size() + 2);
+        for (size_t i = 0; i < count; i++) {
+            const auto &[name, right] = *(keys.begin() + pick(keys.size()));
+            text += (i ? "," : "") + key(chance(10) ? "unread" : name) + (chance(80) ? (this->*right)() : value(2));
+        }
+        return text + "}";
+    }
+    std::string text() { return value(0); }
+    std::string string() {
+        static const char *const texts[] = {"tex/a", "0000000000000aa1", "a1", "stream", "none", "*.png", ""};
+        return json(texts[pick(std::size(texts))]).dump();
+    }
+    std::string number() { return chance(80) ? std::to_string(pick(6)) : value(1); }
+    std::string hashes() { return object({{"lumir", &DatabaseText::string}, {"lumirv1", &DatabaseText::string},
+                                          {"rice", &DatabaseText::string}}); }
+    std::string texture() {
+        return object({{"path", &DatabaseText::string}, {"hashes", &DatabaseText::hashes},
+                       {"operation", &DatabaseText::text}, {"shift", &DatabaseText::text}});
+    }
+    std::string operationFilter() {
+        return object({{"wildcard", &DatabaseText::string}, {"operation", &DatabaseText::text}});
+    }
+    std::string shiftFilter() { return object({{"wildcard", &DatabaseText::string}, {"shift", &DatabaseText::text}}); }
+    std::string configuration() {
+        return object({{"configurationVersion", &DatabaseText::number}, {"autoPath", &DatabaseText::text},
+                       {"defaultOperation", &DatabaseText::text}, {"defaultShift", &DatabaseText::text},
+                       {"hashVersion", &DatabaseText::number}});
+    }
+    std::string list(std::string (DatabaseText::*element)()) {
+        if (chance(10)) {
+            return value(2);
+        }
+        std::string text = "[";
+        for (size_t i = 0, n = pick(4); i < n; i++) text += (i ? "," : "") + (chance(90) ? (this->*element)() : value(1));
+        return text + "]";
+    }
+    std::string database() {
+        std::string text = "{";
+        for (size_t i = 0, n = pick(7); i < n; i++) {
+            text += i ? "," : "";
+            switch (pick(6)) {
+            case 0: text += key("configuration") + configuration(); break;
+            case 1: text += key("textures") + list(&DatabaseText::texture); break;
+            case 2: text += key("operationFilters") + list(&DatabaseText::operationFilter); break;
+            case 3: text += key("shiftFilters") + list(&DatabaseText::shiftFilter); break;
+            case 4: text += key("extraFiles") + list(&DatabaseText::string); break;
+            default: text += key("notes") + value(3); break;
+            }
+        }
+        return text + "}";
+    }
+
+    std::mt19937 random;
+};
+
+// The library's message as pack loading words it.
+std::string withoutIdAndEcho(std::string text) {
+    if (text.starts_with("[json.exception.")) text.erase(0, text.find("] ") + 2);
+    if (const size_t echo = text.find("; last read:"); echo != std::string::npos) text.erase(echo);
+    return text;
+}
+
+// The database is read as a stream, one entry at a time: on every document
+// it gives what a whole document converted with from_json gives, the same
+// database or the same words for why not, and the check alone says the
+// same. Seeded: a mismatch names its seed and document.
+TEST(ReplacementDatabase, AStreamedDatabaseReadsAsTheWholeDocumentDoes) {
+    int read = 0;
+    for (uint32_t seed = 1; seed <= 4000; seed++) {
+        const std::string text = DatabaseText(seed).document();
+        std::string expected;
+        ReplacementDatabase whole;
+        try {
+            whole = json::parse(text).get<ReplacementDatabase>();
+        } catch (const json::exception &e) {
+            expected = withoutIdAndEcho(e.what());
+        }
+        if (text.empty()) expected = "the file is empty";
+        const auto *bytes = reinterpret_cast<const uint8_t *>(text.data());
+        ReplacementDatabase streamed;
+        std::string error, checked;
+        const bool ok = ReplacementDatabase::parsePackDatabase(bytes, text.size(), streamed, error);
+        const bool checkOk = ReplacementDatabase::checkPackDatabase(bytes, text.size(), checked);
+        ASSERT_EQ(error, expected) << "seed " << seed << ": " << text;
+        ASSERT_EQ(ok, expected.empty()) << "seed " << seed << ": " << text;
+        ASSERT_EQ(checked, expected) << "seed " << seed << ": " << text;
+        ASSERT_EQ(checkOk, ok) << "seed " << seed << ": " << text;
+        if (!ok) continue;
+        read++;
+        ASSERT_EQ(json(streamed).dump(), json(whole).dump()) << "seed " << seed << ": " << text;
+        ASSERT_EQ(streamed.hashToTextureIndex, whole.hashToTextureIndex) << "seed " << seed << ": " << text;
+    }
+    // Both outcomes are met often.
+    EXPECT_GT(read, 400);
+    EXPECT_LT(read, 3600);
 }
 
 TEST(ReplacementDatabase, AnInvalidTextIsAWritingError) {

@@ -4,6 +4,9 @@
 // saving it with its backup, and loading and clearing packs while upload
 // batches run on the upload thread.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
@@ -12,6 +15,8 @@
 #include <vector>
 
 #include "lumir/lumir_texture_cache.h"
+#include "child_process.hpp"
+#include "lumir_safe_file.h"
 #include "lumir_temp_folder.h"
 #include "lumir_texture_packs.h"
 #include "zip_writer.hpp"
@@ -345,6 +350,89 @@ TEST_F(TexturePackEditing, ALinkedDatabaseStaysALinkAndAPlantedNewNameIsNotWritt
     const std::string saved = databaseText(cache);
     ASSERT_TRUE(cache.loadReplacementDirectory(directory(pack)));
     EXPECT_EQ(databaseText(cache), saved);
+}
+
+// The save's steps, counted through its seam: the one numbered
+// `saveKillAt` ends the process as a SIGKILL would.
+int saveSteps = 0;
+int saveKillAt = 0;
+void killAtSaveStep(const char *, bool) {
+    if (++saveSteps == saveKillAt) {
+        ::kill(::getpid(), SIGKILL);
+    }
+}
+
+// The entries' hashes of a database file as loading reads it; "none" when
+// it reads no database.
+std::string hashesIn(const fs::path &file) {
+    const std::string text = readFile(file);
+    ReplacementDatabase database;
+    std::string error;
+    if (!ReplacementDatabase::parsePackDatabase(reinterpret_cast<const uint8_t *>(text.data()), text.size(), database,
+                                                error)) {
+        return "none (" + error + ")";
+    }
+    std::string hashes;
+    for (const ReplacementTexture &texture : database.textures) hashes += texture.hashes.lumir + " ";
+    return hashes;
+}
+
+// A pack saved once (A and B), then saved again with a third entry and
+// killed before and after each step of that save (the new file written and
+// flushed, the database linked under a temporary name, that name renamed
+// over ".old", the new file renamed over the database), then loaded: the
+// database holds the old or the new entries, never none, and ".old" a
+// database the pack had. A save after that keeps what was loaded as ".old".
+TEST(TexturePackSaving, ASaveKilledAtAnyStepLeavesTheOldOrTheNewDatabase) {
+    struct Folder {
+        fs::path path;
+        ~Folder() {
+            std::error_code ec;
+            fs::remove_all(path, ec);
+        }
+    } temp;
+    std::string pattern = (fs::temp_directory_path() / "lumir-save-killed-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    temp.path = pattern;
+    const std::string a = ReplacementDatabase::hashToString(HashA), b = ReplacementDatabase::hashToString(HashB),
+                      shared = ReplacementDatabase::hashToString(HashShared);
+    const std::string original = a + " ", saved = a + " " + b + " ", newer = saved + shared + " ";
+    const auto save = [](const fs::path &pack, uint64_t hash, int killAt) {
+        TextureCache cache{nullptr, nullptr, nullptr};
+        if (!cache.loadReplacementDirectory(directory(pack)) ||
+            !cache.addReplacement(hash, "textures/x.png", ReplacementShift::Auto)) {
+            ::_exit(2);
+        }
+        saveSteps = 0;
+        saveKillAt = killAt;
+        SafeFile::detail::setStepCall(&killAtSaveStep);
+        ::_exit(cache.saveReplacementDatabase() ? 0 : 3);
+    };
+    int killed = 0;
+    for (int step = 1;; step++) {
+        SCOPED_TRACE("killed at step " + std::to_string(step));
+        fs::remove_all(temp.path / "pack");
+        const fs::path pack = folderPack(temp.path, "pack", {HashA});
+        writeFile(pack / "textures/x.png", pngImage(8, 8));
+        ASSERT_EQ(zarnet_test::run_in_child([&] { save(pack, HashB, 0); }).exit_status, 0);
+        const zarnet_test::ChildResult child = zarnet_test::run_in_child([&] { save(pack, HashShared, step); });
+        const std::string loaded = hashesIn(pack / "lumir.json");
+        if (child.signal != SIGKILL) {
+            EXPECT_EQ(child.exit_status, 0) << child.err;
+            EXPECT_EQ(loaded, newer);
+            EXPECT_EQ(hashesIn(pack / "lumir.json.old"), saved);
+            break;
+        }
+        killed++;
+        EXPECT_TRUE(loaded == saved || loaded == newer) << loaded;
+        const std::string old = hashesIn(pack / "lumir.json.old");
+        EXPECT_TRUE(old == original || old == saved) << old;
+        // The next save starts from what was loaded.
+        ASSERT_EQ(zarnet_test::run_in_child([&] { save(pack, HashShared, 0); }).exit_status, 0);
+        EXPECT_EQ(hashesIn(pack / "lumir.json"), newer);
+        EXPECT_EQ(hashesIn(pack / "lumir.json.old"), loaded);
+    }
+    EXPECT_GE(killed, 8);
 }
 
 // --- Packs changing while batches run ------------------------------------------------

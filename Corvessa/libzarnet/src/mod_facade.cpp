@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "velmoor/game_status.hpp"
+#include "zarnet/mod_install.hpp"
 #include "zarnet/paths.hpp"
 
 namespace zarnet::mods {
@@ -56,6 +57,8 @@ void initialize_mods() {
     std::error_code ec;
     fs::create_directories(data / "mods", ec);
     if (ec) std::fprintf(stderr, "[mods] Could not create %s: %s\n", (data / "mods").c_str(), ec.message().c_str());
+    // What an installer the program did not finish left goes before the first scan.
+    recover_interrupted_installations(data / "mods");
     fs::create_directories(data / "mod_config", ec);
     if (ec) {
         std::fprintf(stderr, "[mods] Could not create %s: %s\n", (data / "mod_config").c_str(), ec.message().c_str());
@@ -115,6 +118,9 @@ ModPackageCheck check_mod_package(std::unique_ptr<ModFileHandle> handle, const f
 std::vector<ModIdHolder> claims_after_change(const fs::path& folder, const std::string& mod_id,
                                              const std::set<fs::path>& removed, const std::vector<ModIdHolder>& added) {
     return with_context([&](ModContext& c) { return c.claims_after_change(folder, mod_id, removed, added); });
+}
+std::vector<std::string> ids_claimed_by(const fs::path& folder, const std::set<fs::path>& file_names) {
+    return with_context([&](ModContext& c) { return c.ids_claimed_by(folder, file_names); });
 }
 bool close_mods() {
     // Once a game has started its mods may be running: nothing is closed

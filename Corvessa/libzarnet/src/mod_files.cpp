@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -45,6 +46,13 @@ ModFileRead refused(ModOpenError error, const std::string& filepath, const std::
     read.error = error;
     read.error_param = filepath + ": " + why;
     return read;
+}
+
+// A content file too large for the memory left: the mod is refused, and
+// whatever else is opened goes on.
+ModFileRead out_of_memory(const std::string& filepath, std::uint64_t size) {
+    return refused(ModOpenError::FileError, filepath,
+                   "there was not enough memory to read it (" + std::to_string(size) + " bytes)");
 }
 
 // Absolute names and ".." components never name a file of the mod.
@@ -119,7 +127,14 @@ std::vector<char> ModFileHandle::read_file(const std::string& filepath, bool& ex
 
 ZipModFileHandle::ZipModFileHandle(const fs::path& mod_path, ModOpenError& error, std::string& error_param) {
     zarzip::ZipResult result;
-    archive = zarzip::ZipArchive::open_file(mod_path, result);
+    try {
+        archive = zarzip::ZipArchive::open_file(mod_path, result);
+    } catch (const std::bad_alloc&) {
+        // A directory of many entries: the mod is refused, the scan goes on.
+        error = ModOpenError::FileError;
+        error_param = "there was not enough memory to read its list of files";
+        return;
+    }
     error = open_error(result);
     if (!result) error_param = zarzip::reason_of(result);
 }
@@ -172,13 +187,17 @@ ModFileRead ZipModFileHandle::check_content_file(const std::string& name, Conten
     // whichever it reads, it must read whole and accept.
     for (const std::size_t index : content_entries(*archive, name, entry_path)) {
         ModFileRead entry;
-        if (const zarzip::ZipResult result = archive->read(index, max_size, entry.bytes); !result) {
-            read.error = ModOpenError::InvalidZip;
-            read.error_param = zarzip::reason_of(result);
-            return read;
+        try {
+            if (const zarzip::ZipResult result = archive->read(index, max_size, entry.bytes); !result) {
+                read.error = ModOpenError::InvalidZip;
+                read.error_param = zarzip::reason_of(result);
+                return read;
+            }
+            entry.exists = true;
+            checked_content(entry, archive->entry(index).name, check);
+        } catch (const std::bad_alloc&) {
+            return out_of_memory(archive->entry(index).name, archive->entry(index).uncompressed_size);
         }
-        entry.exists = true;
-        checked_content(entry, archive->entry(index).name, check);
         if (entry.error != ModOpenError::Good) return entry;
         read.exists = true;
     }
@@ -233,10 +252,16 @@ ModFileRead LooseModFileHandle::read_file_checked(const std::string& filepath) c
 
 ModFileRead LooseModFileHandle::check_content_file(const std::string& name, ContentEntryPath,
                                                    std::uint64_t max_size, ContentFileCheck check) const {
-    ModFileRead read = read_capped(name, max_size);
-    checked_content(read, name, check);
-    read.bytes = {};
-    return read;
+    try {
+        ModFileRead read = read_capped(name, max_size);
+        checked_content(read, name, check);
+        read.bytes = {};
+        return read;
+    } catch (const std::bad_alloc&) {
+        std::error_code ec;
+        std::uint64_t size = fs::file_size(root_path / name, ec);
+        return out_of_memory(name, ec ? 0 : size);
+    }
 }
 
 ModFileRead LooseModFileHandle::read_capped(const std::string& filepath, std::uint64_t limit) const {

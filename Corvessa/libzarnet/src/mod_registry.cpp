@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <system_error>
 
+#include "zarnet/mod_install.hpp"
 #include "zarnet/mods.hpp"
 
 namespace zarnet::mods {
@@ -77,6 +78,7 @@ std::vector<ModOpenErrorDetails> ModContext::scan_mod_folder(const fs::path& fol
 
     for (const fs::directory_entry& entry : entries) {
         const fs::path& path = entry.path();
+        if (is_install_work_name(path.filename().string())) continue;  // the installer's own, never a mod
         std::error_code status_ec;
         std::vector<ModContentTypeId> types;
         bool requires_manifest = true;
@@ -157,6 +159,21 @@ std::vector<ModIdHolder> ModContext::claims_after_change(const fs::path& folder,
     std::stable_sort(claims.begin(), claims.end(),
                      [](const ModIdHolder& a, const ModIdHolder& b) { return opens_before(a.mod_path, b.mod_path); });
     return claims;
+}
+
+std::vector<std::string> ModContext::ids_claimed_by(const fs::path& folder, const std::set<fs::path>& file_names) const {
+    std::vector<std::string> ids;
+    if (folder != scanned_folder) return ids;
+    for (const auto& [mod_id, holders] : scan_claims) {
+        for (const ModIdHolder& holder : holders) {
+            if (file_names.contains(holder.mod_path.filename())) {
+                ids.push_back(mod_id);
+                break;
+            }
+        }
+    }
+    std::sort(ids.begin(), ids.end());
+    return ids;
 }
 
 namespace {

@@ -3,6 +3,7 @@
 // leftovers, commit and rollback, and hostile archives that must leave the
 // folder (and everything outside it) as it was.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -20,8 +21,11 @@
 #include <nlohmann/json.hpp>
 
 #include "archivers.hpp"
+#include "child_process.hpp"
+#include "failing_install_step.hpp"
 #include "zarnet/files.hpp"
 #include "zarnet/mod_facade.hpp"
+#include "zarnet/mod_install.hpp"
 #include "zarnet/paths.hpp"
 #include "zarnetui/ui_mod_installer.hpp"
 #include "zip_writer.hpp"
@@ -31,6 +35,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using zarnetui::ModInstaller;
+using zarnet_test::FailingInstallStep;
 using zarnet_test::ZipWriter;
 
 std::string manifest(const std::string& id, const std::string& name = "", const std::string& version = "1.0.0") {
@@ -66,7 +71,7 @@ std::string read_file(const fs::path& path) {
 std::map<std::string, std::string> snapshot(const fs::path& root) {
     std::map<std::string, std::string> files;
     for (const fs::directory_entry& e : fs::recursive_directory_iterator(root)) {
-        const std::string rel = fs::relative(e.path(), root).generic_string();
+        const std::string rel = e.path().lexically_relative(root).generic_string();
         if (e.is_symlink()) files[rel] = "-> " + fs::read_symlink(e.path()).string();
         else if (e.is_directory()) files[rel] = "<dir>";
         else files[rel] = read_file(e.path());
@@ -108,6 +113,7 @@ protected:
         ModInstaller::set_limits({});
         ModInstaller::set_free_space_probe(nullptr);
         zarnet::detail::set_file_fault_call(nullptr);
+        zarnet::mods::detail::set_install_step_call(nullptr);
         zarnet::mods::close_mods();
         {
             // The process-wide mod context outlives this folder: write nothing there.
@@ -167,9 +173,33 @@ protected:
         return versions;
     }
 
+    // The installer's own folders in the mods folder.
+    std::vector<fs::path> installer_folders() {
+        std::vector<fs::path> found;
+        for (const fs::directory_entry& e : fs::directory_iterator(mods)) {
+            if (zarnet::mods::is_install_work_name(e.path().filename().string())) found.push_back(e.path());
+        }
+        return found;
+    }
+
+    // Everything under the mods folder but the installer's own folders.
     std::vector<std::string> mod_files() {
         std::vector<std::string> names;
-        for (const auto& [name, bytes] : snapshot(mods)) names.push_back(name);
+        for (const auto& [name, bytes] : snapshot(mods)) {
+            if (!zarnet::mods::is_install_work_name(name.substr(0, name.find('/')))) names.push_back(name);
+        }
+        return names;
+    }
+
+    // The prepared copies the installer's folders hold, by their final names.
+    std::vector<std::string> prepared_files() {
+        std::vector<std::string> names;
+        for (const fs::path& folder : installer_folders()) {
+            for (const fs::directory_entry& e : fs::directory_iterator(folder / "new")) {
+                names.push_back(e.path().filename().string());
+            }
+        }
+        std::sort(names.begin(), names.end());
         return names;
     }
 
@@ -356,10 +386,12 @@ TEST_F(ModInstallerTest, ModsWithFilesThisProgramCannotReadAreRefusedWithTheReas
         EXPECT_EQ(result.error_messages, c.messages);
         EXPECT_EQ(result.pending_installations.size(), c.pending);
         // Before any rollback: a refused mod left nothing in the folder.
-        EXPECT_EQ(mod_files().size(), c.pending) << (mod_files().empty() ? "" : mod_files().front());
+        EXPECT_EQ(prepared_files().size(), c.pending);
+        EXPECT_TRUE(mod_files().empty()) << mod_files().front();
         std::vector<std::string> errors;
         ModInstaller::cancel_mod_installation(result, errors);
         EXPECT_TRUE(mod_files().empty());
+        EXPECT_TRUE(installer_folders().empty());
     }
 }
 
@@ -396,12 +428,14 @@ TEST_F(ModInstallerTest, SingleFilesAndTexturePacksArePreparedThenCommitted) {
     EXPECT_EQ(pack.display_name, "pack");
     EXPECT_EQ(pack.mod_version.to_string(), "0.0.0");
     EXPECT_FALSE(pack.needs_overwrite_confirmation);
-    EXPECT_EQ(mod_files(), (std::vector<std::string>{"a.nzm", "a.nzm.new", "pack.lmz.new"}));
+    EXPECT_EQ(mod_files(), std::vector<std::string>{"a.nzm"});
+    EXPECT_EQ(prepared_files(), (std::vector<std::string>{"a.nzm", "pack.lmz"}));
 
     std::vector<std::string> errors{"stale"};
     ModInstaller::finish_mod_installation(result, errors);
     EXPECT_TRUE(errors.empty());
     EXPECT_EQ(mod_files(), (std::vector<std::string>{"a.nzm", "pack.lmz"}));
+    EXPECT_TRUE(installer_folders().empty());
     EXPECT_EQ(read_file(mods / "a.nzm"), nzm("a", "1.2.3"));
     EXPECT_EQ(read_file(mods / "pack.lmz"), tp);
 }
@@ -484,11 +518,11 @@ TEST_F(ModInstallerTest, ASecondEntryOfOneFileNameIsRefusedNamingBoth) {
     };
     const std::vector<Case> cases = {
         {"mods in two folders", ZipWriter().add("a/x.nzm", nzm("one")).add("b/x.nzm", nzm("two")),
-         "Refused b/x.nzm in twice.zip: a/x.nzm would be installed under the same name."},
+         "Refused b/x.nzm in twice.zip: a/x.nzm has the same file name."},
         {"a mod at the top and in a folder", ZipWriter().add("x.nzm", nzm("one")).add("./sub/x.nzm", nzm("two")),
-         "Refused ./sub/x.nzm in twice.zip: x.nzm would be installed under the same name."},
+         "Refused ./sub/x.nzm in twice.zip: x.nzm has the same file name."},
         {"libraries", ZipWriter().add("a.nzm", nzm("a")).add("v1/lib.so", "one").add("v2/lib.so", "two"),
-         "Refused v2/lib.so in twice.zip: v1/lib.so would be installed under the same name."},
+         "Refused v2/lib.so in twice.zip: v1/lib.so has the same file name."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -562,25 +596,206 @@ TEST_F(ModInstallerTest, PackagesAsArchiversMakeThemInstallWhereTheScanReadsThem
     }
 }
 
-TEST_F(ModInstallerTest, ALeftoverNewFileIsReplacedAlikeForSingleFilesAndPackages) {
+// Files named as the installer once named its own (".new", ".old") are the
+// user's: prepared, rolled back or committed, a batch leaves them, and what
+// a link among them leads to, as they were.
+TEST_F(ModInstallerTest, FilesNamedAsEarlierPreparedCopiesAreTheUsers) {
     for (bool package : {false, true}) {
         SCOPED_TRACE(package ? "package" : "single file");
         write_file(outside / "victim", "keep me");
-        write_file(mods / "a.nzm.new", "leftover");
+        write_file(mods / "a.nzm.new", "mine");
+        write_file(mods / "a.nzm.old", "my backup");
         fs::create_symlink(outside / "victim", mods / "b.nzm.new");
+        const auto before = snapshot(mods);
         const std::vector<fs::path> paths =
             package ? std::vector<fs::path>{drop("p.zip", bytes_of(ZipWriter().add("a.nzm", nzm("a")).add("b.nzm", nzm("b"))))}
                     : std::vector<fs::path>{drop("a.nzm", nzm("a")), drop("b.nzm", nzm("b"))};
-        const ModInstaller::Result result = prepare(paths);
+        ModInstaller::Result result = prepare(paths);
         EXPECT_TRUE(result.error_messages.empty());
         EXPECT_EQ(result.pending_installations.size(), 2u);
-        EXPECT_EQ(read_file(mods / "a.nzm.new"), nzm("a"));
-        EXPECT_FALSE(fs::is_symlink(mods / "b.nzm.new"));
-        EXPECT_EQ(read_file(outside / "victim"), "keep me");
+        EXPECT_EQ(prepared_files(), (std::vector<std::string>{"a.nzm", "b.nzm"}));
+        EXPECT_EQ(snapshot(mods).size(), before.size() + 6) << "the installer's folder, owner, new/ with two, old/";
         std::vector<std::string> errors;
         ModInstaller::cancel_mod_installation(result, errors);
-        EXPECT_TRUE(mod_files().empty());
+        EXPECT_EQ(snapshot(mods), before);
+        EXPECT_TRUE(install(paths).empty());
+        std::map<std::string, std::string> after = before;
+        after["a.nzm"] = nzm("a");
+        after["b.nzm"] = nzm("b");
+        EXPECT_EQ(snapshot(mods), after);
+        EXPECT_EQ(read_file(outside / "victim"), "keep me");
+        fs::remove_all(mods);
+        fs::create_directories(mods);
     }
+}
+
+// A user's own "coolmod.nzm.old" (a backup of 0.9) and "coolmod.nzm.new"
+// beside an installed Cool Mod survive an update that asked only about Cool
+// Mod, and a refused drop of "coolmod.nzm" installs nothing and leaves them
+// too; the scan never takes them for mods.
+TEST_F(ModInstallerTest, TheUsersOldAndNewFilesSurviveAnUpdateAndARefusedDrop) {
+    write_file(mods / "coolmod.nzm", nzm("coolmod", "1.0.0"));
+    write_file(mods / "coolmod.nzm.old", "my backup of 0.9");
+    write_file(mods / "coolmod.nzm.new", "notes");
+    ASSERT_EQ(listed(), (std::map<std::string, std::string>{{"coolmod", "1.0.0"}}));
+    const auto users = [this] {
+        return std::make_pair(read_file(mods / "coolmod.nzm.old"), read_file(mods / "coolmod.nzm.new"));
+    };
+    const auto expected = std::make_pair(std::string("my backup of 0.9"), std::string("notes"));
+
+    overwrite(prepare({drop("coolmod.nzm", nzm("coolmod", "1.1.0"))}));
+    EXPECT_EQ(users(), expected);
+    EXPECT_EQ(listed(), (std::map<std::string, std::string>{{"coolmod", "1.1.0"}}));
+
+    EXPECT_EQ(install({drop("coolmod.nzm", bytes_of(ZipWriter().add("readme.txt", "not a mod")))}),
+              std::vector<std::string>{(drops / "coolmod.nzm").string() + " is not a mod."});
+    EXPECT_EQ(users(), expected);
+    EXPECT_EQ(read_file(mods / "coolmod.nzm"), nzm("coolmod", "1.1.0"));
+    EXPECT_EQ(mod_files(), (std::vector<std::string>{"coolmod.nzm", "coolmod.nzm.new", "coolmod.nzm.old"}));
+    EXPECT_TRUE(installer_folders().empty());
+}
+
+// A batch still waiting for its question ("Overwrite Mods?") is its
+// program's: another start of the program leaves its prepared copy, and it
+// commits as usual. One whose program ended with the question open is gone
+// at the next start, and nothing else with it.
+TEST_F(ModInstallerTest, APreparedBatchGoesAtTheNextStartOnceItsProgramHasEnded) {
+    zarnet::mods::stop_mod_saver();  // forks need a process of one thread
+    write_file(mods / "coolmod.nzm", nzm("coolmod", "1.0.0"));
+    ASSERT_EQ(listed(), (std::map<std::string, std::string>{{"coolmod", "1.0.0"}}));
+    {
+        const ModInstaller::Result asked = prepare({drop("coolmod.nzm", nzm("coolmod", "2.0.0"))});
+        const zarnet_test::ChildResult other = zarnet_test::run_in_child([] { zarnet::mods::initialize_mods(); });
+        EXPECT_TRUE(other.exited && other.exit_status == 0) << other.err;
+        EXPECT_EQ(prepared_files(), std::vector<std::string>{"coolmod.nzm"});
+        overwrite(asked);
+    }
+    EXPECT_EQ(read_file(mods / "coolmod.nzm"), nzm("coolmod", "2.0.0"));
+    EXPECT_TRUE(installer_folders().empty());
+
+    const fs::path update = drop("coolmod.nzm", nzm("coolmod", "3.0.0"));
+    const zarnet_test::ChildResult quit = zarnet_test::run_in_child([&] {
+        const ModInstaller::Result asked = prepare({update});
+        std::fflush(stdout);
+        ::_exit(asked.pending_installations.size() == 1 ? 0 : 1);  // the program ends with the question open
+    });
+    EXPECT_TRUE(quit.exited && quit.exit_status == 0) << quit.err;
+    EXPECT_EQ(prepared_files(), std::vector<std::string>{"coolmod.nzm"});
+    zarnet::mods::initialize_mods();
+    zarnet::mods::stop_mod_saver();
+    EXPECT_TRUE(installer_folders().empty());
+    EXPECT_EQ(mod_files(), std::vector<std::string>{"coolmod.nzm"});
+    EXPECT_EQ(listed(), (std::map<std::string, std::string>{{"coolmod", "2.0.0"}}));
+    zarnet::mods::initialize_mods();
+}
+
+// A folder mod whose update leaves a folder that cannot be removed (a
+// read-only folder inside it, for a user whom permissions bind): the update
+// is installed and says so, the previous version neither loads nor is
+// scanned, and the next update and the next start work beside it.
+TEST_F(ModInstallerTest, APreviousVersionThatCannotBeRemovedNeitherLoadsNorBlocks) {
+    zarnet::mods::stop_mod_saver();
+    fs::create_directories(mods / "coolmod.nzm" / "ro");
+    write_file(mods / "coolmod.nzm" / "mod.json", manifest("coolmod", "Cool Mod", "1.0.0"));
+    write_file(mods / "coolmod.nzm" / "ro" / "keep.txt", "x");
+    const fs::path second = drop("coolmod.nzm", nzm("coolmod", "2.0.0"));
+    const fs::path third = drops / "third" / "coolmod.nzm";
+    fs::create_directories(third.parent_path());
+    write_file(third, nzm("coolmod", "3.0.0"));
+    if (::geteuid() == 0) {
+        for (const fs::directory_entry& e : fs::recursive_directory_iterator(root)) {
+            ASSERT_EQ(::lchown(e.path().c_str(), zarnet_test::ordinary_user_id, zarnet_test::ordinary_user_id), 0);
+        }
+        ASSERT_EQ(::chown(root.c_str(), zarnet_test::ordinary_user_id, zarnet_test::ordinary_user_id), 0);
+    }
+    fs::permissions(mods / "coolmod.nzm" / "ro", fs::perms::owner_read | fs::perms::owner_exec);
+    const zarnet_test::ChildResult child = zarnet_test::run_as_ordinary_user([&]() -> std::string {
+        std::string failures;
+        const auto expect = [&](bool ok, const std::string& what) {
+            if (!ok) failures += what + "\n";
+        };
+        const auto versions = [&] {
+            const auto found = listed();
+            expect(zarnet::mods::get_scan_errors().empty(), "the scan refused a mod");
+            return found;
+        };
+        expect(versions() == std::map<std::string, std::string>{{"coolmod", "1.0.0"}}, "1.0.0 is not listed");
+        const ModInstaller::Result update = prepare({second});
+        std::vector<std::string> errors, leftovers;
+        ModInstaller::finish_mod_installation(update, errors, leftovers);
+        expect(errors.empty(), "the update failed: " + (errors.empty() ? "" : errors.front()));
+        const std::vector<fs::path> folders = installer_folders();
+        expect(folders.size() == 1, "no installer's folder kept");
+        if (folders.size() == 1) {
+            const std::string said = "Installed coolmod.nzm, but the previous coolmod.nzm could not be removed (\"" +
+                                     (folders[0] / "old" / "coolmod.nzm" / "ro" / "keep.txt").string() + "\": " +
+                                     std::strerror(EACCES) + "); it is not loaded, and the next start tries again.";
+            expect(leftovers == std::vector<std::string>{said},
+                   "said: " + (leftovers.empty() ? std::string("nothing") : leftovers.front()));
+        }
+        expect(read_file(mods / "coolmod.nzm") == nzm("coolmod", "2.0.0"), "2.0.0 is not in place");
+        expect(versions() == std::map<std::string, std::string>{{"coolmod", "2.0.0"}}, "2.0.0 is not listed alone");
+        // The next update, and the next start, beside it.
+        const std::vector<std::string> next = install({third});
+        expect(next.empty(), "the next update failed: " + (next.empty() ? "" : next.front()));
+        zarnet::mods::initialize_mods();
+        expect(versions() == std::map<std::string, std::string>{{"coolmod", "3.0.0"}}, "3.0.0 is not listed alone");
+        expect(mod_files() == std::vector<std::string>{"coolmod.nzm"}, "other files in the mods folder");
+        expect(installer_folders() == folders, "the leftover moved or went");
+        return failures;
+    });
+    EXPECT_TRUE(child.exited && child.exit_status == 0) << child.err;
+    fs::permissions(installer_folders().at(0) / "old" / "coolmod.nzm" / "ro", fs::perms::owner_all);
+    zarnet::mods::initialize_mods();
+    EXPECT_TRUE(installer_folders().empty()) << "a start that can remove it does";
+}
+
+// "a.nzm" holds X 2.0.0, which loads, and "b.nzm" X 1.0.0, which the scan
+// refuses as a duplicate: an "a.nzm" holding another mod would let X 1.0.0
+// load unasked, so it is refused naming it, dropped or in a package; and so
+// when the copy holding X is refused for a reason of its own. A file whose
+// id no other copy waits for is replaced after the question, as before.
+TEST_F(ModInstallerTest, AnInstallThatWouldLetARefusedCopyLoadIsRefused) {
+    nlohmann::json other_game = nlohmann::json::parse(manifest("x", "X", "2.0.0"));
+    other_game["game_id"] = "another-game";
+    struct Case {
+        const char* what;
+        std::string holder;  // a.nzm's bytes
+        bool packaged;
+        std::string refusal;  // empty: it asks and installs
+    };
+    const std::string refusal = "\"b.nzm\" (version 1.0.0) has the same id (x) as the mod it replaces, and would be "
+                                "loaded in its place; remove the one you do not want.";
+    const std::vector<Case> cases = {
+        {"the loaded copy", nzm("x", "2.0.0"), false, refusal},
+        {"the loaded copy, from a package", nzm("x", "2.0.0"), true, refusal},
+        {"a copy refused for another game", bytes_of(ZipWriter().add("mod.json", other_game.dump())), false, refusal},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(mods);
+        fs::create_directories(mods);
+        write_file(mods / "a.nzm", c.holder);
+        write_file(mods / "b.nzm", nzm("x", "1.0.0"));
+        const auto loaded = listed();
+        const auto before = snapshot(mods);
+        const std::string y = nzm("y", "1.0.0");
+        const fs::path path = c.packaged ? drop("P.zip", bytes_of(ZipWriter().add("a.nzm", y))) : drop("a.nzm", y);
+        const ModInstaller::Result result = prepare({path});
+        EXPECT_EQ(result.error_messages, std::vector<std::string>{"Unable to install a.nzm" +
+                                                                  std::string(c.packaged ? " from P.zip" : "") + ": " +
+                                                                  c.refusal});
+        EXPECT_TRUE(result.pending_installations.empty());
+        EXPECT_TRUE(installer_folders().empty());
+        EXPECT_EQ(snapshot(mods), before);
+        EXPECT_EQ(listed(), loaded);
+    }
+    // Without another copy of X: the question, then Y in a.nzm's place.
+    fs::remove(mods / "b.nzm");
+    write_file(mods / "a.nzm", nzm("x", "2.0.0"));
+    ASSERT_EQ(listed(), (std::map<std::string, std::string>{{"x", "2.0.0"}}));
+    overwrite(prepare({drop("a.nzm", nzm("y", "1.0.0"))}));
+    EXPECT_EQ(listed(), (std::map<std::string, std::string>{{"y", "1.0.0"}}));
 }
 
 // The first file of the batch keeps the name; the other is refused, naming
@@ -595,11 +810,11 @@ TEST_F(ModInstallerTest, TwoFilesForOnePlaceInOneBatchDoNotOverwriteEachOther) {
         std::string kept;
     };
     const Case cases[] = {
-        {{single, package}, "Refused mods/a.nzm in p.zip: " + single.string() + " would be installed under the same name.",
+        {{single, package}, "Refused mods/a.nzm in p.zip: " + single.string() + " has the same file name.",
          nzm("a", "1.0.0")},
-        {{package, single}, "Refused " + single.string() + ": mods/a.nzm in p.zip would be installed under the same name.",
+        {{package, single}, "Refused " + single.string() + ": mods/a.nzm in p.zip has the same file name.",
          nzm("b", "2.0.0")},
-        {{package, other}, "Refused a.nzm in q.zip: mods/a.nzm in p.zip would be installed under the same name.",
+        {{package, other}, "Refused a.nzm in q.zip: mods/a.nzm in p.zip has the same file name.",
          nzm("b", "2.0.0")},
     };
     for (const Case& c : cases) {
@@ -607,10 +822,11 @@ TEST_F(ModInstallerTest, TwoFilesForOnePlaceInOneBatchDoNotOverwriteEachOther) {
         const ModInstaller::Result result = prepare(c.paths);
         EXPECT_EQ(result.error_messages, std::vector<std::string>{c.message});
         ASSERT_EQ(result.pending_installations.size(), 1u);
-        EXPECT_EQ(read_file(mods / "a.nzm.new"), c.kept);
+        ASSERT_EQ(installer_folders().size(), 1u);
+        EXPECT_EQ(read_file(installer_folders()[0] / "new" / "a.nzm"), c.kept);
         std::vector<std::string> errors;
         ModInstaller::cancel_mod_installation(result, errors);
-        EXPECT_TRUE(mod_files().empty());
+        EXPECT_TRUE(fs::is_empty(mods));
     }
 }
 
@@ -623,67 +839,69 @@ TEST_F(ModInstallerTest, TwoFilesOfOneModInOneBatchAreRefused) {
 }
 
 TEST_F(ModInstallerTest, CommitFailuresKeepThePreviousFile) {
-    // The old file cannot be moved aside: its ".old" name is a folder with a file in it.
     write_file(mods / "a.nzm", "previous a");
-    fs::create_directories(mods / "a.nzm.old");
-    write_file(mods / "a.nzm.old" / "inside", "x");
     write_file(mods / "b.nzm", "previous b");
     const ModInstaller::Result result = prepare({drop("a.nzm", nzm("a")), drop("b.nzm", nzm("b"))});
     ASSERT_TRUE(result.error_messages.empty());
-    // The second file's ".new" vanished before the commit: the old one comes back.
-    fs::remove(mods / "b.nzm.new");
+    ASSERT_EQ(installer_folders().size(), 1u);
+    // The second file's prepared copy vanished before the commit.
+    fs::remove(installer_folders()[0] / "new" / "b.nzm");
 
+    // The old file cannot be moved aside.
+    const FailingInstallStep in_the_way(zarnet::mods::detail::InstallStep::Aside, "a.nzm", EISDIR);
     std::vector<std::string> errors;
     ModInstaller::finish_mod_installation(result, errors);
-    EXPECT_EQ(errors, (std::vector<std::string>{
-                          "Unable to rename a.nzm to a.nzm.old: " + std::string(std::strerror(EISDIR)) + ".",
-                          "Unable to rename b.nzm.new to b.nzm: " + std::string(std::strerror(ENOENT)) + "."}));
+    EXPECT_EQ(errors, (std::vector<std::string>{"Unable to rename a.nzm: " + std::string(std::strerror(EISDIR)) + ".",
+                                                "Unable to rename b.nzm: " + std::string(std::strerror(ENOENT)) + "."}));
     EXPECT_EQ(read_file(mods / "a.nzm"), "previous a");
     EXPECT_EQ(read_file(mods / "b.nzm"), "previous b");
-    EXPECT_FALSE(fs::exists(mods / "a.nzm.new"));
-    EXPECT_FALSE(fs::exists(mods / "b.nzm.old"));
+    EXPECT_EQ(mod_files(), (std::vector<std::string>{"a.nzm", "b.nzm"}));
+    EXPECT_TRUE(installer_folders().empty());
 }
 
 // A mod and its library commit together: when a step of either fails (the
 // mod's previous file cannot go aside, its prepared file went while the
-// question waited, the library cannot go aside once the mod is in, the
-// library's prepared file is no file), both stay of the installed version,
-// nothing prepared or moved aside is left, and the message names the file
-// and the cause. The same holds when the installed copy of the mod under
-// another name cannot go.
+// question waited, the library cannot go aside or be put in place once the
+// mod is in, the library's prepared file is no file, the journal cannot be
+// written or made done), both stay of the installed version, nothing
+// prepared or moved aside is left, and the message names the file and the
+// cause. The same holds when the installed copy of the mod under another
+// name cannot go.
 TEST_F(ModInstallerTest, AModAndItsLibraryAreCommittedTogetherOrNotAtAll) {
+    using zarnet::mods::detail::InstallStep;
     const auto package = [](const std::string& version, const std::string& library) {
         return bytes_of(ZipWriter().add("Code/code.nzm", nzm("code", version)).add("Code/libcode.so", library));
     };
-    // A folder with a file in it where the commit puts a previous file aside.
-    const auto blocked = [&](const std::string& name) {
-        return [this, name] {
-            fs::create_directories(mods / name);
-            write_file(mods / name / "keep", "x");
-        };
-    };
+    const auto prepared = [this](const std::string& name) { return installer_folders().at(0) / "new" / name; };
     const std::string none = " Nothing of code.nzm was installed.";
     struct Case {
         const char* what;
+        InstallStep step;
+        std::string name;
+        int error;
         std::function<void()> break_commit;
         std::string message;
-        std::vector<std::string> left;  // beside the installed files
     };
+    const auto cause = [](int error) { return std::string(std::strerror(error)); };
     const std::vector<Case> cases = {
-        {"the mod cannot go aside", blocked("code.nzm.old"),
-         "Unable to rename code.nzm to code.nzm.old: " + std::string(std::strerror(EISDIR)) + "." + none,
-         {"code.nzm.old", "code.nzm.old/keep"}},
-        {"the mod's prepared file went", [this] { fs::remove(mods / "code.nzm.new"); },
-         "Unable to rename code.nzm.new to code.nzm: " + std::string(std::strerror(ENOENT)) + "." + none, {}},
-        {"the library cannot go aside once the mod is in", blocked("libcode.so.old"),
-         "Unable to rename libcode.so to libcode.so.old: " + std::string(std::strerror(EISDIR)) + "." + none,
-         {"libcode.so.old", "libcode.so.old/keep"}},
-        {"the library's prepared file is a link",
-         [this] {
-             fs::remove(mods / "libcode.so.new");
-             fs::create_symlink(outside / "lib", mods / "libcode.so.new");
+        {"the mod cannot go aside", InstallStep::Aside, "code.nzm", EISDIR, {},
+         "Unable to rename code.nzm: " + cause(EISDIR) + "." + none},
+        {"the mod's prepared file went", InstallStep::Aside, "", 0, [&] { fs::remove(prepared("code.nzm")); },
+         "Unable to rename code.nzm: " + cause(ENOENT) + "." + none},
+        {"the library cannot go aside once the mod is in", InstallStep::Aside, "libcode.so", EISDIR, {},
+         "Unable to rename libcode.so: " + cause(EISDIR) + "." + none},
+        {"the library cannot be put in place", InstallStep::Place, "libcode.so", EACCES, {},
+         "Unable to rename libcode.so: " + cause(EACCES) + "." + none},
+        {"the library's prepared file is a link", InstallStep::Aside, "", 0,
+         [&] {
+             fs::remove(prepared("libcode.so"));
+             fs::create_symlink(outside / "lib", prepared("libcode.so"));
          },
-         "Unable to rename libcode.so.new to libcode.so: it is not a regular file." + none, {}},
+         "Unable to rename libcode.so: its prepared copy is not a regular file." + none},
+        {"no room for the journal", InstallStep::Journal, "code.nzm", ENOSPC, {},
+         "Unable to install code.nzm: " + cause(ENOSPC) + "." + none},
+        {"the journal cannot be made done", InstallStep::Done, "code.nzm", EIO, {},
+         "Unable to install code.nzm: " + cause(EIO) + "." + none},
     };
     write_file(outside / "lib", "a library from elsewhere");
     for (const Case& c : cases) {
@@ -693,16 +911,15 @@ TEST_F(ModInstallerTest, AModAndItsLibraryAreCommittedTogetherOrNotAtAll) {
         ASSERT_TRUE(install({drop("code.zip", package("1.0.0", "library 1"))}).empty());
         const ModInstaller::Result update = prepare({drop("code.zip", package("2.0.0", "library 2"))});
         ASSERT_TRUE(update.error_messages.empty()) << update.error_messages.front();
-        c.break_commit();
+        if (c.break_commit) c.break_commit();
+        const FailingInstallStep failing(c.step, c.name, c.error);
         std::vector<std::string> errors;
         ModInstaller::finish_mod_installation(update, errors);
         EXPECT_EQ(errors, std::vector<std::string>{c.message});
         EXPECT_EQ(read_file(mods / "code.nzm"), nzm("code", "1.0.0"));
         EXPECT_EQ(read_file(mods / "libcode.so"), "library 1");
-        std::vector<std::string> files{"code.nzm", "libcode.so"};
-        files.insert(files.end(), c.left.begin(), c.left.end());
-        std::sort(files.begin(), files.end());
-        EXPECT_EQ(mod_files(), files);
+        EXPECT_EQ(mod_files(), (std::vector<std::string>{"code.nzm", "libcode.so"}));
+        EXPECT_TRUE(installer_folders().empty());
         EXPECT_EQ(read_file(outside / "lib"), "a library from elsewhere");
     }
 
@@ -711,14 +928,16 @@ TEST_F(ModInstallerTest, AModAndItsLibraryAreCommittedTogetherOrNotAtAll) {
     fs::create_directories(mods);
     ASSERT_TRUE(install({drop("coolmod.nzm", nzm("coolmod", "1.0.0"))}).empty());
     ASSERT_EQ(listed(), (std::map<std::string, std::string>{{"coolmod", "1.0.0"}}));
-    blocked("coolmod.nzm.old")();
     const ModInstaller::Result renamed = prepare({drop("coolmod-2.nzm", nzm("coolmod", "2.0.0"))});
     ASSERT_TRUE(renamed.error_messages.empty()) << renamed.error_messages.front();
-    std::vector<std::string> errors;
-    ModInstaller::finish_mod_installation(renamed, errors);
-    EXPECT_EQ(errors, std::vector<std::string>{"Unable to rename coolmod.nzm to coolmod.nzm.old: " +
-                                               std::string(std::strerror(EISDIR)) + "."});
-    EXPECT_EQ(mod_files(), (std::vector<std::string>{"coolmod.nzm", "coolmod.nzm.old", "coolmod.nzm.old/keep"}));
+    {
+        const FailingInstallStep failing(InstallStep::Aside, "coolmod.nzm", EBUSY);
+        std::vector<std::string> errors;
+        ModInstaller::finish_mod_installation(renamed, errors);
+        EXPECT_EQ(errors, std::vector<std::string>{"Unable to rename coolmod.nzm: " + cause(EBUSY) + "."});
+    }
+    EXPECT_EQ(mod_files(), std::vector<std::string>{"coolmod.nzm"});
+    EXPECT_TRUE(installer_folders().empty());
     EXPECT_EQ(listed(), (std::map<std::string, std::string>{{"coolmod", "1.0.0"}}));
 
     // Nothing in the way: both are of the new version.
@@ -729,6 +948,7 @@ TEST_F(ModInstallerTest, AModAndItsLibraryAreCommittedTogetherOrNotAtAll) {
     EXPECT_EQ(read_file(mods / "code.nzm"), nzm("code", "2.0.0"));
     EXPECT_EQ(read_file(mods / "libcode.so"), "library 2");
     EXPECT_EQ(mod_files(), (std::vector<std::string>{"code.nzm", "libcode.so"}));
+    EXPECT_TRUE(installer_folders().empty());
 }
 
 // An update over a folder mod of the mod file's own name ("coolmod.nzm/", a
@@ -752,6 +972,172 @@ TEST_F(ModInstallerTest, AnUpdateOverAFolderOfItsNameLeavesNothingOfTheFolder) {
     EXPECT_TRUE(zarnet::mods::get_scan_errors().empty())
         << zarnet::mods::describe_open_failure(zarnet::mods::get_scan_errors().front());
     EXPECT_EQ(read_file(outside / "victim"), "keep me");
+}
+
+// The installer's steps counted through its seam: the one numbered
+// `kill_at` ends the process as a SIGKILL would, at once and with nothing
+// run after it.
+int install_steps_seen = 0;
+int install_kill_at = 0;
+int kill_at_install_step(zarnet::mods::detail::InstallStep, const std::string&, bool) {
+    if (++install_steps_seen == install_kill_at) ::kill(::getpid(), SIGKILL);
+    return 0;
+}
+
+// Runs `body` in a child process killed at its installer step `step`; true
+// when it was killed there, false when it ran through (fewer steps).
+bool killed_at_install_step(int step, const std::function<void()>& body) {
+    const zarnet_test::ChildResult child = zarnet_test::run_in_child([&] {
+        install_kill_at = step;
+        install_steps_seen = 0;
+        zarnet::mods::detail::set_install_step_call(&kill_at_install_step);
+        body();
+    });
+    EXPECT_TRUE(child.signal == SIGKILL || (child.exited && child.exit_status == 0)) << child.err;
+    return child.signal == SIGKILL;
+}
+
+// A copy of the folder `from` at `to` whose files are links to the same
+// inodes (the installer knows its prepared copies by them); symlinks are
+// copied as they are.
+void link_tree(const fs::path& from, const fs::path& to) {
+    fs::create_directories(to);
+    for (const fs::directory_entry& e : fs::directory_iterator(from)) {
+        const fs::path target = to / e.path().filename();
+        if (e.is_symlink()) {
+            fs::copy_symlink(e.path(), target);
+        } else if (e.is_directory()) {
+            link_tree(e.path(), target);
+        } else {
+            fs::create_hard_link(e.path(), target);
+        }
+    }
+}
+
+// Updates as users make them, each killed before and after every step of
+// its commit (every rename, every removal, the journal and its mark), and
+// then the program started again: the mod system's start, before its first
+// scan, finds one whole version of the mod, the old or the new, with its own
+// library, nothing of the installer is left, and the user's own files beside
+// it (their "…old" and "…new" among them) are as they were. The start itself
+// is killed at each of its steps as well, and the next start still ends so.
+TEST_F(ModInstallerTest, AnInstallKilledAtAnyStepIsWholeAtTheNextStart) {
+    // Forks need a process of one thread: the mod list's saver waits.
+    zarnet::mods::stop_mod_saver();
+    const auto code = [](const std::string& version, const std::string& library) {
+        return bytes_of(ZipWriter().add("Code/code.nzm", nzm("code", version)).add("Code/libcode.so", library));
+    };
+    const std::map<std::string, std::string> users_files = {
+        {"code.nzm.old", "my backup of 0.9"}, {"code.nzm.new", "notes"},   {"libcode.so.old", "a library of mine"},
+        {"coolmod.nzm.old", "my backup of 0.9"}, {"coolmod.nzm.new", "notes"},
+    };
+    write_file(outside / "victim", "keep me");
+    struct Version {
+        std::string id, version;
+        std::map<std::string, std::string> files;  // the mod's own files, by their place under the mods folder
+    };
+    const Version code_1{"code", "1.0.0", {{"code.nzm", nzm("code", "1.0.0")}, {"libcode.so", "library 1"}}};
+    const Version code_2{"code", "2.0.0", {{"code.nzm", nzm("code", "2.0.0")}, {"libcode.so", "library 2"}}};
+    const Version folder_1{"coolmod",
+                           "1.0.0",
+                           {{"coolmod.nzm", "<dir>"},
+                            {"coolmod.nzm/mod.json", manifest("coolmod", "Cool Mod", "1.0.0")},
+                            {"coolmod.nzm/sub", "<dir>"},
+                            {"coolmod.nzm/sub/notes.txt", "notes"},
+                            {"coolmod.nzm/link", "-> " + (outside / "victim").string()}}};
+    const Version file_2{"coolmod", "2.0.0", {{"coolmod.nzm", nzm("coolmod", "2.0.0")}}};
+    const Version named_1{"coolmod", "1.0.0", {{"coolmod.nzm", nzm("coolmod", "1.0.0")}}};
+    const Version renamed_2{"coolmod", "2.0.0", {{"coolmod-2.nzm", nzm("coolmod", "2.0.0")}}};
+    const Version none{"", "", {}};
+    struct Update {
+        const char* what;
+        const Version& before;
+        const Version& after;
+        std::function<void()> install_before;
+        std::function<std::vector<fs::path>()> dropped;
+    };
+    const std::vector<Update> updates = {
+        // Installed versions are written as an install leaves them.
+        {"a mod with its library", code_1, code_2,
+         [&] {
+             write_file(mods / "code.nzm", nzm("code", "1.0.0"));
+             write_file(mods / "libcode.so", "library 1");
+         },
+         [&] { return std::vector<fs::path>{drop("Code.zip", code("2.0.0", "library 2"))}; }},
+        {"a new mod with its library", none, code_2, [] {},
+         [&] { return std::vector<fs::path>{drop("Code.zip", code("2.0.0", "library 2"))}; }},
+        {"a folder mod replaced by a file", folder_1, file_2,
+         [&] {
+             fs::create_directories(mods / "coolmod.nzm" / "sub");
+             write_file(mods / "coolmod.nzm" / "mod.json", manifest("coolmod", "Cool Mod", "1.0.0"));
+             write_file(mods / "coolmod.nzm" / "sub" / "notes.txt", "notes");
+             fs::create_symlink(outside / "victim", mods / "coolmod.nzm" / "link");
+         },
+         [&] { return std::vector<fs::path>{drop("coolmod.nzm", nzm("coolmod", "2.0.0"))}; }},
+        {"the same mod under a new name", named_1, renamed_2,
+         [&] { write_file(mods / "coolmod.nzm", nzm("coolmod", "1.0.0")); },
+         [&] { return std::vector<fs::path>{drop("coolmod-2.nzm", nzm("coolmod", "2.0.0"))}; }},
+    };
+    // The mods folder holds one whole version and the user's files, nothing else.
+    const auto whole_version = [&](const Update& u) {
+        const auto found = listed();
+        EXPECT_TRUE(zarnet::mods::get_scan_errors().empty())
+            << zarnet::mods::describe_open_failure(zarnet::mods::get_scan_errors().front());
+        EXPECT_TRUE(installer_folders().empty()) << installer_folders().front();
+        const Version& v = found.empty() ? u.before : found.begin()->second == u.after.version ? u.after : u.before;
+        if (v.id.empty()) {
+            EXPECT_TRUE(found.empty());
+        } else {
+            EXPECT_EQ(found, (std::map<std::string, std::string>{{v.id, v.version}}));
+        }
+        std::map<std::string, std::string> expected = users_files;
+        expected.insert(v.files.begin(), v.files.end());
+        EXPECT_EQ(snapshot(mods), expected);
+        EXPECT_EQ(read_file(outside / "victim"), "keep me");
+        return &v == &u.after;
+    };
+    for (const Update& u : updates) {
+        int steps = 0, commits_finished = 0;
+        const auto set_up = [&] {
+            fs::remove_all(mods);
+            fs::create_directories(mods);
+            for (const auto& [name, bytes] : users_files) write_file(mods / name, bytes);
+            u.install_before();
+            listed();
+        };
+        for (int step = 1;; step++) {
+            SCOPED_TRACE(std::string(u.what) + ", killed at step " + std::to_string(step));
+            set_up();
+            const std::vector<fs::path> paths = u.dropped();
+            if (!killed_at_install_step(step, [&] { install(paths); })) {
+                // Past its last step: it ran through.
+                zarnet::mods::initialize_mods();
+                zarnet::mods::stop_mod_saver();
+                EXPECT_TRUE(whole_version(u));
+                break;
+            }
+            steps++;
+            // The next start killed at each of its own steps, then one that
+            // runs through, each from the folder as the kill left it.
+            const fs::path left = root / "left";
+            fs::remove_all(left);
+            link_tree(mods, left);
+            for (int start_step = 1;; start_step++) {
+                SCOPED_TRACE("the start killed at its step " + std::to_string(start_step));
+                fs::remove_all(mods);
+                link_tree(left, mods);
+                const bool killed = killed_at_install_step(start_step, [] { zarnet::mods::initialize_mods(); });
+                zarnet::mods::initialize_mods();
+                zarnet::mods::stop_mod_saver();
+                commits_finished += whole_version(u);
+                if (!killed) break;
+            }
+        }
+        // Every step was met, and kills fall on both sides of the commit.
+        EXPECT_GT(steps, 8) << u.what;
+        EXPECT_GT(commits_finished, 0) << u.what;
+    }
+    zarnet::mods::initialize_mods();
 }
 
 // The scan's duplicate rule, asked about the mods folder as the install
@@ -955,7 +1341,8 @@ TEST_F(ModInstallerTest, ExtractionStopsAtTheEntryAndBatchCaps) {
                                        "take this installation past the 6291456 bytes it may extract."});
     ASSERT_EQ(result.pending_installations.size(), 1u);
     EXPECT_EQ(result.pending_installations[0].mod_id, "bomb");
-    EXPECT_EQ(mod_files(), std::vector<std::string>{"one.nzm.new"});
+    EXPECT_EQ(prepared_files(), std::vector<std::string>{"one.nzm"});
+    EXPECT_TRUE(mod_files().empty()) << mod_files().front();
 }
 
 // An installed Cool Mod 1.0.0, enabled, and updates of it that the scan
@@ -1131,25 +1518,25 @@ TEST_F(ModInstallerTest, ANameIsTakenOnlyByAFileFoundGood) {
         {"a package whose first x.nzm is no mod",
          {drop("firstbad.zip", bytes_of(ZipWriter().add("old/x.nzm", not_a_mod).add("new/x.nzm", nzm("x"))))},
          {"Invalid mod (x.nzm) in firstbad.zip."},
-         {"x.nzm.new"}},
+         {"x.nzm"}},
         {"a package whose refused x.nzm comes before a dropped one",
          {drop("badpkg.zip", bytes_of(ZipWriter().add("x.nzm", other_game))), drop("x.nzm", nzm("x"))},
          {"Unable to install x.nzm from badpkg.zip: Mod is for a different game (another-game)."},
-         {"x.nzm.new"}},
-        {"a package given twice", {pack, pack}, {}, {"a.nzm.new", "hd.lmz.new"}},
+         {"x.nzm"}},
+        {"a package given twice", {pack, pack}, {}, {"a.nzm", "hd.lmz"}},
         {"a good x.nzm before another", {drop("x.nzm", nzm("x")), drop("later.zip", bytes_of(ZipWriter().add("x.nzm", nzm("y"))))},
-         {"Refused x.nzm in later.zip: " + (drops / "x.nzm").string() + " would be installed under the same name."},
-         {"x.nzm.new"}},
+         {"Refused x.nzm in later.zip: " + (drops / "x.nzm").string() + " has the same file name."},
+         {"x.nzm"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ModInstaller::Result result = prepare(c.paths);
         EXPECT_EQ(result.error_messages, c.messages);
-        EXPECT_EQ(mod_files(), c.prepared);
+        EXPECT_EQ(prepared_files(), c.prepared);
         EXPECT_EQ(result.pending_installations.size(), c.prepared.size());
         std::vector<std::string> errors;
         ModInstaller::cancel_mod_installation(result, errors);
-        EXPECT_TRUE(mod_files().empty()) << mod_files().front();
+        EXPECT_TRUE(fs::is_empty(mods));
     }
 }
 
@@ -1179,7 +1566,7 @@ TEST_F(ModInstallerTest, AFailedWriteSaysWhy) {
          zarnet::detail::FileStep::Write, EDQUOT,
          "Failed to install q.zip to mod directory: " + std::string(std::strerror(EDQUOT)) + "."},
     };
-    const fs::path target = mods / "a.nzm.new";
+    const fs::path target = mods / "a.nzm";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         faulty = &target;

@@ -119,10 +119,15 @@ struct ReplacementDatabase {
     // id and without the bytes it echoes), `database` left as it was; an
     // empty file, which loading takes for no database, is "the file is
     // empty". The mod system asks this of every pack it opens, so a pack the
-    // renderer would get no database from is refused there. A failure to
-    // allocate is thrown, since it says nothing of the bytes.
+    // renderer would get no database from is refused there. The text is
+    // read as a stream, one entry built at a time, so reading costs the
+    // database it gives and little more. A failure to allocate is thrown,
+    // since it says nothing of the bytes.
     static bool parsePackDatabase(const uint8_t *data, size_t size, ReplacementDatabase &database,
                                   std::string &error);
+    // parsePackDatabase's verdict without keeping the database: the memory
+    // of one entry at a time, whatever the size of the file.
+    static bool checkPackDatabase(const uint8_t *data, size_t size, std::string &error);
     // The path without a trailing ".dds" or ".png" of any letter case.
     static std::string removeKnownExtension(const std::string &path);
     static bool endsWith(const std::string &text, const std::string &suffix);

@@ -3,56 +3,60 @@
 // the scan reads whole and parses as the renderer does, and with a database
 // of no entry, which leaves the walks over the entries alone; the first scan
 // of a process, and a rescan of the unchanged folder, which finds the
-// database's verdict kept. Not run by CI:
+// database's verdict kept. Beside the time, each reports in MiB the
+// process's resident memory before its scans, the peak during them and what
+// stays resident after them (the pack is written by a child process, so
+// none of its making is counted). Not run by CI:
 //
 //   build/src/main/qrv_pack_scan_bench
 #include <benchmark/benchmark.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
-#include "lumir/lumir_replacement_database.h"
+#include "big_texture_pack.hpp"
 #include "qrv/texture_pack_loading.hpp"
 #include "zarnet/mods.hpp"
-#include "zip_writer.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr uint64_t Images = 200000;
-
-std::string hash_name(uint64_t i) {
-    return Lumir::ReplacementDatabase::hashToString(uint64_t(i * 0x9E3779B97F4A7C15ull));
+// A line of /proc/self/status ("VmHWM", "VmRSS") in MiB.
+double status_mib(const char* key) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(std::string(key) + ":", 0) == 0) return std::stod(line.substr(line.find(':') + 1)) / 1024.0;
+    }
+    return 0;
 }
+
+// The peak resident memory starts again from what is resident now.
+void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 // A mods folder holding the pack, written once per process and removed at exit.
 class PackFolder {
 public:
     explicit PackFolder(bool listed) {
-        const std::string name = "qrv-pack-scan-" + std::to_string(::getpid()) + (listed ? "-db" : "-none");
-        mods = fs::temp_directory_path() / name;
-        fs::create_directories(mods);
-        Lumir::ReplacementDatabase database;
-        zarnet_test::ZipWriter writer;
-        writer.zip64_end = true;  // more entries than a plain end record counts
-        for (uint64_t i = 0; i < Images; i++) {
-            writer.add("tex/" + hash_name(i) + ".png", "x");
-            if (!listed) continue;
-            Lumir::ReplacementTexture texture;
-            texture.hashes.lumir = hash_name(i);
-            texture.path = "tex/" + hash_name(i);
-            database.textures.push_back(texture);
+        std::string pattern = (fs::temp_directory_path() / (listed ? "qrv-pack-scan-db-XXXXXX" : "qrv-pack-scan-XXXXXX")).string();
+        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+        mods = pattern;
+        // Written by a child, so none of the making stays in this process.
+        const pid_t child = ::fork();
+        if (child == 0) {
+            qrv_test::write_big_texture_pack(mods / "hd.lmz", listed);
+            ::_exit(0);
         }
-        writer.add(Lumir::ReplacementDatabaseFilename, nlohmann::json(database).dump(4),
-                   zarnet_test::ZipMethod::Deflate);
-        writer.write(mods / "hd.lmz");
+        int status = 0;
+        if (child < 0 || ::waitpid(child, &status, 0) != child || status != 0) std::abort();
     }
     ~PackFolder() { fs::remove_all(mods); }
     fs::path mods;
@@ -68,6 +72,8 @@ void scan_pack(benchmark::State& state, bool rescan) {
     if (rescan) {
         context.scan_mod_folder(folder.mods);
     }
+    state.counters["resident_before_MiB"] = status_mib("VmRSS");
+    reset_peak();
     for (auto _ : state) {
         const std::vector<zarnet::mods::ModOpenErrorDetails> errors = context.scan_mod_folder(folder.mods);
         if (!errors.empty()) {
@@ -75,6 +81,9 @@ void scan_pack(benchmark::State& state, bool rescan) {
             break;
         }
     }
+    state.counters["peak_MiB"] = status_mib("VmHWM");
+    state.counters["resident_after_MiB"] = status_mib("VmRSS");
+    state.counters["anon_after_MiB"] = status_mib("RssAnon");
 }
 
 // One iteration each: only the first scan of a process finds no verdict kept.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <new>
 #include <span>
 #include <string>
 #include <string_view>
@@ -70,13 +71,15 @@ std::string database_error(std::span<const char> bytes) {
             return it->second;
         }
     }
-    Lumir::ReplacementDatabase database;
     std::string error;
     try {
-        Lumir::ReplacementDatabase::parsePackDatabase(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
-                                                      database, error);
+        Lumir::ReplacementDatabase::checkPackDatabase(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+                                                      error);
+    } catch (const std::bad_alloc&) {
+        // Says nothing of the bytes, so it is not kept.
+        return "there was not enough memory to check it";
     } catch (const std::exception& e) {
-        return e.what();  // memory ran out: says nothing of the bytes, so it is not kept
+        return e.what();
     }
     std::lock_guard lock(mutex);
     if (verdicts.size() >= max_verdicts) {

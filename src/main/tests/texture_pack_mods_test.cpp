@@ -6,17 +6,24 @@
 // pack the renderer reads, which must be readable.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "archivers.hpp"
+#include "big_texture_pack.hpp"
+#include "child_process.hpp"
 #include "lumir/lumir_texture_cache.h"
 #include "qrv/texture_pack_loading.hpp"
 #include "zarnet/mod_facade.hpp"
@@ -497,6 +504,97 @@ TEST_F(TexturePackMods, PackFilesTheRendererReadsMustBeDecodable) {
         fs::remove(root / c.file);
     }
     zarnet::register_config_path({});
+}
+
+
+// The address space this process holds now, in bytes.
+uint64_t address_space_in_use() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmSize:", 0) == 0) return std::stoull(line.substr(7)) * 1024;
+    }
+    return 0;
+}
+
+// Scans `folder` with the program's texture packs while the address space
+// may grow by `room` bytes at most (as under `ulimit -v`), on standard error:
+// "opened <id>" for each mod opened and "refused <why>" for each left out.
+void scan_within(const fs::path& folder, uint64_t room) {
+    ModContext context;
+    context.register_game("game");
+    qrv::register_texture_packs(context);
+    rlimit limit{};
+    ::getrlimit(RLIMIT_AS, &limit);
+    const rlimit narrowed{address_space_in_use() + room, limit.rlim_max};
+    if (::setrlimit(RLIMIT_AS, &narrowed) != 0) std::fprintf(stderr, "setrlimit failed\n");
+    const std::vector<zarnet::mods::ModOpenErrorDetails> errors = context.scan_mod_folder(folder);
+    ::setrlimit(RLIMIT_AS, &limit);
+    for (size_t i = 0; i < context.num_opened_mods(); i++) {
+        std::fprintf(stderr, "opened %s\n", context.get_opened_mod(i).manifest.mod_id.c_str());
+    }
+    for (const auto& error : errors) std::fprintf(stderr, "refused %s\n", zarnet::mods::describe_open_failure(error).c_str());
+}
+
+// A pack of 200,000 images whose database of 200,000 entries is 35 MB,
+// checked by the scan under an address-space limit, as under `ulimit -v` or
+// strict overcommit. A check building the whole document of the database
+// needed several times the database and ended the program when memory ran
+// out (the JSON library's destructor allocates while unwinding, through
+// std::terminate); streamed, it fits in a little above the file itself, and
+// the mod after the pack opens too. With too little room even to read the
+// database, the pack is refused with that reason and the scan goes on.
+TEST(TexturePackScan, ALargePackDatabaseIsCheckedWithinAnAddressSpaceLimit) {
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+    GTEST_SKIP() << "the sanitizers reserve more address space than any limit leaves";
+#endif
+#endif
+    // Room for the pack's list of 200,000 files, the database read whole and
+    // the check, with some to spare; a whole document of the database needs
+    // about 190 MB more. Too little to read the database whole.
+    constexpr uint64_t room = uint64_t{220} << 20, tight = uint64_t{20} << 20;
+    const zarnet_test::ChildResult child = zarnet_test::run_in_fresh_child([&] {
+        std::string pattern = (fs::temp_directory_path() / "qrv-big-pack-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) return;
+        const fs::path root = pattern;
+        const std::string mod = bytes_text(zarnet_test::ZipWriter().add(
+            "mod.json", nlohmann::json{{"game_id", "game"}, {"id", "z"}, {"display_name", "Z"}, {"version", "1.0.0"},
+                                       {"authors", {"someone"}}, {"minimum_zarnet_version", "0.1.0"}}
+                            .dump()));
+        // Written by a child, so that nothing of their making stays in this
+        // process's address space.
+        zarnet_test::run_in_child([&] {
+            fs::create_directories(root / "zipped");
+            qrv_test::write_big_texture_pack(root / "zipped" / "hd.lmz", true);
+            write_text(root / "zipped" / "z.nzm", mod);
+            write_text(root / "loose" / "hd" / "mod.json",
+                       nlohmann::json{{"game_id", "game"}, {"id", "hd"}, {"display_name", "HD"}, {"version", "1.0.0"},
+                                      {"authors", {"someone"}}, {"minimum_zarnet_version", "0.1.0"}}
+                           .dump());
+            write_text(root / "loose" / "hd" / "lumir.json", qrv_test::big_pack_database());
+            write_text(root / "loose" / "z.nzm", mod);
+        });
+        // The tight limit first: the address space only grows.
+        scan_within(root / "loose", tight);
+        std::fprintf(stderr, "then\n");
+        scan_within(root / "zipped", room);
+        fs::remove_all(root);
+    });
+    ASSERT_TRUE(child.exited) << "ended by signal " << child.signal << ": " << child.err;
+    ASSERT_EQ(child.exit_status, 0) << child.out << child.err;
+    std::vector<std::string> lines;
+    std::istringstream said(child.err);
+    for (std::string line; std::getline(said, line);) {
+        if (!line.starts_with("[")) lines.push_back(line);  // not the configuration's notes
+    }
+    ASSERT_EQ(lines.size(), 5u) << child.err;
+    EXPECT_EQ(lines[0], "opened z");
+    EXPECT_TRUE(lines[1].starts_with("refused \"hd\" was not loaded: Error reading mod file(s) (lumir.json: there "
+                                     "was not enough memory to read it (3"))
+        << lines[1];
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.end()),
+              (std::vector<std::string>{"then", "opened hd", "opened z"}));
 }
 
 } // namespace

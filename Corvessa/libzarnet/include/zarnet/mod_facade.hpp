@@ -65,6 +65,10 @@ ModPackageCheck check_mod_package(std::unique_ptr<ModFileHandle> handle, const s
 std::vector<ModIdHolder> claims_after_change(const std::filesystem::path& folder, const std::string& mod_id,
                                              const std::set<std::filesystem::path>& removed,
                                              const std::vector<ModIdHolder>& added);
+// ModContext::ids_claimed_by: the ids entries of those names held or asked
+// for in the last scan of `folder`.
+std::vector<std::string> ids_claimed_by(const std::filesystem::path& folder,
+                                        const std::set<std::filesystem::path>& file_names);
 // Closes every opened mod (ModContext::close_mods). False, with nothing
 // closed, once the game has started or while mods are loaded.
 bool close_mods();

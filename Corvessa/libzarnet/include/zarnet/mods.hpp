@@ -418,6 +418,10 @@ public:
     std::vector<ModIdHolder> claims_after_change(const std::filesystem::path& folder, const std::string& mod_id,
                                                  const std::set<std::filesystem::path>& removed,
                                                  const std::vector<ModIdHolder>& added) const;
+    // The ids the entries of those file names claimed in the last scan of
+    // `folder` (none for another folder), sorted.
+    std::vector<std::string> ids_claimed_by(const std::filesystem::path& folder,
+                                            const std::set<std::filesystem::path>& file_names) const;
     // Closes every opened mod; an enabled set and load order not yet saved
     // are held (see the top of this file). False, with nothing changed, while
     // mods are loaded for a game: the running game still calls their code.

@@ -3,26 +3,31 @@
 // so the caller can ask before anything is replaced.
 //
 // 1. start_mod_installation checks every file and copies or extracts each
-//    mod, texture pack and native library found in it to its prepared file
-//    "<final>.new".
-// 2. finish_mod_installation moves each prepared file over its final name
-//    (the previous file goes to "<final>.old" and comes back on failure),
-//    a mod and its libraries together: all of them are put in place or,
-//    when one step fails, none (every file moved so far comes back), so a
-//    mod never stays beside another version's library. The previous files,
-//    a folder mod's whole folder included, are removed once all are in
-//    place. cancel_mod_installation deletes the prepared files instead.
-//    Where "<final>.new" or ".old" would be longer than a file name may be,
-//    the final name is cut short and marked with a hash before the suffix,
-//    so every name that fits as a final name can be installed.
+//    mod, texture pack and native library found in it to its prepared copy
+//    in the batch's own folder inside the mods folder
+//    (zarnet/mod_install.hpp: a hidden folder of the installer's, which the
+//    scan never reads; no other name of the mods folder is the installer's,
+//    so a user's "x.nzm.old" or "x.nzm.new" stays the user's).
+// 2. finish_mod_installation puts each mod in place, its libraries with it,
+//    through the commit of zarnet/mod_install.hpp: all of them or, when one
+//    step fails, none, so a mod never stays beside another version's
+//    library, and a program killed at any step is mended by the next start
+//    (the old or the new version, whole). The previous files, a folder mod's
+//    whole folder included, are removed once all are in place; one that
+//    cannot be removed stays in the installer's folder, where it neither
+//    loads nor blocks a later update, and the mod counts as installed.
+//    cancel_mod_installation removes the prepared copies instead, and so
+//    does the end of the last copy of a Result neither was called with.
 //
 // A mod whose id an installed mod file already has is an overwrite of that
 // mod, whatever its file name: it needs confirmation, and the commit removes
 // the installed file with the new one's (a folder mod of that id is left
 // alone). The scan's duplicate rule is then asked about the mods folder as
 // the batch would leave it (zarnet::mods::claims_after_change): a mod that
-// another entry's id would keep from loading, or whose install would keep a
-// mod loaded now from loading, is refused, naming that entry. A batch
+// another entry's id would keep from loading, whose install would keep a
+// mod loaded now from loading, or that replaces the file holding another
+// mod's id so that a copy of it refused now would load in its place, is
+// refused, naming that entry. A batch
 // holding two files of one mod id is refused. The same file given twice is
 // taken once.
 //
@@ -47,8 +52,8 @@
 // folder (entry names that are absolute, hold "..", a backslash, an empty
 // component or 1,024 bytes or more are refused with a message naming the
 // entry and why; a colon is an ordinary character; a file name longer than
-// the mods folder takes is refused), no
-// folder is made or entered, prepared files are created exclusively, and
+// the mods folder takes is refused), no folder is made or entered but the
+// installer's own, prepared files are created exclusively, and
 // extraction is capped per entry and per batch, the reader's check of each
 // declared size made before any room is counted or reserved. No file is
 // written that would leave less than a margin free on the mods folder's
@@ -72,10 +77,15 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "zarnet/version.hpp"
+
+namespace zarnet::mods {
+class InstallWork;
+}
 
 namespace zarnetui {
 
@@ -87,8 +97,8 @@ public:
         std::string mod_id;
         std::string display_name;
         zarnet::Version mod_version;  // -1.-1.-1 until filled
-        std::filesystem::path mod_file;  // final path, right in the mods folder; prepared beside it (".new")
-        std::vector<std::filesystem::path> additional_files;  // native libraries, each prepared the same way
+        std::filesystem::path mod_file;  // final path, right in the mods folder
+        std::vector<std::filesystem::path> additional_files;  // native libraries, put in place with it
         // The installed file of the same mod id under another name: it goes
         // with the commit of this mod (and stays when that fails), so no two
         // files share one id.
@@ -99,6 +109,9 @@ public:
     struct Result {
         std::vector<std::string> error_messages;
         std::vector<Installation> pending_installations;
+        // The batch's folder with its prepared copies, shared by the copies
+        // of the result (null when nothing is prepared).
+        std::shared_ptr<zarnet::mods::InstallWork> work;
     };
 
     // One line of the overwrite question (built by the drop flow).
@@ -116,7 +129,11 @@ public:
 
     static void start_mod_installation(const std::vector<std::filesystem::path>& paths, const Progress& progress,
                                        Result& result);
-    // `errors` is cleared, then gets one message per file not put in place.
+    // `errors` is cleared, then gets one message per mod not put in place;
+    // `leftovers` one per mod put in place whose previous version could not
+    // be removed (the two-argument form adds those to `errors`).
+    static void finish_mod_installation(const Result& result, std::vector<std::string>& errors,
+                                        std::vector<std::string>& leftovers);
     static void finish_mod_installation(const Result& result, std::vector<std::string>& errors);
     // `errors` is cleared and stays empty; missing prepared files are fine.
     static void cancel_mod_installation(const Result& result, std::vector<std::string>& errors);

@@ -48,9 +48,25 @@ std::string join_lines(const std::vector<std::string>& lines, const char* separa
     return text;
 }
 
-void show_errors(const std::vector<std::string>& messages) {
+void show_errors(const std::vector<std::string>& messages, const char* header = "Error Installing Mods") {
     // The information prompt shows its text as plain text, line breaks kept.
-    open_info_prompt("Error Installing Mods", join_lines(messages, "\n"), "OK", {}, ButtonStyle::Tertiary);
+    open_info_prompt(header, join_lines(messages, "\n"), "OK", {}, ButtonStyle::Tertiary);
+}
+
+// The last line of a batch refused for its problems: nothing of it was
+// installed, the files that had none included.
+std::string nothing_installed(const ModInstaller::Result& result) {
+    std::vector<std::string> names;
+    for (const ModInstaller::Installation& installation : result.pending_installations) {
+        names.push_back(installation.mod_file.filename().string());
+    }
+    if (names.empty()) return "Nothing was installed.";
+    std::string text = "Nothing was installed, not even ";
+    for (size_t i = 0; i < names.size(); i++) {
+        if (i != 0) text += i + 1 == names.size() ? " and " : ", ";
+        text += names[i];
+    }
+    return text + ".";
 }
 
 // The installed side is the mod loaded from `installed_id` ("?" when none).
@@ -101,10 +117,13 @@ void commit(const ModInstaller::Result& result, bool close_opened_mods) {
         ModInstaller::cancel_mod_installation(result, none);
         return;
     }
-    std::vector<std::string> errors;
-    ModInstaller::finish_mod_installation(result, errors);
+    std::vector<std::string> errors, leftovers;
+    ModInstaller::finish_mod_installation(result, errors, leftovers);
     refresh_mod_list();
-    if (!errors.empty()) show_errors(errors);
+    // A previous version left behind does not make the install a failure.
+    const char* header = errors.empty() ? "Mods Installed" : "Error Installing Mods";
+    errors.insert(errors.end(), leftovers.begin(), leftovers.end());
+    if (!errors.empty()) show_errors(errors, header);
 }
 
 }  // namespace
@@ -140,7 +159,9 @@ void drop_files(const std::vector<std::filesystem::path>& paths) {
     close_prompt();
 
     if (!result.error_messages.empty()) {
-        show_errors(result.error_messages);
+        std::vector<std::string> messages = result.error_messages;
+        messages.push_back(nothing_installed(result));
+        show_errors(messages);
         std::vector<std::string> none;
         ModInstaller::cancel_mod_installation(result, none);
         return;

@@ -23,6 +23,7 @@
 #include "zarnet/files.hpp"
 #include "zarnet/mod_facade.hpp"
 #include "zarnet/mod_files.hpp"
+#include "zarnet/mod_install.hpp"
 #include "zarzip/zip_archive.hpp"
 
 namespace zarnetui {
@@ -80,22 +81,6 @@ std::string unsafe_entry_reason(std::string_view name) {
         start = end + 1;
     }
     return {};
-}
-
-// The name beside `leaf` that holds its prepared copy (".new") or, during
-// the commit, its previous file (".old"): the suffix appended, or, where
-// that would not fit in a file name of `name_max` bytes, the leaf cut short
-// (at a character boundary) and marked with a hash of the whole leaf, so the
-// helper files fit wherever the final name does.
-std::string side_name(const std::string& leaf, std::string_view suffix, size_t name_max) {
-    if (leaf.size() + suffix.size() <= name_max) return leaf + std::string(suffix);
-    uint32_t hash = 2166136261u;  // FNV-1a
-    for (const char c : leaf) hash = (hash ^ static_cast<uint8_t>(c)) * 16777619u;
-    char mark[10];
-    std::snprintf(mark, sizeof mark, "~%08x", hash);
-    size_t keep = name_max - suffix.size() - (sizeof mark - 1);
-    while (keep > 0 && (static_cast<uint8_t>(leaf[keep]) & 0xC0) == 0x80) keep--;
-    return leaf.substr(0, keep) + mark + std::string(suffix);
 }
 
 class UniqueFd {
@@ -184,27 +169,6 @@ public:
         return dir_ && ::fstatat(dir_.get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
     }
 
-    // Unlinks a file or symlink (an empty folder too); true when it is gone.
-    bool remove(const std::string& leaf) const {
-        if (!dir_) return false;
-        if (::unlinkat(dir_.get(), leaf.c_str(), 0) == 0 || errno == ENOENT) return true;
-        return errno == EISDIR && ::unlinkat(dir_.get(), leaf.c_str(), AT_REMOVEDIR) == 0;
-    }
-
-    // A new file, created exclusively (never through a symlink); an invalid
-    // descriptor with errno set on failure.
-    UniqueFd create(const std::string& leaf) const {
-        if (!dir_) {
-            errno = open_error_;
-            return {};
-        }
-        if (const int fault = zarnet::detail::file_step_fault(root_ / leaf, FileStep::Create)) {
-            errno = fault;
-            return {};
-        }
-        return UniqueFd(::openat(dir_.get(), leaf.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
-    }
-
     ModInstaller::FreeSpace free_space() const {
         const ModInstaller::FreeSpaceProbe probe = free_space_probe.load();
         return probe != nullptr ? probe(root_) : statvfs_free_space(root_);
@@ -220,8 +184,11 @@ private:
 struct Batch {
     ModsFolder folder;
     ModInstaller::Result& result;
-    // Prepared files this batch made: never mistaken for leftovers of an earlier run.
-    std::set<std::string> prepared;
+    // The installer's own folder in the mods folder, made when the batch
+    // prepares its first file; the prepared copies are there, by their final
+    // names (those of `prepared`).
+    std::shared_ptr<zarnet::mods::InstallWork> work{};
+    std::set<std::string> prepared{};
     uint64_t extracted = 0;
     uint64_t max_entry = 0;
     uint64_t max_batch = 0;
@@ -230,11 +197,9 @@ struct Batch {
     // stops and everything it prepared goes.
     bool out_of_space = false;
     // The files given so far (device, inode): one given twice is taken once.
-    std::set<std::pair<dev_t, ino_t>> given;
+    std::set<std::pair<dev_t, ino_t>> given{};
 
     void message(std::string text) { result.error_messages.push_back(std::move(text)); }
-
-    std::string new_name(const std::string& leaf) const { return side_name(leaf, ".new", folder.name_max()); }
 
     // The files of the mods folder this batch installs, each by the file
     // found good that took it first: a dropped file (its path), or an entry
@@ -244,7 +209,7 @@ struct Batch {
         std::string package;       // empty for a dropped file
         fs::path package_path;     // the package's file
     };
-    std::map<std::string, Claim> claimed;
+    std::map<std::string, Claim> claimed{};
 
     // What `claim` is called in messages, and what took `name` before it.
     static std::string what(const Claim& c) { return c.package.empty() ? c.stored : c.stored + " in " + c.package; }
@@ -260,7 +225,7 @@ struct Batch {
         if (!first.package.empty() && first.package_path != claim.package_path) {
             by += " in " + (first.package == claim.package ? first.package_path.string() : first.package);
         }
-        message("Refused " + what(claim) + ": " + by + " would be installed under the same name.");
+        message("Refused " + what(claim) + ": " + by + " has the same file name.");
         return false;
     }
 
@@ -300,23 +265,27 @@ struct Batch {
         return false;
     }
 
-    // The prepared file of `leaf`: a leftover of an interrupted run is
-    // replaced, one this batch prepared is not (two files for one place).
+    // A new prepared copy of `leaf`: an invalid descriptor with errno set on failure.
     UniqueFd create_new(const std::string& leaf) {
-        const std::string temp = new_name(leaf);
-        if (!prepared.contains(temp)) folder.remove(temp);
-        return folder.create(temp);
+        if (folder.dir() < 0) {
+            errno = folder.open_error();
+            return {};
+        }
+        if (const int fault = zarnet::detail::file_step_fault(folder.root() / leaf, FileStep::Create)) {
+            errno = fault;
+            return {};
+        }
+        if (!work) {
+            work = zarnet::mods::InstallWork::create(folder.dir(), folder.root());
+            if (!work) return {};
+        }
+        return UniqueFd(work->create_prepared(leaf));
     }
 
-    void remove_new(const std::string& leaf) {
-        const std::string temp = new_name(leaf);
-        if (!prepared.contains(temp)) folder.remove(temp);
-    }
-
-    // Takes back the prepared file of `leaf` this batch made.
+    // Takes back the prepared copy of `leaf` this batch made, kept or not.
     void remove_prepared(const std::string& leaf) {
-        const std::string temp = new_name(leaf);
-        if (prepared.erase(temp) != 0) folder.remove(temp);
+        prepared.erase(leaf);
+        if (work) work->remove_prepared(leaf);
     }
 };
 
@@ -346,12 +315,12 @@ Verdict judge(std::unique_ptr<zarnet::mods::ModFileHandle> handle, const fs::pat
     return Verdict::Good;
 }
 
-// Copies the given file into `out` (the prepared file `temp`); 0, or the
-// errno of the failing read or write.
-int copy_into(const fs::path& source, int out, const fs::path& temp) {
+// Copies the given file into `out` (the prepared copy of `target`); 0, or
+// the errno of the failing read or write.
+int copy_into(const fs::path& source, int out, const fs::path& target) {
     UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     if (!in) return errno;
-    if (const int fault = zarnet::detail::file_step_fault(temp, FileStep::Write)) return fault;
+    if (const int fault = zarnet::detail::file_step_fault(target, FileStep::Write)) return fault;
     std::vector<char> buffer(1 << 20);
     for (;;) {
         const ssize_t n = ::read(in.get(), buffer.data(), buffer.size());
@@ -371,13 +340,13 @@ int copy_into(const fs::path& source, int out, const fs::path& temp) {
     }
 }
 
-// Decompresses entry `index` into the new file `fd` (`temp`) through a
+// Decompresses entry `index` into `fd`, the prepared copy of `target`, through a
 // mapping of it (nothing of the entry is held in memory), the blocks
 // reserved first. The reader has checked the entry's declared size before
 // (ZipArchive::check); the batch cap is checked here. `mapping` keeps the
 // file's bytes for a look inside. A failure leaves its cause in `reason`
 // when there is one to give.
-bool extract_entry(const zarzip::ZipArchive& archive, size_t index, int fd, const fs::path& temp, Batch& batch,
+bool extract_entry(const zarzip::ZipArchive& archive, size_t index, int fd, const fs::path& target, Batch& batch,
                    Mapping& mapping, std::string& reason) {
     const uint64_t size = archive.entry(index).uncompressed_size;
     if (size > batch.max_batch - std::min(batch.extracted, batch.max_batch)) {
@@ -387,7 +356,7 @@ bool extract_entry(const zarzip::ZipArchive& archive, size_t index, int fd, cons
         return false;
     }
     if (size == 0) return true;
-    int error = zarnet::detail::file_step_fault(temp, FileStep::Write);
+    int error = zarnet::detail::file_step_fault(target, FileStep::Write);
     if (error == 0) error = ::posix_fallocate(fd, 0, static_cast<off_t>(size));
     if (error != 0) {
         reason = std::strerror(error);
@@ -427,7 +396,6 @@ void start_single_mod_installation(const fs::path& path, std::unique_ptr<zarzip:
     // A file the mod needs that can never be read: nothing of it is installed.
     if (const std::string unreadable = zarnet::mods::unreadable_package_file(*archive); !unreadable.empty()) {
         batch.message("Unable to install " + name + ": " + unreadable + ".");
-        batch.remove_new(name);
         return;
     }
     const Batch::Claim claim{path.string(), {}, {}};
@@ -440,25 +408,22 @@ void start_single_mod_installation(const fs::path& path, std::unique_ptr<zarzip:
     case Verdict::Deprecated: batch.message("Ignoring " + name + " for installation. " + reason); return;
     case Verdict::NotAMod:
         batch.message(path.string() + " is not a mod.");
-        batch.remove_new(name);
         return;
     case Verdict::Refused:
         batch.message("Unable to install " + name + ": " + reason + ".");
-        batch.remove_new(name);
         return;
     }
     std::error_code size_error;
     const uint64_t size = fs::file_size(path, size_error);
     if (!size_error && !batch.has_room(size, name)) return;
-    const std::string temp = batch.new_name(name);
     UniqueFd out = batch.create_new(name);
-    const int error = out ? copy_into(path, out.get(), batch.folder.root() / temp) : errno;
+    const int error = out ? copy_into(path, out.get(), batch.folder.root() / name) : errno;
     if (error != 0) {
-        if (out) batch.folder.remove(temp);
+        if (out) batch.remove_prepared(name);
         batch.message("Unable to install " + name + " to mod directory: " + std::strerror(error) + ".");
         return;
     }
-    batch.prepared.insert(temp);
+    batch.prepared.insert(name);
     batch.claimed.emplace(name, claim);
     installation.mod_file = batch.folder.root() / name;
     note_replaced(installation, name, batch);
@@ -532,7 +497,6 @@ void start_package_mod_installation(const fs::path& path, const zarzip::ZipArchi
     for (const Candidate& c : candidates) {
         const Batch::Claim claim{archive.entry(c.index).name, package, path};
         if (!batch.name_free(c.leaf, claim) || !batch.name_fits(c.leaf, claim)) continue;
-        const std::string temp = batch.new_name(c.leaf);
         UniqueFd out = batch.create_new(c.leaf);
         if (!out) {
             batch.message(std::string("Unable to write to mod directory: ") + std::strerror(errno) + ".");
@@ -540,16 +504,16 @@ void start_package_mod_installation(const fs::path& path, const zarzip::ZipArchi
         }
         Mapping mapping;
         std::string failure;
-        if (!extract_entry(archive, c.index, out.get(), batch.folder.root() / temp, batch, mapping, failure)) {
+        if (!extract_entry(archive, c.index, out.get(), batch.folder.root() / c.leaf, batch, mapping, failure)) {
             out.reset();
-            batch.folder.remove(temp);
+            batch.remove_prepared(c.leaf);
             batch.message(extraction_failed(package, failure));
             continue;
         }
         if (!c.is_mod) {
-            batch.prepared.insert(temp);
+            batch.prepared.insert(c.leaf);
             batch.claimed.emplace(c.leaf, claim);
-            package_files.push_back(temp);
+            package_files.push_back(c.leaf);
             libraries.push_back(c.leaf);
             continue;
         }
@@ -560,11 +524,8 @@ void start_package_mod_installation(const fs::path& path, const zarzip::ZipArchi
             !unreadable.empty()) {
             inner.reset();
             out.reset();
-            batch.folder.remove(temp);
-            for (const std::string& file : package_files) {
-                batch.prepared.erase(file);
-                batch.folder.remove(file);
-            }
+            batch.remove_prepared(c.leaf);
+            for (const std::string& file : package_files) batch.remove_prepared(file);
             std::erase_if(batch.claimed, [&](const auto& taken) { return taken.second.package_path == path; });
             auto& pending = batch.result.pending_installations;
             pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(first_pending), pending.end());
@@ -581,9 +542,9 @@ void start_package_mod_installation(const fs::path& path, const zarzip::ZipArchi
             reason = zarzip::reason_of(opened);
         }
         if (verdict == Verdict::Good) {
-            batch.prepared.insert(temp);
+            batch.prepared.insert(c.leaf);
             batch.claimed.emplace(c.leaf, claim);
-            package_files.push_back(temp);
+            package_files.push_back(c.leaf);
             installation.mod_file = batch.folder.root() / c.leaf;
             note_replaced(installation, c.leaf, batch);
             batch.result.pending_installations.push_back(std::move(installation));
@@ -591,7 +552,7 @@ void start_package_mod_installation(const fs::path& path, const zarzip::ZipArchi
             continue;
         }
         out.reset();
-        batch.folder.remove(temp);
+        batch.remove_prepared(c.leaf);
         switch (verdict) {
         case Verdict::Deprecated: batch.message("Ignoring " + c.leaf + " for installation. " + reason); break;
         case Verdict::Refused:
@@ -621,168 +582,73 @@ void start_package_mod_installation(const fs::path& path, const zarzip::ZipArchi
     if (!found) batch.message("No mods found in " + package + ".");
 }
 
-// Removes `name` from the folder `dir`: a file, a link (never what it
-// leads to) or a folder with everything in it, each step through the
-// handle of the folder holding it. 0, or the errno of the step that failed.
-int remove_tree(int dir, const std::string& name) {
-    if (::unlinkat(dir, name.c_str(), 0) == 0 || errno == ENOENT) return 0;
-    if (errno != EISDIR) return errno;
-    const int fd = ::openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return errno;
-    DIR* folder = ::fdopendir(fd);
-    if (folder == nullptr) {
-        const int error = errno;
-        ::close(fd);
-        return error;
-    }
-    std::vector<std::string> names;
-    errno = 0;
-    while (const dirent* entry = ::readdir(folder)) {
-        const std::string_view child = entry->d_name;
-        if (child != "." && child != "..") names.emplace_back(child);
-    }
-    int error = errno;
-    for (size_t i = 0; error == 0 && i < names.size(); i++) error = remove_tree(::dirfd(folder), names[i]);
-    ::closedir(folder);
-    if (error != 0) return error;
-    return ::unlinkat(dir, name.c_str(), AT_REMOVEDIR) == 0 ? 0 : errno;
-}
-
-// One file of a commit: the final name, its prepared file and the place of
-// the file it replaces, and how far it got.
-struct CommitFile {
-    std::string leaf;
-    std::string new_name;
-    std::string old_name;
-    bool moved_aside = false;  // the previous file is at old_name
-    bool placed = false;       // the prepared file is at leaf
-};
-
-std::string rename_failed(const std::string& from, const std::string& to, int error) {
-    return "Unable to rename " + from + " to " + to + ": " + std::strerror(error) + ".";
-}
-
-// Puts a mod and the files that come with it in place together, or none of
-// them: every prepared file is checked first, then each previous file goes
-// aside (".old") and the prepared one takes its name, and `replaced` (the
-// same mod under another name; empty: none) goes aside too. A step that
-// fails puts every file moved so far back, so the mod and its libraries
-// stay of one version. Once all are in place the previous files go, a
-// folder mod's whole folder too.
-void commit_installation(std::vector<std::string>& errors, const ModsFolder& folder,
-                         const ModInstaller::Installation& installation, const std::string& replaced) {
-    const int dir = folder.dir();
-    std::vector<CommitFile> files;
-    std::vector<fs::path> paths{installation.mod_file};
-    paths.insert(paths.end(), installation.additional_files.begin(), installation.additional_files.end());
-    for (const fs::path& path : paths) {
-        const std::optional<std::string> leaf = folder.leaf_of(path);
-        if (!leaf || dir < 0) {
-            errors.push_back("Unable to rename " + file_name_of(path) + ": " +
-                             std::strerror(dir < 0 ? folder.open_error() : EINVAL) + ".");
-            return;
-        }
-        files.push_back(
-            {*leaf, side_name(*leaf, ".new", folder.name_max()), side_name(*leaf, ".old", folder.name_max())});
-    }
-    CommitFile other;
-    if (!replaced.empty()) other = {replaced, {}, side_name(replaced, ".old", folder.name_max())};
-
-    std::string failure;
-    for (const CommitFile& file : files) {
-        struct stat st;
-        if (::fstatat(dir, file.new_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            failure = rename_failed(file.new_name, file.leaf, errno);
-        } else if (!S_ISREG(st.st_mode)) {
-            failure = "Unable to rename " + file.new_name + " to " + file.leaf + ": it is not a regular file.";
-        }
-        if (!failure.empty()) break;
-    }
-    const auto move_aside = [&](CommitFile& file) {
-        struct stat st;
-        if (::fstatat(dir, file.leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return true;
-        folder.remove(file.old_name);  // an earlier run's (a folder with files in it stays, and stops the commit)
-        if (::renameat(dir, file.leaf.c_str(), dir, file.old_name.c_str()) != 0) {
-            failure = rename_failed(file.leaf, file.old_name, errno);
-            return false;
-        }
-        file.moved_aside = true;
-        return true;
-    };
-    for (CommitFile& file : files) {
-        if (!failure.empty() || !move_aside(file)) break;
-        if (::renameat(dir, file.new_name.c_str(), dir, file.leaf.c_str()) != 0) {
-            failure = rename_failed(file.new_name, file.leaf, errno);
-            break;
-        }
-        file.placed = true;
-    }
-    // Last, so it never has to come back.
-    if (failure.empty() && !other.leaf.empty()) move_aside(other);
-
-    if (!failure.empty()) {
-        // Back as it was: the previous files at their names, no prepared file left.
-        for (auto file = files.rbegin(); file != files.rend(); ++file) {
-            // The new file goes first: a folder coming back cannot replace it.
-            if (file->placed) ::unlinkat(dir, file->leaf.c_str(), 0);
-            if (file->moved_aside && ::renameat(dir, file->old_name.c_str(), dir, file->leaf.c_str()) != 0) {
-                errors.push_back(rename_failed(file->old_name, file->leaf, errno));
-            }
-            ::unlinkat(dir, file->new_name.c_str(), 0);
-        }
-        if (files.size() > 1) failure += " Nothing of " + files.front().leaf + " was installed.";
-        errors.push_back(failure);
-        return;
-    }
-    files.push_back(other);
-    for (const CommitFile& file : files) {
-        if (!file.moved_aside) continue;
-        if (const int error = remove_tree(dir, file.old_name); error != 0) {
-            errors.push_back("Unable to remove " + file.old_name + ": " + std::strerror(error) + ".");
-        }
-    }
-}
-
 // The scan's duplicate rule asked about the mods folder as the batch would
 // leave it: an installation whose id another entry would then hold (the
-// next scan would refuse it), or that would keep a mod loaded now from
-// loading, is refused, naming that entry, and its prepared files go.
+// next scan would refuse it), that would keep a mod loaded now from
+// loading, or that replaces the file holding another mod's id so that a
+// copy of it refused now would load in its place, is refused, naming that
+// entry, and its prepared files go.
 void refuse_duplicates(Batch& batch) {
     std::vector<ModInstaller::Installation>& pending = batch.result.pending_installations;
+    const fs::path& root = batch.folder.root();
     std::set<fs::path> removed;
+    std::set<std::string> batch_ids;
     for (const ModInstaller::Installation& installation : pending) {
         removed.insert(installation.mod_file.filename());
         if (!installation.replaced_file.empty()) removed.insert(installation.replaced_file.filename());
+        batch_ids.insert(installation.mod_id);
     }
-    for (size_t i = 0; i < pending.size();) {
+    std::vector<std::string> refusals(pending.size());
+    const auto holder_text = [](const zarnet::mods::ModIdHolder& holder, const std::string& mod_id) {
+        return "\"" + file_name_of(holder.mod_path) + "\" (version " + holder.version.to_string() +
+               ") has the same id (" + mod_id + ")";
+    };
+    for (size_t i = 0; i < pending.size(); i++) {
         const ModInstaller::Installation& installation = pending[i];
-        const std::string name = file_name_of(installation.mod_file);
         const zarnet::mods::ModIdHolder added{installation.mod_file, installation.mod_version, false};
         const std::vector<zarnet::mods::ModIdHolder> claims =
-            zarnet::mods::claims_after_change(batch.folder.root(), installation.mod_id, removed, {added});
-        const auto holder_text = [&](const zarnet::mods::ModIdHolder& holder) {
-            return "\"" + file_name_of(holder.mod_path) + "\" (version " + holder.version.to_string() +
-                   ") has the same id (" + installation.mod_id + ")";
-        };
-        std::string refusal;
+            zarnet::mods::claims_after_change(root, installation.mod_id, removed, {added});
         if (claims.front().mod_path != installation.mod_file) {
-            refusal = holder_text(claims.front()) + " and comes first, so " + name + " would not be loaded";
-        } else {
-            for (size_t c = 1; c < claims.size() && refusal.empty(); c++) {
-                if (claims[c].opened) refusal = holder_text(claims[c]) + " and would no longer be loaded";
-            }
-        }
-        if (refusal.empty()) {
-            i++;
+            refusals[i] = holder_text(claims.front(), installation.mod_id) + " and comes first, so " +
+                          file_name_of(installation.mod_file) + " would not be loaded";
             continue;
         }
+        for (size_t c = 1; c < claims.size() && refusals[i].empty(); c++) {
+            if (claims[c].opened) refusals[i] = holder_text(claims[c], installation.mod_id) + " and would no longer be loaded";
+        }
+    }
+    // Ids of other mods whose holding file the batch replaces: the entry
+    // that would hold the id next must be the one holding it now.
+    for (const std::string& mod_id : zarnet::mods::ids_claimed_by(root, removed)) {
+        if (batch_ids.contains(mod_id)) continue;  // judged with the installations above
+        const std::vector<zarnet::mods::ModIdHolder> now = zarnet::mods::claims_after_change(root, mod_id, {}, {});
+        const std::vector<zarnet::mods::ModIdHolder> next =
+            zarnet::mods::claims_after_change(root, mod_id, removed, {});
+        if (now.empty() || next.empty() || next.front().mod_path == now.front().mod_path) continue;
+        const fs::path holder = now.front().mod_path.filename();
+        for (size_t i = 0; i < pending.size(); i++) {
+            const ModInstaller::Installation& installation = pending[i];
+            if (!refusals[i].empty() ||
+                (installation.mod_file.filename() != holder && installation.replaced_file.filename() != holder)) {
+                continue;
+            }
+            refusals[i] = holder_text(next.front(), mod_id) + " as the mod it replaces, and would be loaded in its place";
+        }
+    }
+    for (size_t i = 0, kept = 0; i < refusals.size(); i++) {
+        if (refusals[i].empty()) {
+            kept++;
+            continue;
+        }
+        const ModInstaller::Installation& installation = pending[kept];
+        const std::string name = file_name_of(installation.mod_file);
         const auto claim = batch.claimed.find(name);
         const std::string from =
             claim == batch.claimed.end() || claim->second.package.empty() ? "" : " from " + claim->second.package;
-        batch.message("Unable to install " + name + from + ": " + refusal + "; remove the one you do not want.");
+        batch.message("Unable to install " + name + from + ": " + refusals[i] + "; remove the one you do not want.");
         batch.remove_prepared(name);
         for (const fs::path& file : installation.additional_files) batch.remove_prepared(file_name_of(file));
-        pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(i));
+        pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(kept));
     }
 }
 
@@ -842,7 +708,7 @@ void ModInstaller::start_mod_installation(const std::vector<fs::path>& paths, co
     }
     if (batch.out_of_space) {
         // The folder is left as it was: nothing of the batch stays.
-        for (const std::string& temp : batch.prepared) batch.folder.remove(temp);
+        if (batch.work) batch.work->finish();
         result.pending_installations.clear();
         return;
     }
@@ -857,10 +723,23 @@ void ModInstaller::start_mod_installation(const std::vector<fs::path>& paths, co
         }
     }
     refuse_duplicates(batch);
+    if (result.pending_installations.empty()) {
+        if (batch.work) batch.work->finish();
+    } else {
+        result.work = std::move(batch.work);
+    }
 }
 
 void ModInstaller::finish_mod_installation(const Result& result, std::vector<std::string>& errors) {
+    std::vector<std::string> leftovers;
+    finish_mod_installation(result, errors, leftovers);
+    errors.insert(errors.end(), leftovers.begin(), leftovers.end());
+}
+
+void ModInstaller::finish_mod_installation(const Result& result, std::vector<std::string>& errors,
+                                           std::vector<std::string>& leftovers) {
     errors.clear();
+    leftovers.clear();
     const ModsFolder folder(zarnet::mods::get_mods_directory());
     std::set<fs::path> targets;
     for (const Installation& installation : result.pending_installations) {
@@ -868,31 +747,41 @@ void ModInstaller::finish_mod_installation(const Result& result, std::vector<std
         targets.insert(installation.additional_files.begin(), installation.additional_files.end());
     }
     for (const Installation& installation : result.pending_installations) {
+        zarnet::mods::InstallWork::Unit unit;
+        std::vector<fs::path> paths{installation.mod_file};
+        paths.insert(paths.end(), installation.additional_files.begin(), installation.additional_files.end());
+        for (const fs::path& path : paths) {
+            const std::optional<std::string> leaf = folder.leaf_of(path);
+            if (!leaf) {
+                unit.files.clear();
+                errors.push_back("Unable to rename " + file_name_of(path) + ": " + std::strerror(EINVAL) + ".");
+                break;
+            }
+            unit.files.push_back(*leaf);
+        }
+        if (unit.files.empty()) continue;
+        if (!result.work) {
+            errors.push_back("Unable to rename " + unit.files.front() + ": " + std::strerror(ENOENT) + ".");
+            continue;
+        }
         // The same mod under its old file name goes with it (never a file
         // this batch puts in place, nor one that is no longer a file).
-        std::string replaced;
         if (!installation.replaced_file.empty() && !targets.contains(installation.replaced_file)) {
             if (const std::optional<std::string> leaf = folder.leaf_of(installation.replaced_file);
                 leaf && folder.is_file(*leaf)) {
-                replaced = *leaf;
+                unit.aside = *leaf;
             }
         }
-        commit_installation(errors, folder, installation, replaced);
+        zarnet::mods::InstallWork::Outcome outcome = result.work->commit(unit);
+        errors.insert(errors.end(), outcome.errors.begin(), outcome.errors.end());
+        leftovers.insert(leftovers.end(), outcome.leftovers.begin(), outcome.leftovers.end());
     }
+    if (result.work) result.work->finish();
 }
 
 void ModInstaller::cancel_mod_installation(const Result& result, std::vector<std::string>& errors) {
     errors.clear();
-    const ModsFolder folder(zarnet::mods::get_mods_directory());
-    auto remove_new = [&](const fs::path& file) {
-        if (const std::optional<std::string> leaf = folder.leaf_of(file)) {
-            folder.remove(side_name(*leaf, ".new", folder.name_max()));
-        }
-    };
-    for (const Installation& installation : result.pending_installations) {
-        remove_new(installation.mod_file);
-        for (const fs::path& file : installation.additional_files) remove_new(file);
-    }
+    if (result.work) result.work->finish();
 }
 
 }  // namespace zarnetui

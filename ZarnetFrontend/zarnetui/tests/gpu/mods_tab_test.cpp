@@ -24,6 +24,7 @@
 #include "archivers.hpp"
 #include "data_folder.hpp"
 #include "failing_file_step.hpp"
+#include "failing_install_step.hpp"
 #include "filedialog_testing/fake_portal.hpp"
 #include "filedialog_testing/scoped_env.hpp"
 #include "filedialog_testing/session_bus.hpp"
@@ -33,6 +34,7 @@
 #include "zarnet/files.hpp"
 #include "zarnet/game.hpp"
 #include "zarnet/mod_facade.hpp"
+#include "zarnet/mod_install.hpp"
 #include "zarnet/paths.hpp"
 #include "zarnet/version.hpp"
 #include "zarnetui/file.hpp"
@@ -69,6 +71,35 @@ constexpr const char* game_id = "mods-tab-test";
 std::string read_file(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The installer's own folders in `folder` (its hidden ".zarnet-install-…" ones).
+std::vector<std::string> installer_folders_in(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& e : fs::directory_iterator(folder)) {
+        if (mods::is_install_work_name(e.path().filename().string())) names.push_back(e.path().filename().string());
+    }
+    return names;
+}
+
+// The prepared copies the installer's folders in `folder` hold, sorted.
+std::vector<std::string> prepared_in(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const std::string& work : installer_folders_in(folder)) {
+        for (const fs::directory_entry& e : fs::directory_iterator(folder / work / "new")) {
+            names.push_back(e.path().filename().string());
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The names in `folder`, sorted (the installer's hidden folder first).
+std::vector<std::string> data_folder_entries(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 struct ModSpec {
@@ -817,7 +848,7 @@ TEST_F(ModsTab, ADroppedNewModIsInstalledWithoutAQuestionAndListed) {
     drop({drop_file({.id = "fresh", .name = "Fresh <Mod>"})});
     host->frames(2);
     EXPECT_EQ(read_file(data / "mods" / "fresh.nzm"), package_of({.id = "fresh", .name = "Fresh <Mod>"}));
-    EXPECT_FALSE(fs::exists(data / "mods" / "fresh.nzm.new"));
+    EXPECT_TRUE(installer_folders_in(data / "mods").empty());
     EXPECT_TRUE(is_context_shown(settings()));
     EXPECT_EQ(config::get_config_modal()->get_current_tab(), 1);  // Graphics, Mods
     std::vector<std::string> ids = listed_ids();
@@ -857,7 +888,24 @@ TEST_F(ModsTab, ProblemsAreListedAndNothingOfTheBatchIsInstalled) {
     ASSERT_TRUE(prompt_shown());
     EXPECT_EQ(prompt_header(), "Error Installing Mods");
     EXPECT_EQ(prompt_text(), "broken.zip is not a valid zip or mod: not a zip archive: shorter than an end-of-directory "
-                             "record.");
+                             "record.<br/>Nothing was installed, not even good.nzm.");
+    EXPECT_TRUE(fs::is_empty(data / "mods"));
+}
+
+// A package of "A/a.nzm", "B/a.nzm" and "C/c.nzm" picked with "plain.nzm":
+// the refused entry is named with the one that takes its name, and the box
+// says nothing was installed, naming the files that had no problem.
+TEST_F(ModsTab, ABatchWithARefusedFileSaysNothingWasInstalled) {
+    start_host();
+    zarnet_test::ZipWriter zip;
+    zip.add("A/a.nzm", package_of({.id = "a"})).add("B/a.nzm", package_of({.id = "b"}));
+    zip.add("C/c.nzm", package_of({.id = "c"}));
+    zip.write(drops / "P.zip");
+    drop({drops / "P.zip", drop_file({.id = "plain"})});
+    ASSERT_TRUE(prompt_shown());
+    EXPECT_EQ(prompt_header(), "Error Installing Mods");
+    EXPECT_EQ(prompt_text(), "Refused B/a.nzm in P.zip: A/a.nzm has the same file name.<br/>Nothing was installed, "
+                             "not even a.nzm, c.nzm and plain.nzm.");
     EXPECT_TRUE(fs::is_empty(data / "mods"));
 }
 
@@ -907,10 +955,10 @@ TEST_F(ModsTab, AModFileThisProgramCannotReadIsNamedAsTextWhereverTheModIsMet) {
     drop({drops / "dropped.nzm"});
     ASSERT_TRUE(prompt_shown());
     EXPECT_EQ(prompt_header(), "Error Installing Mods");
-    EXPECT_EQ(prompt_text(), "Unable to install dropped.nzm: " + reason + ".");
+    EXPECT_EQ(prompt_text(), "Unable to install dropped.nzm: " + reason + ".<br/>Nothing was installed.");
     EXPECT_EQ(read_file(data / "mods" / "installed.nzm"), std::string(bytes.begin(), bytes.end()));
     EXPECT_FALSE(fs::exists(data / "mods" / "dropped.nzm"));
-    EXPECT_FALSE(fs::exists(data / "mods" / "dropped.nzm.new"));
+    EXPECT_TRUE(installer_folders_in(data / "mods").empty());
 }
 
 TEST_F(ModsTab, ReplacingAnInstalledModAsksAndCancelKeepsIt) {
@@ -931,8 +979,7 @@ TEST_F(ModsTab, ReplacingAnInstalledModAsksAndCancelKeepsIt) {
     click_in_prompt(get_prompt_parts().cancel_button);
     EXPECT_FALSE(prompt_shown());
     EXPECT_EQ(read_file(data / "mods" / "alpha.nzm"), before);
-    EXPECT_FALSE(fs::exists(data / "mods" / "alpha.nzm.new"));
-    EXPECT_FALSE(fs::exists(data / "mods" / "beta.nzm.new"));
+    EXPECT_TRUE(installer_folders_in(data / "mods").empty());
 }
 
 TEST_F(ModsTab, OverwriteCommitsOnTheMainThreadAndRefreshesTheList) {
@@ -968,7 +1015,7 @@ TEST_F(ModsTab, ANewerVersionUnderANewFileNameIsAnOverwriteOfThatMod) {
     click_in_prompt(get_prompt_parts().cancel_button);
     EXPECT_EQ(read_file(installed), package_of(v1));
     EXPECT_FALSE(fs::exists(renamed));
-    EXPECT_FALSE(fs::exists(renamed.string() + ".new"));
+    EXPECT_TRUE(installer_folders_in(data / "mods").empty());
 
     drop({drop_file(v2, "tiny_test_mod_v2.nzm")});
     ASSERT_EQ(prompt_header(), "Overwrite Mods?");
@@ -1004,8 +1051,7 @@ TEST_F(ModsTab, OverwriteAfterTheGameHasStartedReplacesAndClosesNothing) {
     click_in_prompt(get_prompt_parts().confirm_button);
     host->frames(3);
     EXPECT_EQ(read_file(data / "mods" / "alpha.nzm"), before);
-    EXPECT_FALSE(fs::exists(data / "mods" / "alpha.nzm.new"));
-    EXPECT_FALSE(fs::exists(data / "mods" / "alpha.nzm.old"));
+    EXPECT_TRUE(installer_folders_in(data / "mods").empty());
     // The opened mods stay open, unchanged.
     const std::optional<mods::ModDetails> alpha = mods::get_details_for_mod("alpha");
     ASSERT_TRUE(alpha.has_value());
@@ -1015,18 +1061,54 @@ TEST_F(ModsTab, OverwriteAfterTheGameHasStartedReplacesAndClosesNothing) {
 TEST_F(ModsTab, ACommitThatCannotReplaceAFileSaysSo) {
     add_mod({.id = "alpha"});
     start_host();
-    // The installed file cannot be moved aside: its ".old" name is a folder with a file in it.
-    fs::create_directories(data / "mods" / "alpha.nzm.old" / "inside");
     drop({drop_file({.id = "alpha", .version = "2.0.0"})});
+    ASSERT_EQ(prompt_header(), "Overwrite Mods?");
+    {
+        // The installed file cannot be moved aside.
+        const zarnet_test::FailingInstallStep in_the_way(mods::detail::InstallStep::Aside, "alpha.nzm", EBUSY);
+        click_in_prompt(get_prompt_parts().confirm_button);
+        host->frames(3);
+    }
+    ASSERT_TRUE(prompt_shown());
+    EXPECT_EQ(prompt_header(), "Error Installing Mods");
+    EXPECT_EQ(prompt_text(), "Unable to rename alpha.nzm: " + std::string(std::strerror(EBUSY)) + ".");
+    EXPECT_EQ(read_file(data / "mods" / "alpha.nzm"), package_of({.id = "alpha"}));
+    EXPECT_EQ(data_folder_entries(data / "mods"), std::vector<std::string>{"alpha.nzm"});
+}
+
+// An update whose previous version cannot be removed is installed, and the
+// box says so: the version left behind is not loaded, and the next update
+// goes through as usual.
+TEST_F(ModsTab, AnUpdateWhosePreviousVersionStaysSaysItWasInstalled) {
+    add_mod({.id = "alpha"});
+    start_host();
+    drop({drop_file({.id = "alpha", .version = "2.0.0"})});
+    ASSERT_EQ(prompt_header(), "Overwrite Mods?");
+    {
+        const zarnet_test::FailingInstallStep stuck(mods::detail::InstallStep::Remove, "alpha.nzm", EACCES);
+        click_in_prompt(get_prompt_parts().confirm_button);
+        host->frames(3);
+    }
+    std::vector<std::string> entries = data_folder_entries(data / "mods");
+    ASSERT_EQ(entries.size(), 2u);
+    const fs::path kept = data / "mods" / entries[0] / "old" / "alpha.nzm";
+    ASSERT_TRUE(prompt_shown());
+    EXPECT_EQ(prompt_header(), "Mods Installed");
+    EXPECT_EQ(prompt_text(), "Installed alpha.nzm, but the previous alpha.nzm could not be removed (&quot;" +
+                                 kept.string() + "&quot;: " + std::strerror(EACCES) +
+                                 "); it is not loaded, and the next start tries again.");
+    EXPECT_EQ(read_file(data / "mods" / "alpha.nzm"), package_of({.id = "alpha", .version = "2.0.0"}));
+    EXPECT_EQ(listed_ids(), std::vector<std::string>{"alpha"});
+    EXPECT_EQ(in_settings([&] { return menu()->get_mods()[0].version.to_string(); }), "2.0.0");
+    EXPECT_TRUE(in_settings([&] { return menu()->get_refused_notice()->get_children().empty(); }));
+
+    drop({drop_file({.id = "alpha", .version = "3.0.0"})});
     ASSERT_EQ(prompt_header(), "Overwrite Mods?");
     click_in_prompt(get_prompt_parts().confirm_button);
     host->frames(3);
-    ASSERT_TRUE(prompt_shown());
-    EXPECT_EQ(prompt_header(), "Error Installing Mods");
-    EXPECT_EQ(prompt_text(),
-              "Unable to rename alpha.nzm to alpha.nzm.old: " + std::string(std::strerror(EISDIR)) + ".");
-    EXPECT_EQ(read_file(data / "mods" / "alpha.nzm"), package_of({.id = "alpha"}));
-    EXPECT_FALSE(fs::exists(data / "mods" / "alpha.nzm.new"));
+    EXPECT_FALSE(prompt_shown()) << prompt_header() << ": " << prompt_text();
+    EXPECT_EQ(read_file(data / "mods" / "alpha.nzm"), package_of({.id = "alpha", .version = "3.0.0"}));
+    EXPECT_EQ(data_folder_entries(data / "mods"), entries);
 }
 
 TEST_F(ModsTab, InstallModsHandsThePickedFilesToTheDropFlow) {
@@ -1057,10 +1139,9 @@ TEST_F(ModsTab, ASecondDropDuringTheQuestionRollsTheFirstBack) {
     start_host();
     drop({drop_file({.id = "alpha", .version = "2.0.0"}), drop_file({.id = "first"})});
     ASSERT_EQ(prompt_header(), "Overwrite Mods?");
-    ASSERT_TRUE(fs::exists(data / "mods" / "first.nzm.new"));
+    ASSERT_EQ(prepared_in(data / "mods"), (std::vector<std::string>{"alpha.nzm", "first.nzm"}));
     drop({drop_file({.id = "second"})});
-    EXPECT_FALSE(fs::exists(data / "mods" / "first.nzm.new"));
-    EXPECT_FALSE(fs::exists(data / "mods" / "alpha.nzm.new"));
+    EXPECT_TRUE(installer_folders_in(data / "mods").empty());
     EXPECT_FALSE(fs::exists(data / "mods" / "first.nzm"));
     EXPECT_TRUE(fs::exists(data / "mods" / "second.nzm"));
     EXPECT_FALSE(prompt_shown());
