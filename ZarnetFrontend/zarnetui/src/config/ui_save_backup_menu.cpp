@@ -76,23 +76,36 @@ std::vector<Row> rows(const std::vector<Entry>& entries, const zarnet::save_back
 
 std::string file_name_in_text(bool controller_pak) { return controller_pak ? "Controller Pak" : "game save"; }
 
-std::string restore_time_text(RestoreTime when) {
+namespace {
+
+// Each restore time as every text of the dialog says it, side by side so that
+// they say the same.
+struct RestoreTimeTexts {
+    const char* in_sentence; // restore_time_text
+    const char* status;      // status_text
+    const char* done_note;   // what the "Done" outcome adds, if anything
+};
+
+RestoreTimeTexts restore_time_texts(RestoreTime when) {
     switch (when) {
-    case RestoreTime::StartWithThisSave: return "the next time the game starts with this save";
-    case RestoreTime::ModOpensIt: return "the next time the game starts and the mod opens this save";
+    case RestoreTime::StartWithThisSave:
+        return {"the next time the game starts with this save", "Restores at next start with this save",
+                " Mods that patch the game keep saves of their own, so a start with one of them leaves the restore "
+                "for later."};
+    case RestoreTime::ModOpensIt:
+        return {"the next time the game starts and the mod opens this save",
+                "Restores when the mod opens this save after the next start",
+                " It is the mod's own save, which the game opens only when the mod asks for it."};
     case RestoreTime::NextStart: break;
     }
-    return "the next time the game starts";
+    return {"the next time the game starts", "Restores at next start", ""};
 }
 
-std::string status_text(RestoreTime when) {
-    switch (when) {
-    case RestoreTime::StartWithThisSave: return "Restores at next start with this save";
-    case RestoreTime::ModOpensIt: return "Restores when the mod opens this save after the next start";
-    case RestoreTime::NextStart: break;
-    }
-    return "Restores at next start";
-}
+}  // namespace
+
+std::string restore_time_text(RestoreTime when) { return restore_time_texts(when).in_sentence; }
+
+std::string status_text(RestoreTime when) { return restore_time_texts(when).status; }
 
 std::string confirm_text(const Entry& entry, const zarnet::save_backups::Timestamp& now, RestoreTime when) {
     return "Restore the " + file_name_in_text(entry.controller_pak) + " backup from " +
@@ -108,18 +121,8 @@ RestoreTime restore_time(const zarnet::save_backups::RestoreTarget& target, cons
 std::string outcome_text(bool scheduled, const zarnet::save_backups::RestoreRequestFailure& failure,
                          RestoreTime when) {
     if (scheduled) {
-        std::string text = "Done: the backup is restored " + restore_time_text(when) + ".";
-        switch (when) {
-        case RestoreTime::StartWithThisSave:
-            text += " Mods that patch the game keep saves of their own, so a start with one of them leaves the restore "
-                    "for later.";
-            break;
-        case RestoreTime::ModOpensIt:
-            text += " It is the mod's own save, which the game opens only when the mod asks for it.";
-            break;
-        case RestoreTime::NextStart: break;
-        }
-        return text;
+        const RestoreTimeTexts texts = restore_time_texts(when);
+        return std::string("Done: the backup is restored ") + texts.in_sentence + "." + texts.done_note;
     }
     if (!failure.unusable_backup.empty()) {
         return "Couldn't schedule the restore: this backup can no longer be used (" + failure.unusable_backup + ").";
