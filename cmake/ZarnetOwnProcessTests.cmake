@@ -86,8 +86,9 @@ zarnet_own_process(libzarnet_tests
   SavesTest.AKillDuringABackupCopyLeavesThePreviousBackupWhole  # fork
   SavesTest.BackupsMadeUnderAWrongClockGoByTheOrderTheyWereMadeIn  # env
   SavesTest.AClockSetBackPrunesNothingJustMade  # env
-  SavesTest.ARestoreWaitsForTheBackupOfTheSaveAndForItsRequestToBeUsedUp  # fork
   SavesTest.ALockOnTheBackupsFolderHeldElsewhereHoldsNothingUp  # fork
+  # Corvessa/libzarnet/tests/save_restores_test.cpp
+  SavesTest.ARestoreWaitsForTheBackupOfTheSaveAndForItsRequestToBeUsedUp  # fork
   # Corvessa/libzarnet/tests/saves_test.cpp
   SavesTest.ProcessKilledBeforeTheRenameKeepsTheOldContent  # fork
   SavesTest.RandomKillsLoseNothingAcknowledged  # fork

@@ -1,6 +1,7 @@
 // The save images: loading them, writing them, the fall-back to the ".bak"
 // copy, damaged and unreadable files, the saving thread and kills during
-// writes. The backups and restores are in save_backups_test.cpp.
+// writes. The backups are in save_backups_test.cpp, the restores in
+// save_restores_test.cpp.
 #include <gtest/gtest.h>
 
 #include <signal.h>

@@ -1,17 +1,21 @@
-// The fixture and helpers the save images' tests (saves_test.cpp) and the
-// backups' and restores' tests (save_backups_test.cpp) share. Both files'
-// cases are one GoogleTest suite, SavesTest, which must use one fixture
-// class: it lives here, in a named namespace, not in either file.
+// The fixture and helpers the save images' tests (saves_test.cpp), the
+// backups' tests (save_backups_test.cpp) and the restores' tests
+// (save_restores_test.cpp) share. The files' cases are one GoogleTest suite,
+// SavesTest, which must use one fixture class: it lives here, in a named
+// namespace, not in any of them.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -186,6 +190,38 @@ inline void put_damaged(const fs::path& p, const DamagedFile& damaged) {
 inline fs::path g_unreadable;
 inline int refuse_to_open(const fs::path& path, zarnet::detail::FileStep step) {
     return path == g_unreadable && step == zarnet::detail::FileStep::Open ? EACCES : 0;
+}
+
+// For the backups' and restores' tests: a time of 2026-12-16 04:00 to 04:59.
+inline sb::Timestamp at(int minute, int second = 0) { return {2026, 12, 16, 4, minute, second}; }
+
+// The contents of the backups of `save_file` (of its pak image with `pak`),
+// in the dialog's order: the newest first.
+inline std::vector<std::vector<std::uint8_t>> backed_up_states(const fs::path& save_file, bool pak = false) {
+    std::vector<std::vector<std::uint8_t>> states;
+    for (const sb::BackupEntry& entry : sb::list_backups(save_file)) {
+        if (entry.is_pak != pak) continue;
+        std::ifstream in(entry.backup, std::ios::binary);
+        states.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return states;
+}
+
+inline bool holds(const std::vector<std::vector<std::uint8_t>>& states, const std::vector<std::uint8_t>& state) {
+    return std::find(states.begin(), states.end(), state) != states.end();
+}
+
+// The time a test's clock seam reads (sb::detail::set_clock_call).
+inline std::atomic<std::time_t> g_clock{0};
+
+inline std::time_t utc(int year, int month, int day, int hour, int minute) {
+    std::tm tm{};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    return ::timegm(&tm);
 }
 
 }  // namespace zarnet_test::saves_support
