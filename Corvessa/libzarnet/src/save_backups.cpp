@@ -255,44 +255,109 @@ std::vector<BackupEntry> backups_by_making_locked(const fs::path& file, const Ti
 // file system's lock service can hang: the lock is tried on a thread of its
 // own, since a lock call cannot be given up otherwise, for a bounded time.
 // After that, or where the file system takes no lock, the record is written
-// without it. A try given up on lets go of the lock as soon as it gets it.
+// without it. A try given up on stays blocked until it gets the lock and
+// then lets go of it at once (held, it would keep every other copy from
+// recording under it). While it waits, each record of that folder goes on
+// without the lock at once and starts no other try, so however long the
+// lock is held elsewhere a folder costs one thread and one descriptor.
+struct LockTry {
+    enum class State { Trying, Held, Failed, GivenUp, Ended };
+    std::mutex mutex;
+    std::condition_variable settled;
+    State state = State::Trying;
+};
+
+// The tries given up on, by folder (under the backups lock). Never
+// destroyed, as the threads they count may end while the process exits.
+std::map<fs::path, std::shared_ptr<LockTry>>& given_up_tries() {
+    static auto* tries = new std::map<fs::path, std::shared_ptr<LockTry>>;
+    return *tries;
+}
+
+// The tries whose threads run, for detail::wait_for_folder_lock_tries.
+struct RunningTries {
+    std::mutex mutex;
+    std::condition_variable ended;
+    int count = 0;
+};
+RunningTries& running_tries() {
+    static auto* running = new RunningTries;
+    return *running;
+}
+
+void lock_try_ended() {
+    RunningTries& running = running_tries();
+    std::lock_guard lock(running.mutex);
+    --running.count;
+    running.ended.notify_all();
+}
+
+// On the try's own thread.
+void try_folder_lock(LockTry& attempt, int fd, detail::FolderLockCall call) {
+    int result;
+    do {
+        result = call != nullptr ? call(fd) : ::flock(fd, LOCK_EX);
+    } while (result != 0 && errno == EINTR);
+    {
+        std::lock_guard lock(attempt.mutex);
+        if (attempt.state == LockTry::State::GivenUp) {
+            ::close(fd); // lets go of the lock
+            attempt.state = LockTry::State::Ended;
+        } else {
+            attempt.state = result == 0 ? LockTry::State::Held : LockTry::State::Failed;
+            attempt.settled.notify_all();
+        }
+    }
+    lock_try_ended();
+}
+
+bool still_trying(LockTry& attempt) {
+    std::lock_guard lock(attempt.mutex);
+    return attempt.state == LockTry::State::GivenUp;
+}
+
 class FolderLock {
 public:
+    // Caller holds the backups lock.
     explicit FolderLock(const fs::path& folder) {
+        auto& tries = given_up_tries();
+        if (const auto it = tries.find(folder); it != tries.end()) {
+            if (still_trying(*it->second)) {
+                given_up_ = true; // still held elsewhere, for all that is known
+                return;
+            }
+            tries.erase(it); // it got the lock and let go of it since
+        }
         const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0) {
             return;
         }
-        const auto attempt = std::make_shared<Attempt>();
+        const auto attempt = std::make_shared<LockTry>();
+        const detail::FolderLockCall call = folder_lock_call.load();
+        {
+            std::lock_guard lock(running_tries().mutex);
+            ++running_tries().count;
+        }
         try {
-            velmoor::start_host_thread([attempt, fd] {
-                const detail::FolderLockCall call = folder_lock_call.load();
-                int result;
-                do {
-                    result = call != nullptr ? call(fd) : ::flock(fd, LOCK_EX);
-                } while (result != 0 && errno == EINTR);
-                std::lock_guard lock(attempt->mutex);
-                if (attempt->state == State::GivenUp) {
-                    ::close(fd);
-                    return;
-                }
-                attempt->state = result == 0 ? State::Held : State::Failed;
-                attempt->settled.notify_all();
-            }).detach();
+            velmoor::start_host_thread([attempt, fd, call] { try_folder_lock(*attempt, fd, call); }).detach();
         } catch (const std::system_error&) {
+            lock_try_ended();
             ::close(fd); // no thread to try it on: unlocked
             return;
         }
         std::unique_lock lock(attempt->mutex);
-        attempt->settled.wait_for(lock, folder_lock_wait(), [&] { return attempt->state != State::Trying; });
+        attempt->settled.wait_for(lock, folder_lock_wait(), [&] { return attempt->state != LockTry::State::Trying; });
         switch (attempt->state) {
-        case State::Held: fd_ = fd; break;
-        case State::Failed: ::close(fd); break;
-        case State::Trying:
-            attempt->state = State::GivenUp; // the thread closes the folder
+        case LockTry::State::Held: fd_ = fd; break;
+        case LockTry::State::Failed: ::close(fd); break;
+        case LockTry::State::Trying:
+            attempt->state = LockTry::State::GivenUp; // the thread closes the folder
+            lock.unlock();
             given_up_ = true;
+            tries[folder] = attempt;
             break;
-        case State::GivenUp: break;
+        case LockTry::State::GivenUp:
+        case LockTry::State::Ended: break;
         }
     }
     ~FolderLock() {
@@ -306,12 +371,6 @@ public:
     bool given_up() const { return given_up_; }
 
 private:
-    enum class State { Trying, Held, Failed, GivenUp };
-    struct Attempt {
-        std::mutex mutex;
-        std::condition_variable settled;
-        State state = State::Trying;
-    };
     static std::chrono::milliseconds folder_lock_wait() {
         const std::int64_t wait = folder_lock_wait_ms.load();
         return wait >= 0 ? std::chrono::milliseconds(wait) : default_folder_lock_wait;
@@ -848,6 +907,12 @@ void detail::set_clock_call(ClockCall call) { clock_call.store(call); }
 void detail::set_folder_lock_wait(std::chrono::milliseconds bound) { folder_lock_wait_ms.store(bound.count()); }
 
 void detail::set_folder_lock_call(FolderLockCall call) { folder_lock_call.store(call); }
+
+void detail::wait_for_folder_lock_tries() {
+    RunningTries& running = running_tries();
+    std::unique_lock lock(running.mutex);
+    running.ended.wait(lock, [&] { return running.count == 0; });
+}
 
 Timestamp now() {
     const detail::ClockCall call = clock_call.load();

@@ -4,6 +4,7 @@
 // images in saves_test.cpp.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -24,6 +25,7 @@
 #include <functional>
 #include <initializer_list>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -824,6 +826,7 @@ TEST_F(SavesTest, ALockOnTheBackupsFolderHeldElsewhereHoldsNothingUp) {
         } else {
             ASSERT_TRUE(other.let_go());
         }
+        sb::detail::wait_for_folder_lock_tries();
     }
 
     // The other process lets go while the lock is tried, for as long as it
@@ -865,6 +868,127 @@ TEST_F(SavesTest, ALockOnTheBackupsFolderHeldElsewhereHoldsNothingUp) {
     EXPECT_EQ(writes_before_let_go.load(), 0) << "written while the other process held the lock";
     EXPECT_EQ(writes_unlocked.load(), 0) << "written without the lock";
     EXPECT_EQ(log.find("is locked by another process"), std::string::npos) << log;
+}
+
+// The descriptors this process has open (its entries in /proc/self/fd, but
+// the one the listing reads).
+std::set<int> open_descriptors() {
+    std::set<int> open;
+    DIR* fds = ::opendir("/proc/self/fd");
+    if (fds == nullptr) return open;
+    while (const dirent* entry = ::readdir(fds)) {
+        if (entry->d_name[0] != '.' && std::atoi(entry->d_name) != ::dirfd(fds)) open.insert(std::atoi(entry->d_name));
+    }
+    ::closedir(fds);
+    return open;
+}
+
+// The descriptor limit that leaves this process `spare` descriptors to open.
+rlim_t limit_leaving(int spare) {
+    const std::set<int> open = open_descriptors();
+    int limit = 0;
+    for (int free = 0; free < spare; ++limit) {
+        if (!open.contains(limit)) ++free;
+    }
+    return rlim_t(limit);
+}
+
+// While another process holds the lock on a backups folder for as long as
+// it likes, the one try of it that waits in its call is all it costs: the
+// records made meanwhile go on at once, none waiting for a try nor starting
+// one (a wait would not end here). Forty writes of the game, each with a
+// backup due, add no thread nor descriptor but the saving thread and the
+// try, and each reaches its file with ten descriptors to spare; the
+// program's end does not wait for the try. Once the other process lets go,
+// the try takes the lock and lets go of it at once, and records are made
+// under it again.
+TEST_F(SavesTest, WhileALockTryWaitsTheRecordsGoOnWithoutAnother) {
+    const fs::path backups = dir / "save" / "backups";
+    const fs::path record = backups / "order.txt";
+    fs::create_directories(backups);
+    put(save, filled(0));
+    FolderLockHolder other(backups);
+    ASSERT_TRUE(other.take());
+    sb::detail::wait_for_folder_lock_tries(); // the fork below copies no thread
+    const zarnet_test::ChildResult child = zarnet_test::run_in_child([&] {
+        const std::size_t descriptors = open_descriptors().size();
+        rlimit limit{};
+        ::getrlimit(RLIMIT_NOFILE, &limit);
+        limit.rlim_cur = limit_leaving(10);
+        if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) {
+            std::fprintf(stderr, "no descriptor limit set\n");
+            ::_exit(1);
+        }
+        sb::detail::set_folder_lock_wait(std::chrono::milliseconds(0));
+        sb::detail::set_clock_call([] { return g_clock.load(); });
+        g_clock = utc(2026, 12, 17, 0, 0);
+        std::string failures;
+        const int threads = zarnet_test::running_threads();
+        if (!zarnet::saves::start_saving(u8"", u8"game")) failures += "the start failed\n";
+        sb::detail::set_folder_lock_wait(std::chrono::hours(24));
+        for (std::uint32_t i = 1; i <= 40; ++i) {
+            g_clock += 700;
+            zarnet::saves::sram_written(0, filled(i));
+            if (!zarnet::saves::flush_saves() || slurp(save) != filled(i)) {
+                failures += "write " + std::to_string(i) + " did not reach the file\n";
+            }
+        }
+        std::printf("threads %d %d descriptors %zu %zu\n", threads, zarnet_test::running_threads(), descriptors,
+                    open_descriptors().size());
+        zarnet::saves::stop_saving();
+        std::fprintf(stderr, "%s", failures.c_str());
+        std::fflush(stdout);
+        std::fflush(stderr);
+        std::exit(failures.empty() ? 0 : 1);
+    });
+    EXPECT_TRUE(child.exited && child.exit_status == 0) << child.err;
+    int threads_before = 0, threads_after = 0, descriptors_before = 0, descriptors_after = 0;
+    ASSERT_EQ(std::sscanf(child.out.c_str(), "threads %d %d descriptors %d %d", &threads_before, &threads_after,
+                          &descriptors_before, &descriptors_after),
+              4)
+        << child.out << child.err;
+    // The saving thread and the one try, with its descriptor.
+    EXPECT_LE(threads_after, threads_before + 2) << child.out;
+    EXPECT_LE(descriptors_after, descriptors_before + 2) << child.out;
+    EXPECT_NE(child.err.find("[saves] " + backups.string() + " is locked by another process"), std::string::npos)
+        << child.err;
+    std::vector<std::vector<std::uint8_t>> last_ten;
+    for (std::uint32_t i = 40; i > 30; --i) last_ten.push_back(filled(i));
+    EXPECT_TRUE(backed_up_states(save) == last_ten);
+
+    // A try of this process gives up, and gets the lock once it is let go.
+    sb::detail::set_folder_lock_wait(std::chrono::milliseconds(0));
+    put(save, filled(41));
+    {
+        CapturedStderr captured;
+        ASSERT_TRUE(sb::back_up(save, at(41)));
+        EXPECT_NE(captured.text().find("is locked by another process"), std::string::npos);
+    }
+    ASSERT_TRUE(other.let_go());
+    sb::detail::wait_for_folder_lock_tries();
+    const int probe = ::open(backups.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    EXPECT_EQ(::flock(probe, LOCK_EX | LOCK_NB), 0) << "the try kept the lock";
+    ::close(probe);
+    static fs::path locked_folder;
+    static std::atomic<int> writes_unlocked{0};
+    locked_folder = backups;
+    zarnet::detail::set_file_fault_call([](const fs::path& path, zarnet::detail::FileStep step) {
+        if (step != zarnet::detail::FileStep::Write || path.filename() != "order.txt") return 0;
+        const int other_open = ::open(locked_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (::flock(other_open, LOCK_EX | LOCK_NB) == 0) writes_unlocked++;
+        ::close(other_open);
+        return 0;
+    });
+    sb::detail::set_folder_lock_wait(std::chrono::hours(24));
+    put(save, filled(42));
+    CapturedStderr captured;
+    ASSERT_TRUE(sb::back_up(save, at(42)));
+    const std::string log = captured.text();
+    zarnet::detail::set_file_fault_call(nullptr);
+    EXPECT_EQ(writes_unlocked.load(), 0) << "written without the lock";
+    EXPECT_EQ(log.find("is locked by another process"), std::string::npos) << log;
+    const std::vector<std::uint8_t> text = slurp(record);
+    EXPECT_TRUE(std::string(text.begin(), text.end()).ends_with("game-2026-12-16-044200.bin\n"));
 }
 
 } // namespace
