@@ -991,4 +991,254 @@ TEST_F(SavesTest, WhileALockTryWaitsTheRecordsGoOnWithoutAnother) {
     EXPECT_TRUE(std::string(text.begin(), text.end()).ends_with("game-2026-12-16-044200.bin\n"));
 }
 
+// Another copy of the game: a fork of this process that carries out each
+// request it is sent over a pipe, a byte, and answers it with a byte. Asked
+// to, it stops in a step of its next write of a backups folder's record,
+// says 'P' and goes on when it is sent a byte. It ends when this process
+// closes the pipe.
+class OtherCopy {
+public:
+    explicit OtherCopy(const std::function<char(char)>& serve) {
+        int ask[2], answer[2];
+        if (::pipe2(ask, O_CLOEXEC) != 0 || ::pipe2(answer, O_CLOEXEC) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(ask[1]);
+            ::close(answer[0]);
+            asked() = ask[0];
+            answering() = answer[1];
+            char request;
+            while (::read(ask[0], &request, 1) == 1) {
+                const char reply = serve(request);
+                if (::write(answer[1], &reply, 1) != 1) break;
+            }
+            ::_exit(0);
+        }
+        ::close(ask[0]);
+        ::close(answer[1]);
+        ask_ = ask[1];
+        answer_ = answer[0];
+    }
+    ~OtherCopy() {
+        ::close(ask_);
+        ::close(answer_);
+        if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+    }
+    OtherCopy(const OtherCopy&) = delete;
+    OtherCopy& operator=(const OtherCopy&) = delete;
+    void send(char what) { (void)!::write(ask_, &what, 1); }
+    char receive() {
+        char reply = 0;
+        return ::read(answer_, &reply, 1) == 1 ? reply : 0;
+    }
+    char ask(char what) {
+        send(what);
+        return receive();
+    }
+    // In the copy: its next `step` of a write of "order.txt" stops there.
+    static void stop_at(zarnet::detail::FileStep step) {
+        stop_step() = step;
+        stops_left() = 1;
+        zarnet::detail::set_file_fault_call([](const fs::path& path, zarnet::detail::FileStep at) {
+            if (stops_left() == 0 || at != stop_step() || path.filename() != "order.txt") return 0;
+            stops_left() = 0;
+            const char stopped = 'P';
+            char go;
+            if (::write(answering(), &stopped, 1) != 1 || ::read(asked(), &go, 1) != 1) ::_exit(3);
+            return 0;
+        });
+    }
+    static bool stopped() { return stops_left() == 0; }
+
+private:
+    static int& asked() {
+        static int fd = -1;
+        return fd;
+    }
+    static int& answering() {
+        static int fd = -1;
+        return fd;
+    }
+    static zarnet::detail::FileStep& stop_step() {
+        static zarnet::detail::FileStep step{};
+        return step;
+    }
+    static int& stops_left() {
+        static int left = -1;
+        return left;
+    }
+    pid_t pid_ = -1;
+    int ask_ = -1, answer_ = -1;
+};
+
+// The backups in `folder` whose names "order.txt" there does not hold.
+std::vector<std::string> unrecorded_backups(const fs::path& folder) {
+    std::ifstream in(folder / "order.txt");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    std::vector<std::string> missing;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.ends_with(".bin") && std::find(lines.begin(), lines.end(), name) == lines.end()) {
+            missing.push_back(name);
+        }
+    }
+    return missing;
+}
+
+// A copy's backups of `file`: the states `first`, `first` + 1, … named a
+// second apart from `named`, until it stopped in a write of the record and
+// went on (or `count` of them).
+char back_up_states(const fs::path& file, std::uint32_t first, int count, sb::Timestamp named) {
+    for (int i = 0; i < count; ++i) {
+        const std::vector<std::uint8_t> state = filled(first + std::uint32_t(i));
+        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(state.data()), state.size());
+        named.second = i % 60;
+        named.minute = i / 60;
+        if (!sb::back_up(file, named)) return 'x';
+        if (OtherCopy::stopped()) break;
+    }
+    return 'D';
+}
+
+// Two copies of the game make backups of two saves of one folder while a
+// third process holds its lock: one makes its backups, eighty, while the
+// other starts with a restore of its oldest state, 01, and then plays. The
+// restore's line is appended while the first copy is as far into the write
+// of the record as it goes (before the rename that would write it anew). No
+// backup loses its line: the state restored, in use, is kept as the one made
+// before the play's, not pruned as the oldest.
+TEST_F(SavesTest, TwoCopiesRecordingWhileTheLockIsHeldElsewhereLoseNoLine) {
+    const fs::path backups = dir / "save" / "backups";
+    const fs::path other_save = dir / "save" / "other.bin";
+    for (std::uint32_t i = 1; i <= 10; ++i) {
+        put(save, filled(i));
+        ASSERT_TRUE(sb::back_up(save, at(int(i))));
+    }
+    put(save, filled(0x0b));
+    const std::vector<sb::BackupEntry> listed = sb::list_backups(save);
+    ASSERT_EQ(listed.size(), 10u);
+    ASSERT_TRUE(sb::request_restore(listed.back()));
+    ASSERT_EQ(slurp(listed.back().backup), filled(0x01));
+    FolderLockHolder holder(backups);
+    ASSERT_TRUE(holder.take());
+    sb::detail::wait_for_folder_lock_tries(); // the forks below copy no thread
+    const zarnet_test::ChildResult run = zarnet_test::run_in_child([&] {
+        OtherCopy restoring([&](char request) {
+            sb::detail::set_folder_lock_wait(std::chrono::milliseconds(0));
+            sb::detail::set_clock_call([] { return g_clock.load(); });
+            if (request == 'r') {
+                g_clock = utc(2026, 12, 17, 0, 0);
+                return zarnet::saves::start_saving(u8"", u8"game") ? 'r' : 'x';
+            }
+            g_clock += 700;
+            zarnet::saves::sram_written(0, filled(0x31));
+            const bool written = zarnet::saves::flush_saves();
+            zarnet::saves::stop_saving();
+            return written ? 'p' : 'x';
+        });
+        OtherCopy backing_up([&](char) {
+            sb::detail::set_folder_lock_wait(std::chrono::milliseconds(0));
+            OtherCopy::stop_at(zarnet::detail::FileStep::Rename);
+            for (int i = 0; i < 80; ++i) {
+                put(other_save, filled(0x100 + std::uint32_t(i)));
+                if (!sb::back_up(other_save, {2026, 12, 16, 5, i / 60, i % 60})) return 'x';
+            }
+            return 'D';
+        });
+        std::string failures;
+        backing_up.send('m');
+        bool restored = false;
+        char reply;
+        while ((reply = backing_up.receive()) == 'P') {
+            if (restoring.ask('r') != 'r') failures += "the restoring start failed\n";
+            restored = true;
+            backing_up.send('g');
+        }
+        if (reply != 'D') failures += "the other copy's backups failed\n";
+        if (!restored && restoring.ask('r') != 'r') failures += "the restoring start failed\n";
+        if (restoring.ask('p') != 'p') failures += "the write after the restore failed\n";
+        std::fprintf(stderr, "%s", failures.c_str());
+        std::fflush(stderr);
+        if (!failures.empty()) ::_exit(1);
+    });
+    EXPECT_TRUE(run.exited && run.exit_status == 0) << run.err;
+    EXPECT_TRUE(holder.let_go());
+    EXPECT_EQ(slurp(save), filled(0x31));
+    std::vector<std::vector<std::uint8_t>> states;
+    for (const std::uint32_t state : {0x31, 0x01, 0x0b, 0x0a, 0x09, 0x08, 0x07, 0x06, 0x05, 0x04}) {
+        states.push_back(filled(state));
+    }
+    std::string listed_states;
+    for (const std::vector<std::uint8_t>& state : backed_up_states(save)) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, " %02x", state[0]);
+        listed_states += hex;
+    }
+    EXPECT_TRUE(backed_up_states(save) == states) << "listed:" << listed_states << "\n" << run.err;
+    std::vector<std::vector<std::uint8_t>> other_states;
+    for (std::uint32_t i = 79; i >= 70; --i) other_states.push_back(filled(0x100 + i));
+    EXPECT_TRUE(backed_up_states(other_save) == other_states);
+    EXPECT_EQ(unrecorded_backups(backups), std::vector<std::string>());
+}
+
+// One copy of the game writes the record anew under the lock while another,
+// finding it locked, appends to it: between the first's read of the record
+// and its rename of the new one, or once the new one is in place while the
+// second still has the old one open. The line appended goes into the new
+// record, and the one copy's backups go on under the lock, the other's
+// without it.
+TEST_F(SavesTest, ARecordWrittenAnewUnderTheLockKeepsTheLinesAppendedWithoutIt) {
+    const fs::path backups = dir / "save" / "backups";
+    const fs::path other_save = dir / "save" / "other.bin";
+    struct Case {
+        const char* what;
+        bool appended_to_the_replaced_record;
+    };
+    const Case cases[] = {
+        {"appended between the read and the rename", false},
+        {"appended to the record just replaced", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir / "save");
+        fs::create_directories(backups);
+        sb::detail::wait_for_folder_lock_tries(); // the forks below copy no thread
+        const zarnet_test::ChildResult run = zarnet_test::run_in_child([&] {
+            OtherCopy locked([&](char) {
+                sb::detail::set_folder_lock_wait(std::chrono::hours(24));
+                OtherCopy::stop_at(zarnet::detail::FileStep::Rename);
+                return back_up_states(save, 0x200, 200, {2026, 12, 16, 6, 0, 0});
+            });
+            OtherCopy unlocked([&](char) {
+                sb::detail::set_folder_lock_wait(std::chrono::milliseconds(0));
+                if (c.appended_to_the_replaced_record) OtherCopy::stop_at(zarnet::detail::FileStep::Write);
+                put(other_save, filled(0x300));
+                return sb::back_up(other_save, {2026, 12, 16, 7, 0, 0}) ? 'b' : 'x';
+            });
+            std::string failures;
+            locked.send('m');
+            if (locked.receive() != 'P') failures += "no rewrite of the record\n";
+            if (c.appended_to_the_replaced_record) {
+                unlocked.send('b');
+                if (unlocked.receive() != 'P') failures += "no append to the record\n";
+                if (locked.ask('g') != 'D') failures += "the rewrite failed\n";
+                if (unlocked.ask('g') != 'b') failures += "the append failed\n";
+            } else {
+                if (unlocked.ask('b') != 'b') failures += "the append failed\n";
+                if (locked.ask('g') != 'D') failures += "the rewrite failed\n";
+            }
+            std::fprintf(stderr, "%s", failures.c_str());
+            std::fflush(stderr);
+            if (!failures.empty()) ::_exit(1);
+        });
+        EXPECT_TRUE(run.exited && run.exit_status == 0) << run.err;
+        EXPECT_EQ(unrecorded_backups(backups), std::vector<std::string>()) << run.err;
+        EXPECT_TRUE(backed_up_states(other_save) == std::vector<std::vector<std::uint8_t>>{filled(0x300)});
+        const std::vector<std::uint8_t> text = slurp(backups / "order.txt");
+        EXPECT_LT(std::count(text.begin(), text.end(), '\n'), 40) << "the record was not written anew";
+        EXPECT_NE(run.err.find("is locked by another process"), std::string::npos) << run.err;
+    }
+}
+
 } // namespace
