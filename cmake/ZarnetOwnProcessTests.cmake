@@ -87,6 +87,9 @@ zarnet_own_process(libzarnet_tests
   SavesTest.BackupsMadeUnderAWrongClockGoByTheOrderTheyWereMadeIn  # env
   SavesTest.AClockSetBackPrunesNothingJustMade  # env
   SavesTest.ALockOnTheBackupsFolderHeldElsewhereHoldsNothingUp  # fork
+  SavesTest.WhileALockTryWaitsTheRecordsGoOnWithoutAnother  # fork
+  SavesTest.TwoCopiesRecordingWhileTheLockIsHeldElsewhereLoseNoLine  # fork
+  SavesTest.ARecordWrittenAnewUnderTheLockKeepsTheLinesAppendedWithoutIt  # fork
   # Corvessa/libzarnet/tests/save_restores_test.cpp
   SavesTest.ARestoreWaitsForTheBackupOfTheSaveAndForItsRequestToBeUsedUp  # fork
   # Corvessa/libzarnet/tests/saves_test.cpp

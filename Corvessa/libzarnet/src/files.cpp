@@ -631,24 +631,6 @@ bool write_file_atomically(const fs::path& path, std::string_view bytes) {
     return write_file_atomically(path, bytes, ec);
 }
 
-bool append_to_file(const fs::path& path, std::string_view bytes, std::error_code& ec) {
-    const int fd = step_faults(path, detail::FileStep::Create)
-                       ? -1
-                       : ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        ec = errno_code(errno);
-        return false;
-    }
-    const bool done = !step_faults(path, detail::FileStep::Write) && write_all(fd, bytes.data(), bytes.size()) &&
-                      !step_faults(path, detail::FileStep::Flush) && ::fsync(fd) == 0;
-    const int error = errno;
-    ::close(fd);
-    if (!done) {
-        ec = errno_code(error);
-    }
-    return done;
-}
-
 namespace {
 
 // Copies the regular file `from` with its permission bits to `to`, placed as asked.

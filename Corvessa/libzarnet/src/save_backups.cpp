@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -254,45 +255,110 @@ std::vector<BackupEntry> backups_by_making_locked(const fs::path& file, const Ti
 // it (another user's, a copy of the game stopped while it records), and a
 // file system's lock service can hang: the lock is tried on a thread of its
 // own, since a lock call cannot be given up otherwise, for a bounded time.
-// After that, or where the file system takes no lock, the record is written
-// without it. A try given up on lets go of the lock as soon as it gets it.
+// After that, or where the file system takes no lock, the record is only
+// appended to. A try given up on stays blocked until it gets the lock and
+// then lets go of it at once (held, it would keep every other copy from
+// recording under it). While it waits, each record of that folder goes on
+// without the lock at once and starts no other try, so however long the
+// lock is held elsewhere a folder costs one thread and one descriptor.
+struct LockTry {
+    enum class State { Trying, Held, Failed, GivenUp, Ended };
+    std::mutex mutex;
+    std::condition_variable settled;
+    State state = State::Trying;
+};
+
+// The tries given up on, by folder (under the backups lock). Never
+// destroyed, as the threads they count may end while the process exits.
+std::map<fs::path, std::shared_ptr<LockTry>>& given_up_tries() {
+    static auto* tries = new std::map<fs::path, std::shared_ptr<LockTry>>;
+    return *tries;
+}
+
+// The tries whose threads run, for detail::wait_for_folder_lock_tries.
+struct RunningTries {
+    std::mutex mutex;
+    std::condition_variable ended;
+    int count = 0;
+};
+RunningTries& running_tries() {
+    static auto* running = new RunningTries;
+    return *running;
+}
+
+void lock_try_ended() {
+    RunningTries& running = running_tries();
+    std::lock_guard lock(running.mutex);
+    --running.count;
+    running.ended.notify_all();
+}
+
+// On the try's own thread.
+void try_folder_lock(LockTry& attempt, int fd, detail::FolderLockCall call) {
+    int result;
+    do {
+        result = call != nullptr ? call(fd) : ::flock(fd, LOCK_EX);
+    } while (result != 0 && errno == EINTR);
+    {
+        std::lock_guard lock(attempt.mutex);
+        if (attempt.state == LockTry::State::GivenUp) {
+            ::close(fd); // lets go of the lock
+            attempt.state = LockTry::State::Ended;
+        } else {
+            attempt.state = result == 0 ? LockTry::State::Held : LockTry::State::Failed;
+            attempt.settled.notify_all();
+        }
+    }
+    lock_try_ended();
+}
+
+bool still_trying(LockTry& attempt) {
+    std::lock_guard lock(attempt.mutex);
+    return attempt.state == LockTry::State::GivenUp;
+}
+
 class FolderLock {
 public:
+    // Caller holds the backups lock.
     explicit FolderLock(const fs::path& folder) {
+        auto& tries = given_up_tries();
+        if (const auto it = tries.find(folder); it != tries.end()) {
+            if (still_trying(*it->second)) {
+                given_up_ = true; // still held elsewhere, for all that is known
+                return;
+            }
+            tries.erase(it); // it got the lock and let go of it since
+        }
         const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0) {
             return;
         }
-        const auto attempt = std::make_shared<Attempt>();
+        const auto attempt = std::make_shared<LockTry>();
+        const detail::FolderLockCall call = folder_lock_call.load();
+        {
+            std::lock_guard lock(running_tries().mutex);
+            ++running_tries().count;
+        }
         try {
-            velmoor::start_host_thread([attempt, fd] {
-                const detail::FolderLockCall call = folder_lock_call.load();
-                int result;
-                do {
-                    result = call != nullptr ? call(fd) : ::flock(fd, LOCK_EX);
-                } while (result != 0 && errno == EINTR);
-                std::lock_guard lock(attempt->mutex);
-                if (attempt->state == State::GivenUp) {
-                    ::close(fd);
-                    return;
-                }
-                attempt->state = result == 0 ? State::Held : State::Failed;
-                attempt->settled.notify_all();
-            }).detach();
+            velmoor::start_host_thread([attempt, fd, call] { try_folder_lock(*attempt, fd, call); }).detach();
         } catch (const std::system_error&) {
+            lock_try_ended();
             ::close(fd); // no thread to try it on: unlocked
             return;
         }
         std::unique_lock lock(attempt->mutex);
-        attempt->settled.wait_for(lock, folder_lock_wait(), [&] { return attempt->state != State::Trying; });
+        attempt->settled.wait_for(lock, folder_lock_wait(), [&] { return attempt->state != LockTry::State::Trying; });
         switch (attempt->state) {
-        case State::Held: fd_ = fd; break;
-        case State::Failed: ::close(fd); break;
-        case State::Trying:
-            attempt->state = State::GivenUp; // the thread closes the folder
+        case LockTry::State::Held: fd_ = fd; break;
+        case LockTry::State::Failed: ::close(fd); break;
+        case LockTry::State::Trying:
+            attempt->state = LockTry::State::GivenUp; // the thread closes the folder
+            lock.unlock();
             given_up_ = true;
+            tries[folder] = attempt;
             break;
-        case State::GivenUp: break;
+        case LockTry::State::GivenUp:
+        case LockTry::State::Ended: break;
         }
     }
     ~FolderLock() {
@@ -302,16 +368,11 @@ public:
     }
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
+    bool held() const { return fd_ >= 0; }
     // The lock was not got in time: something else holds it.
     bool given_up() const { return given_up_; }
 
 private:
-    enum class State { Trying, Held, Failed, GivenUp };
-    struct Attempt {
-        std::mutex mutex;
-        std::condition_variable settled;
-        State state = State::Trying;
-    };
     static std::chrono::milliseconds folder_lock_wait() {
         const std::int64_t wait = folder_lock_wait_ms.load();
         return wait >= 0 ? std::chrono::milliseconds(wait) : default_folder_lock_wait;
@@ -320,11 +381,122 @@ private:
     bool given_up_ = false;
 };
 
+std::error_code errno_error(int error) { return {error != 0 ? error : EIO, std::generic_category()}; }
+
+// Appends `lines`, whole lines, to the record `path` (made when missing) in
+// one write and flushes it: the lines of two copies appending at once never
+// run into each other, and a write cut short (the disk is full) fails rather
+// than go on after a line another copy appended meanwhile. A line an
+// interrupted append left unended is ended first. Without the lock on its
+// folder, a copy that holds it may write the record anew meanwhile from a
+// read made before these lines were in it: they then go into the new record
+// too. The fault seam's Create, Write and Flush steps apply.
+bool append_to_record(const fs::path& path, const std::string& lines, bool locked, std::error_code& ec) {
+    using zarnet::detail::FileStep;
+    using zarnet::detail::file_step_fault;
+    // Some copy would have to write the record anew at each of these appends.
+    constexpr int rewrites_followed = 8;
+    for (int i = 0; i < rewrites_followed; ++i) {
+        int error = file_step_fault(path, FileStep::Create);
+        int fd = -1;
+        if (error == 0) {
+            fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+            error = fd < 0 ? errno : 0;
+            if (fd < 0 && error == EACCES) {
+                fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC); // a record that cannot be read
+            }
+        }
+        if (fd < 0) {
+            ec = errno_error(error);
+            return false;
+        }
+        struct stat appended {};
+        std::string bytes = lines;
+        char last = '\n';
+        if (::fstat(fd, &appended) == 0 && appended.st_size > 0 && ::pread(fd, &last, 1, appended.st_size - 1) == 1 &&
+            last != '\n') {
+            bytes.insert(0, "\n");
+        }
+        error = file_step_fault(path, FileStep::Write);
+        if (error == 0) {
+            ssize_t n;
+            do {
+                n = ::write(fd, bytes.data(), bytes.size());
+            } while (n < 0 && errno == EINTR);
+            // A regular file takes part of a write only when it has no room for the rest.
+            error = n < 0 ? errno : static_cast<std::size_t>(n) != bytes.size() ? ENOSPC : 0;
+        }
+        if (error == 0) {
+            error = file_step_fault(path, FileStep::Flush);
+            if (error == 0 && ::fsync(fd) != 0) {
+                error = errno;
+            }
+        }
+        ::close(fd);
+        if (error != 0) {
+            ec = errno_error(error);
+            return false;
+        }
+        struct stat now {};
+        if (locked ||
+            (::stat(path.c_str(), &now) == 0 && now.st_dev == appended.st_dev && now.st_ino == appended.st_ino)) {
+            return true;
+        }
+    }
+    ec = std::make_error_code(std::errc::resource_unavailable_try_again);
+    return false;
+}
+
+// Writes the record `path` anew with `content` (caller holds the lock on its
+// folder). Copies that gave up on the lock may append to it meanwhile: the
+// whole lines they appended after the first `read` bytes of it were read go
+// after `content`, and one appending once the new record is in place finds
+// it replaced and appends again (append_to_record). A line read unended may
+// have been an append still being written: it is taken again from there.
+bool rewrite_record_locked(const fs::path& path, const std::string& read, const std::string& content,
+                           std::error_code& ec) {
+    const int old = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (!write_file_atomically(path, content, ec)) {
+        if (old >= 0) {
+            ::close(old);
+        }
+        return false;
+    }
+    if (old < 0) {
+        return true;
+    }
+    std::string tail;
+    const std::size_t last_line_end = read.rfind('\n');
+    off_t at = last_line_end == std::string::npos ? 0 : static_cast<off_t>(last_line_end + 1);
+    char buffer[4096];
+    while (tail.size() < order_file_limit) {
+        const ssize_t n = ::pread(old, buffer, sizeof buffer, at);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        tail.append(buffer, static_cast<std::size_t>(n));
+        at += n;
+    }
+    ::close(old);
+    tail.resize(tail.rfind('\n') + 1); // none: npos + 1 is 0
+    std::error_code tail_error;
+    if (!tail.empty() && !append_to_record(path, tail, true, tail_error)) {
+        std::fprintf(stderr, "[saves] the lines appended to %s while it was written anew could not be kept (%s)\n",
+                     path.c_str(), tail_error.message().c_str());
+    }
+    return true;
+}
+
 // Records `made`, just made in `folder`, as the backup of the folder made
 // last; false when it is not recorded (it then takes its place among the
-// recorded ones by its name). A record that was not read whole is written
-// anew with it alone; one grown long with pruned backups is written anew
-// with those it still names (caller holds the backups lock).
+// recorded ones by its name). Without the lock on the folder the record is
+// only appended to: another copy of the game may be appending too. Under
+// it, a record that was not read whole is written anew with `made` alone,
+// and one grown long with pruned backups is written anew with those it
+// still names (caller holds the backups lock).
 bool record_made_locked(const fs::path& folder, const fs::path& made) {
     const std::string name = made.filename().string();
     if (name.find_first_of("\r\n") != std::string::npos) {
@@ -336,11 +508,13 @@ bool record_made_locked(const fs::path& folder, const fs::path& made) {
                      folder.c_str(), std::string(order_file_name).c_str());
     }
     const fs::path path = folder / order_file_name;
-    std::string text;
-    const CandidateRead read = read_candidate_file(path, text, order_file_limit);
     std::error_code ec;
     bool written;
-    if (read.kind != CandidateRead::Kind::Read && read.kind != CandidateRead::Kind::Missing) {
+    std::string text;
+    if (!lock.held()) {
+        written = append_to_record(path, name + "\n", false, ec);
+    } else if (const CandidateRead read = read_candidate_file(path, text, order_file_limit);
+               read.kind != CandidateRead::Kind::Read && read.kind != CandidateRead::Kind::Missing) {
         written = write_file_atomically(path, name + "\n", ec);
     } else {
         const MakingOrder order = parse_order(text);
@@ -359,10 +533,9 @@ bool record_made_locked(const fs::path& folder, const fs::path& made) {
             for (const auto& entry : live) {
                 compacted += entry.second + "\n";
             }
-            written = write_file_atomically(path, compacted + name + "\n", ec);
+            written = rewrite_record_locked(path, text, compacted + name + "\n", ec);
         } else {
-            // A line an interrupted append left unended ends before this one.
-            written = zarnet::append_to_file(path, (text.empty() || text.back() == '\n' ? "" : "\n") + name + "\n", ec);
+            written = append_to_record(path, name + "\n", true, ec);
         }
     }
     if (!written) {
@@ -848,6 +1021,12 @@ void detail::set_clock_call(ClockCall call) { clock_call.store(call); }
 void detail::set_folder_lock_wait(std::chrono::milliseconds bound) { folder_lock_wait_ms.store(bound.count()); }
 
 void detail::set_folder_lock_call(FolderLockCall call) { folder_lock_call.store(call); }
+
+void detail::wait_for_folder_lock_tries() {
+    RunningTries& running = running_tries();
+    std::unique_lock lock(running.mutex);
+    running.ended.wait(lock, [&] { return running.count == 0; });
+}
 
 Timestamp now() {
     const detail::ClockCall call = clock_call.load();

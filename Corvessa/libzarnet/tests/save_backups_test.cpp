@@ -4,6 +4,7 @@
 // images in saves_test.cpp.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -24,6 +25,7 @@
 #include <functional>
 #include <initializer_list>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -824,6 +826,7 @@ TEST_F(SavesTest, ALockOnTheBackupsFolderHeldElsewhereHoldsNothingUp) {
         } else {
             ASSERT_TRUE(other.let_go());
         }
+        sb::detail::wait_for_folder_lock_tries();
     }
 
     // The other process lets go while the lock is tried, for as long as it
@@ -865,6 +868,377 @@ TEST_F(SavesTest, ALockOnTheBackupsFolderHeldElsewhereHoldsNothingUp) {
     EXPECT_EQ(writes_before_let_go.load(), 0) << "written while the other process held the lock";
     EXPECT_EQ(writes_unlocked.load(), 0) << "written without the lock";
     EXPECT_EQ(log.find("is locked by another process"), std::string::npos) << log;
+}
+
+// The descriptors this process has open (its entries in /proc/self/fd, but
+// the one the listing reads).
+std::set<int> open_descriptors() {
+    std::set<int> open;
+    DIR* fds = ::opendir("/proc/self/fd");
+    if (fds == nullptr) return open;
+    while (const dirent* entry = ::readdir(fds)) {
+        if (entry->d_name[0] != '.' && std::atoi(entry->d_name) != ::dirfd(fds)) open.insert(std::atoi(entry->d_name));
+    }
+    ::closedir(fds);
+    return open;
+}
+
+// The descriptor limit that leaves this process `spare` descriptors to open.
+rlim_t limit_leaving(int spare) {
+    const std::set<int> open = open_descriptors();
+    int limit = 0;
+    for (int free = 0; free < spare; ++limit) {
+        if (!open.contains(limit)) ++free;
+    }
+    return rlim_t(limit);
+}
+
+// While another process holds the lock on a backups folder for as long as
+// it likes, the one try of it that waits in its call is all it costs: the
+// records made meanwhile go on at once, none waiting for a try nor starting
+// one (a wait would not end here). Forty writes of the game, each with a
+// backup due, add no thread nor descriptor but the saving thread and the
+// try, and each reaches its file with ten descriptors to spare; the
+// program's end does not wait for the try. Once the other process lets go,
+// the try takes the lock and lets go of it at once, and records are made
+// under it again.
+TEST_F(SavesTest, WhileALockTryWaitsTheRecordsGoOnWithoutAnother) {
+    const fs::path backups = dir / "save" / "backups";
+    const fs::path record = backups / "order.txt";
+    fs::create_directories(backups);
+    put(save, filled(0));
+    FolderLockHolder other(backups);
+    ASSERT_TRUE(other.take());
+    sb::detail::wait_for_folder_lock_tries(); // the fork below copies no thread
+    const zarnet_test::ChildResult child = zarnet_test::run_in_child([&] {
+        const std::size_t descriptors = open_descriptors().size();
+        rlimit limit{};
+        ::getrlimit(RLIMIT_NOFILE, &limit);
+        limit.rlim_cur = limit_leaving(10);
+        if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) {
+            std::fprintf(stderr, "no descriptor limit set\n");
+            ::_exit(1);
+        }
+        sb::detail::set_folder_lock_wait(std::chrono::milliseconds(0));
+        sb::detail::set_clock_call([] { return g_clock.load(); });
+        g_clock = utc(2026, 12, 17, 0, 0);
+        std::string failures;
+        const int threads = zarnet_test::running_threads();
+        if (!zarnet::saves::start_saving(u8"", u8"game")) failures += "the start failed\n";
+        sb::detail::set_folder_lock_wait(std::chrono::hours(24));
+        for (std::uint32_t i = 1; i <= 40; ++i) {
+            g_clock += 700;
+            zarnet::saves::sram_written(0, filled(i));
+            if (!zarnet::saves::flush_saves() || slurp(save) != filled(i)) {
+                failures += "write " + std::to_string(i) + " did not reach the file\n";
+            }
+        }
+        std::printf("threads %d %d descriptors %zu %zu\n", threads, zarnet_test::running_threads(), descriptors,
+                    open_descriptors().size());
+        zarnet::saves::stop_saving();
+        std::fprintf(stderr, "%s", failures.c_str());
+        std::fflush(stdout);
+        std::fflush(stderr);
+        std::exit(failures.empty() ? 0 : 1);
+    });
+    EXPECT_TRUE(child.exited && child.exit_status == 0) << child.err;
+    int threads_before = 0, threads_after = 0, descriptors_before = 0, descriptors_after = 0;
+    ASSERT_EQ(std::sscanf(child.out.c_str(), "threads %d %d descriptors %d %d", &threads_before, &threads_after,
+                          &descriptors_before, &descriptors_after),
+              4)
+        << child.out << child.err;
+    // The saving thread and the one try, with its descriptor.
+    EXPECT_LE(threads_after, threads_before + 2) << child.out;
+    EXPECT_LE(descriptors_after, descriptors_before + 2) << child.out;
+    EXPECT_NE(child.err.find("[saves] " + backups.string() + " is locked by another process"), std::string::npos)
+        << child.err;
+    std::vector<std::vector<std::uint8_t>> last_ten;
+    for (std::uint32_t i = 40; i > 30; --i) last_ten.push_back(filled(i));
+    EXPECT_TRUE(backed_up_states(save) == last_ten);
+
+    // A try of this process gives up, and gets the lock once it is let go.
+    sb::detail::set_folder_lock_wait(std::chrono::milliseconds(0));
+    put(save, filled(41));
+    {
+        CapturedStderr captured;
+        ASSERT_TRUE(sb::back_up(save, at(41)));
+        EXPECT_NE(captured.text().find("is locked by another process"), std::string::npos);
+    }
+    ASSERT_TRUE(other.let_go());
+    sb::detail::wait_for_folder_lock_tries();
+    const int probe = ::open(backups.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    EXPECT_EQ(::flock(probe, LOCK_EX | LOCK_NB), 0) << "the try kept the lock";
+    ::close(probe);
+    static fs::path locked_folder;
+    static std::atomic<int> writes_unlocked{0};
+    locked_folder = backups;
+    zarnet::detail::set_file_fault_call([](const fs::path& path, zarnet::detail::FileStep step) {
+        if (step != zarnet::detail::FileStep::Write || path.filename() != "order.txt") return 0;
+        const int other_open = ::open(locked_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (::flock(other_open, LOCK_EX | LOCK_NB) == 0) writes_unlocked++;
+        ::close(other_open);
+        return 0;
+    });
+    sb::detail::set_folder_lock_wait(std::chrono::hours(24));
+    put(save, filled(42));
+    CapturedStderr captured;
+    ASSERT_TRUE(sb::back_up(save, at(42)));
+    const std::string log = captured.text();
+    zarnet::detail::set_file_fault_call(nullptr);
+    EXPECT_EQ(writes_unlocked.load(), 0) << "written without the lock";
+    EXPECT_EQ(log.find("is locked by another process"), std::string::npos) << log;
+    const std::vector<std::uint8_t> text = slurp(record);
+    EXPECT_TRUE(std::string(text.begin(), text.end()).ends_with("game-2026-12-16-044200.bin\n"));
+}
+
+// Another copy of the game: a fork of this process that carries out each
+// request it is sent over a pipe, a byte, and answers it with a byte. Asked
+// to, it stops in a step of its next write of a backups folder's record,
+// says 'P' and goes on when it is sent a byte. It ends when this process
+// closes the pipe.
+class OtherCopy {
+public:
+    explicit OtherCopy(const std::function<char(char)>& serve) {
+        int ask[2], answer[2];
+        if (::pipe2(ask, O_CLOEXEC) != 0 || ::pipe2(answer, O_CLOEXEC) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(ask[1]);
+            ::close(answer[0]);
+            asked() = ask[0];
+            answering() = answer[1];
+            char request;
+            while (::read(ask[0], &request, 1) == 1) {
+                const char reply = serve(request);
+                if (::write(answer[1], &reply, 1) != 1) break;
+            }
+            ::_exit(0);
+        }
+        ::close(ask[0]);
+        ::close(answer[1]);
+        ask_ = ask[1];
+        answer_ = answer[0];
+    }
+    ~OtherCopy() {
+        ::close(ask_);
+        ::close(answer_);
+        if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+    }
+    OtherCopy(const OtherCopy&) = delete;
+    OtherCopy& operator=(const OtherCopy&) = delete;
+    void send(char what) { (void)!::write(ask_, &what, 1); }
+    char receive() {
+        char reply = 0;
+        return ::read(answer_, &reply, 1) == 1 ? reply : 0;
+    }
+    char ask(char what) {
+        send(what);
+        return receive();
+    }
+    // In the copy: its next `step` of a write of "order.txt" stops there.
+    static void stop_at(zarnet::detail::FileStep step) {
+        stop_step() = step;
+        stops_left() = 1;
+        zarnet::detail::set_file_fault_call([](const fs::path& path, zarnet::detail::FileStep at) {
+            if (stops_left() == 0 || at != stop_step() || path.filename() != "order.txt") return 0;
+            stops_left() = 0;
+            const char stopped = 'P';
+            char go;
+            if (::write(answering(), &stopped, 1) != 1 || ::read(asked(), &go, 1) != 1) ::_exit(3);
+            return 0;
+        });
+    }
+    static bool stopped() { return stops_left() == 0; }
+
+private:
+    static int& asked() {
+        static int fd = -1;
+        return fd;
+    }
+    static int& answering() {
+        static int fd = -1;
+        return fd;
+    }
+    static zarnet::detail::FileStep& stop_step() {
+        static zarnet::detail::FileStep step{};
+        return step;
+    }
+    static int& stops_left() {
+        static int left = -1;
+        return left;
+    }
+    pid_t pid_ = -1;
+    int ask_ = -1, answer_ = -1;
+};
+
+// The backups in `folder` whose names "order.txt" there does not hold.
+std::vector<std::string> unrecorded_backups(const fs::path& folder) {
+    std::ifstream in(folder / "order.txt");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    std::vector<std::string> missing;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.ends_with(".bin") && std::find(lines.begin(), lines.end(), name) == lines.end()) {
+            missing.push_back(name);
+        }
+    }
+    return missing;
+}
+
+// A copy's backups of `file`: the states `first`, `first` + 1, … named a
+// second apart from `named`, until it stopped in a write of the record and
+// went on (or `count` of them).
+char back_up_states(const fs::path& file, std::uint32_t first, int count, sb::Timestamp named) {
+    for (int i = 0; i < count; ++i) {
+        const std::vector<std::uint8_t> state = filled(first + std::uint32_t(i));
+        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(state.data()), state.size());
+        named.second = i % 60;
+        named.minute = i / 60;
+        if (!sb::back_up(file, named)) return 'x';
+        if (OtherCopy::stopped()) break;
+    }
+    return 'D';
+}
+
+// Two copies of the game make backups of two saves of one folder while a
+// third process holds its lock: one makes its backups, eighty, while the
+// other starts with a restore of its oldest state, 01, and then plays. The
+// restore's line is appended while the first copy is as far into the write
+// of the record as it goes (before the rename that would write it anew). No
+// backup loses its line: the state restored, in use, is kept as the one made
+// before the play's, not pruned as the oldest.
+TEST_F(SavesTest, TwoCopiesRecordingWhileTheLockIsHeldElsewhereLoseNoLine) {
+    const fs::path backups = dir / "save" / "backups";
+    const fs::path other_save = dir / "save" / "other.bin";
+    for (std::uint32_t i = 1; i <= 10; ++i) {
+        put(save, filled(i));
+        ASSERT_TRUE(sb::back_up(save, at(int(i))));
+    }
+    put(save, filled(0x0b));
+    const std::vector<sb::BackupEntry> listed = sb::list_backups(save);
+    ASSERT_EQ(listed.size(), 10u);
+    ASSERT_TRUE(sb::request_restore(listed.back()));
+    ASSERT_EQ(slurp(listed.back().backup), filled(0x01));
+    FolderLockHolder holder(backups);
+    ASSERT_TRUE(holder.take());
+    sb::detail::wait_for_folder_lock_tries(); // the forks below copy no thread
+    const zarnet_test::ChildResult run = zarnet_test::run_in_child([&] {
+        OtherCopy restoring([&](char request) {
+            sb::detail::set_folder_lock_wait(std::chrono::milliseconds(0));
+            sb::detail::set_clock_call([] { return g_clock.load(); });
+            if (request == 'r') {
+                g_clock = utc(2026, 12, 17, 0, 0);
+                return zarnet::saves::start_saving(u8"", u8"game") ? 'r' : 'x';
+            }
+            g_clock += 700;
+            zarnet::saves::sram_written(0, filled(0x31));
+            const bool written = zarnet::saves::flush_saves();
+            zarnet::saves::stop_saving();
+            return written ? 'p' : 'x';
+        });
+        OtherCopy backing_up([&](char) {
+            sb::detail::set_folder_lock_wait(std::chrono::milliseconds(0));
+            OtherCopy::stop_at(zarnet::detail::FileStep::Rename);
+            for (int i = 0; i < 80; ++i) {
+                put(other_save, filled(0x100 + std::uint32_t(i)));
+                if (!sb::back_up(other_save, {2026, 12, 16, 5, i / 60, i % 60})) return 'x';
+            }
+            return 'D';
+        });
+        std::string failures;
+        backing_up.send('m');
+        bool restored = false;
+        char reply;
+        while ((reply = backing_up.receive()) == 'P') {
+            if (restoring.ask('r') != 'r') failures += "the restoring start failed\n";
+            restored = true;
+            backing_up.send('g');
+        }
+        if (reply != 'D') failures += "the other copy's backups failed\n";
+        if (!restored && restoring.ask('r') != 'r') failures += "the restoring start failed\n";
+        if (restoring.ask('p') != 'p') failures += "the write after the restore failed\n";
+        std::fprintf(stderr, "%s", failures.c_str());
+        std::fflush(stderr);
+        if (!failures.empty()) ::_exit(1);
+    });
+    EXPECT_TRUE(run.exited && run.exit_status == 0) << run.err;
+    EXPECT_TRUE(holder.let_go());
+    EXPECT_EQ(slurp(save), filled(0x31));
+    std::vector<std::vector<std::uint8_t>> states;
+    for (const std::uint32_t state : {0x31, 0x01, 0x0b, 0x0a, 0x09, 0x08, 0x07, 0x06, 0x05, 0x04}) {
+        states.push_back(filled(state));
+    }
+    std::string listed_states;
+    for (const std::vector<std::uint8_t>& state : backed_up_states(save)) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, " %02x", state[0]);
+        listed_states += hex;
+    }
+    EXPECT_TRUE(backed_up_states(save) == states) << "listed:" << listed_states << "\n" << run.err;
+    std::vector<std::vector<std::uint8_t>> other_states;
+    for (std::uint32_t i = 79; i >= 70; --i) other_states.push_back(filled(0x100 + i));
+    EXPECT_TRUE(backed_up_states(other_save) == other_states);
+    EXPECT_EQ(unrecorded_backups(backups), std::vector<std::string>());
+}
+
+// One copy of the game writes the record anew under the lock while another,
+// finding it locked, appends to it: between the first's read of the record
+// and its rename of the new one, or once the new one is in place while the
+// second still has the old one open. The line appended goes into the new
+// record, and the one copy's backups go on under the lock, the other's
+// without it.
+TEST_F(SavesTest, ARecordWrittenAnewUnderTheLockKeepsTheLinesAppendedWithoutIt) {
+    const fs::path backups = dir / "save" / "backups";
+    const fs::path other_save = dir / "save" / "other.bin";
+    struct Case {
+        const char* what;
+        bool appended_to_the_replaced_record;
+    };
+    const Case cases[] = {
+        {"appended between the read and the rename", false},
+        {"appended to the record just replaced", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir / "save");
+        fs::create_directories(backups);
+        sb::detail::wait_for_folder_lock_tries(); // the forks below copy no thread
+        const zarnet_test::ChildResult run = zarnet_test::run_in_child([&] {
+            OtherCopy locked([&](char) {
+                sb::detail::set_folder_lock_wait(std::chrono::hours(24));
+                OtherCopy::stop_at(zarnet::detail::FileStep::Rename);
+                return back_up_states(save, 0x200, 200, {2026, 12, 16, 6, 0, 0});
+            });
+            OtherCopy unlocked([&](char) {
+                sb::detail::set_folder_lock_wait(std::chrono::milliseconds(0));
+                if (c.appended_to_the_replaced_record) OtherCopy::stop_at(zarnet::detail::FileStep::Write);
+                put(other_save, filled(0x300));
+                return sb::back_up(other_save, {2026, 12, 16, 7, 0, 0}) ? 'b' : 'x';
+            });
+            std::string failures;
+            locked.send('m');
+            if (locked.receive() != 'P') failures += "no rewrite of the record\n";
+            if (c.appended_to_the_replaced_record) {
+                unlocked.send('b');
+                if (unlocked.receive() != 'P') failures += "no append to the record\n";
+                if (locked.ask('g') != 'D') failures += "the rewrite failed\n";
+                if (unlocked.ask('g') != 'b') failures += "the append failed\n";
+            } else {
+                if (unlocked.ask('b') != 'b') failures += "the append failed\n";
+                if (locked.ask('g') != 'D') failures += "the rewrite failed\n";
+            }
+            std::fprintf(stderr, "%s", failures.c_str());
+            std::fflush(stderr);
+            if (!failures.empty()) ::_exit(1);
+        });
+        EXPECT_TRUE(run.exited && run.exit_status == 0) << run.err;
+        EXPECT_EQ(unrecorded_backups(backups), std::vector<std::string>()) << run.err;
+        EXPECT_TRUE(backed_up_states(other_save) == std::vector<std::vector<std::uint8_t>>{filled(0x300)});
+        const std::vector<std::uint8_t> text = slurp(backups / "order.txt");
+        EXPECT_LT(std::count(text.begin(), text.end(), '\n'), 40) << "the record was not written anew";
+        EXPECT_NE(run.err.find("is locked by another process"), std::string::npos) << run.err;
+    }
 }
 
 } // namespace

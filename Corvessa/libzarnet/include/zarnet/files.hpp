@@ -98,11 +98,6 @@ bool write_file_with_backup(const std::filesystem::path& path, std::string_view 
 bool write_file_atomically(const std::filesystem::path& path, std::string_view bytes);
 bool write_file_atomically(const std::filesystem::path& path, std::string_view bytes, std::error_code& ec);
 
-// Appends `bytes` to `path` (made when missing) and flushes it to disk; the
-// fault seam's Create, Write and Flush steps apply. Two writers appending at
-// once interleave whole appends.
-bool append_to_file(const std::filesystem::path& path, std::string_view bytes, std::error_code& ec);
-
 // Replaces `to` with a copy of the regular file `from` the same way.
 bool copy_file_atomically(const std::filesystem::path& from, const std::filesystem::path& to);
 

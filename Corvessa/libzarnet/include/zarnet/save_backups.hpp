@@ -212,13 +212,16 @@ using ClockCall = std::time_t (*)();
 void set_clock_call(ClockCall call);
 
 // Test seams of the lock on a backups folder that "order.txt" is written
-// under: how long it is tried for before the record is written without it
-// (one second by default; a negative bound restores that), and the call
-// that takes it on the folder's descriptor, 0 or -1 with errno as flock
-// gives (flock(fd, LOCK_EX) by default; null restores it).
+// under: how long a try of it is waited for before the record is written
+// without it (one second by default; a negative bound restores that), and
+// the call that takes it on the folder's descriptor, 0 or -1 with errno as
+// flock gives (flock(fd, LOCK_EX) by default; null restores it; a try reads
+// it when it starts). A try given up on goes on until its call returns:
+// wait_for_folder_lock_tries returns once no try is running.
 void set_folder_lock_wait(std::chrono::milliseconds bound);
 using FolderLockCall = int (*)(int fd);
 void set_folder_lock_call(FolderLockCall call);
+void wait_for_folder_lock_tries();
 } // namespace detail
 
 } // namespace zarnet::save_backups
