@@ -76,7 +76,8 @@ protected:
     void commit_killed_after(InstallStep step, const std::string& bytes) {
         const zarnet_test::ChildResult child = zarnet_test::run_in_child([&] {
             const int dir = ::open(mods.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            std::unique_ptr<InstallWork> work = InstallWork::create(dir, mods);
+            int error = 0;
+            std::unique_ptr<InstallWork> work = InstallWork::create(dir, mods, error);
             if (!work) ::_exit(2);
             const int fd = work->create_prepared("a.nzm");
             if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size())) ::_exit(3);
