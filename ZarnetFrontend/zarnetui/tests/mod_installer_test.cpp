@@ -3,6 +3,8 @@
 // leftovers, commit and rollback, and hostile archives that must leave the
 // folder (and everything outside it) as it was.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -31,6 +33,9 @@
 #include "zarnetui/ui_mod_installer.hpp"
 #include "zip_writer.hpp"
 #include "temp_folder.hpp"
+
+// Last: it defines BLOCK_SIZE, a name the headers above use.
+#include <sys/mount.h>
 
 namespace {
 
@@ -1933,6 +1938,98 @@ TEST_F(ModInstallerTest, AFailedWriteSaysWhy) {
         EXPECT_TRUE(result.pending_installations.empty());
         EXPECT_TRUE(mod_files().empty()) << mod_files().front();
     }
+}
+
+// Making the installer's own folder fails at one of its steps (its owner
+// file, "new/", "old/": a disk out of inodes, a quota): the drop says the
+// cause of that step, not the "No such file or directory" of removing what
+// was half made, and nothing of it is left.
+TEST_F(ModInstallerTest, AnInstallersFolderThatCannotBeMadeSaysWhy) {
+    static std::string failing;  // the file of the installer's folder whose making fails
+    static int failing_error = 0;
+    zarnet::detail::set_file_fault_call([](const fs::path& path, zarnet::detail::FileStep step) {
+        return step == zarnet::detail::FileStep::Create && path.filename() == failing &&
+                       zarnet::mods::is_install_work_name(path.parent_path().filename().string())
+                   ? failing_error
+                   : 0;
+    });
+    const fs::path single = drop("coolmod.nzm", nzm("coolmod"));
+    const fs::path package = drop("pack.zip", bytes_of(ZipWriter().add("coolmod.nzm", nzm("coolmod"))));
+    for (const char* leaf : {"owner", "new", "old"}) {
+        for (const int error : {ENOSPC, EDQUOT}) {
+            SCOPED_TRACE(std::string(leaf) + ": " + std::strerror(error));
+            failing = leaf;
+            failing_error = error;
+            EXPECT_EQ(install({single}), std::vector<std::string>{"Unable to install coolmod.nzm to mod directory: " +
+                                                                  std::string(std::strerror(error)) + "."});
+            EXPECT_EQ(install({package}), std::vector<std::string>{"Unable to write to mod directory: " +
+                                                                   std::string(std::strerror(error)) + "."});
+            EXPECT_TRUE(installer_folders().empty());
+            EXPECT_TRUE(mod_files().empty()) << mod_files().front();
+        }
+    }
+}
+
+// The same on a real file system with 1 to 4 inodes left (a tmpfs made
+// with few, in a mount namespace of the test's own): skipped where no
+// namespace can be had.
+TEST_F(ModInstallerTest, AModsFolderWithFewInodesLeftSaysSo) {
+    zarnet::mods::stop_mod_saver();  // forks need a process of one thread
+    const fs::path single = drop("coolmod.nzm", nzm("coolmod"));
+    const fs::path package = drop("pack.zip", bytes_of(ZipWriter().add("coolmod.nzm", nzm("coolmod"))));
+    for (int left = 1; left <= 4; left++) {
+        SCOPED_TRACE(std::to_string(left) + " inodes left");
+        const zarnet_test::ChildResult child = zarnet_test::run_in_child([&] {
+            const uid_t uid = ::geteuid();
+            const gid_t gid = ::getegid();
+            if (::unshare(CLONE_NEWNS) != 0) {
+                // Not root: a user namespace of its own, where it is.
+                if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) ::_exit(77);
+                const auto put = [](const char* file, const std::string& text) {
+                    std::ofstream(file) << text;
+                };
+                put("/proc/self/setgroups", "deny");
+                put("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1");
+                put("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
+            }
+            if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                ::mount("tmpfs", data.c_str(), "tmpfs", 0, "nr_inodes=64,size=1g") != 0) {
+                ::_exit(77);
+            }
+            fs::create_directories(mods);
+            // Every inode but `left` taken by files beside the mods folder.
+            std::vector<fs::path> fillers;
+            for (int i = 0;; i++) {
+                const fs::path filler = data / ("filler-" + std::to_string(i));
+                const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+                if (fd < 0) break;
+                ::close(fd);
+                fillers.push_back(filler);
+            }
+            for (int i = 0; i < left && !fillers.empty(); i++) {
+                fs::remove(fillers.back());
+                fillers.pop_back();
+            }
+            for (const fs::path& dropped : {single, package}) {
+                const std::vector<std::string> said = install({dropped});
+                const std::string expected = std::string(dropped == single ? "Unable to install coolmod.nzm to mod directory: "
+                                                                           : "Unable to write to mod directory: ") +
+                                             std::strerror(ENOSPC) + ".";
+                if (said != std::vector<std::string>{expected}) {
+                    std::fprintf(stderr, "%s said: %s\n", dropped.filename().c_str(),
+                                 said.empty() ? "nothing" : said.front().c_str());
+                    ::_exit(1);
+                }
+                if (!mod_files().empty() || !installer_folders().empty()) {
+                    std::fprintf(stderr, "%s left files in the mods folder\n", dropped.filename().c_str());
+                    ::_exit(1);
+                }
+            }
+        });
+        if (child.exited && child.exit_status == 77) GTEST_SKIP() << "no mount namespace to make a small tmpfs in";
+        EXPECT_TRUE(child.exited && child.exit_status == 0) << child.err;
+    }
+    zarnet::mods::initialize_mods();
 }
 
 // A file system of `free_space_budget` bytes beside the mods folder's own
