@@ -909,7 +909,13 @@ std::vector<UnfinishedInstallation> unfinished_installations(const fs::path& mod
         Closer close_work{work};
         if (work < 0 || !read_owner(work).ours) continue;
         for (const auto& [entry, journal] : unfinished_journals(work)) {
-            found.push_back({journal.mod(), journal.aside, mods_folder / name});
+            UnfinishedInstallation unfinished{journal.mod(), journal.aside, mods_folder / name, {}};
+            for (const auto& [folder, leaf] : {std::pair{new_folder, journal.mod()}, std::pair{old_folder, journal.mod()},
+                                               std::pair{old_folder, journal.aside}}) {
+                const fs::path copy = unfinished.kept_in / folder / leaf;
+                if (!leaf.empty() && exists_at(work, std::string(folder) + "/" + leaf)) unfinished.copies.push_back(copy);
+            }
+            found.push_back(std::move(unfinished));
         }
     }
     return found;

@@ -2,7 +2,7 @@
 // step of loading a mod, and the enabled set with the load order.
 #include <algorithm>
 #include <cstdio>
-#include <map>
+#include <set>
 #include <system_error>
 
 #include "zarnet/mod_install.hpp"
@@ -78,43 +78,59 @@ std::vector<ModOpenErrorDetails> ModContext::scan_mod_folder(const fs::path& fol
     std::unordered_map<std::string, std::vector<ModIdHolder>> claims;
 
     // A mod whose installation did not finish may be of two versions (its
-    // file of one, its library of the other): it is not loaded, and named
-    // also when the commit left nothing at its name. Its id stays claimed,
-    // so no other copy of it loads with its libraries in that state.
-    std::map<std::string, fs::path> unfinished;  // file name, where the rest of it is kept
+    // file of one, its library of the other): it is not loaded, and it is
+    // named also when the commit left nothing at its name. Its id is claimed
+    // before any other entry opens (read from the first of its files there
+    // is, in the mods folder or kept by the installer), so no other copy of
+    // it loads beside its libraries in that state.
+    std::set<std::string> unfinished;  // its file names in the mods folder
     for (const UnfinishedInstallation& u : unfinished_installations(folder)) {
-        unfinished.emplace(u.mod, u.kept_in);
-        if (!u.aside.empty()) unfinished.emplace(u.aside, u.kept_in);
+        const std::string reason = "its installation did not finish, so its files may be of two versions; the rest "
+                                   "of it is kept in \"" + u.kept_in.string() + "\"";
+        std::vector<fs::path> sources;
+        for (const std::string& name : {u.mod, u.aside}) {
+            if (name.empty() || !unfinished.insert(name).second) continue;
+            std::error_code status_ec;
+            if (name == u.mod || fs::exists(fs::symlink_status(folder / name, status_ec))) {
+                ModOpenErrorDetails& failure = errors.emplace_back();
+                failure.mod_path = folder / name;
+                failure.error = ModOpenError::FileError;
+                failure.error_param = reason;
+            }
+            sources.push_back(folder / name);
+        }
+        sources.insert(sources.end(), u.copies.begin(), u.copies.end());
+        for (const fs::path& source : sources) {
+            std::error_code status_ec;
+            const fs::file_status status = fs::symlink_status(source, status_ec);
+            std::vector<ModContentTypeId> types;
+            bool requires_manifest = true;
+            if (fs::is_regular_file(status)) {
+                const ModContainerType* container = container_of_file(source.filename());
+                if (container == nullptr) continue;
+                types = container->supported_content_types;
+                requires_manifest = container->requires_manifest;
+            } else if (!fs::is_directory(status)) {
+                continue;
+            }
+            std::string error_param;
+            ModManifest manifest;
+            const ModOpenError read = open_path(source, manifest, error_param, types, requires_manifest, false);
+            const std::string id = read == ModOpenError::DuplicateMod ? error_param : manifest.mod_id;
+            const auto held = seen_mod_ids.find(id);
+            if (read != ModOpenError::DuplicateMod && (held == seen_mod_ids.end() || held->second.mod_path != source)) {
+                continue;  // no id read from it
+            }
+            if (source.parent_path() == folder) claims[id].push_back({source, manifest.version, false});
+            break;
+        }
     }
-    const auto unfinished_reason = [](const fs::path& kept_in) {
-        return "its installation did not finish, so its files may be of two versions; the rest of it is kept in \"" +
-               kept_in.string() + "\"";
-    };
 
     for (const fs::directory_entry& entry : entries) {
         const fs::path& path = entry.path();
         if (is_install_work_name(path.filename().string())) continue;  // the installer's own, never a mod
-        if (const auto left = unfinished.find(path.filename().string()); left != unfinished.end()) {
+        if (unfinished.contains(path.filename().string())) {
             std::printf("Skipping unfinished mod %s%s\n", path.stem().c_str(), path.extension().c_str());
-            std::error_code type_ec;
-            std::vector<ModContentTypeId> types;
-            bool requires_manifest = true;
-            if (const ModContainerType* container = container_of_file(path.filename());
-                container != nullptr && entry.is_regular_file(type_ec)) {
-                types = container->supported_content_types;
-                requires_manifest = container->requires_manifest;
-            }
-            std::string error_param;
-            ModManifest manifest;
-            const ModOpenError read = open_path(path, manifest, error_param, types, requires_manifest, false);
-            if (read == ModOpenError::DuplicateMod) {
-                claims[error_param].push_back({path, manifest.version, false});
-            } else if (auto held = seen_mod_ids.find(manifest.mod_id);
-                       held != seen_mod_ids.end() && held->second.mod_path == path) {
-                claims[manifest.mod_id].push_back({path, manifest.version, false});
-            }
-            errors.push_back({path, ModOpenError::FileError, unfinished_reason(left->second)});
-            unfinished.erase(left);
             continue;
         }
         std::error_code status_ec;
@@ -151,10 +167,6 @@ std::vector<ModOpenErrorDetails> ModContext::scan_mod_folder(const fs::path& fol
             errors.push_back({path, error, std::move(error_param)});
             if (error == ModOpenError::DuplicateMod) errors.back().version = manifest.version;
         }
-    }
-
-    for (const auto& [file_name, kept_in] : unfinished) {
-        errors.push_back({folder / file_name, ModOpenError::FileError, unfinished_reason(kept_in)});
     }
 
     for (const auto& [mod_id, bytes] : embedded_mod_bytes) {

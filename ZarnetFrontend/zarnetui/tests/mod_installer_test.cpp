@@ -1273,6 +1273,19 @@ TEST_F(ModInstallerTest, AnUpdateAStartCannotMendIsNotLoadedAndIsNamedUntilOneCa
                 zarnet::mods::stop_mod_saver();
                 EXPECT_EQ(judge_start(copy / "mods", u.id, u.versions), "") << "the copy's start " << start;
             }
+            const auto errors = zarnet::mods::get_scan_errors();
+            const bool refused = std::any_of(errors.begin(), errors.end(), [](const auto& failure) {
+                return failure.error_param.find("its installation did not finish") != std::string::npos;
+            });
+            if (refused && u.versions[0].files.contains("libcode.so")) {
+                // A second copy of the mod the user keeps, named before it, does not load beside a library in flux.
+                write_file(copy / "mods" / "code-0.nzm", nzm("code", "1.0.0"));
+                zarnet::mods::initialize_mods();
+                zarnet::mods::stop_mod_saver();
+                EXPECT_EQ(judge_start(copy / "mods", u.id, u.versions), "") << "the copy beside another of the mod";
+                fs::remove(copy / "mods" / "code-0.nzm");
+                listed();
+            }
             EXPECT_EQ(install({dropped}), std::vector<std::string>{});
             zarnet::mods::initialize_mods();
             zarnet::mods::stop_mod_saver();

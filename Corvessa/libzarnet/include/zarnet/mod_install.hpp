@@ -118,6 +118,9 @@ struct UnfinishedInstallation {
     std::string mod;                 // the mod's file name in the mods folder
     std::string aside;               // the same mod under another name (empty: none)
     std::filesystem::path kept_in;   // the installer's folder holding the rest of it
+    // The copies of the mod's file that folder holds (the new one, the
+    // previous ones), which tell the mod's id when none is at its names.
+    std::vector<std::filesystem::path> copies;
 };
 // Every commit whose journal in an installer's folder of `mods_folder` is
 // not done (one running now, or one no start could finish or take back),
