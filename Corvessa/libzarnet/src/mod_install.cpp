@@ -619,7 +619,9 @@ std::unique_ptr<InstallWork> InstallWork::create(int mods_dir, const fs::path& m
         held = lock == 0;
         if (lock == EWOULDBLOCK) error = lock;  // a start took the folder just made for one of its own
     }
-    const auto made = [&](const char* leaf) { return zarnet::detail::file_step_fault(work->path_ / leaf, zarnet::detail::FileStep::Create); };
+    const auto made = [&](const char* leaf) {
+        return zarnet::detail::file_step_fault(work->path_ / leaf, zarnet::detail::FileStep::Create);
+    };
     if (error == 0) error = made(owner_name);
     if (error == 0) {
         const int owner = ::openat(work->work_, owner_name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
@@ -744,11 +746,10 @@ InstallWork::Outcome InstallWork::commit(const Unit& unit) {
     if (failure.empty() && !journal.aside.empty()) aside(journal.aside);
     // Success is said only of copies still in place: another program may
     // have moved one meanwhile.
-    for (const Put& put : journal.puts) {
+    for (auto put = journal.puts.begin(); failure.empty() && put != journal.puts.end(); ++put) {
         struct stat st;
-        if (!failure.empty()) break;
-        if (!exists_at(mods_, put.leaf, &st) || !put.is(st)) {
-            failure = "Unable to install " + mod + ": " + put.leaf +
+        if (!exists_at(mods_, put->leaf, &st) || !put->is(st)) {
+            failure = "Unable to install " + mod + ": " + put->leaf +
                       " was moved or replaced by another program while it was put in place.";
         }
     }
@@ -827,7 +828,8 @@ void recover_folder(int mods, const fs::path& mods_folder, const std::string& na
     }
     if (found.state == MakerState::Running) return;
     if (found.state == MakerState::Unknown) {
-        std::fprintf(stderr, "[mods] %s is left as it is: %s, so whether the program that made it has ended cannot be told.\n",
+        std::fprintf(stderr,
+                     "[mods] %s is left as it is: %s, so whether the program that made it has ended cannot be told.\n",
                      path.c_str(), found.why.c_str());
         return;
     }
@@ -910,10 +912,11 @@ std::vector<UnfinishedInstallation> unfinished_installations(const fs::path& mod
         if (work < 0 || !read_owner(work).ours) continue;
         for (const auto& [entry, journal] : unfinished_journals(work)) {
             UnfinishedInstallation unfinished{journal.mod(), journal.aside, mods_folder / name, {}};
-            for (const auto& [folder, leaf] : {std::pair{new_folder, journal.mod()}, std::pair{old_folder, journal.mod()},
-                                               std::pair{old_folder, journal.aside}}) {
-                const fs::path copy = unfinished.kept_in / folder / leaf;
-                if (!leaf.empty() && exists_at(work, std::string(folder) + "/" + leaf)) unfinished.copies.push_back(copy);
+            const std::pair<const char*, std::string> copies[] = {
+                {new_folder, journal.mod()}, {old_folder, journal.mod()}, {old_folder, journal.aside}};
+            for (const auto& [folder, leaf] : copies) {
+                if (leaf.empty() || !exists_at(work, std::string(folder) + "/" + leaf)) continue;
+                unfinished.copies.push_back(unfinished.kept_in / folder / leaf);
             }
             found.push_back(std::move(unfinished));
         }

@@ -872,9 +872,10 @@ TEST_F(ModInstallerTest, CommitFailuresKeepThePreviousFile) {
     const FailingInstallStep in_the_way(zarnet::mods::detail::InstallStep::Aside, "a.nzm", EISDIR);
     std::vector<std::string> errors;
     ModInstaller::finish_mod_installation(result, errors);
+    const std::string gone = "Unable to install b.nzm: the prepared copy of b.nzm is no longer in \"" +
+                             (work / "new").string() + "\".";
     EXPECT_EQ(errors, (std::vector<std::string>{"Unable to rename a.nzm: " + std::string(std::strerror(EISDIR)) + ".",
-                                                "Unable to install b.nzm: the prepared copy of b.nzm is no longer in \"" +
-                                                    (work / "new").string() + "\"."}));
+                                                gone}));
     EXPECT_EQ(read_file(mods / "a.nzm"), "previous a");
     EXPECT_EQ(read_file(mods / "b.nzm"), "previous b");
     EXPECT_EQ(mod_files(), (std::vector<std::string>{"a.nzm", "b.nzm"}));
@@ -1178,7 +1179,9 @@ struct ModVersion {
 std::string judge_start(const fs::path& mods, const std::string& id, const std::vector<ModVersion>& versions) {
     zarnet::mods::scan_mods();
     std::map<std::string, std::string> found;
-    for (const auto& mod : zarnet::mods::get_all_mod_details("installer-test")) found[mod.mod_id] = mod.version.to_string();
+    for (const auto& mod : zarnet::mods::get_all_mod_details("installer-test")) {
+        found[mod.mod_id] = mod.version.to_string();
+    }
     std::map<std::string, std::string> files;  // the mod's files found, outside the installer's folders
     std::set<std::string> names;
     for (const ModVersion& v : versions) {
@@ -1188,7 +1191,9 @@ std::string judge_start(const fs::path& mods, const std::string& id, const std::
         if (fs::exists(fs::symlink_status(mods / name))) files[name] = read_file(mods / name);
     }
     std::string said;
-    for (const auto& failure : zarnet::mods::get_scan_errors()) said += zarnet::mods::describe_open_failure(failure) + "\n";
+    for (const auto& failure : zarnet::mods::get_scan_errors()) {
+        said += zarnet::mods::describe_open_failure(failure) + "\n";
+    }
     const auto listing = [&] {
         std::string text = "listed:";
         for (const auto& [mod_id, version] : found) text += " " + mod_id + " " + version;
@@ -1198,16 +1203,19 @@ std::string judge_start(const fs::path& mods, const std::string& id, const std::
     };
     if (const auto listed = found.find(id); listed != found.end()) {
         for (const ModVersion& v : versions) {
-            if (v.version == listed->second) return v.files == files ? "" : id + " is listed with files of another version; " + listing();
+            if (v.version != listed->second) continue;
+            return v.files == files ? "" : id + " is listed with files of another version; " + listing();
         }
         return "an unknown version is listed; " + listing();
     }
-    if (files.empty() && std::any_of(versions.begin(), versions.end(), [](const ModVersion& v) { return v.files.empty(); })) {
+    const auto not_installed = [](const ModVersion& v) { return v.files.empty(); };
+    if (files.empty() && std::any_of(versions.begin(), versions.end(), not_installed)) {
         return "";  // the mod as it was before it was installed
     }
     for (const auto& failure : zarnet::mods::get_scan_errors()) {
+        const std::string said_of_it = zarnet::mods::describe_open_failure(failure);
         if (names.contains(failure.mod_path.filename().string()) &&
-            zarnet::mods::describe_open_failure(failure).find((mods / ".zarnet-install-").string()) != std::string::npos) {
+            said_of_it.find((mods / ".zarnet-install-").string()) != std::string::npos) {
             return "";
         }
     }
@@ -1303,8 +1311,9 @@ TEST_F(ModInstallerTest, AnUpdateAStartCannotMendIsNotLoadedAndIsNamedUntilOneCa
 
             // Read-only, for a user whom permissions bind.
             if (::geteuid() == 0) {
+                const uid_t user = zarnet_test::ordinary_user_id;
                 for (const fs::directory_entry& e : fs::recursive_directory_iterator(data)) {
-                    ASSERT_EQ(::lchown(e.path().c_str(), zarnet_test::ordinary_user_id, zarnet_test::ordinary_user_id), 0);
+                    ASSERT_EQ(::lchown(e.path().c_str(), user, user), 0);
                 }
                 ASSERT_EQ(::chown(data.c_str(), zarnet_test::ordinary_user_id, zarnet_test::ordinary_user_id), 0);
                 ASSERT_EQ(::chown(root.c_str(), zarnet_test::ordinary_user_id, zarnet_test::ordinary_user_id), 0);
@@ -2025,9 +2034,10 @@ TEST_F(ModInstallerTest, AModsFolderWithFewInodesLeftSaysSo) {
             }
             for (const fs::path& dropped : {single, package}) {
                 const std::vector<std::string> said = install({dropped});
-                const std::string expected = std::string(dropped == single ? "Unable to install coolmod.nzm to mod directory: "
-                                                                           : "Unable to write to mod directory: ") +
-                                             std::strerror(ENOSPC) + ".";
+                const std::string expected =
+                    std::string(dropped == single ? "Unable to install coolmod.nzm to mod directory: "
+                                                  : "Unable to write to mod directory: ") +
+                    std::strerror(ENOSPC) + ".";
                 if (said != std::vector<std::string>{expected}) {
                     std::fprintf(stderr, "%s said: %s\n", dropped.filename().c_str(),
                                  said.empty() ? "nothing" : said.front().c_str());
