@@ -617,7 +617,7 @@ std::unique_ptr<InstallWork> InstallWork::create(int mods_dir, const fs::path& m
     if (error == 0) {
         const int lock = try_lock(work->work_);
         held = lock == 0;
-        if (lock == EWOULDBLOCK) error = lock;  // a start took the folder just made for one of its own
+        if (lock == EWOULDBLOCK) error = lock;  // another start holds the folder just made, taking it for a leftover
     }
     const auto made = [&](const char* leaf) {
         return zarnet::detail::file_step_fault(work->path_ / leaf, zarnet::detail::FileStep::Create);
