@@ -69,6 +69,7 @@ zarnet_own_process(libzarnet_tests
   # Corvessa/libzarnet/tests/mod_install_test.cpp
   InstallRecovery.AFileTheUserPutWhereTheCopyWasStays  # fork
   InstallRecovery.AJournalThatDoesNotReadLeavesTheFolderAsItIs  # fork
+  InstallRecovery.TheOwnerFileTellsAStartWhetherTheBatchsProgramHasEnded  # fork
   # Corvessa/libzarnet/tests/mod_native_library_test.cpp
   NativeModCode.OfflineLibrariesAreBoundThroughTheirVariables  # fixture env
   NativeModCode.ALibraryReplacedAtTheSamePathIsLoadedAfresh  # fixture env
@@ -300,6 +301,9 @@ zarnet_own_process(zarnetui_tests
   ModInstallerTest.APreparedBatchGoesAtTheNextStartOnceItsProgramHasEnded  # fork
   ModInstallerTest.APreviousVersionThatCannotBeRemovedNeitherLoadsNorBlocks  # fork
   ModInstallerTest.AnInstallKilledAtAnyStepIsWholeAtTheNextStart  # fork
+  ModInstallerTest.AnUpdateAStartCannotMendIsNotLoadedAndIsNamedUntilOneCan  # fork
+  ModInstallerTest.ASecondStartLeavesTheBatchOfAProgramStillRunning  # fork
+  ModInstallerTest.AModsFolderWithFewInodesLeftSaysSo  # fork
   # ZarnetFrontend/zarnetui/tests/ui_api_events_test.cpp
   *ModCallbackRecords.WordsOfTheRecordAndTheCallsRegisters/*  # fixture death
   ModCallbacksDeathTest.RunningWithAnotherContextOpenIsFatal  # death

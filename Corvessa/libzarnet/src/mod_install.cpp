@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -18,6 +19,8 @@
 #include <cstring>
 #include <optional>
 #include <random>
+
+#include "zarnet/files.hpp"
 
 namespace zarnet::mods {
 
@@ -37,6 +40,15 @@ constexpr std::string_view done_suffix = ".done";
 constexpr std::string_view journal_header = "zarnet mod install 1";
 
 std::atomic<detail::InstallStepCall> step_call{nullptr};
+std::atomic<detail::InstallLockCall> lock_call{nullptr};
+
+// Tries the exclusive lock of an installer's folder: 0 when it is held now,
+// else the cause (EWOULDBLOCK: another holds it).
+int try_lock(int fd) {
+    const detail::InstallLockCall call = lock_call.load();
+    if ((call != nullptr ? call(fd, LOCK_EX | LOCK_NB) : ::flock(fd, LOCK_EX | LOCK_NB)) == 0) return 0;
+    return errno != 0 ? errno : EIO;
+}
 
 // Runs `op` (0 or an errno) as `step` of `name`, between the seam's two calls.
 template <class Op> int run_step(InstallStep step, const std::string& name, Op&& op) {
@@ -268,6 +280,158 @@ std::optional<std::string> read_small(int dir, const std::string& name, std::siz
     return text;
 }
 
+// --- Who made a batch -----------------------------------------------------------
+//
+// The owner file is the installer's line, then (from this version on) the
+// line "process <pid> <start> <boot> <pid namespace> held|unheld": the
+// process that made the batch, its start time in clock ticks after boot
+// (field 22 of /proc/<pid>/stat, so a pid given again to a later process is
+// not taken for it), the boot it ran in, the namespace its pid is counted in,
+// and whether it holds the folder's lock; "-" for what could not be read.
+// An owner file of the installer's line alone is an earlier version's.
+
+constexpr std::string_view process_word = "process";
+
+// The first line of a small file of /proc; none, with errno, when it cannot be read.
+std::optional<std::string> proc_line(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::string text;
+    char buffer[1024];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int error = errno;
+            ::close(fd);
+            errno = error;
+            return std::nullopt;
+        }
+        if (n == 0 || text.size() > 4096) break;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    if (const std::size_t end = text.find('\n'); end != std::string::npos) text.resize(end);
+    return text;
+}
+
+// A field of the record: text without spaces, or "-".
+std::string field(std::optional<std::string> text) {
+    if (!text || text->empty() || text->find_first_of(" \t\n") != std::string::npos) return "-";
+    return *text;
+}
+
+// The start time of process `pid` (field 22 of its stat line, after the
+// command name in parentheses, which may hold spaces); none, with errno set.
+std::optional<std::string> start_time_of(const std::string& pid) {
+    const std::optional<std::string> stat = proc_line("/proc/" + pid + "/stat");
+    if (!stat) return std::nullopt;
+    const std::size_t close = stat->rfind(')');
+    if (close == std::string::npos) {
+        errno = EINVAL;
+        return std::nullopt;
+    }
+    std::string_view rest = std::string_view(*stat).substr(close + 1);
+    for (int number = 2; !rest.empty();) {
+        while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+        const std::size_t end = std::min(rest.find(' '), rest.size());
+        if (++number == 22) return std::string(rest.substr(0, end));
+        rest.remove_prefix(end);
+    }
+    errno = EINVAL;
+    return std::nullopt;
+}
+
+std::optional<std::string> boot_id() { return proc_line("/proc/sys/kernel/random/boot_id"); }
+
+std::optional<std::string> pid_namespace() {
+    char link[256];
+    const ssize_t n = ::readlink("/proc/self/ns/pid", link, sizeof link);
+    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof link) return std::nullopt;
+    return std::string(link, static_cast<std::size_t>(n));
+}
+
+std::string owner_text(bool held) {
+    const std::string pid = std::to_string(::getpid());
+    return std::string(owner_line) + std::string(process_word) + " " + pid + " " + field(start_time_of(pid)) + " " +
+           field(boot_id()) + " " + field(pid_namespace()) + (held ? " held\n" : " unheld\n");
+}
+
+struct Maker {
+    std::string pid, start, boot, pid_namespace;
+    bool held = false;
+};
+struct Owner {
+    bool ours = false;            // the installer's owner file, of this version or an earlier one
+    std::optional<Maker> maker;   // none: an earlier version's
+};
+
+Owner read_owner(int work) {
+    const std::optional<std::string> text = read_small(work, owner_name, 4096);
+    if (!text || !text->starts_with(owner_line)) return {};
+    const std::string_view rest = std::string_view(*text).substr(owner_line.size());
+    if (rest.empty()) return {true, std::nullopt};
+    std::vector<std::string_view> fields;
+    if (!rest.ends_with('\n')) return {};
+    for (std::string_view line = rest.substr(0, rest.size() - 1); !line.empty();) {
+        const std::size_t space = line.find(' ');
+        fields.push_back(line.substr(0, space));
+        line = space == std::string_view::npos ? std::string_view() : line.substr(space + 1);
+    }
+    if (fields.size() != 6 || fields[0] != process_word || (fields[5] != "held" && fields[5] != "unheld")) return {};
+    return {true, Maker{std::string(fields[1]), std::string(fields[2]), std::string(fields[3]), std::string(fields[4]),
+                        fields[5] == "held"}};
+}
+
+enum class MakerState { Ended, Running, Unknown };
+
+// Whether the program that made a batch has ended, asked of the running
+// processes; `why` says what could not be told.
+MakerState judge_maker(const Maker& maker, std::string& why) {
+    const auto unknown = [&](std::string text) {
+        why = std::move(text);
+        return MakerState::Unknown;
+    };
+    if (maker.pid == "-" || maker.start == "-" || maker.boot == "-" || maker.pid_namespace == "-") {
+        return unknown("its owner file does not say which process made it");
+    }
+    const std::optional<std::string> boot = boot_id();
+    if (!boot) return unknown(std::string("the boot id cannot be read: ") + std::strerror(errno));
+    if (*boot != maker.boot) return MakerState::Ended;  // no process outlives the boot it started in
+    if (pid_namespace() != maker.pid_namespace) {
+        return unknown("it was made by a process counted in another pid namespace (" + maker.pid_namespace + ")");
+    }
+    int pid = 0;
+    if (!number_of(maker.pid, pid) || pid <= 0) return unknown("its owner file names no process");
+    const std::optional<std::string> start = start_time_of(maker.pid);
+    if (start) return *start == maker.start ? MakerState::Running : MakerState::Ended;
+    const int error = errno;
+    // A process hidden from /proc (another user's, under hidepid) still answers a signal of 0.
+    if (error == ENOENT && ::kill(pid, 0) != 0 && errno == ESRCH) return MakerState::Ended;
+    return unknown("process " + maker.pid + " cannot be looked at: " + std::strerror(error == ENOENT ? EPERM : error));
+}
+
+// Whether a start may take over the batch of the folder `work`, whose lock
+// try gave `lock` (0: held now): only once the program that made it has
+// ended. `why` says why it cannot be told when that is the answer.
+MakerState judge_batch(const Owner& owner, int lock, std::string& why) {
+    // The lock is the proof while the batch holds it, or held it: a batch of
+    // an earlier version took it without recording so.
+    if (lock == 0 && (!owner.maker || owner.maker->held)) return MakerState::Ended;
+    if (!owner.maker) {
+        why = std::string("its lock cannot be had (") + std::strerror(lock) +
+              ") and its owner file, written by an earlier version, does not say which process made it";
+        return MakerState::Unknown;
+    }
+    std::string cause;
+    const MakerState state = judge_maker(*owner.maker, cause);
+    if (state == MakerState::Unknown) {
+        why = lock == 0 ? "the batch did not hold its lock, and " + cause
+                        : std::string("its lock cannot be had (") + std::strerror(lock) + "), and " + cause;
+    }
+    return state;
+}
+
 // The folders a commit works in.
 struct Folders {
     int mods = -1, fresh = -1, old = -1;
@@ -277,6 +441,11 @@ struct Folders {
 // final name (known by its inode) goes back to "new/" and each previous file
 // returns from "old/", the other-named copy first, as it went last. True
 // when all is as before the commit; otherwise `problems` says what stays.
+// A file at a final name that is not the copy by all four, while neither
+// the copy (in "new/") nor a previous file (in "old/") is in the installer's
+// folder, may be the copy itself, copied since (cp -a, a restore, a move to
+// another disk gives it another inode) or changed: that cannot be told, so it
+// is not taken for the previous version.
 bool take_back(const Journal& journal, const Folders& at, const fs::path& old_path,
                std::vector<std::string>& problems) {
     bool complete = true;
@@ -299,6 +468,12 @@ bool take_back(const Journal& journal, const Folders& at, const fs::path& old_pa
                 problems.push_back("The new " + put->leaf + " could not be taken back (" + std::strerror(error) + ").");
                 continue;
             }
+        } else if (exists_at(at.mods, put->leaf) && !exists_at(at.fresh, put->leaf) && !exists_at(at.old, put->leaf)) {
+            complete = false;
+            problems.push_back("The " + put->leaf + " in the mods folder cannot be told from the new one this "
+                               "installation put there (its device, inode, size or time differ, as after a copy of "
+                               "the folder), so it is left as it is.");
+            continue;
         }
         restore(put->leaf);
     }
@@ -336,6 +511,76 @@ std::optional<int> journal_number(std::string_view name, bool& done) {
     return number;
 }
 
+struct Closer {
+    int& fd;
+    ~Closer() { close_fd(fd); }
+};
+
+// An installer's folder of the mods folder as a start finds it.
+struct Found {
+    int fd = -1;          // the folder, locked where locks can be had; -1: no folder (a link, a file)
+    bool busy = false;    // another holds its lock: its batch runs
+    Owner owner;
+    MakerState state = MakerState::Unknown;  // of the batch's program, for one of the installer's
+    std::string why;      // why that cannot be told
+};
+
+Found find_batch(int mods, const std::string& name) {
+    Found found;
+    found.fd = ::openat(mods, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (found.fd < 0) return found;
+    const int lock = try_lock(found.fd);
+    if (lock == EWOULDBLOCK) {
+        found.busy = true;
+        return found;
+    }
+    found.owner = read_owner(found.fd);
+    if (found.owner.ours) found.state = judge_batch(found.owner, lock, found.why);
+    return found;
+}
+
+// The journals of an installer's folder that are not done and read, by name.
+std::vector<std::pair<std::string, Journal>> unfinished_journals(int work) {
+    std::vector<std::pair<std::string, Journal>> journals;
+    for (const std::string& entry : names_in(work)) {
+        bool done = false;
+        if (!journal_number(entry, done) || done) continue;
+        const std::optional<std::string> text = read_small(work, entry, 1 << 20);
+        if (std::optional<Journal> journal = text ? decode(*text) : std::nullopt) {
+            journals.emplace_back(entry, std::move(*journal));
+        }
+    }
+    return journals;
+}
+
+// After the commit of `journal` is done: an unfinished commit of the same
+// mod that an ended program left in another installer's folder is replaced
+// by it, so its journal is marked done, and the next start removes what it
+// kept (the mod is no longer refused for it).
+void settle_replaced(int mods, const std::string& own, const Journal& journal) {
+    std::vector<std::string> leaves;
+    for (const Put& put : journal.puts) leaves.push_back(put.leaf);
+    if (!journal.aside.empty()) leaves.push_back(journal.aside);
+    const auto names = [&](const std::string& leaf) {
+        return !leaf.empty() && std::find(leaves.begin(), leaves.end(), leaf) != leaves.end();
+    };
+    for (const std::string& name : names_in(mods)) {
+        if (name == own || !is_install_work_name(name)) continue;
+        Found found = find_batch(mods, name);
+        Closer close_work{found.fd};
+        if (found.fd < 0 || found.busy || !found.owner.ours || found.state != MakerState::Ended) continue;
+        bool marked = false;
+        for (const auto& [entry, stale] : unfinished_journals(found.fd)) {
+            if (!names(stale.mod()) && !names(stale.aside)) continue;
+            const std::string done = entry + std::string(done_suffix);
+            marked |= run_step(InstallStep::Done, entry, [&, &entry = entry] {
+                return error_of(::renameat(found.fd, entry.c_str(), found.fd, done.c_str()));
+            }) == 0;
+        }
+        if (marked) flush(found.fd);
+    }
+}
+
 } // namespace
 
 bool is_install_work_name(std::string_view file_name) {
@@ -348,7 +593,7 @@ bool is_install_work_name(std::string_view file_name) {
 
 // --- A batch's folder ------------------------------------------------------------
 
-std::unique_ptr<InstallWork> InstallWork::create(int mods_dir, const fs::path& mods_folder) {
+std::unique_ptr<InstallWork> InstallWork::create(int mods_dir, const fs::path& mods_folder, int& error) {
     static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     thread_local std::mt19937_64 random{std::random_device{}()};
     std::uniform_int_distribution<std::size_t> pick(0, sizeof letters - 2);
@@ -357,22 +602,34 @@ std::unique_ptr<InstallWork> InstallWork::create(int mods_dir, const fs::path& m
         name = std::string(work_prefix);
         for (std::size_t i = 0; i < work_letters; i++) name += letters[pick(random)];
         if (::mkdirat(mods_dir, name.c_str(), 0755) == 0) break;
-        if (errno != EEXIST || attempt == 100) return nullptr;
+        error = errno;
+        if (error != EEXIST || attempt == 100) return nullptr;
     }
     std::unique_ptr<InstallWork> work(new InstallWork());
     work->mods_folder_ = mods_folder;
     work->path_ = mods_folder / name;
     work->work_ = ::openat(mods_dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    int error = work->work_ < 0 ? errno : 0;
+    error = work->work_ < 0 ? errno : 0;
     // Held until the batch ends, so another start of the program leaves it
-    // alone; a file system without locks has none to take.
-    if (error == 0) ::flock(work->work_, LOCK_EX | LOCK_NB);
+    // alone. A file system without locks has none to give: the owner file
+    // says so, and which process this is, for the start to ask.
+    bool held = false;
+    if (error == 0) {
+        const int lock = try_lock(work->work_);
+        held = lock == 0;
+        if (lock == EWOULDBLOCK) error = lock;  // another start holds the folder just made, taking it for a leftover
+    }
+    const auto made = [&](const char* leaf) {
+        return zarnet::detail::file_step_fault(work->path_ / leaf, zarnet::detail::FileStep::Create);
+    };
+    if (error == 0) error = made(owner_name);
     if (error == 0) {
         const int owner = ::openat(work->work_, owner_name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-        error = owner < 0 ? errno : write_all(owner, owner_line) && ::fsync(owner) == 0 ? 0 : errno;
+        error = owner < 0 ? errno : write_all(owner, owner_text(held)) && ::fsync(owner) == 0 ? 0 : errno;
         if (owner >= 0) ::close(owner);
     }
     for (const char* folder : {new_folder, old_folder}) {
+        if (error == 0) error = made(folder);
         if (error == 0 && ::mkdirat(work->work_, folder, 0755) != 0) error = errno;
     }
     if (error == 0) work->new_ = ::openat(work->work_, new_folder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -382,10 +639,12 @@ std::unique_ptr<InstallWork> InstallWork::create(int mods_dir, const fs::path& m
     if (error == 0) work->mods_ = ::fcntl(mods_dir, F_DUPFD_CLOEXEC, 0);
     if (error == 0 && work->mods_ < 0) error = errno;
     if (error != 0) {
-        // Nothing of it is kept: everything in it was made just now.
+        // Nothing of it is kept: everything in it was made just now. The
+        // object's end removes nothing more (its removals would meet only
+        // what is gone).
+        work->finished_ = true;
         std::string where;
         remove_tree(mods_dir, name, name, where);
-        errno = error;
         return nullptr;
     }
     return work;
@@ -424,6 +683,12 @@ InstallWork::Outcome InstallWork::commit(const Unit& unit) {
         const int fd = ::openat(new_, leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         struct stat st;
         std::string problem;
+        if (fd < 0 && errno == ENOENT) {
+            // Taken away since it was prepared (the folder removed under the batch).
+            out.errors.push_back("Unable to install " + mod + ": the prepared copy of " + leaf + " is no longer in \"" +
+                                 (path_ / new_folder).string() + "\"." + nothing);
+            return out;
+        }
         if (fd < 0) {
             problem = errno == ELOOP ? "its prepared copy is not a regular file" : std::strerror(errno);
         } else if (::fstat(fd, &st) != 0) {
@@ -479,6 +744,15 @@ InstallWork::Outcome InstallWork::commit(const Unit& unit) {
         }
     }
     if (failure.empty() && !journal.aside.empty()) aside(journal.aside);
+    // Success is said only of copies still in place: another program may
+    // have moved one meanwhile.
+    for (auto put = journal.puts.begin(); failure.empty() && put != journal.puts.end(); ++put) {
+        struct stat st;
+        if (!exists_at(mods_, put->leaf, &st) || !put->is(st)) {
+            failure = "Unable to install " + mod + ": " + put->leaf +
+                      " was moved or replaced by another program while it was put in place.";
+        }
+    }
     const std::string done = name + std::string(done_suffix);
     if (failure.empty()) {
         flush(mods_);
@@ -504,6 +778,7 @@ InstallWork::Outcome InstallWork::commit(const Unit& unit) {
         return out;
     }
     out.installed = true;
+    settle_replaced(mods_, path_.filename().string(), journal);
 
     // 4. The previous versions go.
     for (const std::string& left : remove_previous(journal, old_, path_ / old_folder)) {
@@ -542,21 +817,23 @@ namespace {
 // One installer's folder no running program holds.
 void recover_folder(int mods, const fs::path& mods_folder, const std::string& name) {
     const fs::path path = mods_folder / name;
-    const int work = ::openat(mods, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (work < 0) return;  // a link or a file of that name is no installer's
-    struct Closer {
-        int& fd;
-        ~Closer() { close_fd(fd); }
-    };
-    int held = work;
-    Closer close_work{held};
-    if (::flock(work, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) return;  // a batch still running
+    Found found = find_batch(mods, name);
+    Closer close_work{found.fd};
+    if (found.fd < 0 || found.busy) return;  // a link or a file of that name is no installer's; a batch still running
     // Only a folder the installer made, as its owner file says, is touched;
     // one it was removing when the program ended has nothing left in it.
-    if (read_small(work, owner_name, owner_line.size()) != std::string(owner_line)) {
+    if (!found.owner.ours) {
         ::unlinkat(mods, name.c_str(), AT_REMOVEDIR);  // only when empty
         return;
     }
+    if (found.state == MakerState::Running) return;
+    if (found.state == MakerState::Unknown) {
+        std::fprintf(stderr,
+                     "[mods] %s is left as it is: %s, so whether the program that made it has ended cannot be told.\n",
+                     path.c_str(), found.why.c_str());
+        return;
+    }
+    const int work = found.fd;
     int fresh = ::openat(work, new_folder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     int old = ::openat(work, old_folder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     Closer close_fresh{fresh}, close_old{old};
@@ -582,8 +859,10 @@ void recover_folder(int mods, const fs::path& mods_folder, const std::string& na
                 problems.push_back("The installation of " + mod + " was cut short once it was in place, and " + left +
                                    "; it is not loaded.");
             }
-        } else {
-            take_back(*journal, at, old_path, problems);
+        } else if (!take_back(*journal, at, old_path, problems)) {
+            problems.push_back("The installation of " + mod + " was cut short and cannot be taken back yet, so " + mod +
+                               " is not loaded until a start can put one whole version of it in place; the rest of it "
+                               "is kept in \"" + path.string() + "\".");
         }
         for (const std::string& problem : problems) std::fprintf(stderr, "[mods] %s\n", problem.c_str());
         if (!problems.empty()) {
@@ -620,6 +899,32 @@ void recover_interrupted_installations(const fs::path& mods_folder) {
     ::close(mods);
 }
 
+std::vector<UnfinishedInstallation> unfinished_installations(const fs::path& mods_folder) {
+    std::vector<UnfinishedInstallation> found;
+    if (mods_folder.empty()) return found;
+    int mods = ::open(mods_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (mods < 0) return found;
+    Closer close_mods{mods};
+    for (const std::string& name : names_in(mods)) {
+        if (!is_install_work_name(name)) continue;
+        int work = ::openat(mods, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        Closer close_work{work};
+        if (work < 0 || !read_owner(work).ours) continue;
+        for (const auto& [entry, journal] : unfinished_journals(work)) {
+            UnfinishedInstallation unfinished{journal.mod(), journal.aside, mods_folder / name, {}};
+            const std::pair<const char*, std::string> copies[] = {
+                {new_folder, journal.mod()}, {old_folder, journal.mod()}, {old_folder, journal.aside}};
+            for (const auto& [folder, leaf] : copies) {
+                if (leaf.empty() || !exists_at(work, std::string(folder) + "/" + leaf)) continue;
+                unfinished.copies.push_back(unfinished.kept_in / folder / leaf);
+            }
+            found.push_back(std::move(unfinished));
+        }
+    }
+    return found;
+}
+
 void detail::set_install_step_call(InstallStepCall call) { step_call.store(call); }
+void detail::set_install_lock_call(InstallLockCall call) { lock_call.store(call); }
 
 } // namespace zarnet::mods

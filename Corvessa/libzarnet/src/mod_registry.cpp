@@ -2,6 +2,7 @@
 // step of loading a mod, and the enabled set with the load order.
 #include <algorithm>
 #include <cstdio>
+#include <set>
 #include <system_error>
 
 #include "zarnet/mod_install.hpp"
@@ -76,9 +77,62 @@ std::vector<ModOpenErrorDetails> ModContext::scan_mod_folder(const fs::path& fol
     });
     std::unordered_map<std::string, std::vector<ModIdHolder>> claims;
 
+    // A mod whose installation did not finish may be of two versions (its
+    // file of one, its library of the other): it is not loaded, and it is
+    // named also when the commit left nothing at its name. Its id is claimed
+    // before any other entry opens (read from the first of its files there
+    // is, in the mods folder or kept by the installer), so no other copy of
+    // it loads beside its libraries in that state.
+    std::set<std::string> unfinished;  // its file names in the mods folder
+    for (const UnfinishedInstallation& u : unfinished_installations(folder)) {
+        const std::string reason = "its installation did not finish, so its files may be of two versions; the rest "
+                                   "of it is kept in \"" + u.kept_in.string() + "\"";
+        std::vector<fs::path> sources;
+        for (const std::string& name : {u.mod, u.aside}) {
+            if (name.empty() || !unfinished.insert(name).second) continue;
+            std::error_code status_ec;
+            if (name == u.mod || fs::exists(fs::symlink_status(folder / name, status_ec))) {
+                ModOpenErrorDetails& failure = errors.emplace_back();
+                failure.mod_path = folder / name;
+                failure.error = ModOpenError::FileError;
+                failure.error_param = reason;
+            }
+            sources.push_back(folder / name);
+        }
+        sources.insert(sources.end(), u.copies.begin(), u.copies.end());
+        for (const fs::path& source : sources) {
+            std::error_code status_ec;
+            const fs::file_status status = fs::symlink_status(source, status_ec);
+            std::vector<ModContentTypeId> types;
+            bool requires_manifest = true;
+            if (fs::is_regular_file(status)) {
+                const ModContainerType* container = container_of_file(source.filename());
+                if (container == nullptr) continue;
+                types = container->supported_content_types;
+                requires_manifest = container->requires_manifest;
+            } else if (!fs::is_directory(status)) {
+                continue;
+            }
+            std::string error_param;
+            ModManifest manifest;
+            const ModOpenError read = open_path(source, manifest, error_param, types, requires_manifest, false);
+            const std::string id = read == ModOpenError::DuplicateMod ? error_param : manifest.mod_id;
+            const auto held = seen_mod_ids.find(id);
+            if (read != ModOpenError::DuplicateMod && (held == seen_mod_ids.end() || held->second.mod_path != source)) {
+                continue;  // no id read from it
+            }
+            if (source.parent_path() == folder) claims[id].push_back({source, manifest.version, false});
+            break;
+        }
+    }
+
     for (const fs::directory_entry& entry : entries) {
         const fs::path& path = entry.path();
         if (is_install_work_name(path.filename().string())) continue;  // the installer's own, never a mod
+        if (unfinished.contains(path.filename().string())) {
+            std::printf("Skipping unfinished mod %s%s\n", path.stem().c_str(), path.extension().c_str());
+            continue;
+        }
         std::error_code status_ec;
         std::vector<ModContentTypeId> types;
         bool requires_manifest = true;

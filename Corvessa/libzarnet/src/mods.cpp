@@ -173,7 +173,7 @@ ModOpenError ModContext::open_mod_from_path(const fs::path& mod_path, std::strin
 
 ModOpenError ModContext::open_path(const fs::path& mod_path, ModManifest& manifest, std::string& error_param,
                                    const std::vector<ModContentTypeId>& supported_content_types,
-                                   bool requires_manifest) {
+                                   bool requires_manifest, bool add) {
     manifest.mod_root_path = mod_path;
     error_param.clear();
 
@@ -199,6 +199,10 @@ ModOpenError ModContext::open_path(const fs::path& mod_path, ModManifest& manife
         return ModOpenError::NotAFileOrFolder;
     }
     if (error != ModOpenError::Good) return error;
+    if (!add) {
+        ModParts parts;
+        return read_mod(manifest, error_param, supported_content_types, requires_manifest, true, parts);
+    }
     return open_mod_from_manifest(manifest, error_param, supported_content_types, requires_manifest);
 }
 

@@ -8,12 +8,15 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
+#include <vector>
+#include <cstring>
 
 #include "child_process.hpp"
 #include "zarnet/mod_install.hpp"
@@ -67,6 +70,7 @@ protected:
     }
     void TearDown() override {
         zarnet::mods::detail::set_install_step_call(nullptr);
+        zarnet::mods::detail::set_install_lock_call(nullptr);
         std::error_code ec;
         fs::remove_all(root, ec);
     }
@@ -76,7 +80,8 @@ protected:
     void commit_killed_after(InstallStep step, const std::string& bytes) {
         const zarnet_test::ChildResult child = zarnet_test::run_in_child([&] {
             const int dir = ::open(mods.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            std::unique_ptr<InstallWork> work = InstallWork::create(dir, mods);
+            int error = 0;
+            std::unique_ptr<InstallWork> work = InstallWork::create(dir, mods, error);
             if (!work) ::_exit(2);
             const int fd = work->create_prepared("a.nzm");
             if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size())) ::_exit(3);
@@ -170,6 +175,102 @@ TEST_F(InstallRecovery, AJournalThatDoesNotReadLeavesTheFolderAsItIs) {
     EXPECT_NE(said.find((work / "journal-0").string() + " cannot be read; " + work.string() + " is left as it is."),
               std::string::npos)
         << said;
+}
+
+// A file system without locks: flock fails as it does there.
+int no_locks(int, int) {
+    errno = ENOLCK;
+    return -1;
+}
+
+// The owner file's record of the process that made a batch, as a start
+// judges it: with locks the lock is the proof (a batch of an earlier version
+// took it without recording so), without them the record asked of the
+// running processes. A batch whose program runs stays, one whose program
+// ended goes, and one it cannot judge stays with a line saying why.
+TEST_F(InstallRecovery, TheOwnerFileTellsAStartWhetherTheBatchsProgramHasEnded) {
+    // This process's own record, as a batch made now writes it.
+    std::string own;
+    {
+        const int dir = ::open(mods.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        int error = 0;
+        std::unique_ptr<InstallWork> work = InstallWork::create(dir, mods, error);
+        ASSERT_TRUE(work) << std::strerror(error);
+        own = read_file(work->path() / "owner");
+        work.reset();
+        ::close(dir);
+    }
+    ASSERT_TRUE(work_folder().empty());
+    const std::string line = "zarnet mod installer\n";
+    ASSERT_TRUE(own.starts_with(line + "process " + std::to_string(::getpid()) + " ")) << own;
+    ASSERT_TRUE(own.ends_with(" held\n")) << own;
+    std::vector<std::string> fields;  // process, pid, start, boot, pid namespace, held
+    for (std::string rest = own.substr(line.size(), own.size() - line.size() - 1); !rest.empty();) {
+        const std::size_t space = rest.find(' ');
+        fields.push_back(rest.substr(0, space));
+        rest = space == std::string::npos ? "" : rest.substr(space + 1);
+    }
+    ASSERT_EQ(fields.size(), 6u) << own;
+    const auto record = [&](std::string pid, std::string start, std::string boot, std::string pid_namespace,
+                            const char* held) {
+        return line + "process " + pid + " " + start + " " + boot + " " + pid_namespace + " " + held + "\n";
+    };
+    const std::string& pid = fields[1];
+    const std::string& start = fields[2];
+    const std::string& boot = fields[3];
+    const std::string& pid_namespace = fields[4];
+    std::string ended_pid;  // a child reaped: its pid names no process
+    {
+        const pid_t child = ::fork();
+        if (child == 0) ::_exit(0);
+        ASSERT_GT(child, 0);
+        ::waitpid(child, nullptr, 0);
+        ended_pid = std::to_string(child);
+    }
+    enum Verdict { Goes, Stays, StaysSaid };
+    struct Case {
+        const char* what;
+        std::string owner;
+        bool locks;
+        Verdict verdict;
+    };
+    const std::vector<Case> cases = {
+        {"an earlier version's, with locks", line, true, Goes},
+        {"an earlier version's, where flock fails", line, false, StaysSaid},
+        {"one whose batch held its lock, now free", record(pid, start, boot, pid_namespace, "held"), true, Goes},
+        {"a running program's that could not lock it, with locks", record(pid, start, boot, pid_namespace, "unheld"),
+         true, Stays},
+        {"a running program's, where flock fails", record(pid, start, boot, pid_namespace, "unheld"), false, Stays},
+        {"its pid given again to another process", record(pid, start + "1", boot, pid_namespace, "unheld"), false,
+         Goes},
+        {"a process that ended", record(ended_pid, start, boot, pid_namespace, "unheld"), false, Goes},
+        {"another boot's", record(pid, start, "00000000-0000-0000-0000-000000000000", pid_namespace, "unheld"), false,
+         Goes},
+        {"a process of another pid namespace", record(pid, start, boot, "pid:[1]", "unheld"), false, StaysSaid},
+        {"a process that could not be read", record(pid, "-", boot, pid_namespace, "unheld"), false, StaysSaid},
+        {"a record that does not read", line + "process " + pid + "\n", false, Stays},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path work = mods / ".zarnet-install-case01";
+        write_file(work / "owner", c.owner);
+        write_file(work / "new" / "a.nzm", "prepared");
+        fs::create_directories(work / "old");
+        zarnet::mods::detail::set_install_lock_call(c.locks ? nullptr : &no_locks);
+        testing::internal::CaptureStderr();
+        zarnet::mods::recover_interrupted_installations(mods);
+        const std::string said = testing::internal::GetCapturedStderr();
+        zarnet::mods::detail::set_install_lock_call(nullptr);
+        EXPECT_EQ(fs::exists(work), c.verdict != Goes);
+        if (c.verdict == StaysSaid) {
+            EXPECT_NE(said.find("[mods] " + work.string() + " is left as it is: "), std::string::npos) << said;
+            EXPECT_NE(said.find(", so whether the program that made it has ended cannot be told."), std::string::npos)
+                << said;
+        } else {
+            EXPECT_EQ(said, "");
+        }
+        fs::remove_all(work);
+    }
 }
 
 } // namespace

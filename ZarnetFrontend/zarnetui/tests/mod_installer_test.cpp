@@ -3,6 +3,8 @@
 // leftovers, commit and rollback, and hostile archives that must leave the
 // folder (and everything outside it) as it was.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -14,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +33,9 @@
 #include "zarnetui/ui_mod_installer.hpp"
 #include "zip_writer.hpp"
 #include "temp_folder.hpp"
+
+// Last: it defines BLOCK_SIZE, a name the headers above use.
+#include <sys/mount.h>
 
 namespace {
 
@@ -114,6 +120,7 @@ protected:
         ModInstaller::set_free_space_probe(nullptr);
         zarnet::detail::set_file_fault_call(nullptr);
         zarnet::mods::detail::set_install_step_call(nullptr);
+        zarnet::mods::detail::set_install_lock_call(nullptr);
         zarnet::mods::close_mods();
         {
             // The process-wide mod context outlives this folder: write nothing there.
@@ -655,37 +662,50 @@ TEST_F(ModInstallerTest, TheUsersOldAndNewFilesSurviveAnUpdateAndARefusedDrop) {
     EXPECT_TRUE(installer_folders().empty());
 }
 
+// A file system without locks: flock fails as it does there.
+int no_locks(int, int) {
+    errno = ENOLCK;
+    return -1;
+}
+
 // A batch still waiting for its question ("Overwrite Mods?") is its
 // program's: another start of the program leaves its prepared copy, and it
 // commits as usual. One whose program ended with the question open is gone
-// at the next start, and nothing else with it.
+// at the next start, and nothing else with it. So with locks, and where
+// every flock fails (the owner file tells which process made the batch).
 TEST_F(ModInstallerTest, APreparedBatchGoesAtTheNextStartOnceItsProgramHasEnded) {
     zarnet::mods::stop_mod_saver();  // forks need a process of one thread
-    write_file(mods / "coolmod.nzm", nzm("coolmod", "1.0.0"));
-    ASSERT_EQ(listed(), (std::map<std::string, std::string>{{"coolmod", "1.0.0"}}));
-    {
-        const ModInstaller::Result asked = prepare({drop("coolmod.nzm", nzm("coolmod", "2.0.0"))});
-        const zarnet_test::ChildResult other = zarnet_test::run_in_child([] { zarnet::mods::initialize_mods(); });
-        EXPECT_TRUE(other.exited && other.exit_status == 0) << other.err;
-        EXPECT_EQ(prepared_files(), std::vector<std::string>{"coolmod.nzm"});
-        overwrite(asked);
-    }
-    EXPECT_EQ(read_file(mods / "coolmod.nzm"), nzm("coolmod", "2.0.0"));
-    EXPECT_TRUE(installer_folders().empty());
+    for (const bool locks : {true, false}) {
+        SCOPED_TRACE(locks ? "with locks" : "where flock fails");
+        zarnet::mods::detail::set_install_lock_call(locks ? nullptr : &no_locks);
+        fs::remove_all(mods);
+        fs::create_directories(mods);
+        write_file(mods / "coolmod.nzm", nzm("coolmod", "1.0.0"));
+        ASSERT_EQ(listed(), (std::map<std::string, std::string>{{"coolmod", "1.0.0"}}));
+        {
+            const ModInstaller::Result asked = prepare({drop("coolmod.nzm", nzm("coolmod", "2.0.0"))});
+            const zarnet_test::ChildResult other = zarnet_test::run_in_child([] { zarnet::mods::initialize_mods(); });
+            EXPECT_TRUE(other.exited && other.exit_status == 0) << other.err;
+            EXPECT_EQ(prepared_files(), std::vector<std::string>{"coolmod.nzm"});
+            overwrite(asked);
+        }
+        EXPECT_EQ(read_file(mods / "coolmod.nzm"), nzm("coolmod", "2.0.0"));
+        EXPECT_TRUE(installer_folders().empty());
 
-    const fs::path update = drop("coolmod.nzm", nzm("coolmod", "3.0.0"));
-    const zarnet_test::ChildResult quit = zarnet_test::run_in_child([&] {
-        const ModInstaller::Result asked = prepare({update});
-        std::fflush(stdout);
-        ::_exit(asked.pending_installations.size() == 1 ? 0 : 1);  // the program ends with the question open
-    });
-    EXPECT_TRUE(quit.exited && quit.exit_status == 0) << quit.err;
-    EXPECT_EQ(prepared_files(), std::vector<std::string>{"coolmod.nzm"});
-    zarnet::mods::initialize_mods();
-    zarnet::mods::stop_mod_saver();
-    EXPECT_TRUE(installer_folders().empty());
-    EXPECT_EQ(mod_files(), std::vector<std::string>{"coolmod.nzm"});
-    EXPECT_EQ(listed(), (std::map<std::string, std::string>{{"coolmod", "2.0.0"}}));
+        const fs::path update = drop("coolmod.nzm", nzm("coolmod", "3.0.0"));
+        const zarnet_test::ChildResult quit = zarnet_test::run_in_child([&] {
+            const ModInstaller::Result asked = prepare({update});
+            std::fflush(stdout);
+            ::_exit(asked.pending_installations.size() == 1 ? 0 : 1);  // the program ends with the question open
+        });
+        EXPECT_TRUE(quit.exited && quit.exit_status == 0) << quit.err;
+        EXPECT_EQ(prepared_files(), std::vector<std::string>{"coolmod.nzm"});
+        zarnet::mods::initialize_mods();
+        zarnet::mods::stop_mod_saver();
+        EXPECT_TRUE(installer_folders().empty());
+        EXPECT_EQ(mod_files(), std::vector<std::string>{"coolmod.nzm"});
+        EXPECT_EQ(listed(), (std::map<std::string, std::string>{{"coolmod", "2.0.0"}}));
+    }
     zarnet::mods::initialize_mods();
 }
 
@@ -845,14 +865,17 @@ TEST_F(ModInstallerTest, CommitFailuresKeepThePreviousFile) {
     ASSERT_TRUE(result.error_messages.empty());
     ASSERT_EQ(installer_folders().size(), 1u);
     // The second file's prepared copy vanished before the commit.
-    fs::remove(installer_folders()[0] / "new" / "b.nzm");
+    const fs::path work = installer_folders()[0];
+    fs::remove(work / "new" / "b.nzm");
 
     // The old file cannot be moved aside.
     const FailingInstallStep in_the_way(zarnet::mods::detail::InstallStep::Aside, "a.nzm", EISDIR);
     std::vector<std::string> errors;
     ModInstaller::finish_mod_installation(result, errors);
+    const std::string gone = "Unable to install b.nzm: the prepared copy of b.nzm is no longer in \"" +
+                             (work / "new").string() + "\".";
     EXPECT_EQ(errors, (std::vector<std::string>{"Unable to rename a.nzm: " + std::string(std::strerror(EISDIR)) + ".",
-                                                "Unable to rename b.nzm: " + std::string(std::strerror(ENOENT)) + "."}));
+                                                gone}));
     EXPECT_EQ(read_file(mods / "a.nzm"), "previous a");
     EXPECT_EQ(read_file(mods / "b.nzm"), "previous b");
     EXPECT_EQ(mod_files(), (std::vector<std::string>{"a.nzm", "b.nzm"}));
@@ -872,7 +895,8 @@ TEST_F(ModInstallerTest, AModAndItsLibraryAreCommittedTogetherOrNotAtAll) {
     const auto package = [](const std::string& version, const std::string& library) {
         return bytes_of(ZipWriter().add("Code/code.nzm", nzm("code", version)).add("Code/libcode.so", library));
     };
-    const auto prepared = [this](const std::string& name) { return installer_folders().at(0) / "new" / name; };
+    fs::path work;
+    const auto prepared = [&](const std::string& name) { return (work = installer_folders().at(0)) / "new" / name; };
     const std::string none = " Nothing of code.nzm was installed.";
     struct Case {
         const char* what;
@@ -887,7 +911,7 @@ TEST_F(ModInstallerTest, AModAndItsLibraryAreCommittedTogetherOrNotAtAll) {
         {"the mod cannot go aside", InstallStep::Aside, "code.nzm", EISDIR, {},
          "Unable to rename code.nzm: " + cause(EISDIR) + "." + none},
         {"the mod's prepared file went", InstallStep::Aside, "", 0, [&] { fs::remove(prepared("code.nzm")); },
-         "Unable to rename code.nzm: " + cause(ENOENT) + "." + none},
+         "Unable to install code.nzm: the prepared copy of code.nzm is no longer in \"<new>\"." + none},
         {"the library cannot go aside once the mod is in", InstallStep::Aside, "libcode.so", EISDIR, {},
          "Unable to rename libcode.so: " + cause(EISDIR) + "." + none},
         {"the library cannot be put in place", InstallStep::Place, "libcode.so", EACCES, {},
@@ -915,7 +939,11 @@ TEST_F(ModInstallerTest, AModAndItsLibraryAreCommittedTogetherOrNotAtAll) {
         const FailingInstallStep failing(c.step, c.name, c.error);
         std::vector<std::string> errors;
         ModInstaller::finish_mod_installation(update, errors);
-        EXPECT_EQ(errors, std::vector<std::string>{c.message});
+        std::string message = c.message;  // "<new>": the batch's folder of prepared copies
+        if (const std::size_t at = message.find("<new>"); at != std::string::npos) {
+            message.replace(at, 5, (work / "new").string());
+        }
+        EXPECT_EQ(errors, std::vector<std::string>{message});
         EXPECT_EQ(read_file(mods / "code.nzm"), nzm("code", "1.0.0"));
         EXPECT_EQ(read_file(mods / "libcode.so"), "library 1");
         EXPECT_EQ(mod_files(), (std::vector<std::string>{"code.nzm", "libcode.so"}));
@@ -1136,6 +1164,360 @@ TEST_F(ModInstallerTest, AnInstallKilledAtAnyStepIsWholeAtTheNextStart) {
         // Every step was met, and kills fall on both sides of the commit.
         EXPECT_GT(steps, 8) << u.what;
         EXPECT_GT(commits_finished, 0) << u.what;
+    }
+    zarnet::mods::initialize_mods();
+}
+
+// What a start makes of a mod whose update was cut short, for the tests
+// below: "" when it is sound (one whole version listed, its files and no
+// others of it in the mods folder; or the mod not listed and named in a scan
+// error that says where the rest of it is kept), else what is wrong.
+struct ModVersion {
+    std::string version;                        // empty: the mod is not installed
+    std::map<std::string, std::string> files;   // by file name in the mods folder
+};
+std::string judge_start(const fs::path& mods, const std::string& id, const std::vector<ModVersion>& versions) {
+    zarnet::mods::scan_mods();
+    std::map<std::string, std::string> found;
+    for (const auto& mod : zarnet::mods::get_all_mod_details("installer-test")) {
+        found[mod.mod_id] = mod.version.to_string();
+    }
+    std::map<std::string, std::string> files;  // the mod's files found, outside the installer's folders
+    std::set<std::string> names;
+    for (const ModVersion& v : versions) {
+        for (const auto& [name, bytes] : v.files) names.insert(name);
+    }
+    for (const std::string& name : names) {
+        if (fs::exists(fs::symlink_status(mods / name))) files[name] = read_file(mods / name);
+    }
+    std::string said;
+    for (const auto& failure : zarnet::mods::get_scan_errors()) {
+        said += zarnet::mods::describe_open_failure(failure) + "\n";
+    }
+    const auto listing = [&] {
+        std::string text = "listed:";
+        for (const auto& [mod_id, version] : found) text += " " + mod_id + " " + version;
+        text += "; files:";
+        for (const auto& [name, bytes] : files) text += " " + name + " (" + std::to_string(bytes.size()) + " bytes)";
+        return text + "; said: " + (said.empty() ? "nothing" : said);
+    };
+    if (const auto listed = found.find(id); listed != found.end()) {
+        for (const ModVersion& v : versions) {
+            if (v.version != listed->second) continue;
+            return v.files == files ? "" : id + " is listed with files of another version; " + listing();
+        }
+        return "an unknown version is listed; " + listing();
+    }
+    const auto not_installed = [](const ModVersion& v) { return v.files.empty(); };
+    if (files.empty() && std::any_of(versions.begin(), versions.end(), not_installed)) {
+        return "";  // the mod as it was before it was installed
+    }
+    for (const auto& failure : zarnet::mods::get_scan_errors()) {
+        const std::string said_of_it = zarnet::mods::describe_open_failure(failure);
+        if (names.contains(failure.mod_path.filename().string()) &&
+            said_of_it.find((mods / ".zarnet-install-").string()) != std::string::npos) {
+            return "";
+        }
+    }
+    return id + " is neither loaded whole nor named with where the rest of it is kept; " + listing();
+}
+
+// Updates killed at every step of their commit, then started from a copy of
+// the data folder made with "cp -a" (a restore from a backup, a move to a new
+// disk: the journal no longer knows its copies by their inodes) and from the
+// folder read-only: a start that cannot finish or take back the commit loads
+// no mod of two versions (v2's file with v1's library) and drops none without
+// naming it and where the rest of it is kept, at every start; installing the
+// update again over the copy mends it for good. A later start of the
+// original, writable, mends it to one whole version as before.
+TEST_F(ModInstallerTest, AnUpdateAStartCannotMendIsNotLoadedAndIsNamedUntilOneCan) {
+    zarnet::mods::stop_mod_saver();  // forks need a process of one thread
+    const auto code = [](const std::string& version, const std::string& library) {
+        return bytes_of(ZipWriter().add("Code/code.nzm", nzm("code", version)).add("Code/libcode.so", library));
+    };
+    const ModVersion code_1{"1.0.0", {{"code.nzm", nzm("code", "1.0.0")}, {"libcode.so", "library 1"}}};
+    const ModVersion code_2{"2.0.0", {{"code.nzm", nzm("code", "2.0.0")}, {"libcode.so", "library 2"}}};
+    const ModVersion named_1{"1.0.0", {{"coolmod.nzm", nzm("coolmod", "1.0.0")}}};
+    const ModVersion renamed_2{"2.0.0", {{"coolmod-2.nzm", nzm("coolmod", "2.0.0")}}};
+    struct Update {
+        const char* what;
+        std::string id;
+        std::vector<ModVersion> versions;  // before, after
+        std::string dropped_name, dropped;
+    };
+    const std::vector<Update> updates = {
+        {"a mod with its library", "code", {code_1, code_2}, "Code.zip", code("2.0.0", "library 2")},
+        {"a new mod with its library", "code", {{}, code_2}, "Code.zip", code("2.0.0", "library 2")},
+        {"the same mod under a new name", "coolmod", {named_1, renamed_2}, "coolmod-2.nzm", nzm("coolmod", "2.0.0")},
+    };
+    const fs::path left = root / "left", copy = root / "copy";
+    for (const Update& u : updates) {
+        int mixed = 0;  // kills that left files of two versions (or a mod without its library)
+        for (int step = 1;; step++) {
+            SCOPED_TRACE(std::string(u.what) + ", killed at step " + std::to_string(step));
+            fs::remove_all(data);
+            fs::create_directories(mods);
+            for (const auto& [name, bytes] : u.versions[0].files) write_file(mods / name, bytes);
+            listed();
+            const fs::path dropped = drop(u.dropped_name, u.dropped);
+            if (!killed_at_install_step(step, [&] { install({dropped}); })) break;
+            std::map<std::string, std::string> now;
+            for (const auto& [name, bytes] : u.versions[1].files) {
+                if (fs::exists(mods / name)) now[name] = read_file(mods / name);
+            }
+            for (const auto& [name, bytes] : u.versions[0].files) {
+                if (fs::exists(mods / name)) now[name] = read_file(mods / name);
+            }
+            mixed += now != u.versions[0].files && now != u.versions[1].files;
+            fs::remove_all(left);
+            link_tree(data, left);
+
+            // The copy, twice over, then the update installed again over it.
+            fs::remove_all(copy);
+            ASSERT_EQ(std::system(("cp -a '" + data.string() + "' '" + copy.string() + "'").c_str()), 0);
+            zarnet::register_config_path(copy);
+            for (int start = 0; start < 2; start++) {
+                zarnet::mods::initialize_mods();
+                zarnet::mods::stop_mod_saver();
+                EXPECT_EQ(judge_start(copy / "mods", u.id, u.versions), "") << "the copy's start " << start;
+            }
+            const auto errors = zarnet::mods::get_scan_errors();
+            const bool refused = std::any_of(errors.begin(), errors.end(), [](const auto& failure) {
+                return failure.error_param.find("its installation did not finish") != std::string::npos;
+            });
+            if (refused && u.versions[0].files.contains("libcode.so")) {
+                // A second copy of the mod the user keeps, named before it, does not load beside a library in flux.
+                write_file(copy / "mods" / "code-0.nzm", nzm("code", "1.0.0"));
+                zarnet::mods::initialize_mods();
+                zarnet::mods::stop_mod_saver();
+                EXPECT_EQ(judge_start(copy / "mods", u.id, u.versions), "") << "the copy beside another of the mod";
+                fs::remove(copy / "mods" / "code-0.nzm");
+                listed();
+            }
+            EXPECT_EQ(install({dropped}), std::vector<std::string>{});
+            zarnet::mods::initialize_mods();
+            zarnet::mods::stop_mod_saver();
+            EXPECT_EQ(judge_start(copy / "mods", u.id, {u.versions[1]}), "") << "the copy after the update again";
+            // (A copy under the mod's other name that the cut commit had not
+            // moved aside yet stays, refused as a duplicate of the new one.)
+            for (const auto& failure : zarnet::mods::get_scan_errors()) {
+                EXPECT_EQ(failure.error, zarnet::mods::ModOpenError::DuplicateMod)
+                    << zarnet::mods::describe_open_failure(failure);
+            }
+            for (const fs::directory_entry& e : fs::directory_iterator(copy / "mods")) {
+                EXPECT_FALSE(zarnet::mods::is_install_work_name(e.path().filename().string())) << e.path();
+            }
+            zarnet::register_config_path(data);
+
+            // Read-only, for a user whom permissions bind.
+            if (::geteuid() == 0) {
+                const uid_t user = zarnet_test::ordinary_user_id;
+                for (const fs::directory_entry& e : fs::recursive_directory_iterator(data)) {
+                    ASSERT_EQ(::lchown(e.path().c_str(), user, user), 0);
+                }
+                ASSERT_EQ(::chown(data.c_str(), zarnet_test::ordinary_user_id, zarnet_test::ordinary_user_id), 0);
+                ASSERT_EQ(::chown(root.c_str(), zarnet_test::ordinary_user_id, zarnet_test::ordinary_user_id), 0);
+            }
+            fs::permissions(mods, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                      fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+            const zarnet_test::ChildResult read_only = zarnet_test::run_as_ordinary_user([&] {
+                std::string failures;
+                for (int start = 0; start < 2; start++) {
+                    zarnet::mods::initialize_mods();
+                    zarnet::mods::stop_mod_saver();
+                    if (std::string wrong = judge_start(mods, u.id, u.versions); !wrong.empty()) {
+                        failures += "the read-only start " + std::to_string(start) + ": " + wrong + "\n";
+                    }
+                }
+                return failures;
+            });
+            EXPECT_TRUE(read_only.exited && read_only.exit_status == 0) << read_only.err;
+            fs::permissions(mods, fs::perms::owner_all, fs::perm_options::add);
+
+            // The original, writable: one whole version, nothing of the installer left.
+            fs::remove_all(data);
+            link_tree(left, data);
+            zarnet::mods::initialize_mods();
+            zarnet::mods::stop_mod_saver();
+            EXPECT_EQ(judge_start(mods, u.id, u.versions), "");
+            EXPECT_TRUE(zarnet::mods::get_scan_errors().empty())
+                << zarnet::mods::describe_open_failure(zarnet::mods::get_scan_errors().front());
+            EXPECT_TRUE(installer_folders().empty());
+        }
+        EXPECT_GT(mixed, 0) << u.what;
+    }
+    zarnet::mods::initialize_mods();
+}
+
+// A child process that may stop where its body calls pause_here(), until
+// the test lets it go on: the test learns of the stop through a pipe, never
+// by waiting for a time.
+class PausedChild {
+public:
+    explicit PausedChild(const std::function<void()>& body) {
+        int out[2], err[2], stop[2], go[2];
+        if (::pipe(out) != 0 || ::pipe(err) != 0 || ::pipe(stop) != 0 || ::pipe(go) != 0) std::abort();
+        std::fflush(stdout);
+        std::fflush(stderr);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(out[1], 1);
+            ::dup2(err[1], 2);
+            for (const int fd : {out[0], out[1], err[0], err[1], stop[0], go[1]}) ::close(fd);
+            stop_fd() = stop[1];
+            go_fd() = go[0];
+            body();
+            std::fflush(stdout);
+            std::fflush(stderr);
+            ::_exit(0);
+        }
+        for (const int fd : {out[1], err[1], stop[1], go[0]}) ::close(fd);
+        out_ = out[0];
+        err_ = err[0];
+        stop_ = stop[0];
+        go_ = go[1];
+    }
+    ~PausedChild() { finish(); }
+
+    // In the child: tells the test, then waits until it lets the child go on
+    // (it closes its end of the pipe).
+    static void pause_here() {
+        char byte = 1;
+        if (::write(stop_fd(), &byte, 1) != 1) ::_exit(3);
+        while (::read(go_fd(), &byte, 1) < 0 && errno == EINTR) {
+        }
+    }
+    // True once the child stops; false when it ended without stopping.
+    bool stopped() {
+        char byte = 0;
+        ssize_t n;
+        while ((n = ::read(stop_, &byte, 1)) < 0 && errno == EINTR) {
+        }
+        return n == 1;
+    }
+    // Lets it go on and waits for its end.
+    zarnet_test::ChildResult finish() {
+        if (pid_ <= 0) return result_;
+        ::close(go_);
+        ::close(stop_);
+        result_ = zarnet_test::collect_child(pid_, out_, err_);
+        pid_ = -1;
+        return result_;
+    }
+
+private:
+    static int& stop_fd() {
+        static int fd = -1;
+        return fd;
+    }
+    static int& go_fd() {
+        static int fd = -1;
+        return fd;
+    }
+    pid_t pid_ = -1;
+    int out_ = -1, err_ = -1, stop_ = -1, go_ = -1;
+    zarnet_test::ChildResult result_;
+};
+
+// The installer's steps counted through its seam; at the one numbered
+// `install_pause_at` the process stops (PausedChild::pause_here).
+int install_pause_at = 0;
+int pause_at_install_step(zarnet::mods::detail::InstallStep, const std::string&, bool) {
+    if (++install_steps_seen == install_pause_at) PausedChild::pause_here();
+    return 0;
+}
+
+// An update stopped at each step of its commit (and with "Overwrite Mods?"
+// open, before it) while a second start of the program runs, with locks
+// and where flock fails in every process: the second start leaves the batch
+// of the program that still runs, and loads no mod of two versions nor drops
+// one without naming it; the update goes on and says what a third start
+// then finds. A program that moves the new mod away meanwhile makes the
+// update fail, never say it was installed.
+TEST_F(ModInstallerTest, ASecondStartLeavesTheBatchOfAProgramStillRunning) {
+    zarnet::mods::stop_mod_saver();  // forks need a process of one thread
+    const auto code = [](const std::string& version, const std::string& library) {
+        return bytes_of(ZipWriter().add("Code/code.nzm", nzm("code", version)).add("Code/libcode.so", library));
+    };
+    const ModVersion code_1{"1.0.0", {{"code.nzm", nzm("code", "1.0.0")}, {"libcode.so", "library 1"}}};
+    const ModVersion code_2{"2.0.0", {{"code.nzm", nzm("code", "2.0.0")}, {"libcode.so", "library 2"}}};
+    const auto set_up = [&] {
+        fs::remove_all(mods);
+        fs::create_directories(mods);
+        for (const auto& [name, bytes] : code_1.files) write_file(mods / name, bytes);
+        listed();
+        return drop("Code.zip", code("2.0.0", "library 2"));
+    };
+    // The update in a child that stops at its step `pause`, the question
+    // being open at 0; what it said on standard output, one line each.
+    const auto update = [&](const fs::path& dropped, int pause) {
+        return [&, dropped, pause] {
+            install_steps_seen = 0;
+            install_pause_at = pause;
+            zarnet::mods::detail::set_install_step_call(&pause_at_install_step);
+            const ModInstaller::Result asked = prepare({dropped});
+            if (pause == 0) PausedChild::pause_here();
+            std::vector<std::string> errors;
+            ModInstaller::finish_mod_installation(asked, errors);
+            for (const std::string& error : errors) std::printf("%s\n", error.c_str());
+        };
+    };
+    for (const bool locks : {true, false}) {
+        zarnet::mods::detail::set_install_lock_call(locks ? nullptr : &no_locks);
+        int stops = 0;
+        for (int pause = 0;; pause++) {
+            SCOPED_TRACE(std::string(locks ? "with locks" : "where flock fails") + ", stopped at step " +
+                         std::to_string(pause));
+            const fs::path dropped = set_up();
+            PausedChild first(update(dropped, pause));
+            if (!first.stopped()) {
+                EXPECT_EQ(first.finish().out, "");
+                break;
+            }
+            stops++;
+            const zarnet_test::ChildResult second = zarnet_test::run_in_child([&] {
+                zarnet::mods::initialize_mods();
+                std::printf("%s", judge_start(mods, "code", {code_1, code_2}).c_str());
+            });
+            EXPECT_TRUE(second.exited && second.exit_status == 0) << second.err;
+            const std::string judged = second.out.substr(second.out.rfind('\n') + 1);
+            EXPECT_EQ(judged, "") << "the second start";
+            const zarnet_test::ChildResult ended = first.finish();
+            EXPECT_TRUE(ended.exited && ended.exit_status == 0) << ended.err;
+            EXPECT_EQ(ended.out, "") << "the update said";
+            zarnet::mods::initialize_mods();
+            zarnet::mods::stop_mod_saver();
+            EXPECT_EQ(judge_start(mods, "code", {ended.out.empty() ? code_2 : code_1}), "") << "the third start";
+            EXPECT_TRUE(zarnet::mods::get_scan_errors().empty())
+                << zarnet::mods::describe_open_failure(zarnet::mods::get_scan_errors().front());
+            EXPECT_TRUE(installer_folders().empty());
+        }
+        EXPECT_GT(stops, 10);
+
+        // Another program takes the new code.nzm away once the library is in place.
+        SCOPED_TRACE(locks ? "with locks" : "where flock fails");
+        const fs::path dropped = set_up();
+        PausedChild first([&] {
+            zarnet::mods::detail::set_install_step_call(
+                [](zarnet::mods::detail::InstallStep step, const std::string& name, bool after) {
+                    if (step == zarnet::mods::detail::InstallStep::Place && name == "libcode.so" && after) {
+                        PausedChild::pause_here();
+                    }
+                    return 0;
+                });
+            std::vector<std::string> errors;
+            ModInstaller::finish_mod_installation(prepare({dropped}), errors);
+            for (const std::string& error : errors) std::printf("%s\n", error.c_str());
+        });
+        ASSERT_TRUE(first.stopped());
+        fs::rename(mods / "code.nzm", outside / "code.nzm");
+        const zarnet_test::ChildResult ended = first.finish();
+        EXPECT_EQ(ended.out, "Unable to install code.nzm: code.nzm was moved or replaced by another program while it "
+                             "was put in place. Nothing of code.nzm was installed.\n");
+        zarnet::mods::initialize_mods();
+        zarnet::mods::stop_mod_saver();
+        EXPECT_EQ(judge_start(mods, "code", {code_1}), "");
+        EXPECT_TRUE(installer_folders().empty());
     }
     zarnet::mods::initialize_mods();
 }
@@ -1578,6 +1960,99 @@ TEST_F(ModInstallerTest, AFailedWriteSaysWhy) {
         EXPECT_TRUE(result.pending_installations.empty());
         EXPECT_TRUE(mod_files().empty()) << mod_files().front();
     }
+}
+
+// Making the installer's own folder fails at one of its steps (its owner
+// file, "new/", "old/": a disk out of inodes, a quota): the drop says the
+// cause of that step, not the "No such file or directory" of removing what
+// was half made, and nothing of it is left.
+TEST_F(ModInstallerTest, AnInstallersFolderThatCannotBeMadeSaysWhy) {
+    static std::string failing;  // the file of the installer's folder whose making fails
+    static int failing_error = 0;
+    zarnet::detail::set_file_fault_call([](const fs::path& path, zarnet::detail::FileStep step) {
+        return step == zarnet::detail::FileStep::Create && path.filename() == failing &&
+                       zarnet::mods::is_install_work_name(path.parent_path().filename().string())
+                   ? failing_error
+                   : 0;
+    });
+    const fs::path single = drop("coolmod.nzm", nzm("coolmod"));
+    const fs::path package = drop("pack.zip", bytes_of(ZipWriter().add("coolmod.nzm", nzm("coolmod"))));
+    for (const char* leaf : {"owner", "new", "old"}) {
+        for (const int error : {ENOSPC, EDQUOT}) {
+            SCOPED_TRACE(std::string(leaf) + ": " + std::strerror(error));
+            failing = leaf;
+            failing_error = error;
+            EXPECT_EQ(install({single}), std::vector<std::string>{"Unable to install coolmod.nzm to mod directory: " +
+                                                                  std::string(std::strerror(error)) + "."});
+            EXPECT_EQ(install({package}), std::vector<std::string>{"Unable to write to mod directory: " +
+                                                                   std::string(std::strerror(error)) + "."});
+            EXPECT_TRUE(installer_folders().empty());
+            EXPECT_TRUE(mod_files().empty()) << mod_files().front();
+        }
+    }
+}
+
+// The same on a real file system with 1 to 4 inodes left (a tmpfs made
+// with few, in a mount namespace of the test's own): skipped where no
+// namespace can be had.
+TEST_F(ModInstallerTest, AModsFolderWithFewInodesLeftSaysSo) {
+    zarnet::mods::stop_mod_saver();  // forks need a process of one thread
+    const fs::path single = drop("coolmod.nzm", nzm("coolmod"));
+    const fs::path package = drop("pack.zip", bytes_of(ZipWriter().add("coolmod.nzm", nzm("coolmod"))));
+    for (int left = 1; left <= 4; left++) {
+        SCOPED_TRACE(std::to_string(left) + " inodes left");
+        const zarnet_test::ChildResult child = zarnet_test::run_in_child([&] {
+            const uid_t uid = ::geteuid();
+            const gid_t gid = ::getegid();
+            if (::unshare(CLONE_NEWNS) != 0) {
+                // Not root: a user namespace of its own, where it is.
+                if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) ::_exit(77);
+                const auto put = [](const char* file, const std::string& text) {
+                    std::ofstream(file) << text;
+                };
+                put("/proc/self/setgroups", "deny");
+                put("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1");
+                put("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
+            }
+            if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                ::mount("tmpfs", data.c_str(), "tmpfs", 0, "nr_inodes=64,size=1g") != 0) {
+                ::_exit(77);
+            }
+            fs::create_directories(mods);
+            // Every inode but `left` taken by files beside the mods folder.
+            std::vector<fs::path> fillers;
+            for (int i = 0;; i++) {
+                const fs::path filler = data / ("filler-" + std::to_string(i));
+                const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+                if (fd < 0) break;
+                ::close(fd);
+                fillers.push_back(filler);
+            }
+            for (int i = 0; i < left && !fillers.empty(); i++) {
+                fs::remove(fillers.back());
+                fillers.pop_back();
+            }
+            for (const fs::path& dropped : {single, package}) {
+                const std::vector<std::string> said = install({dropped});
+                const std::string expected =
+                    std::string(dropped == single ? "Unable to install coolmod.nzm to mod directory: "
+                                                  : "Unable to write to mod directory: ") +
+                    std::strerror(ENOSPC) + ".";
+                if (said != std::vector<std::string>{expected}) {
+                    std::fprintf(stderr, "%s said: %s\n", dropped.filename().c_str(),
+                                 said.empty() ? "nothing" : said.front().c_str());
+                    ::_exit(1);
+                }
+                if (!mod_files().empty() || !installer_folders().empty()) {
+                    std::fprintf(stderr, "%s left files in the mods folder\n", dropped.filename().c_str());
+                    ::_exit(1);
+                }
+            }
+        });
+        if (child.exited && child.exit_status == 77) GTEST_SKIP() << "no mount namespace to make a small tmpfs in";
+        EXPECT_TRUE(child.exited && child.exit_status == 0) << child.err;
+    }
+    zarnet::mods::initialize_mods();
 }
 
 // A file system of `free_space_budget` bytes beside the mods folder's own

@@ -10,7 +10,11 @@
 // nothing of it (is_install_work_name), and the installer names no other
 // file of the mods folder: a user's "x.nzm.old" or "x.nzm.new" is the user's.
 // The batch holds an exclusive flock on its folder while it lives, so no
-// other start of the program touches it meanwhile.
+// other start of the program touches it meanwhile. The owner file also names
+// the process that made the batch (its pid, start time, boot and pid
+// namespace) and whether it holds that lock, so that where locks cannot be
+// had (a file system without them) a start still leaves alone a batch whose
+// program runs, and one it cannot judge.
 //
 // A commit of one mod (its file, then its libraries, then the same mod under
 // another name, which only goes aside):
@@ -33,7 +37,11 @@
 // is in place, with its own libraries, and nothing of the installer is left.
 // A previous version that cannot be removed (a read-only folder in it) stays
 // in the installer's folder, where it neither loads nor stands in the way of
-// a later update; each start tries again.
+// a later update; each start tries again. A commit that can be neither
+// finished nor taken back (a read-only mods folder, or a data folder copied
+// so that its copies are no longer known by their inodes) keeps its journal,
+// and the scan loads no mod it names (unfinished_installations) until a
+// start can mend it or a later install of that mod replaces it.
 #pragma once
 
 #include <sys/types.h>
@@ -54,8 +62,9 @@ class InstallWork {
 public:
     // Makes a batch's folder in the mods folder (`mods_dir`, its descriptor;
     // `mods_folder`, its path for messages) and holds it until the object
-    // goes. Null, with errno set, when it cannot be made.
-    static std::unique_ptr<InstallWork> create(int mods_dir, const std::filesystem::path& mods_folder);
+    // goes. Null, with the cause of the step that failed in `error`, when it
+    // cannot be made.
+    static std::unique_ptr<InstallWork> create(int mods_dir, const std::filesystem::path& mods_folder, int& error);
     ~InstallWork();
     InstallWork(const InstallWork&) = delete;
     InstallWork& operator=(const InstallWork&) = delete;
@@ -81,6 +90,8 @@ public:
         std::vector<std::string> leftovers;  // installed, but a previous version could not be removed
     };
     // The commit above. Messages name the files as the mods folder has them.
+    // Once it is done, an unfinished commit of the same mod that an ended
+    // program left (see unfinished_installations) is settled as replaced.
     Outcome commit(const Unit& unit);
 
     // The end of the batch: every prepared copy left is removed, and the
@@ -102,6 +113,20 @@ private:
 // commit it finished or took back and for what it had to leave.
 void recover_interrupted_installations(const std::filesystem::path& mods_folder);
 
+// A mod whose commit is not finished: its files may be of two versions.
+struct UnfinishedInstallation {
+    std::string mod;                 // the mod's file name in the mods folder
+    std::string aside;               // the same mod under another name (empty: none)
+    std::filesystem::path kept_in;   // the installer's folder holding the rest of it
+    // The copies of the mod's file that folder holds (the new one, the
+    // previous ones), which tell the mod's id when none is at its names.
+    std::vector<std::filesystem::path> copies;
+};
+// Every commit whose journal in an installer's folder of `mods_folder` is
+// not done (one running now, or one no start could finish or take back),
+// for the scan, which loads none of the mods they name.
+std::vector<UnfinishedInstallation> unfinished_installations(const std::filesystem::path& mods_folder);
+
 namespace detail {
 // Test seam: called before (`after` false) and after each change the
 // commit, its taking back and the start's recovery make in the mods folder,
@@ -119,6 +144,11 @@ enum class InstallStep {
 };
 using InstallStepCall = int (*)(InstallStep step, const std::string& name, bool after);
 void set_install_step_call(InstallStepCall call);
+// Test seam: the flock(2) of an installer's folder, by the batch that makes
+// it and by a start that finds it (a file system without locks fails it with
+// ENOLCK). Null: flock.
+using InstallLockCall = int (*)(int fd, int operation);
+void set_install_lock_call(InstallLockCall call);
 } // namespace detail
 
 } // namespace zarnet::mods

@@ -633,8 +633,11 @@ private:
     bool mods_loaded() const { return loaded_game_index != NO_INDEX; }
     // open_mod_from_path and open_mod_from_memory, with the manifest as far
     // as it was read left in `manifest` (the scan reads a duplicate's version).
+    // `add` false reads and claims the mod as opening does but adds nothing
+    // (the scan refusing a mod still claims its id).
     ModOpenError open_path(const std::filesystem::path& mod_path, ModManifest& manifest, std::string& error_param,
-                           const std::vector<ModContentTypeId>& supported_content_types, bool requires_manifest);
+                           const std::vector<ModContentTypeId>& supported_content_types, bool requires_manifest,
+                           bool add = true);
     ModOpenError open_memory(std::span<const std::uint8_t> mod_bytes, ModManifest& manifest, std::string& error_param,
                              const std::vector<ModContentTypeId>& supported_content_types, bool requires_manifest);
     // What opening a mod reads and checks, shared by opening it and by

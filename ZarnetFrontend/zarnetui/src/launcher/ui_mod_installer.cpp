@@ -265,21 +265,26 @@ struct Batch {
         return false;
     }
 
-    // A new prepared copy of `leaf`: an invalid descriptor with errno set on failure.
-    UniqueFd create_new(const std::string& leaf) {
+    // A new prepared copy of `leaf`: an invalid descriptor, with the cause in
+    // `error`, on failure. The cause is taken where the step failed, never
+    // from errno after what cleared up after it.
+    UniqueFd create_new(const std::string& leaf, int& error) {
+        error = 0;
         if (folder.dir() < 0) {
-            errno = folder.open_error();
+            error = folder.open_error();
             return {};
         }
         if (const int fault = zarnet::detail::file_step_fault(folder.root() / leaf, FileStep::Create)) {
-            errno = fault;
+            error = fault;
             return {};
         }
         if (!work) {
-            work = zarnet::mods::InstallWork::create(folder.dir(), folder.root());
+            work = zarnet::mods::InstallWork::create(folder.dir(), folder.root(), error);
             if (!work) return {};
         }
-        return UniqueFd(work->create_prepared(leaf));
+        UniqueFd fd(work->create_prepared(leaf));
+        if (!fd) error = errno;
+        return fd;
     }
 
     // Takes back the prepared copy of `leaf` this batch made, kept or not.
@@ -416,8 +421,9 @@ void start_single_mod_installation(const fs::path& path, std::unique_ptr<zarzip:
     std::error_code size_error;
     const uint64_t size = fs::file_size(path, size_error);
     if (!size_error && !batch.has_room(size, name)) return;
-    UniqueFd out = batch.create_new(name);
-    const int error = out ? copy_into(path, out.get(), batch.folder.root() / name) : errno;
+    int error = 0;
+    UniqueFd out = batch.create_new(name, error);
+    if (out) error = copy_into(path, out.get(), batch.folder.root() / name);
     if (error != 0) {
         if (out) batch.remove_prepared(name);
         batch.message("Unable to install " + name + " to mod directory: " + std::strerror(error) + ".");
@@ -497,9 +503,10 @@ void start_package_mod_installation(const fs::path& path, const zarzip::ZipArchi
     for (const Candidate& c : candidates) {
         const Batch::Claim claim{archive.entry(c.index).name, package, path};
         if (!batch.name_free(c.leaf, claim) || !batch.name_fits(c.leaf, claim)) continue;
-        UniqueFd out = batch.create_new(c.leaf);
+        int error = 0;
+        UniqueFd out = batch.create_new(c.leaf, error);
         if (!out) {
-            batch.message(std::string("Unable to write to mod directory: ") + std::strerror(errno) + ".");
+            batch.message(std::string("Unable to write to mod directory: ") + std::strerror(error) + ".");
             continue;
         }
         Mapping mapping;
