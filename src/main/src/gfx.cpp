@@ -67,6 +67,10 @@ std::optional<Clock::time_point> g_quit_deadline;
 }
 
 void* create_gfx() {
+    // Under a window manager that focuses a window on a click, that click is
+    // the user's first in the window (on a text field: to type there); SDL
+    // drops it unless told otherwise.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
         no_display(SDL_GetError());
     }
