@@ -217,6 +217,8 @@ zarnet_own_process(qrv_port_display_tests
   WindowModeUnderAWindowManager.AnApplyThatCannotBeWrittenLeavesTheWindowAndTheNextF11FlipsIt  # fork
   # src/main/tests/display/server_keys_display_test.cpp
   ServerKeys.EachNamedKeyIsTheScancodeSdlGivesItsEventsWhateverTheLayout  # fork
+  # src/main/tests/display/typing_focus_display_test.cpp
+  *TypingAroundAChangeOfFocus.*  # env, fork
 )
 zarnet_own_process(qrv_port_tests
   # src/main/tests/audio_output_test.cpp

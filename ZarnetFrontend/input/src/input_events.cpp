@@ -296,6 +296,11 @@ int sdl_event_filter(void* userdata, SDL_Event* event) {
         // disabled flags say.
         host.queue_event(*event);
         break;
+    case SDL_SYSWMEVENT:
+        // The window system's own events are the port's: nothing the UI acts
+        // on, and what they point at lasts only until the next poll.
+        host.window_system_event(*event);
+        break;
     case SDL_DROPFILE:
         if (event->drop.file != nullptr) {
             drop_state.emplace_back(event->drop.file);

@@ -5,6 +5,9 @@
 
 #include "input_fixture.hpp"
 
+// Last: Xlib's macros, which it brings, clash with names of ours.
+#include <SDL_syswm.h>
+
 using namespace zarnetinput;
 using zarnetinput_test::InputTest;
 using zarnetinput_test::VirtualPad;
@@ -316,6 +319,34 @@ TEST_F(EventPump, WindowEventsReachTheUiWhateverTheDisabledFlagsSay) {
     }
 }
 
+
+// The window system's own events (the port asks SDL for them) go to the
+// port, in order, and reach neither the UI nor its record, with input enabled
+// or held back; what comes after them still does.
+TEST_F(EventPump, TheWindowSystemsOwnEventsReachNeitherTheUiNorItsRecord) {
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    for (const bool scanning : {false, true}) {
+        SCOPED_TRACE(scanning ? "a scan running" : "input enabled");
+        host.queued.clear();
+        host.withheld.clear();
+        host.window_system.clear();
+        if (scanning) binding::start_scanning(0, GameInput::B, 0, InputDevice::Controller);
+        SDL_SysWMmsg message{};
+        SDL_VERSION(&message.version);
+        SDL_Event event{};
+        event.type = SDL_SYSWMEVENT;
+        event.syswm.msg = &message;
+        ASSERT_EQ(SDL_PushEvent(&event), 1);
+        push_key(SDL_SCANCODE_H);
+        pump();
+        EXPECT_EQ(host.queued_of_type(SDL_SYSWMEVENT) + host.withheld_of_type(SDL_SYSWMEVENT), 0u);
+        EXPECT_EQ(host.of_type(host.window_system, SDL_SYSWMEVENT), 1u);
+        EXPECT_EQ(host.queued_of_type(SDL_KEYDOWN) + host.withheld_of_type(SDL_KEYDOWN), 1u);
+        binding::stop_scanning();
+        binding::stop_skipping_events();
+    }
+    SDL_EventState(SDL_SYSWMEVENT, SDL_DISABLE);
+}
 TEST_F(EventPump, ControllerScanOfATriggerAndCancelByToggleMenu) {
     players::set_single_player_mode(true);
     VirtualPad& pad = plug();

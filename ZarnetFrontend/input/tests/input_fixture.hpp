@@ -46,6 +46,7 @@ public:
     bool is_fresh_press(const SDL_Event& event) override {
         return !held_down_since_before && InputHost::is_fresh_press(event);
     }
+    void window_system_event(const SDL_Event& event) override { window_system.push_back(event); }
     bool is_window_covered() override { return covered; }
     void open_quit_game_prompt() override { ++quit_prompts; }
     void activate_mouse() override { ++mouse_activations; }
@@ -80,7 +81,7 @@ public:
     bool capturing = false;
     bool covered = false;
     bool held_down_since_before = false;  // what the UI's record says of every key
-    std::vector<SDL_Event> queued, withheld;
+    std::vector<SDL_Event> queued, withheld, window_system;
     int quit_prompts = 0;
     int mouse_activations = 0;
     bool cursor_visible = true;

@@ -3,12 +3,16 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -67,6 +71,10 @@ std::optional<Clock::time_point> g_quit_deadline;
 }
 
 void* create_gfx() {
+    // Under a window manager that focuses a window on a click, that click is
+    // the user's first in the window (on a text field: to type there); SDL
+    // drops it unless told otherwise.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
         no_display(SDL_GetError());
     }
@@ -253,6 +261,124 @@ void follow_window_manager() {
 // moved): empty afterwards, and for a window opened without a known area.
 std::optional<FirstWindowRequest> g_first_window;
 
+// SDL's X11 connection of the window; null off X11.
+Display* window_display() {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
+    return info.info.x11.display;
+}
+
+// The keys the X server had down as the window got the keyboard. The server
+// sends that state with each focus change (a KeymapNotify right after the
+// FocusIn); read when the program handles the change instead, the state
+// would also hold keys pressed since, whose presses are still to come. An
+// event watch reads the X events behind SDL's as its pump makes them, and
+// keeps, for each focus gain SDL reported from a FocusIn, the keymap that
+// followed; they are taken in the pump's order. Watch: the pumping (main)
+// thread, under SDL's lock of its watches; the mutex also guards the reader.
+struct FocusKeymap {
+    Uint32 timestamp = 0;  // SDL's focus-gained event's
+    bool awaited = false;  // its FocusIn's keymap may still come
+    bool known = false;
+    std::array<char, 32> keys{};
+};
+std::mutex g_focus_keymaps_mutex;
+std::deque<FocusKeymap> g_focus_keymaps;
+bool g_after_focus_in = false;  // the last X event was a FocusIn of the window
+unsigned long g_x_window = 0;
+Uint32 g_window_id = 0;
+
+int watch_focus_keymaps(void*, SDL_Event* event) {
+    if (event->type == SDL_SYSWMEVENT) {
+        const SDL_SysWMmsg* msg = event->syswm.msg;
+        if (msg == nullptr || msg->subsystem != SDL_SYSWM_X11) return 0;
+        const XEvent& x = msg->msg.x11.event;
+        std::lock_guard lock(g_focus_keymaps_mutex);
+        if (!g_focus_keymaps.empty() && g_focus_keymaps.back().awaited) {
+            // KeymapNotify comes right after the FocusIn, or not at all.
+            FocusKeymap& last = g_focus_keymaps.back();
+            last.awaited = false;
+            if (x.type == KeymapNotify) {
+                last.known = true;
+                std::memcpy(last.keys.data(), x.xkeymap.key_vector, last.keys.size());
+                last.keys[0] = 0;  // key codes 0 to 7 do not exist; Xlib leaves the byte unset
+            }
+        }
+        g_after_focus_in = x.type == FocusIn && x.xfocus.window == g_x_window;
+        return 0;
+    }
+    if (event->type == SDL_WINDOWEVENT && event->window.event == SDL_WINDOWEVENT_FOCUS_GAINED &&
+        event->window.windowID == g_window_id) {
+        std::lock_guard lock(g_focus_keymaps_mutex);
+        // Gains the pump never handles (the process ending first) are few.
+        if (g_focus_keymaps.size() >= 16) g_focus_keymaps.pop_front();
+        g_focus_keymaps.push_back({event->window.timestamp, g_after_focus_in, false, {}});
+        g_after_focus_in = false;
+    }
+    return 0;
+}
+
+// X11 only: SDL passes the X events on (SDL_SYSWMEVENT) once asked to; the
+// input layer hands none of them to the UI.
+void watch_focus_changes() {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    {
+        std::lock_guard lock(g_focus_keymaps_mutex);
+        g_focus_keymaps.clear();
+        g_after_focus_in = false;
+        g_x_window = info.info.x11.window;
+        g_window_id = SDL_GetWindowID(window);
+    }
+    SDL_DelEventWatch(watch_focus_keymaps, nullptr);
+    SDL_AddEventWatch(watch_focus_keymaps, nullptr);
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
+
+// The keys down as the window got the keyboard for `gained` (SDL's focus
+// event, taken from its queue): from the keymap the X server sent with the
+// change; the server's keys now should that keymap not have been read (none
+// off X11). Main thread: SDL's own connection, which it reads there.
+std::vector<ServerKey> keys_down_at_focus_gain(const SDL_Event& gained) {
+    Display* display = window_display();
+    if (display == nullptr) return {};
+    std::optional<FocusKeymap> keymap;
+    {
+        std::lock_guard lock(g_focus_keymaps_mutex);
+        // Those of gains before it were never handled.
+        while (!g_focus_keymaps.empty() && g_focus_keymaps.front().timestamp != gained.window.timestamp &&
+               SDL_TICKS_PASSED(gained.window.timestamp, g_focus_keymaps.front().timestamp)) {
+            g_focus_keymaps.pop_front();
+        }
+        if (!g_focus_keymaps.empty() && g_focus_keymaps.front().timestamp == gained.window.timestamp) {
+            keymap = g_focus_keymaps.front();
+            g_focus_keymaps.pop_front();
+        }
+    }
+    if (!keymap || !keymap->known) return qrv::keys_down_at_server(display);
+    return qrv::keys_down_in(display, keymap->keys);
+}
+
+// The keys withheld as the window last got the keyboard whose release the
+// UI's record has not had (main thread). SDL takes no key but a modifier
+// that is down at the change for down, so a key let go before the server
+// repeats it brings SDL no release, and the record would go on taking its
+// next press for one made before that release: the server's release of it is
+// handed over instead. A press of it SDL reports (the server's repeat) makes
+// it SDL's again, whose release then comes.
+std::vector<ServerKey> g_withheld_at_focus;
+
+SDL_Event key_event(Uint32 type, SDL_Scancode scancode) {
+    SDL_Event key{};
+    key.type = type;
+    key.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    key.key.keysym.scancode = scancode;
+    key.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
+    return key;
+}
+
 // Error boxes closed as the last pump began. A box on the main thread holds
 // the pump back, so the window's input of that time arrives in the first pump
 // after it; a box on another thread lets the pump go on. Either way the input
@@ -287,6 +413,8 @@ velmoor::renderer::WindowHandle create_window(void*) {
         velmoor::error_handling::terminate_process(1);
     }
     SDL_SetWindowMinimumSize(window, window_min_width, window_min_height);
+    watch_focus_changes();
+    g_withheld_at_focus.clear();
     g_window_manager = WindowManagerView::open(window);
     // Opens in the stored mode (the settings are loaded before the window).
     g_mode_set.reset();
@@ -301,14 +429,6 @@ velmoor::renderer::WindowHandle create_window(void*) {
     return {window, nullptr};
 }
 
-// The keys the X server has down (none off X11). Main thread: SDL's own
-// connection, which it reads there.
-std::vector<SDL_Scancode> server_keys_down() {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return {};
-    return qrv::keys_down_at_server(info.info.x11.display);
-}
 
 bool window_hidden() {
     return window != nullptr && (SDL_GetWindowFlags(window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0;
@@ -482,18 +602,29 @@ void PortInputHost::queue_event(const SDL_Event& event) {
     if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
         // Down since another window (an error box) had the keys: the UI never
         // saw them go down, and SDL takes the server's next repeat of one for
-        // a press. Every key, by its place (whatever the layout): each one
-        // acts, and types, only once pressed again.
-        for (const SDL_Scancode scancode : server_keys_down()) {
-            SDL_Event held{};
-            held.type = SDL_KEYDOWN;
-            held.key.state = SDL_PRESSED;
-            held.key.keysym.scancode = scancode;
-            held.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
-            zarnetui::withhold_event(held);
-        }
+        // a press. Every key down as the window got the keyboard, by its place
+        // (whatever the layout): each one acts, and types, only once pressed
+        // again. A key pressed after the change is the user's next press.
+        // Those withheld the last time were let go while away, or are down
+        // again now.
+        for (const ServerKey& key : g_withheld_at_focus) zarnetui::withhold_event(key_event(SDL_KEYUP, key.scancode));
+        g_withheld_at_focus = keys_down_at_focus_gain(event);
+        for (const ServerKey& key : g_withheld_at_focus) zarnetui::withhold_event(key_event(SDL_KEYDOWN, key.scancode));
     }
     zarnetui::queue_event(event, window_covered());
+}
+
+void PortInputHost::window_system_event(const SDL_Event& event) {
+    if (g_withheld_at_focus.empty() || event.syswm.msg == nullptr || event.syswm.msg->subsystem != SDL_SYSWM_X11) {
+        return;
+    }
+    const XEvent& x = event.syswm.msg->msg.x11.event;
+    if (x.type != KeyPress && x.type != KeyRelease) return;
+    const auto key = std::find_if(g_withheld_at_focus.begin(), g_withheld_at_focus.end(),
+                                  [&](const ServerKey& k) { return k.code == x.xkey.keycode; });
+    if (key == g_withheld_at_focus.end()) return;
+    if (x.type == KeyRelease) zarnetui::withhold_event(key_event(SDL_KEYUP, key->scancode));
+    g_withheld_at_focus.erase(key);
 }
 
 bool PortInputHost::withhold_event(const SDL_Event& event) { return zarnetui::withhold_event(event); }

@@ -85,17 +85,21 @@ std::array<SDL_Scancode, 256> scancodes_of_key_codes(Display* display) {
     return scancodes;
 }
 
-std::vector<SDL_Scancode> keys_down_at_server(Display* display) {
-    std::vector<SDL_Scancode> down;
-    char keys[32] = {};
-    XQueryKeymap(display, keys);
+std::vector<ServerKey> keys_down_in(Display* display, const std::array<char, 32>& keys) {
+    std::vector<ServerKey> down;
     const std::array<SDL_Scancode, 256> scancodes = scancodes_of_key_codes(display);
     for (unsigned code = 0; code < 256; ++code) {
         if ((keys[code / 8] & (1 << (code % 8))) != 0 && scancodes[code] != SDL_SCANCODE_UNKNOWN) {
-            down.push_back(scancodes[code]);
+            down.push_back({code, scancodes[code]});
         }
     }
     return down;
+}
+
+std::vector<ServerKey> keys_down_at_server(Display* display) {
+    std::array<char, 32> keys{};
+    XQueryKeymap(display, keys.data());
+    return keys_down_in(display, keys);
 }
 
 } // namespace qrv

@@ -57,6 +57,10 @@ public:
     // The same answer without telling the queue anything: F11 and Alt+Return
     // toggle full screen on a fresh press only.
     virtual bool is_fresh_press(const SDL_Event& event);
+    // One of the window system's own events (SDL_SYSWMEVENT, which the UI
+    // is never handed), in the pump's order; what it points at lasts only
+    // for the call.
+    virtual void window_system_event(const SDL_Event& event) {}
     // An error box covers the window, or did while the events of this pump
     // came: a key pressed then neither toggles full screen nor is scanned
     // (the UI's queue drops its press, its text and wheel steps as well).

@@ -62,6 +62,15 @@ void hold_key(SDL_Keycode key, SDL_JoystickID by) {
 
 void to_rml(UIState& state, const SDL_Event& event) { RmlSDL::InputEventHandler(state.context, state.window, event); }
 
+// After a press went to RmlUi: the focused element when it is focusable and
+// under the pointer (the press focused it, or it had the focus already).
+Rml::Element* focused_by_click(UIState& state) {
+    Rml::Element* focus = state.context->GetFocusElement();
+    Rml::Element* pressed = state.context->GetHoverElement();
+    if (focus == nullptr || pressed == nullptr || !focus->IsAncestorOrSelfOf(pressed)) return nullptr;
+    return ZarnetRml::CanFocusElement(focus) == ZarnetRml::CanFocus::Yes ? focus : nullptr;
+}
+
 // A button binding (either slot) of `input` in `profile` to `button`. Only
 // button bindings count: an axis binding's id can equal a button number.
 bool bound_to_button(int profile, GameInput input, int button) {
@@ -176,7 +185,11 @@ void handle_event(UIState& state, const SDL_Event& event, bool all_input_disable
     case SDL_MOUSEBUTTONDOWN:
         frame.mouse_moved = true;
         frame.mouse_interacted = true;
-        if (captures_mouse) to_rml(state, event);
+        frame.focused_by_click = nullptr;
+        if (captures_mouse) {
+            to_rml(state, event);
+            frame.focused_by_click = focused_by_click(state);
+        }
         break;
     case SDL_MOUSEBUTTONUP:
     case SDL_MOUSEWHEEL:
@@ -323,20 +336,26 @@ void process_frame_input(UIState& state) {
         state.cont_is_active = frame.controller_interacted;
     }
     state.update_primary_input(frame.mouse_moved, frame.non_mouse_interacted);
-    state.update_focus(frame.mouse_moved, frame.non_mouse_interacted);
+    state.update_focus(frame.mouse_moved, frame.non_mouse_interacted, frame.focused_by_click);
 }
 
 }  // namespace detail
 
 // ---- the focus step -----------------------------------------------------------------
 
-void UIState::update_focus(bool mouse_moved, bool non_mouse_interacted) {
+void UIState::update_focus(bool mouse_moved, bool non_mouse_interacted, Rml::Element* focused_by_click) {
     const ContextDetails top = topmost_mouse_capturing();
     if (top.document == nullptr) return;
     if (!non_mouse_interacted && !cont_is_active) {
+        // The mouse taken up hides the keyboard's focus, but not the focus a
+        // click gave (or left on) what it pressed: a text field clicked into
+        // goes on typing, its caret where the click put it.
         if (mouse_is_active && mouse_is_active_changed) {
             Rml::Element* focus = context->GetFocusElement();
-            if (focus != nullptr && top.document->IsAncestorOrSelfOf(focus) && focus != top.document) focus->Blur();
+            if (focus != nullptr && focus != focused_by_click && top.document->IsAncestorOrSelfOf(focus) &&
+                focus != top.document) {
+                focus->Blur();
+            }
         }
         return;
     }

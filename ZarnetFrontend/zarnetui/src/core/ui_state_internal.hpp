@@ -23,6 +23,9 @@ struct FrameInput {
     bool mouse_interacted = false;
     bool mouse_moved = false;
     bool non_mouse_interacted = false;
+    // The element the frame's last mouse press focused (a focusable one
+    // under the pointer); null when that press focused none.
+    Rml::Element* focused_by_click = nullptr;
 };
 
 class UIState {
@@ -33,7 +36,9 @@ public:
     // Under the UI lock.
     void show_context(ContextId id);
     void update_primary_input(bool mouse_moved, bool non_mouse_interacted);
-    void update_focus(bool mouse_moved, bool non_mouse_interacted);
+    // `focused_by_click`: see FrameInput; it keeps the focus the mouse
+    // takes over in that frame.
+    void update_focus(bool mouse_moved, bool non_mouse_interacted, Rml::Element* focused_by_click = nullptr);
     // The topmost shown context that captures the mouse; null id when none.
     ContextDetails topmost_mouse_capturing() const;
     bool any_shown_captures_input() const;

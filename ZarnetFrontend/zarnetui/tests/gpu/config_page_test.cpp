@@ -9,6 +9,7 @@
 #include <zarnetui_testing/ui_test_host.hpp>
 #include <zrml/Core.h>
 
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -122,6 +124,22 @@ protected:
     void focus(Element* element) {
         in(id, [&] { element->focus(); });
         host->frame();
+    }
+
+    // Each letter as SDL reports a key typed: its press, the text it types
+    // (right after the press) and its release, then a frame.
+    void type(const char* letters) {
+        for (const char* c = letters; *c != '\0'; ++c) {
+            const SDL_Keycode key = SDL_Keycode(*c);
+            host->key_down(key);
+            SDL_Event text{};
+            text.type = SDL_TEXTINPUT;
+            text.text.windowID = SDL_GetWindowID(host->window());
+            std::snprintf(text.text.text, sizeof text.text.text, "%c", *c);
+            host->push(text);
+            host->key_up(key);
+            host->frame();
+        }
     }
 
     bool displayed(Element* element) {
@@ -401,6 +419,64 @@ TEST_F(OptionPage, TypingInAStringRowKeepsTheCaretWhereItWas) {
     }
     EXPECT_EQ(std::get<std::string>(config->get_option_value("name")), "AnZed");
     EXPECT_EQ(name->get_text(), "AnZed");
+}
+
+// A click into the field being typed in keeps it typing, with the caret where
+// the click put it, whether or not the pointer moved first; the mouse taken
+// up where nothing takes the focus still hides the keyboard's.
+TEST_F(OptionPage, AClickIntoTheFieldBeingTypedInKeepsItTyping) {
+    enum class Then { click, nudge, click_nothing };
+    struct Case {
+        const char* name;
+        bool rest_at_start;                // the pointer rests at the field's start (else near its end)
+        std::vector<std::pair<int, int>> moves;  // from where it rests, each a frame, before what follows
+        Then then;
+        const char* stored;
+        bool focused;
+    };
+    const Case cases[] = {
+        {"clicked where the pointer rests", true, {}, Then::click, "cdabZed", true},
+        {"moved off and back first", false, {{0, 40}, {-30, 60}, {-10, 0}}, Then::click, "Zedabcd", true},
+        {"moved far away and back first", false, {{0, 300}, {-10, 0}}, Then::click, "Zedabcd", true},
+        {"nudged without a click", false, {{20, 30}, {-20, 10}}, Then::nudge, "Zedabcd", true},
+        {"clicked where nothing takes the focus", false, {{0, 40}}, Then::click_nothing, "Zedab", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (page != nullptr) in(id, [&] { id.destroy_resource(page->get_parent()); });
+        build(false);
+        TextInput* name = row<ConfigOptionString>("name")->get_text_input();
+        const auto [left, top, width, height] = in(id, [&] {
+            Rml::Element* e = name->get_rml_element();
+            return std::array<int, 4>{int(e->GetAbsoluteLeft()), int(e->GetAbsoluteTop()), int(e->GetOffsetWidth()),
+                                      int(e->GetOffsetHeight())};
+        });
+        ASSERT_GT(width, 80);
+        // The field clicked into with the mouse in use, as a user starts typing there.
+        const zarnetui_testing::Point rest{c.rest_at_start ? left + 2 : left + width - 20, top + height / 2};
+        for (const zarnetui_testing::Point p : {zarnetui_testing::Point{950, 530}, rest}) {
+            host->mouse_move(p.x, p.y);
+            host->frame();
+        }
+        click(rest);
+        ASSERT_TRUE(in(id, [&] { return id.get_focused_element() == name; }));
+        type("ab");
+        for (const auto& [dx, dy] : c.moves) {
+            host->mouse_move(rest.x + dx, rest.y + dy);
+            host->frame();
+        }
+        if (c.then == Then::click || c.then == Then::click_nothing) {
+            const int x = c.then == Then::click ? rest.x : 900, y = c.then == Then::click ? rest.y : 500;
+            if (c.then == Then::click_nothing || !c.moves.empty()) host->mouse_move(x, y);
+            host->mouse_button(x, y, true);
+            host->mouse_button(x, y, false);
+            host->frame();
+        }
+        EXPECT_EQ(in(id, [&] { return id.get_focused_element() == name; }), c.focused);
+        if (c.focused) type("cd");
+        EXPECT_EQ(name->get_text(), c.stored);
+        EXPECT_EQ(std::get<std::string>(config->get_option_value("name")), c.stored);
+    }
 }
 
 TEST_F(OptionPage, ChangesMadeWhileNoPageShowedTheConfigAppearWhenItIsBuilt) {

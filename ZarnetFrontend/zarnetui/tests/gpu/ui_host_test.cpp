@@ -849,6 +849,37 @@ TEST_F(UiHost, MouseJitterKeepsKeyboardModeAndAClickLeavesIt) {
     EXPECT_TRUE(get_cont_active());
 }
 
+// The click that takes the mouse up keeps the focus it gives, after the
+// keyboard or a controller alike; a move alone hides the focus they had.
+TEST_F(UiHost, AClickLeavesWhatItPressedFocusedWhateverDeviceCameBefore) {
+    host->start();
+    show_context(menu(3), "");
+    const std::function<void()> devices[] = {
+        [&] { host->key_down(SDLK_DOWN); },
+        [&] { host->controller_button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, true); },
+    };
+    for (const auto& use_device : devices) {
+        use_device();
+        host->frame();
+        ASSERT_FALSE(get_cursor_visible());
+        ASSERT_NE(focused_id(), "");
+        host->mouse_move(30, 80);  // over the third button
+        host->mouse_button(30, 80, true);
+        host->mouse_button(30, 80, false);
+        host->frame();
+        EXPECT_TRUE(get_cursor_visible());
+        EXPECT_EQ(focused_id(), "b2");
+        host->controller_button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, false);
+    }
+    host->key_down(SDLK_UP);
+    host->frame();
+    ASSERT_EQ(focused_id(), "b1");
+    host->mouse_move(300, 170);
+    host->frame();
+    EXPECT_TRUE(get_cursor_visible());
+    EXPECT_NE(focused_id(), "b1");
+}
+
 bool background_input = false;
 
 TEST_F(UiHost, TheBackgroundInputSettingBecomesTheJoystickHint) {

@@ -148,6 +148,9 @@ public:
     // Presses that reached the window while an error box was up are dropped.
     void queue_event(const SDL_Event& event) override;
     bool withhold_event(const SDL_Event& event) override;
+    // The X server's key releases of keys withheld as the window got the
+    // keyboard, which SDL does not report, reach the UI's record of keys.
+    void window_system_event(const SDL_Event& event) override;
     bool is_fresh_press(const SDL_Event& event) override;
     bool is_window_covered() override;
     void activate_mouse() override;

@@ -23,8 +23,17 @@ SDL_Scancode scancode_of_key_name(std::string_view name);
 // unknown when the server has no keyboard description.
 std::array<SDL_Scancode, 256> scancodes_of_key_codes(_XDisplay* display);
 
-// The keys the server has down on `display`, as scancodes (those without one
-// left out).
-std::vector<SDL_Scancode> keys_down_at_server(_XDisplay* display);
+// A key the server has down: its key code and its scancode.
+struct ServerKey {
+    unsigned code;
+    SDL_Scancode scancode;
+};
+
+// The keys of a keymap as the server gives it (a bit per key code, as
+// XQueryKeymap and KeymapNotify have it); those without a scancode left out.
+std::vector<ServerKey> keys_down_in(_XDisplay* display, const std::array<char, 32>& keys);
+
+// The keys the server has down on `display` now.
+std::vector<ServerKey> keys_down_at_server(_XDisplay* display);
 
 } // namespace qrv

@@ -24,12 +24,13 @@ namespace qrv_display_test {
 
 // A desktop of the test's own: an Xvfb screen of the given size and, once
 // started, openbox on it, configured to keep a strip along the top free as
-// a panel does (its margins shrink the usable area, _NET_WORKAREA). Both are
-// killed when it goes, and die with the test's process should it end first.
-// openbox's files (configuration, log) stay in a folder of the desktop's own.
+// a panel does (its margins shrink the usable area, _NET_WORKAREA) and, when
+// asked, to switch windows on Alt+Tab. Both are killed when it goes, and die
+// with the test's process should it end first. openbox's files
+// (configuration, log) stay in a folder of the desktop's own.
 class OwnDesktop {
 public:
-    OwnDesktop(int width, int height, int panel) {
+    OwnDesktop(int width, int height, int panel, bool alt_tab = false) {
         std::string pattern = (std::filesystem::temp_directory_path() / "qrv-desktop-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) return;
         folder_ = pattern;
@@ -38,7 +39,9 @@ public:
             << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                "<openbox_config xmlns=\"http://openbox.org/3.4/rc\">\n"
                "  <margins><top>"
-            << panel << "</top></margins>\n</openbox_config>\n";
+            << panel << "</top></margins>\n"
+            << (alt_tab ? "  <keyboard><keybind key=\"A-Tab\"><action name=\"NextWindow\"/></keybind></keyboard>\n" : "")
+            << "</openbox_config>\n";
         int fds[2];
         if (::pipe(fds) != 0) return;
         const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";

@@ -1,0 +1,646 @@
+// Typing into a mod's text field around clicks and changes of the keyboard's
+// focus, the whole program on a desktop of the test's own (a 1600x700 Xvfb
+// screen, with openbox or without a window manager). The program runs on its
+// launcher in a child process with the mod's options page open; a watcher
+// thread in the child, on a display connection of its own, acts as the user
+// through XTest, so the X server has the keys and buttons down as a user's
+// are: it clicks into the field, types "ab", does what the case does (a
+// click into the field, a click that comes with the focus, clicks or
+// Alt+Tab to another window and back, a key pressed as the window gets the
+// keyboard back or held through that), types the rest, and the program then
+// reads the field and what it stored. Where the program must not pump while
+// the X server takes the user's input, the watcher holds its pump (the main
+// thread waits in the port's graphics callback) until the server has it all.
+// Each step waits for the program's answer through a seam: the events its
+// pump saw and the frames its UI drew since.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "../startup_fixture.hpp"
+#include "child_process.hpp"
+#include "program_child.hpp"
+#include "qrv/gfx.hpp"
+#include "qrv/launcher.hpp"
+#include "qrv/settings_tabs.hpp"
+#include "qrv/startup.hpp"
+#include "velmoor/game_status.hpp"
+#include "zarnet/config.hpp"
+#include "zarnet/mod_facade.hpp"
+#include "zarnetui/file.hpp"
+#include "zarnetui/ui_config.hpp"
+#include "zarnetui/ui_config_option.hpp"
+#include "zarnetui/ui_config_page_options_menu.hpp"
+#include "zarnetui/ui_document.hpp"
+#include "zarnetui/ui_element.hpp"
+#include "zarnetui/ui_mod_menu.hpp"
+#include "zarnetui/ui_state.hpp"
+#include "zarnetui/ui_text_input.hpp"
+#include <zrml/Core.h>
+
+// Last: Xlib's macros (None, Bool, Status), which SDL_syswm.h brings too,
+// clash with names of ours.
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include "own_desktop.hpp"
+#include "zip_writer.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using qrv_display_test::OwnDesktop;
+using qrv_display_test::program_on_path;
+
+constexpr int screen_width = 1600, screen_height = 700;
+
+// What the user does after typing "ab" at the start of the empty field.
+enum class Act {
+    click_in_field,          // clicks where the pointer rests (the field's start)
+    click_with_focus,        // another window has the keyboard; it comes back with a click there
+    clicks_away_and_back,    // clicks another window, then the field's start (window manager)
+    alt_tab_away_and_back,   // Alt+Tab to another window and back (window manager)
+    press_at_once,           // "c" pressed right after the window gets the keyboard back, held a while
+    press_while_stopped,     // the same, pressed once the server has given the window the keyboard
+    press_and_let_go_while_stopped,  // "c" pressed and let go before the program pumps
+    hold_through,            // "x" held from before the change until after it, then pressed again
+};
+
+// ---- in the child ------------------------------------------------------------
+
+std::atomic<uint64_t>& g_presented = qrv_display_test::frames_presented;
+void (*g_port_update_gfx)(void*) = nullptr;
+
+// The game window (X), and the field in the window's pixels once it is laid
+// out and has stayed put for three frames.
+std::atomic<unsigned long> g_game_window{0};
+std::atomic<int> g_field_left{-1}, g_field_top{-1}, g_field_width{-1}, g_field_height{-1};
+int g_step = 0;
+
+// What the pump saw (an event watch, as SDL makes its events) and what it had
+// handled by the end of its last pass: focus gains and losses of the window,
+// and the watcher's marks (moves of the pointer to where it asks).
+std::atomic<uint64_t> g_gains_seen{0}, g_losses_seen{0}, g_marks_seen{0};
+std::atomic<uint64_t> g_gains_handled{0}, g_losses_handled{0}, g_marks_handled{0};
+std::atomic<int> g_mark_x{-1}, g_mark_y{-1};
+// The watcher's requests: the program reads the field and quits; or it ends
+// (the watcher could not do its part).
+std::atomic<bool> g_read_field{false}, g_give_up{false};
+
+// The watcher's hold of the pump.
+std::mutex g_hold_mutex;
+std::condition_variable g_hold_changed;
+bool g_hold = false, g_parked = false;
+
+int watch_events(void*, SDL_Event* event) {
+    if (event->type == SDL_WINDOWEVENT && qrv::window != nullptr &&
+        event->window.windowID == SDL_GetWindowID(qrv::window)) {
+        if (event->window.event == SDL_WINDOWEVENT_FOCUS_GAINED) g_gains_seen.fetch_add(1);
+        if (event->window.event == SDL_WINDOWEVENT_FOCUS_LOST) g_losses_seen.fetch_add(1);
+    }
+    if (event->type == SDL_MOUSEMOTION && event->motion.x == g_mark_x.load() && event->motion.y == g_mark_y.load()) {
+        g_marks_seen.fetch_add(1);
+    }
+    return 0;
+}
+
+zarnetui::ContextId mod_page_context() {
+    zarnetui::Modal* page = zarnetui::get_mod_config_modal();
+    return page != nullptr && page->get_is_open() ? page->get_context() : zarnetui::ContextId{};
+}
+
+template <typename T>
+T* find_below(zarnetui::Element* element) {
+    if (auto* found = dynamic_cast<T*>(element)) return found;
+    for (zarnetui::Element* child : element->get_children()) {
+        if (T* found = find_below<T>(child)) return found;
+    }
+    return nullptr;
+}
+
+template <typename F>
+auto on_field(F&& f) {
+    const zarnetui::ContextId context = mod_page_context();
+    return qrv_display_test::in_context(context, [&] {
+        auto* page = find_below<zarnetui::ConfigPageOptionsMenu>(context.get_root_element());
+        zarnetui::TextInput* field = find_below<zarnetui::ConfigOptionString>(page)->get_text_input();
+        return f(context, field);
+    });
+}
+
+// The settings on the Mods tab, then the mod's page: true once its field is
+// laid out where it stays (main thread, a step each pump).
+bool field_laid_out() {
+    switch (g_step) {
+    case 0:
+        zarnetui::config::set_tab(zarnetui::config::mods::id);
+        zarnetui::config::open();
+        g_step = 1;
+        return false;
+    case 1: {
+        const bool listed = qrv_display_test::in_settings([] {
+            zarnetui::ModMenu* menu = zarnetui::get_mod_menu();
+            return menu != nullptr && menu->get_selected_index() == 0;
+        });
+        if (!listed) return false;
+        qrv_display_test::in_settings([] { zarnetui::get_mod_menu()->mod_configure_requested(); });
+        g_step = 2;
+        return false;
+    }
+    case 2: {
+        const zarnetui::ContextId context = mod_page_context();
+        if (context.is_null()) return false;
+        const bool found = qrv_display_test::in_context(context, [&] {
+            auto* page = find_below<zarnetui::ConfigPageOptionsMenu>(context.get_root_element());
+            return page != nullptr && find_below<zarnetui::ConfigOptionString>(page) != nullptr;
+        });
+        if (!found) return false;
+        const std::array<int, 4> place = on_field([](zarnetui::ContextId, zarnetui::TextInput* field) {
+            Rml::Element* e = field->get_rml_element();
+            return std::array<int, 4>{int(e->GetAbsoluteLeft()), int(e->GetAbsoluteTop()), int(e->GetOffsetWidth()),
+                                      int(e->GetOffsetHeight())};
+        });
+        // The page's first layouts move it: the place it keeps over three frames.
+        static std::array<int, 4> seen{};
+        static uint64_t seen_at = 0;
+        if (place != seen || place[2] <= 0) {
+            seen = place;
+            seen_at = g_presented.load();
+            return false;
+        }
+        if (g_presented.load() < seen_at + 3) return false;
+        g_field_left.store(place[0]);
+        g_field_top.store(place[1]);
+        g_field_width.store(place[2]);
+        g_field_height.store(place[3]);
+        g_step = 3;
+        return true;
+    }
+    default: return true;
+    }
+}
+
+std::string stored_label() {
+    const zarnet::config::ConfigValueVariant value = zarnet::mods::get_mod_config("textmod")->get_option_value("label");
+    return std::get<std::string>(value);
+}
+
+void acting_update_gfx(void* data) {
+    {
+        std::unique_lock lock(g_hold_mutex);
+        if (g_hold) {
+            g_parked = true;
+            g_hold_changed.notify_all();
+            g_hold_changed.wait(lock, [] { return !g_hold; });
+            g_parked = false;
+        }
+    }
+    static bool watching = false;
+    if (!watching && qrv::window != nullptr) {
+        SDL_AddEventWatch(watch_events, nullptr);
+        watching = true;
+    }
+    // What the watch saw before this pass is handled once it ends.
+    const uint64_t gains = g_gains_seen.load(), losses = g_losses_seen.load(), marks = g_marks_seen.load();
+    g_port_update_gfx(data);
+    g_gains_handled.store(gains);
+    g_losses_handled.store(losses);
+    g_marks_handled.store(marks);
+    if (g_give_up.load()) {
+        velmoor::quit();
+        return;
+    }
+    if (g_presented.load() < 5) return;
+    if (g_game_window.load() == 0) {
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (!SDL_GetWindowWMInfo(qrv::window, &info)) return;
+        g_game_window.store(info.info.x11.window);
+    }
+    if (!field_laid_out()) return;
+    if (g_read_field.exchange(false)) {
+        const auto [text, focused] = on_field([](zarnetui::ContextId context, zarnetui::TextInput* field) {
+            return std::pair<std::string, bool>(field->get_text(), context.get_focused_element() == field);
+        });
+        std::printf("field [%s] stored [%s] focused %d\n", text.c_str(), stored_label().c_str(), int(focused));
+        std::fflush(stdout);
+        velmoor::quit();
+    }
+}
+
+int start_acting(const zarnet::RuntimeCallbacks& callbacks, const zarnet::StartHooks& hooks) {
+    zarnet::RuntimeCallbacks wrapped = callbacks;
+    g_port_update_gfx = callbacks.gfx.update_gfx;
+    wrapped.gfx.update_gfx = acting_update_gfx;
+    return zarnet::start(wrapped, hooks);
+}
+
+// The user, on a connection of its own. The other window is made (and, under
+// the window manager, mapped first) before the program starts, so the game's
+// window is the one the window manager gives the keyboard as it opens.
+class Watcher {
+public:
+    Watcher(const std::string& display, Act act, bool window_manager)
+        : x_(XOpenDisplay(display.c_str())), act_(act), window_manager_(window_manager) {
+        if (x_ == nullptr) return;
+        root_ = DefaultRootWindow(x_);
+        XSelectInput(x_, root_, PropertyChangeMask | SubstructureNotifyMask);
+        // No key repeats the server would make of a key held while the
+        // program takes its time: what a held key types is the press's.
+        XAutoRepeatOff(x_);
+        other_ = XCreateSimpleWindow(x_, root_, 0, 0, 200, 150, 0, 0, 0xffffff);
+        XSizeHints hints{};
+        hints.flags = USPosition;
+        XSetWMNormalHints(x_, other_, &hints);
+        XStoreName(x_, other_, "other");
+        XMapWindow(x_, other_);
+        XSync(x_, False);
+        // Managed before the game's window opens.
+        if (window_manager_) wait_for([&] { return has_property(other_, "WM_STATE"); });
+    }
+    ~Watcher() {
+        if (x_ != nullptr) XCloseDisplay(x_);
+    }
+
+    // False when it could not do its part (said on standard output).
+    bool run() {
+        if (x_ == nullptr) return say("watcher: no display");
+        if (!wait_for([] { return g_field_width.load() > 0; })) return say("watcher: the field was not laid out");
+        game_ = g_game_window.load();
+        ::Window child = 0;
+        XTranslateCoordinates(x_, game_, root_, 0, 0, &game_x_, &game_y_, &child);
+        const int left = g_field_left.load(), middle = g_field_top.load() + g_field_height.load() / 2;
+        start_ = {left + 2, middle};
+        // The window has the keyboard: the window manager gave it when it
+        // opened (it is asked again, as a pager asks), or it is given here.
+        if (window_manager_) {
+            activate(game_);
+            if (!wait_for([&] { return active_window() == game_; })) return say("watcher: the game did not get the focus");
+        } else {
+            XSetInputFocus(x_, game_, RevertToParent, CurrentTime);
+            XSync(x_, False);
+        }
+        if (!wait_for([] { return g_gains_handled.load() > 0; })) return say("watcher: the game never had the keyboard");
+        // The field clicked into, with the mouse in use, and "ab" typed.
+        move_on_screen(screen_width - 20, screen_height - 20);
+        move_to(start_[0], start_[1]);
+        if (!settle()) return false;
+        click();
+        if (!settle()) return false;
+        type("ab");
+        if (!settle()) return false;
+        if (!act()) return false;
+        if (!settle()) return false;
+        g_read_field.store(true);
+        return true;
+    }
+
+private:
+    bool act() {
+        switch (act_) {
+        case Act::click_in_field:
+            click();
+            if (!settle()) return false;
+            type("cd");
+            return true;
+        case Act::click_with_focus:
+            if (!away_by_focus()) return false;
+            return while_stopped([&] {
+                XSetInputFocus(x_, game_, RevertToParent, CurrentTime);
+                click();
+            }) && type_after_gain("cd");
+        case Act::clicks_away_and_back: {
+            int x = 0, y = 0;
+            ::Window child = 0;
+            XTranslateCoordinates(x_, other_, root_, 100, 75, &x, &y, &child);
+            move_on_screen(x, y);
+            click();
+            if (!wait_for([&] { return active_window() == other_; })) return say("watcher: the click did not go away");
+            gains_before_ = g_gains_seen.load();
+            move_to(start_[0], start_[1]);
+            click();
+            if (!wait_for([&] { return active_window() == game_; })) return say("watcher: the click did not come back");
+            return type_after_gain("cd");
+        }
+        case Act::alt_tab_away_and_back:
+            for (const ::Window to : {other_, game_}) {
+                gains_before_ = g_gains_seen.load();
+                // Alt let go once the window manager has the keyboard (it
+                // shows its list of windows then), which ends the switch.
+                popup_mapped_ = false;
+                key(XK_Alt_L, true);
+                key(XK_Tab, true);
+                XSync(x_, False);
+                if (!wait_for([&] { return popup_mapped_; })) return say("watcher: Alt+Tab showed no list");
+                key(XK_Tab, false);
+                key(XK_Alt_L, false);
+                XSync(x_, False);
+                if (!wait_for([&] { return active_window() == to; })) return say("watcher: Alt+Tab did not switch");
+            }
+            return type_after_gain("cd");
+        case Act::press_at_once:
+            if (!away_by_focus()) return false;
+            if (!while_stopped([&] {
+                    XSetInputFocus(x_, game_, RevertToParent, CurrentTime);
+                    key(XK_c, true);
+                })) {
+                return false;
+            }
+            return let_go_after_gain(XK_c) && type("d");
+        case Act::press_while_stopped:
+            if (!away_by_focus()) return false;
+            if (!while_stopped([&] {
+                    XSetInputFocus(x_, game_, RevertToParent, CurrentTime);
+                    XSync(x_, False);
+                    key(XK_c, true);
+                })) {
+                return false;
+            }
+            return let_go_after_gain(XK_c) && type("d");
+        case Act::press_and_let_go_while_stopped:
+            if (!away_by_focus()) return false;
+            return while_stopped([&] {
+                XSetInputFocus(x_, game_, RevertToParent, CurrentTime);
+                XSync(x_, False);
+                key(XK_c, true);
+                key(XK_c, false);
+            }) && type_after_gain("d");
+        case Act::hold_through:
+            if (!away_by_focus()) return false;
+            key(XK_x, true);
+            XSync(x_, False);
+            if (!while_stopped([&] { XSetInputFocus(x_, game_, RevertToParent, CurrentTime); })) return false;
+            return let_go_after_gain(XK_x) && type("cdx");
+        }
+        return false;
+    }
+
+    // Another window gets the keyboard (no window manager); true once the
+    // program has seen the window lose it.
+    bool away_by_focus() {
+        const uint64_t losses = g_losses_seen.load();
+        XSetInputFocus(x_, other_, RevertToParent, CurrentTime);
+        XSync(x_, False);
+        if (!wait_for([&] { return g_losses_handled.load() > losses; })) return say("watcher: the game kept the keyboard");
+        return true;
+    }
+
+    // `input` sent and taken by the X server while the program does not
+    // pump, then the pump let go.
+    template <typename F>
+    bool while_stopped(F&& input) {
+        gains_before_ = g_gains_seen.load();
+        {
+            std::unique_lock lock(g_hold_mutex);
+            g_hold = true;
+            if (!g_hold_changed.wait_for(lock, std::chrono::seconds(60), [] { return g_parked; })) {
+                g_hold = false;
+                return say("watcher: the pump was not held");
+            }
+        }
+        input();
+        XSync(x_, False);
+        {
+            std::lock_guard lock(g_hold_mutex);
+            g_hold = false;
+        }
+        g_hold_changed.notify_all();
+        return true;
+    }
+
+    bool gain_handled() {
+        if (!wait_for([&] { return g_gains_handled.load() > gains_before_; })) {
+            return say("watcher: the program did not see the window get the keyboard");
+        }
+        return true;
+    }
+
+    bool type_after_gain(const char* letters) { return gain_handled() && type(letters); }
+
+    bool let_go_after_gain(KeySym held) {
+        if (!gain_handled()) return false;
+        key(held, false);
+        XSync(x_, False);
+        return true;
+    }
+
+    // Once the program has pumped what the server had sent it until now and
+    // its UI has drawn three frames since: a move of the pointer by a pixel
+    // (within the field) marks it.
+    bool settle() {
+        const int x = pointer_[0] == start_[0] + 1 && pointer_[1] == start_[1] ? start_[0] : start_[0] + 1;
+        const int y = start_[1];
+        const uint64_t marks = g_marks_seen.load();
+        g_mark_x.store(x);
+        g_mark_y.store(y);
+        move_to(x, y);
+        if (!wait_for([&] { return g_marks_handled.load() > marks; })) return say("watcher: the program did not pump");
+        const uint64_t drawn = g_presented.load();
+        if (!wait_for([&] { return g_presented.load() >= drawn + 3; })) return say("watcher: the program drew nothing");
+        return true;
+    }
+
+    // Moves the pointer to a place in the game's window (its pixels).
+    void move_to(int x, int y) {
+        move_on_screen(x + game_x_, y + game_y_);
+        pointer_ = {x, y};
+    }
+
+    void move_on_screen(int x, int y) {
+        XTestFakeMotionEvent(x_, -1, x, y, CurrentTime);
+        XSync(x_, False);
+        pointer_ = {x - game_x_, y - game_y_};
+    }
+
+    void click() {
+        XTestFakeButtonEvent(x_, 1, True, CurrentTime);
+        XTestFakeButtonEvent(x_, 1, False, CurrentTime);
+        XSync(x_, False);
+    }
+
+    void key(KeySym sym, bool down) { XTestFakeKeyEvent(x_, XKeysymToKeycode(x_, sym), down ? True : False, CurrentTime); }
+
+    bool type(const char* letters) {
+        for (const char* c = letters; *c != '\0'; ++c) {
+            const KeySym sym = XStringToKeysym(std::string(1, *c).c_str());
+            key(sym, true);
+            key(sym, false);
+        }
+        XSync(x_, False);
+        return true;
+    }
+
+    bool has_property(::Window window, const char* name) const {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        const bool found = XGetWindowProperty(x_, window, XInternAtom(x_, name, False), 0, 1, False, AnyPropertyType,
+                                              &type, &format, &count, &after, &data) == Success &&
+                           count > 0;
+        if (data != nullptr) XFree(data);
+        return found;
+    }
+
+    ::Window active_window() const {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        ::Window active = 0;
+        if (XGetWindowProperty(x_, root_, XInternAtom(x_, "_NET_ACTIVE_WINDOW", False), 0, 1, False, XA_WINDOW, &type,
+                               &format, &count, &after, &data) == Success &&
+            data != nullptr && count == 1) {
+            active = *reinterpret_cast<const unsigned long*>(data);
+        }
+        if (data != nullptr) XFree(data);
+        return active;
+    }
+
+    // _NET_ACTIVE_WINDOW as a pager asks for it on the user's behalf.
+    void activate(::Window window) {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom(x_, "_NET_ACTIVE_WINDOW", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = 2;
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(x_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+        XFlush(x_);
+    }
+
+    static bool say(const char* text) {
+        std::printf("%s\n", text);
+        std::fflush(stdout);
+        return false;
+    }
+
+    // Takes the connection's events until `done`; false when it never is
+    // (the bound only guards against a hang: each round waits for an event
+    // of the server, or a tenth of a second).
+    template <typename Done>
+    bool wait_for(Done done) {
+        for (int round = 0; round < 1200; ++round) {
+            if (done()) return true;
+            pollfd fd{ConnectionNumber(x_), POLLIN, 0};
+            if (XPending(x_) == 0) ::poll(&fd, 1, 100);
+            while (XPending(x_) > 0) {
+                XEvent event;
+                XNextEvent(x_, &event);
+                // The window manager's list of windows (or any window of its
+                // own over the others) shown.
+                popup_mapped_ |= event.type == MapNotify && event.xmap.override_redirect;
+            }
+        }
+        return false;
+    }
+
+    Display* x_ = nullptr;
+    Act act_;
+    bool window_manager_;
+    ::Window root_ = 0, other_ = 0, game_ = 0;
+    int game_x_ = 0, game_y_ = 0;
+    std::array<int, 2> start_{}, pointer_{-1, -1};
+    bool popup_mapped_ = false;
+    uint64_t gains_before_ = 0;
+};
+
+void run_typing_program(const fs::path& data, const std::string& display, Act act, bool window_manager) {
+    setenv("APP_FOLDER_PATH", data.c_str(), 1);
+    setenv("DISPLAY", display.c_str(), 1);
+    unsetenv("QRV_AUTOBOOT");
+    unsetenv("QRV_QUIT_AFTER");
+    Watcher watcher(display, act, window_manager);
+    std::thread user([&] {
+        if (!watcher.run()) g_give_up.store(true);
+    });
+    qrv::ProgramOptions options;
+    options.game = qrv_test::test_game_entry();
+    options.game.mod_game_id = "qrv-startup-test";
+    options.seams.init_file_dialogs = zarnetui::file::init_file_dialogs;
+    options.seams.quit_file_dialogs = zarnetui::file::quit_file_dialogs;
+    options.seams.register_fonts = [] { zarnetui::register_primary_font("InterVariable.ttf", "Inter"); };
+    options.seams.create_settings_tabs = qrv::create_settings_tabs;
+    options.seams.register_launcher = qrv::register_launcher;
+    options.seams.create_render_context = qrv_display_test::counting_factory;
+    options.start_runtime = start_acting;
+    const int status = qrv::run_program(0, nullptr, options);
+    std::printf("status %d\n", status);
+    user.join();
+}
+
+// ---- in the test ---------------------------------------------------------------
+
+struct TypingCase {
+    const char* name;
+    Act act;
+    bool window_manager;
+    const char* stored;  // "ab" typed at the start, then what the case does
+};
+
+void PrintTo(const TypingCase& c, std::ostream* os) { *os << c.name; }
+
+class TypingAroundAChangeOfFocus : public ::testing::TestWithParam<TypingCase> {};
+
+TEST_P(TypingAroundAChangeOfFocus, EveryKeyPressedAfterItTypesWhereTheCaretIs) {
+    const TypingCase& c = GetParam();
+    if (!program_on_path("Xvfb")) GTEST_SKIP() << "needs Xvfb (scripts/setup.sh installs it)";
+    if (c.window_manager && !program_on_path("openbox")) GTEST_SKIP() << "needs openbox (scripts/setup.sh installs it)";
+    OwnDesktop desktop(screen_width, screen_height, 0, c.act == Act::alt_tab_away_and_back);
+    ASSERT_FALSE(desktop.display().empty()) << "Xvfb did not start";
+    if (c.window_manager) ASSERT_TRUE(desktop.start_window_manager()) << "openbox did not start";
+    qrv_test::DataFolder data;
+    const fs::path folder = data.folder() / "data";
+    fs::create_directories(folder / "mods");
+    const nlohmann::json options = nlohmann::json::array(
+        {{{"id", "label"}, {"name", "Label"}, {"type", "String"}, {"default", ""}}});
+    const nlohmann::json manifest = {{"game_id", "qrv-startup-test"}, {"id", "textmod"}, {"display_name", "Text Mod"},
+                                     {"version", "1.0.0"}, {"authors", {"someone"}},
+                                     {"minimum_zarnet_version", "0.1.0"}, {"config_schema", {{"options", options}}}};
+    zarnet_test::ZipWriter().add("mod.json", manifest.dump()).write(folder / "mods" / "textmod.nzm");
+
+    const auto result = zarnet_test::run_in_child(
+        [&] { run_typing_program(folder, desktop.display(), c.act, c.window_manager); });
+    ASSERT_TRUE(result.exited) << "signal " << result.signal << "\n" << result.out << result.err;
+    EXPECT_EQ(result.exit_status, 0) << result.out << result.err;
+    EXPECT_NE(result.out.find("status 0\n"), std::string::npos) << result.out << result.err;
+    const std::string expected = std::string("field [") + c.stored + "] stored [" + c.stored + "] focused 1\n";
+    EXPECT_NE(result.out.find(expected), std::string::npos) << "expected " << expected << result.out << result.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TypingAroundAChangeOfFocus,
+    ::testing::Values(
+        // The click moves the caret to the start.
+        TypingCase{"AClickIntoTheFieldBeingTypedIn", Act::click_in_field, false, "cdab"},
+        TypingCase{"AClickThatComesWithTheKeyboard", Act::click_with_focus, false, "cdab"},
+        TypingCase{"ClicksAwayAndBackUnderAWindowManager", Act::clicks_away_and_back, true, "cdab"},
+        TypingCase{"AltTabAwayAndBackUnderAWindowManager", Act::alt_tab_away_and_back, true, "abcd"},
+        TypingCase{"ALetterPressedAtOnceAsTheWindowGetsTheKeyboard", Act::press_at_once, false, "abcd"},
+        TypingCase{"ALetterPressedWhileTheProgramIsStopped", Act::press_while_stopped, false, "abcd"},
+        TypingCase{"ALetterPressedAndLetGoWhileTheProgramIsStopped", Act::press_and_let_go_while_stopped, false,
+                   "abcd"},
+        // Held through the change it types nothing, pressed again it does.
+        TypingCase{"ALetterHeldThroughTheChangeTypesOnlyWhenPressedAgain", Act::hold_through, false, "abcdx"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
