@@ -300,11 +300,13 @@ zarnet_own_process(zarnetui_tests
   *LauncherPick.AcceptsTheGameInAnyByteOrderAndNamesEveryRefusal/*  # fixture env
   # ZarnetFrontend/zarnetui/tests/mod_installer_test.cpp
   ModInstallerTest.PackagesAsArchiversMakeThemInstallWhereTheScanReadsThem  # fork
-  ModInstallerTest.APreparedBatchGoesAtTheNextStartOnceItsProgramHasEnded  # fork
   ModInstallerTest.APreviousVersionThatCannotBeRemovedNeitherLoadsNorBlocks  # fork
+  # ZarnetFrontend/zarnetui/tests/mod_installer_interruptions_test.cpp
+  ModInstallerTest.APreparedBatchGoesAtTheNextStartOnceItsProgramHasEnded  # fork
   ModInstallerTest.AnInstallKilledAtAnyStepIsWholeAtTheNextStart  # fork
   ModInstallerTest.AnUpdateAStartCannotMendIsNotLoadedAndIsNamedUntilOneCan  # fork
   ModInstallerTest.ASecondStartLeavesTheBatchOfAProgramStillRunning  # fork
+  # ZarnetFrontend/zarnetui/tests/mod_installer_space_test.cpp
   ModInstallerTest.AModsFolderWithFewInodesLeftSaysSo  # fork
   # ZarnetFrontend/zarnetui/tests/ui_api_events_test.cpp
   *ModCallbackRecords.WordsOfTheRecordAndTheCallsRegisters/*  # fixture death
