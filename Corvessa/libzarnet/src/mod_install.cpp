@@ -260,7 +260,8 @@ bool write_all(int fd, std::string_view bytes) {
     return true;
 }
 
-// The whole of a small file of the installer's folder; none when it cannot be read.
+// The whole of a small file of the installer's folder (or, with AT_FDCWD,
+// of /proc); none, with errno set, when it cannot be read.
 std::optional<std::string> read_small(int dir, const std::string& name, std::size_t limit) {
     const int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
@@ -270,7 +271,9 @@ std::optional<std::string> read_small(int dir, const std::string& name, std::siz
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 || text.size() + static_cast<std::size_t>(n) > limit) {
+            const int error = n < 0 ? errno : EFBIG;
             ::close(fd);
+            errno = error;
             return std::nullopt;
         }
         if (n == 0) break;
@@ -294,24 +297,8 @@ constexpr std::string_view process_word = "process";
 
 // The first line of a small file of /proc; none, with errno, when it cannot be read.
 std::optional<std::string> proc_line(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    std::string text;
-    char buffer[1024];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int error = errno;
-            ::close(fd);
-            errno = error;
-            return std::nullopt;
-        }
-        if (n == 0 || text.size() > 4096) break;
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    if (const std::size_t end = text.find('\n'); end != std::string::npos) text.resize(end);
+    std::optional<std::string> text = read_small(AT_FDCWD, path, 4096);
+    if (text) text->resize(std::min(text->find('\n'), text->size()));
     return text;
 }
 

@@ -699,24 +699,26 @@ TEST_F(SavesTest, BackupsTheRecordDoesNotNameTakeTheirPlacesByTheirNames) {
     }
 }
 
-// Another process that takes the lock on a folder when asked and keeps it
-// until asked to let go. It ends with this process, whose end closes the
-// pipe it waits on.
-class FolderLockHolder {
+// Another copy of the game: a fork of this process that carries out each
+// request it is sent over a pipe, a byte, and answers it with a byte. Asked
+// to, it stops in a step of its next write of a backups folder's record,
+// says 'P' and goes on when it is sent a byte. It ends when this process
+// closes the pipe.
+class OtherCopy {
 public:
-    explicit FolderLockHolder(const fs::path& folder) {
-        const std::string path = folder.string();
+    explicit OtherCopy(const std::function<char(char)>& serve) {
         int ask[2], answer[2];
         if (::pipe2(ask, O_CLOEXEC) != 0 || ::pipe2(answer, O_CLOEXEC) != 0) return;
         pid_ = ::fork();
         if (pid_ == 0) {
             ::close(ask[1]);
             ::close(answer[0]);
-            const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            asked() = ask[0];
+            answering() = answer[1];
             char request;
             while (::read(ask[0], &request, 1) == 1) {
-                const char done = ::flock(fd, request == 'L' ? LOCK_EX : LOCK_UN) == 0 ? 'y' : 'n';
-                if (::write(answer[1], &done, 1) != 1) break;
+                const char reply = serve(request);
+                if (::write(answer[1], &reply, 1) != 1) break;
             }
             ::_exit(0);
         }
@@ -725,24 +727,74 @@ public:
         ask_ = ask[1];
         answer_ = answer[0];
     }
-    ~FolderLockHolder() {
+    ~OtherCopy() {
         ::close(ask_);
         ::close(answer_);
         if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
     }
-    FolderLockHolder(const FolderLockHolder&) = delete;
-    FolderLockHolder& operator=(const FolderLockHolder&) = delete;
-    // True once the other process holds the lock, or has let go of it.
-    bool take() { return request('L'); }
-    bool let_go() { return request('U'); }
+    OtherCopy(const OtherCopy&) = delete;
+    OtherCopy& operator=(const OtherCopy&) = delete;
+    void send(char what) { (void)!::write(ask_, &what, 1); }
+    char receive() {
+        char reply = 0;
+        return ::read(answer_, &reply, 1) == 1 ? reply : 0;
+    }
+    char ask(char what) {
+        send(what);
+        return receive();
+    }
+    // In the copy: its next `step` of a write of "order.txt" stops there.
+    static void stop_at(zarnet::detail::FileStep step) {
+        stop_step() = step;
+        stops_left() = 1;
+        zarnet::detail::set_file_fault_call([](const fs::path& path, zarnet::detail::FileStep at) {
+            if (stops_left() == 0 || at != stop_step() || path.filename() != "order.txt") return 0;
+            stops_left() = 0;
+            const char stopped = 'P';
+            char go;
+            if (::write(answering(), &stopped, 1) != 1 || ::read(asked(), &go, 1) != 1) ::_exit(3);
+            return 0;
+        });
+    }
+    static bool stopped() { return stops_left() == 0; }
 
 private:
-    bool request(char what) {
-        char done = 0;
-        return ::write(ask_, &what, 1) == 1 && ::read(answer_, &done, 1) == 1 && done == 'y';
+    static int& asked() {
+        static int fd = -1;
+        return fd;
+    }
+    static int& answering() {
+        static int fd = -1;
+        return fd;
+    }
+    static zarnet::detail::FileStep& stop_step() {
+        static zarnet::detail::FileStep step{};
+        return step;
+    }
+    static int& stops_left() {
+        static int left = -1;
+        return left;
     }
     pid_t pid_ = -1;
     int ask_ = -1, answer_ = -1;
+};
+
+// Another process that takes the lock on a folder when asked and keeps it
+// until asked to let go. It ends with this process, whose end closes the
+// pipe it waits on.
+class FolderLockHolder {
+public:
+    explicit FolderLockHolder(const fs::path& folder)
+        : process_([path = folder.string(), fd = -1](char request) mutable {
+              if (fd < 0) fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+              return ::flock(fd, request == 'L' ? LOCK_EX : LOCK_UN) == 0 ? 'y' : 'n';
+          }) {}
+    // True once the other process holds the lock, or has let go of it.
+    bool take() { return process_.ask('L') == 'y'; }
+    bool let_go() { return process_.ask('U') == 'y'; }
+
+private:
+    OtherCopy process_;
 };
 
 // Pipes the lock calls of the test below use, open for the life of the
@@ -990,86 +1042,6 @@ TEST_F(SavesTest, WhileALockTryWaitsTheRecordsGoOnWithoutAnother) {
     const std::vector<std::uint8_t> text = slurp(record);
     EXPECT_TRUE(std::string(text.begin(), text.end()).ends_with("game-2026-12-16-044200.bin\n"));
 }
-
-// Another copy of the game: a fork of this process that carries out each
-// request it is sent over a pipe, a byte, and answers it with a byte. Asked
-// to, it stops in a step of its next write of a backups folder's record,
-// says 'P' and goes on when it is sent a byte. It ends when this process
-// closes the pipe.
-class OtherCopy {
-public:
-    explicit OtherCopy(const std::function<char(char)>& serve) {
-        int ask[2], answer[2];
-        if (::pipe2(ask, O_CLOEXEC) != 0 || ::pipe2(answer, O_CLOEXEC) != 0) return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::close(ask[1]);
-            ::close(answer[0]);
-            asked() = ask[0];
-            answering() = answer[1];
-            char request;
-            while (::read(ask[0], &request, 1) == 1) {
-                const char reply = serve(request);
-                if (::write(answer[1], &reply, 1) != 1) break;
-            }
-            ::_exit(0);
-        }
-        ::close(ask[0]);
-        ::close(answer[1]);
-        ask_ = ask[1];
-        answer_ = answer[0];
-    }
-    ~OtherCopy() {
-        ::close(ask_);
-        ::close(answer_);
-        if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
-    }
-    OtherCopy(const OtherCopy&) = delete;
-    OtherCopy& operator=(const OtherCopy&) = delete;
-    void send(char what) { (void)!::write(ask_, &what, 1); }
-    char receive() {
-        char reply = 0;
-        return ::read(answer_, &reply, 1) == 1 ? reply : 0;
-    }
-    char ask(char what) {
-        send(what);
-        return receive();
-    }
-    // In the copy: its next `step` of a write of "order.txt" stops there.
-    static void stop_at(zarnet::detail::FileStep step) {
-        stop_step() = step;
-        stops_left() = 1;
-        zarnet::detail::set_file_fault_call([](const fs::path& path, zarnet::detail::FileStep at) {
-            if (stops_left() == 0 || at != stop_step() || path.filename() != "order.txt") return 0;
-            stops_left() = 0;
-            const char stopped = 'P';
-            char go;
-            if (::write(answering(), &stopped, 1) != 1 || ::read(asked(), &go, 1) != 1) ::_exit(3);
-            return 0;
-        });
-    }
-    static bool stopped() { return stops_left() == 0; }
-
-private:
-    static int& asked() {
-        static int fd = -1;
-        return fd;
-    }
-    static int& answering() {
-        static int fd = -1;
-        return fd;
-    }
-    static zarnet::detail::FileStep& stop_step() {
-        static zarnet::detail::FileStep step{};
-        return step;
-    }
-    static int& stops_left() {
-        static int left = -1;
-        return left;
-    }
-    pid_t pid_ = -1;
-    int ask_ = -1, answer_ = -1;
-};
 
 // The backups in `folder` whose names "order.txt" there does not hold.
 std::vector<std::string> unrecorded_backups(const fs::path& folder) {

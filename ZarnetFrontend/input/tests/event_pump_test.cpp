@@ -319,7 +319,6 @@ TEST_F(EventPump, WindowEventsReachTheUiWhateverTheDisabledFlagsSay) {
     }
 }
 
-
 // The window system's own events (the port asks SDL for them) go to the
 // port, in order, and reach neither the UI nor its record, with input enabled
 // or held back; what comes after them still does.
@@ -347,6 +346,7 @@ TEST_F(EventPump, TheWindowSystemsOwnEventsReachNeitherTheUiNorItsRecord) {
     }
     SDL_EventState(SDL_SYSWMEVENT, SDL_DISABLE);
 }
+
 TEST_F(EventPump, ControllerScanOfATriggerAndCancelByToggleMenu) {
     players::set_single_player_mode(true);
     VirtualPad& pad = plug();
