@@ -221,7 +221,7 @@ protected:
 };
 
 TEST_P(FirstWindowUnderAWindowManager, OpensWithItsFrameInsideTheUsableArea) {
-    ASSERT_TRUE(desktop_->start_window_manager()) << "openbox did not start";
+    ASSERT_TRUE(desktop_->start_window_manager()) << desktop_->failure();
     ASSERT_NO_FATAL_FAILURE(start_sdl());
     SDL_Rect area{};
     ASSERT_EQ(SDL_GetDisplayUsableBounds(0, &area), 0) << SDL_GetError();
@@ -241,7 +241,7 @@ TEST_P(FirstWindowUnderAWindowManager, OpensWithItsFrameInsideTheUsableArea) {
 TEST_P(FirstWindowUnderAWindowManager, AFrameThatComesLateRefitsTheWindow) {
     ASSERT_NO_FATAL_FAILURE(start_sdl());
     ASSERT_NO_FATAL_FAILURE(open());
-    ASSERT_TRUE(desktop_->start_window_manager()) << "openbox did not start";
+    ASSERT_TRUE(desktop_->start_window_manager()) << desktop_->failure();
     EXPECT_TRUE(pump_until([this] { return fitted(); }))
         << "client " << client().x << "," << client().y << " " << client().width << "x" << client().height
         << ", outer " << outer().x << "," << outer().y << " " << outer().w << "x" << outer().h;
@@ -256,7 +256,7 @@ TEST_P(FirstWindowUnderAWindowManager, AWindowMovedBeforeItsFrameCameIsLeftAlone
     const qrv::WindowPlacement opened = client();
     SDL_SetWindowPosition(qrv::window, 30, 40);
     ASSERT_TRUE(pump_until([] { return client().x == 30 && client().y == 40; }));
-    ASSERT_TRUE(desktop_->start_window_manager()) << "openbox did not start";
+    ASSERT_TRUE(desktop_->start_window_manager()) << desktop_->failure();
     // Each round fits the window once the frame is known, before the check.
     ASSERT_TRUE(pump_until([] { return frame() != qrv::WindowFrame{}; }));
     const qrv::WindowFrame f = frame();

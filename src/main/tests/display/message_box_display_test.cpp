@@ -1071,7 +1071,7 @@ TEST_P(ErrorBoxUnderAWindowManager, StaysAboveTheGameTakesTheInputMeantForItAndE
     const BoxCase& c = GetParam();
     OwnDesktop desktop(screen_width, screen_height, 0);
     ASSERT_FALSE(desktop.display().empty()) << "Xvfb did not start";
-    if (c.window_manager) ASSERT_TRUE(desktop.start_window_manager()) << "openbox did not start";
+    if (c.window_manager) ASSERT_TRUE(desktop.start_window_manager()) << desktop.failure();
     qrv_test::DataFolder data;
     // A folder opener that finds no program for folders.
     const fs::path programs = data.folder() / "programs";

@@ -1,5 +1,6 @@
 // A desktop of a display test's own: an Xvfb screen and a window manager
-// (openbox) on it, for tests of what a window manager does to our windows.
+// (openbox, or fluxbox) on it, for tests of what a window manager does to our
+// windows.
 #pragma once
 
 #include <SDL.h>
@@ -7,6 +8,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,11 +24,19 @@
 
 namespace qrv_display_test {
 
+enum class WindowManager { openbox, fluxbox };
+
+inline const char* program_of(WindowManager manager) {
+    return manager == WindowManager::fluxbox ? "fluxbox" : "openbox";
+}
+
 // A desktop of the test's own: an Xvfb screen of the given size and, once
-// started, openbox on it, configured to keep a strip along the top free as
-// a panel does (its margins shrink the usable area, _NET_WORKAREA) and, when
-// asked, to switch windows on Alt+Tab. Both are killed when it goes, and die
-// with the test's process should it end first. openbox's files
+// started, a window manager on it. openbox is configured to keep a strip
+// along the top free as a panel does (its margins shrink the usable area,
+// _NET_WORKAREA) and, when asked, to switch windows on Alt+Tab; fluxbox
+// switches windows on Alt+Tab, with neither toolbar nor slit (the panel's
+// strip is openbox's only). Both are killed when it goes, and die with the
+// test's process should it end first. The window manager's files
 // (configuration, log) stay in a folder of the desktop's own.
 class OwnDesktop {
 public:
@@ -42,6 +52,11 @@ public:
             << panel << "</top></margins>\n"
             << (alt_tab ? "  <keyboard><keybind key=\"A-Tab\"><action name=\"NextWindow\"/></keybind></keyboard>\n" : "")
             << "</openbox_config>\n";
+        std::filesystem::create_directories(folder_ / "fluxbox");
+        std::ofstream(folder_ / "fluxbox" / "init") << "session.keyFile: " << (folder_ / "fluxbox" / "keys").string()
+                                                    << "\nsession.screen0.toolbar.visible: false\n"
+                                                       "session.screen0.slit.autoHide: true\n";
+        std::ofstream(folder_ / "fluxbox" / "keys") << "Mod1 Tab :NextWindow {groups} (workspace=[current])\n";
         int fds[2];
         if (::pipe(fds) != 0) return;
         const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
@@ -74,35 +89,47 @@ public:
     std::string display() const { return connection_ != nullptr ? display_ : std::string(); }
     Display* connection() const { return connection_; }
 
-    // Starts openbox and waits until it has taken the screen and set the
-    // usable area (the wait's bound only guards against one that never
-    // does); false when it did not.
-    bool start_window_manager() {
+    // Starts the window manager and waits until it takes windows (the wait's
+    // bound only guards against one that never does); false when it did not,
+    // with why in failure(). openbox drops the windows asked for while it
+    // starts, after it has announced itself on the root window, so its own
+    // signal is waited for: the command it runs once started
+    // ("--startup"), which writes to a pipe of the desktop's. fluxbox takes
+    // the requests queued before it announces itself (it selects them
+    // first), so its announcement and the usable area it sets say it.
+    bool start_window_manager(WindowManager manager = WindowManager::openbox) {
         const std::string home = folder_.string();
-        manager_ = spawn({"openbox", "--sm-disable"},
-                         {"DISPLAY=" + display_, "XDG_CONFIG_HOME=" + home + "/config",
-                          "XDG_CACHE_HOME=" + home + "/cache", "XDG_DATA_HOME=" + home + "/data"},
-                         -1);
-        if (manager_ <= 0) return false;
-        const ::Window root = DefaultRootWindow(connection_);
-        XSelectInput(connection_, root, PropertyChangeMask);
-        const Atom check = XInternAtom(connection_, "_NET_SUPPORTING_WM_CHECK", False);
-        const Atom workarea = XInternAtom(connection_, "_NET_WORKAREA", False);
-        for (int waited = 0; waited < 600; ++waited) {
-            if (has_property(root, check) && has_property(root, workarea)) return true;
-            if (::waitpid(manager_, nullptr, WNOHANG) == manager_) {
-                manager_ = -1;
-                return false;
-            }
-            pollfd fd{ConnectionNumber(connection_), POLLIN, 0};
-            if (XPending(connection_) == 0) ::poll(&fd, 1, 100);
-            while (XPending(connection_) > 0) {
-                XEvent event;
-                XNextEvent(connection_, &event);
-            }
+        const std::vector<std::string> env{"DISPLAY=" + display_, "HOME=" + home,
+                                           "XDG_CONFIG_HOME=" + home + "/config", "XDG_CACHE_HOME=" + home + "/cache",
+                                           "XDG_DATA_HOME=" + home + "/data", "QRV_DESKTOP_READY=" + home + "/ready"};
+        if (manager == WindowManager::fluxbox) {
+            manager_ = spawn({"fluxbox", "-rc", home + "/fluxbox/init"}, env, -1);
+            if (manager_ <= 0) return fail("fluxbox could not be started");
+            return wait_for_announcement("fluxbox");
         }
-        return false;
+        const std::string ready = home + "/ready";
+        if (::mkfifo(ready.c_str(), 0600) != 0) return fail("the pipe for openbox's start could not be made");
+        // Open before openbox writes: a writer's open waits for a reader.
+        const int reader = ::open(ready.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (reader < 0) return fail("the pipe for openbox's start could not be opened");
+        manager_ = spawn({"openbox", "--sm-disable", "--startup", "sh -c 'echo started > \"$QRV_DESKTOP_READY\"'"},
+                         env, -1);
+        bool started = false;
+        for (int waited = 0; manager_ > 0 && waited < 1200 && !started; ++waited) {
+            pollfd fd{reader, POLLIN, 0};
+            ::poll(&fd, 1, 100);
+            char c = 0;
+            started = ::read(reader, &c, 1) == 1;
+            if (!started && ::waitpid(manager_, nullptr, WNOHANG) == manager_) manager_ = -1;
+        }
+        ::close(reader);
+        if (manager_ <= 0) return fail("openbox ended as it started");
+        if (!started) return fail("openbox did not run its start-up command within 120 s");
+        return wait_for_announcement("openbox");
     }
+
+    // Why start_window_manager failed.
+    const std::string& failure() const { return failure_; }
 
     // The outer rectangle of a top-level window as the X server has it: the
     // window manager's frame around it, or the window itself without one.
@@ -121,6 +148,34 @@ public:
     }
 
 private:
+    bool fail(std::string why) {
+        failure_ = std::move(why);
+        return false;
+    }
+
+    // The window manager's announcement on the root window and the usable
+    // area it sets.
+    bool wait_for_announcement(const char* name) {
+        const ::Window root = DefaultRootWindow(connection_);
+        XSelectInput(connection_, root, PropertyChangeMask);
+        const Atom check = XInternAtom(connection_, "_NET_SUPPORTING_WM_CHECK", False);
+        const Atom workarea = XInternAtom(connection_, "_NET_WORKAREA", False);
+        for (int waited = 0; waited < 1200; ++waited) {
+            if (has_property(root, check) && has_property(root, workarea)) return true;
+            if (::waitpid(manager_, nullptr, WNOHANG) == manager_) {
+                manager_ = -1;
+                return fail(std::string(name) + " ended as it started");
+            }
+            pollfd fd{ConnectionNumber(connection_), POLLIN, 0};
+            if (XPending(connection_) == 0) ::poll(&fd, 1, 100);
+            while (XPending(connection_) > 0) {
+                XEvent event;
+                XNextEvent(connection_, &event);
+            }
+        }
+        return fail(std::string(name) + " did not announce itself and its usable area on the root window within 120 s");
+    }
+
     // Runs `argv` with the test's environment plus `env`; `keep_fd` stays
     // open in the program. Its output is dropped.
     static pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, int keep_fd) {
@@ -166,6 +221,7 @@ private:
     pid_t server_ = -1, manager_ = -1;
     std::string display_;
     Display* connection_ = nullptr;
+    std::string failure_;
 };
 
 inline bool program_on_path(const char* name) {

@@ -492,7 +492,7 @@ TEST(WindowModeUnderAWindowManager, PressesHoldsAndApplyKeepWindowPageAndFileTog
     }
     OwnDesktop desktop(1366, 768, 0);
     ASSERT_FALSE(desktop.display().empty()) << "Xvfb did not start";
-    ASSERT_TRUE(desktop.start_window_manager()) << "openbox did not start";
+    ASSERT_TRUE(desktop.start_window_manager()) << desktop.failure();
     qrv_test::DataFolder data;
 
     const auto first = zarnet_test::run_in_child([&] { run_program(data.folder(), desktop.display(), first_run()); });
@@ -521,7 +521,7 @@ TEST(WindowModeUnderAWindowManager, AnApplyThatCannotBeWrittenLeavesTheWindowAnd
     }
     OwnDesktop desktop(1366, 768, 0);
     ASSERT_FALSE(desktop.display().empty()) << "Xvfb did not start";
-    ASSERT_TRUE(desktop.start_window_manager()) << "openbox did not start";
+    ASSERT_TRUE(desktop.start_window_manager()) << desktop.failure();
     qrv_test::DataFolder data;
     const fs::path folder = data.folder() / "data";
     fs::create_directories(folder);
