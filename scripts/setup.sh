@@ -11,8 +11,9 @@ packages=(
   mesa-vulkan-drivers vulkan-validationlayers libcapstone-dev
   # archivers whose archives the mod and texture-pack tests install as users make them
   zip libarchive-tools
-  # a small window manager: the first window's frame is checked under one
-  openbox
+  # small window managers: the first window's frame is checked under one, and
+  # typing around a change of focus under two that move the keyboard apart
+  openbox fluxbox
   # MIPS cross compiler: builds the live recompiler benchmark's console-side kernels
   gcc-mips-linux-gnu
   # libraries

@@ -245,18 +245,12 @@ void SystemInterface_SDL::RefreshClipboard() {
 void SystemInterface_SDL::ActivateKeyboard(Rml::Vector2f caret, float line_height) {
   const Rml::Vector2f scale = GetPixelScale(window_);
   SDL_Rect rect{int(caret.x / scale.x), int(caret.y / scale.y), 1, std::max(1, int(std::ceil(line_height / scale.y)))};
-  post_([rect]() mutable {
-    SDL_SetTextInputRect(&rect);
-    if (!SDL_IsTextInputActive()) SDL_StartTextInput();
-  });
+  post_([rect]() mutable { SDL_SetTextInputRect(&rect); });
   if (!keyboard_active_) RefreshClipboard();
   keyboard_active_ = true;
 }
 
-void SystemInterface_SDL::DeactivateKeyboard() {
-  keyboard_active_ = false;
-  post_([] { SDL_StopTextInput(); });
-}
+void SystemInterface_SDL::DeactivateKeyboard() { keyboard_active_ = false; }
 
 }  // namespace RmlSDL
 

@@ -193,24 +193,25 @@ TEST_F(SdlSystem, ClipboardWritesArePostedAndReadsComeFromTheRefreshedCache) {
   EXPECT_EQ(read, "from elsewhere");
 }
 
-TEST_F(SdlSystem, KeyboardActivationIsPostedAndRefreshesTheClipboardOnce) {
+// The candidates' place is posted; SDL's text input is the host's, whichever
+// state it is in.
+TEST_F(SdlSystem, KeyboardActivationIsPostedRefreshesTheClipboardOnceAndLeavesTextInputAlone) {
   SDL_SetClipboardText("paste me");
   system->ActivateKeyboard({120, 40}, 24);
-  EXPECT_FALSE(SDL_IsTextInputActive());
-  EXPECT_EQ(posted.size(), 2u) << "text input and a clipboard refresh";
+  EXPECT_EQ(posted.size(), 2u) << "the candidates' place and a clipboard refresh";
   RunPosted();
-  EXPECT_TRUE(SDL_IsTextInputActive());
+  EXPECT_FALSE(SDL_IsTextInputActive());
   std::string read;
   system->GetClipboardText(read);
   EXPECT_EQ(read, "paste me");
 
+  SDL_StartTextInput();
   system->ActivateKeyboard({130, 40}, 24);  // the caret moved: no new refresh
   EXPECT_EQ(posted.size(), 1u);
   RunPosted();
   system->DeactivateKeyboard();
+  EXPECT_TRUE(posted.empty());
   EXPECT_TRUE(SDL_IsTextInputActive());
-  RunPosted();
-  EXPECT_FALSE(SDL_IsTextInputActive());
 }
 
 TEST_F(SdlSystem, CursorChangesArePostedOnlyWhenTheNameChanges) {

@@ -170,9 +170,12 @@ TEST_F(Scenario, SettingsRowsDrivenBySdlEvents) {
   EXPECT_FLOAT_EQ(slider_value, 100.f);
   Button(SDL_MOUSEBUTTONUP);
 
-  // Text field: a click focuses it and starts SDL text input; typing edits it.
+  // Text field: text before it has the focus goes nowhere; a click focuses
+  // it and typing edits it. SDL's text input is the host's to keep on, which
+  // the field's focus does not change.
+  Type("q");
   Click(20, 90);
-  EXPECT_TRUE(SDL_IsTextInputActive());
+  EXPECT_FALSE(SDL_IsTextInputActive());
   Type("Ze");
   Type("d");
   Key(SDLK_f);  // its text would arrive as text input; the key itself goes nowhere
@@ -189,10 +192,11 @@ TEST_F(Scenario, SettingsRowsDrivenBySdlEvents) {
 
   // Tab to the select; Return opens it, Down twice and Return choose the second option.
   Key(SDLK_TAB);
-  EXPECT_FALSE(SDL_IsTextInputActive()) << "leaving the field stops text input";
   auto* quality = dynamic_cast<Rml::ElementFormControlSelect*>(Get("quality"));
   ASSERT_NE(quality, nullptr);
   EXPECT_EQ(context->GetFocusElement(), quality);
+  Type("x");
+  EXPECT_EQ(name->GetValue(), "Ze") << "text after the field lost the focus";
   Key(SDLK_RETURN);
   EXPECT_TRUE(quality->IsSelectBoxVisible());
   EXPECT_TRUE(quality->GetValueElement()->IsPseudoClassSet("checked"));

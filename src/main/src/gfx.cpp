@@ -413,6 +413,12 @@ velmoor::renderer::WindowHandle create_window(void*) {
         velmoor::error_handling::terminate_process(1);
     }
     SDL_SetWindowMinimumSize(window, window_min_width, window_min_height);
+    // Text input stays on for good: a key's text is made as the pump reads
+    // the key, so one turned on as a field takes the focus (the UI's thread
+    // posting it here) would miss the letters pumped with the click into
+    // the field. The UI gives text only to the field that has the focus;
+    // nothing else reads it.
+    SDL_StartTextInput();
     watch_focus_changes();
     g_withheld_at_focus.clear();
     g_window_manager = WindowManagerView::open(window);
@@ -619,6 +625,19 @@ void PortInputHost::window_system_event(const SDL_Event& event) {
         return;
     }
     const XEvent& x = event.syswm.msg->msg.x11.event;
+    if (x.type == KeymapNotify) {
+        // The server's key state, sent after every FocusIn and EnterNotify:
+        // also when a window manager's grab ends (a FocusIn of mode
+        // NotifyUngrab, which SDL ignores). A key of a shortcut that moved
+        // the keyboard here was down as the window got it and its release
+        // went to the grab: it is up now, so its next press types and acts.
+        std::erase_if(g_withheld_at_focus, [&](const ServerKey& key) {
+            const bool down = (x.xkeymap.key_vector[key.code / 8] >> (key.code % 8) & 1) != 0;
+            if (!down) zarnetui::withhold_event(key_event(SDL_KEYUP, key.scancode));
+            return !down;
+        });
+        return;
+    }
     if (x.type != KeyPress && x.type != KeyRelease) return;
     const auto key = std::find_if(g_withheld_at_focus.begin(), g_withheld_at_focus.end(),
                                   [&](const ServerKey& k) { return k.code == x.xkey.keycode; });

@@ -51,9 +51,12 @@ std::optional<InputEvent> TranslateEvent(const SDL_Event& event, Rml::Vector2f p
 bool InputEventHandler(Rml::Context* context, SDL_Window* window, const SDL_Event& event);
 
 // System interface over SDL for a UI that runs off the main thread: every SDL
-// call (cursor, text input, clipboard) is handed to `post_to_main`, which
-// runs it on the thread that owns the window. Clipboard reads return a cache
-// that posted tasks refresh.
+// call (cursor, text input placement, clipboard) is handed to `post_to_main`,
+// which runs it on the thread that owns the window. Clipboard reads return a
+// cache that posted tasks refresh. SDL's text input itself is the host's to
+// keep on: started by a posted task as a field took the focus, it would miss
+// the text of keys pumped with the click that focused it, so a field's focus
+// never starts or stops it, and text that reaches no field goes nowhere.
 class SystemInterface_SDL : public Rml::SystemInterface {
 public:
   using Poster = std::function<void(std::function<void()>)>;
@@ -66,8 +69,8 @@ public:
   void SetMouseCursor(const Rml::String& cursor_name) override;
   void SetClipboardText(const Rml::String& text) override;
   void GetClipboardText(Rml::String& text) override;
-  // Starts text input with the caret (context pixels) as the candidate
-  // position; refreshes the clipboard cache for pasting.
+  // Places an input method's candidates at the caret (context pixels);
+  // refreshes the clipboard cache for pasting.
   void ActivateKeyboard(Rml::Vector2f caret_position, float line_height) override;
   void DeactivateKeyboard() override;
   // Reads SDL's clipboard into the cache (posted).

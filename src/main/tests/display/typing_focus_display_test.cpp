@@ -1,14 +1,15 @@
 // Typing into a mod's text field around clicks and changes of the keyboard's
 // focus, the whole program on a desktop of the test's own (a 1600x700 Xvfb
-// screen, with openbox or without a window manager). The program runs on its
-// launcher in a child process with the mod's options page open; a watcher
-// thread in the child, on a display connection of its own, acts as the user
-// through XTest, so the X server has the keys and buttons down as a user's
-// are: it clicks into the field, types "ab", does what the case does (a
-// click into the field, a click that comes with the focus, clicks or
-// Alt+Tab to another window and back, a key pressed as the window gets the
-// keyboard back or held through that), types the rest, and the program then
-// reads the field and what it stored. Where the program must not pump while
+// screen, with openbox, fluxbox or without a window manager). The program
+// runs on its launcher in a child process with the mod's options page open;
+// a watcher thread in the child, on a display connection of its own, acts as
+// the user through XTest, so the X server has the keys and buttons down as a
+// user's are: it clicks into the field, types "ab", does what the case does
+// (a click into the field, a click that comes with the focus or after
+// another took it, clicks or Alt+Tab to another window and back, a key
+// pressed as the window gets the keyboard back, held through that, or let go
+// while another client grabs the keyboard), types the rest, and the program
+// then reads the field and what it stored. Where the program must not pump while
 // the X server takes the user's input, the watcher holds its pump (the main
 // thread waits in the port's graphics callback) until the server has it all.
 // Each step waits for the program's answer through a seam: the events its
@@ -51,6 +52,7 @@
 #include "zarnetui/ui_mod_menu.hpp"
 #include "zarnetui/ui_state.hpp"
 #include "zarnetui/ui_text_input.hpp"
+#include "zarnetui/ui_toggle.hpp"
 #include <zrml/Core.h>
 
 // Last: Xlib's macros (None, Bool, Status), which SDL_syswm.h brings too,
@@ -82,6 +84,10 @@ enum class Act {
     press_while_stopped,     // the same, pressed once the server has given the window the keyboard
     press_and_let_go_while_stopped,  // "c" pressed and let go before the program pumps
     hold_through,            // "x" held from before the change until after it, then pressed again
+    click_after_blur,        // a click on the toggle takes the keyboard; stopped, a click at the field's start and "cd"
+    click_with_focus_after_blur,  // as click_after_blur, the click also bringing the keyboard back from another window
+    let_go_under_a_grab,     // another client's grab gives the keyboard with "c" down (and "x" held on); "c" let go
+    alt_tab_holding_tab,     // Alt+Tab away and back, Tab held until the switch; then Tab and "xy" (window manager)
 };
 
 // ---- in the child ------------------------------------------------------------
@@ -89,17 +95,23 @@ enum class Act {
 std::atomic<uint64_t>& g_presented = qrv_display_test::frames_presented;
 void (*g_port_update_gfx)(void*) = nullptr;
 
-// The game window (X), and the field in the window's pixels once it is laid
-// out and has stayed put for three frames.
+// The game window (X), and the field and the middle of the toggle after it
+// in the window's pixels once they are laid out and have stayed put for
+// three frames; whether the field had the keyboard's focus as the last pump
+// ended.
 std::atomic<unsigned long> g_game_window{0};
 std::atomic<int> g_field_left{-1}, g_field_top{-1}, g_field_width{-1}, g_field_height{-1};
+std::atomic<int> g_toggle_x{-1}, g_toggle_y{-1};
+std::atomic<bool> g_field_focused{false};
 int g_step = 0;
 
 // What the pump saw (an event watch, as SDL makes its events) and what it had
 // handled by the end of its last pass: focus gains and losses of the window,
-// and the watcher's marks (moves of the pointer to where it asks).
-std::atomic<uint64_t> g_gains_seen{0}, g_losses_seen{0}, g_marks_seen{0};
-std::atomic<uint64_t> g_gains_handled{0}, g_losses_handled{0}, g_marks_handled{0};
+// the ends of grabs that had the window's keyboard (the X server's FocusIn of
+// mode NotifyUngrab, which makes no SDL event), and the watcher's marks
+// (moves of the pointer to where it asks).
+std::atomic<uint64_t> g_gains_seen{0}, g_losses_seen{0}, g_ungrabs_seen{0}, g_marks_seen{0};
+std::atomic<uint64_t> g_gains_handled{0}, g_losses_handled{0}, g_ungrabs_handled{0}, g_marks_handled{0};
 std::atomic<int> g_mark_x{-1}, g_mark_y{-1};
 // The watcher's requests: the program reads the field and quits; or it ends
 // (the watcher could not do its part).
@@ -118,6 +130,13 @@ int watch_events(void*, SDL_Event* event) {
     }
     if (event->type == SDL_MOUSEMOTION && event->motion.x == g_mark_x.load() && event->motion.y == g_mark_y.load()) {
         g_marks_seen.fetch_add(1);
+    }
+    if (event->type == SDL_SYSWMEVENT && event->syswm.msg != nullptr && event->syswm.msg->subsystem == SDL_SYSWM_X11) {
+        const XEvent& x = event->syswm.msg->msg.x11.event;
+        if (x.type == FocusIn && x.xfocus.mode == NotifyUngrab && x.xfocus.detail != NotifyPointer &&
+            x.xfocus.window == g_game_window.load()) {
+            g_ungrabs_seen.fetch_add(1);
+        }
     }
     return 0;
 }
@@ -173,13 +192,19 @@ bool field_laid_out() {
             return page != nullptr && find_below<zarnetui::ConfigOptionString>(page) != nullptr;
         });
         if (!found) return false;
-        const std::array<int, 4> place = on_field([](zarnetui::ContextId, zarnetui::TextInput* field) {
+        const std::array<int, 6> place = on_field([&](zarnetui::ContextId, zarnetui::TextInput* field) {
             Rml::Element* e = field->get_rml_element();
-            return std::array<int, 4>{int(e->GetAbsoluteLeft()), int(e->GetAbsoluteTop()), int(e->GetOffsetWidth()),
-                                      int(e->GetOffsetHeight())};
+            auto* page = find_below<zarnetui::ConfigPageOptionsMenu>(context.get_root_element());
+            Rml::Element* t = find_below<zarnetui::ConfigOptionBool>(page)->get_toggle()->get_rml_element();
+            return std::array<int, 6>{int(e->GetAbsoluteLeft()),
+                                      int(e->GetAbsoluteTop()),
+                                      int(e->GetOffsetWidth()),
+                                      int(e->GetOffsetHeight()),
+                                      int(t->GetAbsoluteLeft() + t->GetOffsetWidth() / 2),
+                                      int(t->GetAbsoluteTop() + t->GetOffsetHeight() / 2)};
         });
         // The page's first layouts move it: the place it keeps over three frames.
-        static std::array<int, 4> seen{};
+        static std::array<int, 6> seen{};
         static uint64_t seen_at = 0;
         if (place != seen || place[2] <= 0) {
             seen = place;
@@ -191,6 +216,8 @@ bool field_laid_out() {
         g_field_top.store(place[1]);
         g_field_width.store(place[2]);
         g_field_height.store(place[3]);
+        g_toggle_x.store(place[4]);
+        g_toggle_y.store(place[5]);
         g_step = 3;
         return true;
     }
@@ -220,9 +247,11 @@ void acting_update_gfx(void* data) {
     }
     // What the watch saw before this pass is handled once it ends.
     const uint64_t gains = g_gains_seen.load(), losses = g_losses_seen.load(), marks = g_marks_seen.load();
+    const uint64_t ungrabs = g_ungrabs_seen.load();
     g_port_update_gfx(data);
     g_gains_handled.store(gains);
     g_losses_handled.store(losses);
+    g_ungrabs_handled.store(ungrabs);
     g_marks_handled.store(marks);
     if (g_give_up.load()) {
         velmoor::quit();
@@ -236,6 +265,8 @@ void acting_update_gfx(void* data) {
         g_game_window.store(info.info.x11.window);
     }
     if (!field_laid_out()) return;
+    g_field_focused.store(on_field(
+        [](zarnetui::ContextId context, zarnetui::TextInput* field) { return context.get_focused_element() == field; }));
     if (g_read_field.exchange(false)) {
         const auto [text, focused] = on_field([](zarnetui::ContextId context, zarnetui::TextInput* field) {
             return std::pair<std::string, bool>(field->get_text(), context.get_focused_element() == field);
@@ -274,7 +305,9 @@ public:
         XMapWindow(x_, other_);
         XSync(x_, False);
         // Managed before the game's window opens.
-        if (window_manager_) wait_for([&] { return has_property(other_, "WM_STATE"); });
+        if (window_manager_ && !wait_for([&] { return has_property(other_, "WM_STATE"); })) {
+            failure_ = "watcher: the window manager did not take the other window";
+        }
     }
     ~Watcher() {
         if (x_ != nullptr) XCloseDisplay(x_);
@@ -283,6 +316,7 @@ public:
     // False when it could not do its part (said on standard output).
     bool run() {
         if (x_ == nullptr) return say("watcher: no display");
+        if (failure_ != nullptr) return say(failure_);
         if (!wait_for([] { return g_field_width.load() > 0; })) return say("watcher: the field was not laid out");
         game_ = g_game_window.load();
         ::Window child = 0;
@@ -389,6 +423,66 @@ private:
             XSync(x_, False);
             if (!while_stopped([&] { XSetInputFocus(x_, game_, RevertToParent, CurrentTime); })) return false;
             return let_go_after_gain(XK_x) && type("cdx");
+        case Act::click_after_blur:
+        case Act::click_with_focus_after_blur: {
+            // The field's text input ends with its focus; the click back and
+            // the letters reach the program in one pump.
+            move_to(g_toggle_x.load(), g_toggle_y.load());
+            click();
+            if (!settle()) return false;
+            if (g_field_focused.load()) return say("watcher: the click on the toggle left the field the keyboard");
+            const bool with_focus = act_ == Act::click_with_focus_after_blur;
+            if (with_focus && !away_by_focus()) return false;
+            return while_stopped([&] {
+                if (with_focus) XSetInputFocus(x_, game_, RevertToParent, CurrentTime);
+                move_to(start_[0], start_[1]);
+                click();
+                type("cd");
+            });
+        }
+        case Act::let_go_under_a_grab: {
+            // As a window manager's key binding does: the keyboard grabbed
+            // (by this client, on the other window), the game's window given
+            // the keyboard while "c" and "x" are down, "c" let go under the
+            // grab (its release goes to the grab), the grab ended. "x" stays
+            // down: a press of it the server sends meanwhile (as its repeat
+            // would) types nothing.
+            if (!away_by_focus()) return false;
+            key(XK_x, true);
+            if (XGrabKeyboard(x_, other_, False, GrabModeAsync, GrabModeAsync, CurrentTime) != GrabSuccess) {
+                return say("watcher: the keyboard could not be grabbed");
+            }
+            key(XK_c, true);
+            gains_before_ = g_gains_seen.load();
+            XSetInputFocus(x_, game_, RevertToParent, CurrentTime);
+            XSync(x_, False);
+            if (!gain_handled()) return false;
+            key(XK_c, false);
+            XUngrabKeyboard(x_, CurrentTime);
+            sent_key(XK_x, KeyPress);
+            key(XK_x, false);
+            return type("cd");
+        }
+        case Act::alt_tab_holding_tab:
+            // This window manager moves the keyboard as Tab goes down, under
+            // its grab, and has Tab's release, and then Alt's. What is typed
+            // after it comes once its grab has ended.
+            for (const ::Window to : {other_, game_}) {
+                gains_before_ = g_gains_seen.load();
+                const uint64_t ungrabs = g_ungrabs_seen.load();
+                key(XK_Alt_L, true);
+                key(XK_Tab, true);
+                XSync(x_, False);
+                if (!wait_for([&] { return active_window() == to; })) return say("watcher: Alt+Tab did not switch");
+                key(XK_Tab, false);
+                key(XK_Alt_L, false);
+                XSync(x_, False);
+                if (to == game_ && !wait_for([&] { return g_ungrabs_handled.load() > ungrabs; })) {
+                    return say("watcher: the program did not see the window manager's grab end");
+                }
+            }
+            if (!gain_handled()) return false;
+            return type("\t") && type("xy");
         }
         return false;
     }
@@ -478,9 +572,22 @@ private:
 
     void key(KeySym sym, bool down) { XTestFakeKeyEvent(x_, XKeysymToKeycode(x_, sym), down ? True : False, CurrentTime); }
 
+    // A key event sent to the game's window: what the server sends of a key
+    // held down as its autorepeat (the server makes none here).
+    void sent_key(KeySym sym, int type) {
+        XEvent event{};
+        event.xkey.type = type;
+        event.xkey.window = game_;
+        event.xkey.root = root_;
+        event.xkey.keycode = XKeysymToKeycode(x_, sym);
+        event.xkey.time = CurrentTime;
+        event.xkey.same_screen = True;
+        XSendEvent(x_, game_, False, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
+    }
+
     bool type(const char* letters) {
         for (const char* c = letters; *c != '\0'; ++c) {
-            const KeySym sym = XStringToKeysym(std::string(1, *c).c_str());
+            const KeySym sym = *c == '\t' ? XK_Tab : XStringToKeysym(std::string(1, *c).c_str());
             key(sym, true);
             key(sym, false);
         }
@@ -562,6 +669,7 @@ private:
     std::array<int, 2> start_{}, pointer_{-1, -1};
     bool popup_mapped_ = false;
     uint64_t gains_before_ = 0;
+    const char* failure_ = nullptr;  // what the constructor waited for in vain
 };
 
 void run_typing_program(const fs::path& data, const std::string& display, Act act, bool window_manager) {
@@ -595,6 +703,8 @@ struct TypingCase {
     Act act;
     bool window_manager;
     const char* stored;  // "ab" typed at the start, then what the case does
+    bool focused = true;  // the field has the keyboard at the end
+    qrv_display_test::WindowManager manager = qrv_display_test::WindowManager::openbox;
 };
 
 void PrintTo(const TypingCase& c, std::ostream* os) { *os << c.name; }
@@ -604,15 +714,19 @@ class TypingAroundAChangeOfFocus : public ::testing::TestWithParam<TypingCase> {
 TEST_P(TypingAroundAChangeOfFocus, EveryKeyPressedAfterItTypesWhereTheCaretIs) {
     const TypingCase& c = GetParam();
     if (!program_on_path("Xvfb")) GTEST_SKIP() << "needs Xvfb (scripts/setup.sh installs it)";
-    if (c.window_manager && !program_on_path("openbox")) GTEST_SKIP() << "needs openbox (scripts/setup.sh installs it)";
+    const char* manager = qrv_display_test::program_of(c.manager);
+    if (c.window_manager && !program_on_path(manager)) {
+        GTEST_SKIP() << "needs " << manager << " (scripts/setup.sh installs it)";
+    }
     OwnDesktop desktop(screen_width, screen_height, 0, c.act == Act::alt_tab_away_and_back);
     ASSERT_FALSE(desktop.display().empty()) << "Xvfb did not start";
-    if (c.window_manager) ASSERT_TRUE(desktop.start_window_manager()) << "openbox did not start";
+    if (c.window_manager) ASSERT_TRUE(desktop.start_window_manager(c.manager)) << desktop.failure();
     qrv_test::DataFolder data;
     const fs::path folder = data.folder() / "data";
     fs::create_directories(folder / "mods");
     const nlohmann::json options = nlohmann::json::array(
-        {{{"id", "label"}, {"name", "Label"}, {"type", "String"}, {"default", ""}}});
+        {{{"id", "label"}, {"name", "Label"}, {"type", "String"}, {"default", ""}},
+         {{"id", "flag"}, {"name", "Flag"}, {"type", "Bool"}, {"default", false}}});
     const nlohmann::json manifest = {{"game_id", "qrv-startup-test"}, {"id", "textmod"}, {"display_name", "Text Mod"},
                                      {"version", "1.0.0"}, {"authors", {"someone"}},
                                      {"minimum_zarnet_version", "0.1.0"}, {"config_schema", {{"options", options}}}};
@@ -623,7 +737,8 @@ TEST_P(TypingAroundAChangeOfFocus, EveryKeyPressedAfterItTypesWhereTheCaretIs) {
     ASSERT_TRUE(result.exited) << "signal " << result.signal << "\n" << result.out << result.err;
     EXPECT_EQ(result.exit_status, 0) << result.out << result.err;
     EXPECT_NE(result.out.find("status 0\n"), std::string::npos) << result.out << result.err;
-    const std::string expected = std::string("field [") + c.stored + "] stored [" + c.stored + "] focused 1\n";
+    const std::string expected =
+        std::string("field [") + c.stored + "] stored [" + c.stored + "] focused " + (c.focused ? "1" : "0") + "\n";
     EXPECT_NE(result.out.find(expected), std::string::npos) << "expected " << expected << result.out << result.err;
 }
 
@@ -640,7 +755,19 @@ INSTANTIATE_TEST_SUITE_P(
         TypingCase{"ALetterPressedAndLetGoWhileTheProgramIsStopped", Act::press_and_let_go_while_stopped, false,
                    "abcd"},
         // Held through the change it types nothing, pressed again it does.
-        TypingCase{"ALetterHeldThroughTheChangeTypesOnlyWhenPressedAgain", Act::hold_through, false, "abcdx"}),
+        TypingCase{"ALetterHeldThroughTheChangeTypesOnlyWhenPressedAgain", Act::hold_through, false, "abcdx"},
+        // The letters sent with the click that gives the field the keyboard
+        // type, though the field's text input had ended with its focus.
+        TypingCase{"LettersSentWithTheClickThatFocusesTheField", Act::click_after_blur, false, "cdab"},
+        TypingCase{"LettersSentWithTheClickThatBringsTheKeyboardToTheField", Act::click_with_focus_after_blur, false,
+                   "cdab"},
+        // A key let go while another client's grab has the keyboard types at
+        // its next press; one held on through the grab's end does not.
+        TypingCase{"ALetterLetGoUnderAGrabTypesWhenPressedAgain", Act::let_go_under_a_grab, false, "abcd"},
+        // Tab, down as the window manager gave the window the keyboard and
+        // let go under its grab, moves the focus at its next press.
+        TypingCase{"AltTabWithTabHeldUnderFluxbox", Act::alt_tab_holding_tab, true, "ab", false,
+                   qrv_display_test::WindowManager::fluxbox}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
