@@ -366,8 +366,9 @@ std::vector<ServerKey> keys_down_at_focus_gain(const SDL_Event& gained) {
 // that is down at the change for down, so a key let go before the server
 // repeats it brings SDL no release, and the record would go on taking its
 // next press for one made before that release: the server's release of it is
-// handed over instead. A press of it SDL reports (the server's repeat) makes
-// it SDL's again, whose release then comes.
+// handed over instead, or its key state with the key up when the release went
+// to another client's grab. A press of it SDL reports (the server's repeat)
+// makes it SDL's again, whose release then comes.
 std::vector<ServerKey> g_withheld_at_focus;
 
 SDL_Event key_event(Uint32 type, SDL_Scancode scancode) {

@@ -149,7 +149,9 @@ public:
     void queue_event(const SDL_Event& event) override;
     bool withhold_event(const SDL_Event& event) override;
     // The X server's key releases of keys withheld as the window got the
-    // keyboard, which SDL does not report, reach the UI's record of keys.
+    // keyboard, which SDL does not report, reach the UI's record of keys, and
+    // so does its key state (KeymapNotify) with such a key up: a window
+    // manager's grab that moved the keyboard here took the key's release.
     void window_system_event(const SDL_Event& event) override;
     bool is_fresh_press(const SDL_Event& event) override;
     bool is_window_covered() override;

@@ -734,7 +734,12 @@ private:
         if (!wait_for([] { return (g_settled.load() && g_focus_back.load()) || velmoor::is_quitting(); })) {
             XTestFakeKeyEvent(x_, code, False, CurrentTime);
             XSync(x_, False);
-            return say("watcher: the game's window did not get the focus back after the box");
+            const ::Window active = active_window();
+            const std::string state = "boxes up " + std::to_string(qrv::error_box_tally().up) + ", settled " +
+                                      std::to_string(int(g_settled.load())) + ", focus lost " +
+                                      std::to_string(int(g_focus_lost.load())) + ", active window " +
+                                      (active == box ? "the box" : active == game ? "the game's" : "another");
+            return say(("watcher: the game's window did not get the focus back after the box (" + state + ")").c_str());
         }
         // The server repeats a key held down (after its delay) at the window
         // that has the focus.

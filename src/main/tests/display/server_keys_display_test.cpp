@@ -60,12 +60,20 @@ void press_every_named_key(const std::string& display) {
         return;
     }
     const ::Window own = info.info.x11.window;
-    pump_until([](const SDL_Event& e) { return e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_EXPOSED; });
+    if (!pump_until([](const SDL_Event& e) {
+            return e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_EXPOSED;
+        })) {
+        std::printf("SDL never reported its window shown\n");
+        return;
+    }
     XSetInputFocus(x, own, RevertToParent, CurrentTime);
     XSync(x, False);
-    pump_until([](const SDL_Event& e) {
-        return e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
-    });
+    if (!pump_until([](const SDL_Event& e) {
+            return e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
+        })) {
+        std::printf("SDL never reported its window getting the keyboard\n");
+        return;
+    }
     const std::array<SDL_Scancode, 256> named = qrv::scancodes_of_key_codes(x);
     int checked = 0;
     for (int code = 8; code < 256; ++code) {
