@@ -28,6 +28,59 @@
 // Last: Xlib's macros (None, Bool, Status) clash with names of ours.
 #include <SDL_syswm.h>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QRV_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+#ifdef QRV_ADDRESS_SANITIZER
+// The address sanitizer's runtime (clang 14's) takes no lock around a fork, as
+// the C library's allocator does, so a box's child forked while another thread
+// was in the allocator waits for that thread's lock for good (SDL shows the
+// box in a forked child). Its allocator's and stack depot's locks are held
+// across the fork instead, as later runtimes do themselves. Weak: a runtime
+// without them forks as it did.
+namespace __lsan {
+[[gnu::weak]] void LockAllocator();
+[[gnu::weak]] void UnlockAllocator();
+} // namespace __lsan
+namespace __sanitizer {
+[[gnu::weak]] void StackDepotLockAll();
+[[gnu::weak]] void StackDepotUnlockAll();
+} // namespace __sanitizer
+
+namespace qrv {
+namespace {
+bool sanitizer_locks_known() {
+    return &__lsan::LockAllocator != nullptr && &__lsan::UnlockAllocator != nullptr &&
+           &__sanitizer::StackDepotLockAll != nullptr && &__sanitizer::StackDepotUnlockAll != nullptr;
+}
+void lock_sanitizer_allocator() {
+    __lsan::LockAllocator();
+    __sanitizer::StackDepotLockAll();
+}
+void unlock_sanitizer_allocator() {
+    __sanitizer::StackDepotUnlockAll();
+    __lsan::UnlockAllocator();
+}
+// Registered before the boxes' own handlers, so its lock is taken last before
+// a fork and let go first after it, in the child before anything allocates.
+void lock_sanitizer_allocator_around_fork() {
+    if (sanitizer_locks_known()) {
+        ::pthread_atfork(lock_sanitizer_allocator, unlock_sanitizer_allocator, unlock_sanitizer_allocator);
+    }
+}
+} // namespace
+} // namespace qrv
+#else
+namespace qrv {
+namespace {
+void lock_sanitizer_allocator_around_fork() {}
+} // namespace
+} // namespace qrv
+#endif
+
 namespace qrv {
 
 namespace {
@@ -394,6 +447,7 @@ ErrorBoxTally error_box_tally() {
 
 void prepare_error_boxes() {
     std::call_once(g_prepared, [] {
+        lock_sanitizer_allocator_around_fork();
         void* page = ::mmap(nullptr, sizeof(BoxChildren), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
         if (page == MAP_FAILED) return;
         g_children = new (page) BoxChildren{};

@@ -735,11 +735,9 @@ private:
             XTestFakeKeyEvent(x_, code, False, CurrentTime);
             XSync(x_, False);
             const ::Window active = active_window();
-            const std::string state = "boxes up " + std::to_string(qrv::error_box_tally().up) + ", settled " +
-                                      std::to_string(int(g_settled.load())) + ", focus lost " +
-                                      std::to_string(int(g_focus_lost.load())) + ", active window " +
-                                      (active == box ? "the box" : active == game ? "the game's" : "another");
-            return say(("watcher: the game's window did not get the focus back after the box (" + state + ")").c_str());
+            return say("watcher: the game's window did not get the focus back after the box",
+                       std::string(", focus lost ") + (g_focus_lost.load() ? "1" : "0") + ", active window " +
+                           (active == box ? "the box" : active == game ? "the game's" : "another"));
         }
         // The server repeats a key held down (after its delay) at the window
         // that has the focus.
@@ -868,8 +866,14 @@ private:
     }
 
     Atom atom(const char* name) const { return XInternAtom(x_, name, False); }
-    static bool say(const char* text) {
-        std::printf("%s\n", text);
+
+    // A wait that ran out, with where the program was then.
+    static bool say(const char* text, const std::string& more = "") {
+        const qrv::ErrorBoxTally boxes = qrv::error_box_tally();
+        std::printf("%s (boxes up %llu, closed %llu, frames presented %llu, settled %d, read %d%s)\n", text,
+                    static_cast<unsigned long long>(boxes.up), static_cast<unsigned long long>(boxes.closed),
+                    static_cast<unsigned long long>(g_presented.load()), int(g_settled.load()), int(g_checked.load()),
+                    more.c_str());
         std::fflush(stdout);
         return false;
     }
