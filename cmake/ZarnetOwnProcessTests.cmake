@@ -318,7 +318,7 @@ zarnet_own_process(zrml_tests
   # ZarnetFrontend/rml/tests/platform_test.cpp
   SdlEvents.TranslateScalesPointsToPixelsAndMapsEachKind  # env
   SdlSystem.ClipboardWritesArePostedAndReadsComeFromTheRefreshedCache  # fixture env
-  SdlSystem.KeyboardActivationIsPostedAndRefreshesTheClipboardOnce  # fixture env
+  SdlSystem.KeyboardActivationIsPostedRefreshesTheClipboardOnceAndLeavesTextInputAlone  # fixture env
   SdlSystem.CursorChangesArePostedOnlyWhenTheNameChanges  # fixture env
   SdlSystem.ClockPixelScaleAndInlinePosting  # fixture env
   SdlSystem.KeyAndTextEventsReachTheContext  # fixture env
