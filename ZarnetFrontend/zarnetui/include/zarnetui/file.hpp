@@ -100,7 +100,7 @@ void cancel_file_dialogs();
 // any: the answers they give are then queued for the main thread, where the
 // next `run_ui_thread_work` calls their callbacks. For tests, which would
 // otherwise take whatever main-thread work comes first (a cursor change) for
-// the answer. Not from a dialog's callback.
+// the answer. Main thread, where dialogs start.
 void wait_for_file_dialogs();
 
 }  // namespace zarnetui::file
