@@ -326,10 +326,11 @@ TEST_P(OpenFileDialogs, CallTheirCallbackOnceOnTheMainThread) {
             done(ok, file.empty() ? std::vector<fs::path>{} : std::vector<fs::path>{file});
         });
     }
-    while (calls == 0) {
-        file::wait_for_ui_thread_work();
-        file::run_ui_thread_work();
-    }
+    // Once the dialog's thread has ended its answer is queued: the next run
+    // of the main thread's work calls the callback.
+    file::wait_for_file_dialogs();
+    EXPECT_TRUE(file::run_ui_thread_work());
+    EXPECT_EQ(calls, 1) << "the dialog ended without its answer queued for the main thread";
     // All dialog threads have ended after this; nothing more may arrive.
     file::quit_file_dialogs();
     file::init_file_dialogs();

@@ -129,9 +129,9 @@ protected:
         ScopedEnv runtime_env("XDG_RUNTIME_DIR", runtime.path().string());
         ScopedEnv path_env("PATH", no_programs.path().string());
         click(options()->get_start_option());
-        // The dialog's answer is the first main-thread work; a refusal's
-        // message box is queued while it runs.
-        file::wait_for_ui_thread_work();
+        // Once the dialog has ended its answer is queued; a refusal's message
+        // box is queued while the answer runs.
+        file::wait_for_file_dialogs();
         while (file::run_ui_thread_work()) {
         }
     }

@@ -111,6 +111,10 @@ protected:
         zarnet::detail::set_file_fault_call(nullptr);
         zarnet::mods::detail::set_install_step_call(nullptr);
         zarnet::mods::detail::set_install_lock_call(nullptr);
+        // A mod-list change still in its quiet second is written now, while
+        // the folder is there: the saver's write works from a path it copied,
+        // and would recreate the folder after it is removed.
+        zarnet::mods::stop_mod_saver();
         zarnet::mods::close_mods();
         {
             // The process-wide mod context outlives this folder: write nothing there.

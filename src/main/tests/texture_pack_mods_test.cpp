@@ -366,6 +366,9 @@ TEST_F(TexturePackMods, APackWhoseDatabaseDoesNotReadIsRefusedAndTheInstalledPac
             EXPECT_TRUE(loads_texture());
         }
     }
+    // A mod-list change still in its quiet second is written now, while the
+    // folder is there (the saver writes from a path it copied).
+    zarnet::mods::stop_mod_saver();
     zarnet::mods::close_mods();
     {
         std::lock_guard lock(zarnet::mods::mod_context_mutex());

@@ -96,5 +96,11 @@ void quit_file_dialogs();
 // later ones are refused, and callbacks no longer run. Does not block; any
 // thread may call it.
 void cancel_file_dialogs();
+// Blocks until every dialog started so far has ended, without cancelling
+// any: the answers they give are then queued for the main thread, where the
+// next `run_ui_thread_work` calls their callbacks. For tests, which would
+// otherwise take whatever main-thread work comes first (a cursor change) for
+// the answer. Main thread, where dialogs start.
+void wait_for_file_dialogs();
 
 }  // namespace zarnetui::file

@@ -309,6 +309,26 @@ void cancel_file_dialogs() {
     filedialog::finish();
 }
 
+void wait_for_file_dialogs() {
+    DialogThreads& threads = dialog_threads();
+    std::vector<std::thread> running;
+    {
+        std::lock_guard lock(threads.mutex);
+        running = std::move(threads.threads);
+        threads.threads.clear();
+    }
+    std::vector<std::thread::id> joined;
+    for (std::thread& t : running) {
+        joined.push_back(t.get_id());
+        t.join();
+    }
+    // Their ids may be a later dialog's: start_dialog must not join that one.
+    std::lock_guard lock(threads.mutex);
+    std::erase_if(threads.finished, [&](std::thread::id id) {
+        return std::find(joined.begin(), joined.end(), id) != joined.end();
+    });
+}
+
 void quit_file_dialogs() {
     cancel_file_dialogs();
     DialogThreads& threads = dialog_threads();

@@ -37,6 +37,13 @@ inline void enter_data_folder(const std::filesystem::path& data) {
 inline void leave_data_folder(const std::filesystem::path& folder) {
     zarnetui::reset_launcher_for_tests();
     velmoor::reset_game_status();
+    // A change of the mod list is written a quiet second later, on the
+    // saver's thread, from a copy of the path taken before the write: the
+    // saver writes what it gathered now, while the folder is there, so no
+    // write of it goes into the folder as it is removed (failing, and telling
+    // the next case) or into the next case's folder. initialize_mods starts
+    // it again.
+    zarnet::mods::stop_mod_saver();
     zarnet::mods::close_mods();
     {
         // The process-wide mod context outlives this folder: write nothing there.

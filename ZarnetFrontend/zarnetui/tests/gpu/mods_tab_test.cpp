@@ -1125,7 +1125,9 @@ TEST_F(ModsTab, InstallModsHandsThePickedFilesToTheDropFlow) {
     filedialog_testing::ScopedEnv runtime_env("XDG_RUNTIME_DIR", runtime.path().string());
     filedialog_testing::ScopedEnv path_env("PATH", no_programs.path().string());
     click(zarnetui_testing::centre(settings(), menu()->get_install_button()));
-    file::wait_for_ui_thread_work();
+    // The dialog answers from its own thread; the first main-thread work may
+    // be anything (the pointer's cursor over the button).
+    file::wait_for_file_dialogs();
     host->frames(4);
     EXPECT_TRUE(fs::exists(data / "mods" / "one.nzm"));
     EXPECT_TRUE(fs::exists(data / "mods" / "two.nzm"));

@@ -282,6 +282,9 @@ protected:
         }
         host.reset();
         zarnetui::update_game_mod_id("");
+        // A mod-list change still in its quiet second is written now, while
+        // the folder is there (the saver writes from a path it copied).
+        zarnet::mods::stop_mod_saver();
         zarnet::mods::close_mods();
         {
             // The process-wide mod context outlives the folder: nothing is written there.
