@@ -766,8 +766,8 @@ INSTANTIATE_TEST_SUITE_P(
         TypingCase{"ALetterLetGoUnderAGrabTypesWhenPressedAgain", Act::let_go_under_a_grab, false, "abcd"},
         // Tab, down as the window manager gave the window the keyboard and
         // let go under its grab, moves the focus at its next press.
-        TypingCase{"AltTabWithTabHeldUnderAWindowManagerThatSwitchesAsTabGoesDown", Act::alt_tab_holding_tab, true, "ab", false,
-                   qrv_display_test::WindowManager::fluxbox}),
+        TypingCase{"AltTabWithTabHeldUnderAWindowManagerThatSwitchesAsTabGoesDown", Act::alt_tab_holding_tab, true,
+                   "ab", false, qrv_display_test::WindowManager::fluxbox}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
