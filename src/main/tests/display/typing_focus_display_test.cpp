@@ -265,8 +265,9 @@ void acting_update_gfx(void* data) {
         g_game_window.store(info.info.x11.window);
     }
     if (!field_laid_out()) return;
-    g_field_focused.store(on_field(
-        [](zarnetui::ContextId context, zarnetui::TextInput* field) { return context.get_focused_element() == field; }));
+    g_field_focused.store(on_field([](zarnetui::ContextId context, zarnetui::TextInput* field) {
+        return context.get_focused_element() == field;
+    }));
     if (g_read_field.exchange(false)) {
         const auto [text, focused] = on_field([](zarnetui::ContextId context, zarnetui::TextInput* field) {
             return std::pair<std::string, bool>(field->get_text(), context.get_focused_element() == field);
