@@ -633,7 +633,7 @@ void PortInputHost::window_system_event(const SDL_Event& event) {
         // the keyboard here was down as the window got it and its release
         // went to the grab: it is up now, so its next press types and acts.
         std::erase_if(g_withheld_at_focus, [&](const ServerKey& key) {
-            const bool down = (x.xkeymap.key_vector[key.code / 8] >> (key.code % 8) & 1) != 0;
+            const bool down = key_down_in(x.xkeymap.key_vector, key.code);
             if (!down) zarnetui::withhold_event(key_event(SDL_KEYUP, key.scancode));
             return !down;
         });

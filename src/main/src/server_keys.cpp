@@ -89,7 +89,7 @@ std::vector<ServerKey> keys_down_in(Display* display, const std::array<char, 32>
     std::vector<ServerKey> down;
     const std::array<SDL_Scancode, 256> scancodes = scancodes_of_key_codes(display);
     for (unsigned code = 0; code < 256; ++code) {
-        if ((keys[code / 8] & (1 << (code % 8))) != 0 && scancodes[code] != SDL_SCANCODE_UNKNOWN) {
+        if (key_down_in(keys.data(), code) && scancodes[code] != SDL_SCANCODE_UNKNOWN) {
             down.push_back({code, scancodes[code]});
         }
     }

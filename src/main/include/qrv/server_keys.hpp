@@ -29,8 +29,11 @@ struct ServerKey {
     SDL_Scancode scancode;
 };
 
-// The keys of a keymap as the server gives it (a bit per key code, as
-// XQueryKeymap and KeymapNotify have it); those without a scancode left out.
+// Whether key code `code` (0 to 255) is down in a keymap as the server gives
+// it: 32 bytes, a bit per key code, as XQueryKeymap and KeymapNotify have it.
+inline bool key_down_in(const char* keys, unsigned code) { return (keys[code / 8] >> (code % 8) & 1) != 0; }
+
+// The keys of such a keymap; those without a scancode left out.
 std::vector<ServerKey> keys_down_in(_XDisplay* display, const std::array<char, 32>& keys);
 
 // The keys the server has down on `display` now.
