@@ -14,6 +14,9 @@ packages=(
   # small window managers: the first window's frame is checked under one, and
   # typing around a change of focus under two that move the keyboard apart
   openbox fluxbox
+  # an input method daemon and a composing engine: keys outside text fields and
+  # composition inside them are checked under a real one
+  ibus ibus-m17n m17n-db
   # MIPS cross compiler: builds the live recompiler benchmark's console-side kernels
   gcc-mips-linux-gnu
   # libraries

@@ -485,6 +485,14 @@ void Application::updateScreen() {
     }
 }
 
+namespace {
+std::atomic<int> overlaysShown{0};
+} // namespace
+
+DeveloperOverlay::DeveloperOverlay() { overlaysShown.fetch_add(1); }
+DeveloperOverlay::~DeveloperOverlay() { overlaysShown.fetch_sub(1); }
+bool DeveloperOverlay::anyShown() { return overlaysShown.load() > 0; }
+
 void Application::processDeveloperShortcut(DeveloperShortcut shortcut) {
     // Also reached from the event filter's thread; after the end there is no
     // device for an overlay and no queue to switch.

@@ -295,6 +295,7 @@ void Context::UpdateCursor() {
 
 bool Context::ProcessMouseMove(int x, int y, int key_modifier_state) {
   Detail::CheckThread("Context::ProcessMouseMove");
+  NoteInput(false);
   mouse_position_ = {static_cast<float>(x), static_cast<float>(y)};
   mouse_in_window_ = true;
   if (Element* scroller = scrollbar_drag_.element) {
@@ -312,6 +313,7 @@ bool Context::ProcessMouseMove(int x, int y, int key_modifier_state) {
 
 bool Context::ProcessMouseButtonDown(int button, int key_modifier_state) {
   Detail::CheckThread("Context::ProcessMouseButtonDown");
+  NoteInput(false);
   RefreshHover(key_modifier_state);
   Element* leaf = hover_;
   if (button == 0 && PressScrollbar(leaf)) return false;
@@ -338,6 +340,7 @@ bool Context::ProcessMouseButtonDown(int button, int key_modifier_state) {
 
 bool Context::ProcessMouseButtonUp(int button, int key_modifier_state) {
   Detail::CheckThread("Context::ProcessMouseButtonUp");
+  NoteInput(false);
   if (button == 0 && scrollbar_drag_.element) {
     scrollbar_drag_ = {};
     return false;
@@ -358,6 +361,7 @@ bool Context::ProcessMouseButtonUp(int button, int key_modifier_state) {
 
 bool Context::ProcessMouseWheel(Vector2f delta, int key_modifier_state) {
   Detail::CheckThread("Context::ProcessMouseWheel");
+  NoteInput(false);
   RefreshHover(key_modifier_state);
   Element* target = hover_ ? hover_ : root_.get();
   Dictionary parameters = MouseParameters(-1, key_modifier_state);
@@ -445,6 +449,7 @@ bool Context::PressScrollbar(Element* leaf) {
 
 void Context::ProcessMouseLeave() {
   Detail::CheckThread("Context::ProcessMouseLeave");
+  NoteInput(false);
   mouse_in_window_ = false;
   UpdateHover(0);
 }
@@ -455,6 +460,7 @@ void Context::SetFocus(Element* element, bool focus_visible) {
     if (element && focus_visible) element->SetPseudoClass("focus-visible", true);
     return;
   }
+  EndComposition(nullptr);
   // Handlers may drop elements of either chain: keep them alive until the end.
   Detail::DispatchScope scope;
   ElementList old_chain = Chain(focus_, root_.get());
@@ -494,6 +500,8 @@ void Context::OnDocumentHidden(ElementDocument* document) {
 }
 
 void Context::OnElementDetach(Element* element) {
+  if (composition_owner_ && element->IsAncestorOrSelfOf(composition_owner_)) EndComposition(element);
+  if (ending_.owner && element->IsAncestorOrSelfOf(ending_.owner)) ending_.owner = nullptr;
   std::erase_if(smooth_scrolls_, [&](const SmoothScroll& s) { return element->IsAncestorOrSelfOf(s.element); });
   if (scrollbar_drag_.element && element->IsAncestorOrSelfOf(scrollbar_drag_.element)) scrollbar_drag_ = {};
   if (focus_ && element->IsAncestorOrSelfOf(focus_)) {
@@ -523,20 +531,87 @@ void Context::OnElementDetach(Element* element) {
 
 bool Context::ProcessKeyDown(Input::KeyIdentifier key, int key_modifier_state) {
   Detail::CheckThread("Context::ProcessKeyDown");
+  NoteInput(true);
   Element* target = focus_ ? focus_ : root_.get();
   return target->DispatchEvent(EventId::Keydown, KeyParameters(key, key_modifier_state));
 }
 
 bool Context::ProcessKeyUp(Input::KeyIdentifier key, int key_modifier_state) {
   Detail::CheckThread("Context::ProcessKeyUp");
+  NoteInput(false);
   Element* target = focus_ ? focus_ : root_.get();
   return target->DispatchEvent(EventId::Keyup, KeyParameters(key, key_modifier_state));
 }
 
 bool Context::ProcessTextInput(const String& text) {
   Detail::CheckThread("Context::ProcessTextInput");
+  if (!after_key_down_) {
+    // An input method's commit ends its composition.
+    editing_.clear();
+    composition_.clear();
+    composition_owner_ = nullptr;
+    if (ending_.pending) {
+      Element* owner = ending_.owner;
+      ending_ = {};
+      if (!owner || owner->pending_destroy_ || owner->GetContext() != this || !owner->IsVisible(true)) return true;
+      return owner->DispatchEvent(EventId::Textinput, {{"text", text}});
+    }
+  }
   Element* target = focus_ ? focus_ : root_.get();
   return target->DispatchEvent(EventId::Textinput, {{"text", text}});
+}
+
+// SDL hands every key to the input method first while its text input is on,
+// and reads the input method's answers after the keys of the same pump: the
+// commit of a composition made in one field can arrive after the click and
+// the keys that moved the keyboard to another. It goes to the field it was
+// made in.
+void Context::ProcessTextEditing(const String& text, int start) {
+  Detail::CheckThread("Context::ProcessTextEditing");
+  after_key_down_ = false;
+  if (start > 0) {
+    editing_ += text;
+  } else {
+    editing_ = text;
+  }
+  if (ending_.pending) {
+    if (editing_.empty()) {
+      ending_.hidden = ending_.reset;
+      return;
+    }
+    // The ending composition shown again (it can be, before its commit) or
+    // its parts arriving; anything else is a new one, so the input method has
+    // dropped the old.
+    const bool same = !ending_.hidden && ending_.text.compare(0, editing_.size(), editing_) == 0;
+    if (same) return;
+    ending_ = {};
+  }
+  composition_ = editing_;
+  composition_owner_ = composition_.empty() ? nullptr : (focus_ ? focus_ : root_.get());
+}
+
+void Context::ProcessCompositionReset() {
+  Detail::CheckThread("Context::ProcessCompositionReset");
+  after_key_down_ = false;
+  if (!ending_.pending) return;
+  ending_.reset = true;
+  // Hidden before the reset was made: nothing is left for it to commit.
+  ending_.hidden = editing_.empty();
+}
+
+void Context::NoteInput(bool key_down) {
+  after_key_down_ = key_down;
+  if (ending_.pending && ending_.hidden) ending_ = {};
+}
+
+void Context::EndComposition(const Element* removed) {
+  if (composition_.empty()) return;
+  Element* owner = composition_owner_;
+  if (owner == root_.get() || (removed && owner && removed->IsAncestorOrSelfOf(owner))) owner = nullptr;
+  ending_ = {true, owner, composition_};
+  composition_.clear();
+  composition_owner_ = nullptr;
+  if (SystemInterface* system = GetSystemInterface()) system->EndComposition();
 }
 
 }  // namespace Rml

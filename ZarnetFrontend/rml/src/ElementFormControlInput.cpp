@@ -19,15 +19,33 @@ private:
 namespace {
 // Registered at construction, so at the target they run before every later listener.
 constexpr EventId kHandled[] = {EventId::Keydown, EventId::Textinput, EventId::Focus, EventId::Blur};
+
+// Every text field in existence (the UI's thread): there are few, and asking
+// them is cheaper than walking a page.
+std::vector<const ElementFormControlInput*>& Fields() {
+  // Never destroyed: fields may outlive the statics at exit.
+  static auto* fields = new std::vector<const ElementFormControlInput*>;
+  return *fields;
+}
 }  // namespace
+
+bool HoldsEnabledTextField(const Element& root) {
+  for (const ElementFormControlInput* field : Fields()) {
+    if (field->IsDisabled() || !root.IsAncestorOrSelfOf(field)) continue;
+    if (field->IsVisible(true) && field->GetComputedValues().focus != Style::Focus::None) return true;
+  }
+  return false;
+}
 
 ElementFormControlInput::ElementFormControlInput(const String& tag)
     : Element(tag), widget_(std::make_unique<WidgetTextInput>(this)), handler_(std::make_unique<Handler>(this)) {
   for (EventId id : kHandled) AddEventListener(id, handler_.get());
   ApplyTypeClass();
+  Fields().push_back(this);
 }
 
 ElementFormControlInput::~ElementFormControlInput() {
+  std::erase(Fields(), this);
   for (EventId id : kHandled) RemoveEventListener(id, handler_.get());
   if (keyboard_active_)
     if (SystemInterface* system = GetSystemInterface()) system->DeactivateKeyboard();

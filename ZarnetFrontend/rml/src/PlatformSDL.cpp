@@ -9,6 +9,26 @@ namespace RmlSDL {
 
 using namespace Rml::Input;
 
+namespace {
+// The reset's user event: its code and the address of this tag tell it from
+// other user events.
+const char composition_reset_tag = 0;
+constexpr Sint32 composition_reset_code = 0x696d65;
+}  // namespace
+
+SDL_Event CompositionResetEvent() {
+  SDL_Event event{};
+  event.type = SDL_USEREVENT;
+  event.user.code = composition_reset_code;
+  event.user.data1 = const_cast<char*>(&composition_reset_tag);
+  return event;
+}
+
+bool IsCompositionReset(const SDL_Event& event) {
+  return event.type == SDL_USEREVENT && event.user.code == composition_reset_code &&
+         event.user.data1 == &composition_reset_tag;
+}
+
 KeyIdentifier ConvertKey(SDL_Keycode key) {
   if (key >= SDLK_a && key <= SDLK_z) return KeyIdentifier(KI_A + (key - SDLK_a));
   if (key >= SDLK_0 && key <= SDLK_9) return KeyIdentifier(KI_0 + (key - SDLK_0));
@@ -138,11 +158,20 @@ std::optional<InputEvent> TranslateEvent(const SDL_Event& event, Rml::Vector2f s
       out.kind = InputEvent::Kind::TextInput;
       out.text = event.text.text;
       return out;
+    case SDL_TEXTEDITING:
+      out.kind = InputEvent::Kind::TextEditing;
+      out.text = event.edit.text;
+      out.start = event.edit.start;
+      return out;
     case SDL_WINDOWEVENT:
       if (event.window.event != SDL_WINDOWEVENT_LEAVE) return std::nullopt;
       out.kind = InputEvent::Kind::MouseLeave;
       return out;
     default:
+      if (IsCompositionReset(event)) {
+        out.kind = InputEvent::Kind::CompositionReset;
+        return out;
+      }
       return std::nullopt;
   }
 }
@@ -159,6 +188,8 @@ bool InputEventHandler(Rml::Context* context, SDL_Window* window, const SDL_Even
     case InputEvent::Kind::KeyDown: return context->ProcessKeyDown(input->key, input->modifiers);
     case InputEvent::Kind::KeyUp: return context->ProcessKeyUp(input->key, input->modifiers);
     case InputEvent::Kind::TextInput: return context->ProcessTextInput(input->text);
+    case InputEvent::Kind::TextEditing: context->ProcessTextEditing(input->text, input->start); return true;
+    case InputEvent::Kind::CompositionReset: context->ProcessCompositionReset(); return true;
     case InputEvent::Kind::MouseMove:
       return context->ProcessMouseMove(input->position.x, input->position.y, input->modifiers);
     case InputEvent::Kind::MouseDown: return context->ProcessMouseButtonDown(input->button, input->modifiers);
@@ -251,6 +282,19 @@ void SystemInterface_SDL::ActivateKeyboard(Rml::Vector2f caret, float line_heigh
 }
 
 void SystemInterface_SDL::DeactivateKeyboard() { keyboard_active_ = false; }
+
+void SystemInterface_SDL::EndComposition() {
+  post_([] {
+    // Stopping resets the input method; while it is stopped SDL reads none of
+    // the input method's answers, so they come once it is on again.
+    if (SDL_IsTextInputActive()) {
+      SDL_StopTextInput();
+      SDL_StartTextInput();
+    }
+    SDL_Event reset = CompositionResetEvent();
+    SDL_PushEvent(&reset);
+  });
+}
 
 }  // namespace RmlSDL
 

@@ -117,6 +117,16 @@ TEST(SdlEvents, TranslateScalesPointsToPixelsAndMapsEachKind) {
   EXPECT_EQ(key->modifiers, KM_CTRL);
   EXPECT_EQ(RmlSDL::TranslateEvent(Key(SDL_KEYUP, SDLK_KP_ENTER, 0), {1, 1})->key, KI_NUMPADENTER);
   EXPECT_EQ(RmlSDL::TranslateEvent(Text("\xC3\xA9t\xC3\xA9"), {1, 1})->text, "\xC3\xA9t\xC3\xA9");
+  // A long composition comes in parts, each with the code point it starts at.
+  SDL_Event editing{};
+  editing.type = SDL_TEXTEDITING;
+  SDL_strlcpy(editing.edit.text, "\xC3\xA1", sizeof(editing.edit.text));
+  editing.edit.start = 12;
+  auto composition = RmlSDL::TranslateEvent(editing, {1, 1});
+  ASSERT_TRUE(composition);
+  EXPECT_EQ(composition->kind, Kind::TextEditing);
+  EXPECT_EQ(composition->text, "\xC3\xA1");
+  EXPECT_EQ(composition->start, 12);
   EXPECT_EQ(RmlSDL::TranslateEvent(Window(SDL_WINDOWEVENT_LEAVE), {1, 1})->kind, Kind::MouseLeave);
 
   // Ignored: size changes (the host sets the context's dimensions) and the rest.
@@ -125,9 +135,10 @@ TEST(SdlEvents, TranslateScalesPointsToPixelsAndMapsEachKind) {
   SDL_Event quit{};
   quit.type = SDL_QUIT;
   EXPECT_FALSE(RmlSDL::TranslateEvent(quit, {1, 1}));
-  SDL_Event editing{};
-  editing.type = SDL_TEXTEDITING;
-  EXPECT_FALSE(RmlSDL::TranslateEvent(editing, {1, 1}));
+  EXPECT_EQ(RmlSDL::TranslateEvent(RmlSDL::CompositionResetEvent(), {1, 1})->kind, Kind::CompositionReset);
+  SDL_Event user = RmlSDL::CompositionResetEvent();
+  user.user.data1 = nullptr;  // another user event with the same code
+  EXPECT_FALSE(RmlSDL::TranslateEvent(user, {1, 1}));
 }
 
 // SDL on the dummy video driver, a hidden window, and a poster that queues

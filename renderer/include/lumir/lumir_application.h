@@ -82,7 +82,13 @@ struct SharedQueueResources {
 // proper does not link the overlay's toolkit; the host hands a factory in.
 class DeveloperOverlay {
 public:
-    virtual ~DeveloperOverlay() = default;
+    DeveloperOverlay();
+    virtual ~DeveloperOverlay();
+    DeveloperOverlay(const DeveloperOverlay &) = delete;
+    DeveloperOverlay &operator=(const DeveloperOverlay &) = delete;
+    // Some overlay exists, and so is on screen (any thread). Its tools have
+    // text fields: the host keeps SDL's text input on meanwhile.
+    static bool anyShown();
     virtual void setIniPath(const std::filesystem::path &path) = 0;
     virtual void newFrame() = 0;
     virtual void endFrame() = 0;

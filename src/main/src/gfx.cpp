@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "lumir/lumir_application.h"
 #include "qrv/game.hpp"
 #include "qrv/message_boxes.hpp"
 #include "qrv/quit_requests.hpp"
@@ -414,12 +415,9 @@ velmoor::renderer::WindowHandle create_window(void*) {
         velmoor::error_handling::terminate_process(1);
     }
     SDL_SetWindowMinimumSize(window, window_min_width, window_min_height);
-    // Text input stays on for good: a key's text is made as the pump reads
-    // the key, so one turned on as a field takes the focus (the UI's thread
-    // posting it here) would miss the letters pumped with the click into
-    // the field. The UI gives text only to the field that has the focus;
-    // nothing else reads it.
-    SDL_StartTextInput();
+    // SDL turns text input on as video starts; it goes on where a text field
+    // is shown (follow_text_input).
+    SDL_StopTextInput();
     watch_focus_changes();
     g_withheld_at_focus.clear();
     g_window_manager = WindowManagerView::open(window);
@@ -446,6 +444,24 @@ bool window_covered() {
     return boxes.up > 0 || boxes.closed != g_boxes_closed_seen;
 }
 
+// While SDL's text input is on it hands every key to the input method first,
+// and one that composes keeps letters, which then never arrive as keys: it is
+// on only while a text field can take the keyboard (the UI's page on top
+// holds one, or the developer overlay with its fields is open), never under
+// an error box. The UI says so as it shows the page, so text input is on
+// before the click into the field, and the keys pumped with it, are read;
+// a key's text is made as the pump reads the key.
+void follow_text_input() {
+    const bool wanted =
+        (zarnetui::text_field_shown() || Lumir::DeveloperOverlay::anyShown()) && !window_covered();
+    if (wanted == (SDL_IsTextInputActive() == SDL_TRUE)) return;
+    if (wanted) {
+        SDL_StartTextInput();
+    } else {
+        SDL_StopTextInput();
+    }
+}
+
 void update_gfx(void*) {
     // A hidden or minimised window draws nothing and gets few events: wait
     // for one (posted work wakes the wait too) instead of polling a thousand
@@ -460,6 +476,7 @@ void update_gfx(void*) {
         }
     }
     zarnetui::file::run_ui_thread_work();
+    follow_text_input();
     const uint64_t boxes_closed = error_box_tally().closed;
     zarnetinput::handle_events();
     // A box closed since the last pump: SDL ends a poll at a mark it left in

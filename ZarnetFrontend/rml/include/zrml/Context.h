@@ -57,7 +57,20 @@ public:
   // Input; each returns true when nothing consumed the event.
   bool ProcessKeyDown(Input::KeyIdentifier key, int key_modifier_state);
   bool ProcessKeyUp(Input::KeyIdentifier key, int key_modifier_state);
+  // Typed text. Text that follows a key-down is that key's (SDL sends it
+  // right after); any other is an input method's commit, which goes to the
+  // element its composition was made in when that one has lost the keyboard
+  // since (dropped when it is gone or hidden), else to the focus.
   bool ProcessTextInput(const String& text);
+  // An input method's composition as it changes: `text` from code point
+  // `start` on (SDL splits a long one into parts), empty when it is hidden.
+  // Nothing of it is drawn; the context keeps which element it is made in,
+  // and when that element loses the keyboard it asks the system interface to
+  // end it (SystemInterface::EndComposition).
+  void ProcessTextEditing(const String& text, int start);
+  // The host reset the input method after EndComposition: a composition
+  // hidden after this with no commit at once was dropped.
+  void ProcessCompositionReset();
   // Mouse positions in context pixels; buttons 0 left, 1 right, 2 middle.
   bool ProcessMouseMove(int x, int y, int key_modifier_state);
   bool ProcessMouseButtonDown(int button_index, int key_modifier_state);
@@ -77,6 +90,13 @@ private:
   // Called before `element` leaves its parent: focus, hover and active
   // states inside it reset silently.
   void OnElementDetach(Element* element);
+  // The composition's element loses the keyboard (`removed`: it leaves the
+  // context inside that subtree): its commit is awaited for it, and the
+  // input method asked to end it.
+  void EndComposition(const Element* removed);
+  // Any input but text: text after it is no key's, and a composition that
+  // ended with a reset and was hidden since without a commit was dropped.
+  void NoteInput(bool key_down);
   void OnDocumentHidden(ElementDocument* document);
   ElementDocument* TopmostShownDocument(const ElementDocument* excluding) const;
   void DirtyAllStyles();
@@ -125,6 +145,22 @@ private:
     int axis = 1;  // 0 horizontal, 1 vertical
     float start_mouse = 0, start_offset = 0, scale = 0;  // offset per pixel of pointer travel
   } scrollbar_drag_;
+  // The input method's composition as its updates gave it, the part recorded
+  // (not that of an ending one), and the element that had the keyboard as it
+  // was made (the root when nothing had).
+  String editing_;
+  String composition_;
+  Element* composition_owner_ = nullptr;
+  // A composition whose element lost the keyboard, until its commit (text of
+  // no key) goes to that element or it is known to be dropped.
+  struct EndingComposition {
+    bool pending = false;
+    Element* owner = nullptr;  // null once removed from the context
+    String text;
+    bool reset = false;   // the host has reset the input method since
+    bool hidden = false;  // and the composition was hidden after that
+  } ending_;
+  bool after_key_down_ = false;  // the last input was a key-down
   std::unique_ptr<Detail::FrameOutput, Detail::FrameOutputDeleter> frame_output_;  // drawing's last frame
   std::uint64_t paint_generation_ = 0;  // changes with anything its documents draw (Element::DirtyPaint)
   unsigned paint_walks_ = 0;

@@ -10,6 +10,10 @@ namespace Rml {
 
 class WidgetTextInput;
 
+// True when `root` is or holds a text field that can take the keyboard:
+// displayed, visible, focusable and not disabled (styles as last computed).
+bool HoldsEnabledTextField(const Element& root);
+
 // `input`. Its value is the "value" attribute: user edits write it and then
 // dispatch "change" with "value"; setting it from code replaces the text
 // silently. The type ("text" unless "password") is also set as a class.
@@ -47,6 +51,10 @@ protected:
 
 private:
   friend class WidgetTextInput;
+
+// True when `root` is or holds a text field that can take the keyboard:
+// displayed, visible, focusable and not disabled (styles as last computed).
+bool HoldsEnabledTextField(const Element& root);
   class Handler;
 
   // After a user edit: the attribute first, then "change".

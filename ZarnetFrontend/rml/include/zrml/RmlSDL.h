@@ -32,14 +32,17 @@ Rml::Vector2f GetPixelScale(SDL_Window* window);
 
 // One SDL event as the context's input.
 struct InputEvent {
-  enum class Kind { MouseMove, MouseDown, MouseUp, MouseWheel, MouseLeave, KeyDown, KeyUp, TextInput };
+  enum class Kind {
+    MouseMove, MouseDown, MouseUp, MouseWheel, MouseLeave, KeyDown, KeyUp, TextInput, TextEditing, CompositionReset
+  };
   Kind kind = Kind::MouseMove;
   Rml::Vector2i position;  // MouseMove: context pixels
   int button = 0;          // MouseDown/MouseUp
   float wheel = 0;         // MouseWheel: steps, positive scrolls down
   Rml::Input::KeyIdentifier key = Rml::Input::KI_UNKNOWN;
   int modifiers = 0;       // KeyDown/KeyUp: from the event; others: current state
-  Rml::String text;        // TextInput
+  Rml::String text;        // TextInput; TextEditing: the composition's part
+  int start = 0;           // TextEditing: the code point the part starts at
 };
 // The input an SDL event carries, or nothing for events the UI ignores
 // (window size changes among them: the host sets the context's dimensions).
@@ -50,11 +53,16 @@ std::optional<InputEvent> TranslateEvent(const SDL_Event& event, Rml::Vector2f p
 // the context consumed it.
 bool InputEventHandler(Rml::Context* context, SDL_Window* window, const SDL_Event& event);
 
+// The user event SystemInterface_SDL::EndComposition pushes once it has
+// reset the input method; TranslateEvent makes it a CompositionReset.
+SDL_Event CompositionResetEvent();
+bool IsCompositionReset(const SDL_Event& event);
+
 // System interface over SDL for a UI that runs off the main thread: every SDL
 // call (cursor, text input placement, clipboard) is handed to `post_to_main`,
 // which runs it on the thread that owns the window. Clipboard reads return a
-// cache that posted tasks refresh. SDL's text input itself is the host's to
-// keep on: started by a posted task as a field took the focus, it would miss
+// cache that posted tasks refresh. Whether SDL's text input is on is the
+// host's: started by a posted task as a field took the focus, it would miss
 // the text of keys pumped with the click that focused it, so a field's focus
 // never starts or stops it, and text that reaches no field goes nowhere.
 class SystemInterface_SDL : public Rml::SystemInterface {
@@ -73,6 +81,11 @@ public:
   // refreshes the clipboard cache for pasting.
   void ActivateKeyboard(Rml::Vector2f caret_position, float line_height) override;
   void DeactivateKeyboard() override;
+  // Resets the input method (SDL's text input stopped and started again
+  // when it is on; stopping it resets it), then pushes
+  // CompositionResetEvent, which reaches the context after the input of the
+  // pumps before the reset (posted).
+  void EndComposition() override;
   // Reads SDL's clipboard into the cache (posted).
   void RefreshClipboard();
 

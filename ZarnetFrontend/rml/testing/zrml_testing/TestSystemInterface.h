@@ -1,6 +1,6 @@
 #pragma once
 // A system interface for tests: a manual clock, recorded log lines and
-// recorded cursor, clipboard and keyboard calls.
+// recorded cursor, clipboard, keyboard and composition calls.
 
 #include <zrml/Interfaces.h>
 
@@ -37,6 +37,7 @@ public:
     keyboard_active = false;
     keyboard_calls.push_back("deactivate");
   }
+  void EndComposition() override { ++compositions_ended; }
 
   // Number of recorded log lines containing `part`.
   int LogCount(const std::string& part) const {
@@ -54,6 +55,7 @@ public:
   int clipboard_reads = 0;
   bool keyboard_active = false;
   std::vector<std::string> keyboard_calls;
+  int compositions_ended = 0;
 };
 
 }  // namespace zrml_testing

@@ -1,0 +1,692 @@
+// Keys and text under a real input method: an ibus daemon of the test's own
+// with an engine that composes letters ("m17n:t:latn-post": "a" then "'" is
+// "á") or one that passes every key ("xkb:us::eng"), the whole program on a
+// desktop of the test's own (Xvfb, with no window manager or openbox). While
+// SDL's text input is on, SDL hands every key to the input method first, and
+// a composing engine keeps letters; so a letter must reach what reads keys
+// (Assign players, a binding being captured, the game), a composition must
+// end in the field it was made in, and text input is off under an error box
+// and on again after it. A watcher thread in the program's
+// process, on a display connection of its own, acts as the user through
+// XTest; each step waits for the program's answer through a seam (the events
+// its pump saw, the frames its UI drew, the state it published), and the
+// program then says what came of it.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "../startup_fixture.hpp"
+#include "child_process.hpp"
+#include "program_child.hpp"
+#include "qrv/gfx.hpp"
+#include "qrv/launcher.hpp"
+#include "qrv/settings_tabs.hpp"
+#include "qrv/startup.hpp"
+#include "qrv/message_boxes.hpp"
+#include "velmoor/error_handling.hpp"
+#include "velmoor/game_status.hpp"
+#include "zarnet/config.hpp"
+#include "zarnet/mod_facade.hpp"
+#include "zarnetinput/input_events.hpp"
+#include "zarnetinput/input_state.hpp"
+#include "zarnetinput/players.hpp"
+#include "zarnetinput/profiles.hpp"
+#include "zarnetui/file.hpp"
+#include "zarnetui/ui_assign_players_modal.hpp"
+#include "zarnetui/ui_binding_button.hpp"
+#include "zarnetui/ui_config.hpp"
+#include "zarnetui/ui_config_option.hpp"
+#include "zarnetui/ui_config_page_controls.hpp"
+#include "zarnetui/ui_config_page_options_menu.hpp"
+#include "zarnetui/ui_document.hpp"
+#include "zarnetui/ui_element.hpp"
+#include "zarnetui/ui_mod_menu.hpp"
+#include "zarnetui/ui_state.hpp"
+#include "zarnetui/ui_text_input.hpp"
+#include <zrml/Core.h>
+
+// Last: Xlib's macros (None, Bool, Status), which SDL_syswm.h brings too,
+// clash with names of ours.
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include "own_desktop.hpp"
+#include "own_input_method.hpp"
+#include "zip_writer.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using qrv_display_test::OwnDesktop;
+using qrv_display_test::OwnInputMethod;
+using qrv_display_test::program_on_path;
+using zarnetinput::GameInput;
+
+constexpr int screen_width = 1600, screen_height = 700;
+const char* const composing = "m17n:t:latn-post";
+const char* const passing = "xkb:us::eng";
+
+enum class Act {
+    assign_players,  // Controls, Assign players, "a"
+    bind_letter,     // P1 on the keyboard edits their profile, captures "a" into A's second slot
+    game_keys,       // the game runs with the UI hidden; "a" held
+    compose,         // a mod's text option Label: "a", "'"; a click into the option Other and "x"
+    box_over_fields,  // a click into Label, an error box from another thread, closed with Return
+};
+
+// ---- in the child ------------------------------------------------------------
+
+std::atomic<uint64_t>& g_presented = qrv_display_test::frames_presented;
+void (*g_port_update_gfx)(void*) = nullptr;
+Act g_act = Act::compose;
+
+// The game window (X); the places the watcher clicks, in the window's
+// pixels, once laid out and unmoved for three frames (the middle of the
+// button, or the start of each field); what the program holds as the last
+// pump ended.
+std::atomic<unsigned long> g_game_window{0};
+std::array<std::atomic<int>, 4> g_targets{-1, -1, -1, -1};
+std::atomic<bool> g_ready{false}, g_modal_open{false}, g_binding{false}, g_text_input{false};
+std::mutex g_stored_mutex;
+std::string g_stored_label;  // the mod's stored Label
+int g_step = 0;
+
+// The pump's focus gains and the watcher's marks (moves of the pointer to
+// where it asks), as the event watch saw them and as handled by the end of a
+// pass; the watcher's requests: the program says what it holds and quits,
+// or ends (the watcher could not do its part).
+std::atomic<uint64_t> g_gains_seen{0}, g_marks_seen{0}, g_gains_handled{0}, g_marks_handled{0};
+std::atomic<int> g_mark_x{-1}, g_mark_y{-1};
+std::atomic<bool> g_report{false}, g_give_up{false};
+// The error box: asked for by the watcher, shown by a thread of its own;
+// whether text input was on in a pass that began and ended under it, and in
+// the last pass with no box.
+std::atomic<bool> g_box_wanted{false}, g_box_shown{false}, g_box_closed{false};
+std::atomic<int> g_text_input_under_box{-1};
+std::thread g_box_thread;
+
+int watch_events(void*, SDL_Event* event) {
+    if (event->type == SDL_WINDOWEVENT && qrv::window != nullptr &&
+        event->window.windowID == SDL_GetWindowID(qrv::window) &&
+        event->window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+        g_gains_seen.fetch_add(1);
+    }
+    // While the game runs the mouse moves it (relatively): any move marks.
+    if (event->type == SDL_MOUSEMOTION && (g_act == Act::game_keys || (event->motion.x == g_mark_x.load() &&
+                                                                       event->motion.y == g_mark_y.load()))) {
+        g_marks_seen.fetch_add(1);
+    }
+    return 0;
+}
+
+template <typename T>
+T* find_below(zarnetui::Element* element) {
+    if (auto* found = dynamic_cast<T*>(element)) return found;
+    for (zarnetui::Element* child : element->get_children()) {
+        if (T* found = find_below<T>(child)) return found;
+    }
+    return nullptr;
+}
+
+zarnetui::ContextId mod_page_context() {
+    zarnetui::Modal* page = zarnetui::get_mod_config_modal();
+    return page != nullptr && page->get_is_open() ? page->get_context() : zarnetui::ContextId{};
+}
+
+std::string stored(const char* option) {
+    return std::get<std::string>(zarnet::mods::get_mod_config("textmod")->get_option_value(option));
+}
+
+std::array<int, 4> centre_of(zarnetui::Element* element) {
+    Rml::Element* e = element->get_rml_element();
+    return {int(e->GetAbsoluteLeft() + e->GetOffsetWidth() / 2), int(e->GetAbsoluteTop() + e->GetOffsetHeight() / 2),
+            int(e->GetOffsetWidth()), 0};
+}
+
+// True once `place` has stayed the same for three frames.
+bool settled_at(const std::array<int, 4>& place) {
+    static std::array<int, 4> seen{};
+    static uint64_t seen_at = 0;
+    if (place != seen || place[2] <= 0) {
+        seen = place;
+        seen_at = g_presented.load();
+        return false;
+    }
+    if (g_presented.load() < seen_at + 3) return false;
+    for (size_t i = 0; i < place.size(); ++i) g_targets[i].store(place[i]);
+    return true;
+}
+
+// The page the case acts on, opened a step each pump (main thread); true
+// once its targets are laid out where they stay.
+bool page_ready() {
+    switch (g_act) {
+    case Act::game_keys: return velmoor::is_game_started() && g_presented.load() >= 5;
+    case Act::compose:
+    case Act::box_over_fields: {
+        if (g_step == 0) {
+            zarnetui::config::set_tab(zarnetui::config::mods::id);
+            zarnetui::config::open();
+            g_step = 1;
+            return false;
+        }
+        if (g_step == 1) {
+            const bool listed = qrv_display_test::in_settings([] {
+                zarnetui::ModMenu* menu = zarnetui::get_mod_menu();
+                return menu != nullptr && menu->get_selected_index() == 0;
+            });
+            if (listed) {
+                qrv_display_test::in_settings([] { zarnetui::get_mod_menu()->mod_configure_requested(); });
+                g_step = 2;
+            }
+            return false;
+        }
+        const zarnetui::ContextId context = mod_page_context();
+        if (context.is_null()) return false;
+        const std::array<int, 4> place = qrv_display_test::in_context(context, [&] {
+            std::array<int, 4> out{0, 0, 0, 0};
+            auto* page = find_below<zarnetui::ConfigPageOptionsMenu>(context.get_root_element());
+            if (page == nullptr) return out;
+            // The starts of the fields of Label and Other, in order.
+            std::vector<zarnetui::ConfigOptionString*> options;
+            std::function<void(zarnetui::Element*)> collect = [&](zarnetui::Element* e) {
+                if (auto* o = dynamic_cast<zarnetui::ConfigOptionString*>(e)) options.push_back(o);
+                for (zarnetui::Element* c : e->get_children()) collect(c);
+            };
+            collect(page);
+            if (options.size() != 2) return out;
+            for (size_t i = 0; i < 2; ++i) {
+                Rml::Element* e = options[i]->get_text_input()->get_rml_element();
+                out[i * 2] = int(e->GetAbsoluteLeft()) + 2;
+                out[i * 2 + 1] = int(e->GetAbsoluteTop() + e->GetOffsetHeight() / 2);
+            }
+            return out;
+        });
+        return place[0] > 0 && settled_at(place);
+    }
+    case Act::assign_players:
+    case Act::bind_letter: {
+        if (g_step == 0) {
+            if (g_act == Act::bind_letter) {
+                // P1 plays on the keyboard.
+                zarnetinput::playerassignment::start();
+                zarnetinput::playerassignment::add_keyboard_player();
+                zarnetinput::playerassignment::commit_player_assignment();
+            }
+            zarnetui::config::set_tab(zarnetui::config::controls::id);
+            zarnetui::config::open();
+            g_step = 1;
+            return false;
+        }
+        const std::array<int, 4> place = qrv_display_test::in_settings([] {
+            zarnetui::ConfigPageControls* page = zarnetui::get_controls_page();
+            if (page == nullptr) return std::array<int, 4>{};
+            if (g_act == Act::assign_players) {
+                zarnetui::Button* button = page->get_assign_players_button();
+                return button != nullptr ? centre_of(button) : std::array<int, 4>{};
+            }
+            if (!page->is_editing_profile()) {
+                page->on_edit_player_profile(0);
+                return std::array<int, 4>{};
+            }
+            for (zarnetui::GameInputRow* row : page->get_rows()) {
+                if (row->get_input() == GameInput::A) return centre_of(row->get_binding_buttons()[1]);
+            }
+            return std::array<int, 4>{};
+        });
+        return settled_at(place);
+    }
+    }
+    return false;
+}
+
+// What the watcher waits for, as the last pass left it (main thread).
+void publish() {
+    g_text_input.store(SDL_IsTextInputActive() == SDL_TRUE);
+    g_modal_open.store(zarnetui::AssignPlayersModal::is_modal_open());
+    g_binding.store(zarnetinput::binding::is_binding());
+    if (g_act == Act::compose || g_act == Act::box_over_fields) {
+        std::lock_guard lock(g_stored_mutex);
+        g_stored_label = stored("label");
+    }
+}
+
+void report() {
+    switch (g_act) {
+    case Act::assign_players:
+        std::printf("P1 keyboard %d\n", int(zarnetinput::players::get_player(0, true).uses_keyboard.load()));
+        break;
+    case Act::bind_letter: {
+        const int profile = zarnetui::get_controls_page()->get_current_profile_index();
+        const zarnetinput::InputField field = zarnetinput::profiles::get_input_binding(profile, GameInput::A, 1);
+        const bool key = field.input_type == uint32_t(zarnetinput::InputType::Keyboard);
+        std::printf("bound [%s]\n", key ? SDL_GetScancodeName(SDL_Scancode(field.input_id)) : "no key");
+        break;
+    }
+    case Act::game_keys: {
+        zarnetinput::poll_inputs();
+        const zarnetinput::InputField a{uint32_t(zarnetinput::InputType::Keyboard), SDL_SCANCODE_A};
+        std::printf("text input %d key a %d\n", int(SDL_IsTextInputActive() == SDL_TRUE),
+                    int(zarnetinput::get_input_digital(0, a)));
+        break;
+    }
+    case Act::compose:
+        std::printf("label [%s] other [%s]\n", stored("label").c_str(), stored("other").c_str());
+        break;
+    case Act::box_over_fields:
+        std::printf("text input under the box %d, after it %d\n", g_text_input_under_box.load(),
+                    int(SDL_IsTextInputActive() == SDL_TRUE));
+        break;
+    }
+    std::fflush(stdout);
+}
+
+void acting_update_gfx(void* data) {
+    static bool watching = false;
+    if (!watching && qrv::window != nullptr) {
+        SDL_AddEventWatch(watch_events, nullptr);
+        watching = true;
+    }
+    // What the watch saw before this pass is handled once it ends.
+    const uint64_t gains = g_gains_seen.load(), marks = g_marks_seen.load();
+    const bool box_before = qrv::error_box_tally().up > 0;
+    g_port_update_gfx(data);
+    g_gains_handled.store(gains);
+    g_marks_handled.store(marks);
+    if (g_box_wanted.exchange(false)) {
+        g_box_thread = std::thread([] {
+            velmoor::error_handling::message_box("A test error, over a page with text fields.");
+        });
+    }
+    if (box_before && qrv::error_box_tally().up > 0) {
+        g_text_input_under_box.store(int(SDL_IsTextInputActive() == SDL_TRUE));
+        g_box_shown.store(true);
+    }
+    if (g_box_shown.load() && !box_before && qrv::error_box_tally().up == 0) g_box_closed.store(true);
+    if (g_give_up.load()) {
+        velmoor::quit();
+        return;
+    }
+    if (g_presented.load() < 5) return;
+    if (g_game_window.load() == 0) {
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (!SDL_GetWindowWMInfo(qrv::window, &info)) return;
+        g_game_window.store(info.info.x11.window);
+    }
+    if (!g_ready.load()) {
+        if (!page_ready()) return;
+        g_ready.store(true);
+    }
+    publish();
+    if (g_report.exchange(false)) {
+        report();
+        velmoor::quit();
+    }
+}
+
+int start_acting(const zarnet::RuntimeCallbacks& callbacks, const zarnet::StartHooks& hooks) {
+    zarnet::RuntimeCallbacks wrapped = callbacks;
+    g_port_update_gfx = callbacks.gfx.update_gfx;
+    wrapped.gfx.update_gfx = acting_update_gfx;
+    return zarnet::start(wrapped, hooks);
+}
+
+// The user, on a connection of its own.
+class Watcher {
+public:
+    Watcher(const std::string& display, Act act, bool window_manager, std::string label)
+        : x_(XOpenDisplay(display.c_str())), act_(act), window_manager_(window_manager), label_(std::move(label)) {
+        if (x_ == nullptr) return;
+        root_ = DefaultRootWindow(x_);
+        XSelectInput(x_, root_, PropertyChangeMask);
+        // No key repeats of a key held while the program takes its time.
+        XAutoRepeatOff(x_);
+    }
+    ~Watcher() {
+        if (x_ != nullptr) XCloseDisplay(x_);
+    }
+
+    // False when it could not do its part (said on standard output).
+    bool run() {
+        if (x_ == nullptr) return say("watcher: no display");
+        if (!wait_for([] { return g_ready.load(); })) return say("watcher: the page was not laid out");
+        game_ = g_game_window.load();
+        ::Window child = 0;
+        XTranslateCoordinates(x_, game_, root_, 0, 0, &game_x_, &game_y_, &child);
+        if (window_manager_) {
+            activate(game_);
+            if (!wait_for([&] { return active_window() == game_; })) return say("watcher: the game did not get the focus");
+        } else {
+            XSetInputFocus(x_, game_, RevertToParent, CurrentTime);
+            XSync(x_, False);
+        }
+        if (!wait_for([] { return g_gains_handled.load() > 0; })) return say("watcher: the game never had the keyboard");
+        place_ = {g_targets[0].load(), g_targets[1].load()};
+        move_on_screen(screen_width - 20, screen_height - 20);
+        if (!act()) return false;
+        g_report.store(true);
+        return true;
+    }
+
+private:
+    bool act() {
+        switch (act_) {
+        case Act::assign_players:
+            if (!click_at(place_[0], place_[1])) return false;
+            if (!wait_for([] { return g_modal_open.load(); })) return say("watcher: Assign players did not open");
+            if (!settle()) return false;
+            type("a");
+            // Nothing more comes when the key never arrived: the report tells.
+            return settle();
+        case Act::bind_letter:
+            if (!click_at(place_[0], place_[1])) return false;
+            if (!wait_for([] { return g_binding.load(); })) return say("watcher: the binding button started no capture");
+            if (!settle()) return false;
+            type("a");
+            return settle();
+        case Act::game_keys:
+            move_to(100, 100);  // over the window, where moves reach the program
+            if (!settle()) return false;
+            key(XK_a, true);
+            XSync(x_, False);
+            if (!settle()) return false;
+            return true;
+        case Act::box_over_fields: {
+            if (!click_at(place_[0], place_[1])) return false;
+            g_box_wanted.store(true);
+            if (!wait_for([] { return g_box_shown.load(); })) return say("watcher: no box came up");
+            // The box: the window shown beside the game's.
+            ::Window box = 0;
+            if (!wait_for([&] {
+                    for (::Window w : shown_windows()) {
+                        if (w != game_) box = w;
+                    }
+                    return box != 0;
+                })) {
+                return say("watcher: the box's window was not shown");
+            }
+            // Return on it, as on its OK button.
+            for (int type : {KeyPress, KeyRelease}) {
+                XEvent event{};
+                event.xkey.type = type;
+                event.xkey.window = box;
+                event.xkey.root = root_;
+                event.xkey.keycode = XKeysymToKeycode(x_, XK_Return);
+                event.xkey.time = CurrentTime;
+                event.xkey.same_screen = True;
+                XSendEvent(x_, box, False, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
+            }
+            XSync(x_, False);
+            if (!wait_for([] { return g_box_closed.load(); })) return say("watcher: the box did not close");
+            // The first pass after the box still counts as under it.
+            return settle() && settle();
+        }
+        case Act::compose: {
+            if (!g_text_input.load()) return say("watcher: text input was off on the page with the fields");
+            if (!click_at(place_[0], place_[1])) return false;
+            type("a'");
+            if (!settle()) return false;
+            if (!click_at(g_targets[2].load(), g_targets[3].load())) return false;
+            type("x");
+            if (!settle()) return false;
+            // The input method's commit comes when it comes: waited for, and
+            // the report says what there was when it did not come.
+            wait_for([&] {
+                std::lock_guard lock(g_stored_mutex);
+                return g_stored_label == label_;
+            });
+            return true;
+        }
+        }
+        return false;
+    }
+
+    bool click_at(int x, int y) {
+        move_to(x, y);
+        if (!settle()) return false;
+        XTestFakeButtonEvent(x_, 1, True, CurrentTime);
+        XTestFakeButtonEvent(x_, 1, False, CurrentTime);
+        XSync(x_, False);
+        return settle();
+    }
+
+    // Once the program has pumped what the server had sent it until now and
+    // its UI has drawn three frames since: a move of the pointer by a pixel
+    // marks it.
+    bool settle() {
+        const int x = pointer_[0] + (nudge_ = -nudge_), y = pointer_[1];
+        const uint64_t marks = g_marks_seen.load();
+        g_mark_x.store(x);
+        g_mark_y.store(y);
+        move_to(x, y);
+        if (!wait_for([&] { return g_marks_handled.load() > marks; })) return say("watcher: the program did not pump");
+        const uint64_t drawn = g_presented.load();
+        if (!wait_for([&] { return g_presented.load() >= drawn + 3; })) return say("watcher: the program drew nothing");
+        return true;
+    }
+
+    void move_to(int x, int y) {
+        move_on_screen(x + game_x_, y + game_y_);
+        pointer_ = {x, y};
+    }
+
+    void move_on_screen(int x, int y) {
+        XTestFakeMotionEvent(x_, -1, x, y, CurrentTime);
+        XSync(x_, False);
+        pointer_ = {x - game_x_, y - game_y_};
+    }
+
+    void key(KeySym sym, bool down) { XTestFakeKeyEvent(x_, XKeysymToKeycode(x_, sym), down ? True : False, CurrentTime); }
+
+    void type(const char* letters) {
+        for (const char* c = letters; *c != '\0'; ++c) {
+            const KeySym sym = *c == '\'' ? XK_apostrophe : XStringToKeysym(std::string(1, *c).c_str());
+            key(sym, true);
+            key(sym, false);
+        }
+        XSync(x_, False);
+    }
+
+    std::vector<::Window> shown_windows() const {
+        std::vector<::Window> shown;
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(x_, root_, &root, &parent, &children, &count) == 0) return shown;
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes a{};
+            if (XGetWindowAttributes(x_, children[i], &a) != 0 && a.map_state == IsViewable && !a.override_redirect) {
+                shown.push_back(children[i]);
+            }
+        }
+        if (children != nullptr) XFree(children);
+        return shown;
+    }
+
+    ::Window active_window() const {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        ::Window active = 0;
+        if (XGetWindowProperty(x_, root_, XInternAtom(x_, "_NET_ACTIVE_WINDOW", False), 0, 1, False, XA_WINDOW, &type,
+                               &format, &count, &after, &data) == Success &&
+            data != nullptr && count == 1) {
+            active = *reinterpret_cast<const unsigned long*>(data);
+        }
+        if (data != nullptr) XFree(data);
+        return active;
+    }
+
+    // _NET_ACTIVE_WINDOW as a pager asks for it on the user's behalf.
+    void activate(::Window window) {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom(x_, "_NET_ACTIVE_WINDOW", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = 2;
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(x_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+        XFlush(x_);
+    }
+
+    static bool say(const char* text) {
+        std::printf("%s\n", text);
+        std::fflush(stdout);
+        return false;
+    }
+
+    // Takes the connection's events until `done`; false when it never is
+    // (the bound only guards against a hang: each round waits for an event
+    // of the server, or a tenth of a second).
+    template <typename Done>
+    bool wait_for(Done done) {
+        for (int round = 0; round < 1200; ++round) {
+            if (done()) return true;
+            pollfd fd{ConnectionNumber(x_), POLLIN, 0};
+            if (XPending(x_) == 0) ::poll(&fd, 1, 100);
+            while (XPending(x_) > 0) {
+                XEvent event;
+                XNextEvent(x_, &event);
+            }
+        }
+        return false;
+    }
+
+    Display* x_ = nullptr;
+    Act act_;
+    bool window_manager_;
+    std::string label_;
+    ::Window root_ = 0, game_ = 0;
+    int game_x_ = 0, game_y_ = 0;
+    std::array<int, 2> place_{}, pointer_{-1, -1};
+    int nudge_ = 1;
+};
+
+// ---- in the test ---------------------------------------------------------------
+
+struct InputMethodCase {
+    const char* name;
+    const char* engine;
+    Act act;
+    const char* said;          // what the program says at the end
+    bool window_manager = false;  // openbox, else none
+};
+
+void PrintTo(const InputMethodCase& c, std::ostream* os) { *os << c.name; }
+
+// Label as a composition leaves it: the part of the line between its brackets.
+std::string label_of(const char* said) {
+    const std::string line = said;
+    const size_t open = line.find('['), close = line.find(']');
+    return open == std::string::npos || close == std::string::npos ? std::string() : line.substr(open + 1, close - open - 1);
+}
+
+class UnderAnInputMethod : public ::testing::TestWithParam<InputMethodCase> {};
+
+TEST_P(UnderAnInputMethod, KeysReachWhatReadsThemAndCompositionsEndWhereTheyWereMade) {
+    const InputMethodCase& c = GetParam();
+    for (const char* program : {"Xvfb", "ibus-daemon", "dbus-daemon"}) {
+        if (!program_on_path(program)) GTEST_SKIP() << "needs " << program << " (scripts/setup.sh installs it)";
+    }
+    if (c.window_manager && !program_on_path("openbox")) GTEST_SKIP() << "needs openbox (scripts/setup.sh installs it)";
+    OwnDesktop desktop(screen_width, screen_height, 0);
+    ASSERT_FALSE(desktop.display().empty()) << "Xvfb did not start";
+    if (c.window_manager) ASSERT_TRUE(desktop.start_window_manager()) << desktop.failure();
+    OwnInputMethod input_method(desktop.display());
+    ASSERT_TRUE(input_method.set_engine(c.engine)) << input_method.failure();
+
+    qrv_test::DataFolder data;
+    const fs::path folder = data.folder() / "data";
+    fs::create_directories(folder / "mods");
+    const nlohmann::json options = nlohmann::json::array(
+        {{{"id", "label"}, {"name", "Label"}, {"type", "String"}, {"default", ""}},
+         {{"id", "other"}, {"name", "Other"}, {"type", "String"}, {"default", ""}}});
+    const nlohmann::json manifest = {{"game_id", "qrv-startup-test"}, {"id", "textmod"}, {"display_name", "Text Mod"},
+                                     {"version", "1.0.0"}, {"authors", {"someone"}},
+                                     {"minimum_zarnet_version", "0.1.0"}, {"config_schema", {{"options", options}}}};
+    zarnet_test::ZipWriter().add("mod.json", manifest.dump()).write(folder / "mods" / "textmod.nzm");
+    const fs::path image = data.write_test_image("test.z64");
+
+    const auto result = zarnet_test::run_in_child([&] {
+        for (const std::string& setting : input_method.env()) {
+            const size_t equals = setting.find('=');
+            setenv(setting.substr(0, equals).c_str(), setting.substr(equals + 1).c_str(), 1);
+        }
+        setenv("APP_FOLDER_PATH", folder.c_str(), 1);
+        unsetenv("QRV_QUIT_AFTER");
+        if (c.act == Act::game_keys) {
+            setenv("QRV_AUTOBOOT", image.c_str(), 1);
+        } else {
+            unsetenv("QRV_AUTOBOOT");
+        }
+        g_act = c.act;
+        Watcher watcher(desktop.display(), c.act, c.window_manager, label_of(c.said));
+        std::thread user([&] {
+            if (!watcher.run()) g_give_up.store(true);
+        });
+        qrv::ProgramOptions program;
+        program.game = qrv_test::test_game_entry();
+        program.game.mod_game_id = "qrv-startup-test";
+        program.seams.init_file_dialogs = zarnetui::file::init_file_dialogs;
+        program.seams.quit_file_dialogs = zarnetui::file::quit_file_dialogs;
+        program.seams.register_fonts = [] { zarnetui::register_primary_font("InterVariable.ttf", "Inter"); };
+        program.seams.create_settings_tabs = qrv::create_settings_tabs;
+        program.seams.register_launcher = qrv::register_launcher;
+        program.seams.create_render_context = qrv_display_test::counting_factory;
+        program.start_runtime = start_acting;
+        const int status = qrv::run_program(0, nullptr, program);
+        std::printf("status %d\n", status);
+        user.join();
+        if (g_box_thread.joinable()) g_box_thread.join();
+    });
+    ASSERT_TRUE(result.exited) << "signal " << result.signal << "\n" << result.out << result.err;
+    EXPECT_EQ(result.exit_status, 0) << result.out << result.err;
+    EXPECT_NE(result.out.find("status 0\n"), std::string::npos) << result.out << result.err;
+    const std::string expected = std::string(c.said) + "\n";
+    EXPECT_NE(result.out.find(expected), std::string::npos) << "expected " << expected << result.out << result.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnderAnInputMethod,
+    ::testing::Values(
+        // Any key but the arrows and Escape assigns the keyboard.
+        InputMethodCase{"AssignPlayersTakesALetter", composing, Act::assign_players, "P1 keyboard 1"},
+        InputMethodCase{"AssignPlayersTakesALetterUnderAWindowManager", composing, Act::assign_players,
+                        "P1 keyboard 1", true},
+        InputMethodCase{"AssignPlayersWithAnEngineThatPassesKeys", passing, Act::assign_players, "P1 keyboard 1"},
+        InputMethodCase{"ALetterIsBoundAsThatLetter", composing, Act::bind_letter, "bound [A]"},
+        InputMethodCase{"ALetterIsBoundWithAnEngineThatPassesKeys", passing, Act::bind_letter, "bound [A]"},
+        // The game reads keys, never text: text input is off while it runs.
+        InputMethodCase{"TheGameReadsALetterHeld", composing, Act::game_keys, "text input 0 key a 1"},
+        // The composition ends in Label, committed there, and Other gets
+        // only what was typed in it.
+        InputMethodCase{"ACompositionEndsInItsFieldWhenTheKeyboardMoves", composing, Act::compose,
+                        "label [\xC3\xA1] other [x]"},
+        InputMethodCase{"ACompositionEndsInItsFieldUnderAWindowManager", composing, Act::compose,
+                        "label [\xC3\xA1] other [x]", true},
+        InputMethodCase{"FieldsWithAnEngineThatPassesKeys", passing, Act::compose, "label [a'] other [x]"},
+        // Under an error box text input is off, and on again once it closed.
+        InputMethodCase{"AnErrorBoxOverThePageWithFields", composing, Act::box_over_fields,
+                        "text input under the box 0, after it 1"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
