@@ -219,6 +219,8 @@ zarnet_own_process(qrv_port_display_tests
   ServerKeys.EachNamedKeyIsTheScancodeSdlGivesItsEventsWhateverTheLayout  # fork
   # src/main/tests/display/typing_focus_display_test.cpp
   *TypingAroundAChangeOfFocus.*  # env, fork
+  # src/main/tests/display/input_method_display_test.cpp
+  *UnderAnInputMethod.*  # env, fork
 )
 zarnet_own_process(qrv_port_tests
   # src/main/tests/audio_output_test.cpp

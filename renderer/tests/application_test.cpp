@@ -183,11 +183,15 @@ TEST_F(ApplicationWithoutGpu, DeveloperKeysAreConsumedAndF1TogglesTheOverlayOnly
 
     application.userConfig.developerMode = true;
     EXPECT_TRUE(application.usesWindowMessageFilter());
+    EXPECT_FALSE(Lumir::DeveloperOverlay::anyShown());
     EXPECT_TRUE(application.sdlEventFilter(&f1));
     EXPECT_NE(application.overlay(), nullptr);
     EXPECT_TRUE(application.inspectorOpened.load());
+    // The host keeps text input on for the overlay's fields meanwhile.
+    EXPECT_TRUE(Lumir::DeveloperOverlay::anyShown());
     EXPECT_TRUE(application.sdlEventFilter(&f1));
     EXPECT_EQ(application.overlay(), nullptr);
+    EXPECT_FALSE(Lumir::DeveloperOverlay::anyShown());
     EXPECT_EQ(overlaysMade, 1);
 
     SDL_Event f2 = keyDown(SDL_SCANCODE_F2);

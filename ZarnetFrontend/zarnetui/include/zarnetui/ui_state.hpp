@@ -146,10 +146,11 @@ bool is_any_context_shown();
 // Some shown context captures input (the game then sees no buttons) / the mouse.
 bool is_context_capturing_input();
 bool is_context_capturing_mouse();
-// The shown context on top holds a text field that can take the keyboard, as
-// of the last frame drawn (atomic; any thread). The host keeps SDL's text
-// input on only then: while it is on, SDL hands every key to the input
-// method first, which keeps letters for its compositions.
+// The shown context on top holds a text field that can take the keyboard
+// (any thread; takes the UI's lock). It is so from the moment the context is
+// shown, before any frame of it is drawn. The host keeps SDL's text input on
+// only then: while it is on, SDL hands every key to the input method first,
+// which keeps letters for its compositions.
 bool text_field_shown();
 
 // ---- input mode ------------------------------------------------------------------

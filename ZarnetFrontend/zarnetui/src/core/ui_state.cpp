@@ -104,7 +104,6 @@ SDL_Window* game_window = nullptr;
 MenuHooks menu_hooks;
 std::unique_ptr<UIState> ui_state;
 std::atomic<bool> cursor_enabled{true};
-std::atomic<bool> text_field_on_top{false};
 std::atomic<int64_t (*)()> ui_clock{nullptr};
 // The background-input setting the draw hook last applied (-1: none yet).
 int background_input_applied = -1;
@@ -212,7 +211,6 @@ void init_hook(orvane::RenderInterface* render_interface, orvane::RenderDevice* 
 }
 
 void deinit_hook() {
-    text_field_on_top.store(false);
     destroy_all_contexts();
     forget_prompt_context();
     AssignPlayersModal::forget();
@@ -279,10 +277,7 @@ void draw_hook(orvane::RenderCommandList* command_list, orvane::RenderFramebuffe
     UIState* state = ui_state.get();
     if (state == nullptr) return;
     detail::process_frame_input(*state);
-    if (state->shown_contexts.empty()) {
-        text_field_on_top.store(false);
-        return;
-    }
+    if (state->shown_contexts.empty()) return;
 
     const ContextId launcher = launcher_context();
     if (!launcher.is_null() && is_context_shown(launcher) && menu_hooks.update_launcher_menu != nullptr) {
@@ -306,10 +301,6 @@ void draw_hook(orvane::RenderCommandList* command_list, orvane::RenderFramebuffe
         state->last_height = height;
     }
     state->context->Update();
-    // Set as a page is shown, so the host turns text input on before the
-    // click into its field, and the letters pumped with that click, are read.
-    const ContextDetails top = state->topmost_mouse_capturing();
-    text_field_on_top.store(top.document != nullptr && Rml::HoldsEnabledTextField(*top.document));
     state->context->Render();
     state->render_interface.end(command_list, framebuffer);
 }
@@ -440,7 +431,12 @@ bool is_context_capturing_mouse() {
     return ui_state && ui_state->any_shown_captures_mouse();
 }
 
-bool text_field_shown() { return text_field_on_top.load(); }
+bool text_field_shown() {
+    std::lock_guard lock(ui_state_mutex());
+    if (!ui_state) return false;
+    const ContextDetails top = ui_state->topmost_mouse_capturing();
+    return top.document != nullptr && Rml::HoldsEnabledTextField(*top.document);
+}
 
 // ---- input mode ---------------------------------------------------------------------
 

@@ -715,6 +715,47 @@ TEST_F(ModsTab, TheConfigurationPageClosesOnTheSecondBackSavesAndAppliesTheTextu
     EXPECT_EQ(in_settings([&] { return settings().get_focused_element(); }), panel()->get_configure_button());
 }
 
+// SDL's text input, which hands every key to an input method first, is
+// wanted only while the shown context on top holds a text field: the mod's
+// options page, not the Mods tab under it, nor a prompt over the page.
+TEST_F(ModsTab, TextInputIsWantedOnlyWhileThePageOnTopHoldsATextField) {
+    add_mod({.id = "opts",
+             .options = {{{"id", "label"}, {"name", "Label"}, {"type", "String"}, {"default", "before"}}}});
+    start_host();
+    ASSERT_EQ(listed_ids(), std::vector<std::string>{"opts"});
+    EXPECT_FALSE(text_field_shown());
+    click(zarnetui_testing::centre(settings(), panel()->get_configure_button()));
+    host->frames(3);
+    Modal* modal = get_mod_config_modal();
+    ASSERT_NE(modal, nullptr);
+    ASSERT_TRUE(modal->get_is_open());
+    EXPECT_TRUE(text_field_shown()) << "set as the page is shown, before any click into its field";
+
+    open_choice_prompt("Sure?", "", "Yes", "No", [] {}, [] {});
+    host->frames(2);
+    ASSERT_TRUE(prompt_shown());
+    EXPECT_FALSE(text_field_shown());
+    close_prompt();
+    host->frames(2);
+    EXPECT_TRUE(text_field_shown());
+
+    // Back twice: to the Back button, then closed.
+    const ContextId page_context = modal->get_context();
+    auto* page = in(page_context, [&] { return settings_testing::find_element<ConfigPageOptionsMenu>(modal->get_body()); });
+    ASSERT_NE(page, nullptr);
+    in(page_context, [&] { page->get_option_elements()[0]->focus(); });
+    host->frame();
+    key(SDLK_F15);
+    host->frame();
+    key(SDLK_F15);
+    host->frames(2);
+    ASSERT_FALSE(modal->get_is_open());
+    EXPECT_FALSE(text_field_shown());
+    hide_all_contexts();
+    host->frames(1);
+    EXPECT_FALSE(text_field_shown()) << "nothing shown";
+}
+
 // At the end of the program an open configuration page is written as
 // closing it would write it; the page stays for the frames left.
 TEST_F(ModsTab, AnOpenConfigurationPageIsWrittenWhenTheProgramQuits) {

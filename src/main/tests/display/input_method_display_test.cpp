@@ -67,6 +67,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include "desktop_user.hpp"
 #include "own_desktop.hpp"
 #include "own_input_method.hpp"
 #include "zip_writer.hpp"
@@ -416,7 +417,7 @@ private:
             // The box: the window shown beside the game's.
             ::Window box = 0;
             if (!wait_for([&] {
-                    for (::Window w : shown_windows()) {
+                    for (::Window w : qrv_display_test::shown_windows(x_)) {
                         if (w != game_) box = w;
                     }
                     return box != 0;
@@ -505,48 +506,8 @@ private:
         XSync(x_, False);
     }
 
-    std::vector<::Window> shown_windows() const {
-        std::vector<::Window> shown;
-        ::Window root = 0, parent = 0, *children = nullptr;
-        unsigned count = 0;
-        if (XQueryTree(x_, root_, &root, &parent, &children, &count) == 0) return shown;
-        for (unsigned i = 0; i < count; ++i) {
-            XWindowAttributes a{};
-            if (XGetWindowAttributes(x_, children[i], &a) != 0 && a.map_state == IsViewable && !a.override_redirect) {
-                shown.push_back(children[i]);
-            }
-        }
-        if (children != nullptr) XFree(children);
-        return shown;
-    }
-
-    ::Window active_window() const {
-        Atom type = 0;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        ::Window active = 0;
-        if (XGetWindowProperty(x_, root_, XInternAtom(x_, "_NET_ACTIVE_WINDOW", False), 0, 1, False, XA_WINDOW, &type,
-                               &format, &count, &after, &data) == Success &&
-            data != nullptr && count == 1) {
-            active = *reinterpret_cast<const unsigned long*>(data);
-        }
-        if (data != nullptr) XFree(data);
-        return active;
-    }
-
-    // _NET_ACTIVE_WINDOW as a pager asks for it on the user's behalf.
-    void activate(::Window window) {
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = window;
-        event.xclient.message_type = XInternAtom(x_, "_NET_ACTIVE_WINDOW", False);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = 2;
-        event.xclient.data.l[1] = CurrentTime;
-        XSendEvent(x_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
-        XFlush(x_);
-    }
+    ::Window active_window() const { return qrv_display_test::active_window(x_); }
+    void activate(::Window window) { qrv_display_test::activate(x_, window); }
 
     static bool say(const char* text) {
         std::printf("%s\n", text);
@@ -554,21 +515,9 @@ private:
         return false;
     }
 
-    // Takes the connection's events until `done`; false when it never is
-    // (the bound only guards against a hang: each round waits for an event
-    // of the server, or a tenth of a second).
     template <typename Done>
     bool wait_for(Done done) {
-        for (int round = 0; round < 1200; ++round) {
-            if (done()) return true;
-            pollfd fd{ConnectionNumber(x_), POLLIN, 0};
-            if (XPending(x_) == 0) ::poll(&fd, 1, 100);
-            while (XPending(x_) > 0) {
-                XEvent event;
-                XNextEvent(x_, &event);
-            }
-        }
-        return false;
+        return qrv_display_test::wait_for_server(x_, done, [](const XEvent&) {});
     }
 
     Display* x_ = nullptr;

@@ -76,6 +76,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include "desktop_user.hpp"
 #include "own_desktop.hpp"
 #include "zip_writer.hpp"
 
@@ -818,20 +819,7 @@ private:
     }
 
     // The top-level windows shown on the screen, bottom first.
-    std::vector<::Window> shown_windows() const {
-        std::vector<::Window> shown;
-        ::Window root = 0, parent = 0, *children = nullptr;
-        unsigned count = 0;
-        if (XQueryTree(x_, root_, &root, &parent, &children, &count) == 0) return shown;
-        for (unsigned i = 0; i < count; ++i) {
-            XWindowAttributes a{};
-            if (XGetWindowAttributes(x_, children[i], &a) != 0 && a.map_state == IsViewable && !a.override_redirect) {
-                shown.push_back(children[i]);
-            }
-        }
-        if (children != nullptr) XFree(children);
-        return shown;
-    }
+    std::vector<::Window> shown_windows() const { return qrv_display_test::shown_windows(x_); }
 
     void key(::Window window, KeySym sym) {
         for (int type : {KeyPress, KeyRelease}) key_event(window, sym, type);
@@ -850,20 +838,7 @@ private:
         XSendEvent(x_, window, False, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
     }
 
-    ::Window active_window() const {
-        Atom type = 0;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        ::Window active = 0;
-        if (XGetWindowProperty(x_, root_, atom("_NET_ACTIVE_WINDOW"), 0, 1, False, XA_WINDOW, &type, &format, &count,
-                               &after, &data) == Success &&
-            data != nullptr && count == 1) {
-            active = *reinterpret_cast<const unsigned long*>(data);
-        }
-        if (data != nullptr) XFree(data);
-        return active;
-    }
+    ::Window active_window() const { return qrv_display_test::active_window(x_); }
 
     Atom atom(const char* name) const { return XInternAtom(x_, name, False); }
 
@@ -878,20 +853,9 @@ private:
         return false;
     }
 
-    // Takes the connection's events until `done`; false when it never is
-    // (the bound only guards against a hang: each round waits for an event).
     template <typename Done>
     bool wait_for(Done done) {
-        for (int round = 0; round < 1200; ++round) {
-            if (done()) return true;
-            pollfd fd{ConnectionNumber(x_), POLLIN, 0};
-            if (XPending(x_) == 0) ::poll(&fd, 1, 100);
-            while (XPending(x_) > 0) {
-                XEvent event;
-                XNextEvent(x_, &event);
-            }
-        }
-        return false;
+        return qrv_display_test::wait_for_server(x_, done, [](const XEvent&) {});
     }
 
     std::vector<::Window> stacked_clients() const {
@@ -926,18 +890,7 @@ private:
         return found;
     }
 
-    // _NET_ACTIVE_WINDOW as a pager or taskbar asks for it on the user's behalf.
-    void activate(::Window window) {
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = window;
-        event.xclient.message_type = atom("_NET_ACTIVE_WINDOW");
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = 2;
-        event.xclient.data.l[1] = CurrentTime;
-        XSendEvent(x_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
-        XFlush(x_);
-    }
+    void activate(::Window window) { qrv_display_test::activate(x_, window); }
 
     // The window manager takes its requests in order: once it has set the
     // frame extents a window of ours asked for after the activation, it has

@@ -24,6 +24,44 @@
 
 namespace qrv_display_test {
 
+struct SpawnOptions {
+    int keep_fd = -1;      // stays open in the program
+    int out_fd = -1;       // its standard output (else dropped, as its errors are)
+    bool own_group = false;  // in a process group of its own, which a kill of the group ends
+};
+
+// Runs `argv` with the test's environment plus `env` (NAME=value, before the
+// test's own: the first of a name wins); it dies with the test's process.
+inline pid_t spawn_program(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                           SpawnOptions options = {}) {
+    std::vector<std::string> environment = env;
+    for (char** e = environ; *e != nullptr; ++e) environment.emplace_back(*e);
+    std::vector<char*> args, envp;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    for (const std::string& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    const int null_fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // Only async-signal-safe calls up to the exec.
+        if (options.own_group) ::setpgid(0, 0);
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) ::_exit(127);
+        if (null_fd >= 0) {
+            ::dup2(null_fd, 0);
+            ::dup2(options.out_fd >= 0 ? options.out_fd : null_fd, 1);
+            ::dup2(null_fd, 2);
+        }
+        if (options.keep_fd >= 0) ::fcntl(options.keep_fd, F_SETFD, 0);
+        ::execvpe(args[0], args.data(), envp.data());
+        ::_exit(127);
+    }
+    if (null_fd >= 0) ::close(null_fd);
+    return pid;
+}
+
 enum class WindowManager { openbox, fluxbox };
 
 inline const char* program_of(WindowManager manager) {
@@ -176,33 +214,9 @@ private:
         return fail(std::string(name) + " did not announce itself and its usable area on the root window within 120 s");
     }
 
-    // Runs `argv` with the test's environment plus `env`; `keep_fd` stays
-    // open in the program. Its output is dropped.
+    // Its output is dropped; `keep_fd` stays open in it.
     static pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, int keep_fd) {
-        std::vector<std::string> environment = env;
-        for (char** e = environ; *e != nullptr; ++e) environment.emplace_back(*e);  // the first of a name wins
-        std::vector<char*> args, envp;
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        for (const std::string& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
-        envp.push_back(nullptr);
-        const int null_fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        const pid_t parent = ::getpid();
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            // Only async-signal-safe calls up to the exec.
-            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-            if (::getppid() != parent) ::_exit(127);
-            if (null_fd >= 0) {
-                ::dup2(null_fd, 1);
-                ::dup2(null_fd, 2);
-            }
-            if (keep_fd >= 0) ::fcntl(keep_fd, F_SETFD, 0);
-            ::execvpe(args[0], args.data(), envp.data());
-            ::_exit(127);
-        }
-        if (null_fd >= 0) ::close(null_fd);
-        return pid;
+        return spawn_program(argv, env, {.keep_fd = keep_fd});
     }
 
     bool has_property(::Window window, Atom name) const {

@@ -8,7 +8,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +18,7 @@
 #include <vector>
 
 #include "filedialog_testing/session_bus.hpp"
+#include "own_desktop.hpp"
 
 namespace qrv_display_test {
 
@@ -39,13 +39,15 @@ public:
         const std::string home = folder_.string();
         env_ = {"DISPLAY=" + display, "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/config",
                 "XDG_CACHE_HOME=" + home + "/cache", "DBUS_SESSION_BUS_ADDRESS=" + bus_->address()};
-        daemon_ = spawn({"ibus-daemon", "--panel=disable", "--emoji-extension=disable", "--config=disable"}, true);
+        // Its own process group: the engines it starts go with it.
+        daemon_ = spawn_program({"ibus-daemon", "--panel=disable", "--emoji-extension=disable", "--config=disable"},
+                                env_, {.own_group = true});
         if (daemon_ <= 0) failure_ = "ibus-daemon could not be started";
     }
     ~OwnInputMethod() {
         if (daemon_ > 0) {
-            // Its own process group: the engines it started go with it.
             ::kill(-daemon_, SIGKILL);
+            ::kill(daemon_, SIGKILL);
             ::waitpid(daemon_, nullptr, 0);
         }
         bus_.reset();
@@ -71,7 +73,7 @@ public:
             if (run({"ibus", "engine"}) == engine + "\n") return true;
             ::poll(nullptr, 0, 100);
         }
-        failure_ = "ibus-daemon did not take the engine " + engine + " within 60 s";
+        failure_ = "ibus-daemon did not take the engine " + engine + " (asked 600 times)";
         return false;
     }
 
@@ -80,42 +82,11 @@ public:
     const std::vector<std::string>& env() const { return env_; }
 
 private:
-    // Runs `argv` with the test's environment and env_ first; its output is
-    // dropped (`group`: in a process group of its own), or, for a command
-    // waited for, read and returned.
-    pid_t spawn(const std::vector<std::string>& argv, bool group, int out_fd = -1) const {
-        std::vector<std::string> environment = env_;
-        for (char** e = environ; *e != nullptr; ++e) environment.emplace_back(*e);  // the first of a name wins
-        std::vector<char*> args, envp;
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        for (const std::string& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
-        envp.push_back(nullptr);
-        const int null_fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-        const pid_t parent = ::getpid();
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            // Only async-signal-safe calls up to the exec.
-            if (group) ::setpgid(0, 0);
-            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-            if (::getppid() != parent) ::_exit(127);
-            if (null_fd >= 0) {
-                ::dup2(null_fd, 0);
-                ::dup2(out_fd >= 0 ? out_fd : null_fd, 1);
-                ::dup2(null_fd, 2);
-            }
-            ::execvpe(args[0], args.data(), envp.data());
-            ::_exit(127);
-        }
-        if (null_fd >= 0) ::close(null_fd);
-        return pid;
-    }
-
     // A command that ends by itself (bounded: one that hangs is killed).
     std::string run(const std::vector<std::string>& argv) const {
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0) return {};
-        const pid_t pid = spawn(argv, false, fds[1]);
+        const pid_t pid = spawn_program(argv, env_, {.out_fd = fds[1]});
         ::close(fds[1]);
         std::string out;
         char buffer[256];

@@ -63,6 +63,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include "desktop_user.hpp"
 #include "own_desktop.hpp"
 #include "zip_writer.hpp"
 
@@ -597,44 +598,11 @@ private:
     }
 
     bool has_property(::Window window, const char* name) const {
-        Atom type = 0;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        const bool found = XGetWindowProperty(x_, window, XInternAtom(x_, name, False), 0, 1, False, AnyPropertyType,
-                                              &type, &format, &count, &after, &data) == Success &&
-                           count > 0;
-        if (data != nullptr) XFree(data);
-        return found;
+        return qrv_display_test::has_property(x_, window, name);
     }
 
-    ::Window active_window() const {
-        Atom type = 0;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        ::Window active = 0;
-        if (XGetWindowProperty(x_, root_, XInternAtom(x_, "_NET_ACTIVE_WINDOW", False), 0, 1, False, XA_WINDOW, &type,
-                               &format, &count, &after, &data) == Success &&
-            data != nullptr && count == 1) {
-            active = *reinterpret_cast<const unsigned long*>(data);
-        }
-        if (data != nullptr) XFree(data);
-        return active;
-    }
-
-    // _NET_ACTIVE_WINDOW as a pager asks for it on the user's behalf.
-    void activate(::Window window) {
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = window;
-        event.xclient.message_type = XInternAtom(x_, "_NET_ACTIVE_WINDOW", False);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = 2;
-        event.xclient.data.l[1] = CurrentTime;
-        XSendEvent(x_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
-        XFlush(x_);
-    }
+    ::Window active_window() const { return qrv_display_test::active_window(x_); }
+    void activate(::Window window) { qrv_display_test::activate(x_, window); }
 
     static bool say(const char* text) {
         std::printf("%s\n", text);
@@ -642,24 +610,13 @@ private:
         return false;
     }
 
-    // Takes the connection's events until `done`; false when it never is
-    // (the bound only guards against a hang: each round waits for an event
-    // of the server, or a tenth of a second).
     template <typename Done>
     bool wait_for(Done done) {
-        for (int round = 0; round < 1200; ++round) {
-            if (done()) return true;
-            pollfd fd{ConnectionNumber(x_), POLLIN, 0};
-            if (XPending(x_) == 0) ::poll(&fd, 1, 100);
-            while (XPending(x_) > 0) {
-                XEvent event;
-                XNextEvent(x_, &event);
-                // The window manager's list of windows (or any window of its
-                // own over the others) shown.
-                popup_mapped_ |= event.type == MapNotify && event.xmap.override_redirect;
-            }
-        }
-        return false;
+        return qrv_display_test::wait_for_server(x_, done, [&](const XEvent& event) {
+            // The window manager's list of windows (or any window of its own
+            // over the others) shown.
+            popup_mapped_ |= event.type == MapNotify && event.xmap.override_redirect;
+        });
     }
 
     Display* x_ = nullptr;
