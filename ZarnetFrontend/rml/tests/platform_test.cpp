@@ -225,6 +225,32 @@ TEST_F(SdlSystem, KeyboardActivationIsPostedRefreshesTheClipboardOnceAndLeavesTe
   EXPECT_TRUE(SDL_IsTextInputActive());
 }
 
+// Ending a composition resets the input method by stopping SDL's text input
+// and starting it again (only when it is on: off, it was reset as it
+// stopped), on the main thread, then queues the mark the context waits for.
+TEST_F(SdlSystem, EndingACompositionResetsTheInputMethodAndQueuesTheResetsMark) {
+  auto marks = [] {
+    SDL_PumpEvents();
+    SDL_Event events[8];
+    const int n = SDL_PeepEvents(events, 8, SDL_GETEVENT, SDL_USEREVENT, SDL_USEREVENT);
+    int found = 0;
+    for (int i = 0; i < n; ++i) found += RmlSDL::IsCompositionReset(events[i]);
+    return found;
+  };
+  marks();
+  for (const bool on : {true, false}) {
+    SCOPED_TRACE(on ? "text input on" : "text input off");
+    if (on) SDL_StartTextInput();
+    else SDL_StopTextInput();
+    system->EndComposition();
+    EXPECT_EQ(marks(), 0) << "nothing before the main thread runs it";
+    ASSERT_EQ(posted.size(), 1u);
+    RunPosted();
+    EXPECT_EQ(SDL_IsTextInputActive() == SDL_TRUE, on);
+    EXPECT_EQ(marks(), 1);
+  }
+}
+
 TEST_F(SdlSystem, CursorChangesArePostedOnlyWhenTheNameChanges) {
   system->SetMouseCursor("");  // already the default
   EXPECT_TRUE(posted.empty());
