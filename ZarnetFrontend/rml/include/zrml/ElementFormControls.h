@@ -51,10 +51,6 @@ protected:
 
 private:
   friend class WidgetTextInput;
-
-// True when `root` is or holds a text field that can take the keyboard:
-// displayed, visible, focusable and not disabled (styles as last computed).
-bool HoldsEnabledTextField(const Element& root);
   class Handler;
 
   // After a user edit: the attribute first, then "change".
