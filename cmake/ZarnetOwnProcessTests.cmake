@@ -321,6 +321,7 @@ zarnet_own_process(zrml_tests
   SdlEvents.TranslateScalesPointsToPixelsAndMapsEachKind  # env
   SdlSystem.ClipboardWritesArePostedAndReadsComeFromTheRefreshedCache  # fixture env
   SdlSystem.KeyboardActivationIsPostedRefreshesTheClipboardOnceAndLeavesTextInputAlone  # fixture env
+  SdlSystem.EndingACompositionResetsTheInputMethodAndQueuesTheResetsMark  # fixture env
   SdlSystem.CursorChangesArePostedOnlyWhenTheNameChanges  # fixture env
   SdlSystem.ClockPixelScaleAndInlinePosting  # fixture env
   SdlSystem.KeyAndTextEventsReachTheContext  # fixture env
