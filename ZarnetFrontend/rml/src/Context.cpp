@@ -548,12 +548,12 @@ bool Context::ProcessTextInput(const String& text) {
   if (!after_key_down_) {
     // An input method's commit ends its composition.
     editing_.clear();
-    composition_.clear();
     composition_owner_ = nullptr;
     if (ending_.pending) {
+      // A removed owner was forgotten as it left (OnElementDetach).
       Element* owner = ending_.owner;
       ending_ = {};
-      if (!owner || owner->pending_destroy_ || owner->GetContext() != this || !owner->IsVisible(true)) return true;
+      if (!owner || !owner->IsVisible(true)) return true;
       return owner->DispatchEvent(EventId::Textinput, {{"text", text}});
     }
   }
@@ -586,8 +586,7 @@ void Context::ProcessTextEditing(const String& text, int start) {
     if (same) return;
     ending_ = {};
   }
-  composition_ = editing_;
-  composition_owner_ = composition_.empty() ? nullptr : (focus_ ? focus_ : root_.get());
+  composition_owner_ = editing_.empty() ? nullptr : (focus_ ? focus_ : root_.get());
 }
 
 void Context::ProcessCompositionReset() {
@@ -605,11 +604,10 @@ void Context::NoteInput(bool key_down) {
 }
 
 void Context::EndComposition(const Element* removed) {
-  if (composition_.empty()) return;
   Element* owner = composition_owner_;
-  if (owner == root_.get() || (removed && owner && removed->IsAncestorOrSelfOf(owner))) owner = nullptr;
-  ending_ = {true, owner, composition_};
-  composition_.clear();
+  if (!owner) return;
+  if (owner == root_.get() || (removed && removed->IsAncestorOrSelfOf(owner))) owner = nullptr;
+  ending_ = {true, owner, editing_};
   composition_owner_ = nullptr;
   if (SystemInterface* system = GetSystemInterface()) system->EndComposition();
 }

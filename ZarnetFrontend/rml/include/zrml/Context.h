@@ -145,11 +145,10 @@ private:
     int axis = 1;  // 0 horizontal, 1 vertical
     float start_mouse = 0, start_offset = 0, scale = 0;  // offset per pixel of pointer travel
   } scrollbar_drag_;
-  // The input method's composition as its updates gave it, the part recorded
-  // (not that of an ending one), and the element that had the keyboard as it
-  // was made (the root when nothing had).
+  // The input method's composition as its updates gave it, and the element
+  // that had the keyboard as it was made (the root when nothing had); null
+  // while none is recorded (none shown, or the ending one shown again).
   String editing_;
-  String composition_;
   Element* composition_owner_ = nullptr;
   // A composition whose element lost the keyboard, until its commit (text of
   // no key) goes to that element or it is known to be dropped.

@@ -75,6 +75,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using qrv_display_test::find_below;
+using qrv_display_test::mod_page_context;
 using qrv_display_test::OwnDesktop;
 using qrv_display_test::OwnInputMethod;
 using qrv_display_test::program_on_path;
@@ -137,20 +139,6 @@ int watch_events(void*, SDL_Event* event) {
     return 0;
 }
 
-template <typename T>
-T* find_below(zarnetui::Element* element) {
-    if (auto* found = dynamic_cast<T*>(element)) return found;
-    for (zarnetui::Element* child : element->get_children()) {
-        if (T* found = find_below<T>(child)) return found;
-    }
-    return nullptr;
-}
-
-zarnetui::ContextId mod_page_context() {
-    zarnetui::Modal* page = zarnetui::get_mod_config_modal();
-    return page != nullptr && page->get_is_open() ? page->get_context() : zarnetui::ContextId{};
-}
-
 std::string stored(const char* option) {
     return std::get<std::string>(zarnet::mods::get_mod_config("textmod")->get_option_value(option));
 }
@@ -182,24 +170,7 @@ bool page_ready() {
     case Act::game_keys: return velmoor::is_game_started() && g_presented.load() >= 5;
     case Act::compose:
     case Act::box_over_fields: {
-        if (g_step == 0) {
-            zarnetui::config::set_tab(zarnetui::config::mods::id);
-            zarnetui::config::open();
-            g_step = 1;
-            return false;
-        }
-        if (g_step == 1) {
-            const bool listed = qrv_display_test::in_settings([] {
-                zarnetui::ModMenu* menu = zarnetui::get_mod_menu();
-                return menu != nullptr && menu->get_selected_index() == 0;
-            });
-            if (listed) {
-                qrv_display_test::in_settings([] { zarnetui::get_mod_menu()->mod_configure_requested(); });
-                g_step = 2;
-            }
-            return false;
-        }
-        const zarnetui::ContextId context = mod_page_context();
+        const zarnetui::ContextId context = qrv_display_test::open_mod_page(g_step);
         if (context.is_null()) return false;
         const std::array<int, 4> place = qrv_display_test::in_context(context, [&] {
             std::array<int, 4> out{0, 0, 0, 0};

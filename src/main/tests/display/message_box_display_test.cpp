@@ -83,6 +83,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using qrv_display_test::find_below;
+using qrv_display_test::mod_page_context;
 using qrv_display_test::OwnDesktop;
 using qrv_display_test::program_on_path;
 
@@ -152,20 +154,6 @@ int g_field_step = 0;
 std::string g_text_before;
 float g_scroll_before = 0.0f;
 
-zarnetui::ContextId mod_page_context() {
-    zarnetui::Modal* page = zarnetui::get_mod_config_modal();
-    return page != nullptr && page->get_is_open() ? page->get_context() : zarnetui::ContextId{};
-}
-
-template <typename T>
-T* find_below(zarnetui::Element* element) {
-    if (auto* found = dynamic_cast<T*>(element)) return found;
-    for (zarnetui::Element* child : element->get_children()) {
-        if (T* found = find_below<T>(child)) return found;
-    }
-    return nullptr;
-}
-
 // The page's text field and list, read with its context open.
 struct FieldState {
     std::string text;
@@ -214,22 +202,9 @@ double stored_amount() {
 bool field_focused() {
     switch (g_field_step) {
     case 0:
-        zarnetui::config::set_tab(zarnetui::config::mods::id);
-        zarnetui::config::open();
-        g_field_step = 1;
-        return false;
-    case 1: {
-        const bool listed = qrv_display_test::in_settings([] {
-            zarnetui::ModMenu* menu = zarnetui::get_mod_menu();
-            return menu != nullptr && menu->get_selected_index() == 0;
-        });
-        if (!listed) return false;
-        qrv_display_test::in_settings([] { zarnetui::get_mod_menu()->mod_configure_requested(); });
-        g_field_step = 2;
-        return false;
-    }
+    case 1:
     case 2: {
-        const zarnetui::ContextId context = mod_page_context();
+        const zarnetui::ContextId context = qrv_display_test::open_mod_page(g_field_step);
         if (context.is_null()) return false;
         const bool laid_out = qrv_display_test::in_context(context, [&] {
             auto* page = find_below<zarnetui::ConfigPageOptionsMenu>(context.get_root_element());

@@ -12,6 +12,9 @@
 #include "qrv/blank_screen.hpp"
 #include "velmoor/renderer.hpp"
 #include "zarnetui/ui_config.hpp"
+#include "zarnetui/ui_element.hpp"
+#include "zarnetui/ui_mod_menu.hpp"
+#include "zarnetui/ui_modal.hpp"
 #include "zarnetui/ui_state.hpp"
 
 namespace qrv_display_test {
@@ -56,6 +59,45 @@ auto in_context(zarnetui::ContextId context, F&& f) {
 template <typename F>
 auto in_settings(F&& f) {
     return in_context(zarnetui::config::get_config_context_id(), std::forward<F>(f));
+}
+
+// The first element of type T at or below `element` (its context open).
+template <typename T>
+T* find_below(zarnetui::Element* element) {
+    if (auto* found = dynamic_cast<T*>(element)) return found;
+    for (zarnetui::Element* child : element->get_children()) {
+        if (T* found = find_below<T>(child)) return found;
+    }
+    return nullptr;
+}
+
+// The context of the mod's options page while it is open, else null.
+inline zarnetui::ContextId mod_page_context() {
+    zarnetui::Modal* page = zarnetui::get_mod_config_modal();
+    return page != nullptr && page->get_is_open() ? page->get_context() : zarnetui::ContextId{};
+}
+
+// The settings on the Mods tab, then the options page of the first mod
+// listed, a step each pump (main thread; `step` starts at 0): the page's
+// context once it is open, else null.
+inline zarnetui::ContextId open_mod_page(int& step) {
+    if (step == 0) {
+        zarnetui::config::set_tab(zarnetui::config::mods::id);
+        zarnetui::config::open();
+        step = 1;
+        return {};
+    }
+    if (step == 1) {
+        const bool listed = in_settings([] {
+            zarnetui::ModMenu* menu = zarnetui::get_mod_menu();
+            return menu != nullptr && menu->get_selected_index() == 0;
+        });
+        if (!listed) return {};
+        in_settings([] { zarnetui::get_mod_menu()->mod_configure_requested(); });
+        step = 2;
+        return {};
+    }
+    return mod_page_context();
 }
 
 } // namespace qrv_display_test

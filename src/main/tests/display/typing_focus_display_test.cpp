@@ -70,6 +70,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using qrv_display_test::find_below;
+using qrv_display_test::mod_page_context;
 using qrv_display_test::OwnDesktop;
 using qrv_display_test::program_on_path;
 
@@ -142,20 +144,6 @@ int watch_events(void*, SDL_Event* event) {
     return 0;
 }
 
-zarnetui::ContextId mod_page_context() {
-    zarnetui::Modal* page = zarnetui::get_mod_config_modal();
-    return page != nullptr && page->get_is_open() ? page->get_context() : zarnetui::ContextId{};
-}
-
-template <typename T>
-T* find_below(zarnetui::Element* element) {
-    if (auto* found = dynamic_cast<T*>(element)) return found;
-    for (zarnetui::Element* child : element->get_children()) {
-        if (T* found = find_below<T>(child)) return found;
-    }
-    return nullptr;
-}
-
 template <typename F>
 auto on_field(F&& f) {
     const zarnetui::ContextId context = mod_page_context();
@@ -171,22 +159,9 @@ auto on_field(F&& f) {
 bool field_laid_out() {
     switch (g_step) {
     case 0:
-        zarnetui::config::set_tab(zarnetui::config::mods::id);
-        zarnetui::config::open();
-        g_step = 1;
-        return false;
-    case 1: {
-        const bool listed = qrv_display_test::in_settings([] {
-            zarnetui::ModMenu* menu = zarnetui::get_mod_menu();
-            return menu != nullptr && menu->get_selected_index() == 0;
-        });
-        if (!listed) return false;
-        qrv_display_test::in_settings([] { zarnetui::get_mod_menu()->mod_configure_requested(); });
-        g_step = 2;
-        return false;
-    }
+    case 1:
     case 2: {
-        const zarnetui::ContextId context = mod_page_context();
+        const zarnetui::ContextId context = qrv_display_test::open_mod_page(g_step);
         if (context.is_null()) return false;
         const bool found = qrv_display_test::in_context(context, [&] {
             auto* page = find_below<zarnetui::ConfigPageOptionsMenu>(context.get_root_element());
