@@ -460,7 +460,7 @@ void Context::SetFocus(Element* element, bool focus_visible) {
     if (element && focus_visible) element->SetPseudoClass("focus-visible", true);
     return;
   }
-  EndComposition(nullptr);
+  EndCompositionIn(nullptr);
   // Handlers may drop elements of either chain: keep them alive until the end.
   Detail::DispatchScope scope;
   ElementList old_chain = Chain(focus_, root_.get());
@@ -500,8 +500,7 @@ void Context::OnDocumentHidden(ElementDocument* document) {
 }
 
 void Context::OnElementDetach(Element* element) {
-  if (composition_owner_ && element->IsAncestorOrSelfOf(composition_owner_)) EndComposition(element);
-  if (ending_.owner && element->IsAncestorOrSelfOf(ending_.owner)) ending_.owner = nullptr;
+  if (composition_owner_ && element->IsAncestorOrSelfOf(composition_owner_)) EndCompositionIn(element);
   std::erase_if(smooth_scrolls_, [&](const SmoothScroll& s) { return element->IsAncestorOrSelfOf(s.element); });
   if (scrollbar_drag_.element && element->IsAncestorOrSelfOf(scrollbar_drag_.element)) scrollbar_drag_ = {};
   if (focus_ && element->IsAncestorOrSelfOf(focus_)) {
@@ -545,27 +544,39 @@ bool Context::ProcessKeyUp(Input::KeyIdentifier key, int key_modifier_state) {
 
 bool Context::ProcessTextInput(const String& text) {
   Detail::CheckThread("Context::ProcessTextInput");
-  if (!after_key_down_) {
-    // An input method's commit ends its composition.
-    editing_.clear();
-    composition_owner_ = nullptr;
-    if (ending_.pending) {
-      // A removed owner was forgotten as it left (OnElementDetach).
-      Element* owner = ending_.owner;
-      ending_ = {};
-      if (!owner || !owner->IsVisible(true)) return true;
-      return owner->DispatchEvent(EventId::Textinput, {{"text", text}});
-    }
-  }
+  if (!after_key_down_) return ProcessInputMethodText(text);
+  after_key_down_ = false;
+  // The input method passed this key while its composition showed in the
+  // field the key types into: the key ended it, and SDL can read its commit
+  // after the key's text. The composition comes first.
+  if (composition_owner_ && composition_owner_ == focus_) EndCompositionIn(nullptr);
   Element* target = focus_ ? focus_ : root_.get();
   return target->DispatchEvent(EventId::Textinput, {{"text", text}});
 }
 
-// SDL hands every key to the input method first while its text input is on,
-// and reads the input method's answers after the keys of the same pump: the
-// commit of a composition made in one field can arrive after the click and
-// the keys that moved the keyboard to another. It goes to the field it was
-// made in.
+bool Context::ProcessInputMethodText(const String& text) {
+  Detail::CheckThread("Context::ProcessInputMethodText");
+  after_key_down_ = false;
+  if (ended_.pending) {
+    const size_t left = ended_.text.size() - ended_.matched;
+    if (text.size() <= left && ended_.text.compare(ended_.matched, text.size(), text) == 0) {
+      // The ended composition's commit (or the next part of it): its text
+      // is in its field already.
+      ended_.matched += text.size();
+      if (ended_.matched == ended_.text.size()) ended_ = {};
+      editing_.clear();
+      return true;
+    }
+    // Other text once the reset was made: the input method has moved on.
+    if (ended_.reset || ended_.matched > 0) ended_ = {};
+  }
+  // A commit ends the composition it came from, made where the focus is.
+  editing_.clear();
+  composition_owner_ = nullptr;
+  Element* target = focus_ ? focus_ : root_.get();
+  return target->DispatchEvent(EventId::Textinput, {{"text", text}});
+}
+
 void Context::ProcessTextEditing(const String& text, int start) {
   Detail::CheckThread("Context::ProcessTextEditing");
   after_key_down_ = false;
@@ -574,41 +585,61 @@ void Context::ProcessTextEditing(const String& text, int start) {
   } else {
     editing_ = text;
   }
-  if (ending_.pending) {
-    if (editing_.empty()) {
-      ending_.hidden = ending_.reset;
-      return;
-    }
-    // The ending composition shown again (it can be, before its commit) or
-    // its parts arriving; anything else is a new one, so the input method has
-    // dropped the old.
-    const bool same = !ending_.hidden && ending_.text.compare(0, editing_.size(), editing_) == 0;
-    if (same) return;
-    ending_ = {};
+  if (composition_owner_) {
+    if (editing_.empty()) composition_owner_ = nullptr;
+    return;
   }
-  composition_owner_ = editing_.empty() ? nullptr : (focus_ ? focus_ : root_.get());
+  if (editing_.empty()) {
+    if (ended_.pending) ended_.hidden = ended_.reset;
+    return;
+  }
+  if (ended_.pending) {
+    // The ended composition shown again (whole or in parts), as the input
+    // method can until the reset undoes it; anything else is a new one, and
+    // the input method has dropped the old.
+    const bool same = !ended_.hidden && ended_.text.compare(0, editing_.size(), editing_) == 0;
+    if (same) return;
+    ended_ = {};
+  }
+  composition_owner_ = focus_ ? focus_ : root_.get();
 }
 
 void Context::ProcessCompositionReset() {
   Detail::CheckThread("Context::ProcessCompositionReset");
   after_key_down_ = false;
-  if (!ending_.pending) return;
-  ending_.reset = true;
-  // Hidden before the reset was made: nothing is left for it to commit.
-  ending_.hidden = editing_.empty();
+  if (!ended_.pending) return;
+  ended_.reset = true;
+  // Hidden before the reset was made: shown again after it, it is new.
+  ended_.hidden = editing_.empty();
 }
 
-void Context::NoteInput(bool key_down) {
-  after_key_down_ = key_down;
-  if (ending_.pending && ending_.hidden) ending_ = {};
+void Context::ProcessInputMethodSynced() {
+  Detail::CheckThread("Context::ProcessInputMethodSynced");
+  if (ended_.pending && ended_.reset) ended_ = {};
 }
 
-void Context::EndComposition(const Element* removed) {
+void Context::NoteInput(bool key_down) { after_key_down_ = key_down; }
+
+void Context::EndComposition() {
+  Detail::CheckThread("Context::EndComposition");
+  EndCompositionIn(nullptr);
+}
+
+// SDL hands every key to the input method first while its text input is on,
+// and the input method learns of the keyboard's moves only from the reset
+// this asks for: its own commit would come once the click or key that moved
+// the keyboard, and the page's close with its values stored, were handled.
+// The composition is typed where it was made at once instead.
+void Context::EndCompositionIn(const Element* removed) {
   Element* owner = composition_owner_;
   if (!owner) return;
-  if (owner == root_.get() || (removed && removed->IsAncestorOrSelfOf(owner))) owner = nullptr;
-  ending_ = {true, owner, editing_};
   composition_owner_ = nullptr;
+  // editing_ stays what the input method shows until it says otherwise.
+  ended_ = {true, editing_, 0, false, false};
+  if (owner != root_.get() && !(removed && removed->IsAncestorOrSelfOf(owner)) && !editing_.empty()) {
+    Detail::DispatchScope scope;
+    owner->DispatchEvent(EventId::Textinput, {{"text", editing_}});
+  }
   if (SystemInterface* system = GetSystemInterface()) system->EndComposition();
 }
 

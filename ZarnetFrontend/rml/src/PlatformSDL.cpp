@@ -2,6 +2,7 @@
 #include <zrml/RmlSDL.h>
 
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <mutex>
 
@@ -10,24 +11,52 @@ namespace RmlSDL {
 using namespace Rml::Input;
 
 namespace {
-// The reset's user event: its code and the address of this tag tell it from
-// other user events.
-const char composition_reset_tag = 0;
+// The marks' user events: their codes and the address of this tag tell them
+// from other user events.
+const char mark_tag = 0;
 constexpr Sint32 composition_reset_code = 0x696d65;
-}  // namespace
+constexpr Sint32 input_method_synced_code = 0x696d73;
 
-SDL_Event CompositionResetEvent() {
+SDL_Event Mark(Sint32 code) {
   SDL_Event event{};
   event.type = SDL_USEREVENT;
-  event.user.code = composition_reset_code;
-  event.user.data1 = const_cast<char*>(&composition_reset_tag);
+  event.user.code = code;
+  event.user.data1 = const_cast<char*>(&mark_tag);
   return event;
 }
 
-bool IsCompositionReset(const SDL_Event& event) {
-  return event.type == SDL_USEREVENT && event.user.code == composition_reset_code &&
-         event.user.data1 == &composition_reset_tag;
+bool IsMark(const SDL_Event& event, Sint32 code) {
+  return event.type == SDL_USEREVENT && event.user.code == code && event.user.data1 == &mark_tag;
 }
+
+// Registered once: an event type of the program's own, laid out as
+// SDL_TextInputEvent. Never SDL_USEREVENT itself, which the marks and other
+// unregistered user events share.
+Uint32 InputMethodTextType() {
+  static const Uint32 type = [] {
+    const Uint32 first = SDL_RegisterEvents(1);
+    return first == SDL_USEREVENT ? SDL_RegisterEvents(1) : first;
+  }();
+  return type;
+}
+}  // namespace
+
+SDL_Event CompositionResetEvent() { return Mark(composition_reset_code); }
+
+bool IsCompositionReset(const SDL_Event& event) { return IsMark(event, composition_reset_code); }
+
+void MarkInputMethodText(SDL_Event& text_input) {
+  if (text_input.type == SDL_TEXTINPUT && InputMethodTextType() != Uint32(-1)) text_input.type = InputMethodTextType();
+}
+
+bool IsInputMethodText(const SDL_Event& event) {
+  const Uint32 type = InputMethodTextType();
+  return type != Uint32(-1) && event.type == type;
+}
+
+SDL_Event InputMethodSyncedEvent() { return Mark(input_method_synced_code); }
+
+bool IsInputMethodSynced(const SDL_Event& event) { return IsMark(event, input_method_synced_code); }
 
 KeyIdentifier ConvertKey(SDL_Keycode key) {
   if (key >= SDLK_a && key <= SDLK_z) return KeyIdentifier(KI_A + (key - SDLK_a));
@@ -164,12 +193,26 @@ std::optional<InputEvent> TranslateEvent(const SDL_Event& event, Rml::Vector2f s
       out.start = event.edit.start;
       return out;
     case SDL_WINDOWEVENT:
-      if (event.window.event != SDL_WINDOWEVENT_LEAVE) return std::nullopt;
-      out.kind = InputEvent::Kind::MouseLeave;
+      if (event.window.event == SDL_WINDOWEVENT_LEAVE) {
+        out.kind = InputEvent::Kind::MouseLeave;
+      } else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+        out.kind = InputEvent::Kind::KeyboardLost;
+      } else {
+        return std::nullopt;
+      }
       return out;
     default:
       if (IsCompositionReset(event)) {
         out.kind = InputEvent::Kind::CompositionReset;
+        return out;
+      }
+      if (IsInputMethodSynced(event)) {
+        out.kind = InputEvent::Kind::InputMethodSynced;
+        return out;
+      }
+      if (IsInputMethodText(event)) {
+        out.kind = InputEvent::Kind::InputMethodText;
+        out.text = Rml::String(event.text.text, strnlen(event.text.text, sizeof event.text.text));
         return out;
       }
       return std::nullopt;
@@ -188,8 +231,11 @@ bool InputEventHandler(Rml::Context* context, SDL_Window* window, const SDL_Even
     case InputEvent::Kind::KeyDown: return context->ProcessKeyDown(input->key, input->modifiers);
     case InputEvent::Kind::KeyUp: return context->ProcessKeyUp(input->key, input->modifiers);
     case InputEvent::Kind::TextInput: return context->ProcessTextInput(input->text);
+    case InputEvent::Kind::InputMethodText: return context->ProcessInputMethodText(input->text);
     case InputEvent::Kind::TextEditing: context->ProcessTextEditing(input->text, input->start); return true;
     case InputEvent::Kind::CompositionReset: context->ProcessCompositionReset(); return true;
+    case InputEvent::Kind::InputMethodSynced: context->ProcessInputMethodSynced(); return true;
+    case InputEvent::Kind::KeyboardLost: context->EndComposition(); return true;
     case InputEvent::Kind::MouseMove:
       return context->ProcessMouseMove(input->position.x, input->position.y, input->modifiers);
     case InputEvent::Kind::MouseDown: return context->ProcessMouseButtonDown(input->button, input->modifiers);

@@ -1,9 +1,11 @@
-// Input method compositions: the commit of a composition goes to the field it
-// was made in, also once the keyboard has moved on (SDL reads the input
-// method's answers after the keys of the same pump), or is dropped when that
-// field is gone; text that follows a key-down is the key's. The orders below
-// are those SDL gives under an input method daemon. And which pages hold a
-// text field that can take the keyboard.
+// Input method compositions: a composition ends in the field it was made in
+// whatever takes the keyboard away (the focus moving, its page hidden, the
+// window losing the keyboard), typed there at once, and the input method's
+// own commit of it is dropped, never typed twice or into another field; text
+// keeps the order typed. The orders below are those the port's pump gives
+// under input method daemons (the input method's answers to a key before
+// that key, its commits marked as such) and those SDL gives on its own. And
+// which pages hold a text field that can take the keyboard.
 
 #include <zrml/Core.h>
 #include <zrml_testing/FixedFontEngine.h>
@@ -19,26 +21,36 @@ namespace {
 using namespace Rml::Input;
 
 struct Step {
-  enum What { KeyDown, KeyUp, Text, Editing, Reset, Focus, Click, Remove, Hide } what;  // Hide: the page
+  enum What {
+    KeyDown, KeyUp, Tab, Text, Commit, Editing, Reset, Synced, KeyboardLost, Focus, Click, Move, Remove, Hide
+  } what;
   const char* arg = "";  // the text, the composition or the element's id
   int start = 0;         // Editing: the code point its part starts at
 };
 Step Down() { return {Step::KeyDown}; }
 Step Up() { return {Step::KeyUp}; }
+// Tab's key-down (it types nothing), the host moving the keyboard on to `id`.
+Step TabTo(const char* id) { return {Step::Tab, id}; }
+// A key's text: SDL sends it right after the key-down.
 Step Text(const char* text) { return {Step::Text, text}; }
+// The input method's commit, marked by the host.
+Step Commit(const char* text) { return {Step::Commit, text}; }
 Step Editing(const char* text, int start = 0) { return {Step::Editing, text, start}; }
 Step Reset() { return {Step::Reset}; }
+Step Synced() { return {Step::Synced}; }
+Step KeyboardLost() { return {Step::KeyboardLost}; }
 Step Focus(const char* id) { return {Step::Focus, id}; }
 Step Click(const char* id) { return {Step::Click, id}; }
+Step Move() { return {Step::Move}; }  // the pointer, over nothing in particular
 Step Remove(const char* id) { return {Step::Remove, id}; }
 Step HidePage() { return {Step::Hide}; }
 
 struct Case {
   const char* name;
   std::vector<Step> steps;
-  const char* label;   // what the field "label" holds at the end
-  const char* other;   // and "other"
-  int ended;           // compositions the context asked the input method to end
+  const char* label;  // what the field "label" holds at the end
+  const char* other;  // and "other"
+  int ended;          // compositions the context asked the input method to end
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -69,17 +81,26 @@ protected:
     switch (step.what) {
       case Step::KeyDown: context->ProcessKeyDown(KI_X, 0); break;
       case Step::KeyUp: context->ProcessKeyUp(KI_X, 0); break;
+      case Step::Tab:
+        context->ProcessKeyDown(KI_TAB, 0);
+        document->GetElementById(step.arg)->Focus();
+        break;
       case Step::Text: context->ProcessTextInput(step.arg); break;
+      case Step::Commit: context->ProcessInputMethodText(step.arg); break;
       case Step::Editing: context->ProcessTextEditing(step.arg, step.start); break;
       case Step::Reset: context->ProcessCompositionReset(); break;
+      case Step::Synced: context->ProcessInputMethodSynced(); break;
+      case Step::KeyboardLost: context->EndComposition(); break;
       case Step::Focus: document->GetElementById(step.arg)->Focus(); break;
       case Step::Click: {
         Rml::Element* e = document->GetElementById(step.arg);
         context->ProcessMouseMove(int(e->GetAbsoluteLeft()) + 5, int(e->GetAbsoluteTop()) + 5, 0);
         context->ProcessMouseButtonDown(0, 0);
+        context->ProcessMouseMove(int(e->GetAbsoluteLeft()) + 6, int(e->GetAbsoluteTop()) + 5, 0);
         context->ProcessMouseButtonUp(0, 0);
         break;
       }
+      case Step::Move: context->ProcessMouseMove(700, 500 + (moves++ % 2), 0); break;
       case Step::Remove: {
         Rml::Element* e = document->GetElementById(step.arg);
         e->GetParentNode()->RemoveChild(e);
@@ -96,9 +117,10 @@ protected:
   zrml_testing::TestSystemInterface system;
   Rml::Context* context = nullptr;
   Rml::ElementDocument* document = nullptr;
+  int moves = 0;
 };
 
-TEST_P(Composition, ItsCommitGoesWhereItWasMadeAndNoWhereElse) {
+TEST_P(Composition, EndsInItsFieldOnceAndTextKeepsTheOrderTyped) {
   const Case& c = GetParam();
   for (const Step& step : c.steps) Run(step);
   Rml::ElementFormControlInput* label = Field("label");
@@ -107,71 +129,126 @@ TEST_P(Composition, ItsCommitGoesWhereItWasMadeAndNoWhereElse) {
   EXPECT_EQ(system.compositions_ended, c.ended);
 }
 
-// "á" is composed from "a" and "'" (the input method takes both keys: no
-// key-down arrives); "x" is a key it passes.
+// "á" is composed from "a" and "'", "글" from "r", "m", "f" (the input method
+// takes those keys: no key-down arrives); "x", "b" and Space are keys it
+// passes.
+const char* const a_acute = "\xC3\xA1";
+const char* const han = "\xED\x95\x9C";
+const char* const geul = "\xEA\xB8\x80";
+const char* const han_geul = "\xED\x95\x9C\xEA\xB8\x80";
+
 INSTANTIATE_TEST_SUITE_P(
     Orders, Composition,
     ::testing::Values(
-        Case{"CommittedByTheResetAfterTheKeyboardMoved",
-             {Focus("label"), Editing("a"), Editing(""), Editing("a"), Editing("\xC3\xA1"), Focus("other"), Reset(),
-              Editing(""), Text("\xC3\xA1"), Down(), Text("x"), Up()},
-             "\xC3\xA1", "x", 1},
+        // The keyboard moves on: the composition is typed where it was made
+        // and the reset's commit of it is dropped.
+        Case{"TheResetsCommitAfterTheKeyboardMoved",
+             {Focus("label"), Editing("a"), Editing(""), Editing("a"), Editing(a_acute), Focus("other"), Reset(),
+              Editing(""), Commit(a_acute), Down(), Text("x"), Up()},
+             a_acute, "x", 1},
+        // The input method answers the reset in two messages SDL can read in
+        // different pumps: a moving pointer or a key between them changes
+        // nothing.
+        Case{"APointerMoveBetweenTheHidingAndTheCommit",
+             {Focus("label"), Editing(a_acute), Click("other"), Move(), Reset(), Move(), Editing(""), Move(), Move(),
+              Commit(a_acute), Move(), Down(), Text("x"), Up()},
+             a_acute, "x", 1},
+        Case{"AKeyBetweenTheHidingAndTheCommit",
+             {Focus("label"), Editing(a_acute), Click("other"), Reset(), Editing(""), Down(), Text("x"), Up(),
+              Commit(a_acute)},
+             a_acute, "x", 1},
         // The click and "x" pumped together: the input method ends the
-        // composition at the key and its answers come after the key's text.
+        // composition at the key, before the reset.
         Case{"CommittedByTheNextKeyReadWithTheClick",
-             {Focus("label"), Editing("\xC3\xA1"), Click("other"), Down(), Text("x"), Up(), Editing(""),
-              Editing("\xC3\xA1"), Editing(""), Text("\xC3\xA1"), Reset(), Editing("")},
-             "\xC3\xA1", "x", 1},
+             {Focus("label"), Editing(a_acute), Click("other"), Editing(""), Editing(a_acute), Editing(""),
+              Commit(a_acute), Down(), Text("x"), Up(), Reset(), Editing("")},
+             a_acute, "x", 1},
         Case{"KeysTypedBeforeTheResetsCommitTypeWhereTheKeyboardIs",
-             {Focus("label"), Editing("\xC3\xA1"), Focus("other"), Down(), Text("x"), Up(), Down(), Text("x"), Up(),
-              Reset(), Editing(""), Text("\xC3\xA1")},
-             "\xC3\xA1", "xx", 1},
-        // An input method whose reset drops the composition: what comes next
-        // is the new field's.
+             {Focus("label"), Editing(a_acute), Focus("other"), Down(), Text("x"), Up(), Down(), Text("x"), Up(),
+              Reset(), Editing(""), Commit(a_acute)},
+             a_acute, "xx", 1},
+        // Tab types nothing; the input method commits as it passes it, and
+        // SDL reads that commit right after Tab's key-down.
+        Case{"ACommitRightAfterAKeyThatTypesNothing",
+             {Focus("label"), Commit(han), Editing(geul), TabTo("other"), Commit(geul), Editing(""), Down(),
+              Text("x"), Up()},
+             han_geul, "x", 1},
+        // In the port's order the commit comes before the key that caused it.
+        Case{"ACommitBeforeTheKeyThatCausedIt",
+             {Focus("label"), Commit(han), Editing(geul), Commit(geul), Editing(""), TabTo("other"), Down(), Text("x"),
+              Up()},
+             han_geul, "x", 0},
+        // A key's text before the commit it caused (SDL's order): the
+        // composition goes first.
+        Case{"AKeysTextBeforeTheCommitItCaused",
+             {Focus("label"), Commit(han), Editing(geul), Down(), Text(" "), Up(), Editing(""), Commit(geul)},
+             "\xED\x95\x9C\xEA\xB8\x80 ", "", 1},
+        Case{"EndedByAKeyInItsOwnField",
+             {Focus("label"), Editing(a_acute), Editing(""), Commit(a_acute), Down(), Text("b"), Up()},
+             "\xC3\xA1" "b", "", 0},
+        // The page closes (Back, Escape): the last syllable is in the field
+        // as its values are stored.
+        Case{"ItsPageHidden",
+             {Focus("label"), Editing(han), Commit(han), Editing(geul), HidePage(), Reset(), Editing(""), Commit(geul)},
+             han_geul, "", 1},
+        // The window loses the keyboard, or an error box comes up over it.
+        Case{"TheWindowLosesTheKeyboard",
+             {Focus("label"), Commit(han), Editing(geul), KeyboardLost(), Reset(), Editing(""), Commit(geul)},
+             han_geul, "", 1},
+        // An input method whose reset drops the composition: it stays in its
+        // field, and what comes next is the new field's.
         Case{"DroppedByTheResetThenANewCompositionInTheOtherField",
              {Focus("label"), Editing("n"), Editing("ni"), Focus("other"), Reset(), Editing(""), Editing("n"),
-              Editing("ni"), Editing(""), Text("\xE4\xBD\xA0")},
-             "", "\xE4\xBD\xA0", 1},
+              Editing("ni"), Editing(""), Commit("\xE4\xBD\xA0")},
+             "ni", "\xE4\xBD\xA0", 1},
         Case{"DroppedByTheResetThenTheSameLettersAgain",
              {Focus("label"), Editing("a"), Focus("other"), Reset(), Editing(""), Editing("a"), Editing(""),
-              Text("\xE5\x95\x8A")},
-             "", "\xE5\x95\x8A", 1},
+              Commit("\xE5\x95\x8A")},
+             "a", "\xE5\x95\x8A", 1},
         Case{"DroppedByTheResetThenACommitWithoutAComposition",
-             {Focus("label"), Editing("a"), Focus("other"), Reset(), Editing(""), Down(), Up(),
-              Text("\xE3\x80\x82")},
-             "", "\xE3\x80\x82", 1},
+             {Focus("label"), Editing("a"), Focus("other"), Reset(), Editing(""), Down(), Up(), Commit("\xE3\x80\x82")},
+             "a", "\xE3\x80\x82", 1},
+        // Once the input method has answered the reset, the same text is the
+        // user's again.
+        Case{"DroppedByTheResetThenTheSameTextOnceTheInputMethodAnswered",
+             {Focus("label"), Commit(han), Editing(geul), Focus("other"), Reset(), Editing(""), Synced(),
+              Commit(geul)},
+             han_geul, geul, 1},
         Case{"HiddenBeforeTheResetWasMade",
              {Focus("label"), Editing("a"), Focus("other"), Editing(""), Reset(), Down(), Text("x"), Up(),
-              Text("\xE3\x80\x82")},
-             "", "x\xE3\x80\x82", 1},
-        // Shown again in parts while it ends: still the same composition.
+              Commit("\xE3\x80\x82")},
+             "a", "x\xE3\x80\x82", 1},
+        // Shown again after the reset, then committed: still the one ended.
+        Case{"ShownAgainAfterTheReset",
+             {Focus("label"), Editing(geul), Focus("other"), Reset(), Editing(geul), Commit(geul), Editing("")},
+             geul, "", 1},
+        // Shown again in parts while it ends, and a commit longer than one of
+        // SDL's text events: still the same composition.
         Case{"ALongCompositionInParts",
              {Focus("label"), Editing("ab"), Editing("cd", 2), Focus("other"), Editing("ab"), Editing("cd", 2),
-              Text("abcd")},
+              Commit("ab"), Commit("cd")},
              "abcd", "", 1},
         Case{"ItsFieldRemovedTheCommitIsDropped",
-             {Focus("label"), Editing("\xC3\xA1"), Focus("other"), Remove("row"), Reset(), Editing(""),
-              Text("\xC3\xA1"), Down(), Text("x"), Up()},
+             {Focus("label"), Editing(a_acute), Focus("other"), Remove("row"), Reset(), Editing(""), Commit(a_acute),
+              Down(), Text("x"), Up()},
              "(removed)", "x", 1},
         Case{"ItsFieldRemovedWhileFocused",
-             {Focus("label"), Editing("\xC3\xA1"), Remove("row"), Focus("other"), Reset(), Editing(""),
-              Text("\xC3\xA1")},
+             {Focus("label"), Editing(a_acute), Remove("row"), Focus("other"), Reset(), Editing(""),
+              Commit(a_acute)},
              "(removed)", "", 1},
-        // Text input off with the page, and on again much later: the commit
-        // then read is dropped.
-        Case{"ItsPageHiddenTheCommitIsDropped",
-             {Focus("label"), Editing("\xC3\xA1"), HidePage(), Reset(), Editing(""), Text("\xC3\xA1")}, "", "", 1},
         Case{"MadeWhereNoFieldHadTheKeyboard",
-             {Editing("a"), Focus("label"), Reset(), Editing(""), Text("a"), Down(), Text("x"), Up()}, "x", "", 1},
+             {Editing("a"), Focus("label"), Reset(), Editing(""), Commit("a"), Down(), Text("x"), Up()}, "x", "", 1},
         // The keyboard stays in the field: nothing ends.
         Case{"AClickInItsOwnField",
-             {Focus("label"), Editing("\xC3\xA1"), Click("label"), Editing(""), Text("\xC3\xA1")}, "\xC3\xA1", "", 0},
-        // SDL reads the commit after the key that ended the composition.
-        Case{"EndedByAKeyInItsOwnField",
-             {Focus("label"), Editing("\xC3\xA1"), Down(), Text("b"), Up(), Editing(""), Text("\xC3\xA1")},
-             "b\xC3\xA1", "", 0},
+             {Focus("label"), Editing(a_acute), Click("label"), Editing(""), Commit(a_acute)}, a_acute, "", 0},
         Case{"NoComposition", {Focus("label"), Down(), Text("a"), Up(), Focus("other"), Down(), Text("b"), Up()},
-             "a", "b", 0}),
+             "a", "b", 0},
+        // A host that does not mark commits: text of no key-down is taken
+        // for one.
+        Case{"UnmarkedCommits",
+             {Focus("label"), Editing(a_acute), Focus("other"), Reset(), Editing(""), Text(a_acute), Down(),
+              Text("x"), Up(), Text("\xE3\x80\x82")},
+             a_acute, "x\xE3\x80\x82", 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class TextFields : public ::testing::Test {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -128,6 +129,23 @@ TEST(SdlEvents, TranslateScalesPointsToPixelsAndMapsEachKind) {
   EXPECT_EQ(composition->text, "\xC3\xA1");
   EXPECT_EQ(composition->start, 12);
   EXPECT_EQ(RmlSDL::TranslateEvent(Window(SDL_WINDOWEVENT_LEAVE), {1, 1})->kind, Kind::MouseLeave);
+  EXPECT_EQ(RmlSDL::TranslateEvent(Window(SDL_WINDOWEVENT_FOCUS_LOST), {1, 1})->kind, Kind::KeyboardLost);
+  // A commit the host marked keeps its text, a full event's worth of it too.
+  SDL_Event commit = Text("\xEA\xB8\x80");
+  RmlSDL::MarkInputMethodText(commit);
+  EXPECT_NE(commit.type, Uint32(SDL_TEXTINPUT));
+  EXPECT_TRUE(RmlSDL::IsInputMethodText(commit));
+  EXPECT_FALSE(RmlSDL::IsInputMethodText(Text("a")));
+  auto committed = RmlSDL::TranslateEvent(commit, {1, 1});
+  ASSERT_TRUE(committed);
+  EXPECT_EQ(committed->kind, Kind::InputMethodText);
+  EXPECT_EQ(committed->text, "\xEA\xB8\x80");
+  const std::string full(sizeof(commit.text.text), 'x');
+  std::memcpy(commit.text.text, full.data(), full.size());
+  EXPECT_EQ(RmlSDL::TranslateEvent(commit, {1, 1})->text, full) << "no terminator";
+  EXPECT_EQ(RmlSDL::TranslateEvent(RmlSDL::InputMethodSyncedEvent(), {1, 1})->kind, Kind::InputMethodSynced);
+  EXPECT_FALSE(RmlSDL::IsCompositionReset(RmlSDL::InputMethodSyncedEvent()));
+  EXPECT_FALSE(RmlSDL::IsInputMethodSynced(RmlSDL::CompositionResetEvent()));
 
   // Ignored: size changes (the host sets the context's dimensions) and the rest.
   for (Uint8 what : {Uint8(SDL_WINDOWEVENT_RESIZED), Uint8(SDL_WINDOWEVENT_SIZE_CHANGED), Uint8(SDL_WINDOWEVENT_ENTER)})

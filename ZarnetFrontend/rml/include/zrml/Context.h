@@ -58,19 +58,33 @@ public:
   bool ProcessKeyDown(Input::KeyIdentifier key, int key_modifier_state);
   bool ProcessKeyUp(Input::KeyIdentifier key, int key_modifier_state);
   // Typed text. Text that follows a key-down is that key's (SDL sends it
-  // right after); any other is an input method's commit, which goes to the
-  // element its composition was made in when that one has lost the keyboard
-  // since (dropped when it is gone or hidden), else to the focus.
+  // right after); any other may be an input method's commit, as
+  // ProcessInputMethodText takes it.
   bool ProcessTextInput(const String& text);
+  // An input method's commit, known to be no key's own text: it ends the
+  // composition and goes to the focus, except the commit of a composition
+  // that ended where it was made (EndComposition), which is dropped: its
+  // text is there already.
+  bool ProcessInputMethodText(const String& text);
   // An input method's composition as it changes: `text` from code point
   // `start` on (SDL splits a long one into parts), empty when it is hidden.
-  // Nothing of it is drawn; the context keeps which element it is made in,
-  // and when that element loses the keyboard it asks the system interface to
-  // end it (SystemInterface::EndComposition).
+  // Nothing of it is drawn; the context keeps its text and the element that
+  // had the keyboard as it began.
   void ProcessTextEditing(const String& text, int start);
-  // The host reset the input method after EndComposition: a composition
-  // hidden after this with no commit at once was dropped.
+  // The host reset the input method after EndComposition asked it to.
   void ProcessCompositionReset();
+  // The input method has answered everything the host sent it until now
+  // (the reset too, once ProcessCompositionReset came first): a commit of
+  // the ended composition no longer comes.
+  void ProcessInputMethodSynced();
+  // The composition, if any, ends in the element it was made in, whatever
+  // takes the keyboard away: its text is typed there now (also into a field
+  // whose page is being hidden, so the page's values hold it), and the system
+  // interface is asked to end it in the input method (EndComposition), whose
+  // own commit of it is then dropped. Called as the focus leaves that
+  // element, as it is removed, and by the host when the window loses the
+  // keyboard or a page closes.
+  void EndComposition();
   // Mouse positions in context pixels; buttons 0 left, 1 right, 2 middle.
   bool ProcessMouseMove(int x, int y, int key_modifier_state);
   bool ProcessMouseButtonDown(int button_index, int key_modifier_state);
@@ -90,12 +104,10 @@ private:
   // Called before `element` leaves its parent: focus, hover and active
   // states inside it reset silently.
   void OnElementDetach(Element* element);
-  // The composition's element loses the keyboard (`removed`: it leaves the
-  // context inside that subtree): its commit is awaited for it, and the
-  // input method asked to end it.
-  void EndComposition(const Element* removed);
-  // Any input but text: text after it is no key's, and a composition that
-  // ended with a reset and was hidden since without a commit was dropped.
+  // Ends the composition (EndComposition); `removed`: its element is leaving
+  // the context inside that subtree, and takes nothing.
+  void EndCompositionIn(const Element* removed);
+  // Any input but text: text after it is no key's.
   void NoteInput(bool key_down);
   void OnDocumentHidden(ElementDocument* document);
   ElementDocument* TopmostShownDocument(const ElementDocument* excluding) const;
@@ -146,19 +158,21 @@ private:
     float start_mouse = 0, start_offset = 0, scale = 0;  // offset per pixel of pointer travel
   } scrollbar_drag_;
   // The input method's composition as its updates gave it, and the element
-  // that had the keyboard as it was made (the root when nothing had); null
-  // while none is recorded (none shown, or the ending one shown again).
+  // that had the keyboard as it began (the root when nothing had); null
+  // while none is recorded.
   String editing_;
   Element* composition_owner_ = nullptr;
-  // A composition whose element lost the keyboard, until its commit (text of
-  // no key) goes to that element or it is known to be dropped.
-  struct EndingComposition {
+  // A composition EndComposition typed where it was made, whose commit the
+  // input method may still send; dropped when it comes. Forgotten once the
+  // input method shows another composition, commits other text after the
+  // reset, or has answered everything since the reset.
+  struct EndedComposition {
     bool pending = false;
-    Element* owner = nullptr;  // null once removed from the context
     String text;
+    size_t matched = 0;   // bytes of `text` its commit has brought so far (SDL splits long ones)
     bool reset = false;   // the host has reset the input method since
     bool hidden = false;  // and the composition was hidden after that
-  } ending_;
+  } ended_;
   bool after_key_down_ = false;  // the last input was a key-down
   std::unique_ptr<Detail::FrameOutput, Detail::FrameOutputDeleter> frame_output_;  // drawing's last frame
   std::uint64_t paint_generation_ = 0;  // changes with anything its documents draw (Element::DirtyPaint)

@@ -18,11 +18,12 @@ public:
   // The caret position and line height are in context pixels.
   virtual void ActivateKeyboard(Vector2f caret_position, float line_height) {}
   virtual void DeactivateKeyboard() {}
-  // The element an input method's composition was made in lost the keyboard:
-  // the input method is to end it (commit it or drop it, as its reset does).
-  // Its commit then reaches the context as text of no key, which the context
-  // hands to that element; the host tells the context when the reset has
-  // been made (Context::ProcessCompositionReset).
+  // A composition ended where it was made (Context::EndComposition typed it
+  // there): the input method is to end it too (commit it or drop it, as its
+  // reset does). The host tells the context when the reset has been made
+  // (Context::ProcessCompositionReset) and when the input method has
+  // answered (Context::ProcessInputMethodSynced); a commit of it that comes
+  // meanwhile is dropped.
   virtual void EndComposition() {}
   // Joins a path relative to a document's path; absolute paths are kept.
   virtual void JoinPath(String& translated_path, const String& document_path, const String& path);

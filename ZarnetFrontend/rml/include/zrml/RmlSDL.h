@@ -33,7 +33,19 @@ Rml::Vector2f GetPixelScale(SDL_Window* window);
 // One SDL event as the context's input.
 struct InputEvent {
   enum class Kind {
-    MouseMove, MouseDown, MouseUp, MouseWheel, MouseLeave, KeyDown, KeyUp, TextInput, TextEditing, CompositionReset
+    MouseMove,
+    MouseDown,
+    MouseUp,
+    MouseWheel,
+    MouseLeave,
+    KeyDown,
+    KeyUp,
+    TextInput,
+    InputMethodText,
+    TextEditing,
+    CompositionReset,
+    InputMethodSynced,
+    KeyboardLost,  // the window lost the keyboard
   };
   Kind kind = Kind::MouseMove;
   Rml::Vector2i position;  // MouseMove: context pixels
@@ -41,7 +53,7 @@ struct InputEvent {
   float wheel = 0;         // MouseWheel: steps, positive scrolls down
   Rml::Input::KeyIdentifier key = Rml::Input::KI_UNKNOWN;
   int modifiers = 0;       // KeyDown/KeyUp: from the event; others: current state
-  Rml::String text;        // TextInput; TextEditing: the composition's part
+  Rml::String text;        // TextInput, InputMethodText; TextEditing: the composition's part
   int start = 0;           // TextEditing: the code point the part starts at
 };
 // The input an SDL event carries, or nothing for events the UI ignores
@@ -57,6 +69,16 @@ bool InputEventHandler(Rml::Context* context, SDL_Window* window, const SDL_Even
 // reset the input method; TranslateEvent makes it a CompositionReset.
 SDL_Event CompositionResetEvent();
 bool IsCompositionReset(const SDL_Event& event);
+
+// A host that can tell the input method's commits from the text of keys (SDL
+// gives both as SDL_TEXTINPUT) marks the commits: the event keeps its text
+// and takes a type of its own, which TranslateEvent makes InputMethodText.
+void MarkInputMethodText(SDL_Event& text_input);
+bool IsInputMethodText(const SDL_Event& event);
+// The user event such a host queues once the input method has answered
+// everything it was sent; TranslateEvent makes it InputMethodSynced.
+SDL_Event InputMethodSyncedEvent();
+bool IsInputMethodSynced(const SDL_Event& event);
 
 // System interface over SDL for a UI that runs off the main thread: every SDL
 // call (cursor, text input placement, clipboard) is handed to `post_to_main`,

@@ -152,6 +152,10 @@ bool is_context_capturing_mouse();
 // only then: while it is on, SDL hands every key to the input method first,
 // which keeps letters for its compositions.
 bool text_field_shown();
+// An input method's composition in a text field ends there now: its text is
+// typed into the field (any thread; takes the UI's lock). Called before a
+// page's values are stored as it closes, and as the program quits.
+void end_composition();
 
 // ---- input mode ------------------------------------------------------------------
 

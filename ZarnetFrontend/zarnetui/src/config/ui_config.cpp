@@ -201,6 +201,7 @@ void set_tab(const std::string& id) {
 }
 
 void close_for_quit() {
+    end_composition();
     save_open_mod_config();
     TabbedModal* modal = config_modal;
     if (modal == nullptr) return;

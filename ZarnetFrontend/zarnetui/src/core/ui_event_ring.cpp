@@ -1,5 +1,7 @@
 #include "core/ui_event_ring.hpp"
 
+#include <zrml/RmlSDL.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -179,7 +181,7 @@ void EventRing::push(const SDL_Event& pushed, bool covered) {
 // key-down went. Text after a key's release or a window event, before the
 // next key-down, is no key's (an input method's) and passes.
 bool EventRing::text_of_unseen_key(const SDL_Event& event) const {
-    return text_dropped_ && (event.type == SDL_TEXTINPUT || event.type == SDL_TEXTEDITING);
+    return text_dropped_ && event.type == SDL_TEXTINPUT;
 }
 
 void EventRing::follow_key_text(const SDL_Event& event, bool reaches_ui) {
@@ -320,7 +322,7 @@ bool EventRing::stale_input(SDL_Event& event, const Class& cls, bool covered) {
     // What acts: a repeat, typed text (its composition too) and a wheel step,
     // which scrolls; motion only moves the pointer.
     const bool acts = cls.kind == Kind::Repeat || event.type == SDL_TEXTINPUT || event.type == SDL_TEXTEDITING ||
-                      event.type == SDL_MOUSEWHEEL;
+                      RmlSDL::IsInputMethodText(event) || event.type == SDL_MOUSEWHEEL;
     return away && acts;
 }
 

@@ -146,6 +146,13 @@ void handle_event(UIState& state, const SDL_Event& event, bool all_input_disable
     const bool captures_mouse = state.any_shown_captures_mouse();
 
     end_holds(state, event);
+    // The input method's bookkeeping: whatever the UI takes now.
+    if (RmlSDL::IsCompositionReset(event) || RmlSDL::IsInputMethodSynced(event)) {
+        to_rml(state, event);
+        return;
+    }
+    // A box over the window takes the keyboard away from a composition too.
+    if (detail::is_covered_mark(event) && state.context != nullptr) state.context->EndComposition();
     if (all_input_disabled || detail::is_covered_mark(event)) return;
 
     switch (event.type) {

@@ -438,6 +438,11 @@ bool text_field_shown() {
     return top.document != nullptr && Rml::HoldsEnabledTextField(*top.document);
 }
 
+void end_composition() {
+    std::lock_guard lock(ui_state_mutex());
+    if (ui_state && ui_state->context) ui_state->context->EndComposition();
+}
+
 // ---- input mode ---------------------------------------------------------------------
 
 void UIState::update_primary_input(bool mouse_moved, bool non_mouse_interacted) {

@@ -143,6 +143,8 @@ bool Modal::open() {
 bool Modal::close() {
     {
         std::lock_guard lock(ui_state_mutex());
+        // A composition in one of its fields is part of what it closes with.
+        end_composition();
         if (is_context_shown(context)) {
             run_in_context(context, [this] { set_display(Display::None); });
             hide_context(context);
@@ -369,6 +371,7 @@ bool TabbedModal::open() {
 }
 
 bool TabbedModal::close() {
+    end_composition();
     if (valid_tab(current_tab)) {
         const TabCallbacks& callbacks = tabs[current_tab].callbacks;
         if (callbacks.can_close && !callbacks.can_close(TabCloseContext::ModalClose)) return false;
@@ -379,6 +382,7 @@ bool TabbedModal::close() {
 
 void TabbedModal::close_for_quit() {
     if (!is_open || !valid_tab(current_tab)) return;
+    end_composition();
     const TabCallbacks& callbacks = tabs[current_tab].callbacks;
     if (callbacks.on_close) callbacks.on_close(TabCloseContext::ModalClose);
 }
