@@ -14,9 +14,9 @@ packages=(
   # small window managers: the first window's frame is checked under one, and
   # typing around a change of focus under two that move the keyboard apart
   openbox fluxbox
-  # an input method daemon and a composing engine: keys outside text fields and
-  # composition inside them are checked under a real one
-  ibus ibus-m17n m17n-db
+  # input method daemons and composing engines: keys outside text fields and
+  # composition inside them are checked under real ones (accents, Korean)
+  ibus ibus-m17n m17n-db ibus-hangul fcitx5 fcitx5-hangul
   # MIPS cross compiler: builds the live recompiler benchmark's console-side kernels
   gcc-mips-linux-gnu
   # libraries
@@ -26,6 +26,8 @@ packages=(
   librsvg2-dev libasmjit-dev
   # screenshots of windows in the renderer's present test
   libx11-dev
+  # the text a key types, read from the X server's keymap
+  libxkbcommon-dev
   # X connections of our own: the window manager's view of the game window (its
   # full-screen state), and an error box raised while the window is minimised
   libxcb1-dev

@@ -20,6 +20,7 @@
 
 #include "lumir/lumir_application.h"
 #include "qrv/game.hpp"
+#include "qrv/key_order.hpp"
 #include "qrv/message_boxes.hpp"
 #include "qrv/quit_requests.hpp"
 #include "velmoor/error_handling.hpp"
@@ -419,6 +420,7 @@ velmoor::renderer::WindowHandle create_window(void*) {
     // is shown (follow_text_input).
     SDL_StopTextInput();
     watch_focus_changes();
+    order_keys(window);
     g_withheld_at_focus.clear();
     g_window_manager = WindowManagerView::open(window);
     // Opens in the stored mode (the settings are loaded before the window).
@@ -462,11 +464,22 @@ void follow_text_input() {
     }
 }
 
+// The input layer's pass over SDL's events, in the order the keys were typed.
+void pump_events() {
+    before_pump();
+    zarnetinput::handle_events();
+    after_pump();
+}
+
 void update_gfx(void*) {
     // A hidden or minimised window draws nothing and gets few events: wait
     // for one (posted work wakes the wait too) instead of polling a thousand
     // times a second. Quitting is seen within the wait's bound.
-    if (window_hidden()) SDL_WaitEventTimeout(nullptr, 16);
+    if (window_hidden()) {
+        before_pump();
+        SDL_WaitEventTimeout(nullptr, 16);
+        after_pump();
+    }
     // Work posted to the main thread (dialog callbacks, message boxes): its
     // wake-up events are taken out before the input pump sees the rest.
     const Uint32 posted = zarnetui::file::ui_thread_event_type();
@@ -478,12 +491,12 @@ void update_gfx(void*) {
     zarnetui::file::run_ui_thread_work();
     follow_text_input();
     const uint64_t boxes_closed = error_box_tally().closed;
-    zarnetinput::handle_events();
+    pump_events();
     // A box closed since the last pump: SDL ends a poll at a mark it left in
     // its queue when it last read the window system (the wait above leaves
     // one), so the window's events of the box's time may come only after
     // it. A second pass reads them while they still count as covered.
-    if (boxes_closed != g_boxes_closed_seen) zarnetinput::handle_events();
+    if (boxes_closed != g_boxes_closed_seen) pump_events();
     g_boxes_closed_seen = boxes_closed;
     set_box_parent_usable(!window_hidden());
     follow_window_mode();

@@ -1,0 +1,106 @@
+// Keys and the input method's answers in the order they were typed.
+//
+// While SDL's text input is on, SDL (2.26, X11) hands each key it reads to
+// the input method (IBus or Fcitx over D-Bus) and waits for the answer
+// whether the key is the input method's; but it reads what the input method
+// sent meanwhile (its commits, its composition's changes) only once all the
+// X events of the pump are handled. A key the input method passes on comes
+// with its text before the commit of the composition that key ended ("a",
+// "b" under an engine that holds "a" for an accent stores "ba"), and the
+// answers to several keys read in one pump come together after all of them.
+// So while text input is on, one key press goes to the input method a pump:
+// the X events after it wait for the next pump (an X event of the port's own
+// marks where the input method's answers begin), and the key's own events
+// go on after those answers. The input method's commits are marked as such
+// (RmlSDL::MarkInputMethodText), and a pump in which keys went to the input
+// method ends with RmlSDL::InputMethodSyncedEvent: it answers a key only once
+// it has answered everything sent before it (a reset among them).
+//
+// While text input is off SDL makes no text: a key read before the UI has
+// shown the page with the field it reaches (typed ahead, or while the
+// program was busy) would type nothing there. Such a key's text is then its
+// plain text (no input method), which the port adds after its key-down.
+#pragma once
+
+#include <SDL.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace qrv {
+
+// The order of one pump's events (main thread), as SDL's event filter sees
+// them. Its window-system side is given as hooks, so the order is tested
+// without one.
+class KeyOrder {
+public:
+    // What an X event SDL passes on (SDL_SYSWMEVENT) is to the order.
+    struct WindowEvent {
+        enum class Kind { other, key_press, key_release, mark };
+        Kind kind = Kind::other;
+        std::string plain_text;  // KeyPress: the text it types with no input method ("" for none)
+    };
+
+    struct Hooks {
+        // SDL's text input is on: SDL hands keys to the input method.
+        std::function<bool()> text_input_on;
+        // The X events after the one being handled wait for the next pump;
+        // SDL reads the mark (Kind::mark) next.
+        std::function<void()> hold_rest_of_pump;
+        // Queues a new event as SDL does (the filter passes it on), before
+        // the one being filtered.
+        std::function<void(const SDL_Event&)> push;
+        // Moves these events, queued earlier in the pump, to the end of
+        // SDL's queue (the one being filtered comes after them).
+        std::function<void(const std::vector<SDL_Event>&)> move_to_end;
+    };
+
+    explicit KeyOrder(Hooks hooks) : hooks_(std::move(hooks)) {}
+
+    // Around an SDL call that pumps events.
+    void pump_started() { in_pump_ = true; }
+    void pump_ended();
+    // SDL's event filter (the pumping thread): false drops the event.
+    // `window` describes an SDL_SYSWMEVENT.
+    bool filter(SDL_Event& event, const WindowEvent& window);
+
+private:
+    enum class Phase {
+        idle,
+        key,      // a key press went to the input method: its events wait
+        answers,  // past the mark: what comes is the input method's
+    };
+
+    bool on_window_event(const WindowEvent& window);
+    // SDL's poll ends its pump here: the key's events follow the answers.
+    void cycle_ended();
+    void release_held();
+    void push(const SDL_Event& event);
+    void push_plain_text();
+
+    Hooks hooks_;
+    bool in_pump_ = false;
+    bool pushing_ = false;
+    Phase phase_ = Phase::idle;
+    std::vector<SDL_Event> held_;  // the key's events, queued: moved behind the answers
+    bool key_down_held_ = false;   // the last event held is a key-down: its text may follow
+    bool sent_keys_ = false;      // keys went to the input method this pump
+    // Text input off: the plain text of the press being handled, typed
+    // after its key-down once that has been queued.
+    std::string plain_text_;
+    bool plain_text_for_key_down_ = false;
+    bool plain_text_due_ = false;
+    Uint32 plain_text_window_ = 0;
+};
+
+// On the X11 display of `window` (main thread, as it opens; nothing off
+// X11): the order above, through SDL's event filter (chained to one set
+// before) and a hook on the display's reading of events.
+void order_keys(SDL_Window* window);
+// Around each SDL call that pumps events (main thread): the X events held
+// back from the last pump come first.
+void before_pump();
+void after_pump();
+
+} // namespace qrv

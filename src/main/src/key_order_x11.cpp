@@ -1,0 +1,290 @@
+// The key order's X side: SDL's event filter, and a hook on SDL's display
+// that keeps the core X events read while a key's answers are awaited for
+// the next pump (an event converter that keeps an event from the queue is
+// how Xlib lets a client drop or hold events as they are read).
+#include "qrv/key_order.hpp"
+
+#include <SDL.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <utility>
+#include <vector>
+
+// Last: Xlib's macros (None, Bool, Status, min, max) clash with names of
+// ours and the standard library's.
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/Xlibint.h>
+#undef min
+#undef max
+
+namespace qrv {
+
+namespace {
+
+using ReadEvent = Bool (*)(Display*, XEvent*, xEvent*);
+
+// The core event types; extension events (XInput's among them) pass.
+constexpr int first_core_event = KeyPress;
+constexpr int last_core_event = MappingNotify;
+
+struct HookedDisplay {
+    Display* display = nullptr;
+    std::array<ReadEvent, LASTEvent> read{};  // the display's own converters
+};
+
+struct X11Order {
+    std::thread::id main_thread;
+    Display* display = nullptr;
+    ::Window window = 0;
+    Atom mark = 0;
+    std::optional<KeyOrder> order;
+    SDL_EventFilter previous = nullptr;
+    void* previous_data = nullptr;
+    bool filtering = false;
+    // Also taken by the hook, which Xlib calls with the display locked:
+    // nothing holds it while calling Xlib.
+    std::mutex mutex;
+    std::vector<HookedDisplay> hooked;
+    bool holding = false;
+    std::vector<XEvent> held;
+};
+
+// Never destroyed: Xlib may read events while the process ends.
+X11Order& x11() {
+    static auto* order = new X11Order;
+    return *order;
+}
+
+Bool read_event(Display* display, XEvent* event, xEvent* wire) {
+    const int type = wire->u.u.type & 0x7f;
+    X11Order& s = x11();
+    ReadEvent read = _XWireToEvent;
+    std::lock_guard lock(s.mutex);
+    for (const HookedDisplay& hooked : s.hooked) {
+        if (hooked.display == display && hooked.read[type] != nullptr) read = hooked.read[type];
+    }
+    if (!read(display, event, wire)) return False;
+    if (!s.holding || display != s.display) return True;
+    s.held.push_back(*event);
+    return False;
+}
+
+Bool not_xinput(Display*, XEvent* event, XPointer) { return event->type != GenericEvent ? True : False; }
+
+// The events already read wait with those read from now on; the mark goes
+// first. XInput's events (whose data Xlib keeps only until the next read)
+// stay in the queue.
+void hold_rest_of_pump() {
+    X11Order& s = x11();
+    std::vector<XEvent> queued;
+    XEvent event;
+    while (XCheckIfEvent(s.display, &event, not_xinput, nullptr)) {
+        queued.push_back(event);
+    }
+    {
+        std::lock_guard lock(s.mutex);
+        s.held.insert(s.held.end(), queued.begin(), queued.end());
+        s.holding = true;
+    }
+    XEvent mark{};
+    mark.xclient.type = ClientMessage;
+    mark.xclient.send_event = True;
+    mark.xclient.display = s.display;
+    mark.xclient.window = s.window;
+    mark.xclient.message_type = s.mark;
+    mark.xclient.format = 32;
+    XPutBackEvent(s.display, &mark);
+}
+
+// What a key types with no input method, as SDL would make it: nothing with
+// Control held or for a control character.
+std::string plain_text(XKeyEvent key) {
+    char bytes[32];
+    KeySym keysym = NoSymbol;
+    const int count = XLookupString(&key, bytes, sizeof bytes, &keysym, nullptr);
+    if (count == 1 && (static_cast<unsigned char>(bytes[0]) < 0x20 || bytes[0] == 0x7f)) return {};
+    char utf8[8] = {};
+    const int size = xkb_keysym_to_utf8(static_cast<xkb_keysym_t>(keysym), utf8, sizeof utf8);
+    if (size <= 1) return {};
+    const auto first = static_cast<unsigned char>(utf8[0]);
+    if (first < 0x20 || first == 0x7f) return {};
+    return std::string(utf8, static_cast<size_t>(size - 1));
+}
+
+KeyOrder::WindowEvent describe(const SDL_Event& event) {
+    KeyOrder::WindowEvent out;
+    const SDL_SysWMmsg* msg = event.syswm.msg;
+    if (event.type != SDL_SYSWMEVENT || msg == nullptr || msg->subsystem != SDL_SYSWM_X11) return out;
+    const XEvent& x = msg->msg.x11.event;
+    const X11Order& s = x11();
+    if (x.type == ClientMessage && x.xclient.message_type == s.mark && x.xclient.window == s.window) {
+        out.kind = KeyOrder::WindowEvent::Kind::mark;
+    } else if (x.type == KeyPress) {
+        out.kind = KeyOrder::WindowEvent::Kind::key_press;
+        if (SDL_IsTextInputActive() != SDL_TRUE) out.plain_text = plain_text(x.xkey);
+    } else if (x.type == KeyRelease) {
+        out.kind = KeyOrder::WindowEvent::Kind::key_release;
+    }
+    return out;
+}
+
+int filter(void*, SDL_Event* event) {
+    X11Order& s = x11();
+    if (s.order && std::this_thread::get_id() == s.main_thread && !s.order->filter(*event, describe(*event))) return 0;
+    return s.previous != nullptr ? s.previous(s.previous_data, event) : 1;
+}
+
+// SDL's queue, taken out whole. A window-system event points into the entry
+// it leaves: its message is kept with the copy.
+struct Queued {
+    std::vector<SDL_Event> events;
+    std::deque<SDL_SysWMmsg> messages;
+};
+
+Queued take_queue() {
+    Queued queued;
+    SDL_Event events[64];
+    int count = 0;
+    while ((count = SDL_PeepEvents(events, 64, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT)) > 0) {
+        queued.events.insert(queued.events.end(), events, events + count);
+    }
+    for (SDL_Event& event : queued.events) {
+        if (event.type == SDL_SYSWMEVENT && event.syswm.msg != nullptr) {
+            queued.messages.push_back(*event.syswm.msg);
+            event.syswm.msg = &queued.messages.back();
+        }
+    }
+    return queued;
+}
+
+// Back in SDL's queue (which copies the messages), past the filter and the
+// event watches, which have seen them.
+void put_back(Queued& queued) {
+    for (SDL_Event& event : queued.events) SDL_PeepEvents(&event, 1, SDL_ADDEVENT, 0, 0);
+}
+
+bool same_event(const SDL_Event& a, const SDL_Event& b) {
+    if (a.type != b.type || a.common.timestamp != b.common.timestamp) return false;
+    switch (a.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        return a.key.windowID == b.key.windowID && a.key.keysym.scancode == b.key.keysym.scancode &&
+               a.key.keysym.sym == b.key.keysym.sym && a.key.keysym.mod == b.key.keysym.mod &&
+               a.key.repeat == b.key.repeat;
+    case SDL_TEXTINPUT:
+        return a.text.windowID == b.text.windowID &&
+               std::memcmp(a.text.text, b.text.text, sizeof a.text.text) == 0;
+    default: return false;
+    }
+}
+
+void move_to_end(const std::vector<SDL_Event>& moved) {
+    Queued queued = take_queue();
+    std::vector<SDL_Event> tail;
+    auto from = queued.events.begin();
+    for (const SDL_Event& event : moved) {
+        const auto found = std::find_if(from, queued.events.end(), [&](const SDL_Event& e) { return same_event(e, event); });
+        if (found == queued.events.end()) continue;
+        tail.push_back(*found);
+        from = queued.events.erase(found);
+    }
+    queued.events.insert(queued.events.end(), tail.begin(), tail.end());
+    put_back(queued);
+}
+
+// SDL drops every queued event as a filter is set: those queued keep their
+// place (a pad's arrival, the window's first events).
+void set_filter_keeping_queue() {
+    Queued queued = take_queue();
+    X11Order& s = x11();
+    SDL_EventFilter current = nullptr;
+    void* current_data = nullptr;
+    if (SDL_GetEventFilter(&current, &current_data) == SDL_TRUE && current != filter) {
+        s.previous = current;
+        s.previous_data = current_data;
+    }
+    SDL_SetEventFilter(filter, nullptr);
+    put_back(queued);
+}
+
+} // namespace
+
+void order_keys(SDL_Window* window) {
+    X11Order& s = x11();
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) {
+        s.order.reset();
+        return;
+    }
+    Display* display = info.info.x11.display;
+    const Atom mark = XInternAtom(display, "_QRV_INPUT_METHOD_ANSWERS", False);
+    HookedDisplay hooked{display, {}};
+    for (int type = first_core_event; type <= last_core_event; ++type) {
+        hooked.read[type] = XESetWireToEvent(display, type, read_event);
+    }
+    {
+        std::lock_guard lock(s.mutex);
+        auto known = std::find_if(s.hooked.begin(), s.hooked.end(),
+                                  [&](const HookedDisplay& h) { return h.display == display; });
+        // Set again on a display already hooked, Xlib gave back the hook.
+        if (known == s.hooked.end()) {
+            s.hooked.push_back(hooked);
+        } else if (hooked.read[KeyPress] != read_event) {
+            *known = hooked;
+        }
+        s.holding = false;
+        s.held.clear();
+        s.display = display;
+    }
+    s.main_thread = std::this_thread::get_id();
+    s.window = info.info.x11.window;
+    s.mark = mark;
+    if (!s.order) {
+        s.order.emplace(KeyOrder::Hooks{
+            [] { return SDL_IsTextInputActive() == SDL_TRUE; },
+            hold_rest_of_pump,
+            [](const SDL_Event& event) {
+                SDL_Event copy = event;
+                SDL_PushEvent(&copy);
+            },
+            move_to_end,
+        });
+    }
+    if (!s.filtering) {
+        s.filtering = true;
+        set_filter_keeping_queue();
+    }
+}
+
+void before_pump() {
+    X11Order& s = x11();
+    if (!s.order) return;
+    std::vector<XEvent> held;
+    {
+        std::lock_guard lock(s.mutex);
+        held.swap(s.held);
+        s.holding = false;
+    }
+    for (auto it = held.rbegin(); it != held.rend(); ++it) XPutBackEvent(s.display, &*it);
+    s.order->pump_started();
+}
+
+void after_pump() {
+    X11Order& s = x11();
+    if (!s.order) return;
+    s.order->pump_ended();
+    std::lock_guard lock(s.mutex);
+    s.holding = false;
+}
+
+} // namespace qrv
