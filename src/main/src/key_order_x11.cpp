@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -42,7 +43,8 @@ struct HookedDisplay {
 };
 
 struct X11Order {
-    std::thread::id main_thread;
+    // The thread that pumps; events other threads push pass as they are.
+    std::atomic<std::thread::id> main_thread{};
     Display* display = nullptr;
     ::Window window = 0;
     Atom mark = 0;
@@ -139,7 +141,10 @@ KeyOrder::WindowEvent describe(const SDL_Event& event) {
 
 int filter(void*, SDL_Event* event) {
     X11Order& s = x11();
-    if (s.order && std::this_thread::get_id() == s.main_thread && !s.order->filter(*event, describe(*event))) return 0;
+    if (std::this_thread::get_id() == s.main_thread.load(std::memory_order_relaxed) && s.order &&
+        !s.order->filter(*event, describe(*event))) {
+        return 0;
+    }
     return s.previous != nullptr ? s.previous(s.previous_data, event) : 1;
 }
 
@@ -246,7 +251,7 @@ void order_keys(SDL_Window* window) {
         s.held.clear();
         s.display = display;
     }
-    s.main_thread = std::this_thread::get_id();
+    s.main_thread.store(std::this_thread::get_id(), std::memory_order_relaxed);
     s.window = info.info.x11.window;
     s.mark = mark;
     if (!s.order) {

@@ -11,7 +11,9 @@
 // So while text input is on, one key press goes to the input method a pump:
 // the X events after it wait for the next pump (an X event of the port's own
 // marks where the input method's answers begin), and the key's own events
-// go on after those answers. The input method's commits are marked as such
+// are moved behind those answers in SDL's queue (the filter and SDL's event
+// watches see every event once, in SDL's order). The input method's commits
+// are marked as such
 // (RmlSDL::MarkInputMethodText), and a pump in which keys went to the input
 // method ends with RmlSDL::InputMethodSyncedEvent: it answers a key only once
 // it has answered everything sent before it (a reset among them).
