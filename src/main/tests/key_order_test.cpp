@@ -20,18 +20,18 @@ struct Step {
     enum What { start, end, press, release, mark, down, up, text, edit, move, focus, sentinel } what;
     std::string arg;  // press: its plain text; down, up: the key; text, edit: the text
 };
-Step Start() { return {Step::start}; }
-Step End() { return {Step::end}; }
+Step Start() { return {Step::start, ""}; }
+Step End() { return {Step::end, ""}; }
 Step Press(std::string plain = "") { return {Step::press, std::move(plain)}; }
-Step Release() { return {Step::release}; }
-Step Mark() { return {Step::mark}; }
+Step Release() { return {Step::release, ""}; }
+Step Mark() { return {Step::mark, ""}; }
 Step Down(std::string key) { return {Step::down, std::move(key)}; }
 Step Up(std::string key) { return {Step::up, std::move(key)}; }
 Step Text(std::string text) { return {Step::text, std::move(text)}; }
 Step Edit(std::string text) { return {Step::edit, std::move(text)}; }
-Step Move() { return {Step::move}; }
-Step FocusLost() { return {Step::focus}; }
-Step Sentinel() { return {Step::sentinel}; }
+Step Move() { return {Step::move, ""}; }
+Step FocusLost() { return {Step::focus, ""}; }
+Step Sentinel() { return {Step::sentinel, ""}; }
 
 struct Case {
     const char* name;

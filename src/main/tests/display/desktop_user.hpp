@@ -72,6 +72,19 @@ inline bool has_property(Display* x, ::Window window, const char* name) {
     return found;
 }
 
+// A key event another client sends `window` (the server makes no repeat of
+// it); `time` as the event says.
+inline void send_key(Display* x, ::Window window, KeySym sym, int type, Time time = CurrentTime) {
+    XEvent event{};
+    event.xkey.type = type;
+    event.xkey.window = window;
+    event.xkey.root = DefaultRootWindow(x);
+    event.xkey.keycode = XKeysymToKeycode(x, sym);
+    event.xkey.time = time;
+    event.xkey.same_screen = True;
+    XSendEvent(x, window, False, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
+}
+
 // Takes the connection's events, each handed to `seen`, until `done`; false
 // when it never is (the bound only guards against a hang: each round waits
 // for an event of the server, or a tenth of a second).

@@ -1,16 +1,19 @@
-// Keys and text under a real input method: an ibus daemon of the test's own
-// with an engine that composes letters ("m17n:t:latn-post": "a" then "'" is
-// "á") or one that passes every key ("xkb:us::eng"), the whole program on a
-// desktop of the test's own (Xvfb, with no window manager or openbox). While
-// SDL's text input is on, SDL hands every key to the input method first, and
-// a composing engine keeps letters; so a letter must reach what reads keys
-// (Assign players, a binding being captured, the game), a composition must
-// end in the field it was made in, and text input is off under an error box
-// and on again after it. A watcher thread in the program's
-// process, on a display connection of its own, acts as the user through
-// XTest; each step waits for the program's answer through a seam (the events
-// its pump saw, the frames its UI drew, the state it published), and the
-// program then says what came of it.
+// Keys and text under real input methods and with none, the whole program
+// on a desktop of the test's own (Xvfb, with no window manager or openbox):
+// ibus with an engine that composes accents ("m17n:t:latn-post": "a" then
+// "'" is "á"), its Korean engine ("hangul": g k s r m f is "한글", the last
+// syllable composing until something ends it), one that passes every key
+// ("xkb:us::eng"), and fcitx5 with its Korean input method. Outside text
+// fields a letter must reach what reads keys (Assign players, a binding
+// being captured, the game); in a mod's text options (Label, Other, beside a
+// toggle) a composition ends in the field it was made in however the
+// keyboard leaves it (a click, the pointer moving or still, Tab, Back,
+// Escape, an error box), text keeps the order typed, and letters typed ahead
+// of the page (the program busy, or at once) type there. A watcher thread in
+// the program's process, on a display connection of its own, acts as the
+// user through XTest; each step waits for the program's answer through a
+// seam (the events its pump saw, the frames its UI drew, the state it
+// published), and the program then says what came of it.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -23,6 +26,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -57,6 +61,7 @@
 #include "zarnetui/ui_mod_menu.hpp"
 #include "zarnetui/ui_state.hpp"
 #include "zarnetui/ui_text_input.hpp"
+#include "zarnetui/ui_toggle.hpp"
 #include <zrml/Core.h>
 
 // Last: Xlib's macros (None, Bool, Status), which SDL_syswm.h brings too,
@@ -76,6 +81,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using qrv_display_test::find_below;
+using qrv_display_test::InputMethodDaemon;
+using qrv_display_test::InputMethodSetup;
 using qrv_display_test::mod_page_context;
 using qrv_display_test::OwnDesktop;
 using qrv_display_test::OwnInputMethod;
@@ -83,33 +90,64 @@ using qrv_display_test::program_on_path;
 using zarnetinput::GameInput;
 
 constexpr int screen_width = 1600, screen_height = 700;
-const char* const composing = "m17n:t:latn-post";
-const char* const passing = "xkb:us::eng";
 
 enum class Act {
-    assign_players,  // Controls, Assign players, "a"
-    bind_letter,     // P1 on the keyboard edits their profile, captures "a" into A's second slot
-    game_keys,       // the game runs with the UI hidden; "a" held
-    compose,         // a mod's text option Label: "a", "'"; a click into the option Other and "x"
+    assign_players,   // Controls, Assign players, "a"
+    bind_letter,      // P1 on the keyboard edits their profile, captures "a" into A's second slot
+    game_keys,        // the game runs with the UI hidden; "a" held
+    fields,           // a mod's options page (Label, Other, Flag): the case's steps
+    mods_menu,        // the Mods tab, the keyboard on the mod's Configure button: the case's steps
     box_over_fields,  // a click into Label, an error box from another thread, closed with Return
 };
+
+// What the watcher does on a page of fields, in order.
+enum class Target { label, other, back, toggle };
+struct Do {
+    enum What {
+        click,         // moves there, and clicks once the program has read the move
+        moving_click,  // a click while the pointer moves a pixel a millisecond, as a 1000 Hz mouse's does
+        type,          // the keys at once: letters, digits, ' and space; \t Tab, \n Return, \x1b Escape
+        settle,        // the program has read all that came before and drawn since
+        hold,          // the program's pump stops until let go
+        let_go,
+        page_open,     // the options page is open, and text input on
+        box,           // an error box comes up and is closed with Return
+    } what;
+    Target target = Target::label;
+    std::string keys;
+};
+Do Click(Target target) { return {Do::click, target, ""}; }
+Do MovingClick(Target target) { return {Do::moving_click, target, ""}; }
+Do Type(std::string keys) { return {Do::type, Target::label, std::move(keys)}; }
+Do Settle() { return {Do::settle, Target::label, ""}; }
+Do Hold() { return {Do::hold, Target::label, ""}; }
+Do LetGo() { return {Do::let_go, Target::label, ""}; }
+Do PageOpen() { return {Do::page_open, Target::label, ""}; }
+Do Box() { return {Do::box, Target::label, ""}; }
+std::vector<Do> Repeat(int times, const std::vector<Do>& steps) {
+    std::vector<Do> out;
+    for (int i = 0; i < times; ++i) out.insert(out.end(), steps.begin(), steps.end());
+    return out;
+}
 
 // ---- in the child ------------------------------------------------------------
 
 std::atomic<uint64_t>& g_presented = qrv_display_test::frames_presented;
 void (*g_port_update_gfx)(void*) = nullptr;
-Act g_act = Act::compose;
+Act g_act = Act::fields;
 
 // The game window (X); the places the watcher clicks, in the window's
-// pixels, once laid out and unmoved for three frames (the middle of the
-// button, or the start of each field); what the program holds as the last
-// pump ended.
+// pixels, once laid out and unmoved for three frames (the start of Label's
+// and Other's fields, the middle of Back and of the toggle; for the other
+// acts the middle of the button); what the program holds as the last pump
+// ended.
 std::atomic<unsigned long> g_game_window{0};
-std::array<std::atomic<int>, 4> g_targets{-1, -1, -1, -1};
-std::atomic<bool> g_ready{false}, g_modal_open{false}, g_binding{false}, g_text_input{false};
+std::array<std::atomic<int>, 8> g_targets{};
+std::atomic<bool> g_ready{false}, g_modal_open{false}, g_binding{false}, g_text_input{false}, g_page_open{false};
 std::mutex g_stored_mutex;
-std::string g_stored_label;  // the mod's stored Label
+std::string g_stored_label, g_stored_other;  // the mod's stored Label and Other
 int g_step = 0;
+qrv_display_test::PumpHold g_pump_hold;
 
 // The pump's focus gains and the watcher's marks (moves of the pointer to
 // where it asks), as the event watch saw them and as handled by the end of a
@@ -143,24 +181,55 @@ std::string stored(const char* option) {
     return std::get<std::string>(zarnet::mods::get_mod_config("textmod")->get_option_value(option));
 }
 
-std::array<int, 4> centre_of(zarnetui::Element* element) {
-    Rml::Element* e = element->get_rml_element();
-    return {int(e->GetAbsoluteLeft() + e->GetOffsetWidth() / 2), int(e->GetAbsoluteTop() + e->GetOffsetHeight() / 2),
-            int(e->GetOffsetWidth()), 0};
+std::array<int, 2> centre_of(Rml::Element* e) {
+    return {int(e->GetAbsoluteLeft() + e->GetOffsetWidth() / 2), int(e->GetAbsoluteTop() + e->GetOffsetHeight() / 2)};
 }
 
-// True once `place` has stayed the same for three frames.
-bool settled_at(const std::array<int, 4>& place) {
-    static std::array<int, 4> seen{};
+// True once `place` has stayed the same for three frames (its first value
+// above 0: laid out).
+template <size_t N>
+bool settled_at(const std::array<int, N>& place) {
+    static std::array<int, N> seen{};
     static uint64_t seen_at = 0;
-    if (place != seen || place[2] <= 0) {
+    if (place != seen || place[0] <= 0) {
         seen = place;
         seen_at = g_presented.load();
         return false;
     }
     if (g_presented.load() < seen_at + 3) return false;
-    for (size_t i = 0; i < place.size(); ++i) g_targets[i].store(place[i]);
+    for (size_t i = 0; i < N; ++i) g_targets[i].store(place[i]);
     return true;
+}
+
+// The places of the options page's fields, Back and the toggle (main
+// thread, its context open); zeros until there are two fields.
+std::array<int, 8> fields_page_places(zarnetui::ContextId context) {
+    std::array<int, 8> out{};
+    auto* page = find_below<zarnetui::ConfigPageOptionsMenu>(context.get_root_element());
+    zarnetui::Modal* modal = zarnetui::get_mod_config_modal();
+    if (page == nullptr || modal == nullptr) return out;
+    std::vector<zarnetui::ConfigOptionString*> options;
+    std::function<void(zarnetui::Element*)> collect = [&](zarnetui::Element* e) {
+        if (auto* o = dynamic_cast<zarnetui::ConfigOptionString*>(e)) options.push_back(o);
+        for (zarnetui::Element* c : e->get_children()) collect(c);
+    };
+    collect(page);
+    auto* back = find_below<zarnetui::Button>(modal->get_header());
+    auto* flag = find_below<zarnetui::ConfigOptionBool>(page);
+    if (options.size() != 2 || back == nullptr || flag == nullptr) return out;
+    // The fields at their starts, a click there puts the caret first.
+    for (size_t i = 0; i < 2; ++i) {
+        Rml::Element* e = options[i]->get_text_input()->get_rml_element();
+        out[i * 2] = int(e->GetAbsoluteLeft()) + 2;
+        out[i * 2 + 1] = int(e->GetAbsoluteTop() + e->GetOffsetHeight() / 2);
+    }
+    const std::array<int, 2> b = centre_of(back->get_rml_element());
+    const std::array<int, 2> t = centre_of(flag->get_toggle()->get_rml_element());
+    out[4] = b[0];
+    out[5] = b[1];
+    out[6] = t[0];
+    out[7] = t[1];
+    return out;
 }
 
 // The page the case acts on, opened a step each pump (main thread); true
@@ -168,30 +237,27 @@ bool settled_at(const std::array<int, 4>& place) {
 bool page_ready() {
     switch (g_act) {
     case Act::game_keys: return velmoor::is_game_started() && g_presented.load() >= 5;
-    case Act::compose:
+    case Act::fields:
     case Act::box_over_fields: {
         const zarnetui::ContextId context = qrv_display_test::open_mod_page(g_step);
         if (context.is_null()) return false;
-        const std::array<int, 4> place = qrv_display_test::in_context(context, [&] {
-            std::array<int, 4> out{0, 0, 0, 0};
-            auto* page = find_below<zarnetui::ConfigPageOptionsMenu>(context.get_root_element());
-            if (page == nullptr) return out;
-            // The starts of the fields of Label and Other, in order.
-            std::vector<zarnetui::ConfigOptionString*> options;
-            std::function<void(zarnetui::Element*)> collect = [&](zarnetui::Element* e) {
-                if (auto* o = dynamic_cast<zarnetui::ConfigOptionString*>(e)) options.push_back(o);
-                for (zarnetui::Element* c : e->get_children()) collect(c);
-            };
-            collect(page);
-            if (options.size() != 2) return out;
-            for (size_t i = 0; i < 2; ++i) {
-                Rml::Element* e = options[i]->get_text_input()->get_rml_element();
-                out[i * 2] = int(e->GetAbsoluteLeft()) + 2;
-                out[i * 2 + 1] = int(e->GetAbsoluteTop() + e->GetOffsetHeight() / 2);
-            }
-            return out;
+        return settled_at(qrv_display_test::in_context(context, [&] { return fields_page_places(context); }));
+    }
+    case Act::mods_menu: {
+        if (g_step == 0) {
+            zarnetui::config::set_tab(zarnetui::config::mods::id);
+            zarnetui::config::open();
+            g_step = 1;
+            return false;
+        }
+        const bool listed = qrv_display_test::in_settings([] {
+            zarnetui::ModMenu* menu = zarnetui::get_mod_menu();
+            return menu != nullptr && menu->get_selected_index() == 0;
         });
-        return place[0] > 0 && settled_at(place);
+        if (!listed) return false;
+        // The keyboard on Configure, as Escape from the mod's page leaves it.
+        qrv_display_test::in_settings([] { zarnetui::focus_mod_configure_button(); });
+        return settled_at(std::array<int, 1>{int(g_presented.load() > 5)});
     }
     case Act::assign_players:
     case Act::bind_letter: {
@@ -207,21 +273,23 @@ bool page_ready() {
             g_step = 1;
             return false;
         }
-        const std::array<int, 4> place = qrv_display_test::in_settings([] {
+        const std::array<int, 2> place = qrv_display_test::in_settings([] {
             zarnetui::ConfigPageControls* page = zarnetui::get_controls_page();
-            if (page == nullptr) return std::array<int, 4>{};
+            if (page == nullptr) return std::array<int, 2>{};
             if (g_act == Act::assign_players) {
                 zarnetui::Button* button = page->get_assign_players_button();
-                return button != nullptr ? centre_of(button) : std::array<int, 4>{};
+                return button != nullptr ? centre_of(button->get_rml_element()) : std::array<int, 2>{};
             }
             if (!page->is_editing_profile()) {
                 page->on_edit_player_profile(0);
-                return std::array<int, 4>{};
+                return std::array<int, 2>{};
             }
             for (zarnetui::GameInputRow* row : page->get_rows()) {
-                if (row->get_input() == GameInput::A) return centre_of(row->get_binding_buttons()[1]);
+                if (row->get_input() == GameInput::A) {
+                    return centre_of(row->get_binding_buttons()[1]->get_rml_element());
+                }
             }
-            return std::array<int, 4>{};
+            return std::array<int, 2>{};
         });
         return settled_at(place);
     }
@@ -232,11 +300,13 @@ bool page_ready() {
 // What the watcher waits for, as the last pass left it (main thread).
 void publish() {
     g_text_input.store(SDL_IsTextInputActive() == SDL_TRUE);
+    g_page_open.store(!mod_page_context().is_null());
     g_modal_open.store(zarnetui::AssignPlayersModal::is_modal_open());
     g_binding.store(zarnetinput::binding::is_binding());
-    if (g_act == Act::compose || g_act == Act::box_over_fields) {
+    if (g_act == Act::fields || g_act == Act::mods_menu || g_act == Act::box_over_fields) {
         std::lock_guard lock(g_stored_mutex);
         g_stored_label = stored("label");
+        g_stored_other = stored("other");
     }
 }
 
@@ -259,7 +329,8 @@ void report() {
                     int(zarnetinput::get_input_digital(0, a)));
         break;
     }
-    case Act::compose:
+    case Act::fields:
+    case Act::mods_menu:
         std::printf("label [%s] other [%s]\n", stored("label").c_str(), stored("other").c_str());
         break;
     case Act::box_over_fields:
@@ -271,6 +342,7 @@ void report() {
 }
 
 void acting_update_gfx(void* data) {
+    g_pump_hold.park_if_held();
     static bool watching = false;
     if (!watching && qrv::window != nullptr) {
         SDL_AddEventWatch(watch_events, nullptr);
@@ -321,11 +393,26 @@ int start_acting(const zarnet::RuntimeCallbacks& callbacks, const zarnet::StartH
     return zarnet::start(wrapped, hooks);
 }
 
+// Label and Other as the case leaves them: the parts of the line between
+// their brackets.
+std::array<std::string, 2> fields_of(const std::string& line) {
+    std::array<std::string, 2> out;
+    size_t from = 0;
+    for (std::string& field : out) {
+        const size_t open = line.find('[', from), close = line.find(']', open == std::string::npos ? from : open);
+        if (open == std::string::npos || close == std::string::npos) return out;
+        field = line.substr(open + 1, close - open - 1);
+        from = close + 1;
+    }
+    return out;
+}
+
 // The user, on a connection of its own.
 class Watcher {
 public:
-    Watcher(const std::string& display, Act act, bool window_manager, std::string label)
-        : x_(XOpenDisplay(display.c_str())), act_(act), window_manager_(window_manager), label_(std::move(label)) {
+    Watcher(const std::string& display, Act act, bool window_manager, std::vector<Do> steps, std::string said)
+        : x_(XOpenDisplay(display.c_str())), act_(act), window_manager_(window_manager), steps_(std::move(steps)),
+          said_(std::move(said)) {
         if (x_ == nullptr) return;
         root_ = DefaultRootWindow(x_);
         XSelectInput(x_, root_, PropertyChangeMask);
@@ -351,8 +438,14 @@ public:
             XSync(x_, False);
         }
         if (!wait_for([] { return g_gains_handled.load() > 0; })) return say("watcher: the game never had the keyboard");
-        place_ = {g_targets[0].load(), g_targets[1].load()};
-        move_on_screen(screen_width - 20, screen_height - 20);
+        // Off the window; on the Mods tab in its corner, where a move of a
+        // few pixels is no use of the mouse the UI takes up (the keyboard
+        // stays on Configure) but is read all the same.
+        if (act_ == Act::mods_menu) {
+            move_to(5, 5);
+        } else {
+            move_on_screen(screen_width - 20, screen_height - 20);
+        }
         if (!act()) return false;
         g_report.store(true);
         return true;
@@ -362,14 +455,14 @@ private:
     bool act() {
         switch (act_) {
         case Act::assign_players:
-            if (!click_at(place_[0], place_[1])) return false;
+            if (!click_at(g_targets[0].load(), g_targets[1].load())) return false;
             if (!wait_for([] { return g_modal_open.load(); })) return say("watcher: Assign players did not open");
             if (!settle()) return false;
             type("a");
             // Nothing more comes when the key never arrived: the report tells.
             return settle();
         case Act::bind_letter:
-            if (!click_at(place_[0], place_[1])) return false;
+            if (!click_at(g_targets[0].load(), g_targets[1].load())) return false;
             if (!wait_for([] { return g_binding.load(); })) return say("watcher: the binding button started no capture");
             if (!settle()) return false;
             type("a");
@@ -379,54 +472,47 @@ private:
             if (!settle()) return false;
             key(XK_a, true);
             XSync(x_, False);
-            if (!settle()) return false;
-            return true;
-        case Act::box_over_fields: {
-            if (!click_at(place_[0], place_[1])) return false;
-            g_box_wanted.store(true);
-            if (!wait_for([] { return g_box_shown.load(); })) return say("watcher: no box came up");
-            // The box: the window shown beside the game's.
-            ::Window box = 0;
-            if (!wait_for([&] {
-                    for (::Window w : qrv_display_test::shown_windows(x_)) {
-                        if (w != game_) box = w;
-                    }
-                    return box != 0;
-                })) {
-                return say("watcher: the box's window was not shown");
-            }
-            // Return on it, as on its OK button.
-            for (int type : {KeyPress, KeyRelease}) {
-                XEvent event{};
-                event.xkey.type = type;
-                event.xkey.window = box;
-                event.xkey.root = root_;
-                event.xkey.keycode = XKeysymToKeycode(x_, XK_Return);
-                event.xkey.time = CurrentTime;
-                event.xkey.same_screen = True;
-                XSendEvent(x_, box, False, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
-            }
-            XSync(x_, False);
-            if (!wait_for([] { return g_box_closed.load(); })) return say("watcher: the box did not close");
+            return settle();
+        case Act::box_over_fields:
+            if (!click_at(g_targets[0].load(), g_targets[1].load())) return false;
+            if (!box()) return false;
             // The first pass after the box still counts as under it.
             return settle() && settle();
-        }
-        case Act::compose: {
-            if (!g_text_input.load()) return say("watcher: text input was off on the page with the fields");
-            if (!click_at(place_[0], place_[1])) return false;
-            type("a'");
-            if (!settle()) return false;
-            if (!click_at(g_targets[2].load(), g_targets[3].load())) return false;
-            type("x");
-            if (!settle()) return false;
-            // The input method's commit comes when it comes: waited for, and
-            // the report says what there was when it did not come.
+        case Act::fields:
+        case Act::mods_menu: {
+            if (act_ == Act::fields && !g_text_input.load()) {
+                return say("watcher: text input was off on the page with the fields");
+            }
+            for (const Do& step : steps_) {
+                if (!run(step)) return false;
+            }
+            // The input method's answers to a reset come when they come:
+            // waited for, and the report says what there was when they did
+            // not come.
+            const std::array<std::string, 2> expected = fields_of(said_);
             wait_for([&] {
                 std::lock_guard lock(g_stored_mutex);
-                return g_stored_label == label_;
+                return g_stored_label == expected[0] && g_stored_other == expected[1];
             });
             return true;
         }
+        }
+        return false;
+    }
+
+    bool run(const Do& step) {
+        const int index = static_cast<int>(step.target) * 2;
+        switch (step.what) {
+        case Do::click: return click_at(g_targets[index].load(), g_targets[index + 1].load());
+        case Do::moving_click: return moving_click_at(g_targets[index].load(), g_targets[index + 1].load());
+        case Do::type: type(step.keys); return true;
+        case Do::settle: return settle();
+        case Do::hold: return g_pump_hold.hold() || say("watcher: the pump was not held");
+        case Do::let_go: g_pump_hold.let_go(); return true;
+        case Do::page_open:
+            return wait_for([] { return g_page_open.load() && g_text_input.load(); }) ||
+                   say("watcher: the options page did not open with text input on");
+        case Do::box: return box();
         }
         return false;
     }
@@ -438,6 +524,48 @@ private:
         XTestFakeButtonEvent(x_, 1, False, CurrentTime);
         XSync(x_, False);
         return settle();
+    }
+
+    // The pointer comes to the place a pixel a millisecond, is pressed and
+    // let go there, and goes on moving within a pixel of it for a while.
+    bool moving_click_at(int x, int y) {
+        for (int dx = -30; dx < 0; ++dx) move_now(x + dx, y);
+        XTestFakeButtonEvent(x_, 1, True, CurrentTime);
+        for (int i = 0; i < 3; ++i) move_now(x + (i % 2), y);
+        XTestFakeButtonEvent(x_, 1, False, CurrentTime);
+        for (int i = 0; i < 80; ++i) move_now(x + (i % 2), y);
+        return settle();
+    }
+
+    void move_now(int x, int y) {
+        move_to(x, y);
+        ::poll(nullptr, 0, 1);
+    }
+
+    // An error box from another thread over the page, closed with Return on it.
+    bool box() {
+        g_box_shown.store(false);
+        g_box_closed.store(false);
+        g_box_wanted.store(true);
+        if (!wait_for([] { return g_box_shown.load(); })) return say("watcher: no box came up");
+        // The box: the window shown beside the game's.
+        ::Window box = 0;
+        if (!wait_for([&] {
+                for (::Window w : qrv_display_test::shown_windows(x_)) {
+                    if (w != game_) box = w;
+                }
+                return box != 0;
+            })) {
+            return say("watcher: the box's window was not shown");
+        }
+        for (int type : {KeyPress, KeyRelease}) qrv_display_test::send_key(x_, box, XK_Return, type);
+        XSync(x_, False);
+        if (!wait_for([] { return g_box_closed.load(); })) return say("watcher: the box did not close");
+        if (!window_manager_) {
+            XSetInputFocus(x_, game_, RevertToParent, CurrentTime);
+            XSync(x_, False);
+        }
+        return true;
     }
 
     // Once the program has pumped what the server had sent it until now and
@@ -468,9 +596,14 @@ private:
 
     void key(KeySym sym, bool down) { XTestFakeKeyEvent(x_, XKeysymToKeycode(x_, sym), down ? True : False, CurrentTime); }
 
-    void type(const char* letters) {
-        for (const char* c = letters; *c != '\0'; ++c) {
-            const KeySym sym = *c == '\'' ? XK_apostrophe : XStringToKeysym(std::string(1, *c).c_str());
+    void type(const std::string& keys) {
+        for (const char c : keys) {
+            const KeySym sym = c == '\'' ? XK_apostrophe
+                               : c == ' ' ? XK_space
+                               : c == '\t' ? XK_Tab
+                               : c == '\n' ? XK_Return
+                               : c == '\x1b' ? XK_Escape
+                                             : XStringToKeysym(std::string(1, c).c_str());
             key(sym, true);
             key(sym, false);
         }
@@ -494,10 +627,11 @@ private:
     Display* x_ = nullptr;
     Act act_;
     bool window_manager_;
-    std::string label_;
+    std::vector<Do> steps_;
+    std::string said_;
     ::Window root_ = 0, game_ = 0;
     int game_x_ = 0, game_y_ = 0;
-    std::array<int, 2> place_{}, pointer_{-1, -1};
+    std::array<int, 2> pointer_{-1, -1};
     int nudge_ = 1;
 };
 
@@ -505,41 +639,45 @@ private:
 
 struct InputMethodCase {
     const char* name;
-    const char* engine;
+    std::optional<InputMethodSetup> input_method;  // none: no daemon runs
     Act act;
-    const char* said;          // what the program says at the end
+    std::vector<Do> steps;        // fields, mods_menu
+    std::string said;             // what the program says at the end
     bool window_manager = false;  // openbox, else none
 };
 
 void PrintTo(const InputMethodCase& c, std::ostream* os) { *os << c.name; }
 
-// Label as a composition leaves it: the part of the line between its brackets.
-std::string label_of(const char* said) {
-    const std::string line = said;
-    const size_t open = line.find('['), close = line.find(']');
-    return open == std::string::npos || close == std::string::npos ? std::string() : line.substr(open + 1, close - open - 1);
-}
-
 class UnderAnInputMethod : public ::testing::TestWithParam<InputMethodCase> {};
 
-TEST_P(UnderAnInputMethod, KeysReachWhatReadsThemAndCompositionsEndWhereTheyWereMade) {
+TEST_P(UnderAnInputMethod, KeysReachWhatReadsThemAndTextEndsWhereAndAsItWasTyped) {
     const InputMethodCase& c = GetParam();
-    for (const char* program : {"Xvfb", "ibus-daemon", "dbus-daemon"}) {
+    std::vector<const char*> programs = {"Xvfb"};
+    if (c.input_method) {
+        programs.push_back(qrv_display_test::program_of(c.input_method->daemon));
+        programs.push_back("dbus-daemon");
+        if (c.input_method->daemon == InputMethodDaemon::fcitx5) programs.push_back("fcitx5-remote");
+    }
+    if (c.window_manager) programs.push_back("openbox");
+    for (const char* program : programs) {
         if (!program_on_path(program)) GTEST_SKIP() << "needs " << program << " (scripts/setup.sh installs it)";
     }
-    if (c.window_manager && !program_on_path("openbox")) GTEST_SKIP() << "needs openbox (scripts/setup.sh installs it)";
     OwnDesktop desktop(screen_width, screen_height, 0);
     ASSERT_FALSE(desktop.display().empty()) << "Xvfb did not start";
     if (c.window_manager) ASSERT_TRUE(desktop.start_window_manager()) << desktop.failure();
-    OwnInputMethod input_method(desktop.display());
-    ASSERT_TRUE(input_method.set_engine(c.engine)) << input_method.failure();
+    std::optional<OwnInputMethod> input_method;
+    if (c.input_method) {
+        input_method.emplace(desktop.display(), *c.input_method);
+        ASSERT_TRUE(input_method->ready()) << input_method->failure();
+    }
 
     qrv_test::DataFolder data;
     const fs::path folder = data.folder() / "data";
     fs::create_directories(folder / "mods");
     const nlohmann::json options = nlohmann::json::array(
         {{{"id", "label"}, {"name", "Label"}, {"type", "String"}, {"default", ""}},
-         {{"id", "other"}, {"name", "Other"}, {"type", "String"}, {"default", ""}}});
+         {{"id", "other"}, {"name", "Other"}, {"type", "String"}, {"default", ""}},
+         {{"id", "flag"}, {"name", "Flag"}, {"type", "Bool"}, {"default", false}}});
     const nlohmann::json manifest = {{"game_id", "qrv-startup-test"}, {"id", "textmod"}, {"display_name", "Text Mod"},
                                      {"version", "1.0.0"}, {"authors", {"someone"}},
                                      {"minimum_zarnet_version", "0.1.0"}, {"config_schema", {{"options", options}}}};
@@ -547,9 +685,15 @@ TEST_P(UnderAnInputMethod, KeysReachWhatReadsThemAndCompositionsEndWhereTheyWere
     const fs::path image = data.write_test_image("test.z64");
 
     const auto result = zarnet_test::run_in_child([&] {
-        for (const std::string& setting : input_method.env()) {
-            const size_t equals = setting.find('=');
-            setenv(setting.substr(0, equals).c_str(), setting.substr(equals + 1).c_str(), 1);
+        // No input method of the test's own: none of the machine's either.
+        for (const char* name : {"XMODIFIERS", "SDL_IM_MODULE", "IBUS_ADDRESS"}) unsetenv(name);
+        if (input_method) {
+            for (const std::string& setting : input_method->env()) {
+                const size_t equals = setting.find('=');
+                setenv(setting.substr(0, equals).c_str(), setting.substr(equals + 1).c_str(), 1);
+            }
+        } else {
+            setenv("DISPLAY", desktop.display().c_str(), 1);
         }
         setenv("APP_FOLDER_PATH", folder.c_str(), 1);
         unsetenv("QRV_QUIT_AFTER");
@@ -559,7 +703,7 @@ TEST_P(UnderAnInputMethod, KeysReachWhatReadsThemAndCompositionsEndWhereTheyWere
             unsetenv("QRV_AUTOBOOT");
         }
         g_act = c.act;
-        Watcher watcher(desktop.display(), c.act, c.window_manager, label_of(c.said));
+        Watcher watcher(desktop.display(), c.act, c.window_manager, c.steps, c.said);
         std::thread user([&] {
             if (!watcher.run()) g_give_up.store(true);
         });
@@ -581,32 +725,132 @@ TEST_P(UnderAnInputMethod, KeysReachWhatReadsThemAndCompositionsEndWhereTheyWere
     ASSERT_TRUE(result.exited) << "signal " << result.signal << "\n" << result.out << result.err;
     EXPECT_EQ(result.exit_status, 0) << result.out << result.err;
     EXPECT_NE(result.out.find("status 0\n"), std::string::npos) << result.out << result.err;
-    const std::string expected = std::string(c.said) + "\n";
+    const std::string expected = c.said + "\n";
     EXPECT_NE(result.out.find(expected), std::string::npos) << "expected " << expected << result.out << result.err;
+}
+
+const InputMethodSetup latn_post{InputMethodDaemon::ibus, "m17n:t:latn-post"};
+const InputMethodSetup passing{InputMethodDaemon::ibus, "xkb:us::eng"};
+const InputMethodSetup ibus_hangul{InputMethodDaemon::ibus, "hangul"};
+// Its key forwarding off, as the README tells users to set it: in Korean
+// mode it otherwise hands every key but a Korean letter back to be typed,
+// which SDL drops.
+const InputMethodSetup ibus_hangul_passing_keys{InputMethodDaemon::ibus, "hangul", false};
+const InputMethodSetup fcitx_hangul{InputMethodDaemon::fcitx5, "hangul"};
+const std::optional<InputMethodSetup> no_input_method;
+
+// g k s r m f is "한글" under the Korean engines, its last syllable composing.
+const std::string hangul_word = "gksrmf";
+const std::string han_geul = "\xED\x95\x9C\xEA\xB8\x80";
+const std::string a_acute = "\xC3\xA1";
+
+std::string times(int n, const std::string& text) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += text;
+    return out;
+}
+
+std::string fields(const std::string& label, const std::string& other) {
+    return "label [" + label + "] other [" + other + "]";
+}
+
+const std::vector<Do> word_in_label = {Click(Target::label), Type(hangul_word), Settle()};
+
+std::vector<Do> then(std::vector<Do> steps, const std::vector<Do>& more) {
+    steps.insert(steps.end(), more.begin(), more.end());
+    return steps;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UnderAnInputMethod,
     ::testing::Values(
-        // Any key but the arrows and Escape assigns the keyboard.
-        InputMethodCase{"AssignPlayersTakesALetter", composing, Act::assign_players, "P1 keyboard 1"},
-        InputMethodCase{"AssignPlayersTakesALetterUnderAWindowManager", composing, Act::assign_players,
+        // Outside text fields every letter is a key. Any key but the arrows
+        // and Escape assigns the keyboard.
+        InputMethodCase{"AssignPlayersTakesALetter", latn_post, Act::assign_players, {}, "P1 keyboard 1"},
+        InputMethodCase{"AssignPlayersTakesALetterUnderAWindowManager", latn_post, Act::assign_players, {},
                         "P1 keyboard 1", true},
-        InputMethodCase{"AssignPlayersWithAnEngineThatPassesKeys", passing, Act::assign_players, "P1 keyboard 1"},
-        InputMethodCase{"ALetterIsBoundAsThatLetter", composing, Act::bind_letter, "bound [A]"},
-        InputMethodCase{"ALetterIsBoundWithAnEngineThatPassesKeys", passing, Act::bind_letter, "bound [A]"},
+        InputMethodCase{"AssignPlayersWithAnEngineThatPassesKeys", passing, Act::assign_players, {}, "P1 keyboard 1"},
+        InputMethodCase{"AssignPlayersUnderIbusHangul", ibus_hangul, Act::assign_players, {}, "P1 keyboard 1"},
+        InputMethodCase{"AssignPlayersUnderFcitxHangul", fcitx_hangul, Act::assign_players, {}, "P1 keyboard 1"},
+        InputMethodCase{"AssignPlayersWithNoInputMethod", no_input_method, Act::assign_players, {}, "P1 keyboard 1"},
+        InputMethodCase{"ALetterIsBoundAsThatLetter", latn_post, Act::bind_letter, {}, "bound [A]"},
+        InputMethodCase{"ALetterIsBoundWithAnEngineThatPassesKeys", passing, Act::bind_letter, {}, "bound [A]"},
+        InputMethodCase{"ALetterIsBoundUnderFcitxHangul", fcitx_hangul, Act::bind_letter, {}, "bound [A]"},
+        InputMethodCase{"ALetterIsBoundWithNoInputMethod", no_input_method, Act::bind_letter, {}, "bound [A]"},
         // The game reads keys, never text: text input is off while it runs.
-        InputMethodCase{"TheGameReadsALetterHeld", composing, Act::game_keys, "text input 0 key a 1"},
-        // The composition ends in Label, committed there, and Other gets
-        // only what was typed in it.
-        InputMethodCase{"ACompositionEndsInItsFieldWhenTheKeyboardMoves", composing, Act::compose,
-                        "label [\xC3\xA1] other [x]"},
-        InputMethodCase{"ACompositionEndsInItsFieldUnderAWindowManager", composing, Act::compose,
-                        "label [\xC3\xA1] other [x]", true},
-        InputMethodCase{"FieldsWithAnEngineThatPassesKeys", passing, Act::compose, "label [a'] other [x]"},
+        InputMethodCase{"TheGameReadsALetterHeld", latn_post, Act::game_keys, {}, "text input 0 key a 1"},
         // Under an error box text input is off, and on again once it closed.
-        InputMethodCase{"AnErrorBoxOverThePageWithFields", composing, Act::box_over_fields,
-                        "text input under the box 0, after it 1"}),
+        InputMethodCase{"AnErrorBoxOverThePageWithFields", latn_post, Act::box_over_fields, {},
+                        "text input under the box 0, after it 1"},
+
+        // Letters typed ahead of the options page (Return on Configure, Tab
+        // to Label) type there, while the program is busy or at once.
+        InputMethodCase{"LettersTypedWhileTheProgramIsBusy", no_input_method, Act::mods_menu,
+                        {Hold(), Type("\n\tab"), LetGo(), PageOpen(), Type("c"), Settle()}, fields("abc", "")},
+        InputMethodCase{"LettersTypedWhileTheProgramIsBusyUnderAWindowManager", no_input_method, Act::mods_menu,
+                        {Hold(), Type("\n\tab"), LetGo(), PageOpen(), Type("c"), Settle()}, fields("abc", ""), true},
+        InputMethodCase{"LettersTypedAtOnceAsThePageOpens", no_input_method, Act::mods_menu,
+                        {Type("\n\tab"), Settle()}, fields("ab", "")},
+        InputMethodCase{"LettersTypedAtOnceAsThePageOpensUnderAWindowManager", no_input_method, Act::mods_menu,
+                        {Type("\n\tab"), Settle()}, fields("ab", ""), true},
+        // Read before the page was shown, they are the plain letters of
+        // their keys, whatever the input method.
+        InputMethodCase{"LettersTypedAheadUnderAnInputMethodAreTheirKeysLetters", latn_post, Act::mods_menu,
+                        {Hold(), Type("\n\ta'b"), LetGo(), PageOpen(), Settle()}, fields("a'b", "")},
+
+        // A composition ends in its field, however the keyboard leaves it.
+        InputMethodCase{"ACompositionEndsInItsFieldWhenTheKeyboardMoves", latn_post, Act::fields,
+                        {Click(Target::label), Type("a'"), Settle(), Click(Target::other), Type("x"), Settle()},
+                        fields(a_acute, "x")},
+        InputMethodCase{"ACompositionEndsInItsFieldUnderAWindowManager", latn_post, Act::fields,
+                        {Click(Target::label), Type("a'"), Settle(), Click(Target::other), Type("x"), Settle()},
+                        fields(a_acute, "x"), true},
+        InputMethodCase{"FieldsWithAnEngineThatPassesKeys", passing, Act::fields,
+                        {Click(Target::label), Type("a'"), Settle(), Click(Target::other), Type("x"), Settle()},
+                        fields("a'", "x")},
+        InputMethodCase{"FieldsWithNoInputMethod", no_input_method, Act::fields,
+                        {Click(Target::label), Type("a'"), Settle(), Click(Target::other), Type("x"), Settle()},
+                        fields("a'", "x")},
+        // Clicks with the pointer moving every millisecond: the input
+        // method's answer to the reset can come around moves.
+        InputMethodCase{"MovingClicksEachEndTheCompositionInItsField", latn_post, Act::fields,
+                        Repeat(12, {Click(Target::label), Type("a'"), Settle(), MovingClick(Target::other), Type("x"),
+                                    Settle()}),
+                        fields(times(12, a_acute), times(12, "x"))},
+        InputMethodCase{"AMovingClickOnAToggle", latn_post, Act::fields,
+                        {Click(Target::label), Type("a'"), Settle(), MovingClick(Target::toggle), Type("x"), Settle()},
+                        fields(a_acute, "")},
+        InputMethodCase{"AClickKeepsTheLastSyllableUnderIbus", ibus_hangul_passing_keys, Act::fields,
+                        then(word_in_label, {Click(Target::other), Type("1"), Settle()}), fields(han_geul, "1")},
+        InputMethodCase{"AClickKeepsTheLastSyllableUnderFcitx", fcitx_hangul, Act::fields,
+                        then(word_in_label, {Click(Target::other), Type("1"), Settle()}), fields(han_geul, "1")},
+        InputMethodCase{"TabKeepsTheLastSyllableUnderIbus", ibus_hangul_passing_keys, Act::fields,
+                        then(word_in_label, {Type("\t"), Settle(), Type("1"), Settle()}), fields(han_geul, "1")},
+        InputMethodCase{"TabKeepsTheLastSyllableUnderFcitx", fcitx_hangul, Act::fields,
+                        then(word_in_label, {Type("\t"), Settle(), Type("1"), Settle()}), fields(han_geul, "1")},
+        InputMethodCase{"BackKeepsTheLastSyllableUnderIbus", ibus_hangul, Act::fields,
+                        then(word_in_label, {Click(Target::back)}), fields(han_geul, "")},
+        InputMethodCase{"BackKeepsTheLastSyllableUnderFcitx", fcitx_hangul, Act::fields,
+                        then(word_in_label, {Click(Target::back)}), fields(han_geul, "")},
+        // The first Escape takes the keyboard to Back, the second closes.
+        InputMethodCase{"EscapeKeepsTheLastSyllableUnderIbus", ibus_hangul, Act::fields,
+                        then(word_in_label, {Type("\x1b"), Settle(), Type("\x1b"), Settle()}), fields(han_geul, "")},
+        InputMethodCase{"EscapeKeepsTheLastSyllableUnderFcitx", fcitx_hangul, Act::fields,
+                        then(word_in_label, {Type("\x1b"), Settle(), Type("\x1b"), Settle()}), fields(han_geul, "")},
+        InputMethodCase{"AnErrorBoxKeepsTheLastSyllableUnderIbus", ibus_hangul, Act::fields,
+                        then(word_in_label, {Box(), Settle()}), fields(han_geul, "")},
+        InputMethodCase{"AnErrorBoxKeepsTheLastSyllableUnderFcitx", fcitx_hangul, Act::fields,
+                        then(word_in_label, {Box(), Settle()}), fields(han_geul, "")},
+
+        // Text keeps the order typed: a key the input method passes goes
+        // after the commit of the composition it ended.
+        InputMethodCase{"LettersTypedAtOnceKeepTheirOrder", latn_post, Act::fields,
+                        {Click(Target::label), Type("abcdefghijklmnop"), Settle()},
+                        fields("abcdefghijklmnop", "")},
+        InputMethodCase{"AWordThenSpaceKeepTheirOrderUnderIbus", ibus_hangul_passing_keys, Act::fields,
+                        then(word_in_label, {Type(" 1"), Settle()}), fields(han_geul + " 1", "")},
+        InputMethodCase{"AWordThenSpaceKeepTheirOrderUnderFcitx", fcitx_hangul, Act::fields,
+                        then(word_in_label, {Type(" 1"), Settle()}), fields(han_geul + " 1", "")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

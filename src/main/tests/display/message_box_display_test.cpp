@@ -803,14 +803,7 @@ private:
     // One key event, timed apart from the one before: SDL takes a release
     // and a press of the same key at one moment for the server's repeat.
     void key_event(::Window window, KeySym sym, int type) {
-        XEvent event{};
-        event.xkey.type = type;
-        event.xkey.window = window;
-        event.xkey.root = root_;
-        event.xkey.keycode = XKeysymToKeycode(x_, sym);
-        event.xkey.time = key_time_ += 100;
-        event.xkey.same_screen = True;
-        XSendEvent(x_, window, False, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
+        qrv_display_test::send_key(x_, window, sym, type, key_time_ += 100);
     }
 
     ::Window active_window() const { return qrv_display_test::active_window(x_); }

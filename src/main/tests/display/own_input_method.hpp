@@ -1,8 +1,13 @@
 // An input method of a display test's own: a D-Bus session bus and an input
-// method daemon (ibus, with no panel) for one X display, with the engine the
-// test names, as a desktop user with an input method has them. The program
-// finds the daemon through the address file the daemon writes under the
-// configuration folder given here, so it must run with env() set.
+// method daemon for one X display, with the engine the test names, as a
+// desktop user with an input method has them. ibus runs with no panel, as
+// desktops start it (its X input method server on, the program's
+// XMODIFIERS=@im=ibus); its hangul engine starts in Hangul mode, keeping or
+// not its workaround of forwarding the key that ends a syllable. fcitx5 runs
+// with a profile of the US keyboard and hangul, active in every input
+// context from the start (SDL_IM_MODULE=fcitx). The program finds the daemon
+// through its configuration folder and the bus given here, so it must run
+// with env() set.
 #pragma once
 
 #include <fcntl.h>
@@ -12,6 +17,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <utility>
@@ -22,9 +28,25 @@
 
 namespace qrv_display_test {
 
+enum class InputMethodDaemon { ibus, fcitx5 };
+
+inline const char* program_of(InputMethodDaemon daemon) {
+    return daemon == InputMethodDaemon::fcitx5 ? "fcitx5" : "ibus-daemon";
+}
+
+struct InputMethodSetup {
+    InputMethodDaemon daemon = InputMethodDaemon::ibus;
+    // ibus: the engine ("m17n:t:latn-post", "hangul", "xkb:us::eng"); fcitx5
+    // always has hangul.
+    std::string engine;
+    // ibus's hangul engine forwards the Space, Tab or Enter that ends a
+    // syllable (its default), which SDL drops.
+    bool hangul_forwards_keys = true;
+};
+
 class OwnInputMethod {
 public:
-    explicit OwnInputMethod(const std::string& display) {
+    OwnInputMethod(const std::string& display, InputMethodSetup setup) : setup_(std::move(setup)) {
         std::string pattern = (std::filesystem::temp_directory_path() / "qrv-input-method-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) {
             failure_ = "no folder for the input method";
@@ -37,12 +59,39 @@ public:
             return;
         }
         const std::string home = folder_.string();
-        env_ = {"DISPLAY=" + display, "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/config",
+        const std::filesystem::path config = folder_ / "config";
+        env_ = {"DISPLAY=" + display, "HOME=" + home, "XDG_CONFIG_HOME=" + config.string(),
                 "XDG_CACHE_HOME=" + home + "/cache", "DBUS_SESSION_BUS_ADDRESS=" + bus_->address()};
+        std::vector<std::string> daemon_env = env_;
+        std::vector<std::string> argv;
+        if (setup_.daemon == InputMethodDaemon::fcitx5) {
+            std::filesystem::create_directories(config / "fcitx5");
+            std::ofstream(config / "fcitx5" / "profile") << "[Groups/0]\nName=Default\nDefault Layout=us\n"
+                                                            "DefaultIM=hangul\n\n[Groups/0/Items/0]\n"
+                                                            "Name=keyboard-us\nLayout=\n\n[Groups/0/Items/1]\n"
+                                                            "Name=hangul\nLayout=\n\n[GroupOrder]\n0=Default\n";
+            std::ofstream(config / "fcitx5" / "config") << "[Behavior]\nActiveByDefault=True\n";
+            // Only what typing needs: no panel, tray, notifications or
+            // helpers of its own.
+            argv = {"fcitx5", "--disable=classicui,kimpanel,notificationitem,notifications,clipboard,emoji,"
+                              "quickphrase,spell,unicode,imselector,wayland,waylandim,xim"};
+            env_.push_back("SDL_IM_MODULE=fcitx");
+        } else {
+            // The hangul engine reads its settings from GSettings, here a
+            // key file of the test's own, and will not start without a
+            // configuration service.
+            std::filesystem::create_directories(config / "glib-2.0" / "settings");
+            std::ofstream(config / "glib-2.0" / "settings" / "keyfile")
+                << "[org/freedesktop/ibus/engine/hangul]\ninitial-input-mode='hangul'\nuse-event-forwarding="
+                << (setup_.hangul_forwards_keys ? "true" : "false") << "\n";
+            daemon_env.push_back("GSETTINGS_BACKEND=keyfile");
+            argv = {"ibus-daemon", "--panel=disable", "--emoji-extension=disable", "--xim",
+                    "--config=/usr/libexec/ibus-memconf"};
+            env_.push_back("XMODIFIERS=@im=ibus");
+        }
         // Its own process group: the engines it starts go with it.
-        daemon_ = spawn_program({"ibus-daemon", "--panel=disable", "--emoji-extension=disable", "--config=disable"},
-                                env_, {.own_group = true});
-        if (daemon_ <= 0) failure_ = "ibus-daemon could not be started";
+        daemon_ = spawn_program(argv, daemon_env, {.own_group = true});
+        if (daemon_ <= 0) failure_ = std::string(argv[0]) + " could not be started";
     }
     ~OwnInputMethod() {
         if (daemon_ > 0) {
@@ -57,23 +106,32 @@ public:
     OwnInputMethod(const OwnInputMethod&) = delete;
     OwnInputMethod& operator=(const OwnInputMethod&) = delete;
 
-    // Makes `engine` the daemon's engine once the daemon answers; false when
-    // it never did, with why in failure(). The command that sets it may say
-    // it failed when it could not also set the engine's keyboard layout, so
-    // the daemon is asked which engine it has.
-    bool set_engine(const std::string& engine) {
+    // Once the daemon answers with the engine set; false when it never did,
+    // with why in failure().
+    bool ready() {
         if (!failure_.empty()) return false;
         for (int round = 0; round < 600; ++round) {
             if (::waitpid(daemon_, nullptr, WNOHANG) == daemon_) {
                 daemon_ = -1;
-                failure_ = "ibus-daemon ended as it started";
+                failure_ = std::string(program_of(setup_.daemon)) + " ended as it started";
                 return false;
             }
-            run({"ibus", "engine", engine});
-            if (run({"ibus", "engine"}) == engine + "\n") return true;
+            if (setup_.daemon == InputMethodDaemon::fcitx5) {
+                // "0" closed, "1" inactive, "2" active: it answers once its
+                // bus names are taken.
+                const std::string state = run({"fcitx5-remote"});
+                if (!state.empty() && state[0] >= '0' && state[0] <= '2') return true;
+            } else {
+                // The command that sets the engine may say it failed when it
+                // could not also set the engine's keyboard layout, so the
+                // daemon is asked which engine it has.
+                run({"ibus", "engine", setup_.engine});
+                if (run({"ibus", "engine"}) == setup_.engine + "\n") return true;
+            }
             ::poll(nullptr, 0, 100);
         }
-        failure_ = "ibus-daemon did not take the engine " + engine + " (asked 600 times)";
+        failure_ = std::string(program_of(setup_.daemon)) + " did not take the engine " + setup_.engine +
+                   " (asked 600 times)";
         return false;
     }
 
@@ -105,6 +163,7 @@ private:
         return out;
     }
 
+    InputMethodSetup setup_;
     std::filesystem::path folder_;
     std::unique_ptr<filedialog_testing::PrivateSessionBus> bus_;
     std::vector<std::string> env_;

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -38,6 +40,43 @@ inline std::unique_ptr<velmoor::renderer::RendererContext> counting_factory(uint
                                                                             bool) {
     return std::make_unique<CountingContext>(window);
 }
+
+// The watcher's hold of the program's pump: the main thread parks at the
+// start of its next pass until the watcher lets it go, so that what the
+// watcher sends meanwhile is read by one pump, as by a busy program's.
+class PumpHold {
+public:
+    // Main thread, at the start of each pass.
+    void park_if_held() {
+        std::unique_lock lock(mutex_);
+        if (!held_) return;
+        parked_ = true;
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return !held_; });
+        parked_ = false;
+    }
+    // The watcher: false when the pump did not park (the bound guards
+    // against a hang only).
+    bool hold() {
+        std::unique_lock lock(mutex_);
+        held_ = true;
+        if (changed_.wait_for(lock, std::chrono::seconds(60), [this] { return parked_; })) return true;
+        held_ = false;
+        return false;
+    }
+    void let_go() {
+        {
+            std::lock_guard lock(mutex_);
+            held_ = false;
+        }
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool held_ = false, parked_ = false;
+};
 
 // Runs `f` with `context` open, under the UI's lock (main thread).
 template <typename F>

@@ -120,10 +120,7 @@ std::atomic<int> g_mark_x{-1}, g_mark_y{-1};
 // (the watcher could not do its part).
 std::atomic<bool> g_read_field{false}, g_give_up{false};
 
-// The watcher's hold of the pump.
-std::mutex g_hold_mutex;
-std::condition_variable g_hold_changed;
-bool g_hold = false, g_parked = false;
+qrv_display_test::PumpHold g_pump_hold;
 
 int watch_events(void*, SDL_Event* event) {
     if (event->type == SDL_WINDOWEVENT && qrv::window != nullptr &&
@@ -207,15 +204,7 @@ std::string stored_label() {
 }
 
 void acting_update_gfx(void* data) {
-    {
-        std::unique_lock lock(g_hold_mutex);
-        if (g_hold) {
-            g_parked = true;
-            g_hold_changed.notify_all();
-            g_hold_changed.wait(lock, [] { return !g_hold; });
-            g_parked = false;
-        }
-    }
+    g_pump_hold.park_if_held();
     static bool watching = false;
     if (!watching && qrv::window != nullptr) {
         SDL_AddEventWatch(watch_events, nullptr);
@@ -479,21 +468,10 @@ private:
     template <typename F>
     bool while_stopped(F&& input) {
         gains_before_ = g_gains_seen.load();
-        {
-            std::unique_lock lock(g_hold_mutex);
-            g_hold = true;
-            if (!g_hold_changed.wait_for(lock, std::chrono::seconds(60), [] { return g_parked; })) {
-                g_hold = false;
-                return say("watcher: the pump was not held");
-            }
-        }
+        if (!g_pump_hold.hold()) return say("watcher: the pump was not held");
         input();
         XSync(x_, False);
-        {
-            std::lock_guard lock(g_hold_mutex);
-            g_hold = false;
-        }
-        g_hold_changed.notify_all();
+        g_pump_hold.let_go();
         return true;
     }
 
@@ -551,16 +529,7 @@ private:
 
     // A key event sent to the game's window: what the server sends of a key
     // held down as its autorepeat (the server makes none here).
-    void sent_key(KeySym sym, int type) {
-        XEvent event{};
-        event.xkey.type = type;
-        event.xkey.window = game_;
-        event.xkey.root = root_;
-        event.xkey.keycode = XKeysymToKeycode(x_, sym);
-        event.xkey.time = CurrentTime;
-        event.xkey.same_screen = True;
-        XSendEvent(x_, game_, False, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
-    }
+    void sent_key(KeySym sym, int type) { qrv_display_test::send_key(x_, game_, sym, type); }
 
     bool type(const char* letters) {
         for (const char* c = letters; *c != '\0'; ++c) {
