@@ -24,6 +24,7 @@
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -112,6 +113,7 @@ struct Do {
         let_go,
         page_open,     // the options page is open, and text input on
         box,           // an error box comes up and is closed with Return
+        close_window,  // as the window manager's close button asks: the program quits
     } what;
     Target target = Target::label;
     std::string keys;
@@ -124,6 +126,7 @@ Do Hold() { return {Do::hold, Target::label, ""}; }
 Do LetGo() { return {Do::let_go, Target::label, ""}; }
 Do PageOpen() { return {Do::page_open, Target::label, ""}; }
 Do Box() { return {Do::box, Target::label, ""}; }
+Do CloseWindow() { return {Do::close_window, Target::label, ""}; }
 std::vector<Do> Repeat(int times, const std::vector<Do>& steps) {
     std::vector<Do> out;
     for (int i = 0; i < times; ++i) out.insert(out.end(), steps.begin(), steps.end());
@@ -486,6 +489,8 @@ private:
             for (const Do& step : steps_) {
                 if (!run(step)) return false;
             }
+            // The program quits: what it wrote says the rest.
+            if (!steps_.empty() && steps_.back().what == Do::close_window) return true;
             // The input method's answers to a reset come when they come:
             // waited for, and the report says what there was when they did
             // not come.
@@ -513,6 +518,18 @@ private:
             return wait_for([] { return g_page_open.load() && g_text_input.load(); }) ||
                    say("watcher: the options page did not open with text input on");
         case Do::box: return box();
+        case Do::close_window: {
+            XEvent event{};
+            event.xclient.type = ClientMessage;
+            event.xclient.window = game_;
+            event.xclient.message_type = XInternAtom(x_, "WM_PROTOCOLS", False);
+            event.xclient.format = 32;
+            event.xclient.data.l[0] = long(XInternAtom(x_, "WM_DELETE_WINDOW", False));
+            event.xclient.data.l[1] = CurrentTime;
+            XSendEvent(x_, game_, False, NoEventMask, &event);
+            XSync(x_, False);
+            return true;
+        }
         }
         return false;
     }
@@ -720,6 +737,15 @@ TEST_P(UnderAnInputMethod, KeysReachWhatReadsThemAndTextEndsWhereAndAsItWasTyped
         const int status = qrv::run_program(0, nullptr, program);
         std::printf("status %d\n", status);
         user.join();
+        if (!c.steps.empty() && c.steps.back().what == Do::close_window) {
+            // What the quit wrote of the page.
+            std::ifstream file(folder / "mod_config" / "textmod.json");
+            const nlohmann::json values = nlohmann::json::parse(file, nullptr, false);
+            const nlohmann::json storage = values.is_object() ? values.value("storage", nlohmann::json::object())
+                                                              : nlohmann::json::object();
+            std::printf("label [%s] other [%s]\n", storage.value("label", "").c_str(),
+                        storage.value("other", "").c_str());
+        }
         if (g_box_thread.joinable()) g_box_thread.join();
     });
     ASSERT_TRUE(result.exited) << "signal " << result.signal << "\n" << result.out << result.err;
@@ -841,6 +867,11 @@ INSTANTIATE_TEST_SUITE_P(
                         then(word_in_label, {Box(), Settle()}), fields(han_geul, "")},
         InputMethodCase{"AnErrorBoxKeepsTheLastSyllableUnderFcitx", fcitx_hangul, Act::fields,
                         then(word_in_label, {Box(), Settle()}), fields(han_geul, "")},
+        // Closed while a syllable composes, the program writes it with the page.
+        InputMethodCase{"QuittingKeepsTheLastSyllableUnderIbus", ibus_hangul, Act::fields,
+                        then(word_in_label, {CloseWindow()}), fields(han_geul, "")},
+        InputMethodCase{"QuittingKeepsTheLastSyllableUnderFcitx", fcitx_hangul, Act::fields,
+                        then(word_in_label, {CloseWindow()}), fields(han_geul, "")},
 
         // Text keeps the order typed: a key the input method passes goes
         // after the commit of the composition it ended.
