@@ -148,8 +148,9 @@ int filter(void*, SDL_Event* event) {
     return s.previous != nullptr ? s.previous(s.previous_data, event) : 1;
 }
 
-// SDL's queue, taken out whole. A window-system event points into the entry
-// it leaves: its message is kept with the copy.
+// SDL's queue, taken out whole. A window-system event's message lasts only
+// until SDL's next look at its queue: it is kept with the copy. A poll
+// sentinel SDL has queued is dropped, and SDL counts it gone.
 struct Queued {
     std::vector<SDL_Event> events;
     std::deque<SDL_SysWMmsg> messages;
@@ -160,12 +161,13 @@ Queued take_queue() {
     SDL_Event events[64];
     int count = 0;
     while ((count = SDL_PeepEvents(events, 64, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT)) > 0) {
-        queued.events.insert(queued.events.end(), events, events + count);
-    }
-    for (SDL_Event& event : queued.events) {
-        if (event.type == SDL_SYSWMEVENT && event.syswm.msg != nullptr) {
-            queued.messages.push_back(*event.syswm.msg);
-            event.syswm.msg = &queued.messages.back();
+        for (int i = 0; i < count; ++i) {
+            SDL_Event& event = events[i];
+            if (event.type == SDL_SYSWMEVENT && event.syswm.msg != nullptr) {
+                queued.messages.push_back(*event.syswm.msg);
+                event.syswm.msg = &queued.messages.back();
+            }
+            queued.events.push_back(event);
         }
     }
     return queued;
