@@ -673,7 +673,7 @@ TEST_P(UnderAnInputMethod, KeysReachWhatReadsThemAndTextEndsWhereAndAsItWasTyped
     if (c.input_method) {
         programs.push_back(qrv_display_test::program_of(c.input_method->daemon));
         programs.push_back("dbus-daemon");
-        if (c.input_method->daemon == InputMethodDaemon::fcitx5) programs.push_back("fcitx5-remote");
+        if (c.input_method->daemon == InputMethodDaemon::fcitx5) programs.push_back("dbus-send");
     }
     if (c.window_manager) programs.push_back("openbox");
     for (const char* program : programs) {

@@ -117,10 +117,12 @@ public:
                 return false;
             }
             if (setup_.daemon == InputMethodDaemon::fcitx5) {
-                // "0" closed, "1" inactive, "2" active: it answers once its
-                // bus names are taken.
-                const std::string state = run({"fcitx5-remote"});
-                if (!state.empty() && state[0] >= '0' && state[0] <= '2') return true;
+                // The name SDL asks for input contexts, taken once its
+                // front end for them is loaded.
+                const std::string owned =
+                    run({"dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus", "/",
+                         "org.freedesktop.DBus.NameHasOwner", "string:org.freedesktop.portal.Fcitx"});
+                if (owned.find("boolean true") != std::string::npos) return true;
             } else {
                 // The command that sets the engine may say it failed when it
                 // could not also set the engine's keyboard layout, so the
