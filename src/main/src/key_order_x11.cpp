@@ -183,7 +183,6 @@ bool same_event(const SDL_Event& a, const SDL_Event& b) {
     if (a.type != b.type || a.common.timestamp != b.common.timestamp) return false;
     switch (a.type) {
     case SDL_KEYDOWN:
-    case SDL_KEYUP:
         return a.key.windowID == b.key.windowID && a.key.keysym.scancode == b.key.keysym.scancode &&
                a.key.keysym.sym == b.key.keysym.sym && a.key.keysym.mod == b.key.keysym.mod &&
                a.key.repeat == b.key.repeat;

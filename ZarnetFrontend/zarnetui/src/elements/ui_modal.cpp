@@ -382,7 +382,6 @@ bool TabbedModal::close() {
 
 void TabbedModal::close_for_quit() {
     if (!is_open || !valid_tab(current_tab)) return;
-    end_composition();
     const TabCallbacks& callbacks = tabs[current_tab].callbacks;
     if (callbacks.on_close) callbacks.on_close(TabCloseContext::ModalClose);
 }

@@ -13,10 +13,10 @@
 // marks where the input method's answers begin), and the key's own events
 // are moved behind those answers in SDL's queue (the filter and SDL's event
 // watches see every event once, in SDL's order). The input method's commits
-// are marked as such
-// (RmlSDL::MarkInputMethodText), and a pump in which keys went to the input
-// method ends with RmlSDL::InputMethodSyncedEvent: it answers a key only once
-// it has answered everything sent before it (a reset among them).
+// are marked as such (RmlSDL::MarkInputMethodText), and a pump in which keys
+// went to the input method ends with RmlSDL::InputMethodSyncedEvent: it
+// answers a key only once it has answered everything sent before it (a
+// reset among them).
 //
 // While text input is off SDL makes no text: a key read before the UI has
 // shown the page with the field it reaches (typed ahead, or while the
