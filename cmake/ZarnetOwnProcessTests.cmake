@@ -225,6 +225,8 @@ zarnet_own_process(qrv_port_display_tests
 zarnet_own_process(qrv_port_tests
   # src/main/tests/audio_output_test.cpp
   AudioOutput.WithoutADeviceTheQueueStillDrainsAtTheOutputRate  # env, fork
+  # src/main/tests/composed_keys_test.cpp
+  ComposedKeys.TheLocalesComposeFileIsRead  # env
   # src/main/tests/crash_handler_test.cpp
   *CrashHandlerTest.PrintsTheSignalAndAddressThenExitsNonZero/*  # fixture fork, fork
   *CrashOnRuntimeThread.AStackOverflowThereIsReported/*  # fixture fork, fork

@@ -452,11 +452,13 @@ bool window_covered() {
 // holds one, or the developer overlay with its fields is open), never under
 // an error box. The UI says so as it shows the page, so text input is on
 // before the click into the field, and the keys pumped with it, are read;
-// a key's text is made as the pump reads the key.
+// a key's text is made as the pump reads the key. A dead key typed ahead
+// keeps it off until its letter has come, which it composes with.
 void follow_text_input() {
     const bool wanted =
         (zarnetui::text_field_shown() || Lumir::DeveloperOverlay::anyShown()) && !window_covered();
     if (wanted == (SDL_IsTextInputActive() == SDL_TRUE)) return;
+    if (wanted && composing_typed_ahead()) return;
     if (wanted) {
         SDL_StartTextInput();
     } else {

@@ -20,13 +20,19 @@ SDL_Event text_event(const std::string& text, Uint32 window_id) {
 
 } // namespace
 
-bool KeyOrder::filter(SDL_Event& event, const WindowEvent& window) {
+bool KeyOrder::filter(SDL_Event& event, const WindowEvent& window, const std::string& typed) {
     if (pushing_) return true;
-    // The plain text of a key-down queued just before goes right behind it.
-    push_plain_text();
-    if (phase_ == Phase::answers && event.type != SDL_TEXTINPUT && event.type != SDL_TEXTEDITING &&
-        event.type != SDL_SYSWMEVENT && event.type != SDL_POLLSENTINEL) {
-        release_held();
+    // The text of a key-down queued just before goes right behind it.
+    push_typed();
+    if (phase_ == Phase::answers) {
+        if (event.type == SDL_TEXTINPUT || event.type == SDL_TEXTEDITING) {
+            answered_ = true;
+        } else if (answered_ && event.type != SDL_SYSWMEVENT && event.type != SDL_POLLSENTINEL) {
+            // Past the answers: what SDL queues after reading the input
+            // method (the window's focus) follows the key. Before them come
+            // only the events of X events read after the mark, which pass.
+            release_held();
+        }
     }
     switch (event.type) {
     case SDL_SYSWMEVENT: return on_window_event(window);
@@ -36,9 +42,11 @@ bool KeyOrder::filter(SDL_Event& event, const WindowEvent& window) {
             key_down_held_ = true;
             return true;
         }
-        plain_text_due_ = plain_text_for_key_down_;
-        plain_text_for_key_down_ = false;
-        plain_text_window_ = event.key.windowID;
+        if (!typed.empty()) {
+            typed_ = typed;
+            typed_due_ = true;
+            typed_window_ = event.key.windowID;
+        }
         return true;
     case SDL_TEXTINPUT:
         // SDL sends a key's text right after its key-down; any other text
@@ -57,10 +65,12 @@ bool KeyOrder::filter(SDL_Event& event, const WindowEvent& window) {
 
 bool KeyOrder::on_window_event(const WindowEvent& window) {
     key_down_held_ = false;
-    plain_text_for_key_down_ = false;
     switch (window.kind) {
     case WindowEvent::Kind::mark:
-        if (phase_ == Phase::key) phase_ = Phase::answers;
+        if (phase_ == Phase::key) {
+            phase_ = Phase::answers;
+            answered_ = false;
+        }
         return false;
     case WindowEvent::Kind::key_press:
     case WindowEvent::Kind::key_release:
@@ -70,9 +80,6 @@ bool KeyOrder::on_window_event(const WindowEvent& window) {
                 phase_ = Phase::key;
                 hooks_.hold_rest_of_pump();
             }
-        } else if (window.kind == WindowEvent::Kind::key_press && !window.plain_text.empty()) {
-            plain_text_ = window.plain_text;
-            plain_text_for_key_down_ = true;
         }
         return true;
     case WindowEvent::Kind::other: return true;
@@ -82,6 +89,7 @@ bool KeyOrder::on_window_event(const WindowEvent& window) {
 
 void KeyOrder::release_held() {
     phase_ = Phase::idle;
+    answered_ = false;
     key_down_held_ = false;
     if (held_.empty()) return;
     std::vector<SDL_Event> held;
@@ -95,16 +103,15 @@ void KeyOrder::push(const SDL_Event& event) {
     pushing_ = false;
 }
 
-void KeyOrder::push_plain_text() {
-    if (!plain_text_due_) return;
-    plain_text_due_ = false;
-    push(text_event(plain_text_, plain_text_window_));
+void KeyOrder::push_typed() {
+    if (!typed_due_) return;
+    typed_due_ = false;
+    push(text_event(typed_, typed_window_));
 }
 
 void KeyOrder::cycle_ended() {
     release_held();
-    push_plain_text();
-    plain_text_for_key_down_ = false;
+    push_typed();
     if (sent_keys_) {
         sent_keys_ = false;
         push(RmlSDL::InputMethodSyncedEvent());

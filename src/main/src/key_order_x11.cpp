@@ -1,8 +1,14 @@
 // The key order's X side: SDL's event filter, and a hook on SDL's display
-// that keeps the core X events read while a key's answers are awaited for
-// the next pump (an event converter that keeps an event from the queue is
-// how Xlib lets a client drop or hold events as they are read).
+// that sees every event as it is read. It keeps the input read while a key's
+// answers are awaited for the next pump (an event converter that keeps an
+// event from the queue is how Xlib lets a client drop or hold events as they
+// are read), and notes each key press the server sent, before SDL's input
+// context can take it, so that a key typed while text input is off types
+// what it would with no input method.
 #include "qrv/key_order.hpp"
+
+#include "qrv/composed_keys.hpp"
+#include "qrv/server_keys.hpp"
 
 #include <SDL.h>
 #include <xkbcommon/xkbcommon.h>
@@ -37,6 +43,16 @@ using ReadEvent = Bool (*)(Display*, XEvent*, xEvent*);
 constexpr int first_core_event = KeyPress;
 constexpr int last_core_event = MappingNotify;
 
+// The input a hold keeps back: keys, buttons, the pointer, crossings and the
+// keyboard's focus (KeyPress to KeymapNotify). Nothing waits for these inside
+// a call; SDL, Xlib and input methods wait for the rest (selections, map and
+// property notifications, an input method's client messages).
+bool is_input(int type) { return type >= KeyPress && type <= KeymapNotify; }
+
+// Key presses read from the server and not yet handled by SDL: more means
+// SDL never handled some, and the oldest go.
+constexpr size_t max_presses_read = 256;
+
 struct HookedDisplay {
     Display* display = nullptr;
     std::array<ReadEvent, LASTEvent> read{};  // the display's own converters
@@ -58,6 +74,12 @@ struct X11Order {
     std::vector<HookedDisplay> hooked;
     bool holding = false;
     std::vector<XEvent> held;
+    std::deque<XKeyEvent> presses_read;  // in the order read
+    // Main thread only.
+    std::array<SDL_Scancode, 256> scancodes{};
+    ComposedKeys composed;
+    bool window_press = false;  // the last event filtered was a key press's window event
+    std::string window_press_text;
 };
 
 // Never destroyed: Xlib may read events while the process ends.
@@ -75,21 +97,26 @@ Bool read_event(Display* display, XEvent* event, xEvent* wire) {
         if (hooked.display == display && hooked.read[type] != nullptr) read = hooked.read[type];
     }
     if (!read(display, event, wire)) return False;
-    if (!s.holding || display != s.display) return True;
+    if (display != s.display) return True;
+    if (event->type == KeyPress) {
+        if (s.presses_read.size() == max_presses_read) s.presses_read.pop_front();
+        s.presses_read.push_back(event->xkey);
+    }
+    if (!s.holding || !is_input(event->type)) return True;
     s.held.push_back(*event);
     return False;
 }
 
-Bool not_xinput(Display*, XEvent* event, XPointer) { return event->type != GenericEvent ? True : False; }
+Bool queued_input(Display*, XEvent* event, XPointer) { return is_input(event->type) ? True : False; }
 
-// The events already read wait with those read from now on; the mark goes
+// The input already read waits with that read from now on; the mark goes
 // first. XInput's events (whose data Xlib keeps only until the next read)
-// stay in the queue.
+// and everything that is not input stay in the queue.
 void hold_rest_of_pump() {
     X11Order& s = x11();
     std::vector<XEvent> queued;
     XEvent event;
-    while (XCheckIfEvent(s.display, &event, not_xinput, nullptr)) {
+    while (XCheckIfEvent(s.display, &event, queued_input, nullptr)) {
         queued.push_back(event);
     }
     {
@@ -107,11 +134,12 @@ void hold_rest_of_pump() {
     XPutBackEvent(s.display, &mark);
 }
 
-// What a key types with no input method, as SDL would make it: nothing with
-// Control held or for a control character.
-std::string plain_text(XKeyEvent key) {
+// What a key types by itself, as SDL would make it with no input method:
+// nothing with Control held or for a control character. `keysym` is the
+// key's symbol under the layout and modifiers.
+std::string own_text(XKeyEvent key, KeySym& keysym) {
     char bytes[32];
-    KeySym keysym = NoSymbol;
+    keysym = NoSymbol;
     const int count = XLookupString(&key, bytes, sizeof bytes, &keysym, nullptr);
     if (count == 1 && (static_cast<unsigned char>(bytes[0]) < 0x20 || bytes[0] == 0x7f)) return {};
     char utf8[8] = {};
@@ -122,27 +150,94 @@ std::string plain_text(XKeyEvent key) {
     return std::string(utf8, static_cast<size_t>(size - 1));
 }
 
+bool same_press(const XKeyEvent& a, const XKeyEvent& b) {
+    return a.serial == b.serial && a.time == b.time && a.keycode == b.keycode && a.state == b.state &&
+           a.window == b.window && a.send_event == b.send_event;
+}
+
+// What a press SDL handles types while text input is off (main thread); with
+// text input on the input method composes, so a sequence begun ahead ends.
+std::string typed_by(const XKeyEvent& press) {
+    X11Order& s = x11();
+    if (SDL_IsTextInputActive() == SDL_TRUE) {
+        s.composed.reset();
+        return {};
+    }
+    KeySym keysym = NoSymbol;
+    const std::string text = own_text(press, keysym);
+    return s.composed.press(static_cast<uint32_t>(keysym), text);
+}
+
+// A press whose window event SDL passes on: the press read from the server,
+// with those read before it that SDL handled with no window event; none for
+// one an input method put back (a key it hands back, a commit).
+std::optional<XKeyEvent> press_read(const XKeyEvent& press) {
+    X11Order& s = x11();
+    std::lock_guard lock(s.mutex);
+    const auto found = std::find_if(s.presses_read.begin(), s.presses_read.end(),
+                                    [&](const XKeyEvent& read) { return same_press(read, press); });
+    if (found == s.presses_read.end()) return std::nullopt;
+    const XKeyEvent read = *found;
+    s.presses_read.erase(s.presses_read.begin(), found + 1);
+    return read;
+}
+
+// A key-down with no window event before it: SDL's input context took the
+// press (a dead key, a letter of a compose sequence, one sent to an X input
+// method), and SDL handles presses in the order read, so it is the oldest
+// press read when that has the key-down's scancode. Anything else (keys SDL
+// finds down as the window gets the keyboard) had no press.
+std::optional<XKeyEvent> press_taken(SDL_Scancode scancode) {
+    X11Order& s = x11();
+    std::lock_guard lock(s.mutex);
+    if (s.presses_read.empty() || scancode == SDL_SCANCODE_UNKNOWN) return std::nullopt;
+    const XKeyEvent oldest = s.presses_read.front();
+    if (s.scancodes[oldest.keycode & 0xff] != scancode) return std::nullopt;
+    s.presses_read.pop_front();
+    return oldest;
+}
+
 KeyOrder::WindowEvent describe(const SDL_Event& event) {
     KeyOrder::WindowEvent out;
+    X11Order& s = x11();
+    s.window_press = false;
     const SDL_SysWMmsg* msg = event.syswm.msg;
-    if (event.type != SDL_SYSWMEVENT || msg == nullptr || msg->subsystem != SDL_SYSWM_X11) return out;
+    if (msg == nullptr || msg->subsystem != SDL_SYSWM_X11) return out;
     const XEvent& x = msg->msg.x11.event;
-    const X11Order& s = x11();
     if (x.type == ClientMessage && x.xclient.message_type == s.mark && x.xclient.window == s.window) {
         out.kind = KeyOrder::WindowEvent::Kind::mark;
     } else if (x.type == KeyPress) {
         out.kind = KeyOrder::WindowEvent::Kind::key_press;
-        if (SDL_IsTextInputActive() != SDL_TRUE) out.plain_text = plain_text(x.xkey);
+        s.window_press = true;
+        const std::optional<XKeyEvent> read = press_read(x.xkey);
+        s.window_press_text = read ? typed_by(*read) : std::string();
     } else if (x.type == KeyRelease) {
         out.kind = KeyOrder::WindowEvent::Kind::key_release;
+    } else if (x.type == MappingNotify && x.xmapping.request == MappingKeyboard) {
+        s.scancodes = scancodes_of_key_codes(s.display);
     }
     return out;
+}
+
+bool order_event(SDL_Event& event) {
+    X11Order& s = x11();
+    if (event.type == SDL_SYSWMEVENT) return s.order->filter(event, describe(event));
+    std::string typed;
+    if (event.type == SDL_KEYDOWN) {
+        if (s.window_press) {
+            typed = s.window_press_text;
+        } else if (const std::optional<XKeyEvent> taken = press_taken(event.key.keysym.scancode)) {
+            typed = typed_by(*taken);
+        }
+    }
+    s.window_press = false;
+    return s.order->filter(event, {}, typed);
 }
 
 int filter(void*, SDL_Event* event) {
     X11Order& s = x11();
     if (std::this_thread::get_id() == s.main_thread.load(std::memory_order_relaxed) && s.order &&
-        !s.order->filter(*event, describe(*event))) {
+        !order_event(*event)) {
         return 0;
     }
     return s.previous != nullptr ? s.previous(s.previous_data, event) : 1;
@@ -250,8 +345,12 @@ void order_keys(SDL_Window* window) {
         }
         s.holding = false;
         s.held.clear();
+        s.presses_read.clear();
         s.display = display;
     }
+    s.scancodes = scancodes_of_key_codes(display);
+    s.composed.reset();
+    s.window_press = false;
     s.main_thread.store(std::this_thread::get_id(), std::memory_order_relaxed);
     s.window = info.info.x11.window;
     s.mark = mark;
@@ -285,12 +384,17 @@ void before_pump() {
     s.order->pump_started();
 }
 
+// The input held stays held until the next pump: SDL calls made in between
+// (and the waits inside them) must not read it before what was held.
 void after_pump() {
     X11Order& s = x11();
     if (!s.order) return;
     s.order->pump_ended();
-    std::lock_guard lock(s.mutex);
-    s.holding = false;
+}
+
+bool composing_typed_ahead() {
+    X11Order& s = x11();
+    return s.order && s.composed.composing();
 }
 
 } // namespace qrv

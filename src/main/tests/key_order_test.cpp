@@ -1,7 +1,7 @@
 // The order of a pump's events under an input method: SDL's order in, the
 // queue's out. While text input is on, the input method's answers to a key
 // go before that key's own events, and its commits are marked; while it is
-// off a key's plain text follows its key-down.
+// off the text a key types follows its key-down.
 #include "qrv/key_order.hpp"
 
 #include <gtest/gtest.h>
@@ -17,21 +17,24 @@ namespace {
 using Kind = qrv::KeyOrder::WindowEvent::Kind;
 
 struct Step {
-    enum What { start, end, press, release, mark, down, up, text, edit, move, focus, sentinel } what;
-    std::string arg;  // press: its plain text; down, up: the key; text, edit: the text
+    enum What { start, end, press, release, mark, other, down, up, text, edit, move, focus, shown, sentinel } what;
+    std::string arg;    // down, up: the key; text, edit: the text
+    std::string typed;  // down: the text its press types while text input is off
 };
-Step Start() { return {Step::start, ""}; }
-Step End() { return {Step::end, ""}; }
-Step Press(std::string plain = "") { return {Step::press, std::move(plain)}; }
-Step Release() { return {Step::release, ""}; }
-Step Mark() { return {Step::mark, ""}; }
-Step Down(std::string key) { return {Step::down, std::move(key)}; }
-Step Up(std::string key) { return {Step::up, std::move(key)}; }
-Step Text(std::string text) { return {Step::text, std::move(text)}; }
-Step Edit(std::string text) { return {Step::edit, std::move(text)}; }
-Step Move() { return {Step::move, ""}; }
-Step FocusLost() { return {Step::focus, ""}; }
-Step Sentinel() { return {Step::sentinel, ""}; }
+Step Start() { return {Step::start, "", ""}; }
+Step End() { return {Step::end, "", ""}; }
+Step Press() { return {Step::press, "", ""}; }
+Step Release() { return {Step::release, "", ""}; }
+Step Mark() { return {Step::mark, "", ""}; }
+Step OtherXEvent() { return {Step::other, "", ""}; }
+Step Down(std::string key, std::string typed = "") { return {Step::down, std::move(key), std::move(typed)}; }
+Step Up(std::string key) { return {Step::up, std::move(key), ""}; }
+Step Text(std::string text) { return {Step::text, std::move(text), ""}; }
+Step Edit(std::string text) { return {Step::edit, std::move(text), ""}; }
+Step Move() { return {Step::move, "", ""}; }
+Step FocusLost() { return {Step::focus, "", ""}; }
+Step WindowShown() { return {Step::shown, "", ""}; }
+Step Sentinel() { return {Step::sentinel, "", ""}; }
 
 struct Case {
     const char* name;
@@ -54,7 +57,7 @@ std::string name_of(const SDL_Event& event) {
     case SDL_TEXTINPUT: return "text " + std::string(event.text.text);
     case SDL_TEXTEDITING: return "edit " + std::string(event.edit.text);
     case SDL_MOUSEMOTION: return "move";
-    case SDL_WINDOWEVENT: return "focus lost";
+    case SDL_WINDOWEVENT: return event.window.event == SDL_WINDOWEVENT_FOCUS_LOST ? "focus lost" : "shown";
     case SDL_SYSWMEVENT: return "x";
     case SDL_POLLSENTINEL: return "sentinel";
     default: return "?";
@@ -70,8 +73,8 @@ struct Queue {
     int holds = 0;
     qrv::KeyOrder* order = nullptr;
 
-    void push(SDL_Event event, const qrv::KeyOrder::WindowEvent& window = {}) {
-        if (order->filter(event, window)) events.push_back(event);
+    void push(SDL_Event event, const qrv::KeyOrder::WindowEvent& window = {}, const std::string& typed = {}) {
+        if (order->filter(event, window, typed)) events.push_back(event);
     }
     void move_to_end(const std::vector<SDL_Event>& moved) {
         std::vector<SDL_Event> tail;
@@ -104,11 +107,12 @@ TEST_P(KeyOrderTable, TheInputMethodsAnswersComeBeforeTheKeyThatCausedThem) {
         case Step::press:
         case Step::release:
         case Step::mark:
+        case Step::other:
             event.type = SDL_SYSWMEVENT;
-            window.kind = step.what == Step::press ? Kind::key_press
+            window.kind = step.what == Step::press     ? Kind::key_press
                           : step.what == Step::release ? Kind::key_release
-                                                       : Kind::mark;
-            window.plain_text = step.arg;
+                          : step.what == Step::mark    ? Kind::mark
+                                                       : Kind::other;
             break;
         case Step::down:
         case Step::up:
@@ -122,12 +126,13 @@ TEST_P(KeyOrderTable, TheInputMethodsAnswersComeBeforeTheKeyThatCausedThem) {
             break;
         case Step::move: event.type = SDL_MOUSEMOTION; break;
         case Step::focus:
+        case Step::shown:
             event.type = SDL_WINDOWEVENT;
-            event.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+            event.window.event = step.what == Step::focus ? SDL_WINDOWEVENT_FOCUS_LOST : SDL_WINDOWEVENT_SHOWN;
             break;
         case Step::sentinel: event.type = SDL_POLLSENTINEL; break;
         }
-        queue.push(event, window);
+        queue.push(event, window, step.typed);
     }
     std::vector<std::string> queued;
     for (const SDL_Event& event : queue.events) {
@@ -192,16 +197,23 @@ INSTANTIATE_TEST_SUITE_P(
              {"up A", "synced"}, 0},
         // Text the program queues itself, outside a pump, is left as it is.
         Case{"TextOutsideAPump", true, {Text("x")}, {"text x"}, 0},
-        // Text input off: SDL makes no text, and a key's plain text follows
-        // its key-down; none for a key with none (Control held, Return).
-        Case{"PlainTextWhileTextInputIsOff",
+        // X events read after the mark (the window shown) come before the
+        // input method's answers: the key waits for those.
+        Case{"WindowEventsBeforeTheAnswers",
+             true,
+             {Start(), Press(), Down("b"), Text("b"), Mark(), OtherXEvent(), WindowShown(), Text("a"), Sentinel(), End()},
+             {"shown", "commit a", "down B", "text b", "synced"},
+             1},
+        // Text input off: SDL makes no text, and what a key types follows its
+        // key-down, with the key's window event before it or none (a dead
+        // key's letter, which SDL's input context took); nothing for a key
+        // that types nothing (Control held, Return, the dead key itself).
+        Case{"TypedTextWhileTextInputIsOff",
              false,
-             {Start(), Press("a"), Down("a"), Release(), Up("a"), Press("b"), Down("b"), Press(""), Down("Tab"),
-              Press("c"), Down("c"), Sentinel(), End()},
-             {"down A", "text a", "up A", "down B", "text b", "down Tab", "down C", "text c"},
-             0},
-        // A press SDL sent no key-down for (a filtered dead key) types nothing.
-        Case{"APressWithoutAKeyDown", false, {Start(), Press("a"), Release(), Up("a"), End()}, {"up A"}, 0}),
+             {Start(), Press(), Down("a", "a"), Release(), Up("a"), Down("'"), Down("e", "\xC3\xA9"), Press(),
+              Down("Tab"), Press(), Down("c", "c"), Sentinel(), End()},
+             {"down A", "text a", "up A", "down '", "down E", "text \xC3\xA9", "down Tab", "down C", "text c"},
+             0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -9,19 +9,23 @@
 // "b" under an engine that holds "a" for an accent stores "ba"), and the
 // answers to several keys read in one pump come together after all of them.
 // So while text input is on, one key press goes to the input method a pump:
-// the X events after it wait for the next pump (an X event of the port's own
-// marks where the input method's answers begin), and the key's own events
-// are moved behind those answers in SDL's queue (the filter and SDL's event
-// watches see every event once, in SDL's order). The input method's commits
-// are marked as such (RmlSDL::MarkInputMethodText), and a pump in which keys
-// went to the input method ends with RmlSDL::InputMethodSyncedEvent: it
-// answers a key only once it has answered everything sent before it (a
-// reset among them).
+// the input the server sends after it (keys, buttons, the pointer, focus)
+// waits for the next of the port's pumps, whichever SDL call reads it
+// meanwhile (an X event of the port's own marks where the input method's
+// answers begin), and the key's own events are moved behind those answers in
+// SDL's queue (the filter and SDL's event watches see every event once, in
+// SDL's order). Every other X event passes at once: SDL, Xlib and input
+// methods wait inside their calls for replies, notifications and selections.
+// The input method's commits are marked as such
+// (RmlSDL::MarkInputMethodText), and a pump in which keys went to the input
+// method ends with RmlSDL::InputMethodSyncedEvent: it answers a key only once
+// it has answered everything sent before it (a reset among them).
 //
 // While text input is off SDL makes no text: a key read before the UI has
 // shown the page with the field it reaches (typed ahead, or while the
-// program was busy) would type nothing there. Such a key's text is then its
-// plain text (no input method), which the port adds after its key-down.
+// program was busy) would type nothing there. Such a key's text is then what
+// it types with no input method, dead keys and the locale's compose
+// sequences included (ComposedKeys), which the port adds after its key-down.
 #pragma once
 
 #include <SDL.h>
@@ -42,7 +46,6 @@ public:
     struct WindowEvent {
         enum class Kind { other, key_press, key_release, mark };
         Kind kind = Kind::other;
-        std::string plain_text;  // KeyPress: the text it types with no input method ("" for none)
     };
 
     struct Hooks {
@@ -65,8 +68,9 @@ public:
     void pump_started() { in_pump_ = true; }
     void pump_ended();
     // SDL's event filter (the pumping thread): false drops the event.
-    // `window` describes an SDL_SYSWMEVENT.
-    bool filter(SDL_Event& event, const WindowEvent& window);
+    // `window` describes an SDL_SYSWMEVENT; `typed` is the text a key-down's
+    // press types while text input is off ("" for none), queued after it.
+    bool filter(SDL_Event& event, const WindowEvent& window, const std::string& typed = {});
 
 private:
     enum class Phase {
@@ -80,7 +84,7 @@ private:
     void cycle_ended();
     void release_held();
     void push(const SDL_Event& event);
-    void push_plain_text();
+    void push_typed();
 
     Hooks hooks_;
     bool in_pump_ = false;
@@ -89,21 +93,24 @@ private:
     std::vector<SDL_Event> held_;  // the key's events, queued: moved behind the answers
     bool key_down_held_ = false;   // the last event held is a key-down: its text may follow
     bool sent_keys_ = false;      // keys went to the input method this pump
-    // Text input off: the plain text of the press being handled, typed
-    // after its key-down once that has been queued.
-    std::string plain_text_;
-    bool plain_text_for_key_down_ = false;
-    bool plain_text_due_ = false;
-    Uint32 plain_text_window_ = 0;
+    bool answered_ = false;       // past the mark, the input method's answers have come
+    // Text input off: the text of the key-down just queued, pushed behind it.
+    std::string typed_;
+    bool typed_due_ = false;
+    Uint32 typed_window_ = 0;
 };
 
 // On the X11 display of `window` (main thread, as it opens; nothing off
 // X11): the order above, through SDL's event filter (chained to one set
 // before) and a hook on the display's reading of events.
 void order_keys(SDL_Window* window);
-// Around each SDL call that pumps events (main thread): the X events held
-// back from the last pump come first.
+// Around each SDL call that pumps events (main thread): the input held back
+// from the last pump comes first.
 void before_pump();
 void after_pump();
+// A key typed while text input was off began a compose sequence (a dead key)
+// that is not yet over (main thread): text input waits for its end, since
+// SDL's input context starts afresh as text input goes on.
+bool composing_typed_ahead();
 
 } // namespace qrv
