@@ -321,8 +321,8 @@ zarnet_own_process(zarnetui_tests
 zarnet_own_process(zrml_tests
   # ZarnetFrontend/rml/tests/platform_test.cpp
   SdlEvents.TranslateScalesPointsToPixelsAndMapsEachKind  # env
-  SdlSystem.ClipboardWritesArePostedAndReadsComeFromTheRefreshedCache  # fixture env
-  SdlSystem.KeyboardActivationIsPostedRefreshesTheClipboardOnceAndLeavesTextInputAlone  # fixture env
+  SdlSystem.CopiesArePostedAndEachPasteReadsTheClipboardAsItWasAtItsKey  # fixture env
+  SdlSystem.KeyboardActivationIsPostedAndLeavesTextInputAndTheClipboardAlone  # fixture env
   SdlSystem.EndingACompositionResetsTheInputMethodAndQueuesTheResetsMark  # fixture env
   SdlSystem.CursorChangesArePostedOnlyWhenTheNameChanges  # fixture env
   SdlSystem.ClockPixelScaleAndInlinePosting  # fixture env

@@ -1,10 +1,14 @@
 #include <zrml/Core.h>
 #include <zrml/RmlSDL.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <mutex>
+#include <utility>
 
 namespace RmlSDL {
 
@@ -134,6 +138,12 @@ int ConvertKeyModifiers(Uint16 m) {
 
 int GetKeyModifierState() { return ConvertKeyModifiers(Uint16(SDL_GetModState())); }
 
+bool IsPasteKey(const SDL_Event& event) {
+  if (event.type != SDL_KEYDOWN || ConvertKey(event.key.keysym.sym) != KI_V) return false;
+  const Uint16 mod = event.key.keysym.mod;
+  return (mod & (KMOD_CTRL | KMOD_GUI)) != 0 && (mod & KMOD_ALT) == 0;
+}
+
 int ConvertMouseButton(Uint8 sdl_button) {
   switch (sdl_button) {
     case SDL_BUTTON_LEFT: return 0;
@@ -220,10 +230,6 @@ std::optional<InputEvent> TranslateEvent(const SDL_Event& event, Rml::Vector2f s
 }
 
 bool InputEventHandler(Rml::Context* context, SDL_Window* window, const SDL_Event& event) {
-  if (event.type == SDL_CLIPBOARDUPDATE) {
-    if (auto* system = dynamic_cast<SystemInterface_SDL*>(Rml::GetSystemInterface())) system->RefreshClipboard();
-    return true;
-  }
   if (!context) return true;
   std::optional<InputEvent> input = TranslateEvent(event, GetPixelScale(window));
   if (!input) return true;
@@ -248,9 +254,128 @@ bool InputEventHandler(Rml::Context* context, SDL_Window* window, const SDL_Even
 
 // ---- System interface ------------------------------------------------------
 
-struct SystemInterface_SDL::Shared {
+// ---- Clipboard ----------------------------------------------------------------
+
+struct Clipboard::Copied {
   std::mutex mutex;
-  Rml::String clipboard;  // guarded by mutex
+  // The UI's last copy; `reached` the last ticket asked for before SDL
+  // had it (none yet: SDL has it not).
+  bool has = false;
+  std::string text;
+  std::optional<uint64_t> reached;
+  uint64_t generation = 0;
+  std::atomic<uint64_t> last_ticket{0};
+};
+
+Clipboard::Clipboard(std::shared_ptr<ClipboardReader> reader, Poster post_to_main)
+    : reader_(std::move(reader)), post_(std::move(post_to_main)), copied_(std::make_shared<Copied>()) {
+  if (!post_) post_ = [](std::function<void()> task) { task(); };
+}
+
+void Clipboard::SetReader(std::shared_ptr<ClipboardReader> reader) {
+  std::lock_guard lock(reader_mutex_);
+  reader_ = std::move(reader);
+}
+
+std::shared_ptr<ClipboardReader> Clipboard::reader() const {
+  std::lock_guard lock(reader_mutex_);
+  return reader_;
+}
+
+uint64_t Clipboard::Request() {
+  const uint64_t ticket = reader()->Request();
+  uint64_t last = copied_->last_ticket.load();
+  while (ticket > last && !copied_->last_ticket.compare_exchange_weak(last, ticket)) {
+  }
+  return ticket;
+}
+
+bool Clipboard::Ready(uint64_t ticket) {
+  std::optional<std::string> read = reader()->Take(ticket);
+  if (!read) return false;
+  std::lock_guard lock(copied_->mutex);
+  // A read asked for before the copy reached SDL does not know of it.
+  const bool copy_newer = copied_->has && (!copied_->reached || ticket <= *copied_->reached);
+  pasted_ = copy_newer ? copied_->text : std::move(*read);
+  return true;
+}
+
+void Clipboard::Copy(const std::string& text) {
+  uint64_t generation = 0;
+  {
+    std::lock_guard lock(copied_->mutex);
+    copied_->has = true;
+    copied_->text = text;
+    copied_->reached.reset();
+    generation = ++copied_->generation;
+  }
+  post_([copied = copied_, text, generation] {
+    SDL_SetClipboardText(text.c_str());
+    std::lock_guard lock(copied->mutex);
+    if (copied->generation == generation) copied->reached = copied->last_ticket.load();
+  });
+}
+
+namespace {
+
+// Reads are posted to the main thread, each a call of SDL's.
+class SDLClipboardReader : public ClipboardReader {
+public:
+  explicit SDLClipboardReader(Clipboard::Poster post) : post_(std::move(post)), state_(std::make_shared<State>()) {}
+
+  uint64_t Request() override {
+    uint64_t ticket = 0;
+    {
+      std::lock_guard lock(state_->mutex);
+      ticket = ++state_->last;
+      state_->reads.push_back({ticket, std::nullopt});
+      if (state_->reads.size() > kept) state_->reads.pop_front();
+    }
+    post_([state = state_, ticket] {
+      char* text = SDL_GetClipboardText();
+      std::lock_guard lock(state->mutex);
+      for (Read& read : state->reads) {
+        if (read.ticket == ticket) read.text = text != nullptr ? text : "";
+      }
+      SDL_free(text);
+    });
+    return ticket;
+  }
+
+  std::optional<std::string> Take(uint64_t ticket) override {
+    std::lock_guard lock(state_->mutex);
+    const auto found = std::find_if(state_->reads.begin(), state_->reads.end(),
+                                    [&](const Read& read) { return read.ticket == ticket; });
+    if (found == state_->reads.end()) return std::string();
+    if (!found->text) return std::nullopt;
+    std::string text = std::move(*found->text);
+    state_->reads.erase(found);
+    return text;
+  }
+
+private:
+  static constexpr size_t kept = 64;
+  struct Read {
+    uint64_t ticket;
+    std::optional<std::string> text;
+  };
+  struct State {
+    std::mutex mutex;
+    uint64_t last = 0;
+    std::deque<Read> reads;
+  };
+  Clipboard::Poster post_;
+  std::shared_ptr<State> state_;
+};
+
+}  // namespace
+
+std::shared_ptr<ClipboardReader> MakeSDLClipboardReader(Clipboard::Poster post_to_main) {
+  if (!post_to_main) post_to_main = [](std::function<void()> task) { task(); };
+  return std::make_shared<SDLClipboardReader>(std::move(post_to_main));
+}
+
+struct SystemInterface_SDL::Shared {
   // Main thread only.
   std::map<SDL_SystemCursor, SDL_Cursor*> cursors;
   ~Shared() {
@@ -274,10 +399,11 @@ SDL_SystemCursor CursorFor(const Rml::String& name) {
 }
 }  // namespace
 
-SystemInterface_SDL::SystemInterface_SDL(SDL_Window* window, Poster post_to_main)
+SystemInterface_SDL::SystemInterface_SDL(SDL_Window* window, Poster post_to_main, std::shared_ptr<Clipboard> clipboard)
     : window_(window), post_(std::move(post_to_main)), shared_(std::make_shared<Shared>()),
-      start_counter_(SDL_GetPerformanceCounter()) {
+      clipboard_(std::move(clipboard)), start_counter_(SDL_GetPerformanceCounter()) {
   if (!post_) post_ = [](std::function<void()> task) { task(); };
+  if (!clipboard_) clipboard_ = std::make_shared<Clipboard>(MakeSDLClipboardReader(post_), post_);
 }
 
 SystemInterface_SDL::~SystemInterface_SDL() = default;
@@ -297,37 +423,15 @@ void SystemInterface_SDL::SetMouseCursor(const Rml::String& cursor_name) {
   });
 }
 
-void SystemInterface_SDL::SetClipboardText(const Rml::String& text) {
-  {
-    std::lock_guard lock(shared_->mutex);
-    shared_->clipboard = text;
-  }
-  post_([text] { SDL_SetClipboardText(text.c_str()); });
-}
+void SystemInterface_SDL::SetClipboardText(const Rml::String& text) { clipboard_->Copy(text); }
 
-void SystemInterface_SDL::GetClipboardText(Rml::String& text) {
-  std::lock_guard lock(shared_->mutex);
-  text = shared_->clipboard;
-}
-
-void SystemInterface_SDL::RefreshClipboard() {
-  post_([shared = shared_] {
-    char* text = SDL_GetClipboardText();
-    std::lock_guard lock(shared->mutex);
-    shared->clipboard = text ? text : "";
-    SDL_free(text);
-  });
-}
+void SystemInterface_SDL::GetClipboardText(Rml::String& text) { text = clipboard_->Pasted(); }
 
 void SystemInterface_SDL::ActivateKeyboard(Rml::Vector2f caret, float line_height) {
   const Rml::Vector2f scale = GetPixelScale(window_);
   SDL_Rect rect{int(caret.x / scale.x), int(caret.y / scale.y), 1, std::max(1, int(std::ceil(line_height / scale.y)))};
   post_([rect]() mutable { SDL_SetTextInputRect(&rect); });
-  if (!keyboard_active_) RefreshClipboard();
-  keyboard_active_ = true;
 }
-
-void SystemInterface_SDL::DeactivateKeyboard() { keyboard_active_ = false; }
 
 void SystemInterface_SDL::EndComposition() {
   post_([] {

@@ -198,44 +198,58 @@ protected:
   std::unique_ptr<RmlSDL::SystemInterface_SDL> system;
 };
 
-TEST_F(SdlSystem, ClipboardWritesArePostedAndReadsComeFromTheRefreshedCache) {
+TEST_F(SdlSystem, CopiesArePostedAndEachPasteReadsTheClipboardAsItWasAtItsKey) {
   SDL_SetClipboardText("before");
   system->SetClipboardText("copied name");
-  std::string read;
-  system->GetClipboardText(read);
-  EXPECT_EQ(read, "copied name") << "the UI sees its own copy at once";
   EXPECT_EQ(SdlClipboard(), "before") << "SDL is only touched on the main thread";
   ASSERT_EQ(posted.size(), 1u);
   RunPosted();
   EXPECT_EQ(SdlClipboard(), "copied name");
 
-  // Another program changes the clipboard: the cache follows the update event.
+  // A paste key's read is posted as the key is queued; the key waits for it.
+  RmlSDL::Clipboard& clipboard = system->GetClipboard();
   SDL_SetClipboardText("from elsewhere");
-  Rml::SetSystemInterface(system.get());
-  SDL_Event update{};
-  update.type = SDL_CLIPBOARDUPDATE;
-  EXPECT_TRUE(RmlSDL::InputEventHandler(nullptr, window, update));
-  system->GetClipboardText(read);
-  EXPECT_EQ(read, "copied name");
+  const uint64_t first = clipboard.Request();
+  SDL_SetClipboardText("later still");
+  EXPECT_FALSE(clipboard.Ready(first)) << "the read has not run";
   RunPosted();
+  ASSERT_TRUE(clipboard.Ready(first));
+  std::string read;
   system->GetClipboardText(read);
-  EXPECT_EQ(read, "from elsewhere");
+  EXPECT_EQ(read, "later still") << "what SDL held when the read ran";
+
+  // Read before the UI's own copy reached SDL, a paste the UI handles after
+  // that copy pastes the copy; read after it, what SDL holds then.
+  const uint64_t before_copy = clipboard.Request();
+  system->SetClipboardText("mine");
+  RunPosted();  // the read, then the copy
+  ASSERT_TRUE(clipboard.Ready(before_copy));
+  system->GetClipboardText(read);
+  EXPECT_EQ(read, "mine");
+  SDL_SetClipboardText("another program's");
+  const uint64_t after_copy = clipboard.Request();
+  RunPosted();
+  ASSERT_TRUE(clipboard.Ready(after_copy));
+  system->GetClipboardText(read);
+  EXPECT_EQ(read, "another program's");
+
+  // An answer is handed out once; a forgotten ticket pastes nothing.
+  EXPECT_TRUE(clipboard.Ready(after_copy));
+  system->GetClipboardText(read);
+  EXPECT_EQ(read, "");
 }
 
 // The candidates' place is posted; SDL's text input is the host's, whichever
-// state it is in.
-TEST_F(SdlSystem, KeyboardActivationIsPostedRefreshesTheClipboardOnceAndLeavesTextInputAlone) {
+// state it is in, and the field taking the keyboard reads no clipboard.
+TEST_F(SdlSystem, KeyboardActivationIsPostedAndLeavesTextInputAndTheClipboardAlone) {
   SDL_SetClipboardText("paste me");
   system->ActivateKeyboard({120, 40}, 24);
-  EXPECT_EQ(posted.size(), 2u) << "the candidates' place and a clipboard refresh";
+  EXPECT_EQ(posted.size(), 1u) << "the candidates' place";
   RunPosted();
   EXPECT_FALSE(SDL_IsTextInputActive());
-  std::string read;
-  system->GetClipboardText(read);
-  EXPECT_EQ(read, "paste me");
 
   SDL_StartTextInput();
-  system->ActivateKeyboard({130, 40}, 24);  // the caret moved: no new refresh
+  system->ActivateKeyboard({130, 40}, 24);
   EXPECT_EQ(posted.size(), 1u);
   RunPosted();
   system->DeactivateKeyboard();

@@ -9,7 +9,9 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <string>
 
 namespace Rml {
 class Context;
@@ -60,9 +62,8 @@ struct InputEvent {
 // (window size changes among them: the host sets the context's dimensions).
 std::optional<InputEvent> TranslateEvent(const SDL_Event& event, Rml::Vector2f pixel_scale);
 
-// Passes an SDL event to the context (and clipboard updates to the SDL
-// system interface when it is the one set). Returns true when nothing in
-// the context consumed it.
+// Passes an SDL event to the context. Returns true when nothing in the
+// context consumed it.
 bool InputEventHandler(Rml::Context* context, SDL_Window* window, const SDL_Event& event);
 
 // The user event SystemInterface_SDL::EndComposition pushes once it has
@@ -80,10 +81,67 @@ bool IsInputMethodText(const SDL_Event& event);
 SDL_Event InputMethodSyncedEvent();
 bool IsInputMethodSynced(const SDL_Event& event);
 
+// Reads of the clipboard for pasting. A read starts as the paste key is
+// queued, so it reads the clipboard as it is at that key, and the UI takes
+// its answer when it handles the key: nothing waits for the clipboard's
+// owner, and a read never changes the clipboard.
+class ClipboardReader {
+public:
+  virtual ~ClipboardReader() = default;
+  // Starts a read of the clipboard's text (any thread); its ticket, never 0.
+  virtual uint64_t Request() = 0;
+  // The text read `ticket` brought once it has ended, handed out once (any
+  // thread); nullopt while it goes on. "" when the clipboard held no text,
+  // its owner refused or did not answer in time, or the ticket is unknown.
+  virtual std::optional<std::string> Take(uint64_t ticket) = 0;
+};
+
+// The key a text field pastes with: V with Control or the command key, no Alt.
+bool IsPasteKey(const SDL_Event& event);
+
+// The clipboard as the UI's pastes see it. Each paste key's read starts as
+// the key is queued (Request) and the UI handles the key once its read has
+// ended (Ready), so the paste goes in the key's place among the keys typed
+// around it. What the UI copied itself before it handled a paste key is what
+// that key pastes when the key's read started before the copy reached the
+// window system.
+class Clipboard {
+public:
+  using Poster = std::function<void(std::function<void()>)>;
+
+  // `post_to_main` runs a task on the thread that owns the window.
+  Clipboard(std::shared_ptr<ClipboardReader> reader, Poster post_to_main);
+  // Reads from now on go to `reader` (any thread).
+  void SetReader(std::shared_ptr<ClipboardReader> reader);
+  // A paste key is queued (any thread): its read starts; its ticket.
+  uint64_t Request();
+  // The UI's thread, at the paste key of `ticket`: false while its read
+  // goes on; once true, Pasted() is that key's text.
+  bool Ready(uint64_t ticket);
+  const std::string& Pasted() const { return pasted_; }
+  // The UI's thread: text the UI copied, handed to SDL on the main thread.
+  void Copy(const std::string& text);
+
+private:
+  struct Copied;
+  std::shared_ptr<ClipboardReader> reader() const;
+
+  mutable std::mutex reader_mutex_;
+  std::shared_ptr<ClipboardReader> reader_;
+  Poster post_;
+  std::shared_ptr<Copied> copied_;
+  std::string pasted_;
+};
+
+// Reads through SDL_GetClipboardText on the main thread, for window systems
+// where SDL's read does not wait for the owner inside SDL's event pump (off
+// X11).
+std::shared_ptr<ClipboardReader> MakeSDLClipboardReader(Clipboard::Poster post_to_main);
+
 // System interface over SDL for a UI that runs off the main thread: every SDL
 // call (cursor, text input placement, clipboard) is handed to `post_to_main`,
-// which runs it on the thread that owns the window. Clipboard reads return a
-// cache that posted tasks refresh. Whether SDL's text input is on is the
+// which runs it on the thread that owns the window. A paste reads the text
+// its key's read brought (Clipboard). Whether SDL's text input is on is the
 // host's: started by a posted task as a field took the focus, it would miss
 // the text of keys pumped with the click that focused it, so a field's focus
 // never starts or stops it, and text that reaches no field goes nowhere.
@@ -91,34 +149,33 @@ class SystemInterface_SDL : public Rml::SystemInterface {
 public:
   using Poster = std::function<void(std::function<void()>)>;
 
-  SystemInterface_SDL(SDL_Window* window, Poster post_to_main);
+  // `clipboard`: the pastes' clipboard; by default one reading through SDL.
+  SystemInterface_SDL(SDL_Window* window, Poster post_to_main, std::shared_ptr<Clipboard> clipboard = nullptr);
   ~SystemInterface_SDL() override;
 
   double GetElapsedTime() override;
   // "" is the default arrow; CSS names map to SDL's system cursors.
   void SetMouseCursor(const Rml::String& cursor_name) override;
   void SetClipboardText(const Rml::String& text) override;
+  // The text of the paste key being handled (Clipboard::Ready).
   void GetClipboardText(Rml::String& text) override;
-  // Places an input method's candidates at the caret (context pixels);
-  // refreshes the clipboard cache for pasting.
+  // Places an input method's candidates at the caret (context pixels).
   void ActivateKeyboard(Rml::Vector2f caret_position, float line_height) override;
-  void DeactivateKeyboard() override;
   // Resets the input method (SDL's text input stopped and started again
   // when it is on; stopping it resets it), then pushes
   // CompositionResetEvent, which reaches the context after the input of the
   // pumps before the reset (posted).
   void EndComposition() override;
-  // Reads SDL's clipboard into the cache (posted).
-  void RefreshClipboard();
+  Clipboard& GetClipboard() { return *clipboard_; }
 
 private:
   struct Shared;
   SDL_Window* window_;
   Poster post_;
   std::shared_ptr<Shared> shared_;
+  std::shared_ptr<Clipboard> clipboard_;
   Uint64 start_counter_;
   Rml::String cursor_ = "";
-  bool keyboard_active_ = false;
 };
 
 }  // namespace RmlSDL

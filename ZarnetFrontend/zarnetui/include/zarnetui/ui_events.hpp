@@ -10,9 +10,13 @@
 #include <SDL.h>
 
 #include <cstddef>
+#include <memory>
 
 namespace Rml {
 class Element;
+}
+namespace RmlSDL {
+class ClipboardReader;
 }
 
 namespace zarnetui {
@@ -39,7 +43,12 @@ namespace zarnetui {
 // user had to answer first (the port says when); it is dropped by the same
 // rule. The queue lives for the whole process, so events queued before the UI
 // exists wait for its first frame.
+// A paste key (Control+V) starts its clipboard read as it is queued; the UI
+// handles it, and what comes after it, once the read has ended.
 bool queue_event(const SDL_Event& event, bool covered = false);
+// Where pastes read the clipboard (main thread, before the first paste); by
+// default through SDL on the main thread.
+void set_clipboard_reader(std::shared_ptr<RmlSDL::ClipboardReader> reader);
 // An event the input layer keeps from the UI (a press or repeat a binding
 // scan takes, input it holds back while all input is disabled): the queue's
 // record of what is down follows it, so the key or button so pressed does

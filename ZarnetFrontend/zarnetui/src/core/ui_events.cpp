@@ -15,6 +15,7 @@
 #include "zarnetinput/input_state.hpp"
 #include "zarnetinput/players.hpp"
 #include "zarnetinput/profiles.hpp"
+#include "zarnetui/file.hpp"
 #include "zarnetui/ui_document.hpp"
 #include "zarnetui/ui_element.hpp"
 
@@ -31,6 +32,9 @@ detail::EventRing& event_queue() {
     static auto* queue = new detail::EventRing;
     return *queue;
 }
+
+// A paste key's ticket rides in its key-down, which SDL leaves unused.
+uint64_t paste_ticket(const SDL_Event& event) { return event.key.keysym.unused; }
 
 constexpr int64_t first_repeat_us = 500'000;
 constexpr int64_t next_repeat_us = 50'000;
@@ -291,8 +295,19 @@ void settings_shortcut(const SDL_Event& event, bool& config_shown) {
 }  // namespace
 
 bool queue_event(const SDL_Event& event, bool covered) {
+    if (RmlSDL::IsPasteKey(event)) {
+        // The read starts at the key, so it reads the clipboard as it is then.
+        SDL_Event paste = event;
+        paste.key.keysym.unused = static_cast<Uint32>(detail::paste_clipboard()->Request());
+        event_queue().push(paste, covered);
+        return true;
+    }
     event_queue().push(event, covered);
     return true;
+}
+
+void set_clipboard_reader(std::shared_ptr<RmlSDL::ClipboardReader> reader) {
+    if (reader) detail::paste_clipboard()->SetReader(std::move(reader));
 }
 
 bool withhold_event(const SDL_Event& event) { return event_queue().withhold(event); }
@@ -307,6 +322,16 @@ size_t queued_event_count() { return event_queue().size(); }
 
 namespace detail {
 
+const std::shared_ptr<RmlSDL::Clipboard>& paste_clipboard() {
+    // Never destroyed: the main thread may queue while the process ends.
+    static auto* clipboard = [] {
+        auto post = [](std::function<void()> work) { file::dispatch_on_ui_thread(std::move(work)); };
+        return new std::shared_ptr<RmlSDL::Clipboard>(
+            std::make_shared<RmlSDL::Clipboard>(RmlSDL::MakeSDLClipboardReader(post), post));
+    }();
+    return *clipboard;
+}
+
 void reset_navigation_state() {
     held_key = 0;
     held_key_by = stick_x_held_by = stick_y_held_by = -1;
@@ -320,7 +345,22 @@ void process_frame_input(UIState& state) {
     FrameInput frame;
 
     SDL_Event event;
-    while (try_deque_event(event)) {
+    while (true) {
+        if (state.paste_waiting) {
+            event = *state.paste_waiting;
+        } else if (!try_deque_event(event)) {
+            break;
+        }
+        if (RmlSDL::IsPasteKey(event)) {
+            // The input after a paste key waits for the clipboard's answer,
+            // so the paste goes where the key was typed; the UI still draws.
+            if (paste_ticket(event) == 0) event.key.keysym.unused = Uint32(paste_clipboard()->Request());
+            if (!paste_clipboard()->Ready(paste_ticket(event))) {
+                state.paste_waiting = event;
+                break;
+            }
+        }
+        state.paste_waiting.reset();
         handle_event(state, event, all_disabled, frame);
         settings_shortcut(event, config_shown);
         if (event.type == SDL_KEYDOWN && event.key.keysym.scancode == SDL_SCANCODE_ESCAPE) {

@@ -161,7 +161,8 @@ UIState::UIState(SDL_Window* window, orvane::RenderInterface* render_interface, 
     : window(window) {
     // The engine runs on the present thread; SDL calls it makes go to the main thread.
     system_interface = std::make_unique<RmlSDL::SystemInterface_SDL>(
-        window, [](std::function<void()> work) { file::dispatch_on_ui_thread(std::move(work)); });
+        window, [](std::function<void()> work) { file::dispatch_on_ui_thread(std::move(work)); },
+        detail::paste_clipboard());
     this->render_interface.init(render_interface, device);
     Rml::SetSystemInterface(system_interface.get());
     Rml::SetRenderInterface(this->render_interface.get_rml_interface());

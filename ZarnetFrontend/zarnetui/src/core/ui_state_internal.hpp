@@ -4,6 +4,7 @@
 #include <zrml/RmlSDL.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "zarnetui/ui_renderer.hpp"
@@ -60,12 +61,17 @@ public:
     UiEventListenerInstancer instancer;
     int last_width = -1;
     int last_height = -1;
+    // A paste key whose clipboard read goes on: it and the input after it
+    // wait in order.
+    std::optional<SDL_Event> paste_waiting;
 };
 
 // The one UI state; null outside the init and deinit hooks. Under the UI lock.
 UIState* current_ui_state();
 
 namespace detail {
+// The clipboard the UI pastes from (any thread).
+const std::shared_ptr<RmlSDL::Clipboard>& paste_clipboard();
 // Draw hook steps 4-8 (event step, key repeat, input mode and focus), under
 // the UI lock.
 void process_frame_input(UIState& state);

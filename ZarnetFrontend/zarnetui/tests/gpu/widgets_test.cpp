@@ -9,16 +9,24 @@
 #include <zarnetui_testing/ui_test_host.hpp>
 #include <zrml/Core.h>
 #include <zrml/ElementFormControls.h>
+#include <zrml/RmlSDL.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
 
+#include "zarnetui/file.hpp"
 #include "zarnetui/ui_binding_button.hpp"
 #include "zarnetui/ui_button.hpp"
 #include "zarnetui/ui_clickable.hpp"
 #include "zarnetui/ui_config_page.hpp"
 #include "zarnetui/ui_document.hpp"
+#include "zarnetui/ui_events.hpp"
 #include "zarnetui/ui_icon_button.hpp"
 #include "zarnetui/ui_label.hpp"
 #include "zarnetui/ui_radio.hpp"
@@ -503,6 +511,91 @@ TEST_F(Widgets, TextInputReportsEveryEditAndHidesPasswords) {
         EXPECT_TRUE(control->IsPassword());
         EXPECT_EQ(control->GetDisplayText().find("hunter2"), std::string::npos);
     });
+}
+
+// A clipboard whose owner answers when the test says.
+class HeldClipboard : public RmlSDL::ClipboardReader {
+public:
+    uint64_t Request() override {
+        std::lock_guard lock(mutex_);
+        reads_.push_back(std::nullopt);
+        return reads_.size();
+    }
+    std::optional<std::string> Take(uint64_t ticket) override {
+        std::lock_guard lock(mutex_);
+        if (ticket == 0 || ticket > reads_.size()) return std::string();
+        return reads_[ticket - 1];
+    }
+    void answer(uint64_t ticket, const std::string& text) {
+        std::lock_guard lock(mutex_);
+        reads_.at(ticket - 1) = text;
+    }
+    size_t requests() {
+        std::lock_guard lock(mutex_);
+        return reads_.size();
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::optional<std::string>> reads_;
+};
+
+// A paste goes where its key was typed: its read starts as the key is
+// queued, and the keys typed after it wait for the clipboard's answer while
+// the UI goes on drawing; the field taking the keyboard reads nothing.
+TEST_F(Widgets, APasteGoesWhereItsKeyWasTypedOnceTheClipboardAnswers) {
+    auto clipboard = std::make_shared<HeldClipboard>();
+    zarnetui::set_clipboard_reader(clipboard);
+    struct Restore {
+        ~Restore() {
+            zarnetui::set_clipboard_reader(RmlSDL::MakeSDLClipboardReader(
+                [](std::function<void()> work) { zarnetui::file::dispatch_on_ui_thread(std::move(work)); }));
+        }
+    } restore;
+    TextInput* field = in([&] {
+        auto* f = id.create_element<TextInput>(root(), true);
+        place(f, 20, 20);
+        f->set_width(300, Unit::Px);
+        return f;
+    });
+    show();
+    click(centre(field));
+    EXPECT_EQ(clipboard->requests(), 0u);
+    auto typed = [&](SDL_Keycode key, const char* text, Uint16 mod = KMOD_NONE) {
+        SDL_Event down{};
+        down.type = SDL_KEYDOWN;
+        down.key.state = SDL_PRESSED;
+        down.key.windowID = SDL_GetWindowID(host->window());
+        down.key.keysym.sym = key;
+        down.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+        down.key.keysym.mod = mod;
+        host->push(down);
+        if (*text != '\0') {
+            SDL_Event event{};
+            event.type = SDL_TEXTINPUT;
+            event.text.windowID = down.key.windowID;
+            std::snprintf(event.text.text, sizeof event.text.text, "%s", text);
+            host->push(event);
+        }
+        SDL_Event up = down;
+        up.type = SDL_KEYUP;
+        up.key.state = SDL_RELEASED;
+        host->push(up);
+    };
+    typed(SDLK_a, "a");
+    typed(SDLK_v, "", KMOD_LCTRL);
+    typed(SDLK_b, "b");
+    typed(SDLK_v, "", KMOD_LCTRL);
+    typed(SDLK_c, "c");
+    host->frames(3);
+    EXPECT_EQ(clipboard->requests(), 2u) << "a read for each paste key, as it was queued";
+    EXPECT_EQ(field->get_text(), "a");
+    clipboard->answer(2, "[second]");
+    host->frames(2);
+    EXPECT_EQ(field->get_text(), "a") << "the second paste waits behind the first";
+    clipboard->answer(1, "[first]");
+    host->frame();
+    EXPECT_EQ(field->get_text(), "a[first]b[second]c");
 }
 
 TEST_F(Widgets, AToggleSlidesOverInjectedTime) {
