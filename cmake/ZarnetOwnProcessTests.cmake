@@ -221,6 +221,10 @@ zarnet_own_process(qrv_port_display_tests
   *TypingAroundAChangeOfFocus.*  # env, fork
   # src/main/tests/display/input_method_display_test.cpp
   *UnderAnInputMethod.*  # env, fork
+  # src/main/tests/display/clipboard_reader_display_test.cpp
+  ClipboardReader.*  # fixture fork
+  # src/main/tests/display/key_order_display_test.cpp
+  KeyOrderHold.*  # fork
 )
 zarnet_own_process(qrv_port_tests
   # src/main/tests/audio_output_test.cpp

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "lumir/lumir_application.h"
+#include "qrv/clipboard.hpp"
 #include "qrv/game.hpp"
 #include "qrv/key_order.hpp"
 #include "qrv/message_boxes.hpp"
@@ -389,6 +392,36 @@ SDL_Event key_event(Uint32 type, SDL_Scancode scancode) {
 // a window the user could not use: its presses do nothing (main thread).
 uint64_t g_boxes_closed_seen = 0;
 
+std::chrono::milliseconds g_paste_answer_time{1000};
+bool g_clipboard_read = false;
+
+// Where the clipboard cannot be read: pastes paste nothing.
+class NoClipboard : public RmlSDL::ClipboardReader {
+public:
+    uint64_t Request() override { return ++last_; }
+    std::optional<std::string> Take(uint64_t) override { return std::string(); }
+
+private:
+    std::atomic<uint64_t> last_{0};
+};
+
+// On X, pastes read the clipboard on a connection of their own: SDL's read
+// waits for the owner inside SDL's event pump, reading input out of turn,
+// and takes the clipboard from a slow owner, emptying it for every program.
+void read_clipboard_on_own_connection(SDL_Window* window) {
+    if (g_clipboard_read) return;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    ClipboardReadLimits limits;
+    limits.answer_time = g_paste_answer_time;
+    std::shared_ptr<RmlSDL::ClipboardReader> reader =
+        open_x11_clipboard_reader(XDisplayString(info.info.x11.display), limits);
+    if (!reader) reader = std::make_shared<NoClipboard>();
+    zarnetui::set_clipboard_reader(std::move(reader));
+    g_clipboard_read = true;
+}
+
 velmoor::renderer::WindowHandle create_window(void*) {
     constexpr Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     WindowPlacement place{static_cast<int>(SDL_WINDOWPOS_CENTERED), static_cast<int>(SDL_WINDOWPOS_CENTERED),
@@ -421,6 +454,7 @@ velmoor::renderer::WindowHandle create_window(void*) {
     SDL_StopTextInput();
     watch_focus_changes();
     order_keys(window);
+    read_clipboard_on_own_connection(window);
     g_withheld_at_focus.clear();
     g_window_manager = WindowManagerView::open(window);
     // Opens in the stored mode (the settings are loaded before the window).
@@ -512,6 +546,14 @@ void update_gfx(void*) {
 }
 
 } // namespace
+
+void set_paste_answer_time(std::chrono::milliseconds answer_time) { g_paste_answer_time = answer_time; }
+
+void end_clipboard_reads() {
+    if (!g_clipboard_read) return;
+    zarnetui::set_clipboard_reader(std::make_shared<NoClipboard>());
+    g_clipboard_read = false;
+}
 
 WindowPlacement first_window_placement(int area_x, int area_y, int area_width, int area_height, WindowFrame frame) {
     WindowPlacement place{0, 0, window_width, window_height};

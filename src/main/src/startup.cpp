@@ -447,6 +447,7 @@ int run_program(int argc, char** argv, const ProgramOptions& options) {
     // A box still up (on another thread) is closed, and its thread comes back
     // out of SDL, which then touches the window and the mouse, before they go.
     end_error_boxes(std::chrono::seconds(2));
+    end_clipboard_reads();
     if (window != nullptr) {
         SDL_DestroyWindow(window);
         window = nullptr;

@@ -1,0 +1,37 @@
+// The clipboard's text for pasting, read on X as any other program reads it,
+// on an X connection and a thread of the reader's own. SDL's own read on X
+// waits for the clipboard's owner inside SDL's event pump and, when the owner
+// is slow, makes the program the owner of an empty clipboard (every program's
+// paste is then gone); this one makes nobody wait and never owns anything.
+#pragma once
+
+#include <zrml/RmlSDL.h>
+
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <string>
+
+namespace qrv {
+
+struct ClipboardReadLimits {
+    // For the owner's first answer, and again for each chunk of a large text.
+    std::chrono::milliseconds answer_time{1000};
+    // A larger text is not pasted ("" and one line on standard error).
+    size_t max_bytes = 16 << 20;
+    // A request beyond this shares the newest read under way.
+    int reads_at_once = 8;
+};
+
+// Reads the CLIPBOARD selection of the X display `display_name` ("" for
+// $DISPLAY) on an X connection and a thread of its own. nullptr (and one line
+// on standard error saying why) when the display cannot be reached.
+std::unique_ptr<RmlSDL::ClipboardReader> open_x11_clipboard_reader(const std::string& display_name,
+                                                                   ClipboardReadLimits limits = {});
+
+// Reads `reader` (one of open_x11_clipboard_reader's) starts from now on wait
+// `answer_time` for their owner: for a test that needs one read to run out
+// of time and a later one not to.
+void set_clipboard_answer_time(RmlSDL::ClipboardReader& reader, std::chrono::milliseconds answer_time);
+
+} // namespace qrv

@@ -1,0 +1,576 @@
+// The clipboard reader on X. Its thread waits on its X connection and on a
+// wake-up for new reads or the end, and never waits for an X reply: a
+// property is fetched with one GetProperty in flight at a time, taken when it
+// arrives, so an owner that grabs the server or a server that stalls cannot
+// keep the destructor waiting. Each read asks from a window of its own,
+// destroyed as the read ends, so an answer that comes after its read gave up
+// goes nowhere. Whatever an owner sends is bounded: by max_bytes as it comes,
+// and by answer_time between its answers.
+#include "qrv/clipboard.hpp"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+// xcb_poll_for_reply: a reply taken when it is there, never waited for.
+#include <xcb/xcbext.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "xcb_properties.hpp"
+
+namespace qrv {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A GetProperty asks for at most this many 32-bit units.
+constexpr uint32_t piece_longs = 64 * 1024;
+// Tickets older than this many are forgotten, their texts with them.
+constexpr uint64_t kept_tickets = 64;
+// Events handled before the wake-up is looked at again, so a flood of them
+// cannot hold off the end.
+constexpr int events_a_round = 256;
+
+std::string describe_time(std::chrono::milliseconds time) {
+    const long long ms = time.count();
+    return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
+}
+
+std::string describe_size(size_t bytes) {
+    if (bytes != 0 && bytes % (1 << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+    if (bytes != 0 && bytes % (1 << 10) == 0) return std::to_string(bytes >> 10) + " KiB";
+    return std::to_string(bytes) + " bytes";
+}
+
+// An owner's bytes as valid UTF-8, taken a piece at a time (a character may
+// be split between pieces): each bad sequence becomes U+FFFD, NUL bytes go,
+// STRING is Latin-1. It stops at the limit rather than hold more.
+class TextSink {
+public:
+    explicit TextSink(size_t max_bytes) : max_(max_bytes) {}
+
+    // False once the text is larger than the limit.
+    bool add(const uint8_t* bytes, size_t count, bool latin1) {
+        if (latin1 && length_ != 0) bad_sequence();
+        for (size_t i = 0; i < count && out_.size() <= max_; ++i) {
+            const uint8_t b = bytes[i];
+            if (!latin1) {
+                decode(b);
+            } else if (b >= 0x80) {
+                const char pair[2] = {char(0xC0 | b >> 6), char(0x80 | (b & 0x3F))};
+                put(pair, 2);
+            } else if (b != 0) {
+                put(reinterpret_cast<const char*>(&b), 1);
+            }
+        }
+        return out_.size() <= max_;
+    }
+    // False when the cut-off character at the end made it too large.
+    bool finish() {
+        if (length_ != 0) bad_sequence();
+        return out_.size() <= max_;
+    }
+    size_t size() const { return out_.size(); }
+    std::string take() { return std::move(out_); }
+
+private:
+    // A lead byte sets how many bytes follow and the range of the first (no
+    // overlong forms, surrogates or code points past U+10FFFF); a bad
+    // sequence is replaced as far as it went, and the byte that broke it
+    // starts afresh.
+    void decode(uint8_t b) {
+        if (length_ == 0) {
+            start(b);
+            return;
+        }
+        if (b < lower_ || b > upper_) {
+            bad_sequence();
+            start(b);
+            return;
+        }
+        lower_ = 0x80;
+        upper_ = 0xBF;
+        pending_[length_++] = char(b);
+        if (length_ == needed_) {
+            put(pending_.data(), length_);
+            length_ = 0;
+        }
+    }
+    void start(uint8_t b) {
+        if (b < 0x80) {
+            if (b != 0) put(reinterpret_cast<const char*>(&b), 1);
+            return;
+        }
+        if (b >= 0xC2 && b <= 0xDF) {
+            needed_ = 2;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            needed_ = 3;
+            if (b == 0xE0) lower_ = 0xA0;
+            if (b == 0xED) upper_ = 0x9F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            needed_ = 4;
+            if (b == 0xF0) lower_ = 0x90;
+            if (b == 0xF4) upper_ = 0x8F;
+        } else {
+            put(replacement, 3);
+            return;
+        }
+        pending_[0] = char(b);
+        length_ = 1;
+    }
+    void bad_sequence() {
+        length_ = 0;
+        lower_ = 0x80;
+        upper_ = 0xBF;
+        put(replacement, 3);
+    }
+    // Grows by doubling but never past the limit: the limit, not twice it,
+    // is what a text may cost.
+    void put(const char* bytes, size_t count) {
+        const size_t needed = out_.size() + count;
+        if (needed > out_.capacity()) {
+            out_.reserve(std::max(needed, std::min(std::max<size_t>(out_.capacity() * 2, 256), max_ + 4)));
+        }
+        out_.append(bytes, count);
+    }
+
+    static constexpr char replacement[3] = {char(0xEF), char(0xBF), char(0xBD)};
+    size_t max_;
+    std::string out_;
+    std::array<char, 4> pending_{};
+    size_t length_ = 0, needed_ = 0;
+    uint8_t lower_ = 0x80, upper_ = 0xBF;
+};
+
+struct Atoms {
+    xcb_atom_t clipboard = XCB_NONE, utf8 = XCB_NONE, incr = XCB_NONE, property = XCB_NONE;
+};
+
+class X11ClipboardReader final : public RmlSDL::ClipboardReader {
+public:
+    X11ClipboardReader(xcb_connection_t* connection, xcb_window_t root, Atoms atoms, ClipboardReadLimits limits,
+                       int wake_fd)
+        : c_(connection), root_(root), atoms_(atoms), limits_(limits), wake_fd_(wake_fd),
+          answer_ms_(limits.answer_time.count()) {
+        limits_.reads_at_once = std::max(limits_.reads_at_once, 1);
+        thread_ = std::thread([this] { run(); });
+    }
+
+    ~X11ClipboardReader() override {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake();
+        thread_.join();
+        xcb_disconnect(c_);
+        ::close(wake_fd_);
+    }
+
+    uint64_t Request() override {
+        bool started = false;
+        uint64_t ticket = 0;
+        {
+            std::lock_guard lock(mutex_);
+            ticket = ++last_ticket_;
+            while (!tickets_.empty() && tickets_.begin()->first + kept_tickets <= ticket) {
+                tickets_.erase(tickets_.begin());
+            }
+            if (broken_) {
+                tickets_[ticket] = std::make_shared<std::string>();
+                return ticket;
+            }
+            tickets_[ticket] = nullptr;
+            // Decided here, not on the thread, so the reads started follow
+            // the requests whatever the thread is doing.
+            if (under_way_.size() < size_t(limits_.reads_at_once)) {
+                under_way_.push_back({++last_job_, {ticket}});
+                to_start_.push_back(last_job_);
+                started = true;
+            } else {
+                under_way_.back().tickets.push_back(ticket);
+            }
+        }
+        if (started) wake();
+        return ticket;
+    }
+
+    std::optional<std::string> Take(uint64_t ticket) override {
+        std::lock_guard lock(mutex_);
+        const auto found = tickets_.find(ticket);
+        if (found == tickets_.end()) return std::string();
+        if (found->second == nullptr) return std::nullopt;
+        std::shared_ptr<std::string> text = std::move(found->second);
+        tickets_.erase(found);
+        // Tickets that shared a read share its text until the last is taken.
+        if (text.use_count() == 1) return std::move(*text);
+        return *text;
+    }
+
+    void set_answer_time(std::chrono::milliseconds time) { answer_ms_.store(time.count()); }
+
+private:
+    // Requests' reads, oldest first; the newest takes the requests past the
+    // limit.
+    struct Job {
+        uint64_t id;
+        std::vector<uint64_t> tickets;
+    };
+
+    // The thread's side of a read.
+    struct Read {
+        uint64_t job = 0;
+        xcb_window_t window = XCB_NONE;
+        bool asked_string = false;  // UTF8_STRING was refused
+        bool answered = false;      // the owner said where its answer is
+        bool incr = false;          // the answer comes in chunks
+        bool fetching = false;      // a fetch of the property is queued or in flight
+        bool fetch_again = false;   // a chunk came while one was fetched
+        std::chrono::milliseconds answer_time{};
+        Clock::time_point deadline;
+        TextSink text;
+        explicit Read(size_t max_bytes) : text(max_bytes) {}
+    };
+
+    struct Fetch {
+        uint64_t job;
+        xcb_window_t window;
+        uint32_t offset;  // in 32-bit units
+    };
+
+    struct InFlight {
+        unsigned int sequence;
+        Fetch fetch;
+    };
+
+    void wake() {
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = ::write(wake_fd_, &one, sizeof one);
+    }
+
+    void run() {
+        bool busy = false;
+        for (;;) {
+            pollfd fds[2] = {{xcb_get_file_descriptor(c_), POLLIN, 0}, {wake_fd_, POLLIN, 0}};
+            if (::poll(fds, 2, busy ? 0 : wait_ms()) < 0 && errno != EINTR) {
+                break_down();
+                return;
+            }
+            if ((fds[1].revents & POLLIN) != 0) {
+                uint64_t count = 0;
+                [[maybe_unused]] const ssize_t got = ::read(wake_fd_, &count, sizeof count);
+            }
+            std::vector<uint64_t> starting;
+            {
+                std::lock_guard lock(mutex_);
+                if (stopping_) return;
+                starting.swap(to_start_);
+            }
+            for (uint64_t job : starting) start(job);
+
+            int handled = 0;
+            while (handled < events_a_round) {
+                xcb_generic_event_t* event = xcb_poll_for_event(c_);
+                if (event == nullptr) break;
+                handle(event);
+                std::free(event);
+                ++handled;
+            }
+            busy = handled == events_a_round;
+            busy |= collect_fetch();
+            expire();
+            send_fetch();
+            xcb_flush(c_);
+            if (xcb_connection_has_error(c_) != 0) {
+                break_down();
+                return;
+            }
+            // What the steps above read from the connection but left: poll
+            // would not say it is there.
+            busy |= collect_fetch();
+            if (xcb_generic_event_t* event = xcb_poll_for_queued_event(c_)) {
+                handle(event);
+                std::free(event);
+                busy = true;
+            }
+        }
+    }
+
+    int wait_ms() const {
+        if (reads_.empty()) return -1;
+        Clock::time_point first = Clock::time_point::max();
+        for (const auto& [window, read] : reads_) first = std::min(first, read.deadline);
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(first - Clock::now()).count();
+        return int(std::clamp<long long>(left, 0, 60'000));
+    }
+
+    void start(uint64_t job) {
+        Read read(limits_.max_bytes);
+        read.job = job;
+        read.window = xcb_generate_id(c_);
+        read.answer_time = std::chrono::milliseconds(answer_ms_.load());
+        const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_create_window(c_, 0, read.window, root_, -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                          XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
+        ask(read, atoms_.utf8);
+        reads_.emplace(read.window, std::move(read));
+    }
+
+    void ask(Read& read, xcb_atom_t target) {
+        xcb_convert_selection(c_, read.window, atoms_.clipboard, target, atoms_.property, XCB_CURRENT_TIME);
+        read.deadline = Clock::now() + read.answer_time;
+    }
+
+    void handle(const xcb_generic_event_t* event) {
+        switch (event->response_type & 0x7f) {
+        case XCB_SELECTION_NOTIFY: {
+            const auto* notify = reinterpret_cast<const xcb_selection_notify_event_t*>(event);
+            const auto found = reads_.find(notify->requestor);
+            if (found == reads_.end() || found->second.answered || notify->selection != atoms_.clipboard) return;
+            Read& read = found->second;
+            if (notify->property != XCB_NONE) {
+                read.answered = true;
+                read.deadline = Clock::now() + read.answer_time;
+                queue_fetch(read, 0, false);
+            } else if (!read.asked_string) {
+                read.asked_string = true;
+                ask(read, XCB_ATOM_STRING);
+            } else {
+                end(read.window, std::string());
+            }
+            return;
+        }
+        case XCB_PROPERTY_NOTIFY: {
+            const auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+            const auto found = reads_.find(change->window);
+            if (found == reads_.end() || !found->second.incr || change->atom != atoms_.property ||
+                change->state != XCB_PROPERTY_NEW_VALUE) {
+                return;
+            }
+            Read& read = found->second;
+            if (read.fetching) {
+                read.fetch_again = true;
+            } else {
+                queue_fetch(read, 0, false);
+            }
+            return;
+        }
+        default:  // errors among them: a read they concern runs out of time
+            return;
+        }
+    }
+
+    // The rest of a property goes first, before it can change.
+    void queue_fetch(Read& read, uint32_t offset, bool rest) {
+        read.fetching = true;
+        const Fetch fetch{read.job, read.window, offset};
+        if (rest) {
+            fetches_.push_front(fetch);
+        } else {
+            fetches_.push_back(fetch);
+        }
+    }
+
+    void send_fetch() {
+        while (!in_flight_ && !fetches_.empty()) {
+            const Fetch fetch = fetches_.front();
+            fetches_.pop_front();
+            const auto found = reads_.find(fetch.window);
+            if (found == reads_.end() || found->second.job != fetch.job) continue;
+            // No more than what is left under the limit, and a unit past it
+            // to tell a text larger than it.
+            const size_t left = limits_.max_bytes - std::min(limits_.max_bytes, found->second.text.size());
+            const uint32_t longs = uint32_t(std::min<size_t>(piece_longs, left / 4 + 1));
+            // Deleted once read to its end: an owner sending chunks waits
+            // for that.
+            const xcb_get_property_cookie_t cookie = xcb_get_property(
+                c_, 1, fetch.window, atoms_.property, XCB_GET_PROPERTY_TYPE_ANY, fetch.offset, longs);
+            in_flight_ = InFlight{cookie.sequence, fetch};
+        }
+    }
+
+    // True when the fetch in flight was answered.
+    bool collect_fetch() {
+        if (!in_flight_) return false;
+        void* reply = nullptr;
+        xcb_generic_error_t* error = nullptr;
+        if (xcb_poll_for_reply(c_, in_flight_->sequence, &reply, &error) == 0) return false;
+        const Fetch fetch = in_flight_->fetch;
+        in_flight_.reset();
+        std::free(error);
+        const auto found = reads_.find(fetch.window);
+        if (found != reads_.end() && found->second.job == fetch.job) {
+            fetched(found->second, fetch.offset, static_cast<const xcb_get_property_reply_t*>(reply));
+        }
+        std::free(reply);
+        return true;
+    }
+
+    void fetched(Read& read, uint32_t offset, const xcb_get_property_reply_t* reply) {
+        // Our window gone (another client may destroy it), or the server.
+        if (reply == nullptr) return end(read.window, std::string());
+        read.fetching = false;
+        if (!read.incr && offset == 0 && reply->type == atoms_.incr) {
+            read.incr = true;
+            read.deadline = Clock::now() + read.answer_time;
+            // Read to its end it is deleted already; deleting it again could
+            // delete the first chunk.
+            if (reply->bytes_after != 0) xcb_delete_property(c_, read.window, atoms_.property);
+            // XCB queues events apart from replies: the first chunk's
+            // notification may have been handled before this reply, so the
+            // property is looked at once now.
+            queue_fetch(read, 0, false);
+            return;
+        }
+        if (reply->type == XCB_NONE) {
+            // A chunk taken with the one before it.
+            if (read.incr) return fetch_again(read);
+            return end(read.window, std::string());
+        }
+        if (reply->format != 8) return end(read.window, std::string());
+        const auto length = size_t(xcb_get_property_value_length(reply));
+        if (read.incr && offset == 0 && length == 0 && reply->bytes_after == 0) return finish(read);
+        const auto* bytes = static_cast<const uint8_t*>(xcb_get_property_value(reply));
+        if (!read.text.add(bytes, length, reply->type == XCB_ATOM_STRING)) return too_large(read);
+        read.deadline = Clock::now() + read.answer_time;
+        if (reply->bytes_after != 0) return queue_fetch(read, offset + uint32_t(length / 4), true);
+        if (!read.incr) return finish(read);
+        fetch_again(read);
+    }
+
+    void fetch_again(Read& read) {
+        if (!read.fetch_again) return;
+        read.fetch_again = false;
+        queue_fetch(read, 0, false);
+    }
+
+    void finish(Read& read) {
+        if (!read.text.finish()) return too_large(read);
+        end(read.window, read.text.take());
+    }
+
+    void too_large(Read& read) {
+        std::fprintf(stderr, "[clipboard] The clipboard's text is larger than %s; nothing was pasted.\n",
+                     describe_size(limits_.max_bytes).c_str());
+        end(read.window, std::string());
+    }
+
+    void expire() {
+        const Clock::time_point now = Clock::now();
+        std::vector<xcb_window_t> late;
+        for (const auto& [window, read] : reads_) {
+            if (read.deadline <= now) late.push_back(window);
+        }
+        for (xcb_window_t window : late) {
+            std::fprintf(stderr, "[clipboard] The clipboard's owner did not answer within %s; nothing was pasted.\n",
+                         describe_time(reads_.at(window).answer_time).c_str());
+            end(window, std::string());
+        }
+    }
+
+    void end(xcb_window_t window, std::string text) {
+        const auto found = reads_.find(window);
+        const uint64_t job = found->second.job;
+        reads_.erase(found);
+        xcb_destroy_window(c_, window);
+        auto shared = std::make_shared<std::string>(std::move(text));
+        std::lock_guard lock(mutex_);
+        const auto done = std::find_if(under_way_.begin(), under_way_.end(), [&](const Job& j) { return j.id == job; });
+        if (done == under_way_.end()) return;
+        for (uint64_t ticket : done->tickets) {
+            const auto t = tickets_.find(ticket);
+            if (t != tickets_.end() && t->second == nullptr) t->second = shared;
+        }
+        under_way_.erase(done);
+    }
+
+    // The server has gone or closed the connection: every read, now and
+    // later, pastes nothing.
+    void break_down() {
+        std::fprintf(stderr, "[clipboard] The connection to the X display was lost; nothing more can be pasted.\n");
+        reads_.clear();
+        std::lock_guard lock(mutex_);
+        broken_ = true;
+        const auto empty = std::make_shared<std::string>();
+        for (auto& [ticket, text] : tickets_) {
+            if (text == nullptr) text = empty;
+        }
+        under_way_.clear();
+        to_start_.clear();
+    }
+
+    xcb_connection_t* const c_;
+    const xcb_window_t root_;
+    const Atoms atoms_;
+    ClipboardReadLimits limits_;
+    const int wake_fd_;
+    std::atomic<long long> answer_ms_;
+
+    std::mutex mutex_;
+    uint64_t last_ticket_ = 0, last_job_ = 0;
+    std::map<uint64_t, std::shared_ptr<std::string>> tickets_;  // nullptr while under way
+    std::vector<Job> under_way_;
+    std::vector<uint64_t> to_start_;
+    bool stopping_ = false, broken_ = false;
+
+    // The thread's own.
+    std::unordered_map<xcb_window_t, Read> reads_;
+    std::deque<Fetch> fetches_;
+    std::optional<InFlight> in_flight_;
+
+    std::thread thread_;
+};
+
+} // namespace
+
+std::unique_ptr<RmlSDL::ClipboardReader> open_x11_clipboard_reader(const std::string& display_name,
+                                                                   ClipboardReadLimits limits) {
+    const char* name = display_name.empty() ? std::getenv("DISPLAY") : display_name.c_str();
+    const std::string shown = name != nullptr ? name : "";
+    int screen_number = 0;
+    xcb_connection_t* connection = xcb_connect(display_name.empty() ? nullptr : display_name.c_str(), &screen_number);
+    const auto fail = [&](const char* why) -> std::unique_ptr<RmlSDL::ClipboardReader> {
+        std::fprintf(stderr, "[clipboard] The X display \"%s\" %s; nothing can be pasted from its clipboard.\n",
+                     shown.c_str(), why);
+        xcb_disconnect(connection);
+        return nullptr;
+    };
+    if (xcb_connection_has_error(connection) != 0) return fail("cannot be reached");
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    for (int i = 0; i < screen_number && screens.rem > 0; ++i) xcb_screen_next(&screens);
+    if (screens.rem == 0) return fail("has no such screen");
+    Atoms atoms;
+    atoms.clipboard = xcb::atom(connection, "CLIPBOARD");
+    atoms.utf8 = xcb::atom(connection, "UTF8_STRING");
+    atoms.incr = xcb::atom(connection, "INCR");
+    atoms.property = xcb::atom(connection, "QRV_CLIPBOARD");
+    if (atoms.clipboard == XCB_NONE || atoms.utf8 == XCB_NONE || atoms.incr == XCB_NONE ||
+        atoms.property == XCB_NONE) {
+        return fail("did not answer");
+    }
+    const int wake_fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wake_fd < 0) return fail("could not be waited on");
+    return std::make_unique<X11ClipboardReader>(connection, screens.data->root, atoms, limits, wake_fd);
+}
+
+void set_clipboard_answer_time(RmlSDL::ClipboardReader& reader, std::chrono::milliseconds answer_time) {
+    if (auto* x11 = dynamic_cast<X11ClipboardReader*>(&reader)) x11->set_answer_time(answer_time);
+}
+
+} // namespace qrv

@@ -1,0 +1,377 @@
+// The clipboard reader against a clipboard owner of the tests' own, each test
+// on an X server of its own: what an owner's answers give a paste, however it
+// sends them (at once, late, held, never; in Latin-1, in pieces or chunks,
+// malformed, larger than the limit), that each read gets the text owned at
+// its request, and that a read never takes the clipboard from its owner.
+// Where a read must still be under way the owner holds its answer until the
+// test lets it go, and those reads wait for their owner far longer than any
+// test does; only a test of a read running out of time waits for one to.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "qrv/clipboard.hpp"
+
+#include "clipboard_owner.hpp"
+#include "own_desktop.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using qrv_display_test::Answer;
+using qrv_display_test::ClipboardOwner;
+using qrv_display_test::Order;
+using qrv_display_test::OwnDesktop;
+using qrv_display_test::OwnerSetup;
+using qrv_display_test::program_on_path;
+using qrv_display_test::read_clipboard;
+
+const std::string replaced = "\xEF\xBF\xBD";  // U+FFFD
+
+// For reads whose owner answers when the test says: a time none of them
+// runs out of unless the reader lost the answer.
+qrv::ClipboardReadLimits patient(size_t max_bytes = 16 << 20, int reads_at_once = 8) {
+    return {.answer_time = 60s, .max_bytes = max_bytes, .reads_at_once = reads_at_once};
+}
+
+// The reader says a read has ended only through Take, so it is asked until
+// then.
+std::string text_of(RmlSDL::ClipboardReader& reader, uint64_t ticket) {
+    for (int round = 0; round < 120'000; ++round) {
+        if (std::optional<std::string> text = reader.Take(ticket)) return *text;
+        std::this_thread::sleep_for(1ms);
+    }
+    return "<the read did not end within 120 s>";
+}
+
+// Characters of one to four bytes, so the pieces and chunks a large text
+// comes in split some of them.
+std::string large_text(size_t at_least) {
+    std::string text;
+    for (int line = 0; text.size() < at_least; ++line) text += std::to_string(line) + " é 한글 😀\n";
+    return text;
+}
+
+std::string repeated(const std::string& piece, size_t times) {
+    std::string text;
+    for (size_t i = 0; i < times; ++i) text += piece;
+    return text;
+}
+
+testing::AssertionResult same_text(const std::string& pasted, const std::string& owned) {
+    if (pasted == owned) return testing::AssertionSuccess();
+    const auto shown = [](const std::string& s) { return s.size() <= 80 ? s : s.substr(0, 80) + "..."; };
+    return testing::AssertionFailure() << "pasted " << pasted.size() << " bytes \"" << shown(pasted)
+                                       << "\", the owner's text is " << owned.size() << " bytes \""
+                                       << shown(owned) << "\"";
+}
+
+class ClipboardReader : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!program_on_path("Xvfb")) GTEST_SKIP() << "needs Xvfb (scripts/setup.sh installs it)";
+        desktop_ = std::make_unique<OwnDesktop>(64, 64, 0);
+        ASSERT_FALSE(desktop_->display().empty()) << "Xvfb did not start";
+    }
+    std::string display() const { return desktop_->display(); }
+    std::unique_ptr<RmlSDL::ClipboardReader> open(qrv::ClipboardReadLimits limits = patient()) const {
+        return qrv::open_x11_clipboard_reader(display(), limits);
+    }
+
+    std::unique_ptr<OwnDesktop> desktop_;
+};
+
+TEST_F(ClipboardReader, PastesTheOwnersTextHoweverItIsSent) {
+    struct Sent {
+        const char* how;
+        OwnerSetup setup;
+    };
+    const std::vector<Sent> cases = {
+        {"UTF8_STRING at once", {.text = "héllo, 한글 😀"}},
+        {"an empty text", {.text = ""}},
+        {"150 ms late", {.text = "late", .answer = Answer::late}},
+        {"STRING only, in Latin-1", {.text = "café ÿ", .string_only = true}},
+        {"one property larger than a GetProperty reads", {.text = large_text(3 << 20)}},
+        {"INCR in 64 KiB chunks", {.text = large_text(3 << 20), .incr_chunk = 64 << 10}},
+        {"INCR announcing far more than it sends",
+         {.text = large_text(200 << 10), .incr_chunk = 16 << 10, .incr_claim = 0xFFFFFFFF}},
+        {"INCR announcing nothing", {.text = large_text(200 << 10), .incr_chunk = 16 << 10, .incr_claim = 0}},
+        {"STRING only in INCR chunks",
+         {.text = repeated("café ÿ ", 100'000), .string_only = true, .incr_chunk = 64 << 10}},
+    };
+    auto reader = open();
+    ASSERT_NE(reader, nullptr);
+    testing::internal::CaptureStderr();
+    for (const Sent& sent : cases) {
+        SCOPED_TRACE(sent.how);
+        ClipboardOwner owner(display(), sent.setup);
+        ASSERT_EQ(owner.failure(), "");
+        EXPECT_TRUE(same_text(text_of(*reader, reader->Request()), sent.setup.text));
+        if (sent.setup.incr_chunk > 0) EXPECT_GT(owner.chunks_sent(), 1u) << "the owner sent no chunks";
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "a text that was pasted is nothing to tell";
+}
+
+TEST_F(ClipboardReader, AReadGoesOnWithoutAnyoneWaitingUntilTheOwnerAnswers) {
+    ClipboardOwner owner(display(), {.text = "held", .answer = Answer::held});
+    ASSERT_EQ(owner.failure(), "");
+    auto reader = open();
+    ASSERT_NE(reader, nullptr);
+    const uint64_t ticket = reader->Request();
+    EXPECT_NE(ticket, 0u);
+    ASSERT_TRUE(owner.wait_for_requests(1)) << "the owner got no request within 60 s";
+    EXPECT_EQ(reader->Take(ticket), std::nullopt) << "the owner has not answered yet";
+    EXPECT_EQ(reader->Take(ticket), std::nullopt) << "asking does not end a read";
+    ASSERT_TRUE(owner.answer());
+    EXPECT_EQ(text_of(*reader, ticket), "held");
+}
+
+TEST_F(ClipboardReader, AnOwnerThatNeverAnswersPastesNothingAndKeepsItsClipboard) {
+    ClipboardOwner owner(display(), {.text = "still mine", .answer = Answer::never});
+    ASSERT_EQ(owner.failure(), "");
+    // The time running out is what is checked.
+    auto reader = open({.answer_time = 100ms});
+    ASSERT_NE(reader, nullptr);
+    testing::internal::CaptureStderr();
+    const uint64_t ticket = reader->Request();
+    EXPECT_EQ(text_of(*reader, ticket), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "[clipboard] The clipboard's owner did not answer within 100 ms; nothing was pasted.\n");
+    ASSERT_TRUE(owner.wait_for_requests(1)) << "the owner got no request within 60 s";
+    EXPECT_EQ(owner.requests(), 1u) << "a read that got no answer asks no more";
+    EXPECT_TRUE(owner.owns()) << "the reader took the clipboard from its owner";
+    owner.set_answer(Answer::at_once);
+    EXPECT_EQ(read_clipboard(display()), "still mine") << "what every other program then reads";
+}
+
+TEST_F(ClipboardReader, TextsLargerThanTheLimitAreNotPastedNorHeld) {
+    constexpr size_t limit = 64 << 10, chunk = 16 << 10;
+    struct Sent {
+        const char* how;
+        OwnerSetup setup;
+        bool pasted;
+    };
+    const std::vector<Sent> cases = {
+        {"one property of the limit", {.text = std::string(limit, 'x')}, true},
+        {"INCR of the limit", {.text = std::string(limit, 'x'), .incr_chunk = chunk}, true},
+        {"one property of 1 MiB", {.text = large_text(1 << 20)}, false},
+        {"INCR of 1 MiB", {.text = large_text(1 << 20), .incr_chunk = chunk}, false},
+        {"INCR of 1 MiB announcing nothing",
+         {.text = large_text(1 << 20), .incr_chunk = chunk, .incr_claim = 0},
+         false},
+        // 40,000 bytes of Latin-1 are 80,000 of UTF-8.
+        {"Latin-1 under the limit, UTF-8 over it", {.text = repeated("é", 40'000), .string_only = true}, false},
+    };
+    auto reader = open(patient(limit));
+    ASSERT_NE(reader, nullptr);
+    for (const Sent& sent : cases) {
+        SCOPED_TRACE(sent.how);
+        ClipboardOwner owner(display(), sent.setup);
+        ASSERT_EQ(owner.failure(), "");
+        testing::internal::CaptureStderr();
+        const std::string pasted = text_of(*reader, reader->Request());
+        const std::string told = testing::internal::GetCapturedStderr();
+        if (sent.pasted) {
+            EXPECT_TRUE(same_text(pasted, sent.setup.text));
+            EXPECT_EQ(told, "");
+            continue;
+        }
+        EXPECT_EQ(pasted, "");
+        EXPECT_EQ(told, "[clipboard] The clipboard's text is larger than 64 KiB; nothing was pasted.\n");
+        // The chunks up to the limit, the one past it, and one more the
+        // owner may send as the reader's window goes: never the rest.
+        if (sent.setup.incr_chunk > 0) EXPECT_LE(owner.chunks_sent(), limit / chunk + 3);
+    }
+}
+
+TEST_F(ClipboardReader, ReplacesWhatIsNotUtf8AndDropsNulBytes) {
+    using namespace std::string_literals;
+    struct Sent {
+        const char* what;
+        OwnerSetup setup;
+        std::string pasted;
+    };
+    const std::vector<Sent> cases = {
+        {"a byte UTF-8 has not", {.text = "a\xFF" "b"}, "a" + replaced + "b"},
+        {"a lone continuation byte", {.text = "a\x80" "b"}, "a" + replaced + "b"},
+        {"a sequence cut off", {.text = "x\xE2\x82" "y"}, "x" + replaced + "y"},
+        {"a sequence cut off at the end", {.text = "end\xF0\x9F\x98"}, "end" + replaced},
+        {"an overlong form", {.text = "\xC0\xAF"}, replaced + replaced},
+        {"a surrogate", {.text = "\xED\xA0\x80"}, replaced + replaced + replaced},
+        {"past U+10FFFF", {.text = "\xF4\x90\x80\x80"}, replaced + replaced + replaced + replaced},
+        {"NUL bytes", {.text = "a\0b\0"s}, "ab"},
+        {"NUL bytes in Latin-1", {.text = "a\0é"s, .string_only = true}, "aé"},
+        {"characters split between chunks", {.text = "é€😀x", .incr_chunk = 2}, "é€😀x"},
+        {"a sequence cut off by a chunk's end", {.text = "a\xE2\x82" "b", .incr_chunk = 3}, "a" + replaced + "b"},
+    };
+    auto reader = open();
+    ASSERT_NE(reader, nullptr);
+    for (const Sent& sent : cases) {
+        SCOPED_TRACE(sent.what);
+        ClipboardOwner owner(display(), sent.setup);
+        ASSERT_EQ(owner.failure(), "");
+        EXPECT_EQ(text_of(*reader, reader->Request()), sent.pasted);
+    }
+}
+
+TEST_F(ClipboardReader, WithNoOwnerPastesNothingAtOnceAndTakesNoClipboard) {
+    auto reader = open();
+    ASSERT_NE(reader, nullptr);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(text_of(*reader, reader->Request()), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "an empty clipboard is nothing to tell";
+    EXPECT_EQ(read_clipboard(display()), std::nullopt) << "the reader became the clipboard's owner";
+}
+
+TEST_F(ClipboardReader, ReadsUnderWayTogetherEachGetTheTextOwnedAtTheirRequest) {
+    ClipboardOwner owner(display(), {.text = "one", .answer = Answer::held});
+    ASSERT_EQ(owner.failure(), "");
+    auto reader = open();
+    ASSERT_NE(reader, nullptr);
+    std::vector<uint64_t> tickets;
+    const std::vector<std::string> texts = {"one", "two", "three"};
+    for (size_t i = 0; i < texts.size(); ++i) {
+        if (i > 0) ASSERT_TRUE(owner.set_text(texts[i]));
+        tickets.push_back(reader->Request());
+        ASSERT_TRUE(owner.wait_for_requests(i + 1)) << "the owner got no request " << i + 1 << " within 60 s";
+    }
+    for (uint64_t ticket : tickets) EXPECT_EQ(reader->Take(ticket), std::nullopt);
+    // The newest first, so answers matched to reads by their order show.
+    ASSERT_TRUE(owner.answer(Order::newest_first));
+    for (size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(text_of(*reader, tickets[i]), texts[i]) << "read " << i + 1;
+}
+
+TEST_F(ClipboardReader, RequestsBeyondTheReadsAtOnceShareTheNewestRead) {
+    ClipboardOwner owner(display(), {.text = "shared", .answer = Answer::held});
+    ASSERT_EQ(owner.failure(), "");
+    auto reader = open(patient(16 << 20, 2));
+    ASSERT_NE(reader, nullptr);
+    std::vector<uint64_t> tickets;
+    for (int i = 0; i < 5; ++i) tickets.push_back(reader->Request());
+    ASSERT_TRUE(owner.wait_for_requests(2)) << "the owner did not get two requests within 60 s";
+    ASSERT_TRUE(owner.answer());
+    for (uint64_t ticket : tickets) EXPECT_EQ(text_of(*reader, ticket), "shared");
+    EXPECT_EQ(owner.requests(), 2u) << "five requests, two reads at once";
+}
+
+TEST_F(ClipboardReader, ALateAnswerToAReadThatGaveUpGoesToNoLaterRead) {
+    ClipboardOwner owner(display(), {.text = "old", .answer = Answer::held});
+    ASSERT_EQ(owner.failure(), "");
+    auto reader = open({.answer_time = 100ms});
+    ASSERT_NE(reader, nullptr);
+    const uint64_t first = reader->Request();
+    ASSERT_TRUE(owner.wait_for_requests(1)) << "the owner got no request within 60 s";
+    EXPECT_EQ(text_of(*reader, first), "") << "the first read runs out of time";
+    qrv::set_clipboard_answer_time(*reader, 60s);
+    ASSERT_TRUE(owner.set_text("new"));
+    const uint64_t second = reader->Request();
+    ASSERT_TRUE(owner.wait_for_requests(2)) << "the owner got no second request within 60 s";
+    // "old" goes to the first read, and "new" only once that answer was
+    // taken or went nowhere: a read that took it would have ended by then.
+    ASSERT_TRUE(owner.answer_oldest()) << "the late answer was neither taken nor its window gone within 60 s";
+    ASSERT_TRUE(owner.answer());
+    EXPECT_EQ(text_of(*reader, second), "new");
+}
+
+TEST_F(ClipboardReader, EachReadGetsTheTextOwnedAtItsRequestWhoeverOwnsIt) {
+    ClipboardOwner owner(display(), {.text = "first"});
+    ASSERT_EQ(owner.failure(), "");
+    auto reader = open();
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(text_of(*reader, reader->Request()), "first");
+    ASSERT_TRUE(owner.set_text("second"));
+    EXPECT_EQ(text_of(*reader, reader->Request()), "second");
+    ClipboardOwner manager(display(), {.owns_at_start = false});
+    ASSERT_EQ(manager.failure(), "");
+    ASSERT_TRUE(manager.take_over()) << "the manager could not read the clipboard or own it";
+    EXPECT_FALSE(owner.owns());
+    EXPECT_EQ(text_of(*reader, reader->Request()), "second") << "from the manager";
+    ASSERT_TRUE(manager.set_text("third"));
+    EXPECT_EQ(text_of(*reader, reader->Request()), "third");
+    EXPECT_GE(manager.requests(), 2u) << "the manager answered the last reads";
+}
+
+TEST_F(ClipboardReader, ATextIsHandedOutOnceAndForgotten64TicketsLater) {
+    ClipboardOwner owner(display(), {.text = "text"});
+    ASSERT_EQ(owner.failure(), "");
+    auto reader = open();
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->Take(0), "") << "no ticket is 0";
+    EXPECT_EQ(reader->Take(1000), "") << "a ticket not given";
+    const uint64_t taken = reader->Request();
+    EXPECT_EQ(text_of(*reader, taken), "text");
+    EXPECT_EQ(reader->Take(taken), "") << "taken already";
+    const uint64_t forgotten = reader->Request();
+    uint64_t last = 0;
+    for (int i = 0; i < 64; ++i) last = reader->Request();
+    EXPECT_EQ(reader->Take(forgotten), "");
+    EXPECT_EQ(text_of(*reader, last), "text");
+}
+
+TEST_F(ClipboardReader, RequestsAndTakesFromThreadsAtOnceEachGetTheText) {
+    ClipboardOwner owner(display(), {.text = "text"});
+    ASSERT_EQ(owner.failure(), "");
+    auto reader = open();
+    ASSERT_NE(reader, nullptr);
+    std::vector<std::future<int>> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.push_back(std::async(std::launch::async, [&] {
+            int right = 0;
+            for (int i = 0; i < 25; ++i) right += text_of(*reader, reader->Request()) == "text" ? 1 : 0;
+            return right;
+        }));
+    }
+    for (auto& thread : threads) EXPECT_EQ(thread.get(), 25);
+}
+
+TEST_F(ClipboardReader, TheDestructorReturnsWhileAnOwnerHoldsItsAnswer) {
+    ClipboardOwner owner(display(), {.text = "held", .answer = Answer::held});
+    ASSERT_EQ(owner.failure(), "");
+    auto reader = open();
+    ASSERT_NE(reader, nullptr);
+    reader->Request();
+    ASSERT_TRUE(owner.wait_for_requests(1)) << "the owner got no request within 60 s";
+    // On a thread of its own, so a destructor that waits for the owner
+    // fails the test rather than hang it.
+    auto destroyed = std::make_shared<std::promise<void>>();
+    std::future<void> done = destroyed->get_future();
+    std::thread([reader = std::move(reader), destroyed]() mutable {
+        reader.reset();
+        destroyed->set_value();
+    }).detach();
+    ASSERT_EQ(done.wait_for(60s), std::future_status::ready)
+        << "the reader's destructor did not return within 60 s while the owner held its answer";
+    EXPECT_TRUE(owner.answer()) << "an answer to a reader gone";
+    EXPECT_TRUE(owner.owns());
+}
+
+TEST_F(ClipboardReader, ALostConnectionEndsEveryReadWithNothing) {
+    ClipboardOwner owner(display(), {.text = "held", .answer = Answer::held});
+    ASSERT_EQ(owner.failure(), "");
+    auto reader = open();
+    ASSERT_NE(reader, nullptr);
+    const uint64_t under_way = reader->Request();
+    ASSERT_TRUE(owner.wait_for_requests(1)) << "the owner got no request within 60 s";
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(owner.kill_last_requestor());
+    EXPECT_EQ(text_of(*reader, under_way), "");
+    EXPECT_EQ(reader->Take(reader->Request()), "") << "a read after the loss ends as it starts";
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "[clipboard] The connection to the X display was lost; nothing more can be pasted.\n");
+}
+
+TEST(ClipboardReaderOpening, AnUnreachableDisplayGivesNoReaderAndOneLine) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(qrv::open_x11_clipboard_reader("no display here"), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "[clipboard] The X display \"no display here\" cannot be reached; nothing can be pasted from its "
+              "clipboard.\n");
+}
+
+} // namespace
