@@ -17,6 +17,9 @@ packages=(
   # input method daemons and composing engines: keys outside text fields and
   # composition inside them are checked under real ones (accents, Korean)
   ibus ibus-m17n m17n-db ibus-hangul fcitx5 fcitx5-hangul
+  # an input method reached over the X protocol (keys typed at once, a slow
+  # clipboard owner)
+  nabi
   # MIPS cross compiler: builds the live recompiler benchmark's console-side kernels
   gcc-mips-linux-gnu
   # libraries

@@ -1,7 +1,7 @@
 // What the display tests' watchers ask of the X server as the user's side of
 // a desktop: the window the window manager has active, asking it for another
-// as a pager does, the top-level windows shown, a window's property, and
-// waiting on the server's events.
+// as a pager does, the top-level windows shown, whether a window is shown, a
+// window's property, and waiting on the server's events.
 #pragma once
 
 #include <poll.h>
@@ -58,6 +58,11 @@ inline std::vector<::Window> shown_windows(Display* x) {
     }
     if (children != nullptr) XFree(children);
     return shown;
+}
+
+inline bool is_viewable(Display* x, ::Window window) {
+    XWindowAttributes a{};
+    return XGetWindowAttributes(x, window, &a) != 0 && a.map_state == IsViewable;
 }
 
 inline bool has_property(Display* x, ::Window window, const char* name) {

@@ -20,9 +20,11 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -73,6 +75,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include "clipboard_owner.hpp"
 #include "desktop_user.hpp"
 #include "own_desktop.hpp"
 #include "own_input_method.hpp"
@@ -106,8 +109,21 @@ enum class Target { label, other, back, toggle };
 struct Do {
     enum What {
         click,         // moves there, and clicks once the program has read the move
+        click_now,     // moves there and clicks at once; once the program has read the press (a window
+                       // manager's grab of the button may let keys typed after it overtake it), on
         moving_click,  // a click while the pointer moves a pixel a millisecond, as a 1000 Hz mouse's does
-        type,          // the keys at once: letters, digits, ' and space; \t Tab, \n Return, \x1b Escape
+        type,          // the keys at once: letters, digits, ' and space; \t Tab, \n Return, \x1b Escape;
+                       // \x01, \x03, \x16 Control with A, C, V
+        key_syms,      // the keys of these key symbols (names, space-separated; S- with Shift) at once, as the
+                       // layout has them
+        key_now,       // the key of this key symbol (as key_syms); once the program has read it, on
+        pause,         // the user waits this many milliseconds
+        copy_elsewhere,        // another program copies this text (owns the clipboard with it)
+        take_over_then_type,  // as a clipboard manager does, another program takes the clipboard over (reads
+                              // it, then owns what it read), and these keys come right after, 2 ms apart
+        focus_away,    // a window of another program takes the keyboard
+        focus_back,    // the game's window gets it back
+
         settle,        // the program has read all that came before and drawn since
         hold,          // the program's pump stops until let go
         let_go,
@@ -119,6 +135,14 @@ struct Do {
     std::string keys;
 };
 Do Click(Target target) { return {Do::click, target, ""}; }
+Do ClickNow(Target target) { return {Do::click_now, target, ""}; }
+Do KeySyms(std::string names) { return {Do::key_syms, Target::label, std::move(names)}; }
+Do KeyNow(std::string name) { return {Do::key_now, Target::label, std::move(name)}; }
+Do Pause(int milliseconds) { return {Do::pause, Target::label, std::to_string(milliseconds)}; }
+Do CopyElsewhere(std::string text) { return {Do::copy_elsewhere, Target::label, std::move(text)}; }
+Do TakeOverThenType(std::string keys) { return {Do::take_over_then_type, Target::label, std::move(keys)}; }
+Do FocusAway() { return {Do::focus_away, Target::label, ""}; }
+Do FocusBack() { return {Do::focus_back, Target::label, ""}; }
 Do MovingClick(Target target) { return {Do::moving_click, target, ""}; }
 Do Type(std::string keys) { return {Do::type, Target::label, std::move(keys)}; }
 Do Settle() { return {Do::settle, Target::label, ""}; }
@@ -157,6 +181,8 @@ qrv_display_test::PumpHold g_pump_hold;
 // pass; the watcher's requests: the program says what it holds and quits,
 // or ends (the watcher could not do its part).
 std::atomic<uint64_t> g_gains_seen{0}, g_marks_seen{0}, g_gains_handled{0}, g_marks_handled{0};
+std::atomic<uint64_t> g_presses_seen{0};  // button presses the pump read
+std::atomic<uint64_t> g_key_downs_seen{0};
 std::atomic<int> g_mark_x{-1}, g_mark_y{-1};
 std::atomic<bool> g_report{false}, g_give_up{false};
 // The error box: asked for by the watcher, shown by a thread of its own;
@@ -172,6 +198,8 @@ int watch_events(void*, SDL_Event* event) {
         event->window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
         g_gains_seen.fetch_add(1);
     }
+    if (event->type == SDL_MOUSEBUTTONDOWN) g_presses_seen.fetch_add(1);
+    if (event->type == SDL_KEYDOWN) g_key_downs_seen.fetch_add(1);
     // While the game runs the mouse moves it (relatively): any move marks.
     if (event->type == SDL_MOUSEMOTION && (g_act == Act::game_keys || (event->motion.x == g_mark_x.load() &&
                                                                        event->motion.y == g_mark_y.load()))) {
@@ -413,9 +441,10 @@ std::array<std::string, 2> fields_of(const std::string& line) {
 // The user, on a connection of its own.
 class Watcher {
 public:
-    Watcher(const std::string& display, Act act, bool window_manager, std::vector<Do> steps, std::string said)
-        : x_(XOpenDisplay(display.c_str())), act_(act), window_manager_(window_manager), steps_(std::move(steps)),
-          said_(std::move(said)) {
+    Watcher(const std::string& display, Act act, bool window_manager, std::vector<Do> steps, std::string said,
+            qrv_display_test::ClipboardOwner* owner)
+        : x_(XOpenDisplay(display.c_str())), display_(display), act_(act), window_manager_(window_manager),
+          steps_(std::move(steps)), said_(std::move(said)), owner_(owner) {
         if (x_ == nullptr) return;
         root_ = DefaultRootWindow(x_);
         XSelectInput(x_, root_, PropertyChangeMask);
@@ -450,6 +479,13 @@ public:
             move_on_screen(screen_width - 20, screen_height - 20);
         }
         if (!act()) return false;
+        if (owner_ != nullptr) {
+            // What every other program reads now, and whether the owner kept it.
+            const std::optional<std::string> text = qrv_display_test::read_clipboard(display_);
+            std::printf("clipboard [%s] owner %s\n", text ? text->c_str() : "(none)",
+                        owner_->owns() ? "kept" : "lost");
+            std::fflush(stdout);
+        }
         g_report.store(true);
         return true;
     }
@@ -505,10 +541,91 @@ private:
         return false;
     }
 
+    bool key_syms(const std::string& names) {
+        size_t from = 0;
+        while (from < names.size()) {
+            const size_t space = std::min(names.find(' ', from), names.size());
+            std::string name = names.substr(from, space - from);
+            const bool shift = name.rfind("S-", 0) == 0;
+            if (shift) name.erase(0, 2);
+            const KeySym sym = XStringToKeysym(name.c_str());
+            if (sym == NoSymbol || XKeysymToKeycode(x_, sym) == 0) {
+                return say("watcher: the layout has no key for a symbol the case types");
+            }
+            if (shift) key(XK_Shift_L, true);
+            key(sym, true);
+            key(sym, false);
+            if (shift) key(XK_Shift_L, false);
+            from = space + 1;
+        }
+        XSync(x_, False);
+        return true;
+    }
+
     bool run(const Do& step) {
         const int index = static_cast<int>(step.target) * 2;
         switch (step.what) {
         case Do::click: return click_at(g_targets[index].load(), g_targets[index + 1].load());
+        case Do::click_now: {
+            const uint64_t presses = g_presses_seen.load();
+            move_to(g_targets[index].load(), g_targets[index + 1].load());
+            XTestFakeButtonEvent(x_, 1, True, CurrentTime);
+            XTestFakeButtonEvent(x_, 1, False, CurrentTime);
+            XSync(x_, False);
+            return wait_for([&] { return g_presses_seen.load() > presses; }) ||
+                   say("watcher: the program did not read the click");
+        }
+        case Do::key_syms: return key_syms(step.keys);
+        case Do::key_now: {
+            const uint64_t key_downs = g_key_downs_seen.load();
+            return key_syms(step.keys) && (wait_for([&] { return g_key_downs_seen.load() > key_downs; }) ||
+                                           say("watcher: the program did not read the key"));
+        }
+        case Do::pause: ::poll(nullptr, 0, std::stoi(step.keys)); return true;
+        case Do::copy_elsewhere:
+            return (owner_ != nullptr && owner_->set_text(step.keys)) || say("watcher: the other program did not copy");
+        case Do::take_over_then_type: {
+            if (owner_ == nullptr || !owner_->take_over()) {
+                return say("watcher: the other program could not take the clipboard over");
+            }
+            for (const char c : step.keys) {
+                type(std::string(1, c));
+                ::poll(nullptr, 0, 2);
+            }
+            return true;
+        }
+        case Do::focus_away: {
+            if (other_ == 0) {
+                other_ = XCreateSimpleWindow(x_, root_, 0, screen_height - 120, 100, 100, 0, 0, 0);
+                XSelectInput(x_, other_, StructureNotifyMask);
+                XMapRaised(x_, other_);
+                XSync(x_, False);
+                if (!wait_for([&] { return qrv_display_test::is_viewable(x_, other_); })) {
+                    return say("watcher: the other program's window was not shown");
+                }
+            }
+            if (window_manager_) {
+                activate(other_);
+                if (!wait_for([&] { return active_window() == other_; })) {
+                    return say("watcher: the other program's window did not get the focus");
+                }
+            } else {
+                XSetInputFocus(x_, other_, RevertToParent, CurrentTime);
+                XSync(x_, False);
+            }
+            return settle();
+        }
+        case Do::focus_back: {
+            const uint64_t gains = g_gains_seen.load();
+            if (window_manager_) {
+                activate(game_);
+            } else {
+                XSetInputFocus(x_, game_, RevertToParent, CurrentTime);
+                XSync(x_, False);
+            }
+            return wait_for([&] { return g_gains_handled.load() > gains; }) ||
+                   say("watcher: the game did not get the keyboard back");
+        }
         case Do::moving_click: return moving_click_at(g_targets[index].load(), g_targets[index + 1].load());
         case Do::type: type(step.keys); return true;
         case Do::settle: return settle();
@@ -615,6 +732,14 @@ private:
 
     void type(const std::string& keys) {
         for (const char c : keys) {
+            if (c == '\x01' || c == '\x03' || c == '\x16') {
+                key(XK_Control_L, true);
+                const KeySym letter = c == '\x01' ? XK_a : c == '\x03' ? XK_c : XK_v;
+                key(letter, true);
+                key(letter, false);
+                key(XK_Control_L, false);
+                continue;
+            }
             const KeySym sym = c == '\'' ? XK_apostrophe
                                : c == ' ' ? XK_space
                                : c == '\t' ? XK_Tab
@@ -642,11 +767,13 @@ private:
     }
 
     Display* x_ = nullptr;
+    std::string display_;
     Act act_;
     bool window_manager_;
     std::vector<Do> steps_;
     std::string said_;
-    ::Window root_ = 0, game_ = 0;
+    qrv_display_test::ClipboardOwner* owner_;
+    ::Window root_ = 0, game_ = 0, other_ = 0;
     int game_x_ = 0, game_y_ = 0;
     std::array<int, 2> pointer_{-1, -1};
     int nudge_ = 1;
@@ -661,6 +788,11 @@ struct InputMethodCase {
     std::vector<Do> steps;        // fields, mods_menu
     std::string said;             // what the program says at the end
     bool window_manager = false;  // openbox, else none
+    const char* layout = nullptr; // the keyboard layout set first (setxkbmap's words), else the server's
+    // Another program owning the clipboard from the start, and what the
+    // clipboard then holds for every program (the watcher's last line).
+    std::optional<qrv_display_test::OwnerSetup> clipboard_owner = std::nullopt;
+    std::string clipboard_said = "";
 };
 
 void PrintTo(const InputMethodCase& c, std::ostream* os) { *os << c.name; }
@@ -676,12 +808,17 @@ TEST_P(UnderAnInputMethod, KeysReachWhatReadsThemAndTextEndsWhereAndAsItWasTyped
         if (c.input_method->daemon == InputMethodDaemon::fcitx5) programs.push_back("dbus-send");
     }
     if (c.window_manager) programs.push_back("openbox");
+    if (c.layout != nullptr) programs.push_back("setxkbmap");
     for (const char* program : programs) {
         if (!program_on_path(program)) GTEST_SKIP() << "needs " << program << " (scripts/setup.sh installs it)";
     }
     OwnDesktop desktop(screen_width, screen_height, 0);
     ASSERT_FALSE(desktop.display().empty()) << "Xvfb did not start";
     if (c.window_manager) ASSERT_TRUE(desktop.start_window_manager()) << desktop.failure();
+    if (c.layout != nullptr) {
+        const std::string command = "setxkbmap -display " + desktop.display() + " " + c.layout;
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    }
     std::optional<OwnInputMethod> input_method;
     if (c.input_method) {
         input_method.emplace(desktop.display(), *c.input_method);
@@ -720,9 +857,22 @@ TEST_P(UnderAnInputMethod, KeysReachWhatReadsThemAndTextEndsWhereAndAsItWasTyped
             unsetenv("QRV_AUTOBOOT");
         }
         g_act = c.act;
-        Watcher watcher(desktop.display(), c.act, c.window_manager, c.steps, c.said);
+        // The owner answers when it answers: a paste waits for it.
+        qrv::set_paste_answer_time(std::chrono::seconds(60));
+        std::optional<qrv_display_test::ClipboardOwner> owner;
+        if (c.clipboard_owner) {
+            owner.emplace(desktop.display(), *c.clipboard_owner);
+            if (!owner->failure().empty()) {
+                std::printf("the other program: %s\n", owner->failure().c_str());
+                return;
+            }
+        }
+        Watcher watcher(desktop.display(), c.act, c.window_manager, c.steps, c.said, owner ? &*owner : nullptr);
         std::thread user([&] {
-            if (!watcher.run()) g_give_up.store(true);
+            if (!watcher.run()) {
+                g_give_up.store(true);
+                g_pump_hold.let_go();
+            }
         });
         qrv::ProgramOptions program;
         program.game = qrv_test::test_game_entry();
@@ -753,6 +903,10 @@ TEST_P(UnderAnInputMethod, KeysReachWhatReadsThemAndTextEndsWhereAndAsItWasTyped
     EXPECT_NE(result.out.find("status 0\n"), std::string::npos) << result.out << result.err;
     const std::string expected = c.said + "\n";
     EXPECT_NE(result.out.find(expected), std::string::npos) << "expected " << expected << result.out << result.err;
+    if (c.clipboard_owner) {
+        const std::string clipboard = c.clipboard_said + "\n";
+        EXPECT_NE(result.out.find(clipboard), std::string::npos) << "expected " << clipboard << result.out << result.err;
+    }
 }
 
 const InputMethodSetup latn_post{InputMethodDaemon::ibus, "m17n:t:latn-post"};
@@ -763,12 +917,58 @@ const InputMethodSetup ibus_hangul{InputMethodDaemon::ibus, "hangul"};
 // which SDL drops.
 const InputMethodSetup ibus_hangul_passing_keys{InputMethodDaemon::ibus, "hangul", false};
 const InputMethodSetup fcitx_hangul{InputMethodDaemon::fcitx5, "hangul"};
+// The keyboard alone, with the layout the case sets on the server.
+const InputMethodSetup fcitx_us_intl{InputMethodDaemon::fcitx5, "keyboard", true, "us-intl"};
+const InputMethodSetup fcitx_de{InputMethodDaemon::fcitx5, "keyboard", true, "de"};
+const InputMethodSetup fcitx_us{InputMethodDaemon::fcitx5, "keyboard"};
+// ibus sets the layout of its keyboard engine on the server.
+const InputMethodSetup ibus_us_intl{InputMethodDaemon::ibus, "xkb:us:intl:eng"};
+const InputMethodSetup ibus_de{InputMethodDaemon::ibus, "xkb:de::deu"};
+// Reached over the X protocol; it hands the keys back in its starting mode.
+const InputMethodSetup nabi{InputMethodDaemon::nabi, ""};
+
+// Another program owns the clipboard and answers 150 ms late (a busy
+// machine, a large selection), or at once.
+qrv_display_test::OwnerSetup owner(const std::string& text, int late_ms) {
+    qrv_display_test::OwnerSetup setup;
+    setup.text = text;
+    setup.answer = late_ms > 0 ? qrv_display_test::Answer::late : qrv_display_test::Answer::at_once;
+    setup.delay = std::chrono::milliseconds(late_ms);
+    return setup;
+}
+std::string clipboard_kept(const std::string& text) { return "clipboard [" + text + "] owner kept"; }
+
+// Keys typed as a field takes the keyboard, by a click or Tab, type there.
+const std::vector<Do> keys_as_a_click_moves_the_keyboard = {ClickNow(Target::label), Type("xyz"), Settle()};
+const std::vector<Do> keys_as_tab_moves_the_keyboard = {Click(Target::toggle), KeyNow("S-Tab"), Pause(40),
+                                                        Type("xyz"), Settle()};
+// Keys typed at once into Label, and a click into Other a moment later.
+const std::vector<Do> a_click_after_keys_typed_at_once = {Click(Target::toggle), ClickNow(Target::label),
+                                                          Type("abcdexyz"), Pause(60), ClickNow(Target::other),
+                                                          Settle()};
+// Control+V right after the click into Label, then a letter.
+const std::vector<Do> paste_after_a_click = {ClickNow(Target::label), Pause(30), Type("\x16" "c"), Settle()};
+// The program's copy, then keys typed into Other as another program takes
+// the clipboard over.
+const std::vector<Do> copy_taken_over = {Click(Target::label), Type("abc\x01\x03"), Settle(), Click(Target::other),
+                                         TakeOverThenType("thequickbrownfox"), Settle()};
 const std::optional<InputMethodSetup> no_input_method;
+
+// Dead keys of the US international and German layouts, typed ahead of the
+// options page: ' e ' a is "éá", ´ e is "é".
+const char* const us_intl = "us -variant intl";
+const char* const german = "de";
+const std::string e_acute = "\xC3\xA9";
 
 // g k s r m f is "한글" under the Korean engines, its last syllable composing.
 const std::string hangul_word = "gksrmf";
 const std::string han_geul = "\xED\x95\x9C\xEA\xB8\x80";
 const std::string a_acute = "\xC3\xA1";
+const std::vector<Do> dead_keys_while_busy = {Hold(), KeySyms("Return Tab dead_acute e dead_acute a b"), LetGo(),
+                                              PageOpen(), Type("c"), Settle()};
+const std::vector<Do> dead_keys_at_once = {KeySyms("Return Tab dead_acute e dead_acute a b c"), Settle()};
+const std::vector<Do> german_dead_key_while_busy = {Hold(), KeySyms("Return Tab dead_acute e z"), LetGo(),
+                                                    PageOpen(), Type("c"), Settle()};
 
 std::string times(int n, const std::string& text) {
     std::string out;
@@ -799,6 +999,7 @@ INSTANTIATE_TEST_SUITE_P(
         InputMethodCase{"AssignPlayersUnderIbusHangul", ibus_hangul, Act::assign_players, {}, "P1 keyboard 1"},
         InputMethodCase{"AssignPlayersUnderFcitxHangul", fcitx_hangul, Act::assign_players, {}, "P1 keyboard 1"},
         InputMethodCase{"AssignPlayersWithNoInputMethod", no_input_method, Act::assign_players, {}, "P1 keyboard 1"},
+        InputMethodCase{"AssignPlayersUnderNabi", nabi, Act::assign_players, {}, "P1 keyboard 1"},
         InputMethodCase{"ALetterIsBoundAsThatLetter", latn_post, Act::bind_letter, {}, "bound [A]"},
         InputMethodCase{"ALetterIsBoundWithAnEngineThatPassesKeys", passing, Act::bind_letter, {}, "bound [A]"},
         InputMethodCase{"ALetterIsBoundUnderFcitxHangul", fcitx_hangul, Act::bind_letter, {}, "bound [A]"},
@@ -823,6 +1024,36 @@ INSTANTIATE_TEST_SUITE_P(
         // their keys, whatever the input method.
         InputMethodCase{"LettersTypedAheadUnderAnInputMethodAreTheirKeysLetters", latn_post, Act::mods_menu,
                         {Hold(), Type("\n\ta'b"), LetGo(), PageOpen(), Settle()}, fields("a'b", "")},
+        InputMethodCase{"LettersTypedWhileTheProgramIsBusyUnderNabi", nabi, Act::mods_menu,
+                        {Hold(), Type("\n\tab"), LetGo(), PageOpen(), Type("c"), Settle()}, fields("abc", "")},
+        InputMethodCase{"LettersTypedAtOnceAsThePageOpensUnderNabi", nabi, Act::mods_menu, {Type("\n\tab"), Settle()},
+                        fields("ab", "")},
+        // A dead key typed ahead composes with its letter as on the page,
+        // also when text input goes on between the two.
+        InputMethodCase{"DeadKeysTypedWhileTheProgramIsBusy", no_input_method, Act::mods_menu, dead_keys_while_busy,
+                        fields(e_acute + a_acute + "bc", ""), false, us_intl},
+        InputMethodCase{"DeadKeysTypedWhileTheProgramIsBusyUnderAWindowManager", no_input_method, Act::mods_menu,
+                        dead_keys_while_busy, fields(e_acute + a_acute + "bc", ""), true, us_intl},
+        InputMethodCase{"DeadKeysTypedWhileTheProgramIsBusyUnderIbus", ibus_us_intl, Act::mods_menu, dead_keys_while_busy,
+                        fields(e_acute + a_acute + "bc", ""), false, us_intl},
+        InputMethodCase{"DeadKeysTypedWhileTheProgramIsBusyUnderFcitx", fcitx_us_intl, Act::mods_menu,
+                        dead_keys_while_busy, fields(e_acute + a_acute + "bc", ""), false, us_intl},
+        InputMethodCase{"AGermanDeadKeyTypedWhileTheProgramIsBusy", no_input_method, Act::mods_menu,
+                        german_dead_key_while_busy, fields(e_acute + "zc", ""), false, german},
+        InputMethodCase{"AGermanDeadKeyTypedWhileTheProgramIsBusyUnderAWindowManager", no_input_method, Act::mods_menu,
+                        german_dead_key_while_busy, fields(e_acute + "zc", ""), true, german},
+        InputMethodCase{"AGermanDeadKeyTypedWhileTheProgramIsBusyUnderIbus", ibus_de, Act::mods_menu,
+                        german_dead_key_while_busy, fields(e_acute + "zc", ""), false, german},
+        InputMethodCase{"AGermanDeadKeyTypedWhileTheProgramIsBusyUnderFcitx", fcitx_de, Act::mods_menu,
+                        german_dead_key_while_busy, fields(e_acute + "zc", ""), false, german},
+        InputMethodCase{"DeadKeysTypedAtOnceAsThePageOpens", no_input_method, Act::mods_menu, dead_keys_at_once,
+                        fields(e_acute + a_acute + "bc", ""), false, us_intl},
+        InputMethodCase{"DeadKeysTypedAtOnceAsThePageOpensUnderAWindowManager", no_input_method, Act::mods_menu,
+                        dead_keys_at_once, fields(e_acute + a_acute + "bc", ""), true, us_intl},
+        InputMethodCase{"DeadKeysTypedAtOnceAsThePageOpensUnderIbus", ibus_us_intl, Act::mods_menu, dead_keys_at_once,
+                        fields(e_acute + a_acute + "bc", ""), false, us_intl},
+        InputMethodCase{"DeadKeysTypedAtOnceAsThePageOpensUnderFcitx", fcitx_us_intl, Act::mods_menu,
+                        dead_keys_at_once, fields(e_acute + a_acute + "bc", ""), false, us_intl},
 
         // A composition ends in its field, however the keyboard leaves it.
         InputMethodCase{"ACompositionEndsInItsFieldWhenTheKeyboardMoves", latn_post, Act::fields,
@@ -878,10 +1109,98 @@ INSTANTIATE_TEST_SUITE_P(
         InputMethodCase{"LettersTypedAtOnceKeepTheirOrder", latn_post, Act::fields,
                         {Click(Target::label), Type("abcdefghijklmnop"), Settle()},
                         fields("abcdefghijklmnop", "")},
+        InputMethodCase{"LettersTypedAtOnceKeepTheirOrderUnderNabi", nabi, Act::fields,
+                        {Click(Target::label), Type("abcdefghijklmnop"), Settle()},
+                        fields("abcdefghijklmnop", "")},
         InputMethodCase{"AWordThenSpaceKeepTheirOrderUnderIbus", ibus_hangul_passing_keys, Act::fields,
                         then(word_in_label, {Type(" 1"), Settle()}), fields(han_geul + " 1", "")},
         InputMethodCase{"AWordThenSpaceKeepTheirOrderUnderFcitx", fcitx_hangul, Act::fields,
-                        then(word_in_label, {Type(" 1"), Settle()}), fields(han_geul + " 1", "")}),
+                        then(word_in_label, {Type(" 1"), Settle()}), fields(han_geul + " 1", "")},
+
+        // Another program's clipboard, answering late: no field taking the
+        // keyboard waits for it or reads it, and the program takes it from
+        // no one; the keys typed meanwhile type where and as typed.
+        InputMethodCase{"KeysTypedAsAClickMovesTheKeyboardWithALateClipboard", no_input_method, Act::fields,
+                        keys_as_a_click_moves_the_keyboard, fields("xyz", ""), false, nullptr,
+                        owner("PASTE1", 150), clipboard_kept("PASTE1")},
+        InputMethodCase{"KeysTypedAsAClickMovesTheKeyboardWithALateClipboardUnderAWindowManager", no_input_method,
+                        Act::fields, keys_as_a_click_moves_the_keyboard, fields("xyz", ""), true, nullptr,
+                        owner("PASTE1", 150), clipboard_kept("PASTE1")},
+        InputMethodCase{"KeysTypedAsAClickMovesTheKeyboardWithALateClipboardUnderIbus", passing, Act::fields,
+                        keys_as_a_click_moves_the_keyboard, fields("xyz", ""), false, nullptr,
+                        owner("PASTE1", 150), clipboard_kept("PASTE1")},
+        InputMethodCase{"KeysTypedAsAClickMovesTheKeyboardWithALateClipboardUnderFcitx", fcitx_us, Act::fields,
+                        keys_as_a_click_moves_the_keyboard, fields("xyz", ""), false, nullptr,
+                        owner("PASTE1", 150), clipboard_kept("PASTE1")},
+        InputMethodCase{"KeysTypedAsAClickMovesTheKeyboardWithALateClipboardUnderNabi", nabi, Act::fields,
+                        keys_as_a_click_moves_the_keyboard, fields("xyz", ""), false, nullptr,
+                        owner("PASTE1", 150), clipboard_kept("PASTE1")},
+        InputMethodCase{"KeysTypedAsAClickMovesTheKeyboardWithAClipboardAnsweringAtOnce", passing, Act::fields,
+                        keys_as_a_click_moves_the_keyboard, fields("xyz", ""), false, nullptr,
+                        owner("PASTE1", 0), clipboard_kept("PASTE1")},
+        InputMethodCase{"KeysTypedAsTabMovesTheKeyboardWithALateClipboard", no_input_method, Act::fields,
+                        keys_as_tab_moves_the_keyboard, fields("", "xyz"), false, nullptr, owner("PASTE1", 150),
+                        clipboard_kept("PASTE1")},
+        InputMethodCase{"KeysTypedAsTabMovesTheKeyboardWithALateClipboardUnderIbus", passing, Act::fields,
+                        keys_as_tab_moves_the_keyboard, fields("", "xyz"), false, nullptr, owner("PASTE1", 150),
+                        clipboard_kept("PASTE1")},
+        InputMethodCase{"AClickAfterKeysTypedAtOnceWithALateClipboard", no_input_method, Act::fields,
+                        a_click_after_keys_typed_at_once, fields("abcdexyz", ""), false, nullptr,
+                        owner("PASTE1", 150), clipboard_kept("PASTE1")},
+        InputMethodCase{"AClickAfterKeysTypedAtOnceWithALateClipboardUnderIbus", passing, Act::fields,
+                        a_click_after_keys_typed_at_once, fields("abcdexyz", ""), false, nullptr,
+                        owner("PASTE1", 150), clipboard_kept("PASTE1")},
+        InputMethodCase{"AClickAfterKeysTypedAtOnceWithALateClipboardUnderFcitx", fcitx_us, Act::fields,
+                        a_click_after_keys_typed_at_once, fields("abcdexyz", ""), false, nullptr,
+                        owner("PASTE1", 150), clipboard_kept("PASTE1")},
+        InputMethodCase{"AClickAfterKeysTypedAtOnceWithALateClipboardUnderNabi", nabi, Act::fields,
+                        a_click_after_keys_typed_at_once, fields("abcdexyz", ""), false, nullptr,
+                        owner("PASTE1", 150), clipboard_kept("PASTE1")},
+        // Under an input method reached over the X protocol, the program
+        // goes on while the clipboard's owner is late.
+        InputMethodCase{"EscapeAfterAClickWithALateClipboardUnderNabi", nabi, Act::fields,
+                        Repeat(3, {ClickNow(Target::label), Type("\x1b"), Pause(40), Type("z"), Settle()}),
+                        fields("", ""), false, nullptr, owner("PASTE1", 150), clipboard_kept("PASTE1")},
+
+        // Control+V pastes what the clipboard holds at that key, in its place
+        // among the keys typed around it.
+        InputMethodCase{"APasteRightAfterAClickWaitsForALateClipboard", no_input_method, Act::fields,
+                        paste_after_a_click, fields("PASTE1c", ""), false, nullptr, owner("PASTE1", 150),
+                        clipboard_kept("PASTE1")},
+        InputMethodCase{"APasteRightAfterAClickWaitsForALateClipboardUnderIbus", passing, Act::fields,
+                        paste_after_a_click, fields("PASTE1c", ""), false, nullptr, owner("PASTE1", 150),
+                        clipboard_kept("PASTE1")},
+        InputMethodCase{"APasteRightAfterAClickWaitsForALateClipboardUnderFcitx", fcitx_us, Act::fields,
+                        paste_after_a_click, fields("PASTE1c", ""), false, nullptr, owner("PASTE1", 150),
+                        clipboard_kept("PASTE1")},
+        InputMethodCase{"APasteRightAfterAClickWaitsForALateClipboardUnderNabi", nabi, Act::fields,
+                        paste_after_a_click, fields("PASTE1c", ""), false, nullptr, owner("PASTE1", 150),
+                        clipboard_kept("PASTE1")},
+        InputMethodCase{"APastePastesWhatAnotherProgramCopiedWhileTheFieldHadTheKeyboard", no_input_method,
+                        Act::fields,
+                        {Click(Target::label), Type("\x16"), Settle(), CopyElsewhere("NEW"), Type("\x16"), Settle()},
+                        fields("OLDNEW", ""), false, nullptr, owner("OLD", 0), clipboard_kept("NEW")},
+        InputMethodCase{"APastePastesWhatAnotherProgramCopiedWhileTheWindowHadNotTheKeyboard", no_input_method,
+                        Act::fields,
+                        {Click(Target::label), Settle(), FocusAway(), CopyElsewhere("NEW"), FocusBack(), Settle(),
+                         Type("\x16"), Settle()},
+                        fields("NEW", ""), false, nullptr, owner("OLD", 0), clipboard_kept("NEW")},
+        InputMethodCase{"APastePastesWhatAnotherProgramCopiedWhileTheWindowHadNotTheKeyboardUnderAWindowManager",
+                        passing, Act::fields,
+                        {Click(Target::label), Settle(), FocusAway(), CopyElsewhere("NEW"), FocusBack(), Settle(),
+                         Type("\x16"), Settle()},
+                        fields("NEW", ""), true, nullptr, owner("OLD", 0), clipboard_kept("NEW")},
+        // Text copied in the program, taken over by a clipboard manager while
+        // keys are typed, stays the clipboard's.
+        InputMethodCase{"ACopyTakenOverWhileKeysAreTyped", no_input_method, Act::fields,
+                        copy_taken_over, fields("abc", "thequickbrownfox"), false, nullptr, owner("OLD", 0),
+                        clipboard_kept("abc")},
+        InputMethodCase{"ACopyTakenOverWhileKeysAreTypedUnderIbus", passing, Act::fields,
+                        copy_taken_over, fields("abc", "thequickbrownfox"), false, nullptr, owner("OLD", 0),
+                        clipboard_kept("abc")},
+        InputMethodCase{"ACopyTakenOverWhileKeysAreTypedUnderFcitx", fcitx_us, Act::fields,
+                        copy_taken_over, fields("abc", "thequickbrownfox"), false, nullptr, owner("OLD", 0),
+                        clipboard_kept("abc")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -5,9 +5,11 @@
 // XMODIFIERS=@im=ibus); its hangul engine starts in Hangul mode, keeping or
 // not its workaround of forwarding the key that ends a syllable. fcitx5 runs
 // with a profile of the US keyboard and hangul, active in every input
-// context from the start (SDL_IM_MODULE=fcitx). The program finds the daemon
-// through its configuration folder and the bus given here, so it must run
-// with env() set.
+// context from the start (SDL_IM_MODULE=fcitx), or with the keyboard alone
+// (its layout the desktop's). nabi is an input method reached over the X
+// protocol (XMODIFIERS=@im=nabi), in its starting mode, which hands keys back.
+// The program finds the daemon through its configuration folder and the bus
+// given here, so it must run with env() set.
 #pragma once
 
 #include <fcntl.h>
@@ -28,25 +30,32 @@
 
 namespace qrv_display_test {
 
-enum class InputMethodDaemon { ibus, fcitx5 };
+enum class InputMethodDaemon { ibus, fcitx5, nabi };
 
 inline const char* program_of(InputMethodDaemon daemon) {
-    return daemon == InputMethodDaemon::fcitx5 ? "fcitx5" : "ibus-daemon";
+    switch (daemon) {
+    case InputMethodDaemon::fcitx5: return "fcitx5";
+    case InputMethodDaemon::nabi: return "nabi";
+    case InputMethodDaemon::ibus: break;
+    }
+    return "ibus-daemon";
 }
 
 struct InputMethodSetup {
     InputMethodDaemon daemon = InputMethodDaemon::ibus;
-    // ibus: the engine ("m17n:t:latn-post", "hangul", "xkb:us::eng"); fcitx5
-    // always has hangul.
+    // ibus: the engine ("m17n:t:latn-post", "hangul", "xkb:us::eng"); fcitx5:
+    // "hangul" (on from the start) or "keyboard" (the desktop's layout,
+    // `layout` in fcitx5's words: "us", "us-intl", "de"); nabi: none.
     std::string engine;
     // ibus's hangul engine forwards the Space, Tab or Enter that ends a
     // syllable (its default), which SDL drops.
     bool hangul_forwards_keys = true;
+    std::string layout = "us";
 };
 
 class OwnInputMethod {
 public:
-    OwnInputMethod(const std::string& display, InputMethodSetup setup) : setup_(std::move(setup)) {
+    OwnInputMethod(const std::string& display, InputMethodSetup setup) : setup_(std::move(setup)), display_(display) {
         std::string pattern = (std::filesystem::temp_directory_path() / "qrv-input-method-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) {
             failure_ = "no folder for the input method";
@@ -64,13 +73,19 @@ public:
                 "XDG_CACHE_HOME=" + home + "/cache", "DBUS_SESSION_BUS_ADDRESS=" + bus_->address()};
         std::vector<std::string> daemon_env = env_;
         std::vector<std::string> argv;
-        if (setup_.daemon == InputMethodDaemon::fcitx5) {
+        if (setup_.daemon == InputMethodDaemon::nabi) {
+            argv = {"nabi"};
+            env_.push_back("XMODIFIERS=@im=nabi");
+        } else if (setup_.daemon == InputMethodDaemon::fcitx5) {
+            // fcitx5 sets the group's layout on the server itself.
+            const std::string keyboard = "keyboard-" + setup_.layout;
             std::filesystem::create_directories(config / "fcitx5");
-            std::ofstream(config / "fcitx5" / "profile") << "[Groups/0]\nName=Default\nDefault Layout=us\n"
-                                                            "DefaultIM=hangul\n\n[Groups/0/Items/0]\n"
-                                                            "Name=keyboard-us\nLayout=\n\n[Groups/0/Items/1]\n"
-                                                            "Name=hangul\nLayout=\n\n[GroupOrder]\n0=Default\n";
-            std::ofstream(config / "fcitx5" / "config") << "[Behavior]\nActiveByDefault=True\n";
+            std::ofstream(config / "fcitx5" / "profile")
+                << "[Groups/0]\nName=Default\nDefault Layout=" << setup_.layout << "\nDefaultIM="
+                << (setup_.engine == "hangul" ? "hangul" : keyboard) << "\n\n[Groups/0/Items/0]\nName=" << keyboard
+                << "\nLayout=\n\n[Groups/0/Items/1]\nName=hangul\nLayout=\n\n[GroupOrder]\n0=Default\n";
+            std::ofstream(config / "fcitx5" / "config")
+                << "[Behavior]\nActiveByDefault=" << (setup_.engine == "hangul" ? "True" : "False") << "\n";
             // Only what typing needs: no panel, tray, notifications or
             // helpers of its own.
             argv = {"fcitx5", "--disable=classicui,kimpanel,notificationitem,notifications,clipboard,emoji,"
@@ -116,7 +131,10 @@ public:
                 failure_ = std::string(program_of(setup_.daemon)) + " ended as it started";
                 return false;
             }
-            if (setup_.daemon == InputMethodDaemon::fcitx5) {
+            if (setup_.daemon == InputMethodDaemon::nabi) {
+                // Its name among the root window's input method servers.
+                if (serves_input_method("@server=nabi")) return true;
+            } else if (setup_.daemon == InputMethodDaemon::fcitx5) {
                 // The name SDL asks for input contexts, taken once its
                 // front end for them is loaded.
                 const std::string owned =
@@ -142,6 +160,26 @@ public:
     const std::vector<std::string>& env() const { return env_; }
 
 private:
+    bool serves_input_method(const char* server) const {
+        Display* x = XOpenDisplay(display_.c_str());
+        if (x == nullptr) return false;
+        bool found = false;
+        const Atom wanted = XInternAtom(x, server, False);
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(x, DefaultRootWindow(x), XInternAtom(x, "XIM_SERVERS", False), 0, 64, False, XA_ATOM,
+                               &type, &format, &count, &after, &data) == Success &&
+            data != nullptr && format == 32) {
+            const auto* atoms = reinterpret_cast<const unsigned long*>(data);
+            for (unsigned long i = 0; i < count; ++i) found = found || atoms[i] == wanted;
+        }
+        if (data != nullptr) XFree(data);
+        XCloseDisplay(x);
+        return found;
+    }
+
     // A command that ends by itself (bounded: one that hangs is killed).
     std::string run(const std::vector<std::string>& argv) const {
         int fds[2];
@@ -166,6 +204,7 @@ private:
     }
 
     InputMethodSetup setup_;
+    std::string display_;
     std::filesystem::path folder_;
     std::unique_ptr<filedialog_testing::PrivateSessionBus> bus_;
     std::vector<std::string> env_;

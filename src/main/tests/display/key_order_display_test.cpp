@@ -1,0 +1,174 @@
+// The key order's hold of the input read after a key press that went to the
+// input method, on an X server of the test's own: SDL calls that wait inside
+// for an X event (showing or hiding the window waits for its map or unmap
+// notification, another program reading the clipboard the program owns waits
+// for its answer) return while input is held, and the keys held come after,
+// in the order typed, whichever call read them.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "child_process.hpp"
+#include "clipboard_owner.hpp"
+#include "qrv/key_order.hpp"
+
+// Last: Xlib's macros (None, Bool, Status), which SDL_syswm.h brings too,
+// clash with names of ours.
+#include <SDL_syswm.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include "own_desktop.hpp"
+
+namespace {
+
+using qrv_display_test::OwnDesktop;
+
+// Takes SDL's events until `done` says so; false when none came for a long
+// while (the bound only guards against a hang: each wait ends at an event).
+template <typename Done>
+bool pump_until(Done done) {
+    for (int round = 0; round < 100; ++round) {
+        SDL_Event event;
+        while (SDL_WaitEventTimeout(&event, 100) != 0) {
+            if (done(event)) return true;
+        }
+    }
+    return false;
+}
+
+// What a call that waits on the X server does when it never returns: the
+// child says which and ends (only a failing case gets here).
+class Watchdog {
+public:
+    explicit Watchdog(const char* what) : what_(what) {
+        thread_ = std::thread([this] {
+            for (int round = 0; round < 600 && !done_.load(); ++round) ::poll(nullptr, 0, 100);
+            if (done_.load()) return;
+            std::printf("%s never returned\n", what_);
+            std::fflush(stdout);
+            ::_exit(3);
+        });
+    }
+    ~Watchdog() {
+        done_.store(true);
+        thread_.join();
+    }
+
+private:
+    const char* what_;
+    std::atomic<bool> done_{false};
+    std::thread thread_;
+};
+
+void type(Display* x, const char* letters) {
+    for (const char* c = letters; *c != '\0'; ++c) {
+        const KeyCode code = XKeysymToKeycode(x, XStringToKeysym(std::string(1, *c).c_str()));
+        XTestFakeKeyEvent(x, code, True, CurrentTime);
+        XTestFakeKeyEvent(x, code, False, CurrentTime);
+    }
+    XSync(x, False);
+}
+
+// In the child: SDL's window with the keyboard and text input on; "a" then
+// "bc" typed; while the pump that took "a" holds the input after it, SDL
+// hides and shows the window, and another program reads the clipboard the
+// window owns. Then "d", and what the pumps typed.
+void wait_inside_a_held_pump(const std::string& display) {
+    setenv("DISPLAY", display.c_str(), 1);
+    unsetenv("XMODIFIERS");
+    unsetenv("SDL_IM_MODULE");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        std::printf("no SDL video: %s\n", SDL_GetError());
+        return;
+    }
+    SDL_Window* window = SDL_CreateWindow("keys", 0, 0, 300, 120, SDL_WINDOW_SHOWN);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    Display* x = XOpenDisplay(display.c_str());
+    if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || x == nullptr) {
+        std::printf("no window\n");
+        return;
+    }
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    qrv::order_keys(window);
+    const ::Window own = info.info.x11.window;
+    if (!pump_until([](const SDL_Event& e) {
+            return e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_EXPOSED;
+        })) {
+        std::printf("SDL never reported its window shown\n");
+        return;
+    }
+    XSetInputFocus(x, own, RevertToParent, CurrentTime);
+    XSync(x, False);
+    if (!pump_until([](const SDL_Event& e) {
+            return e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
+        })) {
+        std::printf("SDL never reported its window getting the keyboard\n");
+        return;
+    }
+    SDL_SetClipboardText("the program's copy");
+    SDL_StartTextInput();
+    type(x, "a");
+    type(x, "bc");
+
+    std::string typed;
+    bool waited = false;
+    auto take = [&](const SDL_Event& event) {
+        if (event.type == SDL_TEXTINPUT) typed += event.text.text;
+        if (event.type != SDL_KEYDOWN || waited) return;
+        waited = true;
+        {
+            Watchdog watchdog("SDL_HideWindow or SDL_ShowWindow");
+            SDL_HideWindow(window);
+            SDL_ShowWindow(window);
+        }
+        // The reader waits for the answer SDL gives as it pumps: here,
+        // inside the held pump, and in the next ones.
+        std::optional<std::string> read;
+        std::thread reader([&] { read = qrv_display_test::read_clipboard(display, std::chrono::seconds(30)); });
+        {
+            Watchdog watchdog("SDL_PumpEvents, while another program read the clipboard,");
+            for (int round = 0; round < 300 && !read; ++round) {
+                SDL_PumpEvents();
+                ::poll(nullptr, 0, 10);
+            }
+        }
+        reader.join();
+        std::printf("read by another program [%s]\n", read ? read->c_str() : "(nothing)");
+    };
+    for (int pump = 0; pump < 400 && typed.size() < 4; ++pump) {
+        if (pump == 1) type(x, "d");
+        qrv::before_pump();
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) take(event);
+        qrv::after_pump();
+        ::poll(nullptr, 0, 5);
+    }
+    std::printf("typed [%s]\n", typed.c_str());
+    XCloseDisplay(x);
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+}
+
+TEST(KeyOrderHold, SDLsWaitsInsideAHeldPumpReturnAndTheHeldKeysComeInOrder) {
+    OwnDesktop desktop(640, 480, 0);
+    ASSERT_FALSE(desktop.display().empty()) << "Xvfb did not start";
+    const auto result = zarnet_test::run_in_child([&] { wait_inside_a_held_pump(desktop.display()); });
+    ASSERT_TRUE(result.exited) << "signal " << result.signal << "\n" << result.out << result.err;
+    EXPECT_EQ(result.exit_status, 0) << result.out << result.err;
+    EXPECT_NE(result.out.find("read by another program [the program's copy]\n"), std::string::npos)
+        << result.out << result.err;
+    EXPECT_NE(result.out.find("typed [abcd]\n"), std::string::npos) << result.out << result.err;
+}
+
+} // namespace
