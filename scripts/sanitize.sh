@@ -16,8 +16,10 @@
 #      120 Hz display over a 30 Hz game), resized while it generates them,
 #      and ended while another thread presses developer shortcuts, and the
 #      program's error boxes (one on another thread up at SIGTERM, one raised
-#      while the window is minimised, clicks while one is up), under
-#      ThreadSanitizer, built in
+#      while the window is minimised, clicks while one is up), the clipboard
+#      reader's thread read from several threads at once and a paste waiting
+#      for it on the UI's thread, and the key order's hold around SDL's own
+#      waits, under ThreadSanitizer, built in
 #      build-sanitize/thread.
 # Any report fails the run. Leaks inside two libraries loaded at run time,
 # the Vulkan validation layer and the D-Bus library SDL's X11 back end opens,
@@ -75,11 +77,11 @@ if [ "$which" = all ] || [ "$which" = thread ]; then
   (cd "$build" && ./renderer/vantrel/vantrel_tests --gtest_filter='VantrelRasterModules.EightThreads*') || status=1
   (cd "$build" && ./renderer/lumir_tests --gtest_filter='WorkloadQueue.*:PresentQueueTest.*:GeneratedFrames.*:ReplacementStreaming.*:TextureCache.*:TexturePackRace.*') || status=1
   (cd "$build" && ./renderer/lumir_gpu_tests --gtest_filter='ApplicationOnLavapipe.*:ApplicationThreads.*') || status=1
-  (cd "$build" && ./ZarnetFrontend/zarnetui/zarnetui_gpu_tests --gtest_filter='Menus.*:AssignPlayers.*:SystemTab.Readers*') || status=1
+  (cd "$build" && ./ZarnetFrontend/zarnetui/zarnetui_gpu_tests --gtest_filter='Menus.*:AssignPlayers.*:SystemTab.Readers*:Widgets.APaste*') || status=1
   # Not the cases with SIGTERM while the main thread waits in a box: the thread
   # sanitizer holds a signal back until the thread leaves that wait.
   (cd "$build" && ./src/main/qrv_port_display_tests \
-    --gtest_filter='Boxes/ErrorBoxUnderAWindowManager.*:-*FolderOpenerFails*') || status=1
+    --gtest_filter='Boxes/ErrorBoxUnderAWindowManager.*:ClipboardReader.*:KeyOrderHold.*:-*FolderOpenerFails*') || status=1
 fi
 
 exit "$status"
