@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -224,6 +225,14 @@ public:
     }
 
     void set_answer_time(std::chrono::milliseconds time) { answer_ms_.store(time.count()); }
+
+    bool wait_for_end(uint64_t ticket, std::chrono::milliseconds bound) {
+        std::unique_lock lock(mutex_);
+        return ended_.wait_for(lock, bound, [&] {
+            const auto found = tickets_.find(ticket);
+            return found == tickets_.end() || found->second != nullptr;
+        });
+    }
 
 private:
     // Requests' reads, oldest first; the newest takes the requests past the
@@ -498,6 +507,7 @@ private:
             if (t != tickets_.end() && t->second == nullptr) t->second = shared;
         }
         under_way_.erase(done);
+        ended_.notify_all();
     }
 
     // The server has gone or closed the connection: every read, now and
@@ -513,6 +523,7 @@ private:
         }
         under_way_.clear();
         to_start_.clear();
+        ended_.notify_all();
     }
 
     xcb_connection_t* const c_;
@@ -523,6 +534,7 @@ private:
     std::atomic<long long> answer_ms_;
 
     std::mutex mutex_;
+    std::condition_variable ended_;  // a read has ended
     uint64_t last_ticket_ = 0, last_job_ = 0;
     std::map<uint64_t, std::shared_ptr<std::string>> tickets_;  // nullptr while under way
     std::vector<Job> under_way_;
@@ -571,6 +583,11 @@ std::unique_ptr<RmlSDL::ClipboardReader> open_x11_clipboard_reader(const std::st
 
 void set_clipboard_answer_time(RmlSDL::ClipboardReader& reader, std::chrono::milliseconds answer_time) {
     if (auto* x11 = dynamic_cast<X11ClipboardReader*>(&reader)) x11->set_answer_time(answer_time);
+}
+
+bool wait_for_clipboard_read(RmlSDL::ClipboardReader& reader, uint64_t ticket, std::chrono::milliseconds bound) {
+    auto* x11 = dynamic_cast<X11ClipboardReader*>(&reader);
+    return x11 != nullptr && x11->wait_for_end(ticket, bound);
 }
 
 } // namespace qrv

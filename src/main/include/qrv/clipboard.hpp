@@ -33,5 +33,9 @@ std::unique_ptr<RmlSDL::ClipboardReader> open_x11_clipboard_reader(const std::st
 // `answer_time` for their owner: for a test that needs one read to run out
 // of time and a later one not to.
 void set_clipboard_answer_time(RmlSDL::ClipboardReader& reader, std::chrono::milliseconds answer_time);
+// Returns once the read of `ticket` (from `reader`, one of
+// open_x11_clipboard_reader's) has ended, so Take hands out its text: true,
+// or false when `bound` ran out first. For tests that wait on a read.
+bool wait_for_clipboard_read(RmlSDL::ClipboardReader& reader, uint64_t ticket, std::chrono::milliseconds bound);
 
 } // namespace qrv

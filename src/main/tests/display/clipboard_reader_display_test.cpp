@@ -40,14 +40,10 @@ qrv::ClipboardReadLimits patient(size_t max_bytes = 16 << 20, int reads_at_once 
     return {.answer_time = 60s, .max_bytes = max_bytes, .reads_at_once = reads_at_once};
 }
 
-// The reader says a read has ended only through Take, so it is asked until
-// then.
+// The text a read brought, once it has ended.
 std::string text_of(RmlSDL::ClipboardReader& reader, uint64_t ticket) {
-    for (int round = 0; round < 120'000; ++round) {
-        if (std::optional<std::string> text = reader.Take(ticket)) return *text;
-        std::this_thread::sleep_for(1ms);
-    }
-    return "<the read did not end within 120 s>";
+    if (!qrv::wait_for_clipboard_read(reader, ticket, 120s)) return "<the read did not end within 120 s>";
+    return reader.Take(ticket).value_or("<the read ended but Take handed out nothing>");
 }
 
 // Characters of one to four bytes, so the pieces and chunks a large text

@@ -8,6 +8,7 @@
 
 #include <SDL.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -70,6 +71,13 @@ private:
     std::thread thread_;
 };
 
+// Until SDL's X connection has something to read or `woken` is signalled;
+// the bound is for a pump that must run with nothing new read (input held).
+void wait_for_x(int connection, int woken, int bound_ms) {
+    pollfd fds[2] = {{connection, POLLIN, 0}, {woken, POLLIN, 0}};
+    ::poll(fds, woken >= 0 ? 2 : 1, bound_ms);
+}
+
 void type(Display* x, const char* letters) {
     for (const char* c = letters; *c != '\0'; ++c) {
         const KeyCode code = XKeysymToKeycode(x, XStringToKeysym(std::string(1, *c).c_str()));
@@ -102,6 +110,7 @@ void wait_inside_a_held_pump(const std::string& display) {
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     qrv::order_keys(window);
     const ::Window own = info.info.x11.window;
+    const int connection = ConnectionNumber(info.info.x11.display);
     if (!pump_until([](const SDL_Event& e) {
             return e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_EXPOSED;
         })) {
@@ -133,26 +142,34 @@ void wait_inside_a_held_pump(const std::string& display) {
             SDL_ShowWindow(window);
         }
         // The reader waits for the answer SDL gives as it pumps: here,
-        // inside the held pump, and in the next ones.
+        // inside the held pump, as its request comes.
         std::optional<std::string> read;
-        std::thread reader([&] { read = qrv_display_test::read_clipboard(display, std::chrono::seconds(30)); });
+        std::atomic<bool> read_ended{false};
+        const int ended = ::eventfd(0, EFD_CLOEXEC);
+        std::thread reader([&] {
+            read = qrv_display_test::read_clipboard(display, std::chrono::seconds(30));
+            read_ended.store(true);
+            const uint64_t one = 1;
+            [[maybe_unused]] const ssize_t written = ::write(ended, &one, sizeof one);
+        });
         {
             Watchdog watchdog("SDL_PumpEvents, while another program read the clipboard,");
-            for (int round = 0; round < 300 && !read; ++round) {
+            while (!read_ended.load()) {
                 SDL_PumpEvents();
-                ::poll(nullptr, 0, 10);
+                wait_for_x(connection, ended, 1000);
             }
         }
         reader.join();
+        ::close(ended);
         std::printf("read by another program [%s]\n", read ? read->c_str() : "(nothing)");
     };
-    for (int pump = 0; pump < 400 && typed.size() < 4; ++pump) {
+    for (int pump = 0; pump < 300 && typed.size() < 4; ++pump) {
         if (pump == 1) type(x, "d");
         qrv::before_pump();
         SDL_Event event;
         while (SDL_PollEvent(&event)) take(event);
         qrv::after_pump();
-        ::poll(nullptr, 0, 5);
+        wait_for_x(connection, -1, 100);
     }
     std::printf("typed [%s]\n", typed.c_str());
     XCloseDisplay(x);
