@@ -194,6 +194,7 @@ public:
                 tickets_.erase(tickets_.begin());
             }
             if (broken_) {
+                tell_loss();
                 tickets_[ticket] = std::make_shared<std::string>();
                 return ticket;
             }
@@ -232,6 +233,11 @@ public:
             const auto found = tickets_.find(ticket);
             return found == tickets_.end() || found->second != nullptr;
         });
+    }
+
+    bool wait_for_loss(std::chrono::milliseconds bound) {
+        std::unique_lock lock(mutex_);
+        return ended_.wait_for(lock, bound, [&] { return broken_; });
     }
 
 private:
@@ -493,6 +499,13 @@ private:
         }
     }
 
+    // Under mutex_.
+    void tell_loss() {
+        if (loss_told_) return;
+        loss_told_ = true;
+        std::fprintf(stderr, "[clipboard] The connection to the X display was lost; nothing more can be pasted.\n");
+    }
+
     void end(xcb_window_t window, std::string text) {
         const auto found = reads_.find(window);
         const uint64_t job = found->second.job;
@@ -511,15 +524,18 @@ private:
     }
 
     // The server has gone or closed the connection: every read, now and
-    // later, pastes nothing.
+    // later, pastes nothing. Told once, at the first paste it costs: when
+    // the whole display goes the window says so, and a second line about
+    // the same loss would only confuse.
     void break_down() {
-        std::fprintf(stderr, "[clipboard] The connection to the X display was lost; nothing more can be pasted.\n");
         reads_.clear();
         std::lock_guard lock(mutex_);
         broken_ = true;
         const auto empty = std::make_shared<std::string>();
         for (auto& [ticket, text] : tickets_) {
-            if (text == nullptr) text = empty;
+            if (text != nullptr) continue;
+            text = empty;
+            tell_loss();
         }
         under_way_.clear();
         to_start_.clear();
@@ -539,7 +555,7 @@ private:
     std::map<uint64_t, std::shared_ptr<std::string>> tickets_;  // nullptr while under way
     std::vector<Job> under_way_;
     std::vector<uint64_t> to_start_;
-    bool stopping_ = false, broken_ = false;
+    bool stopping_ = false, broken_ = false, loss_told_ = false;
 
     // The thread's own.
     std::unordered_map<xcb_window_t, Read> reads_;
@@ -588,6 +604,11 @@ void set_clipboard_answer_time(RmlSDL::ClipboardReader& reader, std::chrono::mil
 bool wait_for_clipboard_read(RmlSDL::ClipboardReader& reader, uint64_t ticket, std::chrono::milliseconds bound) {
     auto* x11 = dynamic_cast<X11ClipboardReader*>(&reader);
     return x11 != nullptr && x11->wait_for_end(ticket, bound);
+}
+
+bool wait_for_clipboard_loss(RmlSDL::ClipboardReader& reader, std::chrono::milliseconds bound) {
+    auto* x11 = dynamic_cast<X11ClipboardReader*>(&reader);
+    return x11 != nullptr && x11->wait_for_loss(bound);
 }
 
 } // namespace qrv

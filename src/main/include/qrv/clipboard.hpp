@@ -37,5 +37,8 @@ void set_clipboard_answer_time(RmlSDL::ClipboardReader& reader, std::chrono::mil
 // open_x11_clipboard_reader's) has ended, so Take hands out its text: true,
 // or false when `bound` ran out first. For tests that wait on a read.
 bool wait_for_clipboard_read(RmlSDL::ClipboardReader& reader, uint64_t ticket, std::chrono::milliseconds bound);
+// Returns true once `reader` has found its connection lost, false when
+// `bound` ran out first. For tests of what a loss says.
+bool wait_for_clipboard_loss(RmlSDL::ClipboardReader& reader, std::chrono::milliseconds bound);
 
 } // namespace qrv

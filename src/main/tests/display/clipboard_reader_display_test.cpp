@@ -358,6 +358,23 @@ TEST_F(ClipboardReader, ALostConnectionEndsEveryReadWithNothing) {
     ASSERT_TRUE(owner.kill_last_requestor());
     EXPECT_EQ(text_of(*reader, under_way), "");
     EXPECT_EQ(reader->Take(reader->Request()), "") << "a read after the loss ends as it starts";
+    EXPECT_EQ(reader->Take(reader->Request()), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "[clipboard] The connection to the X display was lost; nothing more can be pasted.\n");
+}
+
+// When the whole display goes the window says so; the reader tells only a
+// paste the loss costs, once.
+TEST_F(ClipboardReader, TheServerEndingWithNoPasteUnderWaySaysNothingUntilAPasteAndThenOnce) {
+    auto reader = open();
+    ASSERT_NE(reader, nullptr);
+    testing::internal::CaptureStderr();
+    desktop_.reset();
+    ASSERT_TRUE(qrv::wait_for_clipboard_loss(*reader, 120s)) << "the reader did not find its server gone in 120 s";
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "a loss that cost no paste";
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(reader->Take(reader->Request()), "");
+    EXPECT_EQ(reader->Take(reader->Request()), "");
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "[clipboard] The connection to the X display was lost; nothing more can be pasted.\n");
 }
