@@ -252,8 +252,6 @@ bool InputEventHandler(Rml::Context* context, SDL_Window* window, const SDL_Even
   return true;
 }
 
-// ---- System interface ------------------------------------------------------
-
 // ---- Clipboard ----------------------------------------------------------------
 
 struct Clipboard::Copied {
@@ -374,6 +372,8 @@ std::shared_ptr<ClipboardReader> MakeSDLClipboardReader(Clipboard::Poster post_t
   if (!post_to_main) post_to_main = [](std::function<void()> task) { task(); };
   return std::make_shared<SDLClipboardReader>(std::move(post_to_main));
 }
+
+// ---- System interface ------------------------------------------------------
 
 struct SystemInterface_SDL::Shared {
   // Main thread only.

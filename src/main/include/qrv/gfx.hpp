@@ -25,16 +25,16 @@ namespace qrv {
 
 inline constexpr int window_width = 1280;
 inline constexpr int window_height = 960;
+// The window cannot be made smaller: the menus are laid out for this size up.
+inline constexpr int window_min_width = 640;
+inline constexpr int window_min_height = 480;
+
 // How long a paste waits for the clipboard's owner to answer (a second unless
 // set before the window opens; tests give a slow owner all it takes).
 void set_paste_answer_time(std::chrono::milliseconds answer_time);
 // As the window goes (main thread): pastes paste nothing from now on, and the
 // clipboard reader's connection and thread end.
 void end_clipboard_reads();
-
-// The window cannot be made smaller: the menus are laid out for this size up.
-inline constexpr int window_min_width = 640;
-inline constexpr int window_min_height = 480;
 
 // The window manager's frame around the window's client area (title bar and
 // borders), in pixels on each side.

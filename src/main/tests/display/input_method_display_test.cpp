@@ -604,25 +604,15 @@ private:
                     return say("watcher: the other program's window was not shown");
                 }
             }
-            if (window_manager_) {
-                activate(other_);
-                if (!wait_for([&] { return active_window() == other_; })) {
-                    return say("watcher: the other program's window did not get the focus");
-                }
-            } else {
-                XSetInputFocus(x_, other_, RevertToParent, CurrentTime);
-                XSync(x_, False);
+            give_keyboard(other_);
+            if (window_manager_ && !wait_for([&] { return active_window() == other_; })) {
+                return say("watcher: the other program's window did not get the focus");
             }
             return settle();
         }
         case Do::focus_back: {
             const uint64_t gains = g_gains_seen.load();
-            if (window_manager_) {
-                activate(game_);
-            } else {
-                XSetInputFocus(x_, game_, RevertToParent, CurrentTime);
-                XSync(x_, False);
-            }
+            give_keyboard(game_);
             return wait_for([&] { return g_gains_handled.load() > gains; }) ||
                    say("watcher: the game did not get the keyboard back");
         }
@@ -754,6 +744,12 @@ private:
 
     ::Window active_window() const { return qrv_display_test::active_window(x_); }
     void activate(::Window window) { qrv_display_test::activate(x_, window); }
+    // As a user does: through the window manager when there is one.
+    void give_keyboard(::Window window) {
+        if (window_manager_) return activate(window);
+        XSetInputFocus(x_, window, RevertToParent, CurrentTime);
+        XSync(x_, False);
+    }
 
     static bool say(const char* text) {
         std::printf("%s\n", text);
