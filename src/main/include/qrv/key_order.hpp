@@ -37,6 +37,19 @@
 
 namespace qrv {
 
+// What a key-down's press types and does, beside SDL's own handling.
+struct KeyText {
+    // Queued right after the key-down (text input off: what the press types
+    // with no input method; "" for none); split over several text events
+    // where SDL's 31 bytes do not hold it, at the boundaries of characters.
+    std::string text;
+    // The key broke a compose sequence off: as in an X client's input
+    // context, it did only that, so its key-down is dropped.
+    bool drop = false;
+    // SDL's own text for the key-down is dropped: `text` comes instead.
+    bool instead_of_sdl = false;
+};
+
 // The order of one pump's events (main thread), as SDL's event filter sees
 // them. Its window-system side is given as hooks, so the order is tested
 // without one.
@@ -68,9 +81,9 @@ public:
     void pump_started() { in_pump_ = true; }
     void pump_ended();
     // SDL's event filter (the pumping thread): false drops the event.
-    // `window` describes an SDL_SYSWMEVENT; `typed` is the text a key-down's
-    // press types while text input is off ("" for none), queued after it.
-    bool filter(SDL_Event& event, const WindowEvent& window, const std::string& typed = {});
+    // `window` describes an SDL_SYSWMEVENT; `typed` what a key-down's press
+    // types and does beside SDL.
+    bool filter(SDL_Event& event, const WindowEvent& window, const KeyText& typed = {});
 
 private:
     enum class Phase {
@@ -89,15 +102,18 @@ private:
     Hooks hooks_;
     bool in_pump_ = false;
     bool pushing_ = false;
+    bool pushing_held_ = false;  // what is pushed waits behind the answers
     Phase phase_ = Phase::idle;
     std::vector<SDL_Event> held_;  // the key's events, queued: moved behind the answers
     bool key_down_held_ = false;   // the last event held is a key-down: its text may follow
     bool sent_keys_ = false;      // keys went to the input method this pump
     bool answered_ = false;       // past the mark, the input method's answers have come
-    // Text input off: the text of the key-down just queued, pushed behind it.
+    // The text of the key-down just queued, pushed behind it.
     std::string typed_;
     bool typed_due_ = false;
     Uint32 typed_window_ = 0;
+    bool typed_held_ = false;      // that key-down waits behind the answers: its text too
+    bool dropping_sdl_text_ = false;  // SDL's text of that key-down goes, `typed_` comes instead
 };
 
 // On the X11 display of `window` (main thread, as it opens; nothing off
