@@ -64,7 +64,18 @@ bool KeyOrder::filter(SDL_Event& event, const WindowEvent& window, const KeyText
         }
     }
     switch (event.type) {
-    case SDL_SYSWMEVENT: return on_window_event(window);
+    case SDL_SYSWMEVENT: {
+        const bool kept = on_window_event(window);
+        // A commit SDL makes no key-down for: its text follows its X event.
+        if (typed.instead_of_sdl && !typed.text.empty()) {
+            typed_ = typed.text;
+            typed_due_ = true;
+            typed_window_ = typed.window;
+            typed_held_ = phase_ == Phase::key;
+            dropping_sdl_text_ = true;
+        }
+        return kept;
+    }
     case SDL_KEYDOWN:
         dropping_sdl_text_ = typed.instead_of_sdl;
         if (!typed.text.empty()) {

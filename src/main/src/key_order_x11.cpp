@@ -138,6 +138,7 @@ struct X11Order {
     std::string commit;          // the text the last sequence made in SDL's input context, until its commit
     bool window_press = false;   // the last event filtered was a key press's window event
     KeyText window_press_text;
+    KeyText window_commit;  // that of the commit whose window event is being filtered
 };
 
 // Never destroyed: Xlib may read events while the process ends.
@@ -361,15 +362,17 @@ KeyText typed_by(const XKeyEvent& press, bool taken) {
 }
 
 // SDL's text for a commit of Xlib's input method (a key press of key code 0
-// it puts back as a sequence ends): SDL reads it into 32 bytes, so a longer
-// one types nothing there and one of 32 bytes is not ended. Such a text is
-// given in SDL's stead.
+// it puts back as a sequence ends, which SDL makes no key-down of): SDL
+// reads it into 32 bytes, so a longer one types nothing there and one of 32
+// bytes is not ended. Such a text is given in SDL's stead.
 KeyText commit_text() {
     X11Order& s = x11();
     KeyText out;
     if (SDL_IsTextInputActive() == SDL_TRUE && s.xlib_composes && s.commit.size() >= sdl_key_text_size) {
         out.text = s.commit;
         out.instead_of_sdl = true;
+        SDL_Window* focus = SDL_GetKeyboardFocus();
+        out.window = focus != nullptr ? SDL_GetWindowID(focus) : 0;
     }
     s.commit.clear();
     return out;
@@ -420,7 +423,9 @@ KeyOrder::WindowEvent describe(const SDL_Event& event) {
         if (read) {
             s.window_press_text = typed_by(*read, false);
         } else {
-            s.window_press_text = x.xkey.keycode == 0 ? commit_text() : KeyText{};
+            s.window_press_text = {};
+            // SDL makes no key-down for key code 0: the text goes with this event.
+            if (x.xkey.keycode == 0) s.window_commit = commit_text();
         }
     } else if (x.type == KeyRelease) {
         out.kind = KeyOrder::WindowEvent::Kind::key_release;
@@ -432,7 +437,12 @@ KeyOrder::WindowEvent describe(const SDL_Event& event) {
 
 bool order_event(SDL_Event& event) {
     X11Order& s = x11();
-    if (event.type == SDL_SYSWMEVENT) return s.order->filter(event, describe(event));
+    if (event.type == SDL_SYSWMEVENT) {
+        const KeyOrder::WindowEvent window = describe(event);
+        KeyText commit;
+        std::swap(commit, s.window_commit);
+        return s.order->filter(event, window, commit);
+    }
     KeyText typed;
     if (event.type == SDL_KEYDOWN) {
         if (s.window_press) {

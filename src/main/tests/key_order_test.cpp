@@ -31,7 +31,7 @@ Step Down(std::string key, std::string typed = "") { return {Step::down, std::mo
 // The key broke a compose sequence off.
 Step BrokeOff(std::string key) { return {Step::down, std::move(key), {"", true, false}}; }
 // A commit of SDL's input context whose text SDL cannot carry: `text` instead.
-Step CommitDown(std::string text) { return {Step::down, "", {std::move(text), false, true}}; }
+Step CommitPress(std::string text) { return {Step::press, "", {std::move(text), false, true}}; }
 Step Up(std::string key) { return {Step::up, std::move(key), {}}; }
 Step Text(std::string text) { return {Step::text, std::move(text), {}}; }
 Step Edit(std::string text) { return {Step::edit, std::move(text), {}}; }
@@ -252,11 +252,11 @@ INSTANTIATE_TEST_SUITE_P(
              {"down '", "down E", "text " + first_part, "text " + second_part, "down C", "text c"},
              0},
         // In a shown field SDL's text of a commit too long for it (none, or
-        // cut) gives way to the whole text, which goes with its key-down.
+        // cut) gives way to the whole text, which goes with its X event.
         Case{"ALongCommitInAShownField",
              true,
-             {Start(), Press(), CommitDown(long_text), Text("cut"), Mark(), Sentinel(), End()},
-             {"down ", "text " + first_part, "text " + second_part, "synced"},
+             {Start(), CommitPress(long_text), Text("cut"), Mark(), Sentinel(), End()},
+             {"text " + first_part, "text " + second_part, "synced"},
              1}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -46,8 +46,11 @@ struct KeyText {
     // The key broke a compose sequence off: as in an X client's input
     // context, it did only that, so its key-down is dropped.
     bool drop = false;
-    // SDL's own text for the key-down is dropped: `text` comes instead.
+    // SDL's own text of the key press is dropped, `text` comes instead:
+    // given with the press's window event (a commit of SDL's input context,
+    // which has no key-down), for the window `window`.
     bool instead_of_sdl = false;
+    Uint32 window = 0;
 };
 
 // The order of one pump's events (main thread), as SDL's event filter sees
@@ -82,7 +85,7 @@ public:
     void pump_ended();
     // SDL's event filter (the pumping thread): false drops the event.
     // `window` describes an SDL_SYSWMEVENT; `typed` what a key-down's press
-    // types and does beside SDL.
+    // (or a commit's window event) types and does beside SDL.
     bool filter(SDL_Event& event, const WindowEvent& window, const KeyText& typed = {});
 
 private:
