@@ -9,13 +9,16 @@
 // "b" under an engine that holds "a" for an accent stores "ba"), and the
 // answers to several keys read in one pump come together after all of them.
 // So while text input is on, one key press goes to the input method a pump:
-// the input the server sends after it (keys, buttons, the pointer, focus)
-// waits for the next of the port's pumps, whichever SDL call reads it
-// meanwhile (an X event of the port's own marks where the input method's
-// answers begin), and the key's own events are moved behind those answers in
-// SDL's queue (the filter and SDL's event watches see every event once, in
-// SDL's order). Every other X event passes at once: SDL, Xlib and input
-// methods wait inside their calls for replies, notifications and selections.
+// the X events the server sends after it (the window's input and state,
+// XInput's too) wait for the next of the port's pumps, whichever SDL call
+// reads them meanwhile, and come then in the server's order (an X event of
+// the port's own marks where the input method's answers begin); the key's
+// own events are moved behind those answers in SDL's queue (the filter and
+// SDL's event watches see every event once, in SDL's order). Only what a
+// wait inside an SDL, Xlib or input method call needs passes at once
+// (selections, other windows' events, a stand-in of the window's map and
+// unmap notifications): each kind and its order are listed at the hook in
+// key_order_x11.cpp.
 // The input method's commits are marked as such
 // (RmlSDL::MarkInputMethodText), and a pump in which keys went to the input
 // method ends with RmlSDL::InputMethodSyncedEvent: it answers a key only once
@@ -26,6 +29,9 @@
 // program was busy) would type nothing there. Such a key's text is then what
 // it types with no input method, dead keys and the locale's compose
 // sequences included (ComposedKeys), which the port adds after its key-down.
+// A key that breaks a compose sequence off does only that, as in Xlib's
+// input method, typed ahead or in a shown field (where SDL sends a key-down
+// for each key its input context took): its key-down is dropped.
 #pragma once
 
 #include <SDL.h>

@@ -121,7 +121,7 @@ struct Do {
         burst,         // these at once, in one burst (space-separated): key symbols (as key_syms), "@label",
                        // "@other", "@away" (the pointer moves there), "click", "minimise" (as a task bar or
                        // xdotool asks the window manager to)
-        minimised,     // the window manager has taken the window off the screen
+        minimised,     // the window manager has taken the window off the screen (unmapped it)
         restore,       // the window manager shows the window again, and the program has had the keyboard back
         pause,         // the user waits this many milliseconds
         copy_elsewhere,        // another program copies this text (owns the clipboard with it)
@@ -626,7 +626,12 @@ private:
         case Do::key_syms: return key_syms(step.keys);
         case Do::burst: return burst(step.keys);
         case Do::minimised:
-            return wait_for([&] { return !qrv_display_test::is_viewable(x_, game_); }) ||
+            // The window itself unmapped, not only its frame: its unmap notification is sent.
+            return wait_for([&] {
+                       XWindowAttributes attributes;
+                       return XGetWindowAttributes(x_, game_, &attributes) != 0 &&
+                              attributes.map_state == IsUnmapped;
+                   }) ||
                    say("watcher: the window manager did not take the window off the screen");
         case Do::restore: {
             const uint64_t gains = g_gains_seen.load();

@@ -3,7 +3,8 @@
 // for an X event (showing or hiding the window waits for its map or unmap
 // notification, another program reading the clipboard the program owns waits
 // for its answer) return while input is held, and the keys held come after,
-// in the order typed, whichever call read them.
+// in the order typed, whichever call read them; the notifications those
+// waits took are not handed to SDL again afterwards.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -132,8 +133,11 @@ void wait_inside_a_held_pump(const std::string& display) {
 
     std::string typed;
     bool waited = false;
+    int minimised = 0;
     auto take = [&](const SDL_Event& event) {
         if (event.type == SDL_TEXTINPUT) typed += event.text.text;
+        // The unmap SDL_HideWindow waited for, read again, would be taken for a minimise.
+        if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_MINIMIZED) ++minimised;
         if (event.type != SDL_KEYDOWN || waited) return;
         waited = true;
         {
@@ -172,6 +176,7 @@ void wait_inside_a_held_pump(const std::string& display) {
         wait_for_x(connection, -1, 100);
     }
     std::printf("typed [%s]\n", typed.c_str());
+    std::printf("minimised %d\n", minimised);
     XCloseDisplay(x);
     SDL_DestroyWindow(window);
     SDL_Quit();
@@ -186,6 +191,7 @@ TEST(KeyOrderHold, SDLsWaitsInsideAHeldPumpReturnAndTheHeldKeysComeInOrder) {
     EXPECT_NE(result.out.find("read by another program [the program's copy]\n"), std::string::npos)
         << result.out << result.err;
     EXPECT_NE(result.out.find("typed [abcd]\n"), std::string::npos) << result.out << result.err;
+    EXPECT_NE(result.out.find("minimised 0\n"), std::string::npos) << result.out << result.err;
 }
 
 } // namespace
