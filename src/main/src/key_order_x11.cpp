@@ -1,10 +1,10 @@
-// The key order's X side: SDL's event filter, and a hook on SDL's display
-// that sees every event as it is read. It keeps the input read while a key's
-// answers are awaited for the next pump (an event converter that keeps an
-// event from the queue is how Xlib lets a client drop or hold events as they
-// are read), and notes each key press the server sent, before SDL's input
-// context can take it, so that a key typed while text input is off types
-// what it would with no input method.
+// The key order's X side: SDL's event filter, and hooks on SDL's display
+// that see every event as it is read. They keep the events read while a
+// key's answers are awaited for the next pump, in the order read (an event
+// converter that keeps an event from the queue is how Xlib lets a client
+// drop or hold events as they are read), and note each key press the server
+// sent, before SDL's input context can take it, so that a key typed while
+// text input is off types what it would with no input method.
 #include "qrv/key_order.hpp"
 
 #include "qrv/composed_keys.hpp"
