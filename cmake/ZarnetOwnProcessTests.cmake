@@ -225,12 +225,14 @@ zarnet_own_process(qrv_port_display_tests
   ClipboardReader.*  # fixture fork
   # src/main/tests/display/key_order_display_test.cpp
   KeyOrderHold.*  # fork
+  *XlibsOwnInputMethod.*  # fork
 )
 zarnet_own_process(qrv_port_tests
   # src/main/tests/audio_output_test.cpp
   AudioOutput.WithoutADeviceTheQueueStillDrainsAtTheOutputRate  # env, fork
   # src/main/tests/composed_keys_test.cpp
-  ComposedKeys.TheLocalesComposeFileIsRead  # env
+  ComposedKeys.TheComposeFileIsThatOfTheLocaleXlibHas  # env
+  ComposedKeys.TheUsersOwnFileComesFirst  # env
   # src/main/tests/crash_handler_test.cpp
   *CrashHandlerTest.PrintsTheSignalAndAddressThenExitsNonZero/*  # fixture fork, fork
   *CrashOnRuntimeThread.AStackOverflowThereIsReported/*  # fixture fork, fork

@@ -4,26 +4,55 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace qrv {
 
 namespace {
 
-SDL_Event text_event(const std::string& text, Uint32 window_id) {
-    SDL_Event event{};
-    event.type = SDL_TEXTINPUT;
-    event.text.windowID = window_id;
-    const size_t size = std::min(text.size(), sizeof event.text.text - 1);
-    std::memcpy(event.text.text, text.data(), size);
-    return event;
+// `text` in text events of SDL's size, each ending where a character does
+// (as SDL splits a long text).
+std::vector<SDL_Event> text_events(const std::string& text, Uint32 window_id) {
+    std::vector<SDL_Event> events;
+    constexpr size_t room = sizeof(SDL_TextInputEvent::text) - 1;
+    size_t from = 0;
+    while (from < text.size()) {
+        size_t size = std::min(room, text.size() - from);
+        // Back to the start of a character, unless a single one is longer than
+        // the room (not UTF-8): then it is cut.
+        if (from + size < text.size()) {
+            size_t cut = size;
+            while (cut > 0 && (static_cast<unsigned char>(text[from + cut]) & 0xC0) == 0x80) --cut;
+            if (cut > 0) size = cut;
+        }
+        SDL_Event event{};
+        event.type = SDL_TEXTINPUT;
+        event.text.windowID = window_id;
+        std::memcpy(event.text.text, text.data() + from, size);
+        events.push_back(event);
+        from += size;
+    }
+    return events;
 }
 
 } // namespace
 
-bool KeyOrder::filter(SDL_Event& event, const WindowEvent& window, const std::string& typed) {
-    if (pushing_) return true;
+bool KeyOrder::filter(SDL_Event& event, const WindowEvent& window, const KeyText& typed) {
+    if (pushing_) {
+        // As SDL queues it: behind the answers with its key-down, when that waits.
+        if (pushing_held_) held_.push_back(event);
+        return true;
+    }
     // The text of a key-down queued just before goes right behind it.
     push_typed();
+    if (dropping_sdl_text_) {
+        if (event.type == SDL_TEXTINPUT) return false;
+        dropping_sdl_text_ = false;
+    }
+    if (event.type == SDL_KEYDOWN && typed.drop) {
+        key_down_held_ = false;
+        return false;
+    }
     if (phase_ == Phase::answers) {
         if (event.type == SDL_TEXTINPUT || event.type == SDL_TEXTEDITING) {
             answered_ = true;
@@ -35,17 +64,29 @@ bool KeyOrder::filter(SDL_Event& event, const WindowEvent& window, const std::st
         }
     }
     switch (event.type) {
-    case SDL_SYSWMEVENT: return on_window_event(window);
+    case SDL_SYSWMEVENT: {
+        const bool kept = on_window_event(window);
+        // A commit SDL makes no key-down for: its text follows its X event.
+        if (typed.instead_of_sdl && !typed.text.empty()) {
+            typed_ = typed.text;
+            typed_due_ = true;
+            typed_window_ = typed.window;
+            typed_held_ = phase_ == Phase::key;
+            dropping_sdl_text_ = true;
+        }
+        return kept;
+    }
     case SDL_KEYDOWN:
+        dropping_sdl_text_ = typed.instead_of_sdl;
+        if (!typed.text.empty()) {
+            typed_ = typed.text;
+            typed_due_ = true;
+            typed_window_ = event.key.windowID;
+            typed_held_ = phase_ == Phase::key;
+        }
         if (phase_ == Phase::key) {
             held_.push_back(event);
             key_down_held_ = true;
-            return true;
-        }
-        if (!typed.empty()) {
-            typed_ = typed;
-            typed_due_ = true;
-            typed_window_ = event.key.windowID;
         }
         return true;
     case SDL_TEXTINPUT:
@@ -106,7 +147,9 @@ void KeyOrder::push(const SDL_Event& event) {
 void KeyOrder::push_typed() {
     if (!typed_due_) return;
     typed_due_ = false;
-    push(text_event(typed_, typed_window_));
+    pushing_held_ = typed_held_ && phase_ == Phase::key;
+    for (const SDL_Event& event : text_events(typed_, typed_window_)) push(event);
+    pushing_held_ = false;
 }
 
 void KeyOrder::cycle_ended() {

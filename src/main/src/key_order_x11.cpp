@@ -1,10 +1,10 @@
-// The key order's X side: SDL's event filter, and a hook on SDL's display
-// that sees every event as it is read. It keeps the input read while a key's
-// answers are awaited for the next pump (an event converter that keeps an
-// event from the queue is how Xlib lets a client drop or hold events as they
-// are read), and notes each key press the server sent, before SDL's input
-// context can take it, so that a key typed while text input is off types
-// what it would with no input method.
+// The key order's X side: SDL's event filter, and hooks on SDL's display
+// that see every event as it is read. They keep the events read while a
+// key's answers are awaited for the next pump, in the order read (an event
+// converter that keeps an event from the queue is how Xlib lets a client
+// drop or hold events as they are read), and note each key press the server
+// sent, before SDL's input context can take it, so that a key typed while
+// text input is off types what it would with no input method.
 #include "qrv/key_order.hpp"
 
 #include "qrv/composed_keys.hpp"
@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -38,16 +39,53 @@ namespace qrv {
 namespace {
 
 using ReadEvent = Bool (*)(Display*, XEvent*, xEvent*);
+using ReadCookie = Bool (*)(Display*, XGenericEventCookie*, xEvent*);
 
-// The core event types; extension events (XInput's among them) pass.
+// The core event types; extension events other than XInput's pass.
 constexpr int first_core_event = KeyPress;
 constexpr int last_core_event = MappingNotify;
 
-// The input a hold keeps back: keys, buttons, the pointer, crossings and the
-// keyboard's focus (KeyPress to KeymapNotify). Nothing waits for these inside
-// a call; SDL, Xlib and input methods wait for the rest (selections, map and
-// property notifications, an input method's client messages).
-bool is_input(int type) { return type >= KeyPress && type <= KeymapNotify; }
+// What the hold does with each kind of event read while it holds, and so the
+// order in which the UI gets that kind:
+// - Held, and put back in the order read: every core event of the window,
+//   of the root window and of none (keys, buttons, the pointer's motion,
+//   crossings, the keyboard's focus, the keymap and its mapping, map, unmap,
+//   configure, property changes, exposure, the window manager's client
+//   messages), and every event of XInput (its pointer motion and touches
+//   selected on the window, its raw events and device changes on the root):
+//   they reach the UI in the order the server sent them, behind the input
+//   method's answers to the key before them.
+// - Passed at once, ahead of the input held: the selection events
+//   (SDL_GetClipboardText waits for SelectionNotify while it pumps, another
+//   program reading our clipboard for SDL's answer to its SelectionRequest,
+//   an X input method's opening for a SelectionNotify), and every event of a
+//   window that is neither the window nor a root (an X input method's client
+//   messages and properties on Xlib's own window of the connection, which
+//   Xlib waits for inside XFilterEvent, Xutf8ResetIC and the like; SDL's
+//   clipboard window). SDL makes no event for the UI of any of them.
+// - A map or unmap notification of the window: held, and a stand-in of it
+//   passed at once, since SDL_ShowWindow (SDL_CreateWindow, SDL_RestoreWindow
+//   of a minimised window) waits for the map and SDL_HideWindow for the
+//   unmap inside the call (XIfEvent), taking it from the queue. A stand-in
+//   names no window it was selected on, so SDL's pump does nothing with one
+//   it reads (the filter drops its window event); the notification held
+//   reaches the UI in its place. One a wait took is dropped at the next
+//   pump, as the wait would have taken it from the queue with no hold.
+// - Extension events other than XInput's (XRandR's screen changes, XKB's,
+//   XFixes') pass: their converters are the extensions' own.
+bool other_window(const XEvent& event);
+bool held_kind(const XEvent& event) {
+    switch (event.type) {
+    case SelectionClear:
+    case SelectionRequest:
+    case SelectionNotify: return false;
+    case GenericEvent: return true;  // XInput's: no window
+    default: return !other_window(event);
+    }
+}
+
+// The bytes SDL reads a key's text into (X11_DispatchEvent).
+constexpr size_t sdl_key_text_size = sizeof(SDL_TextInputEvent::text);
 
 // Key presses read from the server and not yet handled by SDL: more means
 // SDL never handled some, and the oldest go.
@@ -56,36 +94,93 @@ constexpr size_t max_presses_read = 256;
 struct HookedDisplay {
     Display* display = nullptr;
     std::array<ReadEvent, LASTEvent> read{};  // the display's own converters
+    int xinput = -1;                          // XInput's major opcode, -1 without it
+    ReadCookie read_cookie = nullptr;         // XInput's converter
 };
+
+// An event the hold keeps; for a map or unmap notification, the stand-in
+// passed for a wait (its serial, 0 for none) and whether SDL's pump read it.
+struct Held {
+    XEvent event;
+    unsigned long stand_in = 0;
+    bool stand_in_pumped = false;
+};
+
+// A stand-in's serials count down from the top, far from the server's.
+constexpr unsigned long first_stand_in = ~0UL;
+// XInput has no event type 0: a stand-in for one of its events held.
+constexpr int cookie_stand_in = 0;
 
 struct X11Order {
     // The thread that pumps; events other threads push pass as they are.
     std::atomic<std::thread::id> main_thread{};
     Display* display = nullptr;
     ::Window window = 0;
+    std::vector<::Window> roots;
     Atom mark = 0;
     std::optional<KeyOrder> order;
     SDL_EventFilter previous = nullptr;
     void* previous_data = nullptr;
     bool filtering = false;
-    // Also taken by the hook, which Xlib calls with the display locked:
+    // Also taken by the hooks, which Xlib calls with the display locked:
     // nothing holds it while calling Xlib.
     std::mutex mutex;
     std::vector<HookedDisplay> hooked;
     bool holding = false;
-    std::vector<XEvent> held;
+    std::vector<Held> held;
+    unsigned long next_stand_in = first_stand_in;
     std::deque<XKeyEvent> presses_read;  // in the order read
     // Main thread only.
     std::array<SDL_Scancode, 256> scancodes{};
     ComposedKeys composed;
-    bool window_press = false;  // the last event filtered was a key press's window event
-    std::string window_press_text;
+    bool xlib_composes = false;  // SDL's input context is Xlib's own input method
+    int text_input = -1;         // text input as the last press found it (-1: no press yet)
+    std::string commit;          // the text the last sequence made in SDL's input context, until its commit
+    bool window_press = false;   // the last event filtered was a key press's window event
+    KeyText window_press_text;
+    KeyText window_commit;  // that of the commit whose window event is being filtered
 };
 
 // Never destroyed: Xlib may read events while the process ends.
 X11Order& x11() {
     static auto* order = new X11Order;
     return *order;
+}
+
+// Called with the mutex held.
+bool other_window(const XEvent& event) {
+    const X11Order& s = x11();
+    const ::Window window = event.xany.window;
+    if (window == 0 || window == s.window) return false;
+    return std::find(s.roots.begin(), s.roots.end(), window) == s.roots.end();
+}
+
+bool is_map_change(const XEvent& event, ::Window window) {
+    return (event.type == MapNotify && event.xmap.window == window) ||
+           (event.type == UnmapNotify && event.xunmap.window == window);
+}
+
+bool is_stand_in(const XEvent& event, ::Window window) {
+    // xmap.event and xunmap.event are the first window of the event (xany.window).
+    return is_map_change(event, window) && event.xany.window == 0;
+}
+
+// Called with the mutex held: the event waits, and what goes to the queue
+// in its place (a map change's stand-in) is made of `event`. False when the
+// event goes to the queue as it is.
+bool hold(XEvent& event) {
+    X11Order& s = x11();
+    if (!s.holding || !held_kind(event)) return false;
+    Held held{event};
+    if (!is_map_change(event, s.window)) {
+        s.held.push_back(held);
+        return true;
+    }
+    held.stand_in = s.next_stand_in--;
+    s.held.push_back(held);
+    event.xany.window = 0;
+    event.xany.serial = held.stand_in;
+    return false;
 }
 
 Bool read_event(Display* display, XEvent* event, xEvent* wire) {
@@ -102,28 +197,72 @@ Bool read_event(Display* display, XEvent* event, xEvent* wire) {
         if (s.presses_read.size() == max_presses_read) s.presses_read.pop_front();
         s.presses_read.push_back(event->xkey);
     }
-    if (!s.holding || !is_input(event->type)) return True;
-    s.held.push_back(*event);
-    return False;
+    return hold(*event) ? False : True;
 }
 
-Bool queued_input(Display*, XEvent* event, XPointer) { return is_input(event->type) ? True : False; }
+// Xlib queues every XInput event whatever its converter says: one held goes
+// on as a stand-in with no data, which SDL reads and does nothing with.
+Bool read_cookie(Display* display, XGenericEventCookie* cookie, xEvent* wire) {
+    X11Order& s = x11();
+    std::lock_guard lock(s.mutex);
+    const auto hooked = std::find_if(s.hooked.begin(), s.hooked.end(),
+                                     [&](const HookedDisplay& h) { return h.display == display; });
+    if (hooked == s.hooked.end() || hooked->read_cookie == nullptr) return False;
+    const Bool read = hooked->read_cookie(display, cookie, wire);
+    if (!read || display != s.display || !s.holding || cookie->data == nullptr) return read;
+    Held held{};
+    held.event.xcookie = *cookie;
+    s.held.push_back(held);
+    cookie->data = nullptr;
+    cookie->evtype = cookie_stand_in;
+    return read;
+}
 
-// The input already read waits with that read from now on; the mark goes
-// first. XInput's events (whose data Xlib keeps only until the next read)
-// and everything that is not input stay in the queue.
+bool is_cookie_stand_in(const XEvent& event) {
+    const X11Order& s = x11();
+    if (event.type != GenericEvent) return false;
+    for (const HookedDisplay& hooked : s.hooked) {
+        if (hooked.display == s.display) {
+            return event.xcookie.extension == hooked.xinput && event.xcookie.evtype == cookie_stand_in;
+        }
+    }
+    return false;
+}
+
+Bool queued_to_hold(Display*, XEvent* event, XPointer) {
+    X11Order& s = x11();
+    std::lock_guard lock(s.mutex);
+    return held_kind(*event) && !is_stand_in(*event, s.window) && !is_cookie_stand_in(*event) ? True : False;
+}
+
+// Everything of the kinds held that is already read waits with what is read
+// from now on; the mark goes first. XInput's events are taken with their
+// data (Xlib keeps it only until the next read), and a map change keeps its
+// stand-in in the queue.
 void hold_rest_of_pump() {
     X11Order& s = x11();
-    std::vector<XEvent> queued;
+    std::vector<Held> queued;
+    std::vector<XEvent> stand_ins;
     XEvent event;
-    while (XCheckIfEvent(s.display, &event, queued_input, nullptr)) {
-        queued.push_back(event);
+    while (XCheckIfEvent(s.display, &event, queued_to_hold, nullptr)) {
+        if (event.type == GenericEvent) XGetEventData(s.display, &event.xcookie);
+        Held held{event};
+        if (is_map_change(event, s.window)) {
+            std::lock_guard lock(s.mutex);
+            held.stand_in = s.next_stand_in--;
+            XEvent stand_in = event;
+            stand_in.xany.window = 0;
+            stand_in.xany.serial = held.stand_in;
+            stand_ins.push_back(stand_in);
+        }
+        queued.push_back(held);
     }
     {
         std::lock_guard lock(s.mutex);
         s.held.insert(s.held.end(), queued.begin(), queued.end());
         s.holding = true;
     }
+    for (XEvent& stand_in : stand_ins) XPutBackEvent(s.display, &stand_in);
     XEvent mark{};
     mark.xclient.type = ClientMessage;
     mark.xclient.send_event = True;
@@ -132,6 +271,16 @@ void hold_rest_of_pump() {
     mark.xclient.message_type = s.mark;
     mark.xclient.format = 32;
     XPutBackEvent(s.display, &mark);
+}
+
+// SDL's pump read a stand-in (main thread): the notification it stands for
+// comes in its place.
+void stand_in_pumped(const XEvent& event) {
+    X11Order& s = x11();
+    std::lock_guard lock(s.mutex);
+    for (Held& held : s.held) {
+        if (held.stand_in == event.xany.serial) held.stand_in_pumped = true;
+    }
 }
 
 // What a key types by itself, as SDL would make it with no input method:
@@ -155,17 +304,78 @@ bool same_press(const XKeyEvent& a, const XKeyEvent& b) {
            a.window == b.window && a.send_event == b.send_event;
 }
 
-// What a press SDL handles types while text input is off (main thread); with
-// text input on the input method composes, so a sequence begun ahead ends.
-std::string typed_by(const XKeyEvent& press) {
+// Whether SDL's input context is Xlib's own input method, which composes in
+// the client (dead keys, the Compose key): SDL 2.26 opens its input method
+// with "@im=none" when XMODIFIERS names ibus or fcitx (it reaches those over
+// D-Bus), else with XMODIFIERS as it is, and Xlib serves "none", "local" and
+// no name itself. Any other name is an input method reached over the X
+// protocol (or none at all, when it is not running).
+bool sdl_uses_xlib_input_method() {
+    const char* modifiers = std::getenv("XMODIFIERS");
+    if (modifiers == nullptr) return true;
+    const std::string text = modifiers;
+    if (text.find("@im=ibus") != std::string::npos || text.find("@im=fcitx") != std::string::npos) return true;
+    const size_t at = text.find("@im=");
+    if (at == std::string::npos) return true;
+    const size_t from = at + 4;
+    const std::string name = text.substr(from, text.find('@', from) - from);
+    return name.empty() || name == "none" || name == "local";
+}
+
+// What a press SDL handles types and does (main thread); `taken`: SDL's
+// input context took it (SDL passed on no window event for it). While text
+// input is off the press types what it would with no input method. While it
+// is on, Xlib's own input method composes in SDL's input context, which the
+// compose state here follows: a key that breaks a sequence off does nothing
+// there (Xlib drops it), though SDL sends its key-down, and a sequence's
+// text too long for SDL's buffer (31 bytes) is given in SDL's stead as its
+// commit comes. SDL resets its input context as text input goes on or off.
+KeyText typed_by(const XKeyEvent& press, bool taken) {
     X11Order& s = x11();
-    if (SDL_IsTextInputActive() == SDL_TRUE) {
+    const bool on = SDL_IsTextInputActive() == SDL_TRUE;
+    if (s.text_input != int(on)) {
         s.composed.reset();
-        return {};
+        s.text_input = int(on);
     }
     KeySym keysym = NoSymbol;
     const std::string text = own_text(press, keysym);
-    return s.composed.press(static_cast<uint32_t>(keysym), text);
+    if (!on) {
+        KeyText out;
+        out.text = s.composed.press(static_cast<uint32_t>(keysym), text);
+        out.drop = s.composed.broke_off();
+        return out;
+    }
+    if (!s.xlib_composes) {
+        s.composed.reset();
+        return {};
+    }
+    if (!taken) {
+        // Xlib passes a key on only outside a sequence, or a modifier,
+        // which leaves the sequence as it is.
+        if (!IsModifierKey(keysym)) s.composed.reset();
+        return {};
+    }
+    KeyText out;
+    s.commit = s.composed.press(static_cast<uint32_t>(keysym), text);
+    out.drop = s.composed.broke_off();
+    return out;
+}
+
+// SDL's text for a commit of Xlib's input method (a key press of key code 0
+// it puts back as a sequence ends, which SDL makes no key-down of): SDL
+// reads it into 32 bytes, so a longer one types nothing there and one of 32
+// bytes is not ended. Such a text is given in SDL's stead.
+KeyText commit_text() {
+    X11Order& s = x11();
+    KeyText out;
+    if (SDL_IsTextInputActive() == SDL_TRUE && s.xlib_composes && s.commit.size() >= sdl_key_text_size) {
+        out.text = s.commit;
+        out.instead_of_sdl = true;
+        SDL_Window* focus = SDL_GetKeyboardFocus();
+        out.window = focus != nullptr ? SDL_GetWindowID(focus) : 0;
+    }
+    s.commit.clear();
+    return out;
 }
 
 // A press whose window event SDL passes on: the press read from the server,
@@ -210,7 +420,13 @@ KeyOrder::WindowEvent describe(const SDL_Event& event) {
         out.kind = KeyOrder::WindowEvent::Kind::key_press;
         s.window_press = true;
         const std::optional<XKeyEvent> read = press_read(x.xkey);
-        s.window_press_text = read ? typed_by(*read) : std::string();
+        if (read) {
+            s.window_press_text = typed_by(*read, false);
+        } else {
+            s.window_press_text = {};
+            // SDL makes no key-down for key code 0: the text goes with this event.
+            if (x.xkey.keycode == 0) s.window_commit = commit_text();
+        }
     } else if (x.type == KeyRelease) {
         out.kind = KeyOrder::WindowEvent::Kind::key_release;
     } else if (x.type == MappingNotify && x.xmapping.request == MappingKeyboard) {
@@ -221,21 +437,43 @@ KeyOrder::WindowEvent describe(const SDL_Event& event) {
 
 bool order_event(SDL_Event& event) {
     X11Order& s = x11();
-    if (event.type == SDL_SYSWMEVENT) return s.order->filter(event, describe(event));
-    std::string typed;
+    if (event.type == SDL_SYSWMEVENT) {
+        const KeyOrder::WindowEvent window = describe(event);
+        KeyText commit;
+        std::swap(commit, s.window_commit);
+        return s.order->filter(event, window, commit);
+    }
+    KeyText typed;
     if (event.type == SDL_KEYDOWN) {
         if (s.window_press) {
             typed = s.window_press_text;
         } else if (const std::optional<XKeyEvent> taken = press_taken(event.key.keysym.scancode)) {
-            typed = typed_by(*taken);
+            typed = typed_by(*taken, true);
         }
     }
     s.window_press = false;
     return s.order->filter(event, {}, typed);
 }
 
+// A stand-in the hold passed for a wait, read by SDL's pump: nothing of it
+// goes on.
+bool is_pumped_stand_in(const SDL_Event& event) {
+    if (event.type != SDL_SYSWMEVENT || event.syswm.msg == nullptr || event.syswm.msg->subsystem != SDL_SYSWM_X11) {
+        return false;
+    }
+    X11Order& s = x11();
+    const XEvent& x = event.syswm.msg->msg.x11.event;
+    if (is_stand_in(x, s.window)) {
+        stand_in_pumped(x);
+        return true;
+    }
+    std::lock_guard lock(s.mutex);
+    return is_cookie_stand_in(x);
+}
+
 int filter(void*, SDL_Event* event) {
     X11Order& s = x11();
+    if (is_pumped_stand_in(*event)) return 0;
     if (std::this_thread::get_id() == s.main_thread.load(std::memory_order_relaxed) && s.order &&
         !order_event(*event)) {
         return 0;
@@ -333,27 +571,54 @@ void order_keys(SDL_Window* window) {
     for (int type = first_core_event; type <= last_core_event; ++type) {
         hooked.read[type] = XESetWireToEvent(display, type, read_event);
     }
+    // XInput's events as SDL selects them (its motion and touches on the
+    // window, raw events on the root), once SDL has set XInput up.
+    int xinput = -1, first_event = 0, first_error = 0;
+    if (XQueryExtension(display, "XInputExtension", &xinput, &first_event, &first_error)) {
+        hooked.xinput = xinput;
+        hooked.read_cookie = XESetWireToEventCookie(display, xinput, read_cookie);
+        if (hooked.read_cookie == nullptr) {
+            XESetWireToEventCookie(display, xinput, nullptr);
+            hooked.xinput = -1;
+        }
+    }
+    std::vector<::Window> roots;
+    for (int screen = 0; screen < ScreenCount(display); ++screen) roots.push_back(RootWindow(display, screen));
     {
         std::lock_guard lock(s.mutex);
         auto known = std::find_if(s.hooked.begin(), s.hooked.end(),
                                   [&](const HookedDisplay& h) { return h.display == display; });
-        // Set again on a display already hooked, Xlib gave back the hook.
+        // Set again on a display already hooked, Xlib gave back the hooks.
         if (known == s.hooked.end()) {
             s.hooked.push_back(hooked);
-        } else if (hooked.read[KeyPress] != read_event) {
-            *known = hooked;
+        } else {
+            if (hooked.read[KeyPress] != read_event) known->read = hooked.read;
+            if (hooked.read_cookie != read_cookie) {
+                known->xinput = hooked.xinput;
+                known->read_cookie = hooked.read_cookie;
+            }
         }
         s.holding = false;
+        for (Held& held : s.held) {
+            if (held.event.type == GenericEvent) XFree(held.event.xcookie.data);
+        }
         s.held.clear();
         s.presses_read.clear();
         s.display = display;
+        s.window = info.info.x11.window;
+        s.roots = roots;
     }
     s.scancodes = scancodes_of_key_codes(display);
     s.composed.reset();
+    s.xlib_composes = sdl_uses_xlib_input_method();
+    s.text_input = -1;
+    s.commit.clear();
     s.window_press = false;
     s.main_thread.store(std::this_thread::get_id(), std::memory_order_relaxed);
-    s.window = info.info.x11.window;
     s.mark = mark;
+    // The order reads the X events SDL passes on: a stand-in SDL's pump read
+    // is known by its window event.
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     if (!s.order) {
         s.order.emplace(KeyOrder::Hooks{
             [] { return SDL_IsTextInputActive() == SDL_TRUE; },
@@ -371,16 +636,35 @@ void order_keys(SDL_Window* window) {
     }
 }
 
+// What was held goes back to the head of Xlib's queue, in the order read,
+// before whatever passed meanwhile and is still queued. A stand-in still
+// queued goes; a notification whose stand-in neither SDL's pump read nor is
+// still queued was taken by a wait, and goes with it.
 void before_pump() {
     X11Order& s = x11();
     if (!s.order) return;
-    std::vector<XEvent> held;
+    std::vector<Held> held;
     {
         std::lock_guard lock(s.mutex);
         held.swap(s.held);
         s.holding = false;
     }
-    for (auto it = held.rbegin(); it != held.rend(); ++it) XPutBackEvent(s.display, &*it);
+    for (Held& h : held) {
+        if (h.stand_in == 0 || h.stand_in_pumped) continue;
+        XEvent stand_in;
+        const auto same = [](Display*, XEvent* e, XPointer serial) -> Bool {
+            return is_stand_in(*e, x11().window) && e->xany.serial == *reinterpret_cast<unsigned long*>(serial);
+        };
+        if (!XCheckIfEvent(s.display, &stand_in, same, reinterpret_cast<XPointer>(&h.stand_in))) {
+            h.event.type = 0;  // taken by a wait
+        }
+    }
+    for (auto it = held.rbegin(); it != held.rend(); ++it) {
+        if (it->event.type == 0) continue;
+        XPutBackEvent(s.display, &it->event);
+        // Put back, a claimed event's data is copied.
+        if (it->event.type == GenericEvent) XFree(it->event.xcookie.data);
+    }
     s.order->pump_started();
 }
 

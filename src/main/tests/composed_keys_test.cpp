@@ -6,6 +6,7 @@
 #include <xkbcommon/xkbcommon-keysyms.h>
 
 #include <cstdlib>
+#include <unistd.h>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,12 +17,26 @@ const char* const compose_file =
     "<dead_acute> <e> : \"\xC3\xA9\" eacute\n"
     "<dead_acute> <a> : \"\xC3\xA1\" aacute\n"
     "<dead_acute> <dead_acute> : \"\xC2\xB4\" acute\n"
-    "<Multi_key> <o> <c> : \"\xC2\xA9\" copyright\n";
+    "<Multi_key> <o> <c> : \"\xC2\xA9\" copyright\n"
+    // A user's own: 24 characters of three bytes.
+    "<Multi_key> <l> <o> : \"\xE2\x86\x92\xE2\x86\x92\xE2\x86\x92\xE2\x86\x92\xE2\x86\x92\xE2\x86\x92"
+    "\xE2\x86\x92\xE2\x86\x92\xE2\x86\x92\xE2\x86\x92\xE2\x86\x92\xE2\x86\x92\xE2\x86\x92\xE2\x86\x92"
+    "\xE2\x86\x92\xE2\x86\x92\xE2\x86\x92\xE2\x86\x92\xE2\x86\x92\xE2\x86\x92\xE2\x86\x92\xE2\x86\x92"
+    "\xE2\x86\x92\xE2\x86\x92\"\n"
+    // As a locale of ISO 8859-1 has it (the C locale's file).
+    "<dead_acute> <c> : \"\\347\" ccedilla\n";
+
+std::string arrows(int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += "\xE2\x86\x92";
+    return out;
+}
 
 struct Key {
     uint32_t keysym;
-    std::string own;    // what the key types by itself
-    std::string typed;  // what it types here
+    std::string own;         // what the key types by itself
+    std::string typed;       // what it types here
+    bool broke_off = false;  // it broke a sequence off
 };
 
 struct Case {
@@ -38,6 +53,7 @@ TEST_P(ComposedKeysTable, EachKeyTypesWhatXlibsInputMethodMakesOfIt) {
     qrv::ComposedKeys keys(compose_file);
     for (const Key& key : GetParam().keys) {
         EXPECT_EQ(keys.press(key.keysym, key.own), key.typed) << "keysym 0x" << std::hex << key.keysym;
+        EXPECT_EQ(keys.broke_off(), key.broke_off) << "keysym 0x" << std::hex << key.keysym;
     }
     EXPECT_EQ(keys.composing(), GetParam().composing_after);
 }
@@ -55,8 +71,19 @@ INSTANTIATE_TEST_SUITE_P(
              {dead_acute, {XKB_KEY_Shift_L, "", ""}, {XKB_KEY_a, "a", "\xC3\xA1"}},
              false},
         // The key that breaks a sequence off types nothing, as with Xlib.
-        Case{"AKeyNoSequenceHasEndsItAndTypesNothing", {dead_acute, {XKB_KEY_b, "b", ""}, {XKB_KEY_c, "c", "c"}},
+        Case{"AKeyNoSequenceHasEndsItAndTypesNothing",
+             {dead_acute, {XKB_KEY_b, "b", "", true}, {XKB_KEY_c, "c", "c"}},
              false},
+        // So do BackSpace, Escape, Tab and Return: each ends the sequence alone.
+        Case{"KeysThatEditBreakASequenceOff",
+             {dead_acute, {XKB_KEY_BackSpace, "", "", true}, {XKB_KEY_b, "b", "b"}, {XKB_KEY_Multi_key, "", ""},
+              {XKB_KEY_Escape, "", "", true}, dead_acute, {XKB_KEY_Tab, "", "", true}, dead_acute,
+              {XKB_KEY_Return, "", "", true}, {XKB_KEY_BackSpace, "", ""}},
+             false},
+        Case{"ALongTextComesWhole", {{XKB_KEY_Multi_key, "", ""}, {XKB_KEY_l, "l", ""}, {XKB_KEY_o, "o", arrows(24)}},
+             false},
+        // Text that is not UTF-8 (another character set's): the sequence's key symbol.
+        Case{"AnotherCharacterSetsTextTypesItsKeySymbol", {dead_acute, {XKB_KEY_c, "c", "\xC3\xA7"}}, false},
         Case{"TheComposeKey",
              {{XKB_KEY_Multi_key, "", ""}, {XKB_KEY_o, "o", ""}, {XKB_KEY_c, "c", "\xC2\xA9"}},
              false},
@@ -74,28 +101,84 @@ TEST(ComposedKeys, ResetForgetsASequenceUnderWay) {
     EXPECT_EQ(keys.press(XKB_KEY_e, "e"), "e");
 }
 
-// The user's locale picks the Compose file; one the files do not know
-// composes as "C" does, and so does none at all.
-TEST(ComposedKeys, TheLocalesComposeFileIsRead) {
-    std::optional<std::string> saved[3];
-    const char* names[3] = {"LC_ALL", "LC_CTYPE", "LANG"};
-    for (int i = 0; i < 3; ++i) {
-        if (const char* value = std::getenv(names[i])) saved[i] = value;
-    }
-    for (const char* locale : {"de_DE.UTF-8", "xx_NOWHERE.UTF-8", ""}) {
-        for (const char* name : names) unsetenv(name);
-        if (*locale != '\0') setenv("LANG", locale, 1);
-        qrv::ComposedKeys keys;
-        keys.press(XKB_KEY_dead_acute, "");
-        EXPECT_EQ(keys.press(XKB_KEY_e, "e"), "\xC3\xA9") << "locale \"" << locale << "\"";
-    }
-    for (int i = 0; i < 3; ++i) {
-        if (saved[i]) {
-            setenv(names[i], saved[i]->c_str(), 1);
-        } else {
-            unsetenv(names[i]);
+// The environment as a test sets it, put back after.
+class LocaleEnvironment {
+public:
+    LocaleEnvironment() {
+        for (int i = 0; i < 4; ++i) {
+            if (const char* value = std::getenv(names_[i])) saved_[i] = value;
+            unsetenv(names_[i]);
         }
     }
+    ~LocaleEnvironment() {
+        for (int i = 0; i < 4; ++i) {
+            if (saved_[i]) {
+                setenv(names_[i], saved_[i]->c_str(), 1);
+            } else {
+                unsetenv(names_[i]);
+            }
+        }
+    }
+
+private:
+    const char* names_[4] = {"LC_ALL", "LC_CTYPE", "LANG", "XCOMPOSEFILE"};
+    std::optional<std::string> saved_[4];
+};
+
+// Xlib has the locale the environment names when it is installed, else the
+// program's ("C" here): us intl's ' then c is "ç" in the C locale (Xlib's
+// ISO 8859-1 table) and "ć" in the UTF-8 locales'.
+TEST(ComposedKeys, TheComposeFileIsThatOfTheLocaleXlibHas) {
+    LocaleEnvironment environment;
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && access((std::string(home) + "/.XCompose").c_str(), R_OK) == 0) {
+        GTEST_SKIP() << "the user's own ~/.XCompose comes first";
+    }
+    struct Setting {
+        const char* name;
+        const char* value;
+        const char* locale;
+        const char* typed;
+    };
+    for (const Setting& setting : {Setting{nullptr, nullptr, "C", "\xC3\xA7"},
+                                   Setting{"LANG", "xx_NOWHERE.UTF-8", "C", "\xC3\xA7"},
+                                   Setting{"LC_ALL", "C.UTF-8", "C.UTF-8", "\xC4\x87"},
+                                   Setting{"LANG", "C.UTF-8", "C.UTF-8", "\xC4\x87"}}) {
+        for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) unsetenv(name);
+        if (setting.name != nullptr) setenv(setting.name, setting.value, 1);
+        const std::string what = setting.name != nullptr ? std::string(setting.name) + "=" + setting.value : "none";
+        EXPECT_EQ(qrv::xlib_locale(), setting.locale) << what;
+        qrv::ComposedKeys keys;
+        keys.press(XKB_KEY_dead_acute, "");
+        EXPECT_EQ(keys.press(XKB_KEY_c, "c"), setting.typed) << what;
+    }
+}
+
+TEST(ComposedKeys, ALocalesComposeFileIsFoundThroughItsAlias) {
+    const std::string folder = "/usr/share/X11/locale";
+    if (access((folder + "/compose.dir").c_str(), R_OK) != 0) GTEST_SKIP() << "no X locale files";
+    EXPECT_EQ(qrv::locale_compose_file("C"), folder + "/iso8859-1/Compose");
+    EXPECT_EQ(qrv::locale_compose_file("POSIX"), folder + "/iso8859-1/Compose");
+    EXPECT_EQ(qrv::locale_compose_file("en_US.utf8"), folder + "/en_US.UTF-8/Compose");
+    EXPECT_EQ(qrv::locale_compose_file("de_DE.UTF-8"), folder + "/en_US.UTF-8/Compose");
+    EXPECT_EQ(qrv::locale_compose_file("xx_NOWHERE"), "");
+}
+
+// XCOMPOSEFILE names the user's own file, which Xlib reads instead.
+TEST(ComposedKeys, TheUsersOwnFileComesFirst) {
+    LocaleEnvironment environment;
+    char path[] = "/tmp/qrv-compose-XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    const std::string text = "<Multi_key> <l> <o> : \"" + arrows(24) + "\"\n";
+    ASSERT_EQ(write(fd, text.data(), text.size()), ssize_t(text.size()));
+    close(fd);
+    setenv("XCOMPOSEFILE", path, 1);
+    qrv::ComposedKeys keys;
+    keys.press(XKB_KEY_Multi_key, "");
+    keys.press(XKB_KEY_l, "l");
+    EXPECT_EQ(keys.press(XKB_KEY_o, "o"), arrows(24));
+    unlink(path);
 }
 
 } // namespace

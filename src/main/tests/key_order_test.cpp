@@ -18,23 +18,27 @@ using Kind = qrv::KeyOrder::WindowEvent::Kind;
 
 struct Step {
     enum What { start, end, press, release, mark, other, down, up, text, edit, move, focus, shown, sentinel } what;
-    std::string arg;    // down, up: the key; text, edit: the text
-    std::string typed;  // down: the text its press types while text input is off
+    std::string arg;     // down, up: the key; text, edit: the text
+    qrv::KeyText typed;  // down: what its press types and does beside SDL
 };
-Step Start() { return {Step::start, "", ""}; }
-Step End() { return {Step::end, "", ""}; }
-Step Press() { return {Step::press, "", ""}; }
-Step Release() { return {Step::release, "", ""}; }
-Step Mark() { return {Step::mark, "", ""}; }
-Step OtherXEvent() { return {Step::other, "", ""}; }
-Step Down(std::string key, std::string typed = "") { return {Step::down, std::move(key), std::move(typed)}; }
-Step Up(std::string key) { return {Step::up, std::move(key), ""}; }
-Step Text(std::string text) { return {Step::text, std::move(text), ""}; }
-Step Edit(std::string text) { return {Step::edit, std::move(text), ""}; }
-Step Move() { return {Step::move, "", ""}; }
-Step FocusLost() { return {Step::focus, "", ""}; }
-Step WindowShown() { return {Step::shown, "", ""}; }
-Step Sentinel() { return {Step::sentinel, "", ""}; }
+Step Start() { return {Step::start, "", {}}; }
+Step End() { return {Step::end, "", {}}; }
+Step Press() { return {Step::press, "", {}}; }
+Step Release() { return {Step::release, "", {}}; }
+Step Mark() { return {Step::mark, "", {}}; }
+Step OtherXEvent() { return {Step::other, "", {}}; }
+Step Down(std::string key, std::string typed = "") { return {Step::down, std::move(key), {std::move(typed)}}; }
+// The key broke a compose sequence off.
+Step BrokeOff(std::string key) { return {Step::down, std::move(key), {"", true, false}}; }
+// A commit of SDL's input context whose text SDL cannot carry: `text` instead.
+Step CommitPress(std::string text) { return {Step::press, "", {std::move(text), false, true}}; }
+Step Up(std::string key) { return {Step::up, std::move(key), {}}; }
+Step Text(std::string text) { return {Step::text, std::move(text), {}}; }
+Step Edit(std::string text) { return {Step::edit, std::move(text), {}}; }
+Step Move() { return {Step::move, "", {}}; }
+Step FocusLost() { return {Step::focus, "", {}}; }
+Step WindowShown() { return {Step::shown, "", {}}; }
+Step Sentinel() { return {Step::sentinel, "", {}}; }
 
 struct Case {
     const char* name;
@@ -46,7 +50,13 @@ struct Case {
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
-SDL_Keycode key_of(const std::string& name) { return name == "Tab" ? SDLK_TAB : SDL_Keycode(name[0]); }
+SDL_Keycode key_of(const std::string& name) {
+    if (name.empty()) return SDLK_UNKNOWN;
+    if (name == "Tab") return SDLK_TAB;
+    if (name == "BackSpace") return SDLK_BACKSPACE;
+    if (name == "Escape") return SDLK_ESCAPE;
+    return SDL_Keycode(name[0]);
+}
 
 std::string name_of(const SDL_Event& event) {
     if (RmlSDL::IsInputMethodText(event)) return "commit " + std::string(event.text.text);
@@ -73,7 +83,7 @@ struct Queue {
     int holds = 0;
     qrv::KeyOrder* order = nullptr;
 
-    void push(SDL_Event event, const qrv::KeyOrder::WindowEvent& window = {}, const std::string& typed = {}) {
+    void push(SDL_Event event, const qrv::KeyOrder::WindowEvent& window = {}, const qrv::KeyText& typed = {}) {
         if (order->filter(event, window, typed)) events.push_back(event);
     }
     void move_to_end(const std::vector<SDL_Event>& moved) {
@@ -144,6 +154,13 @@ TEST_P(KeyOrderTable, TheInputMethodsAnswersComeBeforeTheKeyThatCausedThem) {
 }
 
 const std::string geul = "\xEA\xB8\x80";
+// 20 characters of two bytes: SDL's 31 bytes of text hold 15 of them.
+const std::string long_text = [] {
+    std::string text;
+    for (int i = 0; i < 20; ++i) text += "\xC3\xA9";
+    return text;
+}();
+const std::string first_part = long_text.substr(0, 30), second_part = long_text.substr(30);
 
 INSTANTIATE_TEST_SUITE_P(
     Orders, KeyOrderTable,
@@ -213,7 +230,34 @@ INSTANTIATE_TEST_SUITE_P(
              {Start(), Press(), Down("a", "a"), Release(), Up("a"), Down("'"), Down("e", "\xC3\xA9"), Press(),
               Down("Tab"), Press(), Down("c", "c"), Sentinel(), End()},
              {"down A", "text a", "up A", "down '", "down E", "text \xC3\xA9", "down Tab", "down C", "text c"},
-             0}),
+             0},
+        // A key that breaks a sequence off (BackSpace, Escape after a dead
+        // key) does nothing but that: its key-down goes, its release passes.
+        Case{"AKeyThatBreaksASequenceOffTypedAhead",
+             false,
+             {Start(), Down("'"), BrokeOff("BackSpace"), Release(), Up("BackSpace"), Press(), Down("c", "c"),
+              Sentinel(), End()},
+             {"down '", "up Backspace", "down C", "text c"},
+             0},
+        Case{"AKeyThatBreaksASequenceOffInAShownField",
+             true,
+             {Start(), Down("'"), BrokeOff("Escape"), Sentinel(), End()},
+             {"down '"},
+             0},
+        // A sequence's long text typed ahead comes whole, in parts that end
+        // where characters do.
+        Case{"ALongTextTypedAhead",
+             false,
+             {Start(), Down("'"), Down("e", long_text), Press(), Down("c", "c"), Sentinel(), End()},
+             {"down '", "down E", "text " + first_part, "text " + second_part, "down C", "text c"},
+             0},
+        // In a shown field SDL's text of a commit too long for it (none, or
+        // cut) gives way to the whole text, which goes with its X event.
+        Case{"ALongCommitInAShownField",
+             true,
+             {Start(), CommitPress(long_text), Text("cut"), Mark(), Sentinel(), End()},
+             {"text " + first_part, "text " + second_part, "synced"},
+             1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

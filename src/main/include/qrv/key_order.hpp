@@ -9,13 +9,16 @@
 // "b" under an engine that holds "a" for an accent stores "ba"), and the
 // answers to several keys read in one pump come together after all of them.
 // So while text input is on, one key press goes to the input method a pump:
-// the input the server sends after it (keys, buttons, the pointer, focus)
-// waits for the next of the port's pumps, whichever SDL call reads it
-// meanwhile (an X event of the port's own marks where the input method's
-// answers begin), and the key's own events are moved behind those answers in
-// SDL's queue (the filter and SDL's event watches see every event once, in
-// SDL's order). Every other X event passes at once: SDL, Xlib and input
-// methods wait inside their calls for replies, notifications and selections.
+// the X events the server sends after it (the window's input and state,
+// XInput's too) wait for the next of the port's pumps, whichever SDL call
+// reads them meanwhile, and come then in the server's order (an X event of
+// the port's own marks where the input method's answers begin); the key's
+// own events are moved behind those answers in SDL's queue (the filter and
+// SDL's event watches see every event once, in SDL's order). Only what a
+// wait inside an SDL, Xlib or input method call needs passes at once
+// (selections, other windows' events, a stand-in of the window's map and
+// unmap notifications): each kind and its order are listed at the hook in
+// key_order_x11.cpp.
 // The input method's commits are marked as such
 // (RmlSDL::MarkInputMethodText), and a pump in which keys went to the input
 // method ends with RmlSDL::InputMethodSyncedEvent: it answers a key only once
@@ -26,6 +29,9 @@
 // program was busy) would type nothing there. Such a key's text is then what
 // it types with no input method, dead keys and the locale's compose
 // sequences included (ComposedKeys), which the port adds after its key-down.
+// A key that breaks a compose sequence off does only that, as in Xlib's
+// input method, typed ahead or in a shown field (where SDL sends a key-down
+// for each key its input context took): its key-down is dropped.
 #pragma once
 
 #include <SDL.h>
@@ -36,6 +42,22 @@
 #include <vector>
 
 namespace qrv {
+
+// What a key-down's press types and does, beside SDL's own handling.
+struct KeyText {
+    // Queued right after the key-down (text input off: what the press types
+    // with no input method; "" for none); split over several text events
+    // where SDL's 31 bytes do not hold it, at the boundaries of characters.
+    std::string text;
+    // The key broke a compose sequence off: as in an X client's input
+    // context, it did only that, so its key-down is dropped.
+    bool drop = false;
+    // SDL's own text of the key press is dropped, `text` comes instead:
+    // given with the press's window event (a commit of SDL's input context,
+    // which has no key-down), for the window `window`.
+    bool instead_of_sdl = false;
+    Uint32 window = 0;
+};
 
 // The order of one pump's events (main thread), as SDL's event filter sees
 // them. Its window-system side is given as hooks, so the order is tested
@@ -68,9 +90,9 @@ public:
     void pump_started() { in_pump_ = true; }
     void pump_ended();
     // SDL's event filter (the pumping thread): false drops the event.
-    // `window` describes an SDL_SYSWMEVENT; `typed` is the text a key-down's
-    // press types while text input is off ("" for none), queued after it.
-    bool filter(SDL_Event& event, const WindowEvent& window, const std::string& typed = {});
+    // `window` describes an SDL_SYSWMEVENT; `typed` what a key-down's press
+    // (or a commit's window event) types and does beside SDL.
+    bool filter(SDL_Event& event, const WindowEvent& window, const KeyText& typed = {});
 
 private:
     enum class Phase {
@@ -89,15 +111,18 @@ private:
     Hooks hooks_;
     bool in_pump_ = false;
     bool pushing_ = false;
+    bool pushing_held_ = false;  // what is pushed waits behind the answers
     Phase phase_ = Phase::idle;
     std::vector<SDL_Event> held_;  // the key's events, queued: moved behind the answers
     bool key_down_held_ = false;   // the last event held is a key-down: its text may follow
     bool sent_keys_ = false;      // keys went to the input method this pump
     bool answered_ = false;       // past the mark, the input method's answers have come
-    // Text input off: the text of the key-down just queued, pushed behind it.
+    // The text of the key-down just queued, pushed behind it.
     std::string typed_;
     bool typed_due_ = false;
     Uint32 typed_window_ = 0;
+    bool typed_held_ = false;      // that key-down waits behind the answers: its text too
+    bool dropping_sdl_text_ = false;  // SDL's text of that key-down goes, `typed_` comes instead
 };
 
 // On the X11 display of `window` (main thread, as it opens; nothing off

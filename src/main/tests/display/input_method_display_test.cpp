@@ -104,8 +104,9 @@ enum class Act {
     box_over_fields,  // a click into Label, an error box from another thread, closed with Return
 };
 
-// What the watcher does on a page of fields, in order.
-enum class Target { label, other, back, toggle };
+// What the watcher does on a page of fields, in order; `away` is a place in
+// the window with no field (its corner).
+enum class Target { label, other, back, toggle, away };
 struct Do {
     enum What {
         click,         // moves there, and clicks once the program has read the move
@@ -117,6 +118,11 @@ struct Do {
         key_syms,      // the keys of these key symbols (names, space-separated; S- with Shift) at once, as the
                        // layout has them
         key_now,       // the key of this key symbol (as key_syms); once the program has read it, on
+        burst,         // these at once, in one burst (space-separated): key symbols (as key_syms), "@label",
+                       // "@other", "@away" (the pointer moves there), "click", "minimise" (as a task bar or
+                       // xdotool asks the window manager to)
+        minimised,     // the window manager has taken the window off the screen (unmapped it)
+        restore,       // the window manager shows the window again, and the program has had the keyboard back
         pause,         // the user waits this many milliseconds
         copy_elsewhere,        // another program copies this text (owns the clipboard with it)
         take_over_then_type,  // as a clipboard manager does, another program takes the clipboard over (reads
@@ -138,6 +144,9 @@ Do Click(Target target) { return {Do::click, target, ""}; }
 Do ClickNow(Target target) { return {Do::click_now, target, ""}; }
 Do KeySyms(std::string names) { return {Do::key_syms, Target::label, std::move(names)}; }
 Do KeyNow(std::string name) { return {Do::key_now, Target::label, std::move(name)}; }
+Do Burst(std::string what) { return {Do::burst, Target::label, std::move(what)}; }
+Do Minimised() { return {Do::minimised, Target::label, ""}; }
+Do Restore() { return {Do::restore, Target::label, ""}; }
 Do Pause(int milliseconds) { return {Do::pause, Target::label, std::to_string(milliseconds)}; }
 Do CopyElsewhere(std::string text) { return {Do::copy_elsewhere, Target::label, std::move(text)}; }
 Do TakeOverThenType(std::string keys) { return {Do::take_over_then_type, Target::label, std::move(keys)}; }
@@ -169,7 +178,7 @@ Act g_act = Act::fields;
 // acts the middle of the button); what the program holds as the last pump
 // ended.
 std::atomic<unsigned long> g_game_window{0};
-std::array<std::atomic<int>, 8> g_targets{};
+std::array<std::atomic<int>, 10> g_targets{};
 std::atomic<bool> g_ready{false}, g_modal_open{false}, g_binding{false}, g_text_input{false}, g_page_open{false};
 std::mutex g_stored_mutex;
 std::string g_stored_label, g_stored_other;  // the mod's stored Label and Other
@@ -234,8 +243,8 @@ bool settled_at(const std::array<int, N>& place) {
 
 // The places of the options page's fields, Back and the toggle (main
 // thread, its context open); zeros until there are two fields.
-std::array<int, 8> fields_page_places(zarnetui::ContextId context) {
-    std::array<int, 8> out{};
+std::array<int, 10> fields_page_places(zarnetui::ContextId context) {
+    std::array<int, 10> out{};
     auto* page = find_below<zarnetui::ConfigPageOptionsMenu>(context.get_root_element());
     zarnetui::Modal* modal = zarnetui::get_mod_config_modal();
     if (page == nullptr || modal == nullptr) return out;
@@ -260,6 +269,8 @@ std::array<int, 8> fields_page_places(zarnetui::ContextId context) {
     out[5] = b[1];
     out[6] = t[0];
     out[7] = t[1];
+    out[8] = 5;
+    out[9] = 5;
     return out;
 }
 
@@ -541,22 +552,59 @@ private:
         return false;
     }
 
-    bool key_syms(const std::string& names) {
+    // The key of a key symbol's name (S- with Shift), pressed and let go.
+    bool key_sym(std::string name) {
+        const bool shift = name.rfind("S-", 0) == 0;
+        if (shift) name.erase(0, 2);
+        const KeySym sym = XStringToKeysym(name.c_str());
+        if (sym == NoSymbol || XKeysymToKeycode(x_, sym) == 0) {
+            return say("watcher: the layout has no key for a symbol the case types");
+        }
+        if (shift) key(XK_Shift_L, true);
+        key(sym, true);
+        key(sym, false);
+        if (shift) key(XK_Shift_L, false);
+        return true;
+    }
+
+    static std::vector<std::string> words(const std::string& text) {
+        std::vector<std::string> out;
         size_t from = 0;
-        while (from < names.size()) {
-            const size_t space = std::min(names.find(' ', from), names.size());
-            std::string name = names.substr(from, space - from);
-            const bool shift = name.rfind("S-", 0) == 0;
-            if (shift) name.erase(0, 2);
-            const KeySym sym = XStringToKeysym(name.c_str());
-            if (sym == NoSymbol || XKeysymToKeycode(x_, sym) == 0) {
-                return say("watcher: the layout has no key for a symbol the case types");
-            }
-            if (shift) key(XK_Shift_L, true);
-            key(sym, true);
-            key(sym, false);
-            if (shift) key(XK_Shift_L, false);
+        while (from < text.size()) {
+            const size_t space = std::min(text.find(' ', from), text.size());
+            if (space > from) out.push_back(text.substr(from, space - from));
             from = space + 1;
+        }
+        return out;
+    }
+
+    bool key_syms(const std::string& names) {
+        for (const std::string& name : words(names)) {
+            if (!key_sym(name)) return false;
+        }
+        XSync(x_, False);
+        return true;
+    }
+
+    // Sent with nothing waited for in between: the server has it all before
+    // the program reads any of it, as when the program is busy for a moment.
+    bool burst(const std::string& what) {
+        for (const std::string& word : words(what)) {
+            if (word == "@label" || word == "@other" || word == "@away") {
+                const int index = static_cast<int>(word == "@label" ? Target::label
+                                                   : word == "@other" ? Target::other
+                                                                      : Target::away) * 2;
+                XTestFakeMotionEvent(x_, -1, g_targets[index].load() + game_x_, g_targets[index + 1].load() + game_y_,
+                                     CurrentTime);
+                pointer_ = {g_targets[index].load(), g_targets[index + 1].load()};
+            } else if (word == "click") {
+                XTestFakeButtonEvent(x_, 1, True, CurrentTime);
+                XTestFakeButtonEvent(x_, 1, False, CurrentTime);
+            } else if (word == "minimise") {
+                XIconifyWindow(x_, game_, DefaultScreen(x_));
+            } else if (!key_sym(word)) {
+                return false;
+            }
         }
         XSync(x_, False);
         return true;
@@ -576,6 +624,21 @@ private:
                    say("watcher: the program did not read the click");
         }
         case Do::key_syms: return key_syms(step.keys);
+        case Do::burst: return burst(step.keys);
+        case Do::minimised:
+            // The window itself unmapped, not only its frame: its unmap notification is sent.
+            return wait_for([&] {
+                       XWindowAttributes attributes;
+                       return XGetWindowAttributes(x_, game_, &attributes) != 0 &&
+                              attributes.map_state == IsUnmapped;
+                   }) ||
+                   say("watcher: the window manager did not take the window off the screen");
+        case Do::restore: {
+            const uint64_t gains = g_gains_seen.load();
+            activate(game_);
+            return wait_for([&] { return g_gains_handled.load() > gains; }) ||
+                   say("watcher: the window did not come back with the keyboard");
+        }
         case Do::key_now: {
             const uint64_t key_downs = g_key_downs_seen.load();
             return key_syms(step.keys) && (wait_for([&] { return g_key_downs_seen.load() > key_downs; }) ||
@@ -789,6 +852,11 @@ struct InputMethodCase {
     // clipboard then holds for every program (the watcher's last line).
     std::optional<qrv_display_test::OwnerSetup> clipboard_owner = std::nullopt;
     std::string clipboard_said = "";
+    qrv_display_test::WindowManager manager = qrv_display_test::WindowManager::openbox;  // with window_manager
+    // The user's own Compose file (XCOMPOSEFILE), if any; the locale the
+    // environment names (LANG, with LC_ALL and LC_CTYPE unset), if any.
+    std::string compose_file = "";
+    const char* lang = nullptr;
 };
 
 void PrintTo(const InputMethodCase& c, std::ostream* os) { *os << c.name; }
@@ -803,14 +871,14 @@ TEST_P(UnderAnInputMethod, KeysReachWhatReadsThemAndTextEndsWhereAndAsItWasTyped
         programs.push_back("dbus-daemon");
         if (c.input_method->daemon == InputMethodDaemon::fcitx5) programs.push_back("dbus-send");
     }
-    if (c.window_manager) programs.push_back("openbox");
+    if (c.window_manager) programs.push_back(qrv_display_test::program_of(c.manager));
     if (c.layout != nullptr) programs.push_back("setxkbmap");
     for (const char* program : programs) {
         if (!program_on_path(program)) GTEST_SKIP() << "needs " << program << " (scripts/setup.sh installs it)";
     }
     OwnDesktop desktop(screen_width, screen_height, 0);
     ASSERT_FALSE(desktop.display().empty()) << "Xvfb did not start";
-    if (c.window_manager) ASSERT_TRUE(desktop.start_window_manager()) << desktop.failure();
+    if (c.window_manager) ASSERT_TRUE(desktop.start_window_manager(c.manager)) << desktop.failure();
     if (c.layout != nullptr) {
         const std::string command = "setxkbmap -display " + desktop.display() + " " + c.layout;
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
@@ -847,6 +915,15 @@ TEST_P(UnderAnInputMethod, KeysReachWhatReadsThemAndTextEndsWhereAndAsItWasTyped
         }
         setenv("APP_FOLDER_PATH", folder.c_str(), 1);
         unsetenv("QRV_QUIT_AFTER");
+        if (!c.compose_file.empty()) {
+            std::ofstream(data.folder() / "XCompose") << c.compose_file;
+            setenv("XCOMPOSEFILE", (data.folder() / "XCompose").c_str(), 1);
+        }
+        if (c.lang != nullptr) {
+            unsetenv("LC_ALL");
+            unsetenv("LC_CTYPE");
+            setenv("LANG", c.lang, 1);
+        }
         if (c.act == Act::game_keys) {
             setenv("QRV_AUTOBOOT", image.c_str(), 1);
         } else {
@@ -977,6 +1054,42 @@ std::string fields(const std::string& label, const std::string& other) {
 }
 
 const std::vector<Do> word_in_label = {Click(Target::label), Type(hangul_word), Settle()};
+
+using qrv_display_test::WindowManager;
+constexpr WindowManager openbox = WindowManager::openbox, fluxbox = WindowManager::fluxbox;
+
+// a, b, the pointer onto Other, a click, the pointer back onto Label, all at
+// once; a moment later c, d: Label "ab", Other "cd". The control: the click
+// a moment after the letters.
+const std::vector<Do> click_in_a_burst = {Click(Target::label), Burst("a b @other click @label"), Pause(300),
+                                          Type("cd"), Settle()};
+const std::vector<Do> click_after_a_pause = {Click(Target::label), Burst("a b"), Pause(200),
+                                             Burst("@other click @label"), Pause(300), Type("cd"), Settle()};
+// a, a click into Other, b, a click into Label (at its start), c.
+const std::vector<Do> two_clicks_in_a_burst = {Click(Target::label), Burst("a @other click b @label click c"),
+                                               Settle()};
+const std::vector<Do> two_clicks_at_a_persons_pace = {Click(Target::label), Burst("a"), Pause(200),
+                                                      Burst("@other click"), Pause(200), Burst("b"), Pause(200),
+                                                      Burst("@label click"), Pause(200), Burst("c"), Settle()};
+// a, b and the minimise at once; the window back a moment later, c, d.
+const std::vector<Do> letters_then_a_minimise = {Click(Target::label), Burst("a b minimise"), Minimised(), Pause(300),
+                                                 Restore(), Type("cd"), Settle()};
+
+// The keys typed while the program is busy, Return and Tab first to open the
+// mod's page and reach Label.
+std::vector<Do> typed_ahead(const std::string& keys) {
+    return {Hold(), KeySyms("Return Tab " + keys), LetGo(), PageOpen(), Settle()};
+}
+
+// The US layout with the Compose key on right Alt.
+const char* const us_compose = "us -option compose:ralt";
+const std::string arrows = [] {
+    std::string out;
+    for (int i = 0; i < 24; ++i) out += "\xE2\x86\x92";  // 72 bytes
+    return out;
+}();
+const std::string long_compose_file = "<Multi_key> <l> <o> : \"" + arrows + "\"\n";
+const std::string c_cedilla = "\xC3\xA7";
 
 std::vector<Do> then(std::vector<Do> steps, const std::vector<Do>& more) {
     steps.insert(steps.end(), more.begin(), more.end());
@@ -1112,6 +1225,92 @@ INSTANTIATE_TEST_SUITE_P(
                         then(word_in_label, {Type(" 1"), Settle()}), fields(han_geul + " 1", "")},
         InputMethodCase{"AWordThenSpaceKeepTheirOrderUnderFcitx", fcitx_hangul, Act::fields,
                         then(word_in_label, {Type(" 1"), Settle()}), fields(han_geul + " 1", "")},
+
+        // A click and the pointer's moves read in one pump with the keys
+        // before them act where and when they were made: the click where the
+        // button went down, the keys after it in the field it chose.
+        InputMethodCase{"AClickInABurstActsWhereItWasMade", no_input_method, Act::fields, click_in_a_burst,
+                        fields("ab", "cd")},
+        InputMethodCase{"AClickInABurstActsWhereItWasMadeUnderAWindowManager", no_input_method, Act::fields,
+                        click_in_a_burst, fields("ab", "cd"), true},
+        InputMethodCase{"AClickInABurstActsWhereItWasMadeUnderFluxbox", no_input_method, Act::fields,
+                        click_in_a_burst, fields("ab", "cd"), true, nullptr, std::nullopt, "", fluxbox},
+        InputMethodCase{"AClickInABurstActsWhereItWasMadeUnderIbus", passing, Act::fields, click_in_a_burst,
+                        fields("ab", "cd")},
+        InputMethodCase{"AClickAfterAPauseActsWhereItWasMade", no_input_method, Act::fields,
+                        click_after_a_pause, fields("ab", "cd")},
+        InputMethodCase{"TwoClicksWithLettersBetweenInABurst", no_input_method, Act::fields, two_clicks_in_a_burst,
+                        fields("ca", "b")},
+        // (Not under openbox: its grab of the button lets the keys typed
+        // after a click overtake it at the server.)
+        InputMethodCase{"TwoClicksWithLettersBetweenInABurstUnderFluxbox", no_input_method, Act::fields,
+                        two_clicks_in_a_burst, fields("ca", "b"), true, nullptr, std::nullopt, "", fluxbox},
+        InputMethodCase{"TwoClicksWithLettersBetweenAtAPersonsPace", no_input_method, Act::fields,
+                        two_clicks_at_a_persons_pace, fields("ca", "b")},
+        InputMethodCase{"AClickThenThePointerAwayInABurst", no_input_method, Act::fields,
+                        {Click(Target::label), Burst("a b @other click @away c"), Settle()}, fields("ab", "c")},
+        InputMethodCase{"AClickThenThePointerAwayAtAPersonsPace", no_input_method, Act::fields,
+                        {Click(Target::label), Burst("a b"), Pause(200), Burst("@other click"), Pause(300),
+                         Burst("@away c"), Settle()},
+                        fields("ab", "c")},
+
+        // Letters typed just before the window is minimised are made at a
+        // window on the screen: they type.
+        InputMethodCase{"LettersThenAMinimiseInABurstUnderFluxbox", no_input_method, Act::fields,
+                        letters_then_a_minimise, fields("abcd", ""), true, nullptr, std::nullopt, "", fluxbox},
+        InputMethodCase{"LettersThenAMinimiseInABurstUnderOpenbox", no_input_method, Act::fields,
+                        letters_then_a_minimise, fields("abcd", ""), true},
+        InputMethodCase{"LettersThenAMinimiseWhileTheProgramIsBusyUnderFluxbox", no_input_method, Act::fields,
+                        {Click(Target::label), Hold(), Burst("a b minimise"), Minimised(), LetGo(), Restore(),
+                         Type("cd"), Settle()},
+                        fields("abcd", ""), true, nullptr, std::nullopt, "", fluxbox},
+        InputMethodCase{"LettersThenAMinimiseAfterAPauseUnderFluxbox", no_input_method, Act::fields,
+                        {Click(Target::label), Burst("a b"), Pause(300), Burst("minimise"), Minimised(), Restore(),
+                         Type("cd"), Settle()},
+                        fields("abcd", ""), true, nullptr, std::nullopt, "", fluxbox},
+
+        // A dead key or the Compose key, then BackSpace: the sequence goes,
+        // nothing else, in a field shown and typed ahead of the page; BackSpace
+        // outside a sequence deletes. So do Escape, Tab and Return: the
+        // page stays, the keyboard in Label.
+        InputMethodCase{"ADeadKeyThenBackSpaceInAShownField", no_input_method, Act::fields,
+                        {Click(Target::label), KeySyms("a b dead_acute BackSpace c"), Settle()}, fields("abc", ""),
+                        false, us_intl},
+        InputMethodCase{"ADeadKeyThenBackSpaceTypedAhead", no_input_method, Act::mods_menu,
+                        typed_ahead("a b dead_acute BackSpace c"), fields("abc", ""), false, us_intl},
+        InputMethodCase{"TheComposeKeyThenBackSpaceInAShownField", no_input_method, Act::fields,
+                        {Click(Target::label), KeySyms("a b Multi_key apostrophe BackSpace c"), Settle()},
+                        fields("abc", ""), false, us_compose},
+        InputMethodCase{"TheComposeKeyThenBackSpaceTypedAhead", no_input_method, Act::mods_menu,
+                        typed_ahead("a b Multi_key apostrophe BackSpace c"), fields("abc", ""), false,
+                        us_compose},
+        InputMethodCase{"ADeadKeyThenBackSpaceUnderIbus", ibus_us_intl, Act::fields,
+                        {Click(Target::label), KeySyms("a b dead_acute BackSpace c"), Settle()}, fields("abc", ""),
+                        false, us_intl},
+        InputMethodCase{"ADeadKeyThenEscapeTabAndReturnInAShownField", no_input_method, Act::fields,
+                        {Click(Target::label),
+                         KeySyms("a dead_acute Escape b dead_acute Tab c dead_acute Return d"), Settle()},
+                        fields("abcd", ""), false, us_intl},
+        InputMethodCase{"BackSpaceOutsideASequenceDeletes", no_input_method, Act::fields,
+                        {Click(Target::label), KeySyms("a b BackSpace c"), Settle()}, fields("ac", ""), false,
+                        us_intl},
+        InputMethodCase{"BackSpaceOutsideASequenceDeletesTypedAhead", no_input_method, Act::mods_menu,
+                        typed_ahead("a b BackSpace c"), fields("ac", ""), false, us_intl},
+
+        // A sequence of the user's own whose text is longer than SDL's 31
+        // bytes types whole; keys typed ahead compose as the locale Xlib has
+        // does (none installed: C's, where ' c is "ç").
+        InputMethodCase{"ALongComposedTextInAShownField", no_input_method, Act::fields,
+                        {Click(Target::label), KeySyms("Multi_key l o"), Settle()}, fields(arrows, ""), false,
+                        us_compose, std::nullopt, "", openbox, long_compose_file},
+        InputMethodCase{"ALongComposedTextTypedAhead", no_input_method, Act::mods_menu, typed_ahead("Multi_key l o"),
+                        fields(arrows, ""), false, us_compose, std::nullopt, "", openbox, long_compose_file},
+        InputMethodCase{"ADeadKeyTypedAheadWithNoLocaleInstalled", no_input_method, Act::mods_menu,
+                        typed_ahead("dead_acute c"), fields(c_cedilla, ""), false, us_intl, std::nullopt, "", openbox,
+                        "", "xx_NOWHERE.UTF-8"},
+        InputMethodCase{"ADeadKeyInAShownFieldWithNoLocaleInstalled", no_input_method, Act::fields,
+                        {Click(Target::label), KeySyms("dead_acute c"), Settle()}, fields(c_cedilla, ""), false,
+                        us_intl, std::nullopt, "", openbox, "", "xx_NOWHERE.UTF-8"},
 
         // Another program's clipboard, answering late: no field taking the
         // keyboard waits for it or reads it, and the program takes it from

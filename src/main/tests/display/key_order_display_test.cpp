@@ -3,7 +3,8 @@
 // for an X event (showing or hiding the window waits for its map or unmap
 // notification, another program reading the clipboard the program owns waits
 // for its answer) return while input is held, and the keys held come after,
-// in the order typed, whichever call read them.
+// in the order typed, whichever call read them; the notifications those
+// waits took are not handed to SDL again afterwards.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -13,7 +14,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <thread>
@@ -25,6 +28,7 @@
 // Last: Xlib's macros (None, Bool, Status), which SDL_syswm.h brings too,
 // clash with names of ours.
 #include <SDL_syswm.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
@@ -132,8 +136,11 @@ void wait_inside_a_held_pump(const std::string& display) {
 
     std::string typed;
     bool waited = false;
+    int minimised = 0;
     auto take = [&](const SDL_Event& event) {
         if (event.type == SDL_TEXTINPUT) typed += event.text.text;
+        // The unmap SDL_HideWindow waited for, read again, would be taken for a minimise.
+        if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_MINIMIZED) ++minimised;
         if (event.type != SDL_KEYDOWN || waited) return;
         waited = true;
         {
@@ -172,6 +179,7 @@ void wait_inside_a_held_pump(const std::string& display) {
         wait_for_x(connection, -1, 100);
     }
     std::printf("typed [%s]\n", typed.c_str());
+    std::printf("minimised %d\n", minimised);
     XCloseDisplay(x);
     SDL_DestroyWindow(window);
     SDL_Quit();
@@ -186,6 +194,120 @@ TEST(KeyOrderHold, SDLsWaitsInsideAHeldPumpReturnAndTheHeldKeysComeInOrder) {
     EXPECT_NE(result.out.find("read by another program [the program's copy]\n"), std::string::npos)
         << result.out << result.err;
     EXPECT_NE(result.out.find("typed [abcd]\n"), std::string::npos) << result.out << result.err;
+    EXPECT_NE(result.out.find("minimised 0\n"), std::string::npos) << result.out << result.err;
 }
+
+// What an X client of Xlib's own input method types for these keys (key
+// symbols' names), its window an entry that BackSpace deletes in and that
+// writes the name of any other key that types nothing but reaches it
+// unfiltered ("[Escape]"): the reference for the program's fields, whose
+// display cases type the same keys.
+void type_into_an_xlib_client(const std::string& display, const std::string& keys) {
+    std::setlocale(LC_ALL, "");
+    XSetLocaleModifiers("@im=none");
+    Display* x = XOpenDisplay(display.c_str());
+    Display* user = XOpenDisplay(display.c_str());
+    if (x == nullptr || user == nullptr) {
+        std::printf("no display\n");
+        return;
+    }
+    const ::Window window = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 200, 50, 0, 0, 0);
+    XIM im = XOpenIM(x, nullptr, nullptr, nullptr);
+    XIC ic = im != nullptr ? XCreateIC(im, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, window,
+                                       XNFocusWindow, window, nullptr)
+                           : nullptr;
+    if (ic == nullptr) {
+        std::printf("no input context\n");
+        return;
+    }
+    long filtered = 0;
+    XGetICValues(ic, XNFilterEvents, &filtered, nullptr);
+    XSelectInput(x, window, KeyPressMask | KeyReleaseMask | StructureNotifyMask | filtered);
+    XMapWindow(x, window);
+    XEvent event;
+    do XNextEvent(x, &event);
+    while (event.type != MapNotify);
+    XSetInputFocus(x, window, RevertToParent, CurrentTime);
+    XSetICFocus(ic);
+    XSync(x, False);
+    // The keys, then F12 to say they are all sent.
+    std::string names = keys + " F12";
+    for (size_t from = 0; from < names.size();) {
+        const size_t space = std::min(names.find(' ', from), names.size());
+        const KeyCode code = XKeysymToKeycode(user, XStringToKeysym(names.substr(from, space - from).c_str()));
+        if (code == 0) {
+            std::printf("no key for %s\n", names.substr(from, space - from).c_str());
+            return;
+        }
+        XTestFakeKeyEvent(user, code, True, CurrentTime);
+        XTestFakeKeyEvent(user, code, False, CurrentTime);
+        from = space + 1;
+    }
+    XSync(user, False);
+    std::string text;
+    for (;;) {
+        XNextEvent(x, &event);
+        if (XFilterEvent(&event, None) || event.type != KeyPress) continue;
+        char bytes[64] = {};
+        KeySym keysym = NoSymbol;
+        Status status = 0;
+        const int size = Xutf8LookupString(ic, &event.xkey, bytes, sizeof bytes - 1, &keysym, &status);
+        if (keysym == XK_F12) break;
+        if (keysym == XK_BackSpace) {
+            while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80) text.pop_back();
+            if (!text.empty()) text.pop_back();
+        } else if ((status == XLookupChars || status == XLookupBoth) && size > 0 &&
+                   static_cast<unsigned char>(bytes[0]) >= 0x20 && bytes[0] != 0x7f) {
+            text.append(bytes, size_t(size));
+        } else if (keysym != NoSymbol && !IsModifierKey(keysym)) {
+            text += "[" + std::string(XKeysymToString(keysym)) + "]";
+        }
+    }
+    std::printf("typed [%s]\n", text.c_str());
+    XDestroyIC(ic);
+    XCloseIM(im);
+    XCloseDisplay(user);
+    XCloseDisplay(x);
+}
+
+struct XlibCase {
+    const char* name;
+    const char* layout;  // setxkbmap's words
+    const char* keys;
+    const char* typed;
+};
+
+void PrintTo(const XlibCase& c, std::ostream* os) { *os << c.name; }
+
+class XlibsOwnInputMethod : public ::testing::TestWithParam<XlibCase> {};
+
+// A key that breaks a compose sequence off ends it and does nothing else:
+// BackSpace deletes nothing, Escape, Tab and Return reach no one. Outside a
+// sequence BackSpace deletes. The locale is the machine's as the test runs
+// (C where none is set).
+TEST_P(XlibsOwnInputMethod, AKeyThatBreaksASequenceOffDoesOnlyThat) {
+    const XlibCase& c = GetParam();
+    for (const char* program : {"Xvfb", "setxkbmap"}) {
+        if (!qrv_display_test::program_on_path(program)) GTEST_SKIP() << "needs " << program;
+    }
+    OwnDesktop desktop(640, 480, 0);
+    ASSERT_FALSE(desktop.display().empty()) << "Xvfb did not start";
+    const std::string command = "setxkbmap -display " + desktop.display() + " " + c.layout;
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const auto result = zarnet_test::run_in_child([&] { type_into_an_xlib_client(desktop.display(), c.keys); });
+    ASSERT_TRUE(result.exited) << "signal " << result.signal << "\n" << result.out << result.err;
+    EXPECT_NE(result.out.find("typed [" + std::string(c.typed) + "]\n"), std::string::npos) << result.out << result.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, XlibsOwnInputMethod,
+    ::testing::Values(XlibCase{"ADeadKeyThenBackSpace", "us -variant intl", "a b dead_acute BackSpace c", "abc"},
+                      XlibCase{"TheComposeKeyThenBackSpace", "us -option compose:ralt",
+                               "a b Multi_key apostrophe BackSpace c", "abc"},
+                      XlibCase{"ADeadKeyThenEscapeTabAndReturn", "us -variant intl",
+                               "a dead_acute Escape b dead_acute Tab c dead_acute Return d", "abcd"},
+                      XlibCase{"BackSpaceOutsideASequence", "us -variant intl", "a b BackSpace c", "ac"},
+                      XlibCase{"EscapeOutsideASequence", "us -variant intl", "a Escape b", "a[Escape]b"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
