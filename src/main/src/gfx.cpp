@@ -400,6 +400,7 @@ class NoClipboard : public RmlSDL::ClipboardReader {
 public:
     uint64_t Request() override { return ++last_; }
     std::optional<std::string> Take(uint64_t) override { return std::string(); }
+    void Forget(uint64_t) override {}
 
 private:
     std::atomic<uint64_t> last_{0};

@@ -44,7 +44,8 @@ namespace zarnetui {
 // rule. The queue lives for the whole process, so events queued before the UI
 // exists wait for its first frame.
 // A paste key (Control+V) starts its clipboard read as it is queued; the UI
-// handles it, and what comes after it, once the read has ended.
+// handles it, and what comes after it, once the read has ended (within the
+// reader's answer time from the key). One the queue drops lets its read go.
 bool queue_event(const SDL_Event& event, bool covered = false);
 // Where pastes read the clipboard (main thread, before the first paste); by
 // default through SDL on the main thread.

@@ -27,14 +27,19 @@ using zarnetinput::InputType;
 
 namespace {
 
-detail::EventRing& event_queue() {
-    // Never destroyed: the main thread may queue while the process ends.
-    static auto* queue = new detail::EventRing;
-    return *queue;
-}
-
 // A paste key's ticket rides in its key-down, which SDL leaves unused.
 uint64_t paste_ticket(const SDL_Event& event) { return event.key.keysym.unused; }
+
+// A paste key the queue lets go of: nothing will take what its read brings.
+void forget_dropped(const SDL_Event& event) {
+    if (RmlSDL::IsPasteKey(event)) detail::forget_paste(event);
+}
+
+detail::EventRing& event_queue() {
+    // Never destroyed: the main thread may queue while the process ends.
+    static auto* queue = new detail::EventRing(forget_dropped);
+    return *queue;
+}
 
 constexpr int64_t first_repeat_us = 500'000;
 constexpr int64_t next_repeat_us = 50'000;
@@ -330,6 +335,10 @@ const std::shared_ptr<RmlSDL::Clipboard>& paste_clipboard() {
             std::make_shared<RmlSDL::Clipboard>(RmlSDL::MakeSDLClipboardReader(post), post));
     }();
     return *clipboard;
+}
+
+void forget_paste(const SDL_Event& paste_key) {
+    if (paste_ticket(paste_key) != 0) paste_clipboard()->Forget(paste_ticket(paste_key));
 }
 
 void reset_navigation_state() {

@@ -15,7 +15,9 @@
 namespace qrv {
 
 struct ClipboardReadLimits {
-    // For the owner's first answer, and again for each chunk of a large text.
+    // For the whole read, counted from its request: the owner's answer and
+    // every chunk of a large text. A read not ended by then pastes nothing
+    // (one line on standard error).
     std::chrono::milliseconds answer_time{1000};
     // A larger text is not pasted ("" and one line on standard error).
     size_t max_bytes = 16 << 20;
