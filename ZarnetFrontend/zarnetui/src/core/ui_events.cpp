@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <thread>
 
 #include "core/ui_event_ring.hpp"
 #include "core/ui_state_internal.hpp"
@@ -396,6 +397,27 @@ void process_frame_input(UIState& state) {
 }
 
 }  // namespace detail
+
+void apply_queued_input(std::chrono::milliseconds bound, const std::function<void()>& while_waiting) {
+    const auto end = std::chrono::steady_clock::now() + bound;
+    for (;;) {
+        {
+            std::lock_guard lock(ui_state_mutex());
+            UIState* state = current_ui_state();
+            if (state == nullptr) return;
+            if (state->paste_waiting && std::chrono::steady_clock::now() >= end) {
+                // A read its reader did not end in time: the quit waits no
+                // longer for it.
+                detail::forget_paste(*state->paste_waiting);
+                state->paste_waiting.reset();
+            }
+            detail::process_frame_input(*state);
+            if (!state->paste_waiting) return;
+        }
+        if (while_waiting) while_waiting();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
 
 // ---- the focus step -----------------------------------------------------------------
 

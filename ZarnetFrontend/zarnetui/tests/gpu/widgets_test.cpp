@@ -617,6 +617,31 @@ TEST_F(Widgets, APasteGoesWhereItsKeyWasTypedOnceTheClipboardAnswers) {
     EXPECT_TRUE(clipboard->forgotten().empty());
 }
 
+// Quitting hands the UI what is queued for it: a paste waiting for its read
+// waits for the read, and the keys after it follow it into the field; one
+// whose read does not end within the quit's bound is given up, its read let
+// go, and the keys after it still arrive.
+TEST_F(Widgets, AtAQuitThePasteWaitingAndTheKeysAfterItReachTheField) {
+    auto clipboard = std::make_shared<HeldClipboard>();
+    TextInput* field = field_pasting_from(clipboard);
+    typed(SDLK_a, "a");
+    typed(SDLK_v, "", KMOD_LCTRL);
+    typed(SDLK_b, "b");
+    host->frames(2);
+    EXPECT_EQ(field->get_text(), "a");
+    int looks = 0;
+    zarnetui::apply_queued_input(std::chrono::hours(1), [&] {
+        if (++looks == 3) clipboard->answer(1, "[first]");
+    });
+    EXPECT_EQ(field->get_text(), "a[first]b");
+    typed(SDLK_v, "", KMOD_LCTRL);
+    typed(SDLK_c, "c");
+    host->frames(2);
+    zarnetui::apply_queued_input(std::chrono::milliseconds(0), {});
+    EXPECT_EQ(field->get_text(), "a[first]bc");
+    EXPECT_EQ(clipboard->forgotten(), std::vector<uint64_t>{2});
+}
+
 TEST_F(Widgets, AToggleSlidesOverInjectedTime) {
     std::vector<bool> changes;
     Toggle* toggle = in([&] {
