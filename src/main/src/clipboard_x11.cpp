@@ -374,11 +374,17 @@ private:
         end(read.window, read.text.take());
     }
 
+    // Said before the read ends, so a taker finds it said; unless it was
+    // given up meanwhile, which was said.
     void too_large(Read& read) {
-        // Unless it was given up meanwhile, which was said.
-        if (!end(read.window, std::string())) return;
+        const uint64_t job = read.job;
+        drop(read.window);
+        std::lock_guard lock(mutex_);
+        if (!tickets_.UnderWay(job)) return;
         std::fprintf(stderr, "[clipboard] The clipboard's text is larger than %s; nothing was pasted.\n",
                      describe_size(limits_.max_bytes).c_str());
+        tickets_.EndRead(job, std::string());
+        ended_.notify_all();
     }
 
     // Reads whose time is over end (said once, whoever finds it over), and
@@ -408,14 +414,11 @@ private:
         xcb_destroy_window(c_, window);
     }
 
-    // False when no ticket waited for the read any more.
-    bool end(xcb_window_t window, std::string text) {
+    void end(xcb_window_t window, std::string text) {
         const uint64_t job = reads_.at(window).job;
         drop(window);
         std::lock_guard lock(mutex_);
-        if (!tickets_.EndRead(job, std::move(text))) return false;
-        ended_.notify_all();
-        return true;
+        if (tickets_.EndRead(job, std::move(text))) ended_.notify_all();
     }
 
     // The server has gone or closed the connection: every read, now and
