@@ -334,6 +334,8 @@ zarnet_own_process(zrml_tests
   SdlSystem.ClockPixelScaleAndInlinePosting  # fixture env
   SdlSystem.KeyAndTextEventsReachTheContext  # fixture env
   SdlSystem.MouseEventsReachTheElementUnderThePointerAndTheCursorFollowsIt  # fixture env
+  SdlSystem.EveryPasteKeyGetsItsReadsTextHoweverManyWait  # fixture env
+  SdlSystem.APasteWaitsNoLongerThanItsAnswerTimeAndNotAtAllForTheUIsOwnCopy  # fixture env
   # ZarnetFrontend/rml/tests/scenario_test.cpp
   Scenario.SettingsRowsDrivenBySdlEvents  # fixture env
 )

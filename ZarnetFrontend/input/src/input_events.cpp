@@ -228,10 +228,8 @@ void relative_mouse_mode() {
 
 void handle_events() {
     SDL_Event event;
-    while (SDL_PollEvent(&event)) {
-        if (pump_exited) {
-            break;
-        }
+    // What follows a quit stays in SDL's queue (handle_events_at_quit).
+    while (!pump_exited && SDL_PollEvent(&event)) {
         pump_exited = sdl_event_filter(nullptr, &event) != 0;
         relative_mouse_mode();
     }
@@ -240,6 +238,16 @@ void handle_events() {
         pump_started = true;
         input_host().process_game_started();
     }
+}
+
+size_t handle_events_at_quit() {
+    size_t handled = 0;
+    SDL_Event event;
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
+        if (event.type != SDL_QUIT) sdl_event_filter(nullptr, &event);
+        ++handled;
+    }
+    return handled;
 }
 
 int sdl_event_filter(void* userdata, SDL_Event* event) {

@@ -84,6 +84,23 @@ TEST_F(EventPump, SinglePlayerModeDefersNewModels) {
     EXPECT_GE(profiles::get_controller_profile_index_from_sdl_controller(pad.open()), 0);
 }
 
+// The input SDL still holds once the pump stopped at a quit goes to the UI
+// as the program quits, a second quit request among it doing nothing.
+TEST_F(EventPump, WhatFollowsAQuitInSdlsQueueReachesTheUiAsTheProgramQuits) {
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    push_key(SDL_SCANCODE_A);
+    SDL_PushEvent(&quit);
+    push_key(SDL_SCANCODE_B);
+    pump();
+    EXPECT_EQ(host.queued_of_type(SDL_KEYDOWN), 0u);
+    EXPECT_GE(handle_events_at_quit(), 3u);
+    EXPECT_EQ(host.queued_of_type(SDL_KEYDOWN), 2u);
+    EXPECT_EQ(host.quit_calls, 1);
+    EXPECT_EQ(handle_events_at_quit(), 0u);
+}
+
 TEST_F(EventPump, QuitBeforeAndAfterTheGameStarted) {
     SDL_Event quit{};
     quit.type = SDL_QUIT;
@@ -92,7 +109,7 @@ TEST_F(EventPump, QuitBeforeAndAfterTheGameStarted) {
     pump();
     EXPECT_EQ(host.quit_calls, 1);
     EXPECT_EQ(host.queued_of_type(SDL_KEYDOWN), 0u);  // the pump stopped after the quit
-    pump();  // each later call drops one event
+    pump();  // and takes nothing afterwards
     EXPECT_EQ(host.queued_of_type(SDL_KEYDOWN), 0u);
 
     reset_all();

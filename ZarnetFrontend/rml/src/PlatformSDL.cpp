@@ -5,7 +5,6 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
-#include <deque>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -289,14 +288,25 @@ uint64_t Clipboard::Request() {
 }
 
 bool Clipboard::Ready(uint64_t ticket) {
+  bool copy_newer = false;
+  {
+    std::lock_guard lock(copied_->mutex);
+    // A read asked for before the copy reached SDL does not know of it: the
+    // copy is the paste, whatever the read brings and however long it takes.
+    copy_newer = copied_->has && (!copied_->reached || ticket <= *copied_->reached);
+    if (copy_newer) pasted_ = copied_->text;
+  }
+  if (copy_newer) {
+    reader()->Forget(ticket);
+    return true;
+  }
   std::optional<std::string> read = reader()->Take(ticket);
   if (!read) return false;
-  std::lock_guard lock(copied_->mutex);
-  // A read asked for before the copy reached SDL does not know of it.
-  const bool copy_newer = copied_->has && (!copied_->reached || ticket <= *copied_->reached);
-  pasted_ = copy_newer ? copied_->text : std::move(*read);
+  pasted_ = std::move(*read);
   return true;
 }
+
+void Clipboard::Forget(uint64_t ticket) { reader()->Forget(ticket); }
 
 void Clipboard::Copy(const std::string& text) {
   uint64_t generation = 0;
@@ -319,22 +329,23 @@ namespace {
 // Reads are posted to the main thread, each a call of SDL's.
 class SDLClipboardReader : public ClipboardReader {
 public:
-  explicit SDLClipboardReader(Clipboard::Poster post) : post_(std::move(post)), state_(std::make_shared<State>()) {}
+  SDLClipboardReader(Clipboard::Poster post, std::chrono::milliseconds answer_time)
+      : post_(std::move(post)), answer_time_(answer_time), state_(std::make_shared<State>()) {}
 
   uint64_t Request() override {
     uint64_t ticket = 0;
     {
       std::lock_guard lock(state_->mutex);
-      ticket = ++state_->last;
-      state_->reads.push_back({ticket, std::nullopt});
-      if (state_->reads.size() > kept) state_->reads.pop_front();
+      ticket = state_->tickets.StartRead(ClipboardTickets::Clock::now(), answer_time_);
     }
     post_([state = state_, ticket] {
+      {
+        std::lock_guard lock(state->mutex);
+        if (!state->tickets.UnderWay(ticket)) return;  // given up, or nothing waits for it
+      }
       char* text = SDL_GetClipboardText();
       std::lock_guard lock(state->mutex);
-      for (Read& read : state->reads) {
-        if (read.ticket == ticket) read.text = text != nullptr ? text : "";
-      }
+      state->tickets.EndRead(ticket, text != nullptr ? text : "");
       SDL_free(text);
     });
     return ticket;
@@ -342,35 +353,31 @@ public:
 
   std::optional<std::string> Take(uint64_t ticket) override {
     std::lock_guard lock(state_->mutex);
-    const auto found = std::find_if(state_->reads.begin(), state_->reads.end(),
-                                    [&](const Read& read) { return read.ticket == ticket; });
-    if (found == state_->reads.end()) return std::string();
-    if (!found->text) return std::nullopt;
-    std::string text = std::move(*found->text);
-    state_->reads.erase(found);
-    return text;
+    return state_->tickets.Take(ticket, ClipboardTickets::Clock::now());
+  }
+
+  void Forget(uint64_t ticket) override {
+    std::lock_guard lock(state_->mutex);
+    state_->tickets.Forget(ticket);
   }
 
 private:
-  static constexpr size_t kept = 64;
-  struct Read {
-    uint64_t ticket;
-    std::optional<std::string> text;
-  };
+  // Shared with the posted reads, which may outlive the reader.
   struct State {
     std::mutex mutex;
-    uint64_t last = 0;
-    std::deque<Read> reads;
+    ClipboardTickets tickets;
   };
   Clipboard::Poster post_;
+  const std::chrono::milliseconds answer_time_;
   std::shared_ptr<State> state_;
 };
 
 }  // namespace
 
-std::shared_ptr<ClipboardReader> MakeSDLClipboardReader(Clipboard::Poster post_to_main) {
+std::shared_ptr<ClipboardReader> MakeSDLClipboardReader(Clipboard::Poster post_to_main,
+                                                        std::chrono::milliseconds answer_time) {
   if (!post_to_main) post_to_main = [](std::function<void()> task) { task(); };
-  return std::make_shared<SDLClipboardReader>(std::move(post_to_main));
+  return std::make_shared<SDLClipboardReader>(std::move(post_to_main), answer_time);
 }
 
 // ---- System interface ------------------------------------------------------

@@ -11,10 +11,14 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
 using namespace Rml::Input;
+using namespace std::chrono_literals;
 using Kind = RmlSDL::InputEvent::Kind;
 
 TEST(SdlKeys, ConvertKeyCoversTheKeysTheUiUses) {
@@ -237,6 +241,52 @@ TEST_F(SdlSystem, CopiesArePostedAndEachPasteReadsTheClipboardAsItWasAtItsKey) {
   EXPECT_TRUE(clipboard.Ready(after_copy));
   system->GetClipboardText(read);
   EXPECT_EQ(read, "");
+}
+
+// However many paste keys wait, each gets the text its read brought.
+TEST_F(SdlSystem, EveryPasteKeyGetsItsReadsTextHoweverManyWait) {
+  RmlSDL::Clipboard& clipboard = system->GetClipboard();
+  std::vector<uint64_t> tickets;
+  for (int i = 0; i < 200; ++i) {
+    SDL_SetClipboardText(("text " + std::to_string(i)).c_str());
+    tickets.push_back(clipboard.Request());
+    RunPosted();
+  }
+  std::string read;
+  for (size_t i = 0; i < tickets.size(); ++i) {
+    ASSERT_TRUE(clipboard.Ready(tickets[i])) << i;
+    system->GetClipboardText(read);
+    EXPECT_EQ(read, "text " + std::to_string(i));
+  }
+}
+
+// A read the main thread has not run within its answer time is given up, said
+// once; the UI's own copy, when the read was asked for before it reached SDL,
+// waits for no read at all and says nothing.
+TEST_F(SdlSystem, APasteWaitsNoLongerThanItsAnswerTimeAndNotAtAllForTheUIsOwnCopy) {
+  auto clipboard = std::make_shared<RmlSDL::Clipboard>(
+      RmlSDL::MakeSDLClipboardReader([this](std::function<void()> task) { posted.push_back(std::move(task)); }, 0ms),
+      [this](std::function<void()> task) { posted.push_back(std::move(task)); });
+  SDL_SetClipboardText("not read in time");
+  testing::internal::CaptureStderr();
+  const uint64_t late = clipboard->Request();
+  ASSERT_TRUE(clipboard->Ready(late)) << "its time is over";
+  EXPECT_EQ(clipboard->Pasted(), "");
+  RunPosted();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[clipboard] The clipboard's owner did not answer within 0 ms; nothing was pasted.\n");
+
+  auto patient = std::make_shared<RmlSDL::Clipboard>(
+      RmlSDL::MakeSDLClipboardReader([this](std::function<void()> task) { posted.push_back(std::move(task)); }, 1h),
+      [this](std::function<void()> task) { posted.push_back(std::move(task)); });
+  testing::internal::CaptureStderr();
+  const uint64_t before_copy = patient->Request();
+  patient->Copy("copied");
+  ASSERT_TRUE(patient->Ready(before_copy)) << "the copy is the paste: no read to wait for";
+  EXPECT_EQ(patient->Pasted(), "copied");
+  RunPosted();  // the read, which nothing waits for any more, then the copy
+  EXPECT_EQ(SdlClipboard(), "copied");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 // The candidates' place is posted; SDL's text input is the host's, whichever

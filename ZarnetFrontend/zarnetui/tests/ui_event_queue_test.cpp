@@ -8,9 +8,13 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <zrml/RmlSDL.h>
 
 #include "zarnetui/ui_events.hpp"
 
@@ -656,6 +660,57 @@ TEST(UiEventQueue, AKeyWhosePressWasGivenUpForRoomDoesNothingUntilPressedAgain) 
     EXPECT_EQ(presses_and_releases(drain_events()), (std::vector<std::string>{"down:81", "repeat:81", "up:81"}));
     for (int n = 0; n < 1100; ++n) zarnetui::queue_event(pad_button(n % 21, false, 200 + n / 21));
     drain();
+}
+
+// A reader that says which tickets were let go.
+class ForgettingClipboard : public RmlSDL::ClipboardReader {
+public:
+    uint64_t Request() override { return ++last_; }
+    std::optional<std::string> Take(uint64_t) override { return std::string(); }
+    void Forget(uint64_t ticket) override { forgotten.push_back(ticket); }
+    std::vector<uint64_t> forgotten;
+
+private:
+    uint64_t last_ = 0;
+};
+
+// A paste key the queue drops (made while the window was covered or away, or
+// given up for room) lets its read go: nothing will take its text; one the UI
+// takes keeps it.
+TEST(UiEventQueue, APasteKeyTheQueueDropsLetsItsReadGo) {
+    drain();
+    auto clipboard = std::make_shared<ForgettingClipboard>();
+    zarnetui::set_clipboard_reader(clipboard);
+    struct Restore {
+        ~Restore() { zarnetui::set_clipboard_reader(RmlSDL::MakeSDLClipboardReader(nullptr)); }
+    } restore;
+    SDL_Event paste = key(SDL_SCANCODE_V, true);
+    paste.key.keysym.sym = SDLK_v;
+    paste.key.keysym.mod = KMOD_LCTRL;
+    const SDL_Event paste_up = key(SDL_SCANCODE_V, false);
+
+    zarnetui::queue_event(paste, true);
+    zarnetui::queue_event(paste_up);
+    EXPECT_EQ(clipboard->forgotten, std::vector<uint64_t>{1}) << "covered";
+    zarnetui::queue_event(window(SDL_WINDOWEVENT_MINIMIZED));
+    zarnetui::queue_event(paste);
+    zarnetui::queue_event(paste_up);
+    zarnetui::queue_event(window(SDL_WINDOWEVENT_RESTORED));
+    EXPECT_EQ(clipboard->forgotten, (std::vector<uint64_t>{1, 2})) << "minimised";
+    drain();
+    zarnetui::queue_event(paste);
+    for (int n = 0; n < 1100; ++n) zarnetui::queue_event(pad_button(n % 21, true, 200 + n / 21));
+    EXPECT_EQ(clipboard->forgotten, (std::vector<uint64_t>{1, 2, 3})) << "given up for room";
+    drain();
+    for (int n = 0; n < 1100; ++n) zarnetui::queue_event(pad_button(n % 21, false, 200 + n / 21));
+    zarnetui::queue_event(paste_up);
+    drain();
+    zarnetui::queue_event(paste);
+    zarnetui::queue_event(paste_up);
+    const std::vector<SDL_Event> taken = drain_events();
+    ASSERT_FALSE(taken.empty());
+    EXPECT_EQ(taken.front().key.keysym.unused, 4u) << "its ticket rides in it";
+    EXPECT_EQ(clipboard->forgotten, (std::vector<uint64_t>{1, 2, 3})) << "taken by the UI";
 }
 
 SDL_Event text(Uint32 type, const char* what) {

@@ -5,7 +5,10 @@
 // keep the destructor waiting. Each read asks from a window of its own,
 // destroyed as the read ends, so an answer that comes after its read gave up
 // goes nowhere. Whatever an owner sends is bounded: by max_bytes as it comes,
-// and by answer_time between its answers.
+// and by answer_time from the request, however it splits its answer. The
+// tickets, and the time each read has, are kept by RmlSDL::ClipboardTickets
+// under the reader's lock, so a taker that finds a read's time over ends it
+// there whatever the thread is doing.
 #include "qrv/clipboard.hpp"
 
 #include <poll.h>
@@ -32,6 +35,7 @@
 #include <utility>
 #include <vector>
 
+#include "qrv/clipboard_text.hpp"
 #include "xcb_properties.hpp"
 
 namespace qrv {
@@ -42,122 +46,15 @@ using Clock = std::chrono::steady_clock;
 
 // A GetProperty asks for at most this many 32-bit units.
 constexpr uint32_t piece_longs = 64 * 1024;
-// Tickets older than this many are forgotten, their texts with them.
-constexpr uint64_t kept_tickets = 64;
 // Events handled before the wake-up is looked at again, so a flood of them
 // cannot hold off the end.
 constexpr int events_a_round = 256;
-
-std::string describe_time(std::chrono::milliseconds time) {
-    const long long ms = time.count();
-    return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
-}
 
 std::string describe_size(size_t bytes) {
     if (bytes != 0 && bytes % (1 << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
     if (bytes != 0 && bytes % (1 << 10) == 0) return std::to_string(bytes >> 10) + " KiB";
     return std::to_string(bytes) + " bytes";
 }
-
-// An owner's bytes as valid UTF-8, taken a piece at a time (a character may
-// be split between pieces): each bad sequence becomes U+FFFD, NUL bytes go,
-// STRING is Latin-1. It stops at the limit rather than hold more.
-class TextSink {
-public:
-    explicit TextSink(size_t max_bytes) : max_(max_bytes) {}
-
-    // False once the text is larger than the limit.
-    bool add(const uint8_t* bytes, size_t count, bool latin1) {
-        if (latin1 && length_ != 0) bad_sequence();
-        for (size_t i = 0; i < count && out_.size() <= max_; ++i) {
-            const uint8_t b = bytes[i];
-            if (!latin1) {
-                decode(b);
-            } else if (b >= 0x80) {
-                const char pair[2] = {char(0xC0 | b >> 6), char(0x80 | (b & 0x3F))};
-                put(pair, 2);
-            } else if (b != 0) {
-                put(reinterpret_cast<const char*>(&b), 1);
-            }
-        }
-        return out_.size() <= max_;
-    }
-    // False when the cut-off character at the end made it too large.
-    bool finish() {
-        if (length_ != 0) bad_sequence();
-        return out_.size() <= max_;
-    }
-    size_t size() const { return out_.size(); }
-    std::string take() { return std::move(out_); }
-
-private:
-    // A lead byte sets how many bytes follow and the range of the first (no
-    // overlong forms, surrogates or code points past U+10FFFF); a bad
-    // sequence is replaced as far as it went, and the byte that broke it
-    // starts afresh.
-    void decode(uint8_t b) {
-        if (length_ == 0) {
-            start(b);
-            return;
-        }
-        if (b < lower_ || b > upper_) {
-            bad_sequence();
-            start(b);
-            return;
-        }
-        lower_ = 0x80;
-        upper_ = 0xBF;
-        pending_[length_++] = char(b);
-        if (length_ == needed_) {
-            put(pending_.data(), length_);
-            length_ = 0;
-        }
-    }
-    void start(uint8_t b) {
-        if (b < 0x80) {
-            if (b != 0) put(reinterpret_cast<const char*>(&b), 1);
-            return;
-        }
-        if (b >= 0xC2 && b <= 0xDF) {
-            needed_ = 2;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            needed_ = 3;
-            if (b == 0xE0) lower_ = 0xA0;
-            if (b == 0xED) upper_ = 0x9F;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            needed_ = 4;
-            if (b == 0xF0) lower_ = 0x90;
-            if (b == 0xF4) upper_ = 0x8F;
-        } else {
-            put(replacement, 3);
-            return;
-        }
-        pending_[0] = char(b);
-        length_ = 1;
-    }
-    void bad_sequence() {
-        length_ = 0;
-        lower_ = 0x80;
-        upper_ = 0xBF;
-        put(replacement, 3);
-    }
-    // Grows by doubling but never past the limit: the limit, not twice it,
-    // is what a text may cost.
-    void put(const char* bytes, size_t count) {
-        const size_t needed = out_.size() + count;
-        if (needed > out_.capacity()) {
-            out_.reserve(std::max(needed, std::min(std::max<size_t>(out_.capacity() * 2, 256), max_ + 4)));
-        }
-        out_.append(bytes, count);
-    }
-
-    static constexpr char replacement[3] = {char(0xEF), char(0xBF), char(0xBD)};
-    size_t max_;
-    std::string out_;
-    std::array<char, 4> pending_{};
-    size_t length_ = 0, needed_ = 0;
-    uint8_t lower_ = 0x80, upper_ = 0xBF;
-};
 
 struct Atoms {
     xcb_atom_t clipboard = XCB_NONE, utf8 = XCB_NONE, incr = XCB_NONE, property = XCB_NONE;
@@ -189,24 +86,20 @@ public:
         uint64_t ticket = 0;
         {
             std::lock_guard lock(mutex_);
-            ticket = ++last_ticket_;
-            while (!tickets_.empty() && tickets_.begin()->first + kept_tickets <= ticket) {
-                tickets_.erase(tickets_.begin());
-            }
             if (broken_) {
                 tell_loss();
-                tickets_[ticket] = std::make_shared<std::string>();
-                return ticket;
+                return tickets_.Answered(std::string());
             }
-            tickets_[ticket] = nullptr;
             // Decided here, not on the thread, so the reads started follow
-            // the requests whatever the thread is doing.
-            if (under_way_.size() < size_t(limits_.reads_at_once)) {
-                under_way_.push_back({++last_job_, {ticket}});
-                to_start_.push_back(last_job_);
+            // the requests whatever the thread is doing. The time a read has
+            // counts from here.
+            const std::vector<uint64_t> reads = tickets_.Reads();
+            if (reads.size() < size_t(limits_.reads_at_once)) {
+                ticket = tickets_.StartRead(Clock::now(), std::chrono::milliseconds(answer_ms_.load()));
+                to_start_.push_back(ticket);
                 started = true;
             } else {
-                under_way_.back().tickets.push_back(ticket);
+                ticket = tickets_.JoinRead(reads.back());
             }
         }
         if (started) wake();
@@ -214,25 +107,33 @@ public:
     }
 
     std::optional<std::string> Take(uint64_t ticket) override {
-        std::lock_guard lock(mutex_);
-        const auto found = tickets_.find(ticket);
-        if (found == tickets_.end()) return std::string();
-        if (found->second == nullptr) return std::nullopt;
-        std::shared_ptr<std::string> text = std::move(found->second);
-        tickets_.erase(found);
-        // Tickets that shared a read share its text until the last is taken.
-        if (text.use_count() == 1) return std::move(*text);
-        return *text;
+        std::optional<std::string> text;
+        {
+            std::lock_guard lock(mutex_);
+            const bool under_way = !tickets_.Ended(ticket);
+            text = tickets_.Take(ticket, Clock::now());
+            if (!under_way || !text) return text;
+            ended_.notify_all();
+        }
+        // Given up here: the thread lets the read go.
+        wake();
+        return text;
+    }
+
+    void Forget(uint64_t ticket) override {
+        {
+            std::lock_guard lock(mutex_);
+            tickets_.Forget(ticket);
+            ended_.notify_all();
+        }
+        wake();
     }
 
     void set_answer_time(std::chrono::milliseconds time) { answer_ms_.store(time.count()); }
 
     bool wait_for_end(uint64_t ticket, std::chrono::milliseconds bound) {
         std::unique_lock lock(mutex_);
-        return ended_.wait_for(lock, bound, [&] {
-            const auto found = tickets_.find(ticket);
-            return found == tickets_.end() || found->second != nullptr;
-        });
+        return ended_.wait_for(lock, bound, [&] { return tickets_.Ended(ticket); });
     }
 
     bool wait_for_loss(std::chrono::milliseconds bound) {
@@ -241,14 +142,7 @@ public:
     }
 
 private:
-    // Requests' reads, oldest first; the newest takes the requests past the
-    // limit.
-    struct Job {
-        uint64_t id;
-        std::vector<uint64_t> tickets;
-    };
-
-    // The thread's side of a read.
+    // The thread's side of a read; `job` is the read's id among the tickets.
     struct Read {
         uint64_t job = 0;
         xcb_window_t window = XCB_NONE;
@@ -257,9 +151,8 @@ private:
         bool incr = false;          // the answer comes in chunks
         bool fetching = false;      // a fetch of the property is queued or in flight
         bool fetch_again = false;   // a chunk came while one was fetched
-        std::chrono::milliseconds answer_time{};
-        Clock::time_point deadline;
-        TextSink text;
+        Clock::time_point deadline;  // from the request, whatever the owner sends
+        ClipboardText text;
         explicit Read(size_t max_bytes) : text(max_bytes) {}
     };
 
@@ -291,13 +184,16 @@ private:
                 uint64_t count = 0;
                 [[maybe_unused]] const ssize_t got = ::read(wake_fd_, &count, sizeof count);
             }
-            std::vector<uint64_t> starting;
+            std::vector<std::pair<uint64_t, Clock::time_point>> starting;
             {
                 std::lock_guard lock(mutex_);
                 if (stopping_) return;
-                starting.swap(to_start_);
+                for (uint64_t job : to_start_) {
+                    if (tickets_.UnderWay(job)) starting.emplace_back(job, tickets_.Deadline(job));
+                }
+                to_start_.clear();
             }
-            for (uint64_t job : starting) start(job);
+            for (const auto& [job, deadline] : starting) start(job, deadline);
 
             int handled = 0;
             while (handled < events_a_round) {
@@ -335,11 +231,11 @@ private:
         return int(std::clamp<long long>(left, 0, 60'000));
     }
 
-    void start(uint64_t job) {
+    void start(uint64_t job, Clock::time_point deadline) {
         Read read(limits_.max_bytes);
         read.job = job;
+        read.deadline = deadline;
         read.window = xcb_generate_id(c_);
-        read.answer_time = std::chrono::milliseconds(answer_ms_.load());
         const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
         xcb_create_window(c_, 0, read.window, root_, -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
                           XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
@@ -349,7 +245,6 @@ private:
 
     void ask(Read& read, xcb_atom_t target) {
         xcb_convert_selection(c_, read.window, atoms_.clipboard, target, atoms_.property, XCB_CURRENT_TIME);
-        read.deadline = Clock::now() + read.answer_time;
     }
 
     void handle(const xcb_generic_event_t* event) {
@@ -361,7 +256,6 @@ private:
             Read& read = found->second;
             if (notify->property != XCB_NONE) {
                 read.answered = true;
-                read.deadline = Clock::now() + read.answer_time;
                 queue_fetch(read, 0, false);
             } else if (!read.asked_string) {
                 read.asked_string = true;
@@ -439,11 +333,10 @@ private:
 
     void fetched(Read& read, uint32_t offset, const xcb_get_property_reply_t* reply) {
         // Our window gone (another client may destroy it), or the server.
-        if (reply == nullptr) return end(read.window, std::string());
+        if (reply == nullptr) return give_nothing(read);
         read.fetching = false;
         if (!read.incr && offset == 0 && reply->type == atoms_.incr) {
             read.incr = true;
-            read.deadline = Clock::now() + read.answer_time;
             // Read to its end it is deleted already; deleting it again could
             // delete the first chunk.
             if (reply->bytes_after != 0) xcb_delete_property(c_, read.window, atoms_.property);
@@ -456,14 +349,13 @@ private:
         if (reply->type == XCB_NONE) {
             // A chunk taken with the one before it.
             if (read.incr) return fetch_again(read);
-            return end(read.window, std::string());
+            return give_nothing(read);
         }
-        if (reply->format != 8) return end(read.window, std::string());
+        if (reply->format != 8) return give_nothing(read);
         const auto length = size_t(xcb_get_property_value_length(reply));
         if (read.incr && offset == 0 && length == 0 && reply->bytes_after == 0) return finish(read);
         const auto* bytes = static_cast<const uint8_t*>(xcb_get_property_value(reply));
         if (!read.text.add(bytes, length, reply->type == XCB_ATOM_STRING)) return too_large(read);
-        read.deadline = Clock::now() + read.answer_time;
         if (reply->bytes_after != 0) return queue_fetch(read, offset + uint32_t(length / 4), true);
         if (!read.incr) return finish(read);
         fetch_again(read);
@@ -475,28 +367,39 @@ private:
         queue_fetch(read, 0, false);
     }
 
+    void give_nothing(Read& read) { end(read.window, std::string()); }
+
     void finish(Read& read) {
         if (!read.text.finish()) return too_large(read);
         end(read.window, read.text.take());
     }
 
+    // Said before the read ends, so a taker finds it said; unless it was
+    // given up meanwhile, which was said.
     void too_large(Read& read) {
+        const uint64_t job = read.job;
+        drop(read.window);
+        std::lock_guard lock(mutex_);
+        if (!tickets_.UnderWay(job)) return;
         std::fprintf(stderr, "[clipboard] The clipboard's text is larger than %s; nothing was pasted.\n",
                      describe_size(limits_.max_bytes).c_str());
-        end(read.window, std::string());
+        tickets_.EndRead(job, std::string());
+        ended_.notify_all();
     }
 
+    // Reads whose time is over end (said once, whoever finds it over), and
+    // those no ticket waits for any more, given up by a taker or forgotten,
+    // are let go.
     void expire() {
-        const Clock::time_point now = Clock::now();
-        std::vector<xcb_window_t> late;
-        for (const auto& [window, read] : reads_) {
-            if (read.deadline <= now) late.push_back(window);
+        std::vector<xcb_window_t> gone;
+        {
+            std::lock_guard lock(mutex_);
+            if (tickets_.EndLateReads(Clock::now())) ended_.notify_all();
+            for (const auto& [window, read] : reads_) {
+                if (!tickets_.UnderWay(read.job)) gone.push_back(window);
+            }
         }
-        for (xcb_window_t window : late) {
-            std::fprintf(stderr, "[clipboard] The clipboard's owner did not answer within %s; nothing was pasted.\n",
-                         describe_time(reads_.at(window).answer_time).c_str());
-            end(window, std::string());
-        }
+        for (xcb_window_t window : gone) drop(window);
     }
 
     // Under mutex_.
@@ -506,21 +409,16 @@ private:
         std::fprintf(stderr, "[clipboard] The connection to the X display was lost; nothing more can be pasted.\n");
     }
 
-    void end(xcb_window_t window, std::string text) {
-        const auto found = reads_.find(window);
-        const uint64_t job = found->second.job;
-        reads_.erase(found);
+    void drop(xcb_window_t window) {
+        reads_.erase(window);
         xcb_destroy_window(c_, window);
-        auto shared = std::make_shared<std::string>(std::move(text));
+    }
+
+    void end(xcb_window_t window, std::string text) {
+        const uint64_t job = reads_.at(window).job;
+        drop(window);
         std::lock_guard lock(mutex_);
-        const auto done = std::find_if(under_way_.begin(), under_way_.end(), [&](const Job& j) { return j.id == job; });
-        if (done == under_way_.end()) return;
-        for (uint64_t ticket : done->tickets) {
-            const auto t = tickets_.find(ticket);
-            if (t != tickets_.end() && t->second == nullptr) t->second = shared;
-        }
-        under_way_.erase(done);
-        ended_.notify_all();
+        if (tickets_.EndRead(job, std::move(text))) ended_.notify_all();
     }
 
     // The server has gone or closed the connection: every read, now and
@@ -531,13 +429,9 @@ private:
         reads_.clear();
         std::lock_guard lock(mutex_);
         broken_ = true;
-        const auto empty = std::make_shared<std::string>();
-        for (auto& [ticket, text] : tickets_) {
-            if (text != nullptr) continue;
-            text = empty;
-            tell_loss();
-        }
-        under_way_.clear();
+        bool cost = false;
+        for (uint64_t read : tickets_.Reads()) cost |= tickets_.EndRead(read, std::string());
+        if (cost) tell_loss();
         to_start_.clear();
         ended_.notify_all();
     }
@@ -550,10 +444,8 @@ private:
     std::atomic<long long> answer_ms_;
 
     std::mutex mutex_;
-    std::condition_variable ended_;  // a read has ended
-    uint64_t last_ticket_ = 0, last_job_ = 0;
-    std::map<uint64_t, std::shared_ptr<std::string>> tickets_;  // nullptr while under way
-    std::vector<Job> under_way_;
+    std::condition_variable ended_;  // a read has ended, or a ticket has gone
+    RmlSDL::ClipboardTickets tickets_;
     std::vector<uint64_t> to_start_;
     bool stopping_ = false, broken_ = false, loss_told_ = false;
 

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -400,6 +401,7 @@ class NoClipboard : public RmlSDL::ClipboardReader {
 public:
     uint64_t Request() override { return ++last_; }
     std::optional<std::string> Take(uint64_t) override { return std::string(); }
+    void Forget(uint64_t) override {}
 
 private:
     std::atomic<uint64_t> last_{0};
@@ -548,6 +550,29 @@ void update_gfx(void*) {
 } // namespace
 
 void set_paste_answer_time(std::chrono::milliseconds answer_time) { g_paste_answer_time = answer_time; }
+
+void hand_over_input_for_quit(bool display_usable) {
+    if (display_usable && window != nullptr) {
+        // The key order keeps the input read after a key that went to the
+        // input method for the next pump, and lets one such key go a pump:
+        // pumps follow until one brings nothing (bounded, should input keep
+        // coming). SDL's queue goes to the UI as the frames' pump hands it
+        // over, the posted work's wake-ups aside.
+        const Uint32 posted = zarnetui::file::ui_thread_event_type();
+        for (int pass = 0; pass < 256; ++pass) {
+            before_pump();
+            SDL_PumpEvents();
+            after_pump();
+            if (posted != static_cast<Uint32>(-1)) SDL_FlushEvent(posted);
+            if (zarnetinput::handle_events_at_quit() == 0) break;
+        }
+    }
+    // Reads through SDL run as the main thread's posted work; on a lost
+    // display nothing may touch it.
+    std::function<void()> while_waiting;
+    if (display_usable) while_waiting = [] { zarnetui::file::run_ui_thread_work(); };
+    zarnetui::apply_queued_input(g_paste_answer_time, while_waiting);
+}
 
 void end_clipboard_reads() {
     if (!g_clipboard_read) return;

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "qrv/gfx.hpp"
 #include "qrv/message_boxes.hpp"
 #include "velmoor/error_handling.hpp"
 #include "velmoor/game_status.hpp"
@@ -43,9 +44,10 @@ void on_broken_pipe(int) {}
 
 std::atomic_flag g_display_lost = ATOMIC_FLAG_INIT;
 
-// What the menus keep on every quit (zarnetui::config::close_for_quit). The
-// UI may hold its lock while it waits for the display this thread holds: it
-// is given a moment, then the menus are left as they are.
+// What the menus keep when the display is lost (zarnetui::config::close_for_quit,
+// after the input queued before). The UI may hold its lock while it waits for
+// the display this thread holds: it is given a moment, then the menus are
+// left as they are.
 void keep_open_menus() {
     zarnetui::UiMutex& ui = zarnetui::ui_state_mutex();
     bool held = ui.try_lock();
@@ -57,6 +59,7 @@ void keep_open_menus() {
         std::fprintf(stderr, "[gorm64vx] The interface did not answer; changes in an open menu are not saved.\n");
         return;
     }
+    hand_over_input_for_quit(false);
     zarnetui::config::close_for_quit();
     ui.unlock();
 }
@@ -109,6 +112,11 @@ void release_termination_signals() {
 }
 
 void watch_display() { XSetIOErrorHandler(on_display_io_error); }
+
+void keep_input_and_open_menus() {
+    hand_over_input_for_quit(true);
+    zarnetui::config::close_for_quit();
+}
 
 void quit_on_requests() {
     if (const int signal = g_termination_signal; signal != 0) {

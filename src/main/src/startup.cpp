@@ -433,8 +433,9 @@ int run_program(int argc, char** argv, const ProgramOptions& options) {
     hooks.patched_boot_moved = options.patched_image_sections_moved;
     hooks.quit_begun = seams.cancel_file_dialogs;
     // Every quit (the menus' buttons, the window, the timer, a signal, a lost
-    // display) keeps what the open menus hold, as closing them would.
-    hooks.before_shutdown = zarnetui::config::close_for_quit;
+    // display) keeps what the open menus hold, as closing them would, the
+    // input made before it included.
+    hooks.before_shutdown = keep_input_and_open_menus;
     int status = options.start_runtime(callbacks, hooks);
 
     record(StartupStep::file_dialogs_closed);

@@ -18,6 +18,7 @@
 
 #include <SDL.h>
 
+#include <cstddef>
 #include <cstdint>
 
 #include "zarnetinput/input_types.hpp"
@@ -27,8 +28,15 @@ namespace zarnetinput {
 
 // Pumps every pending SDL event through the filter, then sets the relative
 // mouse mode and cursor and fires the UI's game-started hook once. Stops
-// after the filter reports a quit; afterwards each call drops one event.
+// after the filter reports a quit, and takes no event afterwards: what SDL
+// holds then waits for handle_events_at_quit.
 void handle_events();
+
+// Once the program quits (main thread, the pump having stopped): the events
+// SDL's queue still holds go through the filter as handle_events would take
+// them, without pumping, so the input made before the quit reaches the UI; a
+// quit request among them does nothing more. The number of events taken.
+size_t handle_events_at_quit();
 
 // Handles one event; 1 only for a quit request before the game started.
 // `userdata` is not read.

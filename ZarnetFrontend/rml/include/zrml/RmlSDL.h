@@ -7,11 +7,15 @@
 
 #include <SDL.h>
 
+#include <chrono>
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace Rml {
 class Context;
@@ -84,16 +88,84 @@ bool IsInputMethodSynced(const SDL_Event& event);
 // Reads of the clipboard for pasting. A read starts as the paste key is
 // queued, so it reads the clipboard as it is at that key, and the UI takes
 // its answer when it handles the key: nothing waits for the clipboard's
-// owner, and a read never changes the clipboard.
+// owner, and a read never changes the clipboard. A read has its answer time
+// from its request, however the owner sends its answer: Take gives it up once
+// that time is over, whatever the reader's own thread is doing.
 class ClipboardReader {
 public:
   virtual ~ClipboardReader() = default;
   // Starts a read of the clipboard's text (any thread); its ticket, never 0.
   virtual uint64_t Request() = 0;
   // The text read `ticket` brought once it has ended, handed out once (any
-  // thread); nullopt while it goes on. "" when the clipboard held no text,
-  // its owner refused or did not answer in time, or the ticket is unknown.
+  // thread); nullopt while it goes on, never past its answer time. "" when
+  // the clipboard held no text, its owner refused or did not answer in time,
+  // or the ticket is unknown. A text is kept until its ticket is taken or
+  // forgotten, however many wait.
   virtual std::optional<std::string> Take(uint64_t ticket) = 0;
+  // Nothing will take `ticket` (its key was dropped, the UI that held it went
+  // away, or its paste needs no read): what is kept for it goes, and a read
+  // nothing waits for any more ends without a word (any thread).
+  virtual void Forget(uint64_t ticket) = 0;
+};
+
+// What a clipboard reader keeps of its tickets (its reader's lock guards it).
+// A read is started for one ticket and may be shared by later ones; it ends
+// with a text, or with "" once its answer time, counted from the request that
+// started it, is over: said once on standard error, whoever finds it late.
+// A ticket's text is kept until the ticket is taken or forgotten; texts alike
+// (the same clipboard read again) are held once.
+class ClipboardTickets {
+public:
+  using Clock = std::chrono::steady_clock;
+
+  // A ticket with a read of its own that must end `answer_time` after `now`;
+  // the read's id is this ticket.
+  uint64_t StartRead(Clock::time_point now, std::chrono::milliseconds answer_time);
+  // A ticket that shares `read`, one under way.
+  uint64_t JoinRead(uint64_t read);
+  // A ticket whose text is known at once.
+  uint64_t Answered(std::string text);
+
+  // The reads under way, oldest first.
+  std::vector<uint64_t> Reads() const;
+  bool UnderWay(uint64_t read) const;
+  // When `read` (one under way) runs out of time.
+  Clock::time_point Deadline(uint64_t read) const;
+
+  // `read` ended with `text`: the tickets waiting for it get it. False when
+  // none waited (the read was not under way).
+  bool EndRead(uint64_t read, std::string text);
+  // Ends with "" every read whose time is over by `now`, one line each; true
+  // when any did.
+  bool EndLateReads(Clock::time_point now);
+  // As ClipboardReader::Take; a read whose time is over by `now` ends here as
+  // EndLateReads ends it.
+  std::optional<std::string> Take(uint64_t ticket, Clock::time_point now);
+  // As ClipboardReader::Forget.
+  void Forget(uint64_t ticket);
+  // True once Take hands out a text for `ticket` (or "" for one unknown).
+  bool Ended(uint64_t ticket) const;
+  // Tickets kept, and texts held for them, for tests.
+  size_t Kept() const { return tickets_.size(); }
+  size_t TextsHeld() const;
+
+private:
+  struct Ticket {
+    uint64_t read = 0;                  // 0: answered at once
+    std::shared_ptr<std::string> text;  // null while its read goes on
+  };
+  struct Read {
+    Clock::time_point deadline;
+    std::chrono::milliseconds answer_time{};
+    std::vector<uint64_t> tickets;  // those waiting
+  };
+  std::shared_ptr<std::string> Hold(std::string text);
+  void EndLate(std::map<uint64_t, Read>::iterator read);
+
+  uint64_t last_ = 0;
+  std::map<uint64_t, Ticket> tickets_;
+  std::map<uint64_t, Read> reads_;
+  std::vector<std::weak_ptr<std::string>> texts_;
 };
 
 // The key a text field pastes with: V with Control or the command key, no Alt.
@@ -104,7 +176,7 @@ bool IsPasteKey(const SDL_Event& event);
 // ended (Ready), so the paste goes in the key's place among the keys typed
 // around it. What the UI copied itself before it handled a paste key is what
 // that key pastes when the key's read started before the copy reached the
-// window system.
+// window system: such a key waits for no read.
 class Clipboard {
 public:
   using Poster = std::function<void(std::function<void()>)>;
@@ -118,6 +190,8 @@ public:
   // The UI's thread, at the paste key of `ticket`: false while its read
   // goes on; once true, Pasted() is that key's text.
   bool Ready(uint64_t ticket);
+  // Nothing will handle the paste key of `ticket` (any thread).
+  void Forget(uint64_t ticket);
   const std::string& Pasted() const { return pasted_; }
   // The UI's thread: text the UI copied, handed to SDL on the main thread.
   void Copy(const std::string& text);
@@ -135,8 +209,9 @@ private:
 
 // Reads through SDL_GetClipboardText on the main thread, for window systems
 // where SDL's read does not wait for the owner inside SDL's event pump (off
-// X11).
-std::shared_ptr<ClipboardReader> MakeSDLClipboardReader(Clipboard::Poster post_to_main);
+// X11); a read the main thread has not run within `answer_time` is given up.
+std::shared_ptr<ClipboardReader> MakeSDLClipboardReader(
+    Clipboard::Poster post_to_main, std::chrono::milliseconds answer_time = std::chrono::seconds(1));
 
 // System interface over SDL for a UI that runs off the main thread: every SDL
 // call (cursor, text input placement, clipboard) is handed to `post_to_main`,

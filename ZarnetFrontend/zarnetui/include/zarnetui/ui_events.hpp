@@ -9,7 +9,9 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 
 namespace Rml {
@@ -44,8 +46,17 @@ namespace zarnetui {
 // rule. The queue lives for the whole process, so events queued before the UI
 // exists wait for its first frame.
 // A paste key (Control+V) starts its clipboard read as it is queued; the UI
-// handles it, and what comes after it, once the read has ended.
+// handles it, and what comes after it, once the read has ended (within the
+// reader's answer time from the key). One the queue drops lets its read go.
 bool queue_event(const SDL_Event& event, bool covered = false);
+// Quitting (any thread, before the open menus' values are stored): the input
+// queued for the UI reaches it now, as the frames would hand it over, so what
+// was typed before the quit is on the page when it is stored. A paste key
+// waits for its read for what remains of its answer time, and at most
+// `bound` in all (past it, the paste is given up); `while_waiting` runs
+// between looks (the main thread's posted work, which a read through SDL
+// needs). Nothing happens without a UI.
+void apply_queued_input(std::chrono::milliseconds bound, const std::function<void()>& while_waiting);
 // Where pastes read the clipboard (main thread, before the first paste); by
 // default through SDL on the main thread.
 void set_clipboard_reader(std::shared_ptr<RmlSDL::ClipboardReader> reader);

@@ -173,6 +173,7 @@ void EventRing::push(const SDL_Event& pushed, bool covered) {
             kind_counts_[size_t(cls.kind)]++;
         }
     }
+    if (!queued && dropped_ != nullptr) dropped_(event);
     follow_key_text(event, queued);
 }
 
@@ -443,6 +444,7 @@ size_t EventRing::oldest(Kind kind) {
 }
 
 void EventRing::erase(size_t i) {
+    if (dropped_ != nullptr) dropped_(at(i).event);
     kind_counts_[size_t(at(i).cls.kind)]--;
     // Moves whichever side of `i` is shorter.
     if (i < count_ / 2) {

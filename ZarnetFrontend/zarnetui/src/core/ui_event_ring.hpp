@@ -37,7 +37,10 @@
 // cannot leave it wrong, and presses queued before the window went away are
 // kept: they were made at a UI on screen. An event the caller marks as covered (it reached
 // the window while an error box was up) counts as one made while the window
-// was away.
+// was away. Whatever the queue lets go of without handing it out (refused as
+// it came, given up for room or dropped with a cut hold) is shown to its
+// owner's hook first, so what an event carries (a paste key's read) can go
+// with it.
 #pragma once
 
 #include <SDL.h>
@@ -79,6 +82,10 @@ public:
         }
     };
     static Class classify(const SDL_Event& event);
+
+    // `dropped`, when given, sees each event the queue lets go of without
+    // handing it out (under the queue's lock: it must not use the queue).
+    explicit EventRing(void (*dropped)(const SDL_Event&) = nullptr) : dropped_(dropped) {}
 
     void push(const SDL_Event& event, bool covered = false);
     // An event the input layer keeps from the UI: the record of presses
@@ -125,6 +132,7 @@ private:
     void interrupt_holds();
     void forget_press(size_t i);
 
+    void (*const dropped_)(const SDL_Event&);
     std::mutex mutex_;
     std::array<Entry, capacity> entries_{};
     size_t first_ = 0, count_ = 0;

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <thread>
 
 #include "core/ui_event_ring.hpp"
 #include "core/ui_state_internal.hpp"
@@ -27,14 +28,19 @@ using zarnetinput::InputType;
 
 namespace {
 
-detail::EventRing& event_queue() {
-    // Never destroyed: the main thread may queue while the process ends.
-    static auto* queue = new detail::EventRing;
-    return *queue;
-}
-
 // A paste key's ticket rides in its key-down, which SDL leaves unused.
 uint64_t paste_ticket(const SDL_Event& event) { return event.key.keysym.unused; }
+
+// A paste key the queue lets go of: nothing will take what its read brings.
+void forget_dropped(const SDL_Event& event) {
+    if (RmlSDL::IsPasteKey(event)) detail::forget_paste(event);
+}
+
+detail::EventRing& event_queue() {
+    // Never destroyed: the main thread may queue while the process ends.
+    static auto* queue = new detail::EventRing(forget_dropped);
+    return *queue;
+}
 
 constexpr int64_t first_repeat_us = 500'000;
 constexpr int64_t next_repeat_us = 50'000;
@@ -332,6 +338,10 @@ const std::shared_ptr<RmlSDL::Clipboard>& paste_clipboard() {
     return *clipboard;
 }
 
+void forget_paste(const SDL_Event& paste_key) {
+    if (paste_ticket(paste_key) != 0) paste_clipboard()->Forget(paste_ticket(paste_key));
+}
+
 void reset_navigation_state() {
     held_key = 0;
     held_key_by = stick_x_held_by = stick_y_held_by = -1;
@@ -387,6 +397,27 @@ void process_frame_input(UIState& state) {
 }
 
 }  // namespace detail
+
+void apply_queued_input(std::chrono::milliseconds bound, const std::function<void()>& while_waiting) {
+    const auto end = std::chrono::steady_clock::now() + bound;
+    for (;;) {
+        {
+            std::lock_guard lock(ui_state_mutex());
+            UIState* state = current_ui_state();
+            if (state == nullptr) return;
+            if (state->paste_waiting && std::chrono::steady_clock::now() >= end) {
+                // A read its reader did not end in time: the quit waits no
+                // longer for it.
+                detail::forget_paste(*state->paste_waiting);
+                state->paste_waiting.reset();
+            }
+            detail::process_frame_input(*state);
+            if (!state->paste_waiting) return;
+        }
+        if (while_waiting) while_waiting();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
 
 // ---- the focus step -----------------------------------------------------------------
 

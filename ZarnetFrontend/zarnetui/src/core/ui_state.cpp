@@ -184,7 +184,9 @@ UIState::UIState(SDL_Window* window, orvane::RenderInterface* render_interface, 
     for (const std::string& font : extra_fonts) load_font(font, false);
 }
 
-UIState::~UIState() = default;
+UIState::~UIState() {
+    if (paste_waiting) detail::forget_paste(*paste_waiting);
+}
 
 void init_hook(orvane::RenderInterface* render_interface, orvane::RenderDevice* device) {
     {

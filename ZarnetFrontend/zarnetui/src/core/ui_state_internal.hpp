@@ -62,7 +62,7 @@ public:
     int last_width = -1;
     int last_height = -1;
     // A paste key whose clipboard read goes on: it and the input after it
-    // wait in order.
+    // wait in order. Forgotten with the state.
     std::optional<SDL_Event> paste_waiting;
 };
 
@@ -72,6 +72,8 @@ UIState* current_ui_state();
 namespace detail {
 // The clipboard the UI pastes from (any thread).
 const std::shared_ptr<RmlSDL::Clipboard>& paste_clipboard();
+// Nothing will handle `paste_key` (a paste key as queued): its read goes.
+void forget_paste(const SDL_Event& paste_key);
 // Draw hook steps 4-8 (event step, key repeat, input mode and focus), under
 // the UI lock.
 void process_frame_input(UIState& state);

@@ -62,6 +62,10 @@ protected:
 
     void TearDown() override {
         for (const std::string& message : host->validation_messages()) ADD_FAILURE() << "Vulkan: " << message;
+        if (reader_set_) {
+            zarnetui::set_clipboard_reader(RmlSDL::MakeSDLClipboardReader(
+                [](std::function<void()> work) { zarnetui::file::dispatch_on_ui_thread(std::move(work)); }));
+        }
         host.reset();
     }
 
@@ -103,11 +107,51 @@ protected:
         return in([&] { return id.get_focused_element(); });
     }
 
+    // A text field shown, the keyboard in it, whose pastes read `clipboard`
+    // until the test ends.
+    TextInput* field_pasting_from(std::shared_ptr<RmlSDL::ClipboardReader> clipboard) {
+        zarnetui::set_clipboard_reader(std::move(clipboard));
+        reader_set_ = true;
+        TextInput* field = in([&] {
+            auto* f = id.create_element<TextInput>(root(), true);
+            place(f, 20, 20);
+            f->set_width(300, Unit::Px);
+            return f;
+        });
+        show();
+        click(centre(field));
+        return field;
+    }
+
+    // A key typed as SDL sends it: its key-down, the text it types, its key-up.
+    void typed(SDL_Keycode key, const char* text, Uint16 mod = KMOD_NONE) {
+        SDL_Event down{};
+        down.type = SDL_KEYDOWN;
+        down.key.state = SDL_PRESSED;
+        down.key.windowID = SDL_GetWindowID(host->window());
+        down.key.keysym.sym = key;
+        down.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+        down.key.keysym.mod = mod;
+        host->push(down);
+        if (*text != '\0') {
+            SDL_Event event{};
+            event.type = SDL_TEXTINPUT;
+            event.text.windowID = down.key.windowID;
+            std::snprintf(event.text.text, sizeof event.text.text, "%s", text);
+            host->push(event);
+        }
+        SDL_Event up = down;
+        up.type = SDL_KEYUP;
+        up.key.state = SDL_RELEASED;
+        host->push(up);
+    }
+
     bool state(Element* element, std::string_view name) {
         return in([&] { return element->is_style_enabled(name); });
     }
 
     ContextId id;
+    bool reader_set_ = false;
 };
 
 TEST_F(Widgets, AButtonIsPressedByClickReturnAndAcceptButNotWhileDisabled) {
@@ -526,6 +570,14 @@ public:
         if (ticket == 0 || ticket > reads_.size()) return std::string();
         return reads_[ticket - 1];
     }
+    void Forget(uint64_t ticket) override {
+        std::lock_guard lock(mutex_);
+        forgotten_.push_back(ticket);
+    }
+    std::vector<uint64_t> forgotten() {
+        std::lock_guard lock(mutex_);
+        return forgotten_;
+    }
     void answer(uint64_t ticket, const std::string& text) {
         std::lock_guard lock(mutex_);
         reads_.at(ticket - 1) = text;
@@ -538,6 +590,7 @@ public:
 private:
     std::mutex mutex_;
     std::vector<std::optional<std::string>> reads_;
+    std::vector<uint64_t> forgotten_;
 };
 
 // A paste goes where its key was typed: its read starts as the key is
@@ -545,43 +598,8 @@ private:
 // the UI goes on drawing; the field taking the keyboard reads nothing.
 TEST_F(Widgets, APasteGoesWhereItsKeyWasTypedOnceTheClipboardAnswers) {
     auto clipboard = std::make_shared<HeldClipboard>();
-    zarnetui::set_clipboard_reader(clipboard);
-    struct Restore {
-        ~Restore() {
-            zarnetui::set_clipboard_reader(RmlSDL::MakeSDLClipboardReader(
-                [](std::function<void()> work) { zarnetui::file::dispatch_on_ui_thread(std::move(work)); }));
-        }
-    } restore;
-    TextInput* field = in([&] {
-        auto* f = id.create_element<TextInput>(root(), true);
-        place(f, 20, 20);
-        f->set_width(300, Unit::Px);
-        return f;
-    });
-    show();
-    click(centre(field));
+    TextInput* field = field_pasting_from(clipboard);
     EXPECT_EQ(clipboard->requests(), 0u);
-    auto typed = [&](SDL_Keycode key, const char* text, Uint16 mod = KMOD_NONE) {
-        SDL_Event down{};
-        down.type = SDL_KEYDOWN;
-        down.key.state = SDL_PRESSED;
-        down.key.windowID = SDL_GetWindowID(host->window());
-        down.key.keysym.sym = key;
-        down.key.keysym.scancode = SDL_GetScancodeFromKey(key);
-        down.key.keysym.mod = mod;
-        host->push(down);
-        if (*text != '\0') {
-            SDL_Event event{};
-            event.type = SDL_TEXTINPUT;
-            event.text.windowID = down.key.windowID;
-            std::snprintf(event.text.text, sizeof event.text.text, "%s", text);
-            host->push(event);
-        }
-        SDL_Event up = down;
-        up.type = SDL_KEYUP;
-        up.key.state = SDL_RELEASED;
-        host->push(up);
-    };
     typed(SDLK_a, "a");
     typed(SDLK_v, "", KMOD_LCTRL);
     typed(SDLK_b, "b");
@@ -596,6 +614,32 @@ TEST_F(Widgets, APasteGoesWhereItsKeyWasTypedOnceTheClipboardAnswers) {
     clipboard->answer(1, "[first]");
     host->frame();
     EXPECT_EQ(field->get_text(), "a[first]b[second]c");
+    EXPECT_TRUE(clipboard->forgotten().empty());
+}
+
+// Quitting hands the UI what is queued for it: a paste waiting for its read
+// waits for the read, and the keys after it follow it into the field; one
+// whose read does not end within the quit's bound is given up, its read let
+// go, and the keys after it still arrive.
+TEST_F(Widgets, AtAQuitThePasteWaitingAndTheKeysAfterItReachTheField) {
+    auto clipboard = std::make_shared<HeldClipboard>();
+    TextInput* field = field_pasting_from(clipboard);
+    typed(SDLK_a, "a");
+    typed(SDLK_v, "", KMOD_LCTRL);
+    typed(SDLK_b, "b");
+    host->frames(2);
+    EXPECT_EQ(field->get_text(), "a");
+    int looks = 0;
+    zarnetui::apply_queued_input(std::chrono::hours(1), [&] {
+        if (++looks == 3) clipboard->answer(1, "[first]");
+    });
+    EXPECT_EQ(field->get_text(), "a[first]b");
+    typed(SDLK_v, "", KMOD_LCTRL);
+    typed(SDLK_c, "c");
+    host->frames(2);
+    zarnetui::apply_queued_input(std::chrono::milliseconds(0), {});
+    EXPECT_EQ(field->get_text(), "a[first]bc");
+    EXPECT_EQ(clipboard->forgotten(), std::vector<uint64_t>{2});
 }
 
 TEST_F(Widgets, AToggleSlidesOverInjectedTime) {

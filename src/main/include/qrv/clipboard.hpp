@@ -15,7 +15,9 @@
 namespace qrv {
 
 struct ClipboardReadLimits {
-    // For the owner's first answer, and again for each chunk of a large text.
+    // For the whole read, counted from its request: the owner's answer and
+    // every chunk of a large text. A read not ended by then pastes nothing
+    // (one line on standard error).
     std::chrono::milliseconds answer_time{1000};
     // A larger text is not pasted ("" and one line on standard error).
     size_t max_bytes = 16 << 20;
@@ -29,9 +31,9 @@ struct ClipboardReadLimits {
 std::unique_ptr<RmlSDL::ClipboardReader> open_x11_clipboard_reader(const std::string& display_name,
                                                                    ClipboardReadLimits limits = {});
 
-// Reads `reader` (one of open_x11_clipboard_reader's) starts from now on wait
-// `answer_time` for their owner: for a test that needs one read to run out
-// of time and a later one not to.
+// Reads requested of `reader` (one of open_x11_clipboard_reader's) from now
+// on have `answer_time`: for a test that needs one read to run out of time
+// and a later one not to.
 void set_clipboard_answer_time(RmlSDL::ClipboardReader& reader, std::chrono::milliseconds answer_time);
 // Returns once the read of `ticket` (from `reader`, one of
 // open_x11_clipboard_reader's) has ended, so Take hands out its text: true,

@@ -29,9 +29,16 @@ inline constexpr int window_height = 960;
 inline constexpr int window_min_width = 640;
 inline constexpr int window_min_height = 480;
 
-// How long a paste waits for the clipboard's owner to answer (a second unless
-// set before the window opens; tests give a slow owner all it takes).
+// How long a paste waits for the clipboard's owner to hand over its text,
+// counted from the paste key (a second unless set before the window opens;
+// tests give a slow owner all it takes).
 void set_paste_answer_time(std::chrono::milliseconds answer_time);
+// As the program quits, before the open menus' values are stored: the input
+// made before the quit reaches the UI (zarnetui::apply_queued_input), a paste
+// under way waiting what remains of its answer time. With `display_usable`
+// (main thread) first what SDL still holds: the input the key order keeps
+// for the next pump, and SDL's queue.
+void hand_over_input_for_quit(bool display_usable);
 // As the window goes (main thread): pastes paste nothing from now on, and the
 // clipboard reader's connection and thread end.
 void end_clipboard_reads();

@@ -3,7 +3,7 @@
 //
 // A signal only marks the request; the main thread's frame pump then quits
 // through velmoor::quit, so the program ends in order as any other quit
-// does. A broken display connection cannot be used any more, not even to
+// does, keeping the input made before it. A broken display connection cannot be used any more, not even to
 // close the window, so the program ends where Xlib reports it: one line on
 // standard error, the open menus kept as every quit keeps them, the mod list
 // and the saves written, status 1.
@@ -28,6 +28,11 @@ void watch_display();
 // Main thread, in the frame pump: quits when a termination signal came
 // (said once on standard error).
 void quit_on_requests();
+
+// Every quit but a lost display's (main thread, once the frame pump has
+// stopped, before anything is torn down): the input made before the quit
+// reaches the UI, then the open menus keep what they hold.
+void keep_input_and_open_menus();
 
 // "the display ":1" that DISPLAY names" (and WAYLAND_DISPLAY's), for
 // messages; empty when the environment names none.

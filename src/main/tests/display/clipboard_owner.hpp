@@ -2,7 +2,7 @@
 // and a thread of its own that owns CLIPBOARD with a text and answers what
 // programs ask of it (TARGETS, UTF8_STRING, STRING as Latin-1 where it can)
 // at once, late, when the test says or never; a large text in chunks (INCR)
-// when asked to. It can act as a clipboard manager or another program does:
+// when asked to, at a pace of its own if asked. It can act as a clipboard manager or another program does:
 // read the clipboard and own what it read, or own a text of its own.
 // read_clipboard() reads the clipboard as every other program would.
 //
@@ -213,8 +213,12 @@ struct OwnerSetup {
     std::chrono::milliseconds delay{150};  // for Answer::late
     bool string_only = false;              // refuses UTF8_STRING: only STRING, the text as Latin-1
     size_t incr_chunk = 0;                 // > 0: a text longer than this goes in chunks of it (INCR)
+    std::chrono::milliseconds incr_pace{0};  // each chunk this long after the requestor took the last
     std::optional<uint32_t> incr_claim;    // the size its INCR announces; the text's by default
     bool owns_at_start = true;             // false: not until set_text() or take_over()
+    // As a clipboard manager: once another program owns the clipboard, it
+    // reads what that one owns and owns it.
+    bool takes_over = false;
 };
 
 enum class Order { oldest_first, newest_first };
@@ -340,6 +344,12 @@ public:
         return changed_.wait_for(lock, std::chrono::seconds(60), [&] { return requests_ >= count; });
     }
 
+    // The times it took the clipboard over (OwnerSetup::takes_over).
+    size_t takeovers() const {
+        std::lock_guard lock(mutex_);
+        return takeovers_;
+    }
+
     // The INCR chunks it sent (the last, empty one included).
     size_t chunks_sent() const {
         std::lock_guard lock(mutex_);
@@ -381,6 +391,7 @@ private:
         xcb_atom_t property, type;
         std::string data;
         size_t sent = 0;
+        std::optional<std::chrono::steady_clock::time_point> next_due;  // a chunk waiting for its pace
     };
     struct Watch {
         xcb_window_t window = XCB_NONE;
@@ -433,12 +444,14 @@ private:
                 std::free(event);
             }
             int timeout = -1;
-            if (!due_.empty()) {
-                const auto first = std::min_element(due_.begin(), due_.end(),
-                                                     [](const Due& a, const Due& b) { return a.at < b.at; });
-                timeout = int(std::max<long long>(0, std::chrono::ceil<std::chrono::milliseconds>(
-                                                         first->at - std::chrono::steady_clock::now())
-                                                         .count()));
+            std::optional<std::chrono::steady_clock::time_point> first;
+            for (const Due& due : due_) first = std::min(first.value_or(due.at), due.at);
+            for (const Transfer& t : transfers_) {
+                if (t.next_due) first = std::min(first.value_or(*t.next_due), *t.next_due);
+            }
+            if (first) {
+                timeout = int(std::max<long long>(
+                    0, std::chrono::ceil<std::chrono::milliseconds>(*first - std::chrono::steady_clock::now()).count()));
             }
             pollfd fds[2] = {{xcb_get_file_descriptor(c_), POLLIN, 0}, {wake_fd_, POLLIN, 0}};
             ::poll(fds, 2, timeout);
@@ -469,6 +482,14 @@ private:
                 }
                 answer_request(it->request);
                 it = due_.erase(it);
+            }
+            for (auto it = transfers_.begin(); it != transfers_.end();) {
+                if (!it->next_due || *it->next_due > now) {
+                    ++it;
+                    continue;
+                }
+                it->next_due.reset();
+                it = send_chunk(*it) ? std::next(it) : transfers_.erase(it);
             }
             if (xcb_connection_has_error(c_) != 0) break;
         }
@@ -514,8 +535,26 @@ private:
             settle_watch(change->window, change->atom);
             for (auto it = transfers_.begin(); it != transfers_.end(); ++it) {
                 if (it->requestor != change->window || it->property != change->atom) continue;
-                if (!send_chunk(*it)) transfers_.erase(it);
+                if (setup_.incr_pace.count() > 0) {
+                    it->next_due = std::chrono::steady_clock::now() + setup_.incr_pace;
+                } else if (!send_chunk(*it)) {
+                    transfers_.erase(it);
+                }
                 return;
+            }
+            return;
+        }
+        case XCB_SELECTION_CLEAR: {
+            const auto* clear = reinterpret_cast<const xcb_selection_clear_event_t*>(event);
+            if (!setup_.takes_over || clear->selection != clipboard_) return;
+            if (const std::optional<std::string> text = read_clipboard(display_)) {
+                {
+                    std::lock_guard lock(mutex_);
+                    text_ = *text;
+                    ++takeovers_;
+                    changed_.notify_all();
+                }
+                own();
             }
             return;
         }
@@ -586,7 +625,7 @@ private:
             const uint32_t claim =
                 setup_.incr_claim.value_or(uint32_t(std::min<size_t>(data.size(), UINT32_MAX)));
             xcb_change_property(c_, XCB_PROP_MODE_REPLACE, request.requestor, property, incr_, 32, 1, &claim);
-            transfers_.push_back({request.requestor, property, type, std::move(data)});
+            transfers_.push_back({request.requestor, property, type, std::move(data), 0, std::nullopt});
             return;
         }
         // A request has a size limit: a large text goes in pieces.
@@ -626,7 +665,7 @@ private:
     mutable std::condition_variable changed_;
     std::string text_;
     Answer answer_;
-    size_t requests_ = 0, chunks_sent_ = 0;
+    size_t requests_ = 0, chunks_sent_ = 0, takeovers_ = 0;
     xcb_window_t last_requestor_ = XCB_NONE;
     Watch watched_;
     bool watch_settled_ = true;

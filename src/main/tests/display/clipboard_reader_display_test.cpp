@@ -293,23 +293,63 @@ TEST_F(ClipboardReader, EachReadGetsTheTextOwnedAtItsRequestWhoeverOwnsIt) {
     EXPECT_GE(manager.requests(), 2u) << "the manager answered the last reads";
 }
 
-TEST_F(ClipboardReader, ATextIsHandedOutOnceAndForgotten64TicketsLater) {
-    ClipboardOwner owner(display(), {.text = "text"});
+TEST_F(ClipboardReader, ATextIsHandedOutOnceAndKeptUntilTakenHoweverManyWait) {
+    ClipboardOwner owner(display(), {.text = "text", .answer = Answer::held});
     ASSERT_EQ(owner.failure(), "");
     auto reader = open();
     ASSERT_NE(reader, nullptr);
     EXPECT_EQ(reader->Take(0), "") << "no ticket is 0";
     EXPECT_EQ(reader->Take(1000), "") << "a ticket not given";
-    const uint64_t taken = reader->Request();
-    EXPECT_EQ(text_of(*reader, taken), "text");
-    EXPECT_EQ(reader->Take(taken), "") << "taken already";
-    const uint64_t forgotten = reader->Request();
-    uint64_t last = 0;
-    for (int i = 0; i < 64; ++i) last = reader->Request();
-    EXPECT_EQ(reader->Take(forgotten), "");
-    EXPECT_EQ(text_of(*reader, last), "text");
+    std::vector<uint64_t> tickets;
+    for (int i = 0; i < 200; ++i) tickets.push_back(reader->Request());
+    ASSERT_TRUE(owner.wait_for_requests(8)) << "the owner did not get eight requests within 60 s";
+    ASSERT_TRUE(owner.answer());
+    for (uint64_t ticket : tickets) ASSERT_EQ(text_of(*reader, ticket), "text") << "ticket " << ticket;
+    EXPECT_EQ(reader->Take(tickets.front()), "") << "taken already";
 }
 
+// A ticket nothing will take (its paste key dropped) lets its read go: the
+// next request starts a read of its own rather than share it, and nothing is
+// said of a read nobody waited for.
+TEST_F(ClipboardReader, AForgottenTicketsReadEndsWithoutAWord) {
+    ClipboardOwner owner(display(), {.text = "held", .answer = Answer::held});
+    ASSERT_EQ(owner.failure(), "");
+    auto reader = open(patient(16 << 20, 1));
+    ASSERT_NE(reader, nullptr);
+    testing::internal::CaptureStderr();
+    const uint64_t forgotten = reader->Request();
+    ASSERT_TRUE(owner.wait_for_requests(1)) << "the owner got no request within 60 s";
+    reader->Forget(forgotten);
+    const uint64_t next = reader->Request();
+    ASSERT_TRUE(owner.wait_for_requests(2)) << "a request shared a read nothing waited for";
+    ASSERT_TRUE(owner.answer());
+    EXPECT_EQ(text_of(*reader, next), "held");
+    EXPECT_EQ(reader->Take(forgotten), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+// The answer time counts from the request, however the owner splits its
+// answer: chunks that each come well within it do not make the read last.
+TEST_F(ClipboardReader, AnOwnerSendingChunksSlowerThanTheWholeAnswerTimePastesNothing) {
+    const std::string text = repeated("0123456789", 10);
+    // 11 chunks, each half the answer time after the last was taken.
+    ClipboardOwner owner(display(), {.text = text, .incr_chunk = 10, .incr_pace = 50ms});
+    ASSERT_EQ(owner.failure(), "");
+    auto reader = open({.answer_time = 100ms});
+    ASSERT_NE(reader, nullptr);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(text_of(*reader, reader->Request()), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "[clipboard] The clipboard's owner did not answer within 100 ms; nothing was pasted.\n");
+    EXPECT_LT(owner.chunks_sent(), 11u) << "the read waited for the whole transfer";
+    // The control: given the time, the same owner's text is pasted whole.
+    qrv::set_clipboard_answer_time(*reader, 60s);
+    EXPECT_EQ(text_of(*reader, reader->Request()), text);
+}
+
+// Requests from several threads, each taking its texts only once all its
+// requests are out: more tickets wait than any number a reader could keep by
+// count, and each gets its text.
 TEST_F(ClipboardReader, RequestsAndTakesFromThreadsAtOnceEachGetTheText) {
     ClipboardOwner owner(display(), {.text = "text"});
     ASSERT_EQ(owner.failure(), "");
@@ -318,12 +358,14 @@ TEST_F(ClipboardReader, RequestsAndTakesFromThreadsAtOnceEachGetTheText) {
     std::vector<std::future<int>> threads;
     for (int t = 0; t < 4; ++t) {
         threads.push_back(std::async(std::launch::async, [&] {
+            std::vector<uint64_t> tickets;
+            for (int i = 0; i < 50; ++i) tickets.push_back(reader->Request());
             int right = 0;
-            for (int i = 0; i < 25; ++i) right += text_of(*reader, reader->Request()) == "text" ? 1 : 0;
+            for (uint64_t ticket : tickets) right += text_of(*reader, ticket) == "text" ? 1 : 0;
             return right;
         }));
     }
-    for (auto& thread : threads) EXPECT_EQ(thread.get(), 25);
+    for (auto& thread : threads) EXPECT_EQ(thread.get(), 50);
 }
 
 TEST_F(ClipboardReader, TheDestructorReturnsWhileAnOwnerHoldsItsAnswer) {

@@ -23,6 +23,8 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -66,10 +68,12 @@
 #include "zarnetui/ui_text_input.hpp"
 #include "zarnetui/ui_toggle.hpp"
 #include <zrml/Core.h>
+#include <zrml/RmlSDL.h>
 
 // Last: Xlib's macros (None, Bool, Status), which SDL_syswm.h brings too,
 // clash with names of ours.
 #include <SDL_syswm.h>
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -136,6 +140,12 @@ struct Do {
         page_open,     // the options page is open, and text input on
         box,           // an error box comes up and is closed with Return
         close_window,  // as the window manager's close button asks: the program quits
+        sigterm,       // SIGTERM to the program: it quits
+        end_display,   // the X server ends: the program quits where it meets that
+        page_closed,   // the options page has closed
+        owner_sent_fewer,  // the other program has sent fewer INCR chunks than this: its transfer goes on
+        hold_paste,    // Control+V held this many ms under the server's autorepeat (every 10 ms after 100 ms)
+        each_key_pasted,  // Label holds one paste ("p") for each paste key the program read: says so
     } what;
     Target target = Target::label;
     std::string keys;
@@ -160,6 +170,19 @@ Do LetGo() { return {Do::let_go, Target::label, ""}; }
 Do PageOpen() { return {Do::page_open, Target::label, ""}; }
 Do Box() { return {Do::box, Target::label, ""}; }
 Do CloseWindow() { return {Do::close_window, Target::label, ""}; }
+Do Sigterm() { return {Do::sigterm, Target::label, ""}; }
+Do EndDisplay() { return {Do::end_display, Target::label, ""}; }
+Do PageClosed() { return {Do::page_closed, Target::label, ""}; }
+Do OwnerSentFewer(int chunks) { return {Do::owner_sent_fewer, Target::label, std::to_string(chunks)}; }
+Do HoldPaste(int milliseconds) { return {Do::hold_paste, Target::label, std::to_string(milliseconds)}; }
+Do EachKeyPasted() { return {Do::each_key_pasted, Target::label, ""}; }
+// The program quits at the case's last step: what it wrote says the rest.
+bool quits(const std::vector<Do>& steps) {
+    return !steps.empty() && (steps.back().what == Do::close_window || steps.back().what == Do::sigterm ||
+                              steps.back().what == Do::end_display);
+}
+// The program then ends without returning from its run (status 1).
+bool ends_display(const std::vector<Do>& steps) { return !steps.empty() && steps.back().what == Do::end_display; }
 std::vector<Do> Repeat(int times, const std::vector<Do>& steps) {
     std::vector<Do> out;
     for (int i = 0; i < times; ++i) out.insert(out.end(), steps.begin(), steps.end());
@@ -192,6 +215,8 @@ qrv_display_test::PumpHold g_pump_hold;
 std::atomic<uint64_t> g_gains_seen{0}, g_marks_seen{0}, g_gains_handled{0}, g_marks_handled{0};
 std::atomic<uint64_t> g_presses_seen{0};  // button presses the pump read
 std::atomic<uint64_t> g_key_downs_seen{0};
+std::atomic<uint64_t> g_paste_keys_seen{0};  // Control+V's key-downs, repeats included
+pid_t g_x_server = -1;
 std::atomic<int> g_mark_x{-1}, g_mark_y{-1};
 std::atomic<bool> g_report{false}, g_give_up{false};
 // The error box: asked for by the watcher, shown by a thread of its own;
@@ -209,6 +234,7 @@ int watch_events(void*, SDL_Event* event) {
     }
     if (event->type == SDL_MOUSEBUTTONDOWN) g_presses_seen.fetch_add(1);
     if (event->type == SDL_KEYDOWN) g_key_downs_seen.fetch_add(1);
+    if (RmlSDL::IsPasteKey(*event)) g_paste_keys_seen.fetch_add(1);
     // While the game runs the mouse moves it (relatively): any move marks.
     if (event->type == SDL_MOUSEMOTION && (g_act == Act::game_keys || (event->motion.x == g_mark_x.load() &&
                                                                        event->motion.y == g_mark_y.load()))) {
@@ -452,10 +478,12 @@ std::array<std::string, 2> fields_of(const std::string& line) {
 // The user, on a connection of its own.
 class Watcher {
 public:
+    // `tell_clipboard`: says at the end what the clipboard holds for other
+    // programs, and whether `owner` kept it.
     Watcher(const std::string& display, Act act, bool window_manager, std::vector<Do> steps, std::string said,
-            qrv_display_test::ClipboardOwner* owner)
+            qrv_display_test::ClipboardOwner* owner, bool tell_clipboard)
         : x_(XOpenDisplay(display.c_str())), display_(display), act_(act), window_manager_(window_manager),
-          steps_(std::move(steps)), said_(std::move(said)), owner_(owner) {
+          steps_(std::move(steps)), said_(std::move(said)), owner_(owner), tell_clipboard_(tell_clipboard) {
         if (x_ == nullptr) return;
         root_ = DefaultRootWindow(x_);
         XSelectInput(x_, root_, PropertyChangeMask);
@@ -490,7 +518,7 @@ public:
             move_on_screen(screen_width - 20, screen_height - 20);
         }
         if (!act()) return false;
-        if (owner_ != nullptr) {
+        if (owner_ != nullptr && tell_clipboard_) {
             // What every other program reads now, and whether the owner kept it.
             const std::optional<std::string> text = qrv_display_test::read_clipboard(display_);
             std::printf("clipboard [%s] owner %s\n", text ? text->c_str() : "(none)",
@@ -536,11 +564,11 @@ private:
             for (const Do& step : steps_) {
                 if (!run(step)) return false;
             }
-            // The program quits: what it wrote says the rest.
-            if (!steps_.empty() && steps_.back().what == Do::close_window) return true;
+            if (quits(steps_)) return true;
             // The input method's answers to a reset come when they come:
             // waited for, and the report says what there was when they did
             // not come.
+            if (said_.find('[') == std::string::npos) return true;
             const std::array<std::string, 2> expected = fields_of(said_);
             wait_for([&] {
                 std::lock_guard lock(g_stored_mutex);
@@ -700,6 +728,43 @@ private:
             XSync(x_, False);
             return true;
         }
+        case Do::sigterm: ::kill(::getpid(), SIGTERM); return true;
+        case Do::end_display: ::kill(g_x_server, SIGKILL); return true;
+        case Do::page_closed:
+            return wait_for([] { return !g_page_open.load(); }) || say("watcher: the page did not close");
+        case Do::owner_sent_fewer:
+            return (owner_ != nullptr && owner_->chunks_sent() < size_t(std::stoi(step.keys))) ||
+                   say("watcher: the input after the paste waited for the other program's whole transfer");
+        case Do::hold_paste: {
+            unsigned int delay = 0, interval = 0;
+            XkbGetAutoRepeatRate(x_, XkbUseCoreKbd, &delay, &interval);
+            XkbSetAutoRepeatRate(x_, XkbUseCoreKbd, 100, 10);
+            XAutoRepeatOn(x_);
+            key(XK_Control_L, true);
+            key(XK_v, true);
+            XSync(x_, False);
+            ::poll(nullptr, 0, std::stoi(step.keys));
+            key(XK_v, false);
+            key(XK_Control_L, false);
+            XAutoRepeatOff(x_);
+            XkbSetAutoRepeatRate(x_, XkbUseCoreKbd, delay, interval);
+            XSync(x_, False);
+            return true;
+        }
+        case Do::each_key_pasted: {
+            // Once the program has read the release, it has read every key-down.
+            if (!settle()) return false;
+            const uint64_t keys = g_paste_keys_seen.load();
+            const std::string expected(keys, 'p');
+            wait_for([&] {
+                std::lock_guard lock(g_stored_mutex);
+                return g_stored_label == expected;
+            });
+            std::lock_guard lock(g_stored_mutex);
+            std::printf("paste keys read %d, more than 64 %d, Label holds one paste a key %d\n", int(keys),
+                        int(keys > 64), int(g_stored_label == expected));
+            return true;
+        }
         }
         return false;
     }
@@ -832,6 +897,7 @@ private:
     std::vector<Do> steps_;
     std::string said_;
     qrv_display_test::ClipboardOwner* owner_;
+    bool tell_clipboard_;
     ::Window root_ = 0, game_ = 0, other_ = 0;
     int game_x_ = 0, game_y_ = 0;
     std::array<int, 2> pointer_{-1, -1};
@@ -857,11 +923,17 @@ struct InputMethodCase {
     // environment names (LANG, with LC_ALL and LC_CTYPE unset), if any.
     std::string compose_file = "";
     const char* lang = nullptr;
+    // How long a paste waits for the owner (all it takes unless set), and
+    // how often the program says the owner did not answer in time.
+    std::chrono::milliseconds answer_time = std::chrono::seconds(60);
+    int late_lines = 0;
 };
 
 void PrintTo(const InputMethodCase& c, std::ostream* os) { *os << c.name; }
 
 class UnderAnInputMethod : public ::testing::TestWithParam<InputMethodCase> {};
+
+const std::string late_line = "[clipboard] The clipboard's owner did not answer within";
 
 TEST_P(UnderAnInputMethod, KeysReachWhatReadsThemAndTextEndsWhereAndAsItWasTyped) {
     const InputMethodCase& c = GetParam();
@@ -878,6 +950,7 @@ TEST_P(UnderAnInputMethod, KeysReachWhatReadsThemAndTextEndsWhereAndAsItWasTyped
     }
     OwnDesktop desktop(screen_width, screen_height, 0);
     ASSERT_FALSE(desktop.display().empty()) << "Xvfb did not start";
+    const std::string desktop_name = desktop.display();
     if (c.window_manager) ASSERT_TRUE(desktop.start_window_manager(c.manager)) << desktop.failure();
     if (c.layout != nullptr) {
         const std::string command = "setxkbmap -display " + desktop.display() + " " + c.layout;
@@ -930,8 +1003,8 @@ TEST_P(UnderAnInputMethod, KeysReachWhatReadsThemAndTextEndsWhereAndAsItWasTyped
             unsetenv("QRV_AUTOBOOT");
         }
         g_act = c.act;
-        // The owner answers when it answers: a paste waits for it.
-        qrv::set_paste_answer_time(std::chrono::seconds(60));
+        g_x_server = desktop.server_pid();
+        qrv::set_paste_answer_time(c.answer_time);
         std::optional<qrv_display_test::ClipboardOwner> owner;
         if (c.clipboard_owner) {
             owner.emplace(desktop.display(), *c.clipboard_owner);
@@ -940,7 +1013,8 @@ TEST_P(UnderAnInputMethod, KeysReachWhatReadsThemAndTextEndsWhereAndAsItWasTyped
                 return;
             }
         }
-        Watcher watcher(desktop.display(), c.act, c.window_manager, c.steps, c.said, owner ? &*owner : nullptr);
+        Watcher watcher(desktop.display(), c.act, c.window_manager, c.steps, c.said, owner ? &*owner : nullptr,
+                        !c.clipboard_said.empty());
         std::thread user([&] {
             if (!watcher.run()) {
                 g_give_up.store(true);
@@ -960,7 +1034,7 @@ TEST_P(UnderAnInputMethod, KeysReachWhatReadsThemAndTextEndsWhereAndAsItWasTyped
         const int status = qrv::run_program(0, nullptr, program);
         std::printf("status %d\n", status);
         user.join();
-        if (!c.steps.empty() && c.steps.back().what == Do::close_window) {
+        if (quits(c.steps)) {
             // What the quit wrote of the page.
             std::ifstream file(folder / "mod_config" / "textmod.json");
             const nlohmann::json values = nlohmann::json::parse(file, nullptr, false);
@@ -972,14 +1046,34 @@ TEST_P(UnderAnInputMethod, KeysReachWhatReadsThemAndTextEndsWhereAndAsItWasTyped
         if (g_box_thread.joinable()) g_box_thread.join();
     });
     ASSERT_TRUE(result.exited) << "signal " << result.signal << "\n" << result.out << result.err;
+    if (ends_display(c.steps)) {
+        desktop.forget_server();
+        // It ends where the loss is met, saying so once, with what it wrote.
+        EXPECT_EQ(result.exit_status, 1) << result.out << result.err;
+        const std::string lost = "[gorm64vx] The display \"" + desktop_name + "\" was lost";
+        EXPECT_NE(result.err.find(lost), std::string::npos) << result.err;
+        std::ifstream file(folder / "mod_config" / "textmod.json");
+        const nlohmann::json values = nlohmann::json::parse(file, nullptr, false);
+        const nlohmann::json storage =
+            values.is_object() ? values.value("storage", nlohmann::json::object()) : nlohmann::json::object();
+        const std::string stored_there =
+            "label [" + storage.value("label", "") + "] other [" + storage.value("other", "") + "]";
+        EXPECT_EQ(stored_there, c.said) << result.out << result.err;
+        return;
+    }
     EXPECT_EQ(result.exit_status, 0) << result.out << result.err;
     EXPECT_NE(result.out.find("status 0\n"), std::string::npos) << result.out << result.err;
     const std::string expected = c.said + "\n";
     EXPECT_NE(result.out.find(expected), std::string::npos) << "expected " << expected << result.out << result.err;
-    if (c.clipboard_owner) {
+    if (!c.clipboard_said.empty()) {
         const std::string clipboard = c.clipboard_said + "\n";
         EXPECT_NE(result.out.find(clipboard), std::string::npos) << "expected " << clipboard << result.out << result.err;
     }
+    size_t late = 0;
+    for (size_t at = result.err.find(late_line); at != std::string::npos; at = result.err.find(late_line, at + 1)) {
+        ++late;
+    }
+    EXPECT_EQ(late, size_t(c.late_lines)) << result.err;
 }
 
 const InputMethodSetup latn_post{InputMethodDaemon::ibus, "m17n:t:latn-post"};
@@ -1010,6 +1104,33 @@ qrv_display_test::OwnerSetup owner(const std::string& text, int late_ms) {
     return setup;
 }
 std::string clipboard_kept(const std::string& text) { return "clipboard [" + text + "] owner kept"; }
+qrv_display_test::OwnerSetup never_answers() {
+    return {.text = "NEVER", .answer = qrv_display_test::Answer::never};
+}
+// A clipboard manager that answers late, and takes over what another
+// program copies.
+qrv_display_test::OwnerSetup late_manager(const std::string& text, int late_ms) {
+    qrv_display_test::OwnerSetup setup = owner(text, late_ms);
+    setup.takes_over = true;
+    return setup;
+}
+// `chunks` chunks of `chunk` bytes (INCR), each `pace_ms` after the program
+// took the last: as an owner on a slow link sends.
+std::string slow_text(int chunks, int chunk) {
+    std::string text;
+    for (int i = 0; i < chunks * chunk; ++i) text += char('a' + i % 26);
+    return text;
+}
+qrv_display_test::OwnerSetup slow_sender(int chunks, int chunk, int pace_ms) {
+    return {.text = slow_text(chunks, chunk), .incr_chunk = size_t(chunk),
+            .incr_pace = std::chrono::milliseconds(pace_ms)};
+}
+constexpr std::chrono::milliseconds one_second{1000}, two_seconds{2000};
+const std::string every_key_pasted = "more than 64 1, Label holds one paste a key 1";
+// c, d, Control+V, e, f typed into Label, and the quit 0.3 s later.
+std::vector<Do> paste_then_quit(Do quit) {
+    return {Click(Target::label), Type("cd\x16" "ef"), Pause(300), quit};
+}
 
 // Keys typed as a field takes the keyboard, by a click or Tab, type there.
 const std::vector<Do> keys_as_a_click_moves_the_keyboard = {ClickNow(Target::label), Type("xyz"), Settle()};
@@ -1395,7 +1516,84 @@ INSTANTIATE_TEST_SUITE_P(
                         clipboard_kept("abc")},
         InputMethodCase{"ACopyTakenOverWhileKeysAreTypedUnderFcitx", fcitx_us, Act::fields,
                         copy_taken_over, fields("abc", "thequickbrownfox"), false, nullptr, owner("OLD", 0),
-                        clipboard_kept("abc")}),
+                        clipboard_kept("abc")},
+
+        // The input after a paste key waits for it at most the answer time
+        // from the key, however the owner splits its answer: one sending
+        // chunks each well within it, but the whole text much later, is
+        // given up on (the page closes while it still sends) and Escape and
+        // Back act. The controls: the same owners sending at once.
+        InputMethodCase{"EscapeActsWithinTheAnswerTimeOfAPasteFromASlowSender", no_input_method, Act::fields,
+                        {Click(Target::label), Type("ab\x16\x1b\x1b"), PageClosed(), OwnerSentFewer(41)},
+                        fields("ab", ""), false, nullptr, slow_sender(40, 8, 800), "", one_second, 1},
+        InputMethodCase{"EscapeAfterAPasteFromASenderSendingAtOnce", no_input_method, Act::fields,
+                        {Click(Target::label), Type("ab\x16\x1b\x1b"), PageClosed()},
+                        fields("ab" + slow_text(40, 8), ""), false, nullptr, slow_sender(40, 8, 0),
+                        clipboard_kept(slow_text(40, 8)), one_second},
+        InputMethodCase{"BackActsWithinTheAnswerTimeOfAPasteFromASlowSenderUnderAWindowManager", no_input_method,
+                        Act::fields, {Click(Target::label), Type("ab\x16"), Click(Target::back), PageClosed(),
+                                      OwnerSentFewer(24)},
+                        fields("ab", ""), true, nullptr, slow_sender(23, 1, 400), "", one_second, 1},
+        InputMethodCase{"BackAfterAPasteFromASenderSendingAtOnceUnderAWindowManager", no_input_method, Act::fields,
+                        {Click(Target::label), Type("ab\x16"), Click(Target::back), PageClosed()},
+                        fields("ab" + slow_text(23, 1), ""), true, nullptr, slow_sender(23, 1, 0),
+                        clipboard_kept(slow_text(23, 1)), one_second},
+
+        // Every quit stores the keys typed before it, a paste under way
+        // waited for (or given up) in its place among them.
+        InputMethodCase{"ClosingTheWindowWhileAPasteWaitsForAnOwnerThatNeverAnswersKeepsEveryKey", no_input_method,
+                        Act::fields, paste_then_quit(CloseWindow()), fields("cdef", ""), false, nullptr,
+                        never_answers(), "", one_second, 1},
+        InputMethodCase{"ClosingTheWindowWhileAPasteWaitsForALateOwnerKeepsThePasteToo", no_input_method,
+                        Act::fields, paste_then_quit(CloseWindow()), fields("cdLATEef", ""), false, nullptr,
+                        owner("LATE", 900), "", two_seconds},
+        InputMethodCase{"SigtermWhileAPasteWaitsForAnOwnerThatNeverAnswersKeepsEveryKey", no_input_method,
+                        Act::fields, paste_then_quit(Sigterm()), fields("cdef", ""), false, nullptr, never_answers(),
+                        "", one_second, 1},
+        InputMethodCase{"SigtermWhileAPasteWaitsForALateOwnerKeepsThePasteToo", no_input_method, Act::fields,
+                        paste_then_quit(Sigterm()), fields("cdLATEef", ""), false, nullptr, owner("LATE", 900), "",
+                        two_seconds},
+        InputMethodCase{"ClosingTheWindowWhileAPasteWaitsForALateOwnerKeepsThePasteTooUnderIbus", passing,
+                        Act::fields, paste_then_quit(CloseWindow()), fields("cdLATEef", ""), false, nullptr,
+                        owner("LATE", 900), "", two_seconds},
+        InputMethodCase{"SigtermWhileAPasteWaitsForAnOwnerThatNeverAnswersKeepsEveryKeyUnderFcitx", fcitx_us,
+                        Act::fields, paste_then_quit(Sigterm()), fields("cdef", ""), false, nullptr, never_answers(),
+                        "", one_second, 1},
+        InputMethodCase{"ClosingTheWindowAfterAPasteFromAnOwnerAnsweringAtOnce", no_input_method, Act::fields,
+                        paste_then_quit(CloseWindow()), fields("cdNOWef", ""), false, nullptr, owner("NOW", 0), "",
+                        one_second},
+        InputMethodCase{"TheDisplayEndingWhileAPasteWaitsKeepsEveryKey", no_input_method, Act::fields,
+                        paste_then_quit(EndDisplay()), fields("cdef", ""), false, nullptr, owner("LATE", 900), "",
+                        two_seconds},
+        // The keys SDL and the key order still hold as the window closes.
+        InputMethodCase{"KeysTypedRightBeforeTheWindowClosesAreKept", no_input_method, Act::fields,
+                        {Click(Target::label), Type("cd\x16" "ef"), CloseWindow()}, fields("cdNOWef", ""), false,
+                        nullptr, owner("NOW", 0), "", one_second},
+
+        // Every paste key pastes, however many wait.
+        InputMethodCase{"AHundredPastesWaitingForALateOwnerEachPaste", no_input_method, Act::fields,
+                        {Click(Target::label), Type(times(100, "\x16")), Settle()}, fields(times(100, "p"), ""),
+                        false, nullptr, owner("p", 900), clipboard_kept("p")},
+        InputMethodCase{"AHundredPastesFromAnOwnerAnsweringAtOnceEachPaste", no_input_method, Act::fields,
+                        {Click(Target::label), Type(times(100, "\x16")), Settle()}, fields(times(100, "p"), ""),
+                        false, nullptr, owner("p", 0), clipboard_kept("p")},
+        InputMethodCase{"ControlVHeldUnderAFastAutorepeatWithALateOwnerPastesAtEveryKeyDown", no_input_method,
+                        Act::fields, {Click(Target::label), HoldPaste(1700), EachKeyPasted()},
+                        every_key_pasted, false, nullptr, owner("p", 900), clipboard_kept("p")},
+        InputMethodCase{"ControlVHeldWithAnOwnerAnsweringAtOncePastesAtEveryKeyDown", no_input_method, Act::fields,
+                        {Click(Target::label), HoldPaste(1700), EachKeyPasted()}, every_key_pasted, false, nullptr,
+                        owner("p", 0), clipboard_kept("p")},
+
+        // The program's own copy, pasted at once (its paste key's read
+        // asked the clipboard manager before the copy reached it): the paste
+        // is the copy, whatever the manager answers and however late, and
+        // waits for no answer.
+        InputMethodCase{"ACopyPastedAtOnceWaitsForNoOtherProgramsAnswer", no_input_method, Act::fields,
+                        {Click(Target::label), Type("abc\x01\x03\x16" "d"), Settle()}, fields("abcd", ""), false,
+                        nullptr, late_manager("OLD", 1500), clipboard_kept("abc"), one_second},
+        InputMethodCase{"ACopyPastedAtOnceWithAManagerAnswering100msLate", no_input_method, Act::fields,
+                        {Click(Target::label), Type("abc\x01\x03\x16" "d"), Settle()}, fields("abcd", ""), false,
+                        nullptr, late_manager("OLD", 100), clipboard_kept("abc"), one_second}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

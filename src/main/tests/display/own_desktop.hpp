@@ -125,6 +125,10 @@ public:
 
     // Empty when Xvfb could not be started.
     std::string display() const { return connection_ != nullptr ? display_ : std::string(); }
+    pid_t server_pid() const { return server_; }
+    // The test ended the server: its connection is left unclosed (closing
+    // one whose server has gone ends the process, as Xlib does).
+    void forget_server() { connection_ = nullptr; }
     Display* connection() const { return connection_; }
 
     // Starts the window manager and waits until it takes windows (the wait's

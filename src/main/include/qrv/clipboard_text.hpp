@@ -1,0 +1,42 @@
+// The text of a clipboard owner's answer as it comes, for the clipboard
+// reader (clipboard.hpp).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace qrv {
+
+// An owner's bytes as valid UTF-8, taken a piece at a time (a character may
+// be split between pieces): each bad sequence becomes U+FFFD, NUL bytes go,
+// STRING is Latin-1. It stops at the limit rather than hold more: what it
+// holds never costs much more than the limit.
+class ClipboardText {
+public:
+    explicit ClipboardText(size_t max_bytes) : max_(max_bytes) {}
+
+    // False once the text is larger than the limit.
+    bool add(const uint8_t* bytes, size_t count, bool latin1);
+    // False when the cut-off character at the end made it too large.
+    bool finish();
+    size_t size() const { return text_.size(); }
+    // The room the text has taken, for tests.
+    size_t capacity() const { return text_.capacity(); }
+    std::string take() { return std::move(text_); }
+
+private:
+    void decode(uint8_t b);
+    void start(uint8_t b);
+    void bad_sequence();
+    void put(const char* bytes, size_t count);
+
+    size_t max_;
+    std::string text_;
+    std::array<char, 4> pending_{};
+    size_t length_ = 0, needed_ = 0;
+    uint8_t lower_ = 0x80, upper_ = 0xBF;
+};
+
+} // namespace qrv
