@@ -20,6 +20,9 @@ public:
     // Replaces the text silently (no callback).
     void set_text(std::string_view text) override;
     const std::string& get_text() const { return text; }
+    // The field holds only a part of the text last set, or of the last edit
+    // (Rml::ElementFormControlInput::kMaxLength code points).
+    bool is_cut() const;
     // Called in the order added with the new text after every edit (the text
     // is stored first); must not be empty.
     void add_text_changed_callback(std::function<void(const std::string&)> callback);

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "zarnetui/ui_theme.hpp"
+#include <zrml/ElementFormControls.h>
 
 namespace zarnetui {
 
@@ -28,6 +29,11 @@ void TextInput::set_text(std::string_view new_text) {
     if (new_text == text) return;
     text = new_text;
     set_attribute("value", text);
+}
+
+bool TextInput::is_cut() const {
+    const auto* input = dynamic_cast<const Rml::ElementFormControlInput*>(base);
+    return input != nullptr && input->WasCut();
 }
 
 void TextInput::add_text_changed_callback(std::function<void(const std::string&)> callback) {
