@@ -118,8 +118,6 @@ public:
     std::string_view get_type_name() override { return "ConfigOptionString"; }
 
 protected:
-    void update_cut_note();
-
     TextInput* text_input = nullptr;
     Label* cut_note = nullptr;
 };

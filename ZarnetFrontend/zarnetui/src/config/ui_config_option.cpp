@@ -195,11 +195,11 @@ ConfigOptionString::ConfigOptionString(ResourceId resource_id, Element* parent, 
         this, "Too long: this field keeps only the first 32,768 characters.", theme::Typography::LabelXS);
     cut_note->set_color(theme::color::Warning);
     cut_note->set_margin_top(4.0f, Unit::Dp);
+    cut_note->set_display(Display::None);
+    text_input->set_cut_callback([this](bool cut) { cut_note->set_display(cut ? Display::Block : Display::None); });
     update_value();
-    text_input->add_text_changed_callback([this](const std::string& text) {
-        this->set_value_callback(this->option_id, text);
-        this->update_cut_note();
-    });
+    text_input->add_text_changed_callback(
+        [this](const std::string& text) { this->set_value_callback(this->option_id, text); });
     text_input->set_focus_callback([this](bool active) {
         if (active) this->hover_callback(this->option_id);
     });
@@ -208,11 +208,6 @@ ConfigOptionString::ConfigOptionString(ResourceId resource_id, Element* parent, 
 void ConfigOptionString::update_value() {
     const cfg::ConfigValueVariant value = get_value();
     if (const std::string* text = std::get_if<std::string>(&value)) text_input->set_text(*text);
-    update_cut_note();
-}
-
-void ConfigOptionString::update_cut_note() {
-    cut_note->set_display(text_input->is_cut() ? Display::Block : Display::None);
 }
 
 void ConfigOptionString::update_disabled() { text_input->set_enabled(!get_disabled()); }

@@ -479,9 +479,10 @@ TEST_F(OptionPage, AClickIntoTheFieldBeingTypedInKeepsItTyping) {
     }
 }
 
-// A field holds 32,768 characters: a longer value shows its start, a key
-// typed into a full field types nothing, and the row says so below the
-// field until an edit fits. The stored value changes only with an edit.
+// A field holds 32,768 characters: a longer value shows its start, and the
+// row says so below the field until an edit fits. A key typed into the full
+// field types nothing, says so too and changes nothing stored; the stored
+// value changes with an edit of what shows.
 TEST_F(OptionPage, AStringRowSaysWhenItsFieldHoldsOnlyAPartOfTheText) {
     const size_t most = size_t(Rml::ElementFormControlInput::kMaxLength);
     build(false, true, {}, [&](Config& c) { c.set_option_value("name", std::string(most + 100, 'n')); });
@@ -495,10 +496,13 @@ TEST_F(OptionPage, AStringRowSaysWhenItsFieldHoldsOnlyAPartOfTheText) {
     EXPECT_EQ(field_value(), std::string(most, 'n'));
     EXPECT_TRUE(displayed(name->get_cut_note()));
     EXPECT_EQ(inner(name->get_cut_note()), "Too long: this field keeps only the first 32,768 characters.");
-    EXPECT_EQ(stored().size(), most + 100) << "nothing stored without an edit";
 
     focus(name->get_text_input());
     key(SDLK_END);
+    type("x");
+    EXPECT_EQ(stored().size(), most + 100) << "a key that typed nothing stores nothing";
+    EXPECT_TRUE(displayed(name->get_cut_note()));
+
     key(SDLK_BACKSPACE);
     host->frame();
     EXPECT_EQ(stored(), std::string(most - 1, 'n'));
