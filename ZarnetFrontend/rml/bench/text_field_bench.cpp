@@ -14,6 +14,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "counting_render_interface.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -25,24 +27,6 @@ namespace {
 
 const char* const kPrimary = "/usr/share/fonts/truetype/inter-vf/Inter.var.ttf";
 const char* const kFallback = "/usr/share/fonts/truetype/ancient-scripts/Symbola_hint.ttf";
-
-class NullRenderInterface : public Rml::RenderInterfaceCompatibility {
-public:
-  void RenderGeometry(Rml::Vertex*, int num_vertices, int*, int, Rml::TextureHandle, const Rml::Vector2f&) override {
-    vertices += num_vertices;
-  }
-  void EnableScissorRegion(bool) override {}
-  void SetScissorRegion(int, int, int, int) override {}
-  bool LoadTexture(Rml::TextureHandle&, Rml::Vector2i&, const Rml::String&) override { return false; }
-  bool GenerateTexture(Rml::TextureHandle& handle, const Rml::byte*, const Rml::Vector2i&) override {
-    handle = ++last;
-    return true;
-  }
-  void ReleaseTexture(Rml::TextureHandle) override {}
-  void SetTransform(const Rml::Matrix4f*) override {}
-  long long vertices = 0;
-  Rml::TextureHandle last = 1;
-};
 
 // Kibibytes of a /proc/self/status line ("VmRSS", "VmHWM").
 long long StatusKiB(const char* name) {
@@ -83,7 +67,7 @@ using Clock = std::chrono::steady_clock;
 struct Page {
   std::unique_ptr<Rml::FontEngineFreeType> fonts = std::make_unique<Rml::FontEngineFreeType>();
   zrml_testing::TestSystemInterface system;
-  NullRenderInterface render;
+  zrml_bench::CountingRenderInterface render;
   Rml::Context* context = nullptr;
   Rml::ElementFormControlInput* field = nullptr;
   bool ok = false;
