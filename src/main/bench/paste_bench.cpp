@@ -269,6 +269,9 @@ void run_program(bool close_window, double close_after) {
     setenv("APP_FOLDER_PATH", folder.c_str(), 1);
     unsetenv("QRV_AUTOBOOT");
     setenv("QRV_QUIT_AFTER", "300", 1);  // a stop for a run that never settles
+    // A read slowed by a loaded machine still pastes: what is measured is
+    // what the paste costs once read.
+    qrv::set_paste_answer_time(std::chrono::seconds(60));
     g_run.close_window = close_window;
     g_run.close_after = close_after;
     qrv::ProgramOptions program;

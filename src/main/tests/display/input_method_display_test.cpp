@@ -847,8 +847,8 @@ struct InputMethodCase {
     // Another program owning the clipboard from the start, and what the
     // clipboard then holds for every program (the watcher's last line).
     std::optional<qrv_display_test::OwnerSetup> clipboard_owner = std::nullopt;
-    std::string clipboard_said = "";
-    size_t clipboard_bytes = 0;      // > 0: the owner's text is text_of_size() of this many bytes
+    std::string clipboard_said = "";  // empty with clipboard_bytes: the owner's text, kept
+    size_t clipboard_bytes = 0;       // > 0: the owner's text is text_of_size() of this many bytes
     std::string also_said = "";      // another line the program says
     std::string label_stored = "";   // Label's value in the mod's stored configuration at the start
 };
@@ -971,8 +971,9 @@ TEST_P(UnderAnInputMethod, KeysReachWhatReadsThemAndTextEndsWhereAndAsItWasTyped
     }
     if (c.clipboard_owner) {
         const std::string clipboard =
-            (c.clipboard_bytes > 0 ? "clipboard [" + shown(text_of_size(c.clipboard_bytes)) + "] owner kept"
-                                   : c.clipboard_said) + "\n";
+            (c.clipboard_said.empty() ? "clipboard [" + shown(text_of_size(c.clipboard_bytes)) + "] owner kept"
+                                      : c.clipboard_said) +
+            "\n";
         EXPECT_NE(result.out.find(clipboard), std::string::npos) << "expected " << clipboard << result.out << result.err;
     }
 }
@@ -1200,6 +1201,11 @@ INSTANTIATE_TEST_SUITE_P(
         InputMethodCase{"ALargePasteUnderAWindowManagerAndIbus", passing, Act::fields, large_paste_then_escape,
                         fields(field_holds(text_of_size(1u << 20)), ""), true, nullptr, large_owner(), "",
                         large_paste_bytes, within_the_memory_bound},
+        // What the full field holds, copied, is what other programs paste.
+        InputMethodCase{"ACopyOfAFullFieldIsWhatOtherProgramsPaste", no_input_method, Act::fields,
+                        {Click(Target::label), Type("\x16"), CutNote(), Type("\x01\x03"), Settle()},
+                        fields(field_holds(text_of_size(1u << 20)), ""), false, nullptr, large_owner(),
+                        "clipboard [" + shown(field_holds(text_of_size(1u << 20))) + "] owner lost", large_paste_bytes},
         // A value stored longer than the field: the page shows its start and
         // says so; a key typed into the full field changes nothing, and the
         // quit writes the value as it was.
