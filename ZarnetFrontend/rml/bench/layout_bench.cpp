@@ -6,6 +6,8 @@
 #include <zrml/Core.h>
 #include <zrml_testing/FixedFontEngine.h>
 
+#include "counting_render_interface.h"
+
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -126,27 +128,7 @@ void BM_HoverMoveAcrossRows(benchmark::State& state) {
 }
 BENCHMARK(BM_HoverMoveAcrossRows)->Unit(benchmark::kMicrosecond);
 
-// Counts what reaches the render interface and draws nothing, so only the
-// engine's drawing work is measured.
-class CountingRenderInterface : public Rml::RenderInterfaceCompatibility {
-public:
-  void RenderGeometry(Rml::Vertex*, int num_vertices, int*, int, Rml::TextureHandle, const Rml::Vector2f&) override {
-    ++calls;
-    vertices += num_vertices;
-  }
-  void EnableScissorRegion(bool) override {}
-  void SetScissorRegion(int, int, int, int) override {}
-  bool LoadTexture(Rml::TextureHandle&, Rml::Vector2i&, const Rml::String&) override { return false; }
-  bool GenerateTexture(Rml::TextureHandle& handle, const Rml::byte*, const Rml::Vector2i&) override {
-    handle = ++last;
-    return true;
-  }
-  void ReleaseTexture(Rml::TextureHandle) override {}
-  void SetTransform(const Rml::Matrix4f*) override {}
-  int calls = 0;
-  long vertices = 0;
-  Rml::TextureHandle last = 1;
-};
+using zrml_bench::CountingRenderInterface;
 
 // Budget: at most 150 RenderGeometry calls and 40k vertices per frame.
 void BM_RenderSettingsPage(benchmark::State& state) {

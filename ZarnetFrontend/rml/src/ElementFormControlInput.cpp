@@ -55,6 +55,8 @@ String ElementFormControlInput::GetValue() const { return widget_->GetText(); }
 
 void ElementFormControlInput::SetValue(const String& value) { SetAttribute("value", value); }
 
+bool ElementFormControlInput::WasCut() const { return widget_->WasCut(); }
+
 int ElementFormControlInput::GetCaretIndex() const { return widget_->GetCaret(); }
 
 void ElementFormControlInput::GetSelection(int& start, int& end) const {
@@ -100,7 +102,7 @@ void ElementFormControlInput::CommitUserEdit() {
   writing_value_ = true;
   SetAttribute("value", value);
   writing_value_ = false;
-  DispatchEvent(EventId::Change, {{"value", value}});
+  DispatchEvent(EventId::Change, {{"value", value}, {"cut", widget_->WasCut()}});
 }
 
 void ElementFormControlInput::OnEvent(Event& event) {

@@ -31,13 +31,18 @@ void ElementFormControlInput::OnRender(Painter& painter) {
   const float caret_width = std::max(1.f, GetDensityIndependentPixelRatio());
   painter.ClipTo(origin, {size.x + caret_width, size.y});
   if (widget_->HasSelection()) {
-    const float x0 = widget_->MeasureTo(widget_->GetSelectionStart()) - scroll;
-    const float x1 = widget_->MeasureTo(widget_->GetSelectionEnd()) - scroll;
+    // Cut to the box: a selection of a long text is far wider.
+    const float x0 = std::max(widget_->MeasureTo(widget_->GetSelectionStart()) - scroll, -caret_width);
+    const float x1 = std::min(widget_->MeasureTo(widget_->GetSelectionEnd()) - scroll, size.x + caret_width);
     Colourb selection = cv.color;
     selection.alpha = byte(std::lround(77.f * float(cv.color.alpha) / 255.f));
     painter.DrawRect({origin.x + x0, line_top}, {x1 - x0, line_height}, selection);
   }
-  painter.DrawText(font, GetDisplayText(), {origin.x - scroll, baseline}, cv.color, cv.letter_spacing);
+  // Only what shows is laid out: glyphs a line height past either edge
+  // still count, for their ink beyond their advance.
+  float start = 0;
+  const String shown = widget_->GetVisibleText(scroll - line_height, size.x + caret_width + 2 * line_height, start);
+  painter.DrawText(font, shown, {origin.x - scroll + start, baseline}, cv.color, cv.letter_spacing);
   if (IsPseudoClassSet("focus")) painter.RepaintNextFrame();  // the caret blinks
   if (IsCaretVisible()) {
     painter.DrawRect({origin.x + caret_x, line_top}, {caret_width, line_height}, cv.color);

@@ -3,6 +3,7 @@
 
 #include "WidgetTextInput.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Rml {
@@ -16,18 +17,38 @@ bool ProducesText(int key) {
          (key >= Input::KI_NUMPAD0 && key <= Input::KI_DIVIDE && key != Input::KI_NUMPADENTER);
 }
 
-// One line holds no line breaks or other control characters.
-String Sanitise(const String& text) {
+int CodePoints(std::string_view text) {
+  int points = 0;
+  for (char c : text) points += !IsContinuation(c);
+  return points;
+}
+
+// What of `text` fits in `room` more code points, cut before the first one
+// that does not; typed and pasted text (`typed`) without control
+// characters, as one line holds no line breaks. `cut` says whether
+// anything was left out.
+String Fit(std::string_view text, int room, bool typed, bool& cut) {
   String out;
-  for (char c : text)
-    if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) out += c;
+  out.reserve(std::min(text.size(), size_t(std::max(room, 0)) * 4));
+  cut = false;
+  int points = 0;
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (typed && (byte < 0x20 || byte == 0x7F)) continue;
+    if (!IsContinuation(c) && points++ == room) {
+      cut = true;
+      break;
+    }
+    out += c;
+  }
   return out;
 }
 
 }  // namespace
 
 void WidgetTextInput::SetText(const String& text) {
-  text_ = text;
+  text_ = Fit(text, ElementFormControlInput::kMaxLength, false, cut_);
+  ++text_version_;
   caret_ = anchor_ = static_cast<int>(text_.size());
   RestartBlink();
 }
@@ -62,14 +83,25 @@ bool WidgetTextInput::DeleteSelection() {
   if (!HasSelection()) return false;
   const int start = GetSelectionStart();
   text_.erase(start, GetSelectionEnd() - start);
+  ++text_version_;
   caret_ = anchor_ = start;
   return true;
 }
 
-void WidgetTextInput::Replace(const String& text) {
+void WidgetTextInput::Replace(std::string_view typed) {
+  const std::string_view selection =
+      std::string_view(text_).substr(GetSelectionStart(), GetSelectionEnd() - GetSelectionStart());
+  const int room = ElementFormControlInput::kMaxLength - (CodePoints(text_) - CodePoints(selection));
+  bool cut = false;
+  const String text = Fit(typed, room, true, cut);
   const bool removed = DeleteSelection();
-  if (text.empty() && !removed) return;
-  text_.insert(caret_, text);
+  // Nothing fitted is still told: the field says what it left out.
+  if (text.empty() && !removed && !cut) return;
+  cut_ = cut;
+  if (!text.empty()) {
+    text_.insert(caret_, text);
+    ++text_version_;
+  }
   caret_ = anchor_ = caret_ + static_cast<int>(text.size());
   RestartBlink();
   owner_->CommitUserEdit();
@@ -118,7 +150,7 @@ bool WidgetTextInput::OnKeyDown(int key, bool ctrl, bool shift, bool alt, bool m
         if (system) {
           String pasted;
           system->GetClipboardText(pasted);
-          Replace(Sanitise(pasted));
+          Replace(pasted);
         }
         return true;
       default: return false;
@@ -128,7 +160,7 @@ bool WidgetTextInput::OnKeyDown(int key, bool ctrl, bool shift, bool alt, bool m
   return !command && !alt && ProducesText(key);
 }
 
-void WidgetTextInput::OnTextInput(const String& text) { Replace(Sanitise(text)); }
+void WidgetTextInput::OnTextInput(const String& text) { Replace(text); }
 
 String WidgetTextInput::GetDisplayText() const {
   if (!owner_->IsPassword()) return text_;
@@ -152,31 +184,71 @@ float WidgetTextInput::MeasureText(const String& text) const {
   return engine->GetStringWidth(GetFont(), text, owner_->GetComputedValues().letter_spacing);
 }
 
+const std::vector<WidgetTextInput::Edge>& WidgetTextInput::Edges() const {
+  FontEngineInterface* engine = GetFontEngineInterface();
+  EdgesKey key;
+  key.text_version = text_version_;
+  key.engine = engine;
+  key.font = engine ? GetFont() : 0;
+  key.font_version = engine ? engine->GetVersion(key.font) : 0;
+  key.letter_spacing = owner_->GetComputedValues().letter_spacing;
+  key.password = owner_->IsPassword();
+  if (key == edges_key_) return edges_;
+  // Each code point's advance is measured once a change: the drawing, the
+  // caret and the mouse then read widths here, whatever the text's length.
+  std::vector<Edge> edges;
+  edges.reserve(size_t(CodePoints(text_)) + 1);
+  edges.push_back({0, 0.f});
+  const float mask = engine ? engine->GetStringWidth(key.font, "*", key.letter_spacing) : 0.f;
+  const int n = static_cast<int>(text_.size());
+  float x = 0;
+  for (int i = 0; i < n;) {
+    const int next = Next(i);
+    // The sum runs as the engine's own does, so widths equal a measure of the prefix.
+    x += key.password ? mask
+         : engine    ? engine->GetStringWidth(key.font, std::string_view(text_).substr(i, next - i), key.letter_spacing)
+                     : 0.f;
+    edges.push_back({next, x});
+    i = next;
+  }
+  edges_ = std::move(edges);
+  edges_key_ = key;
+  return edges_;
+}
+
 float WidgetTextInput::MeasureTo(int index) const {
   if (index <= 0) return 0;
-  String shown = text_.substr(0, index);
-  if (owner_->IsPassword()) {
-    int points = 0;
-    for (char c : shown) points += !IsContinuation(c);
-    shown.assign(points, '*');
-  }
-  return MeasureText(shown);
+  const std::vector<Edge>& edges = Edges();
+  // The boundary at or before the byte.
+  const auto after =
+      std::upper_bound(edges.begin(), edges.end(), index, [](int i, const Edge& e) { return i < e.byte; });
+  return std::prev(after)->x;
 }
 
 void WidgetTextInput::PlaceCaret(float x, bool extend) {
   int best = 0;
   float best_distance = std::abs(x);
-  for (int i = Next(0); i > 0; i = Next(i)) {
-    const float distance = std::abs(MeasureTo(i) - x);
-    if (distance < best_distance) best = i, best_distance = distance;
-    if (i >= static_cast<int>(text_.size())) break;
+  for (const Edge& e : Edges()) {
+    const float distance = std::abs(e.x - x);
+    if (distance < best_distance) best = e.byte, best_distance = distance;
   }
   MoveCaret(best, extend);
 }
 
+String WidgetTextInput::GetVisibleText(float from, float width, float& start) const {
+  const std::vector<Edge>& edges = Edges();
+  size_t first = 0;
+  while (first + 1 < edges.size() && edges[first + 1].x <= from) ++first;
+  size_t last = first;
+  while (last + 1 < edges.size() && edges[last].x < from + width) ++last;
+  start = edges[first].x;
+  if (owner_->IsPassword()) return String(last - first, '*');
+  return text_.substr(size_t(edges[first].byte), size_t(edges[last].byte - edges[first].byte));
+}
+
 void WidgetTextInput::KeepCaretVisible(float width) {
   const float x = MeasureTo(caret_);
-  const float full = MeasureTo(static_cast<int>(text_.size()));
+  const float full = Edges().back().x;
   if (x - scroll_ > width) scroll_ = x - width;
   if (x < scroll_) scroll_ = x;
   // No empty space after the text while some of it is scrolled away.

@@ -4,6 +4,8 @@
 
 #include "Internal.h"
 
+#include <string_view>
+
 namespace Rml {
 
 class WidgetTextInput {
@@ -11,12 +13,14 @@ public:
   explicit WidgetTextInput(ElementFormControlInput* owner) : owner_(owner) {}
 
   const String& GetText() const { return text_; }
-  // Replaces the text; the caret goes to the end.
+  // Replaces the text (what fits of it); the caret goes to the end.
   void SetText(const String& text);
   int GetCaret() const { return caret_; }
   int GetSelectionStart() const { return std::min(caret_, anchor_); }
   int GetSelectionEnd() const { return std::max(caret_, anchor_); }
   bool HasSelection() const { return caret_ != anchor_; }
+  // The last text set, or the last edit, left part of what it was given out.
+  bool WasCut() const { return cut_; }
 
   // A key-down at the field; true when the field consumes it.
   bool OnKeyDown(int key, bool ctrl, bool shift, bool alt, bool meta);
@@ -27,6 +31,10 @@ public:
   void PlaceCaret(float x, bool extend);
 
   String GetDisplayText() const;
+  // The part of the shown text that lies between `from` and `from + width`
+  // (pixels before scrolling), in whole code points; `start` is where it
+  // begins.
+  String GetVisibleText(float from, float width, float& start) const;
   // Width of the shown text up to byte `index` of the value.
   float MeasureTo(int index) const;
   // Width of any text in the field's font.
@@ -39,12 +47,21 @@ public:
   double GetCaretResetTime() const { return caret_reset_; }
 
 private:
+  // A code point boundary of the text: its byte and the shown text's width
+  // up to it.
+  struct Edge {
+    int byte;
+    float x;
+  };
+
   void MoveCaret(int index, bool extend);
-  void Replace(const String& text);  // the selection by `text`, then a change
+  void Replace(std::string_view text);  // the selection by what fits of `text`, then a change
   bool DeleteSelection();
   int Previous(int index) const;
   int Next(int index) const;
   void RestartBlink();
+  // Every boundary, measured again when the text, font or spacing changed.
+  const std::vector<Edge>& Edges() const;
 
   ElementFormControlInput* owner_;
   String text_;
@@ -52,6 +69,20 @@ private:
   int anchor_ = 0;
   float scroll_ = 0;
   double caret_reset_ = 0;
+  bool cut_ = false;
+  uint64_t text_version_ = 0;
+
+  struct EdgesKey {
+    uint64_t text_version = ~uint64_t(0);
+    FontEngineInterface* engine = nullptr;
+    FontFaceHandle font = 0;
+    int font_version = 0;
+    float letter_spacing = 0;
+    bool password = false;
+    bool operator==(const EdgesKey&) const = default;
+  };
+  mutable EdgesKey edges_key_;
+  mutable std::vector<Edge> edges_;
 };
 
 }  // namespace Rml

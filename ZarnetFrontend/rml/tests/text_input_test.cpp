@@ -1,11 +1,13 @@
 // The text field: the keystroke table (value, caret, selection, change
 // events, clipboard), what reaches listeners above it, programmatic values,
 // password masking, mouse caret placement, blinking, scrolling and the
-// on-screen keyboard.
+// on-screen keyboard; the length a field holds, and a long text laid out
+// only where it shows.
 
 #include <zrml/Core.h>
 #include <zrml_testing/EventRecorder.h>
 #include <zrml_testing/FixedFontEngine.h>
+#include <zrml_testing/SoftwareRenderInterface.h>
 #include <zrml_testing/TestSystemInterface.h>
 
 #include <gtest/gtest.h>
@@ -72,7 +74,9 @@ protected:
     // The attribute is already written when the change arrives.
     EXPECT_EQ(e.GetCurrentElement()->GetAttribute<Rml::String>("value", "?"), e.GetParameter<Rml::String>("value", ""));
     change_log.push_back(e.GetParameter<Rml::String>("value", "?"));
+    cut_log.push_back(e.GetParameter<bool>("cut", false));
   }};
+  std::vector<bool> cut_log;
 };
 
 TEST_F(TextInput, KeystrokeTable) {
@@ -251,6 +255,133 @@ TEST_F(TextInput, TextScrollsToKeepTheCaretInside) {
   EXPECT_FLOAT_EQ(narrow->GetTextScroll(), 0.f);
   Send({K(KI_A, KM_CTRL), K(KI_BACK)});
   EXPECT_FLOAT_EQ(narrow->GetTextScroll(), 0.f);
+}
+
+// n copies of `piece`.
+std::string Times(int n, const std::string& piece) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += piece;
+  return out;
+}
+
+// Long texts compared without printing them.
+::testing::AssertionResult SameText(const std::string& actual, const std::string& expected) {
+  if (actual == expected) return ::testing::AssertionSuccess();
+  size_t at = 0;
+  while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
+  return ::testing::AssertionFailure() << actual.size() << " bytes against " << expected.size()
+                                       << ", first differing at byte " << at;
+}
+
+TEST_F(TextInput, AFieldHoldsItsLengthAndSaysWhenItLeftSomethingOut) {
+  const int max = Rml::ElementFormControlInput::kMaxLength;
+  const std::string e_acute = "\xC3\xA9";  // two bytes, one code point
+  struct Row {
+    const char* name;
+    std::string start;
+    std::vector<Key> keys;
+    std::string clipboard;
+    std::string value;
+    std::vector<bool> cuts;  // "cut" of each change
+  };
+  const std::vector<Row> rows = {
+      {"a paste keeps the code points that fit, never part of one", "", {K(KI_V, KM_CTRL)},
+       Times(max + 10, e_acute), Times(max, e_acute), {true}},
+      {"a paste fills the room left at the caret", Times(max - 2, "a"), {K(KI_HOME), K(KI_V, KM_CTRL)}, "xyz",
+       "xy" + Times(max - 2, "a"), {true}},
+      {"control characters take no room", Times(max - 3, "a"), {K(KI_V, KM_CTRL)}, Times(100, "\r\n") + "xyz",
+       Times(max - 3, "a") + "xyz", {false}},
+      {"typing into a full field types nothing, and says so", Times(max, "a"), {T("b"), K(KI_V, KM_CTRL)}, "c",
+       Times(max, "a"), {true, true}},
+      {"what is typed over a selection has its room", Times(max, "a"), {K(KI_LEFT, KM_SHIFT), T("bc")}, "",
+       Times(max - 1, "a") + "b", {true}},
+      {"an edit that fits says nothing was left out", Times(max, "a"), {T("b"), K(KI_BACK), T("c")}, "",
+       Times(max - 1, "a") + "c", {true, false, false}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    field->SetValue(row.start);
+    field->Focus();
+    system.clipboard = row.clipboard;
+    change_log.clear();
+    cut_log.clear();
+    Send({K(KI_END)});
+    for (const Key& k : row.keys) Send({k});
+    EXPECT_TRUE(SameText(field->GetValue(), row.value));
+    EXPECT_TRUE(SameText(field->GetAttribute<Rml::String>("value", "?"), row.value));
+    EXPECT_EQ(cut_log, row.cuts);
+    EXPECT_EQ(field->WasCut(), row.cuts.back());
+  }
+
+  // A value set from code keeps what fits, silently; the attribute keeps what was set.
+  change_log.clear();
+  field->SetValue(Times(max, "a") + "bcd");
+  EXPECT_TRUE(SameText(field->GetValue(), Times(max, "a")));
+  EXPECT_TRUE(field->WasCut());
+  EXPECT_EQ(field->GetAttribute<Rml::String>("value", "").size(), size_t(max) + 3);
+  EXPECT_TRUE(change_log.empty());
+  field->SetValue("abc");
+  EXPECT_FALSE(field->WasCut());
+}
+
+TEST_F(TextInput, ALongTextIsLaidOutOnlyWhereItShows) {
+  const int max = Rml::ElementFormControlInput::kMaxLength;
+  zrml_testing::SoftwareRenderInterface render(800, 600);
+  Rml::SetRenderInterface(&render);
+  Field("pw")->SetValue("");
+  auto frame = [&] {
+    render.draws.clear();
+    context->Update();
+    context->Render();
+    int vertices = 0;
+    for (const auto& draw : render.draws) vertices += draw.num_vertices;
+    return vertices;
+  };
+  // 200 px hold 20 characters; the glyphs a line height (24 px) beyond
+  // either edge are laid out too, and the caret is one more quad.
+  const int most = 4 * (20 + 2 * 3 + 2);
+  field->Focus();
+  system.clipboard = Times(max, "0123456789");
+  Send({K(KI_END), K(KI_V, KM_CTRL)});
+  EXPECT_LE(frame(), most);
+  EXPECT_FLOAT_EQ(field->GetCaretOffset(), 200.f);
+  EXPECT_FLOAT_EQ(field->GetTextScroll(), float(max) * 10.f - 200.f);
+
+  // Frames after it measure nothing again, and the caret blinks.
+  const int measured = fonts.measure_calls;
+  for (int i = 0; i < 4; ++i) {
+    system.Advance(0.3);
+    EXPECT_LE(frame(), most);
+  }
+  EXPECT_EQ(fonts.measure_calls, measured);
+
+  // The mouse, the selection and the other end of the text.
+  context->ProcessMouseMove(5 + 195, 10, 0);
+  context->ProcessMouseButtonDown(0, 0);
+  context->ProcessMouseButtonUp(0, 0);
+  EXPECT_EQ(field->GetCaretIndex(), max - 1) << "the boundary under the pointer";
+  Send({K(KI_A, KM_CTRL)});
+  EXPECT_LE(frame(), most + 4);
+  Send({K(KI_HOME)});
+  EXPECT_LE(frame(), most);
+  EXPECT_FLOAT_EQ(field->GetTextScroll(), 0.f);
+  // Without the keyboard: the characters from its start that show (and
+  // the caret of the other field).
+  Field("pw")->Focus();
+  const int blurred = frame();
+  EXPECT_LE(blurred, 4 * (20 + 3 + 1));
+  EXPECT_GE(blurred, 4 * (20 + 1));
+  Rml::SetRenderInterface(nullptr);
+}
+
+TEST_F(TextInput, ALongPasswordMasksWhatShows) {
+  Rml::ElementFormControlInput* pw = Field("pw");
+  pw->SetValue(Times(1000, "p\xC3\xA4"));
+  pw->Focus();
+  EXPECT_FLOAT_EQ(pw->GetCaretOffset(), 200.f);
+  EXPECT_FLOAT_EQ(pw->GetTextScroll(), 2000.f * 10.f - 200.f);
+  Send({K(KI_LEFT), K(KI_LEFT)});
+  EXPECT_EQ(pw->GetCaretIndex(), 3000 - 3) << "two code points back, three bytes";
 }
 
 TEST_F(TextInput, FocusActivatesTheKeyboardAtTheCaretAndBlurDeactivatesIt) {

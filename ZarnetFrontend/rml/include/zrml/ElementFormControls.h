@@ -15,15 +15,24 @@ class WidgetTextInput;
 bool HoldsEnabledTextField(const Element& root);
 
 // `input`. Its value is the "value" attribute: user edits write it and then
-// dispatch "change" with "value"; setting it from code replaces the text
-// silently. The type ("text" unless "password") is also set as a class.
+// dispatch "change" with "value" and "cut"; setting it from code replaces
+// the text silently. The type ("text" unless "password") is also set as a
+// class. A field holds at most kMaxLength code points: of a value set, and
+// of what is typed or pasted, it keeps what fits ("cut" true when something
+// was left out, also when nothing fitted).
 class ElementFormControlInput : public Element {
 public:
+  static constexpr int kMaxLength = 32768;
+
   explicit ElementFormControlInput(const String& tag);
   ~ElementFormControlInput() override;
 
+  // The text the field holds: the "value" attribute set from code may be
+  // longer.
   String GetValue() const;
   void SetValue(const String& value);
+  // The value last set, or the last edit, did not fit whole.
+  bool WasCut() const;
   bool IsPassword() const { return password_; }
   bool IsDisabled() const { return HasAttribute("disabled"); }
 
@@ -41,8 +50,9 @@ public:
   Vector2f GetIntrinsicSize() const;
   // Blinks with a 1 s period while focused; edits and caret moves restart it.
   bool IsCaretVisible() const;
-  // Draws the shown text scrolled inside the content box, the selection
-  // under it (color at alpha 77) and the caret (1 dp in color).
+  // Draws the shown text scrolled inside the content box (only the part
+  // inside it), the selection under it (color at alpha 77) and the caret
+  // (1 dp in color).
   void OnRender(Painter& painter) override;
 
 protected:

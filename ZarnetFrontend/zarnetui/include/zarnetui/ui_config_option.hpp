@@ -113,10 +113,13 @@ public:
     void update_disabled() override;
 
     TextInput* get_text_input() const { return text_input; }
+    // Shown while the field holds only a part of its text.
+    Label* get_cut_note() const { return cut_note; }
     std::string_view get_type_name() override { return "ConfigOptionString"; }
 
 protected:
     TextInput* text_input = nullptr;
+    Label* cut_note = nullptr;
 };
 
 class ConfigOptionBool : public ConfigOptionElement {

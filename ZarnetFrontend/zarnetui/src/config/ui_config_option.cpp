@@ -10,6 +10,7 @@
 #include "zarnetui/ui_text_input.hpp"
 #include "zarnetui/ui_theme.hpp"
 #include "zarnetui/ui_toggle.hpp"
+#include <zrml/ElementFormControls.h>
 
 namespace zarnetui {
 
@@ -178,15 +179,24 @@ void ConfigOptionNumber::update_disabled() { set_enabled(!get_disabled()); }
 
 // ---- ConfigOptionString ----------------------------------------------------------
 
+static_assert(Rml::ElementFormControlInput::kMaxLength == 32768, "the cut note names the length");
+
 ConfigOptionString::ConfigOptionString(ResourceId resource_id, Element* parent, std::string option_id,
                                        size_t option_index, const cfg::Config* config,
                                        OptionSetValueCallback set_value_callback, OptionHoverCallback hover_callback)
     : ConfigOptionElement(resource_id, parent, std::move(option_id), option_index, config,
                           std::move(set_value_callback), std::move(hover_callback)) {
     name_label->set_margin_bottom(4.0f, Unit::Dp);
-    text_input = get_current_context().create_element<TextInput>(this, true);
+    const ContextId context = get_current_context();
+    text_input = context.create_element<TextInput>(this, true);
     text_input->set_width(100.0f, Unit::Percent);
     text_input->set_max_width(100.0f, Unit::Percent);
+    cut_note = context.create_element<Label>(
+        this, "Too long: this field keeps only the first 32,768 characters.", theme::Typography::LabelXS);
+    cut_note->set_color(theme::color::Warning);
+    cut_note->set_margin_top(4.0f, Unit::Dp);
+    cut_note->set_display(Display::None);
+    text_input->set_cut_callback([this](bool cut) { cut_note->set_display(cut ? Display::Block : Display::None); });
     update_value();
     text_input->add_text_changed_callback(
         [this](const std::string& text) { this->set_value_callback(this->option_id, text); });

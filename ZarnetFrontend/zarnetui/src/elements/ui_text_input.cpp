@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "zarnetui/ui_theme.hpp"
+#include <zrml/ElementFormControls.h>
 
 namespace zarnetui {
 
@@ -28,11 +29,20 @@ void TextInput::set_text(std::string_view new_text) {
     if (new_text == text) return;
     text = new_text;
     set_attribute("value", text);
+    if (const auto* input = dynamic_cast<const Rml::ElementFormControlInput*>(base)) field_text = input->GetValue();
+    if (cut_callback) cut_callback(is_cut());
+}
+
+bool TextInput::is_cut() const {
+    const auto* input = dynamic_cast<const Rml::ElementFormControlInput*>(base);
+    return input != nullptr && input->WasCut();
 }
 
 void TextInput::add_text_changed_callback(std::function<void(const std::string&)> callback) {
     text_changed_callbacks.push_back(std::move(callback));
 }
+
+void TextInput::set_cut_callback(std::function<void(bool)> callback) { cut_callback = std::move(callback); }
 
 void TextInput::set_focus_callback(std::function<void(bool)> callback) { focus_callback = std::move(callback); }
 
@@ -44,10 +54,19 @@ void TextInput::process_event(const Event& e) {
         set_style_enabled(focus_state, active);
         break;
     }
-    case EventType::Text:
-        text = std::get<EventText>(e.variant).text;
-        for (const auto& callback : std::vector(text_changed_callbacks)) callback(text);
+    case EventType::Text: {
+        // An edit that found the field full leaves it as it was: a text set
+        // longer than the field stays unless the user changes what shows.
+        const std::string& edited = std::get<EventText>(e.variant).text;
+        if (edited != field_text) {
+            field_text = edited;
+            // A new string: the memory of a set text far longer goes back.
+            text = std::string(edited);
+            for (const auto& callback : std::vector(text_changed_callbacks)) callback(text);
+        }
+        if (cut_callback) cut_callback(is_cut());
         break;
+    }
     default: break;
     }
 }

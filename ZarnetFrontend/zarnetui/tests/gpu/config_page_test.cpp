@@ -479,6 +479,40 @@ TEST_F(OptionPage, AClickIntoTheFieldBeingTypedInKeepsItTyping) {
     }
 }
 
+// A field holds 32,768 characters: a longer value shows its start, and the
+// row says so below the field until an edit fits. A key typed into the full
+// field types nothing, says so too and changes nothing stored; the stored
+// value changes with an edit of what shows.
+TEST_F(OptionPage, AStringRowSaysWhenItsFieldHoldsOnlyAPartOfTheText) {
+    const size_t most = size_t(Rml::ElementFormControlInput::kMaxLength);
+    build(false, true, {}, [&](Config& c) { c.set_option_value("name", std::string(most + 100, 'n')); });
+    ConfigOptionString* name = row<ConfigOptionString>("name");
+    auto field_value = [&] {
+        return in(id, [&] {
+            return dynamic_cast<Rml::ElementFormControlInput*>(name->get_text_input()->get_rml_element())->GetValue();
+        });
+    };
+    auto stored = [&] { return std::get<std::string>(config->get_option_value("name")); };
+    EXPECT_EQ(field_value(), std::string(most, 'n'));
+    EXPECT_TRUE(displayed(name->get_cut_note()));
+    EXPECT_EQ(inner(name->get_cut_note()), "Too long: this field keeps only the first 32,768 characters.");
+
+    focus(name->get_text_input());
+    key(SDLK_END);
+    type("x");
+    EXPECT_EQ(stored().size(), most + 100) << "a key that typed nothing stores nothing";
+    EXPECT_TRUE(displayed(name->get_cut_note()));
+
+    key(SDLK_BACKSPACE);
+    host->frame();
+    EXPECT_EQ(stored(), std::string(most - 1, 'n'));
+    EXPECT_FALSE(displayed(name->get_cut_note()));
+
+    type("ab");
+    EXPECT_EQ(stored(), std::string(most - 1, 'n') + "a");
+    EXPECT_TRUE(displayed(name->get_cut_note()));
+}
+
 TEST_F(OptionPage, ChangesMadeWhileNoPageShowedTheConfigAppearWhenItIsBuilt) {
     build(false, true, {}, [](Config& c) {
         c.update_option_value("scale", 2.0);

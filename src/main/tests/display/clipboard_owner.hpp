@@ -200,6 +200,16 @@ inline std::optional<std::string> read_clipboard(const std::string& display,
     return text;
 }
 
+// A text of about `bytes` (whole code points of one to four bytes, and
+// spaces), always the same: what a large copy holds.
+inline std::string text_of_size(size_t bytes) {
+    const std::string piece = "Varelle \xC3\xA9t\xC3\xA9 \xED\x95\x9C\xEA\xB8\x80 \xF0\x9F\x98\x80 ";
+    std::string text;
+    text.reserve(bytes);
+    while (text.size() + piece.size() <= bytes) text += piece;
+    return text;
+}
+
 enum class Answer {
     at_once,
     late,   // OwnerSetup::delay after the request

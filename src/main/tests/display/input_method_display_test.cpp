@@ -9,11 +9,14 @@
 // toggle) a composition ends in the field it was made in however the
 // keyboard leaves it (a click, the pointer moving or still, Tab, Back,
 // Escape, an error box), text keeps the order typed, and letters typed ahead
-// of the page (the program busy, or at once) type there. A watcher thread in
-// the program's process, on a display connection of its own, acts as the
-// user through XTest; each step waits for the program's answer through a
-// seam (the events its pump saw, the frames its UI drew, the state it
-// published), and the program then says what came of it.
+// of the page (the program busy, or at once) type there. A paste of 12 MiB
+// keeps the window drawing and Escape acting, takes memory in proportion and
+// leaves the part the field holds, and a long value stored shows its start
+// and stays stored. A watcher thread in the program's process, on a display
+// connection of its own, acts as the user through XTest; each step waits for
+// the program's answer through a seam (the events its pump saw, the frames
+// its UI drew, the state it published), and the program then says what came
+// of it.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -63,6 +66,7 @@
 #include "zarnetui/ui_config_page_options_menu.hpp"
 #include "zarnetui/ui_document.hpp"
 #include "zarnetui/ui_element.hpp"
+#include "zarnetui/ui_label.hpp"
 #include "zarnetui/ui_mod_menu.hpp"
 #include "zarnetui/ui_state.hpp"
 #include "zarnetui/ui_text_input.hpp"
@@ -83,7 +87,6 @@
 #include "desktop_user.hpp"
 #include "own_desktop.hpp"
 #include "own_input_method.hpp"
-#include "zip_writer.hpp"
 
 namespace {
 
@@ -95,6 +98,7 @@ using qrv_display_test::mod_page_context;
 using qrv_display_test::OwnDesktop;
 using qrv_display_test::OwnInputMethod;
 using qrv_display_test::program_on_path;
+using qrv_display_test::text_of_size;
 using zarnetinput::GameInput;
 
 constexpr int screen_width = 1600, screen_height = 700;
@@ -138,6 +142,10 @@ struct Do {
         hold,          // the program's pump stops until let go
         let_go,
         page_open,     // the options page is open, and text input on
+        page_closed,   // the options page has closed
+        cut_note,      // the page says below Label that the field holds only a part of its text
+        mark_memory,   // the process's memory now is the mark its peak from here on is measured from
+        peak_memory,   // the program says whether its peak since the mark stayed within 1 GiB of it
         box,           // an error box comes up and is closed with Return
         close_window,  // as the window manager's close button asks: the program quits
         sigterm,       // SIGTERM to the program: it quits
@@ -168,6 +176,10 @@ Do Settle() { return {Do::settle, Target::label, ""}; }
 Do Hold() { return {Do::hold, Target::label, ""}; }
 Do LetGo() { return {Do::let_go, Target::label, ""}; }
 Do PageOpen() { return {Do::page_open, Target::label, ""}; }
+Do PageClosed() { return {Do::page_closed, Target::label, ""}; }
+Do CutNote() { return {Do::cut_note, Target::label, ""}; }
+Do MarkMemory() { return {Do::mark_memory, Target::label, ""}; }
+Do PeakMemory() { return {Do::peak_memory, Target::label, ""}; }
 Do Box() { return {Do::box, Target::label, ""}; }
 Do CloseWindow() { return {Do::close_window, Target::label, ""}; }
 Do Sigterm() { return {Do::sigterm, Target::label, ""}; }
@@ -189,6 +201,26 @@ std::vector<Do> Repeat(int times, const std::vector<Do>& steps) {
     return out;
 }
 
+// A text as the program and the cases say it: up to 64 bytes as it is, a
+// longer one by its length and a hash.
+std::string shown(const std::string& text) {
+    if (text.size() <= 64) return text;
+    uint64_t hash = 14695981039346656037ull;  // FNV-1a
+    for (const char c : text) hash = (hash ^ uint8_t(c)) * 1099511628211ull;
+    char out[64];
+    std::snprintf(out, sizeof out, "%zu bytes, hash %016llx", text.size(), static_cast<unsigned long long>(hash));
+    return out;
+}
+
+// The first `count` code points of a text.
+std::string first_code_points(const std::string& text, size_t count) {
+    size_t end = 0;
+    for (size_t points = 0; end < text.size(); ++end) {
+        if ((uint8_t(text[end]) & 0xC0) != 0x80 && points++ == count) break;
+    }
+    return text.substr(0, end);
+}
+
 // ---- in the child ------------------------------------------------------------
 
 std::atomic<uint64_t>& g_presented = qrv_display_test::frames_presented;
@@ -203,6 +235,7 @@ Act g_act = Act::fields;
 std::atomic<unsigned long> g_game_window{0};
 std::array<std::atomic<int>, 10> g_targets{};
 std::atomic<bool> g_ready{false}, g_modal_open{false}, g_binding{false}, g_text_input{false}, g_page_open{false};
+std::atomic<bool> g_cut_note{false};  // shown below Label
 std::mutex g_stored_mutex;
 std::string g_stored_label, g_stored_other;  // the mod's stored Label and Other
 int g_step = 0;
@@ -368,7 +401,12 @@ bool page_ready() {
 // What the watcher waits for, as the last pass left it (main thread).
 void publish() {
     g_text_input.store(SDL_IsTextInputActive() == SDL_TRUE);
-    g_page_open.store(!mod_page_context().is_null());
+    const zarnetui::ContextId page = mod_page_context();
+    g_page_open.store(!page.is_null());
+    g_cut_note.store(!page.is_null() && qrv_display_test::in_context(page, [&] {
+        auto* label = find_below<zarnetui::ConfigOptionString>(page.get_root_element());
+        return label != nullptr && label->get_cut_note()->get_rml_element()->IsVisible();
+    }));
     g_modal_open.store(zarnetui::AssignPlayersModal::is_modal_open());
     g_binding.store(zarnetinput::binding::is_binding());
     if (g_act == Act::fields || g_act == Act::mods_menu || g_act == Act::box_over_fields) {
@@ -399,7 +437,7 @@ void report() {
     }
     case Act::fields:
     case Act::mods_menu:
-        std::printf("label [%s] other [%s]\n", stored("label").c_str(), stored("other").c_str());
+        std::printf("label [%s] other [%s]\n", shown(stored("label")).c_str(), shown(stored("other")).c_str());
         break;
     case Act::box_over_fields:
         std::printf("text input under the box %d, after it %d\n", g_text_input_under_box.load(),
@@ -521,7 +559,7 @@ public:
         if (owner_ != nullptr && tell_clipboard_) {
             // What every other program reads now, and whether the owner kept it.
             const std::optional<std::string> text = qrv_display_test::read_clipboard(display_);
-            std::printf("clipboard [%s] owner %s\n", text ? text->c_str() : "(none)",
+            std::printf("clipboard [%s] owner %s\n", text ? shown(*text).c_str() : "(none)",
                         owner_->owns() ? "kept" : "lost");
             std::fflush(stdout);
         }
@@ -572,7 +610,7 @@ private:
             const std::array<std::string, 2> expected = fields_of(said_);
             wait_for([&] {
                 std::lock_guard lock(g_stored_mutex);
-                return g_stored_label == expected[0] && g_stored_other == expected[1];
+                return shown(g_stored_label) == expected[0] && shown(g_stored_other) == expected[1];
             });
             return true;
         }
@@ -715,6 +753,26 @@ private:
         case Do::page_open:
             return wait_for([] { return g_page_open.load() && g_text_input.load(); }) ||
                    say("watcher: the options page did not open with text input on");
+        case Do::page_closed:
+            return wait_for([] { return !g_page_open.load(); }) || say("watcher: the options page did not close");
+        case Do::cut_note:
+            return wait_for([] { return g_cut_note.load(); }) ||
+                   say("watcher: the page did not say that Label holds only a part of its text");
+        case Do::mark_memory:
+            memory_mark_kib_ = qrv_display_test::status_kib("VmRSS");
+            // The peak starts again from here.
+            return bool(std::ofstream("/proc/self/clear_refs") << "5") || say("watcher: the peak could not be reset");
+        case Do::peak_memory: {
+            const long long over = qrv_display_test::status_kib("VmHWM") - memory_mark_kib_;
+            std::fprintf(stderr, "[test] peak memory %lld MiB over the mark\n", over / 1024);
+            if (over <= 1024 * 1024) {
+                std::printf("peak memory within 1 GiB of the mark\n");
+            } else {
+                std::printf("peak memory %lld MiB over the mark\n", over / 1024);
+            }
+            std::fflush(stdout);
+            return true;
+        }
         case Do::box: return box();
         case Do::close_window: {
             XEvent event{};
@@ -902,6 +960,7 @@ private:
     int game_x_ = 0, game_y_ = 0;
     std::array<int, 2> pointer_{-1, -1};
     int nudge_ = 1;
+    long long memory_mark_kib_ = 0;
 };
 
 // ---- in the test ---------------------------------------------------------------
@@ -917,7 +976,10 @@ struct InputMethodCase {
     // Another program owning the clipboard from the start, and what the
     // clipboard then holds for every program (the watcher's last line).
     std::optional<qrv_display_test::OwnerSetup> clipboard_owner = std::nullopt;
-    std::string clipboard_said = "";
+    std::string clipboard_said = "";  // empty with clipboard_bytes: the owner's text, kept
+    size_t clipboard_bytes = 0;       // > 0: the owner's text is text_of_size() of this many bytes
+    std::string also_said = "";      // another line the program says
+    std::string label_stored = "";   // Label's value in the mod's stored configuration at the start
     qrv_display_test::WindowManager manager = qrv_display_test::WindowManager::openbox;  // with window_manager
     // The user's own Compose file (XCOMPOSEFILE), if any; the locale the
     // environment names (LANG, with LC_ALL and LC_CTYPE unset), if any.
@@ -965,14 +1027,14 @@ TEST_P(UnderAnInputMethod, KeysReachWhatReadsThemAndTextEndsWhereAndAsItWasTyped
     qrv_test::DataFolder data;
     const fs::path folder = data.folder() / "data";
     fs::create_directories(folder / "mods");
-    const nlohmann::json options = nlohmann::json::array(
-        {{{"id", "label"}, {"name", "Label"}, {"type", "String"}, {"default", ""}},
-         {{"id", "other"}, {"name", "Other"}, {"type", "String"}, {"default", ""}},
-         {{"id", "flag"}, {"name", "Flag"}, {"type", "Bool"}, {"default", false}}});
-    const nlohmann::json manifest = {{"game_id", "qrv-startup-test"}, {"id", "textmod"}, {"display_name", "Text Mod"},
-                                     {"version", "1.0.0"}, {"authors", {"someone"}},
-                                     {"minimum_zarnet_version", "0.1.0"}, {"config_schema", {{"options", options}}}};
-    zarnet_test::ZipWriter().add("mod.json", manifest.dump()).write(folder / "mods" / "textmod.nzm");
+    qrv_display_test::write_text_mod(folder / "mods");
+    if (!c.label_stored.empty()) {
+        fs::create_directories(folder / "mod_config");
+        std::ofstream(folder / "mod_config" / "textmod.json")
+            << nlohmann::json{{"mod_id", "textmod"}, {"mod_version", "1.0.0"},
+                              {"storage", {{"label", c.label_stored}}}}
+                   .dump();
+    }
     const fs::path image = data.write_test_image("test.z64");
 
     const auto result = zarnet_test::run_in_child([&] {
@@ -1007,14 +1069,16 @@ TEST_P(UnderAnInputMethod, KeysReachWhatReadsThemAndTextEndsWhereAndAsItWasTyped
         qrv::set_paste_answer_time(c.answer_time);
         std::optional<qrv_display_test::ClipboardOwner> owner;
         if (c.clipboard_owner) {
-            owner.emplace(desktop.display(), *c.clipboard_owner);
+            qrv_display_test::OwnerSetup setup = *c.clipboard_owner;
+            if (c.clipboard_bytes > 0) setup.text = text_of_size(c.clipboard_bytes);
+            owner.emplace(desktop.display(), std::move(setup));
             if (!owner->failure().empty()) {
                 std::printf("the other program: %s\n", owner->failure().c_str());
                 return;
             }
         }
         Watcher watcher(desktop.display(), c.act, c.window_manager, c.steps, c.said, owner ? &*owner : nullptr,
-                        !c.clipboard_said.empty());
+                        !c.clipboard_said.empty() || c.clipboard_bytes > 0);
         std::thread user([&] {
             if (!watcher.run()) {
                 g_give_up.store(true);
@@ -1040,8 +1104,8 @@ TEST_P(UnderAnInputMethod, KeysReachWhatReadsThemAndTextEndsWhereAndAsItWasTyped
             const nlohmann::json values = nlohmann::json::parse(file, nullptr, false);
             const nlohmann::json storage = values.is_object() ? values.value("storage", nlohmann::json::object())
                                                               : nlohmann::json::object();
-            std::printf("label [%s] other [%s]\n", storage.value("label", "").c_str(),
-                        storage.value("other", "").c_str());
+            std::printf("label [%s] other [%s]\n", shown(storage.value("label", "")).c_str(),
+                        shown(storage.value("other", "")).c_str());
         }
         if (g_box_thread.joinable()) g_box_thread.join();
     });
@@ -1063,10 +1127,19 @@ TEST_P(UnderAnInputMethod, KeysReachWhatReadsThemAndTextEndsWhereAndAsItWasTyped
     }
     EXPECT_EQ(result.exit_status, 0) << result.out << result.err;
     EXPECT_NE(result.out.find("status 0\n"), std::string::npos) << result.out << result.err;
+    // A watcher that could not do its part quits the program, which may still say what was expected.
+    EXPECT_EQ(result.out.find("watcher: "), std::string::npos) << result.out << result.err;
     const std::string expected = c.said + "\n";
     EXPECT_NE(result.out.find(expected), std::string::npos) << "expected " << expected << result.out << result.err;
-    if (!c.clipboard_said.empty()) {
-        const std::string clipboard = c.clipboard_said + "\n";
+    if (!c.also_said.empty()) {
+        EXPECT_NE(result.out.find(c.also_said + "\n"), std::string::npos) << "expected " << c.also_said << "\n"
+                                                                           << result.out << result.err;
+    }
+    if (!c.clipboard_said.empty() || c.clipboard_bytes > 0) {
+        const std::string clipboard =
+            (c.clipboard_said.empty() ? "clipboard [" + shown(text_of_size(c.clipboard_bytes)) + "] owner kept"
+                                      : c.clipboard_said) +
+            "\n";
         EXPECT_NE(result.out.find(clipboard), std::string::npos) << "expected " << clipboard << result.out << result.err;
     }
     size_t late = 0;
@@ -1132,6 +1205,25 @@ std::vector<Do> paste_then_quit(Do quit) {
     return {Click(Target::label), Type("cd\x16" "ef"), Pause(300), quit};
 }
 
+// Another program owns 12 MiB of text and sends it at once in chunks of 2
+// MiB (INCR).
+const size_t large_paste_bytes = 12u << 20;
+qrv_display_test::OwnerSetup large_owner() {
+    qrv_display_test::OwnerSetup setup;
+    setup.incr_chunk = 2u << 20;
+    return setup;
+}
+// What a field holds of a text.
+std::string field_holds(const std::string& text) {
+    return first_code_points(text, Rml::ElementFormControlInput::kMaxLength);
+}
+// Control+V in Label, then Escape twice once the paste is in: the first takes
+// the keyboard to Back, the second closes the page.
+const std::vector<Do> large_paste_then_escape = {Click(Target::label), MarkMemory(), Type("\x16"), Settle(),
+                                                 CutNote(),           Type("\x1b"), Settle(),      Type("\x1b"),
+                                                 PageClosed(),        PeakMemory()};
+const std::string within_the_memory_bound = "peak memory within 1 GiB of the mark";
+
 // Keys typed as a field takes the keyboard, by a click or Tab, type there.
 const std::vector<Do> keys_as_a_click_moves_the_keyboard = {ClickNow(Target::label), Type("xyz"), Settle()};
 const std::vector<Do> keys_as_tab_moves_the_keyboard = {Click(Target::toggle), KeyNow("S-Tab"), Pause(40),
@@ -1171,7 +1263,7 @@ std::string times(int n, const std::string& text) {
 }
 
 std::string fields(const std::string& label, const std::string& other) {
-    return "label [" + label + "] other [" + other + "]";
+    return "label [" + shown(label) + "] other [" + shown(other) + "]";
 }
 
 const std::vector<Do> word_in_label = {Click(Target::label), Type(hangul_word), Settle()};
@@ -1333,6 +1425,28 @@ INSTANTIATE_TEST_SUITE_P(
                         then(word_in_label, {CloseWindow()}), fields(han_geul, "")},
         InputMethodCase{"QuittingKeepsTheLastSyllableUnderFcitx", fcitx_hangul, Act::fields,
                         then(word_in_label, {CloseWindow()}), fields(han_geul, "")},
+
+        // A paste of 12 MiB: the window goes on drawing and Escape acting,
+        // memory stays within 1 GiB of what the program held, and Label
+        // keeps the 32,768 code points it holds and says so.
+        InputMethodCase{"ALargePasteKeepsTheWindowDrawingAndEscapeActing", no_input_method, Act::fields,
+                        large_paste_then_escape, fields(field_holds(text_of_size(1u << 20)), ""), false, nullptr,
+                        large_owner(), "", large_paste_bytes, within_the_memory_bound},
+        InputMethodCase{"ALargePasteUnderAWindowManagerAndIbus", passing, Act::fields, large_paste_then_escape,
+                        fields(field_holds(text_of_size(1u << 20)), ""), true, nullptr, large_owner(), "",
+                        large_paste_bytes, within_the_memory_bound},
+        // What the full field holds, copied, is what other programs paste.
+        InputMethodCase{"ACopyOfAFullFieldIsWhatOtherProgramsPaste", no_input_method, Act::fields,
+                        {Click(Target::label), Type("\x16"), CutNote(), Type("\x01\x03"), Settle()},
+                        fields(field_holds(text_of_size(1u << 20)), ""), false, nullptr, large_owner(),
+                        "clipboard [" + shown(field_holds(text_of_size(1u << 20))) + "] owner lost", large_paste_bytes},
+        // A value stored longer than the field: the page shows its start and
+        // says so; a key typed into the full field changes nothing, and the
+        // quit writes the value as it was.
+        InputMethodCase{"ALongStoredValueShowsItsStartAndStaysStored", no_input_method, Act::fields,
+                        {CutNote(), Click(Target::label), Type("x"), Settle(), CloseWindow()},
+                        fields(text_of_size(1u << 20), ""), false, nullptr, std::nullopt, "", 0, "",
+                        text_of_size(1u << 20)},
 
         // Text keeps the order typed: a key the input method passes goes
         // after the commit of the composition it ended.

@@ -11,6 +11,13 @@
 #include <mutex>
 #include <utility>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
 #include "qrv/blank_screen.hpp"
 #include "velmoor/renderer.hpp"
 #include "zarnetui/ui_config.hpp"
@@ -18,8 +25,34 @@
 #include "zarnetui/ui_mod_menu.hpp"
 #include "zarnetui/ui_modal.hpp"
 #include "zarnetui/ui_state.hpp"
+#include "zip_writer.hpp"
 
 namespace qrv_display_test {
+
+// Kibibytes of a line of the process's status ("VmRSS", "VmHWM"); -1 when
+// it has none.
+inline long long status_kib(const char* name) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string key = std::string(name) + ":";
+    while (std::getline(status, line)) {
+        if (line.rfind(key, 0) == 0) return std::atoll(line.c_str() + key.size());
+    }
+    return -1;
+}
+
+// The mod "textmod" of the test game ("qrv-startup-test") into `mods`: its
+// options page holds the text fields Label and Other and the toggle Flag.
+inline void write_text_mod(const std::filesystem::path& mods) {
+    const nlohmann::json options = nlohmann::json::array(
+        {{{"id", "label"}, {"name", "Label"}, {"type", "String"}, {"default", ""}},
+         {{"id", "other"}, {"name", "Other"}, {"type", "String"}, {"default", ""}},
+         {{"id", "flag"}, {"name", "Flag"}, {"type", "Bool"}, {"default", false}}});
+    const nlohmann::json manifest = {{"game_id", "qrv-startup-test"}, {"id", "textmod"}, {"display_name", "Text Mod"},
+                                     {"version", "1.0.0"}, {"authors", {"someone"}},
+                                     {"minimum_zarnet_version", "0.1.0"}, {"config_schema", {{"options", options}}}};
+    zarnet_test::ZipWriter().add("mod.json", manifest.dump()).write(mods / "textmod.nzm");
+}
 
 // Frames the current blank-screen context presented (its own count, so a new
 // context starts again from zero).
