@@ -150,7 +150,6 @@ struct Do {
         close_window,  // as the window manager's close button asks: the program quits
         sigterm,       // SIGTERM to the program: it quits
         end_display,   // the X server ends: the program quits where it meets that
-        page_closed,   // the options page has closed
         owner_sent_fewer,  // the other program has sent fewer INCR chunks than this: its transfer goes on
         hold_paste,    // Control+V held this many ms under the server's autorepeat (every 10 ms after 100 ms)
         each_key_pasted,  // Label holds one paste ("p") for each paste key the program read: says so
@@ -184,7 +183,6 @@ Do Box() { return {Do::box, Target::label, ""}; }
 Do CloseWindow() { return {Do::close_window, Target::label, ""}; }
 Do Sigterm() { return {Do::sigterm, Target::label, ""}; }
 Do EndDisplay() { return {Do::end_display, Target::label, ""}; }
-Do PageClosed() { return {Do::page_closed, Target::label, ""}; }
 Do OwnerSentFewer(int chunks) { return {Do::owner_sent_fewer, Target::label, std::to_string(chunks)}; }
 Do HoldPaste(int milliseconds) { return {Do::hold_paste, Target::label, std::to_string(milliseconds)}; }
 Do EachKeyPasted() { return {Do::each_key_pasted, Target::label, ""}; }
@@ -788,8 +786,6 @@ private:
         }
         case Do::sigterm: ::kill(::getpid(), SIGTERM); return true;
         case Do::end_display: ::kill(g_x_server, SIGKILL); return true;
-        case Do::page_closed:
-            return wait_for([] { return !g_page_open.load(); }) || say("watcher: the page did not close");
         case Do::owner_sent_fewer:
             return (owner_ != nullptr && owner_->chunks_sent() < size_t(std::stoi(step.keys))) ||
                    say("watcher: the input after the paste waited for the other program's whole transfer");
@@ -1269,7 +1265,7 @@ std::string fields(const std::string& label, const std::string& other) {
 const std::vector<Do> word_in_label = {Click(Target::label), Type(hangul_word), Settle()};
 
 using qrv_display_test::WindowManager;
-constexpr WindowManager openbox = WindowManager::openbox, fluxbox = WindowManager::fluxbox;
+constexpr WindowManager fluxbox = WindowManager::fluxbox;
 
 // a, b, the pointer onto Other, a click, the pointer back onto Label, all at
 // once; a moment later c, d: Label "ab", Other "cd". The control: the click
@@ -1429,24 +1425,31 @@ INSTANTIATE_TEST_SUITE_P(
         // A paste of 12 MiB: the window goes on drawing and Escape acting,
         // memory stays within 1 GiB of what the program held, and Label
         // keeps the 32,768 code points it holds and says so.
-        InputMethodCase{"ALargePasteKeepsTheWindowDrawingAndEscapeActing", no_input_method, Act::fields,
-                        large_paste_then_escape, fields(field_holds(text_of_size(1u << 20)), ""), false, nullptr,
-                        large_owner(), "", large_paste_bytes, within_the_memory_bound},
-        InputMethodCase{"ALargePasteUnderAWindowManagerAndIbus", passing, Act::fields, large_paste_then_escape,
-                        fields(field_holds(text_of_size(1u << 20)), ""), true, nullptr, large_owner(), "",
-                        large_paste_bytes, within_the_memory_bound},
+        InputMethodCase{.name = "ALargePasteKeepsTheWindowDrawingAndEscapeActing", .input_method = no_input_method,
+                        .act = Act::fields, .steps = large_paste_then_escape,
+                        .said = fields(field_holds(text_of_size(1u << 20)), ""),
+                        .clipboard_owner = large_owner(), .clipboard_bytes = large_paste_bytes,
+                        .also_said = within_the_memory_bound},
+        InputMethodCase{.name = "ALargePasteUnderAWindowManagerAndIbus", .input_method = passing, .act = Act::fields,
+                        .steps = large_paste_then_escape,
+                        .said = fields(field_holds(text_of_size(1u << 20)), ""), .window_manager = true,
+                        .clipboard_owner = large_owner(), .clipboard_bytes = large_paste_bytes,
+                        .also_said = within_the_memory_bound},
         // What the full field holds, copied, is what other programs paste.
-        InputMethodCase{"ACopyOfAFullFieldIsWhatOtherProgramsPaste", no_input_method, Act::fields,
-                        {Click(Target::label), Type("\x16"), CutNote(), Type("\x01\x03"), Settle()},
-                        fields(field_holds(text_of_size(1u << 20)), ""), false, nullptr, large_owner(),
-                        "clipboard [" + shown(field_holds(text_of_size(1u << 20))) + "] owner lost", large_paste_bytes},
+        InputMethodCase{.name = "ACopyOfAFullFieldIsWhatOtherProgramsPaste", .input_method = no_input_method,
+                        .act = Act::fields,
+                        .steps = {Click(Target::label), Type("\x16"), CutNote(), Type("\x01\x03"), Settle()},
+                        .said = fields(field_holds(text_of_size(1u << 20)), ""),
+                        .clipboard_owner = large_owner(),
+                        .clipboard_said = "clipboard [" + shown(field_holds(text_of_size(1u << 20))) + "] owner lost",
+                        .clipboard_bytes = large_paste_bytes},
         // A value stored longer than the field: the page shows its start and
         // says so; a key typed into the full field changes nothing, and the
         // quit writes the value as it was.
-        InputMethodCase{"ALongStoredValueShowsItsStartAndStaysStored", no_input_method, Act::fields,
-                        {CutNote(), Click(Target::label), Type("x"), Settle(), CloseWindow()},
-                        fields(text_of_size(1u << 20), ""), false, nullptr, std::nullopt, "", 0, "",
-                        text_of_size(1u << 20)},
+        InputMethodCase{.name = "ALongStoredValueShowsItsStartAndStaysStored", .input_method = no_input_method,
+                        .act = Act::fields,
+                        .steps = {CutNote(), Click(Target::label), Type("x"), Settle(), CloseWindow()},
+                        .said = fields(text_of_size(1u << 20), ""), .label_stored = text_of_size(1u << 20)},
 
         // Text keeps the order typed: a key the input method passes goes
         // after the commit of the composition it ended.
@@ -1468,8 +1471,9 @@ INSTANTIATE_TEST_SUITE_P(
                         fields("ab", "cd")},
         InputMethodCase{"AClickInABurstActsWhereItWasMadeUnderAWindowManager", no_input_method, Act::fields,
                         click_in_a_burst, fields("ab", "cd"), true},
-        InputMethodCase{"AClickInABurstActsWhereItWasMadeUnderFluxbox", no_input_method, Act::fields,
-                        click_in_a_burst, fields("ab", "cd"), true, nullptr, std::nullopt, "", fluxbox},
+        InputMethodCase{.name = "AClickInABurstActsWhereItWasMadeUnderFluxbox", .input_method = no_input_method,
+                        .act = Act::fields, .steps = click_in_a_burst, .said = fields("ab", "cd"),
+                        .window_manager = true, .manager = fluxbox},
         InputMethodCase{"AClickInABurstActsWhereItWasMadeUnderIbus", passing, Act::fields, click_in_a_burst,
                         fields("ab", "cd")},
         InputMethodCase{"AClickAfterAPauseActsWhereItWasMade", no_input_method, Act::fields,
@@ -1478,8 +1482,9 @@ INSTANTIATE_TEST_SUITE_P(
                         fields("ca", "b")},
         // (Not under openbox: its grab of the button lets the keys typed
         // after a click overtake it at the server.)
-        InputMethodCase{"TwoClicksWithLettersBetweenInABurstUnderFluxbox", no_input_method, Act::fields,
-                        two_clicks_in_a_burst, fields("ca", "b"), true, nullptr, std::nullopt, "", fluxbox},
+        InputMethodCase{.name = "TwoClicksWithLettersBetweenInABurstUnderFluxbox", .input_method = no_input_method,
+                        .act = Act::fields, .steps = two_clicks_in_a_burst, .said = fields("ca", "b"),
+                        .window_manager = true, .manager = fluxbox},
         InputMethodCase{"TwoClicksWithLettersBetweenAtAPersonsPace", no_input_method, Act::fields,
                         two_clicks_at_a_persons_pace, fields("ca", "b")},
         InputMethodCase{"AClickThenThePointerAwayInABurst", no_input_method, Act::fields,
@@ -1491,18 +1496,21 @@ INSTANTIATE_TEST_SUITE_P(
 
         // Letters typed just before the window is minimised are made at a
         // window on the screen: they type.
-        InputMethodCase{"LettersThenAMinimiseInABurstUnderFluxbox", no_input_method, Act::fields,
-                        letters_then_a_minimise, fields("abcd", ""), true, nullptr, std::nullopt, "", fluxbox},
+        InputMethodCase{.name = "LettersThenAMinimiseInABurstUnderFluxbox", .input_method = no_input_method,
+                        .act = Act::fields, .steps = letters_then_a_minimise, .said = fields("abcd", ""),
+                        .window_manager = true, .manager = fluxbox},
         InputMethodCase{"LettersThenAMinimiseInABurstUnderOpenbox", no_input_method, Act::fields,
                         letters_then_a_minimise, fields("abcd", ""), true},
-        InputMethodCase{"LettersThenAMinimiseWhileTheProgramIsBusyUnderFluxbox", no_input_method, Act::fields,
-                        {Click(Target::label), Hold(), Burst("a b minimise"), Minimised(), LetGo(), Restore(),
-                         Type("cd"), Settle()},
-                        fields("abcd", ""), true, nullptr, std::nullopt, "", fluxbox},
-        InputMethodCase{"LettersThenAMinimiseAfterAPauseUnderFluxbox", no_input_method, Act::fields,
-                        {Click(Target::label), Burst("a b"), Pause(300), Burst("minimise"), Minimised(), Restore(),
-                         Type("cd"), Settle()},
-                        fields("abcd", ""), true, nullptr, std::nullopt, "", fluxbox},
+        InputMethodCase{.name = "LettersThenAMinimiseWhileTheProgramIsBusyUnderFluxbox",
+                        .input_method = no_input_method, .act = Act::fields,
+                        .steps = {Click(Target::label), Hold(), Burst("a b minimise"), Minimised(), LetGo(),
+                                  Restore(), Type("cd"), Settle()},
+                        .said = fields("abcd", ""), .window_manager = true, .manager = fluxbox},
+        InputMethodCase{.name = "LettersThenAMinimiseAfterAPauseUnderFluxbox", .input_method = no_input_method,
+                        .act = Act::fields,
+                        .steps = {Click(Target::label), Burst("a b"), Pause(300), Burst("minimise"), Minimised(),
+                                  Restore(), Type("cd"), Settle()},
+                        .said = fields("abcd", ""), .window_manager = true, .manager = fluxbox},
 
         // A dead key or the Compose key, then BackSpace: the sequence goes,
         // nothing else, in a field shown and typed ahead of the page; BackSpace
@@ -1535,17 +1543,19 @@ INSTANTIATE_TEST_SUITE_P(
         // A sequence of the user's own whose text is longer than SDL's 31
         // bytes types whole; keys typed ahead compose as the locale Xlib has
         // does (none installed: C's, where ' c is "ç").
-        InputMethodCase{"ALongComposedTextInAShownField", no_input_method, Act::fields,
-                        {Click(Target::label), KeySyms("Multi_key l o"), Settle()}, fields(arrows, ""), false,
-                        us_compose, std::nullopt, "", openbox, long_compose_file},
-        InputMethodCase{"ALongComposedTextTypedAhead", no_input_method, Act::mods_menu, typed_ahead("Multi_key l o"),
-                        fields(arrows, ""), false, us_compose, std::nullopt, "", openbox, long_compose_file},
-        InputMethodCase{"ADeadKeyTypedAheadWithNoLocaleInstalled", no_input_method, Act::mods_menu,
-                        typed_ahead("dead_acute c"), fields(c_cedilla, ""), false, us_intl, std::nullopt, "", openbox,
-                        "", "xx_NOWHERE.UTF-8"},
-        InputMethodCase{"ADeadKeyInAShownFieldWithNoLocaleInstalled", no_input_method, Act::fields,
-                        {Click(Target::label), KeySyms("dead_acute c"), Settle()}, fields(c_cedilla, ""), false,
-                        us_intl, std::nullopt, "", openbox, "", "xx_NOWHERE.UTF-8"},
+        InputMethodCase{.name = "ALongComposedTextInAShownField", .input_method = no_input_method, .act = Act::fields,
+                        .steps = {Click(Target::label), KeySyms("Multi_key l o"), Settle()},
+                        .said = fields(arrows, ""), .layout = us_compose, .compose_file = long_compose_file},
+        InputMethodCase{.name = "ALongComposedTextTypedAhead", .input_method = no_input_method, .act = Act::mods_menu,
+                        .steps = typed_ahead("Multi_key l o"), .said = fields(arrows, ""),
+                        .layout = us_compose, .compose_file = long_compose_file},
+        InputMethodCase{.name = "ADeadKeyTypedAheadWithNoLocaleInstalled", .input_method = no_input_method,
+                        .act = Act::mods_menu, .steps = typed_ahead("dead_acute c"),
+                        .said = fields(c_cedilla, ""), .layout = us_intl, .lang = "xx_NOWHERE.UTF-8"},
+        InputMethodCase{.name = "ADeadKeyInAShownFieldWithNoLocaleInstalled", .input_method = no_input_method,
+                        .act = Act::fields,
+                        .steps = {Click(Target::label), KeySyms("dead_acute c"), Settle()},
+                        .said = fields(c_cedilla, ""), .layout = us_intl, .lang = "xx_NOWHERE.UTF-8"},
 
         // Another program's clipboard, answering late: no field taking the
         // keyboard waits for it or reads it, and the program takes it from
@@ -1637,52 +1647,70 @@ INSTANTIATE_TEST_SUITE_P(
         // chunks each well within it, but the whole text much later, is
         // given up on (the page closes while it still sends) and Escape and
         // Back act. The controls: the same owners sending at once.
-        InputMethodCase{"EscapeActsWithinTheAnswerTimeOfAPasteFromASlowSender", no_input_method, Act::fields,
-                        {Click(Target::label), Type("ab\x16\x1b\x1b"), PageClosed(), OwnerSentFewer(41)},
-                        fields("ab", ""), false, nullptr, slow_sender(40, 8, 800), "", one_second, 1},
-        InputMethodCase{"EscapeAfterAPasteFromASenderSendingAtOnce", no_input_method, Act::fields,
-                        {Click(Target::label), Type("ab\x16\x1b\x1b"), PageClosed()},
-                        fields("ab" + slow_text(40, 8), ""), false, nullptr, slow_sender(40, 8, 0),
-                        clipboard_kept(slow_text(40, 8)), one_second},
-        InputMethodCase{"BackActsWithinTheAnswerTimeOfAPasteFromASlowSenderUnderAWindowManager", no_input_method,
-                        Act::fields, {Click(Target::label), Type("ab\x16"), Click(Target::back), PageClosed(),
-                                      OwnerSentFewer(24)},
-                        fields("ab", ""), true, nullptr, slow_sender(23, 1, 400), "", one_second, 1},
-        InputMethodCase{"BackAfterAPasteFromASenderSendingAtOnceUnderAWindowManager", no_input_method, Act::fields,
-                        {Click(Target::label), Type("ab\x16"), Click(Target::back), PageClosed()},
-                        fields("ab" + slow_text(23, 1), ""), true, nullptr, slow_sender(23, 1, 0),
-                        clipboard_kept(slow_text(23, 1)), one_second},
+        InputMethodCase{.name = "EscapeActsWithinTheAnswerTimeOfAPasteFromASlowSender",
+                        .input_method = no_input_method, .act = Act::fields,
+                        .steps = {Click(Target::label), Type("ab\x16\x1b\x1b"), PageClosed(), OwnerSentFewer(41)},
+                        .said = fields("ab", ""), .clipboard_owner = slow_sender(40, 8, 800),
+                        .answer_time = one_second, .late_lines = 1},
+        InputMethodCase{.name = "EscapeAfterAPasteFromASenderSendingAtOnce", .input_method = no_input_method,
+                        .act = Act::fields,
+                        .steps = {Click(Target::label), Type("ab\x16\x1b\x1b"), PageClosed()},
+                        .said = fields("ab" + slow_text(40, 8), ""), .clipboard_owner = slow_sender(40, 8, 0),
+                        .clipboard_said = clipboard_kept(slow_text(40, 8)), .answer_time = one_second},
+        InputMethodCase{.name = "BackActsWithinTheAnswerTimeOfAPasteFromASlowSenderUnderAWindowManager",
+                        .input_method = no_input_method, .act = Act::fields,
+                        .steps = {Click(Target::label), Type("ab\x16"), Click(Target::back), PageClosed(),
+                                  OwnerSentFewer(24)},
+                        .said = fields("ab", ""), .window_manager = true,
+                        .clipboard_owner = slow_sender(23, 1, 400), .answer_time = one_second,
+                        .late_lines = 1},
+        InputMethodCase{.name = "BackAfterAPasteFromASenderSendingAtOnceUnderAWindowManager",
+                        .input_method = no_input_method, .act = Act::fields,
+                        .steps = {Click(Target::label), Type("ab\x16"), Click(Target::back), PageClosed()},
+                        .said = fields("ab" + slow_text(23, 1), ""), .window_manager = true,
+                        .clipboard_owner = slow_sender(23, 1, 0),
+                        .clipboard_said = clipboard_kept(slow_text(23, 1)), .answer_time = one_second},
 
         // Every quit stores the keys typed before it, a paste under way
         // waited for (or given up) in its place among them.
-        InputMethodCase{"ClosingTheWindowWhileAPasteWaitsForAnOwnerThatNeverAnswersKeepsEveryKey", no_input_method,
-                        Act::fields, paste_then_quit(CloseWindow()), fields("cdef", ""), false, nullptr,
-                        never_answers(), "", one_second, 1},
-        InputMethodCase{"ClosingTheWindowWhileAPasteWaitsForALateOwnerKeepsThePasteToo", no_input_method,
-                        Act::fields, paste_then_quit(CloseWindow()), fields("cdLATEef", ""), false, nullptr,
-                        owner("LATE", 900), "", two_seconds},
-        InputMethodCase{"SigtermWhileAPasteWaitsForAnOwnerThatNeverAnswersKeepsEveryKey", no_input_method,
-                        Act::fields, paste_then_quit(Sigterm()), fields("cdef", ""), false, nullptr, never_answers(),
-                        "", one_second, 1},
-        InputMethodCase{"SigtermWhileAPasteWaitsForALateOwnerKeepsThePasteToo", no_input_method, Act::fields,
-                        paste_then_quit(Sigterm()), fields("cdLATEef", ""), false, nullptr, owner("LATE", 900), "",
-                        two_seconds},
-        InputMethodCase{"ClosingTheWindowWhileAPasteWaitsForALateOwnerKeepsThePasteTooUnderIbus", passing,
-                        Act::fields, paste_then_quit(CloseWindow()), fields("cdLATEef", ""), false, nullptr,
-                        owner("LATE", 900), "", two_seconds},
-        InputMethodCase{"SigtermWhileAPasteWaitsForAnOwnerThatNeverAnswersKeepsEveryKeyUnderFcitx", fcitx_us,
-                        Act::fields, paste_then_quit(Sigterm()), fields("cdef", ""), false, nullptr, never_answers(),
-                        "", one_second, 1},
-        InputMethodCase{"ClosingTheWindowAfterAPasteFromAnOwnerAnsweringAtOnce", no_input_method, Act::fields,
-                        paste_then_quit(CloseWindow()), fields("cdNOWef", ""), false, nullptr, owner("NOW", 0), "",
-                        one_second},
-        InputMethodCase{"TheDisplayEndingWhileAPasteWaitsKeepsEveryKey", no_input_method, Act::fields,
-                        paste_then_quit(EndDisplay()), fields("cdef", ""), false, nullptr, owner("LATE", 900), "",
-                        two_seconds},
+        InputMethodCase{.name = "ClosingTheWindowWhileAPasteWaitsForAnOwnerThatNeverAnswersKeepsEveryKey",
+                        .input_method = no_input_method, .act = Act::fields,
+                        .steps = paste_then_quit(CloseWindow()), .said = fields("cdef", ""),
+                        .clipboard_owner = never_answers(), .answer_time = one_second, .late_lines = 1},
+        InputMethodCase{.name = "ClosingTheWindowWhileAPasteWaitsForALateOwnerKeepsThePasteToo",
+                        .input_method = no_input_method, .act = Act::fields,
+                        .steps = paste_then_quit(CloseWindow()), .said = fields("cdLATEef", ""),
+                        .clipboard_owner = owner("LATE", 900), .answer_time = two_seconds},
+        InputMethodCase{.name = "SigtermWhileAPasteWaitsForAnOwnerThatNeverAnswersKeepsEveryKey",
+                        .input_method = no_input_method, .act = Act::fields,
+                        .steps = paste_then_quit(Sigterm()), .said = fields("cdef", ""),
+                        .clipboard_owner = never_answers(), .answer_time = one_second, .late_lines = 1},
+        InputMethodCase{.name = "SigtermWhileAPasteWaitsForALateOwnerKeepsThePasteToo",
+                        .input_method = no_input_method, .act = Act::fields,
+                        .steps = paste_then_quit(Sigterm()), .said = fields("cdLATEef", ""),
+                        .clipboard_owner = owner("LATE", 900), .answer_time = two_seconds},
+        InputMethodCase{.name = "ClosingTheWindowWhileAPasteWaitsForALateOwnerKeepsThePasteTooUnderIbus",
+                        .input_method = passing, .act = Act::fields, .steps = paste_then_quit(CloseWindow()),
+                        .said = fields("cdLATEef", ""), .clipboard_owner = owner("LATE", 900),
+                        .answer_time = two_seconds},
+        InputMethodCase{.name = "SigtermWhileAPasteWaitsForAnOwnerThatNeverAnswersKeepsEveryKeyUnderFcitx",
+                        .input_method = fcitx_us, .act = Act::fields, .steps = paste_then_quit(Sigterm()),
+                        .said = fields("cdef", ""), .clipboard_owner = never_answers(),
+                        .answer_time = one_second, .late_lines = 1},
+        InputMethodCase{.name = "ClosingTheWindowAfterAPasteFromAnOwnerAnsweringAtOnce",
+                        .input_method = no_input_method, .act = Act::fields,
+                        .steps = paste_then_quit(CloseWindow()), .said = fields("cdNOWef", ""),
+                        .clipboard_owner = owner("NOW", 0), .answer_time = one_second},
+        InputMethodCase{.name = "TheDisplayEndingWhileAPasteWaitsKeepsEveryKey", .input_method = no_input_method,
+                        .act = Act::fields, .steps = paste_then_quit(EndDisplay()),
+                        .said = fields("cdef", ""), .clipboard_owner = owner("LATE", 900),
+                        .answer_time = two_seconds},
         // The keys SDL and the key order still hold as the window closes.
-        InputMethodCase{"KeysTypedRightBeforeTheWindowClosesAreKept", no_input_method, Act::fields,
-                        {Click(Target::label), Type("cd\x16" "ef"), CloseWindow()}, fields("cdNOWef", ""), false,
-                        nullptr, owner("NOW", 0), "", one_second},
+        InputMethodCase{.name = "KeysTypedRightBeforeTheWindowClosesAreKept", .input_method = no_input_method,
+                        .act = Act::fields,
+                        .steps = {Click(Target::label), Type("cd\x16" "ef"), CloseWindow()},
+                        .said = fields("cdNOWef", ""), .clipboard_owner = owner("NOW", 0),
+                        .answer_time = one_second},
 
         // Every paste key pastes, however many wait.
         InputMethodCase{"AHundredPastesWaitingForALateOwnerEachPaste", no_input_method, Act::fields,
@@ -1702,12 +1730,16 @@ INSTANTIATE_TEST_SUITE_P(
         // asked the clipboard manager before the copy reached it): the paste
         // is the copy, whatever the manager answers and however late, and
         // waits for no answer.
-        InputMethodCase{"ACopyPastedAtOnceWaitsForNoOtherProgramsAnswer", no_input_method, Act::fields,
-                        {Click(Target::label), Type("abc\x01\x03\x16" "d"), Settle()}, fields("abcd", ""), false,
-                        nullptr, late_manager("OLD", 1500), clipboard_kept("abc"), one_second},
-        InputMethodCase{"ACopyPastedAtOnceWithAManagerAnswering100msLate", no_input_method, Act::fields,
-                        {Click(Target::label), Type("abc\x01\x03\x16" "d"), Settle()}, fields("abcd", ""), false,
-                        nullptr, late_manager("OLD", 100), clipboard_kept("abc"), one_second}),
+        InputMethodCase{.name = "ACopyPastedAtOnceWaitsForNoOtherProgramsAnswer", .input_method = no_input_method,
+                        .act = Act::fields,
+                        .steps = {Click(Target::label), Type("abc\x01\x03\x16" "d"), Settle()},
+                        .said = fields("abcd", ""), .clipboard_owner = late_manager("OLD", 1500),
+                        .clipboard_said = clipboard_kept("abc"), .answer_time = one_second},
+        InputMethodCase{.name = "ACopyPastedAtOnceWithAManagerAnswering100msLate", .input_method = no_input_method,
+                        .act = Act::fields,
+                        .steps = {Click(Target::label), Type("abc\x01\x03\x16" "d"), Settle()},
+                        .said = fields("abcd", ""), .clipboard_owner = late_manager("OLD", 100),
+                        .clipboard_said = clipboard_kept("abc"), .answer_time = one_second}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
