@@ -59,6 +59,8 @@ bool valid_utf8(const std::string& bytes) {
     return true;
 }
 
+bool is_hex_digit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
+
 // The bytes of the string literal that begins at `open` (its quote), and
 // where it ends (past its closing quote); npos when it never closes.
 std::string literal_at(const std::string& line, size_t open, size_t& end) {
@@ -76,9 +78,9 @@ std::string literal_at(const std::string& line, size_t open, size_t& end) {
                 value = value * 8 + (line[i] - '0');
             }
             bytes += static_cast<char>(value);
-        } else if ((next == 'x' || next == 'X') && i + 2 < line.size() && std::isxdigit(static_cast<unsigned char>(line[i + 2]))) {
+        } else if ((next == 'x' || next == 'X') && i + 2 < line.size() && is_hex_digit(line[i + 2])) {
             int value = 0, digits = 0;
-            for (i += 2; digits < 2 && i < line.size() && std::isxdigit(static_cast<unsigned char>(line[i])); ++i, ++digits) {
+            for (i += 2; digits < 2 && i < line.size() && is_hex_digit(line[i]); ++i, ++digits) {
                 value = value * 16 + std::stoi(std::string(1, line[i]), nullptr, 16);
             }
             bytes += static_cast<char>(value);

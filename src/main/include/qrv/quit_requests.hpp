@@ -3,10 +3,10 @@
 //
 // A signal only marks the request; the main thread's frame pump then quits
 // through velmoor::quit, so the program ends in order as any other quit
-// does, keeping the input made before it. A broken display connection cannot be used any more, not even to
-// close the window, so the program ends where Xlib reports it: one line on
-// standard error, the open menus kept as every quit keeps them, the mod list
-// and the saves written, status 1.
+// does, keeping the input made before it. A broken display connection cannot
+// be used any more, not even to close the window, so the program ends where
+// Xlib reports it: one line on standard error, the open menus kept as every
+// quit keeps them, the mod list and the saves written, status 1.
 #pragma once
 
 #include <string>

@@ -1172,7 +1172,7 @@ qrv_display_test::OwnerSetup owner(const std::string& text, int late_ms) {
     setup.delay = std::chrono::milliseconds(late_ms);
     return setup;
 }
-std::string clipboard_kept(const std::string& text) { return "clipboard [" + text + "] owner kept"; }
+std::string clipboard_kept(const std::string& text) { return "clipboard [" + shown(text) + "] owner kept"; }
 qrv_display_test::OwnerSetup never_answers() {
     return {.text = "NEVER", .answer = qrv_display_test::Answer::never};
 }
