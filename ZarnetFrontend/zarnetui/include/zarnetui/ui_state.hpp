@@ -131,6 +131,10 @@ void draw_hook(orvane::RenderCommandList* command_list, orvane::RenderFramebuffe
 void deinit_hook();
 // True between the init and deinit hooks.
 bool ui_state_exists();
+// True from the start of the deinit hook until the next init hook: the menus
+// are going, and a quit's last steps leave them alone (a lost display's
+// handler can run inside the teardown, on its thread).
+bool ui_tearing_down();
 
 // ---- shown contexts (each takes the UI lock) ----------------------------------
 

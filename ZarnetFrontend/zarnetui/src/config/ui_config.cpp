@@ -201,6 +201,7 @@ void set_tab(const std::string& id) {
 }
 
 void close_for_quit() {
+    if (ui_tearing_down()) return;
     end_composition();
     save_open_mod_config();
     TabbedModal* modal = config_modal;

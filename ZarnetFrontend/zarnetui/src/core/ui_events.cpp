@@ -404,7 +404,7 @@ void apply_queued_input(std::chrono::milliseconds bound, const std::function<voi
         {
             std::lock_guard lock(ui_state_mutex());
             UIState* state = current_ui_state();
-            if (state == nullptr) return;
+            if (state == nullptr || ui_tearing_down()) return;
             if (state->paste_waiting && std::chrono::steady_clock::now() >= end) {
                 // A read its reader did not end in time: the quit waits no
                 // longer for it.

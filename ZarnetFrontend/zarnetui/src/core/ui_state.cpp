@@ -103,6 +103,7 @@ namespace {
 SDL_Window* game_window = nullptr;
 MenuHooks menu_hooks;
 std::unique_ptr<UIState> ui_state;
+bool tearing_down = false;  // under the UI lock
 std::atomic<bool> cursor_enabled{true};
 std::atomic<int64_t (*)()> ui_clock{nullptr};
 // The background-input setting the draw hook last applied (-1: none yet).
@@ -155,6 +156,11 @@ bool ui_state_exists() {
     return ui_state != nullptr;
 }
 
+bool ui_tearing_down() {
+    std::lock_guard lock(ui_state_mutex());
+    return tearing_down;
+}
+
 // ---- construction ---------------------------------------------------------------
 
 UIState::UIState(SDL_Window* window, orvane::RenderInterface* render_interface, orvane::RenderDevice* device)
@@ -193,6 +199,7 @@ void init_hook(orvane::RenderInterface* render_interface, orvane::RenderDevice* 
         std::lock_guard lock(ui_state_mutex());
         Rml::SetThreadCheck([] { return ui_state_mutex().held_by_this_thread(); });
         ui_state.reset();
+        tearing_down = false;
         detail::reset_navigation_state();
         background_input_applied = -1;  // set again on the first frame
         try {
@@ -214,6 +221,10 @@ void init_hook(orvane::RenderInterface* render_interface, orvane::RenderDevice* 
 }
 
 void deinit_hook() {
+    {
+        std::lock_guard lock(ui_state_mutex());
+        tearing_down = true;
+    }
     destroy_all_contexts();
     forget_prompt_context();
     AssignPlayersModal::forget();

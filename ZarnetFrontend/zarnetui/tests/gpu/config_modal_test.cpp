@@ -9,6 +9,7 @@
 #include <zrml_testing/SoftwareRenderInterface.h>
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -35,6 +36,7 @@
 #include "zarnetui/ui_config_page_options_menu.hpp"
 #include "zarnetui/ui_config_page.hpp"
 #include "zarnetui/ui_config_tabs.hpp"
+#include "zarnetui/ui_events.hpp"
 #include "zarnetui/ui_container.hpp"
 #include "zarnetui/ui_context.hpp"
 #include "zarnetui/ui_document.hpp"
@@ -433,6 +435,22 @@ TEST_F(SettingsModal, ClosingForQuitKeepsWhatClosingWouldAndAsksNothing) {
         host->frame();
     }
     EXPECT_FALSE(std::get<bool>(cfg::get_config("graphics").get_option_value("vsync")));
+}
+
+// A lost display's handler may run while the menus are being destroyed at
+// the end, on the thread that destroys them: the quit's last steps then
+// leave the menus alone (they pointed at a modal already gone) and write
+// nothing.
+TEST_F(SettingsModal, TheQuitsLastStepsOnceTheMenusAreGoneLeaveThemAlone) {
+    open_on("general");
+    flip("rumble");
+    host->frame();
+    host->stop();
+    EXPECT_TRUE(zarnetui::ui_tearing_down());
+    const nlohmann::json before = file("general.json");
+    cfg::close_for_quit();
+    zarnetui::apply_queued_input(std::chrono::milliseconds(0), {});
+    EXPECT_EQ(file("general.json"), before);
 }
 
 // Once the program quits nobody could answer a prompt: a file that cannot
