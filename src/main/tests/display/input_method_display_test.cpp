@@ -1020,6 +1020,9 @@ TEST_P(UnderAnInputMethod, KeysReachWhatReadsThemAndTextEndsWhereAndAsItWasTyped
         ASSERT_TRUE(input_method->ready()) << input_method->failure();
     }
 
+    // The case ends the server: the desktop's own connection goes first.
+    if (ends_display(c.steps)) desktop.close_connection();
+
     qrv_test::DataFolder data;
     const fs::path folder = data.folder() / "data";
     fs::create_directories(folder / "mods");
@@ -1107,7 +1110,6 @@ TEST_P(UnderAnInputMethod, KeysReachWhatReadsThemAndTextEndsWhereAndAsItWasTyped
     });
     ASSERT_TRUE(result.exited) << "signal " << result.signal << "\n" << result.out << result.err;
     if (ends_display(c.steps)) {
-        desktop.forget_server();
         // It ends where the loss is met, saying so once, with what it wrote.
         EXPECT_EQ(result.exit_status, 1) << result.out << result.err;
         const std::string lost = "[gorm64vx] The display \"" + desktop_name + "\" was lost";

@@ -124,11 +124,17 @@ public:
     OwnDesktop& operator=(const OwnDesktop&) = delete;
 
     // Empty when Xvfb could not be started.
-    std::string display() const { return connection_ != nullptr ? display_ : std::string(); }
+    std::string display() const { return connection_ != nullptr || closed_ ? display_ : std::string(); }
     pid_t server_pid() const { return server_; }
-    // The test ended the server: its connection is left unclosed (closing
-    // one whose server has gone ends the process, as Xlib does).
-    void forget_server() { connection_ = nullptr; }
+    // Closes the desktop's own connection, the server running on (it never
+    // resets): for a test that ends the server, since closing a connection
+    // whose server has gone ends the process, as Xlib does.
+    void close_connection() {
+        if (connection_ == nullptr) return;
+        XCloseDisplay(connection_);
+        connection_ = nullptr;
+        closed_ = true;
+    }
     Display* connection() const { return connection_; }
 
     // Starts the window manager and waits until it takes windows (the wait's
@@ -239,6 +245,7 @@ private:
     pid_t server_ = -1, manager_ = -1;
     std::string display_;
     Display* connection_ = nullptr;
+    bool closed_ = false;  // close_connection: the display is still there
     std::string failure_;
 };
 
