@@ -19,8 +19,11 @@
 #include "zarnetui/ui_config.hpp"
 #include "zarnetui/ui_state.hpp"
 
-// Last: Xlib's macros (None, Bool, Status) clash with names of ours.
+// Last: Xlib's macros (None, Bool, Status, min, max) clash with names of ours.
 #include <X11/Xlib.h>
+#include <X11/Xlibint.h>
+#undef min
+#undef max
 
 namespace qrv {
 
@@ -87,6 +90,21 @@ int on_display_io_error(Display* display) {
     velmoor::error_handling::terminate_process(1);
 }
 
+XErrorHandler g_previous_error_handler = nullptr;
+
+// SDL answers another program's request for a clipboard the program owns by
+// writing the text to that program's window and telling it so: a program
+// that left before the answer (a clipboard manager giving up, xclip's
+// timeout) takes its window with it, and the server refuses both requests
+// (BadWindow), which Xlib's default handler (behind SDL's) turns into the
+// program's end. An error about a window of another client is none of ours
+// and changes nothing here; every other error goes where it went.
+int on_display_error(Display* display, XErrorEvent* error) {
+    const bool ours = (error->resourceid & ~display->resource_mask) == display->resource_base;
+    if (error->error_code == BadWindow && !ours) return 0;
+    return g_previous_error_handler != nullptr ? g_previous_error_handler(display, error) : 0;
+}
+
 }  // namespace
 
 void catch_termination_signals() {
@@ -111,7 +129,11 @@ void release_termination_signals() {
     g_termination_signal = 0;
 }
 
-void watch_display() { XSetIOErrorHandler(on_display_io_error); }
+void watch_display() {
+    XSetIOErrorHandler(on_display_io_error);
+    const XErrorHandler previous = XSetErrorHandler(on_display_error);
+    if (previous != on_display_error) g_previous_error_handler = previous;
+}
 
 void keep_input_and_open_menus() {
     hand_over_input_for_quit(true);

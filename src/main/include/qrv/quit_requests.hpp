@@ -22,7 +22,8 @@ void catch_termination_signals();
 void release_termination_signals();
 
 // Once SDL's video has started: a broken X connection ends the program as
-// described above.
+// described above; an X error about another program's window (one gone
+// before SDL answered its request for the clipboard) changes nothing.
 void watch_display();
 
 // Main thread, in the frame pump: quits when a termination signal came

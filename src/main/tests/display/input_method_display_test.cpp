@@ -151,6 +151,8 @@ struct Do {
         sigterm,       // SIGTERM to the program: it quits
         end_display,   // the X server ends: the program quits where it meets that
         owner_sent_fewer,  // the other program has sent fewer INCR chunks than this: its transfer goes on
+        ask_and_leave,  // another program asks for the clipboard the program owns, and goes (its window with
+                        // it) before the program can answer: the program's pump must be held
         hold_paste,    // Control+V held this many ms under the server's autorepeat (every 10 ms after 100 ms)
         each_key_pasted,  // Label holds one paste ("p") for each paste key the program read: says so
     } what;
@@ -184,6 +186,7 @@ Do CloseWindow() { return {Do::close_window, Target::label, ""}; }
 Do Sigterm() { return {Do::sigterm, Target::label, ""}; }
 Do EndDisplay() { return {Do::end_display, Target::label, ""}; }
 Do OwnerSentFewer(int chunks) { return {Do::owner_sent_fewer, Target::label, std::to_string(chunks)}; }
+Do AskAndLeave() { return {Do::ask_and_leave, Target::label, ""}; }
 Do HoldPaste(int milliseconds) { return {Do::hold_paste, Target::label, std::to_string(milliseconds)}; }
 Do EachKeyPasted() { return {Do::each_key_pasted, Target::label, ""}; }
 // The program quits at the case's last step: what it wrote says the rest.
@@ -650,6 +653,28 @@ private:
         return true;
     }
 
+    bool ask_and_leave() {
+        using namespace qrv_display_test::clipboard_detail;
+        int screen = 0;
+        xcb_connection_t* c = xcb_connect(display_.c_str(), &screen);
+        bool owned = false;
+        if (xcb_connection_has_error(c) == 0) {
+            const xcb_atom_t clipboard = atom(c, "CLIPBOARD");
+            xcb_get_selection_owner_reply_t* owner =
+                xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, clipboard), nullptr);
+            owned = owner != nullptr && owner->owner != XCB_NONE;
+            std::free(owner);
+            const xcb_window_t window = input_only_window(c, root_of(c, screen), 0);
+            xcb_convert_selection(c, window, clipboard, atom(c, "UTF8_STRING"), atom(c, "QRV_TEST_CLIPBOARD"),
+                                  XCB_CURRENT_TIME);
+            xcb_destroy_window(c, window);
+            // The server has handled both: the request waits for the program.
+            std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        }
+        xcb_disconnect(c);
+        return owned || say("watcher: the program did not own the clipboard");
+    }
+
     // Sent with nothing waited for in between: the server has it all before
     // the program reads any of it, as when the program is busy for a moment.
     bool burst(const std::string& what) {
@@ -789,6 +814,7 @@ private:
         case Do::owner_sent_fewer:
             return (owner_ != nullptr && owner_->chunks_sent() < size_t(std::stoi(step.keys))) ||
                    say("watcher: the input after the paste waited for the other program's whole transfer");
+        case Do::ask_and_leave: return ask_and_leave();
         case Do::hold_paste: {
             unsigned int delay = 0, interval = 0;
             XkbGetAutoRepeatRate(x_, XkbUseCoreKbd, &delay, &interval);
@@ -1732,6 +1758,12 @@ INSTANTIATE_TEST_SUITE_P(
         // asked the clipboard manager before the copy reached it): the paste
         // is the copy, whatever the manager answers and however late, and
         // waits for no answer.
+        // Another program that asks for what the program copied and leaves
+        // before the answer (its window gone) costs nothing.
+        InputMethodCase{"AProgramAskingForACopyAndLeavingBeforeTheAnswer", no_input_method, Act::fields,
+                        {Click(Target::label), Type("abc\x01\x03"), Settle(), Hold(), AskAndLeave(), LetGo(),
+                         KeySyms("End d"), Settle()},
+                        fields("abcd", "")},
         InputMethodCase{.name = "ACopyPastedAtOnceWaitsForNoOtherProgramsAnswer", .input_method = no_input_method,
                         .act = Act::fields,
                         .steps = {Click(Target::label), Type("abc\x01\x03\x16" "d"), Settle()},
