@@ -30,6 +30,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -110,11 +111,12 @@ int g_step = 0;
 
 // What the pump saw (an event watch, as SDL makes its events) and what it had
 // handled by the end of its last pass: focus gains and losses of the window,
-// the ends of grabs that had the window's keyboard (the X server's FocusIn of
-// mode NotifyUngrab, which makes no SDL event), and the watcher's marks
-// (moves of the pointer to where it asks).
-std::atomic<uint64_t> g_gains_seen{0}, g_losses_seen{0}, g_ungrabs_seen{0}, g_marks_seen{0};
-std::atomic<uint64_t> g_gains_handled{0}, g_losses_handled{0}, g_ungrabs_handled{0}, g_marks_handled{0};
+// the watcher's marks (moves of the pointer to where it asks), and the gains
+// seen as a grab that had the window's keyboard last ended (the X server's
+// FocusIn of mode NotifyUngrab, which makes no SDL event): an end counts for
+// the gain before it.
+std::atomic<uint64_t> g_gains_seen{0}, g_losses_seen{0}, g_marks_seen{0}, g_gains_at_ungrab_seen{0};
+std::atomic<uint64_t> g_gains_handled{0}, g_losses_handled{0}, g_marks_handled{0}, g_gains_at_ungrab_handled{0};
 std::atomic<int> g_mark_x{-1}, g_mark_y{-1};
 // The watcher's requests: the program reads the field and quits; or it ends
 // (the watcher could not do its part).
@@ -135,7 +137,7 @@ int watch_events(void*, SDL_Event* event) {
         const XEvent& x = event->syswm.msg->msg.x11.event;
         if (x.type == FocusIn && x.xfocus.mode == NotifyUngrab && x.xfocus.detail != NotifyPointer &&
             x.xfocus.window == g_game_window.load()) {
-            g_ungrabs_seen.fetch_add(1);
+            g_gains_at_ungrab_seen.store(g_gains_seen.load());
         }
     }
     return 0;
@@ -212,11 +214,11 @@ void acting_update_gfx(void* data) {
     }
     // What the watch saw before this pass is handled once it ends.
     const uint64_t gains = g_gains_seen.load(), losses = g_losses_seen.load(), marks = g_marks_seen.load();
-    const uint64_t ungrabs = g_ungrabs_seen.load();
+    const uint64_t gains_at_ungrab = g_gains_at_ungrab_seen.load();
     g_port_update_gfx(data);
     g_gains_handled.store(gains);
     g_losses_handled.store(losses);
-    g_ungrabs_handled.store(ungrabs);
+    g_gains_at_ungrab_handled.store(gains_at_ungrab);
     g_marks_handled.store(marks);
     if (g_give_up.load()) {
         velmoor::quit();
@@ -268,6 +270,7 @@ public:
         hints.flags = USPosition;
         XSetWMNormalHints(x_, other_, &hints);
         XStoreName(x_, other_, "other");
+        XSelectInput(x_, other_, FocusChangeMask);
         XMapWindow(x_, other_);
         XSync(x_, False);
         // Managed before the game's window opens.
@@ -345,11 +348,15 @@ private:
                 gains_before_ = g_gains_seen.load();
                 // Alt let go once the window manager has the keyboard (it
                 // shows its list of windows then), which ends the switch.
-                popup_mapped_ = false;
+                // Tab let go sooner would end the grab its press gave the
+                // window manager, which would then wait for Alt's release in
+                // vain. The last switch's list, if read only now, was hidden
+                // again: only a list still shown counts.
+                popups_.clear();
                 key(XK_Alt_L, true);
                 key(XK_Tab, true);
                 XSync(x_, False);
-                if (!wait_for([&] { return popup_mapped_; })) return say("watcher: Alt+Tab showed no list");
+                if (!wait_for([&] { return !popups_.empty(); })) return say("watcher: Alt+Tab showed no list");
                 key(XK_Tab, false);
                 key(XK_Alt_L, false);
                 XSync(x_, False);
@@ -431,11 +438,16 @@ private:
         }
         case Act::alt_tab_holding_tab:
             // This window manager moves the keyboard as Tab goes down, under
-            // its grab, and has Tab's release, and then Alt's. What is typed
-            // after it comes once its grab has ended.
+            // its grab, and has Tab's release, and then Alt's. The next key
+            // comes once that grab has ended: as the watcher sees it on the
+            // other window, as the program has seen it on the game's (the
+            // keymap then has Tab up). The window being left sees the end of
+            // a grab too, as the switch begins (the window manager takes the
+            // keyboard again under a grab of its own): only an end after the
+            // window got the keyboard counts.
             for (const ::Window to : {other_, game_}) {
                 gains_before_ = g_gains_seen.load();
-                const uint64_t ungrabs = g_ungrabs_seen.load();
+                const uint64_t other_gains = other_gains_;
                 key(XK_Alt_L, true);
                 key(XK_Tab, true);
                 XSync(x_, False);
@@ -443,7 +455,10 @@ private:
                 key(XK_Tab, false);
                 key(XK_Alt_L, false);
                 XSync(x_, False);
-                if (to == game_ && !wait_for([&] { return g_ungrabs_handled.load() > ungrabs; })) {
+                if (to == other_ && !wait_for([&] { return other_gains_at_ungrab_ > other_gains; })) {
+                    return say("watcher: the window manager's grab did not end");
+                }
+                if (to == game_ && !wait_for([&] { return g_gains_at_ungrab_handled.load() > gains_before_; })) {
                     return say("watcher: the program did not see the window manager's grab end");
                 }
             }
@@ -558,8 +573,19 @@ private:
     bool wait_for(Done done) {
         return qrv_display_test::wait_for_server(x_, done, [&](const XEvent& event) {
             // The window manager's list of windows (or any window of its own
-            // over the others) shown.
-            popup_mapped_ |= event.type == MapNotify && event.xmap.override_redirect;
+            // over the others) shown, and not hidden since.
+            if (event.type == MapNotify && event.xmap.override_redirect) popups_.push_back(event.xmap.window);
+            if (event.type == UnmapNotify) std::erase(popups_, event.xunmap.window);
+            // The other window's gains of the keyboard, and those counted as
+            // a grab that had it last ended (as the program counts the game's).
+            if (event.type == FocusIn && event.xfocus.window == other_ && event.xfocus.detail != NotifyPointer &&
+                event.xfocus.detail != NotifyInferior) {
+                if (event.xfocus.mode == NotifyUngrab) {
+                    other_gains_at_ungrab_ = other_gains_;
+                } else if (event.xfocus.mode != NotifyGrab) {
+                    ++other_gains_;
+                }
+            }
         });
     }
 
@@ -569,8 +595,9 @@ private:
     ::Window root_ = 0, other_ = 0, game_ = 0;
     int game_x_ = 0, game_y_ = 0;
     std::array<int, 2> start_{}, pointer_{-1, -1};
-    bool popup_mapped_ = false;
+    std::vector<::Window> popups_;
     uint64_t gains_before_ = 0;
+    uint64_t other_gains_ = 0, other_gains_at_ungrab_ = 0;
     const char* failure_ = nullptr;  // what the constructor waited for in vain
 };
 
