@@ -1,0 +1,175 @@
+// What the input-method display test's cases are made of: the act the
+// program is put to, the steps the watcher (the user) takes on a page of
+// fields, and the case itself; shared by the harness, which plays a case in
+// a program of its own, and the table of cases.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "clipboard_owner.hpp"
+#include "own_desktop.hpp"
+#include "own_input_method.hpp"
+
+namespace input_method_test {
+
+using qrv_display_test::InputMethodSetup;
+
+// What the program is put to.
+enum class Act {
+    assign_players,   // Controls, Assign players, "a"
+    bind_letter,      // P1 on the keyboard edits their profile, captures "a" into A's second slot
+    game_keys,        // the game runs with the UI hidden; "a" held
+    fields,           // a mod's options page (Label, Other, Flag): the case's steps
+    mods_menu,        // the Mods tab, the keyboard on the mod's Configure button: the case's steps
+    box_over_fields,  // a click into Label, an error box from another thread, closed with Return
+};
+
+// What the watcher does on a page of fields, in order; `away` is a place in
+// the window with no field (its corner).
+enum class Target { label, other, back, toggle, away };
+struct Do {
+    enum What {
+        click,         // moves there, and clicks once the program has read the move
+        click_now,     // moves there and clicks at once; once the program has read the press (a window
+                       // manager's grab of the button may let keys typed after it overtake it), on
+        moving_click,  // a click while the pointer moves a pixel a millisecond, as a 1000 Hz mouse's does
+        type,          // the keys at once: letters, digits, ' and space; \t Tab, \n Return, \x1b Escape;
+                       // \x01, \x03, \x16 Control with A, C, V
+        key_syms,      // the keys of these key symbols (names, space-separated; S- with Shift) at once, as the
+                       // layout has them
+        key_now,       // the key of this key symbol (as key_syms); once the program has read it, on
+        burst,         // these at once, in one burst (space-separated): key symbols (as key_syms), "@label",
+                       // "@other", "@away" (the pointer moves there), "click", "minimise" (as a task bar or
+                       // xdotool asks the window manager to)
+        minimised,     // the window manager has taken the window off the screen (unmapped it)
+        restore,       // the window manager shows the window again, and the program has had the keyboard back
+        pause,         // the user waits this many milliseconds
+        copy_elsewhere,        // another program copies this text (owns the clipboard with it)
+        take_over_then_type,  // as a clipboard manager does, another program takes the clipboard over (reads
+                              // it, then owns what it read), and these keys come right after, 2 ms apart
+        focus_away,    // a window of another program takes the keyboard
+        focus_back,    // the game's window gets it back
+
+        settle,        // the program has read all that came before and drawn since
+        hold,          // the program's pump stops until let go
+        let_go,
+        page_open,     // the options page is open, and text input on
+        page_closed,   // the options page has closed
+        cut_note,      // the page says below Label that the field holds only a part of its text
+        mark_memory,   // the process's memory now is the mark its peak from here on is measured from
+        peak_memory,   // the program says whether its peak since the mark stayed within 1 GiB of it
+        box,           // an error box comes up and is closed with Return
+        close_window,  // as the window manager's close button asks: the program quits
+        sigterm,       // SIGTERM to the program: it quits
+        end_display,   // the X server ends: the program quits where it meets that
+        owner_sent_fewer,  // the other program has sent fewer INCR chunks than this: its transfer goes on
+        ask_and_leave,  // another program asks for the clipboard the program owns, and goes (its window with
+                        // it) before the program can answer: the program's pump must be held
+        hold_paste,    // Control+V held this many ms under the server's autorepeat (every 10 ms after 100 ms)
+        each_key_pasted,  // Label holds one paste ("p") for each paste key the program read: says so
+    } what;
+    Target target = Target::label;
+    std::string keys;
+};
+inline Do Click(Target target) { return {Do::click, target, ""}; }
+inline Do ClickNow(Target target) { return {Do::click_now, target, ""}; }
+inline Do KeySyms(std::string names) { return {Do::key_syms, Target::label, std::move(names)}; }
+inline Do KeyNow(std::string name) { return {Do::key_now, Target::label, std::move(name)}; }
+inline Do Burst(std::string what) { return {Do::burst, Target::label, std::move(what)}; }
+inline Do Minimised() { return {Do::minimised, Target::label, ""}; }
+inline Do Restore() { return {Do::restore, Target::label, ""}; }
+inline Do Pause(int milliseconds) { return {Do::pause, Target::label, std::to_string(milliseconds)}; }
+inline Do CopyElsewhere(std::string text) { return {Do::copy_elsewhere, Target::label, std::move(text)}; }
+inline Do TakeOverThenType(std::string keys) { return {Do::take_over_then_type, Target::label, std::move(keys)}; }
+inline Do FocusAway() { return {Do::focus_away, Target::label, ""}; }
+inline Do FocusBack() { return {Do::focus_back, Target::label, ""}; }
+inline Do MovingClick(Target target) { return {Do::moving_click, target, ""}; }
+inline Do Type(std::string keys) { return {Do::type, Target::label, std::move(keys)}; }
+inline Do Settle() { return {Do::settle, Target::label, ""}; }
+inline Do Hold() { return {Do::hold, Target::label, ""}; }
+inline Do LetGo() { return {Do::let_go, Target::label, ""}; }
+inline Do PageOpen() { return {Do::page_open, Target::label, ""}; }
+inline Do PageClosed() { return {Do::page_closed, Target::label, ""}; }
+inline Do CutNote() { return {Do::cut_note, Target::label, ""}; }
+inline Do MarkMemory() { return {Do::mark_memory, Target::label, ""}; }
+inline Do PeakMemory() { return {Do::peak_memory, Target::label, ""}; }
+inline Do Box() { return {Do::box, Target::label, ""}; }
+inline Do CloseWindow() { return {Do::close_window, Target::label, ""}; }
+inline Do Sigterm() { return {Do::sigterm, Target::label, ""}; }
+inline Do EndDisplay() { return {Do::end_display, Target::label, ""}; }
+inline Do OwnerSentFewer(int chunks) { return {Do::owner_sent_fewer, Target::label, std::to_string(chunks)}; }
+inline Do AskAndLeave() { return {Do::ask_and_leave, Target::label, ""}; }
+inline Do HoldPaste(int milliseconds) { return {Do::hold_paste, Target::label, std::to_string(milliseconds)}; }
+inline Do EachKeyPasted() { return {Do::each_key_pasted, Target::label, ""}; }
+// The program quits at the case's last step: what it wrote says the rest.
+inline bool quits(const std::vector<Do>& steps) {
+    return !steps.empty() && (steps.back().what == Do::close_window || steps.back().what == Do::sigterm ||
+                              steps.back().what == Do::end_display);
+}
+// The program then ends without returning from its run (status 1).
+inline bool ends_display(const std::vector<Do>& steps) { return !steps.empty() && steps.back().what == Do::end_display; }
+inline std::vector<Do> Repeat(int times, const std::vector<Do>& steps) {
+    std::vector<Do> out;
+    for (int i = 0; i < times; ++i) out.insert(out.end(), steps.begin(), steps.end());
+    return out;
+}
+
+// A text as the program and the cases say it: up to 64 bytes as it is, a
+// longer one by its length and a hash.
+inline std::string shown(const std::string& text) {
+    if (text.size() <= 64) return text;
+    uint64_t hash = 14695981039346656037ull;  // FNV-1a
+    for (const char c : text) hash = (hash ^ uint8_t(c)) * 1099511628211ull;
+    char out[64];
+    std::snprintf(out, sizeof out, "%zu bytes, hash %016llx", text.size(), static_cast<unsigned long long>(hash));
+    return out;
+}
+
+// The first `count` code points of a text.
+inline std::string first_code_points(const std::string& text, size_t count) {
+    size_t end = 0;
+    for (size_t points = 0; end < text.size(); ++end) {
+        if ((uint8_t(text[end]) & 0xC0) != 0x80 && points++ == count) break;
+    }
+    return text.substr(0, end);
+}
+
+struct InputMethodCase {
+    const char* name;
+    std::optional<InputMethodSetup> input_method;  // none: no daemon runs
+    Act act;
+    std::vector<Do> steps;        // fields, mods_menu
+    std::string said;             // what the program says at the end
+    bool window_manager = false;  // openbox, else none
+    const char* layout = nullptr; // the keyboard layout set first (setxkbmap's words), else the server's
+    // Another program owning the clipboard from the start, and what the
+    // clipboard then holds for every program (the watcher's last line).
+    std::optional<qrv_display_test::OwnerSetup> clipboard_owner = std::nullopt;
+    std::string clipboard_said = "";  // empty with clipboard_bytes: the owner's text, kept
+    size_t clipboard_bytes = 0;       // > 0: the owner's text is text_of_size() of this many bytes
+    std::string also_said = "";      // another line the program says
+    std::string label_stored = "";   // Label's value in the mod's stored configuration at the start
+    qrv_display_test::WindowManager manager = qrv_display_test::WindowManager::openbox;  // with window_manager
+    // The user's own Compose file (XCOMPOSEFILE), if any; the locale the
+    // environment names (LANG, with LC_ALL and LC_CTYPE unset), if any.
+    std::string compose_file = "";
+    const char* lang = nullptr;
+    // How long a paste waits for the owner (all it takes unless set), and
+    // how often the program says the owner did not answer in time.
+    std::chrono::milliseconds answer_time = std::chrono::seconds(60);
+    int late_lines = 0;
+};
+
+inline void PrintTo(const InputMethodCase& c, std::ostream* os) { *os << c.name; }
+
+class UnderAnInputMethod : public ::testing::TestWithParam<InputMethodCase> {};
+
+} // namespace input_method_test
