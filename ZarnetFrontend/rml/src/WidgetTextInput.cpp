@@ -237,8 +237,10 @@ void WidgetTextInput::PlaceCaret(float x, bool extend) {
 
 String WidgetTextInput::GetVisibleText(float from, float width, float& start) const {
   const std::vector<Edge>& edges = Edges();
-  size_t first = 0;
-  while (first + 1 < edges.size() && edges[first + 1].x <= from) ++first;
+  // The last boundary at or before `from` (the first when none is).
+  const auto past =
+      std::upper_bound(edges.begin() + 1, edges.end(), from, [](float x, const Edge& e) { return x < e.x; });
+  size_t first = size_t(past - edges.begin()) - 1;
   size_t last = first;
   while (last + 1 < edges.size() && edges[last].x < from + width) ++last;
   start = edges[first].x;

@@ -165,6 +165,8 @@ bool ComposedKeys::load() {
     if (context_ == nullptr) return false;
     const std::string locale = from_file_ ? std::string("C") : xlib_locale();
     std::string path;
+    // The file's text is needed only while the table is built.
+    std::string file = std::move(compose_file_);
     if (!from_file_) {
         // As Xlib chooses: the user's file when named or there, else the locale's.
         const char* named = std::getenv("XCOMPOSEFILE");
@@ -176,9 +178,9 @@ bool ComposedKeys::load() {
         } else {
             path = locale_compose_file(locale);
         }
-        compose_file_ = file_text(path);
+        file = file_text(path);
     }
-    const std::string text = in_utf8(compose_file_);
+    const std::string text = in_utf8(file);
     table_ = xkb_compose_table_new_from_buffer(context_, text.data(), text.size(), locale.c_str(),
                                                XKB_COMPOSE_FORMAT_TEXT_V1, XKB_COMPOSE_COMPILE_NO_FLAGS);
     if (table_ == nullptr) {

@@ -521,11 +521,7 @@ void update_gfx(void*) {
     // Work posted to the main thread (dialog callbacks, message boxes): its
     // wake-up events are taken out before the input pump sees the rest.
     const Uint32 posted = zarnetui::file::ui_thread_event_type();
-    if (posted != static_cast<Uint32>(-1)) {
-        SDL_Event events[16];
-        while (SDL_PeepEvents(events, 16, SDL_GETEVENT, posted, posted) == 16) {
-        }
-    }
+    if (posted != static_cast<Uint32>(-1)) SDL_FlushEvent(posted);
     zarnetui::file::run_ui_thread_work();
     follow_text_input();
     const uint64_t boxes_closed = error_box_tally().closed;

@@ -40,7 +40,7 @@ std::vector<SDL_Event> text_events(const std::string& text, Uint32 window_id) {
 bool KeyOrder::filter(SDL_Event& event, const WindowEvent& window, const KeyText& typed) {
     if (pushing_) {
         // As SDL queues it: behind the answers with its key-down, when that waits.
-        if (pushing_held_) held_.push_back(event);
+        if (phase_ == Phase::key) held_.push_back(event);
         return true;
     }
     // The text of a key-down queued just before goes right behind it.
@@ -71,18 +71,15 @@ bool KeyOrder::filter(SDL_Event& event, const WindowEvent& window, const KeyText
             typed_ = typed.text;
             typed_due_ = true;
             typed_window_ = typed.window;
-            typed_held_ = phase_ == Phase::key;
             dropping_sdl_text_ = true;
         }
         return kept;
     }
     case SDL_KEYDOWN:
-        dropping_sdl_text_ = typed.instead_of_sdl;
         if (!typed.text.empty()) {
             typed_ = typed.text;
             typed_due_ = true;
             typed_window_ = event.key.windowID;
-            typed_held_ = phase_ == Phase::key;
         }
         if (phase_ == Phase::key) {
             held_.push_back(event);
@@ -147,9 +144,7 @@ void KeyOrder::push(const SDL_Event& event) {
 void KeyOrder::push_typed() {
     if (!typed_due_) return;
     typed_due_ = false;
-    pushing_held_ = typed_held_ && phase_ == Phase::key;
     for (const SDL_Event& event : text_events(typed_, typed_window_)) push(event);
-    pushing_held_ = false;
 }
 
 void KeyOrder::cycle_ended() {

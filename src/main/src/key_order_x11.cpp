@@ -165,6 +165,18 @@ bool is_stand_in(const XEvent& event, ::Window window) {
     return is_map_change(event, window) && event.xany.window == 0;
 }
 
+// Called with the mutex held: `held` (a map change of the window) passes as
+// a stand-in, which this makes: the same event naming no window it was
+// selected on, its serial one of the port's own (counting down from the
+// top) that tells which held event it stands for.
+XEvent stand_in_for(Held& held) {
+    held.stand_in = x11().next_stand_in--;
+    XEvent stand_in = held.event;
+    stand_in.xany.window = 0;
+    stand_in.xany.serial = held.stand_in;
+    return stand_in;
+}
+
 // Called with the mutex held: the event waits, and what goes to the queue
 // in its place (a map change's stand-in) is made of `event`. False when the
 // event goes to the queue as it is.
@@ -176,10 +188,8 @@ bool hold(XEvent& event) {
         s.held.push_back(held);
         return true;
     }
-    held.stand_in = s.next_stand_in--;
+    event = stand_in_for(held);
     s.held.push_back(held);
-    event.xany.window = 0;
-    event.xany.serial = held.stand_in;
     return false;
 }
 
@@ -249,11 +259,7 @@ void hold_rest_of_pump() {
         Held held{event};
         if (is_map_change(event, s.window)) {
             std::lock_guard lock(s.mutex);
-            held.stand_in = s.next_stand_in--;
-            XEvent stand_in = event;
-            stand_in.xany.window = 0;
-            stand_in.xany.serial = held.stand_in;
-            stand_ins.push_back(stand_in);
+            stand_ins.push_back(stand_in_for(held));
         }
         queued.push_back(held);
     }
@@ -467,6 +473,7 @@ bool is_pumped_stand_in(const SDL_Event& event) {
         stand_in_pumped(x);
         return true;
     }
+    if (x.type != GenericEvent) return false;
     std::lock_guard lock(s.mutex);
     return is_cookie_stand_in(x);
 }

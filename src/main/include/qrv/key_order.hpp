@@ -111,7 +111,6 @@ private:
     Hooks hooks_;
     bool in_pump_ = false;
     bool pushing_ = false;
-    bool pushing_held_ = false;  // what is pushed waits behind the answers
     Phase phase_ = Phase::idle;
     std::vector<SDL_Event> held_;  // the key's events, queued: moved behind the answers
     bool key_down_held_ = false;   // the last event held is a key-down: its text may follow
@@ -121,7 +120,6 @@ private:
     std::string typed_;
     bool typed_due_ = false;
     Uint32 typed_window_ = 0;
-    bool typed_held_ = false;      // that key-down waits behind the answers: its text too
     bool dropping_sdl_text_ = false;  // SDL's text of that key-down goes, `typed_` comes instead
 };
 
