@@ -41,7 +41,7 @@
 #include "zarnetui/ui_prompt.hpp"
 #include "zarnetui/ui_state.hpp"
 #include "qrv/server_keys.hpp"
-#include "xcb_properties.hpp"
+#include "x11/xcb_properties.hpp"
 
 // Last: Xlib's macros (None, Bool, Status), which SDL_syswm.h brings too,
 // clash with names of ours.

@@ -22,7 +22,7 @@
 #include <utility>
 #include <vector>
 
-#include "xcb_properties.hpp"
+#include "x11/xcb_properties.hpp"
 #include "zarnetui/ui_events.hpp"
 
 // Last: Xlib's macros (None, Bool, Status) clash with names of ours.

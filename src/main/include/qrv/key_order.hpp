@@ -18,7 +18,7 @@
 // wait inside an SDL, Xlib or input method call needs passes at once
 // (selections, other windows' events, a stand-in of the window's map and
 // unmap notifications): each kind and its order are listed at the hook in
-// key_order_x11.cpp.
+// x11/key_order_x11.cpp.
 // The input method's commits are marked as such
 // (RmlSDL::MarkInputMethodText), and a pump in which keys went to the input
 // method ends with RmlSDL::InputMethodSyncedEvent: it answers a key only once
