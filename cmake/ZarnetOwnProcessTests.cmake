@@ -276,6 +276,8 @@ zarnet_own_process(velmoor_tests
   FatalExit.MessageBoxReachesStderrAndTheCallback  # fork
   # Corvessa/velmoor/tests/guest_memory_test.cpp
   GuestMemoryDeathTest.AccessPastTheWritablePartFaults  # death
+  # Corvessa/velmoor/tests/threads_test.cpp
+  ThreadsAtExit.ExitWhileGameThreadsRunEndsWithItsStatus  # fork
 )
 zarnet_own_process(zarnetinput_tests
   # ZarnetFrontend/input/tests/controls_file_test.cpp

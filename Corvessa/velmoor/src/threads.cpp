@@ -23,9 +23,12 @@ namespace {
 thread_local UltraThreadContext* t_self = nullptr;
 } // namespace
 
+// Never destroyed, as the cleaner: a library that ends the process through
+// exit() while game threads run would otherwise destroy their joinable
+// threads (std::terminate) and the locks they wait on.
 Scheduler& scheduler() {
-    static Scheduler s;
-    return s;
+    static auto* s = new Scheduler;
+    return *s;
 }
 
 UltraThreadContext* self() { return t_self; }
@@ -176,8 +179,8 @@ struct Cleaner {
 };
 
 Cleaner& cleaner() {
-    static Cleaner c;
-    return c;
+    static auto* c = new Cleaner;
+    return *c;
 }
 
 void name_host_thread(uint32_t id, uint32_t entry) {

@@ -1,11 +1,13 @@
 // Console threads: hand-over by priority, mutual exclusion of game threads,
-// parking at shutdown.
+// parking at shutdown, a process ended through exit() while they run.
 #include <pthread.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
+#include "child_process.hpp"
 #include "os_fixture.hpp"
 #include "velmoor/message_queues.hpp"
 
@@ -326,6 +328,43 @@ TEST_F(OsTest, ShutdownParksEveryKindOfWaitingThread) {
     EXPECT_TRUE(velmoor::threads::park_all(2000));
     EXPECT_EQ(unwound.load(), 3);
     EXPECT_EQ(velmoor::threads::live_thread_count(), 0);
+}
+
+// A library that ends the process through exit() (as Xlib's default error
+// handlers do) while a game thread waits and the thread cleaner runs: the
+// statics' destructors must meet no joinable thread (std::terminate, an
+// abort) and no lock a thread waits on.
+TEST(ThreadsAtExit, ExitWhileGameThreadsRunEndsWithItsStatus) {
+    const zarnet_test::ChildResult result = zarnet_test::run_in_child([] {
+        velmoor::GuestMemory memory;
+        if (!memory.valid()) {
+            std::printf("%s\n", memory.error());
+            return;
+        }
+        g_rdram = memory.base();
+        g_functions[static_cast<int32_t>(kChildEntry)] = [](uint8_t*, zarnet_context* ctx) {
+            recv(ctx, kQueue, true);
+        };
+        velmoor::threads::set_function_lookup(lookup);
+        velmoor::threads::init(g_rdram);
+        {
+            zarnet_context ctx = make_context(0x80300000);
+            call(osCreateMesgQueue_zarnet, &ctx, kQueue, kQueueArray, 4);
+        }
+        {
+            // Below the child, which runs and blocks at once.
+            velmoor::threads::GameThreadScope scope(1, 1);
+            zarnet_context ctx = make_context(0x80300000);
+            create_thread(&ctx, kChildRecord, 2, kChildEntry, 0, kChildStack, 20);
+            call(osStartThread_zarnet, &ctx, kChildRecord);
+        }
+        std::printf("game threads %d\n", velmoor::threads::live_thread_count());
+        std::fflush(stdout);
+        std::exit(7);
+    });
+    ASSERT_TRUE(result.exited) << "signal " << result.signal << "\n" << result.out << result.err;
+    EXPECT_EQ(result.exit_status, 7) << result.out << result.err;
+    EXPECT_EQ(result.out, "game threads 1\n");
 }
 
 } // namespace
