@@ -250,6 +250,8 @@ zarnet_own_process(qrv_port_tests
   InputScriptSwitches.ValidScriptsAttachOnePadEach  # env, fork
   # src/main/tests/lumir_context_test.cpp
   LumirContext.ADirect3DRequestFailsWithTwoBeforeAnyInterfaceIsMade  # env
+  # src/main/tests/quit_requests_test.cpp
+  TerminationSignals.*  # fork
   # src/main/tests/startup_test.cpp
   Startup.OutputIsLineBufferedEvenIntoAPipe  # env, fork
   Startup.WithoutADisplayTheProgramSaysSoAndEndsWithStatus1  # env, fork

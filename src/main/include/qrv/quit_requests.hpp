@@ -1,5 +1,5 @@
 // What ends the program besides the user's own quit: a termination signal
-// (SIGTERM, SIGINT) and the display going away.
+// (SIGTERM, SIGINT, SIGHUP) and the display going away.
 //
 // A signal only marks the request; the main thread's frame pump then quits
 // through velmoor::quit, so the program ends in order as any other quit
@@ -13,10 +13,12 @@
 
 namespace qrv {
 
-// Takes SIGTERM and SIGINT from SDL (which would make them a window-close
-// request, which asks first once the game runs). A second signal of either
-// kind ends the process at once, should quitting hang. SIGPIPE no longer
-// ends the process (a lost display's socket raises it). Before SDL starts.
+// Takes SIGTERM, SIGINT and SIGHUP (the terminal closing, the user logging
+// out) from SDL (which would make the first two a window-close request,
+// which asks first once the game runs). A second signal of any of the three
+// kinds ends the process at once, should quitting hang. A SIGHUP ignored as
+// the program starts (nohup) stays ignored. SIGPIPE no longer ends the
+// process (a lost display's socket raises it). Before SDL starts.
 void catch_termination_signals();
 // The handlers from before catch_termination_signals.
 void release_termination_signals();

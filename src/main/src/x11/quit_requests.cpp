@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -29,15 +30,43 @@ namespace qrv {
 
 namespace {
 
-volatile std::sig_atomic_t g_termination_signal = 0;
-struct sigaction g_previous_term {};
-struct sigaction g_previous_int {};
+constexpr std::array<int, 3> termination_signals = {SIGTERM, SIGINT, SIGHUP};
+
+volatile std::sig_atomic_t g_termination_signal = 0;  // until the frame pump takes it
+std::atomic<int> g_signals_taken{0};                  // since the signals were caught
+static_assert(std::atomic<int>::is_always_lock_free);
+std::array<struct sigaction, termination_signals.size()> g_previous_termination{};
+std::array<bool, termination_signals.size()> g_caught{};
 struct sigaction g_previous_pipe {};
 
-// A box up would keep the thread that waits on it from quitting: it is closed.
+// The first signal asks for the quit and gives the kinds caught their
+// default back, so a second one of any kind ends the process, should the
+// quit hang; one that reaches the handler before that (on another thread) is
+// raised again with its default, which ends the process as the handler
+// returns. A box up would keep the thread that waits on it from quitting: it
+// is closed.
 void on_termination_signal(int signal) {
+    struct sigaction by_default {};
+    by_default.sa_handler = SIG_DFL;
+    sigemptyset(&by_default.sa_mask);
+    if (g_signals_taken.fetch_add(1) > 0) {
+        sigaction(signal, &by_default, nullptr);
+        raise(signal);
+        return;
+    }
+    for (size_t i = 0; i < termination_signals.size(); ++i) {
+        if (g_caught[i]) sigaction(termination_signals[i], &by_default, nullptr);
+    }
     g_termination_signal = signal;
     close_error_boxes();
+}
+
+const char* signal_name(int signal) {
+    switch (signal) {
+    case SIGINT: return "SIGINT";
+    case SIGHUP: return "SIGHUP";
+    default: return "SIGTERM";
+    }
 }
 
 // A write to a broken connection (the display's) then fails with EPIPE,
@@ -109,12 +138,18 @@ int on_display_error(Display* display, XErrorEvent* error) {
 
 void catch_termination_signals() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    g_signals_taken.store(0);
     struct sigaction action {};
     action.sa_handler = on_termination_signal;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESETHAND | SA_RESTART;
-    sigaction(SIGTERM, &action, &g_previous_term);
-    sigaction(SIGINT, &action, &g_previous_int);
+    for (const int signal : termination_signals) sigaddset(&action.sa_mask, signal);
+    action.sa_flags = SA_RESTART;
+    for (size_t i = 0; i < termination_signals.size(); ++i) {
+        sigaction(termination_signals[i], nullptr, &g_previous_termination[i]);
+        // Started with SIGHUP ignored (nohup), the program outlives its terminal.
+        g_caught[i] = termination_signals[i] != SIGHUP || g_previous_termination[i].sa_handler != SIG_IGN;
+        if (g_caught[i]) sigaction(termination_signals[i], &action, nullptr);
+    }
     struct sigaction pipe_action {};
     pipe_action.sa_handler = on_broken_pipe;
     sigemptyset(&pipe_action.sa_mask);
@@ -123,10 +158,13 @@ void catch_termination_signals() {
 }
 
 void release_termination_signals() {
-    sigaction(SIGTERM, &g_previous_term, nullptr);
-    sigaction(SIGINT, &g_previous_int, nullptr);
+    for (size_t i = 0; i < termination_signals.size(); ++i) {
+        if (g_caught[i]) sigaction(termination_signals[i], &g_previous_termination[i], nullptr);
+        g_caught[i] = false;
+    }
     sigaction(SIGPIPE, &g_previous_pipe, nullptr);
     g_termination_signal = 0;
+    g_signals_taken.store(0);
 }
 
 void watch_display() {
@@ -143,7 +181,7 @@ void keep_input_and_open_menus() {
 void quit_on_requests() {
     if (const int signal = g_termination_signal; signal != 0) {
         g_termination_signal = 0;
-        std::fprintf(stderr, "[gorm64vx] %s received, quitting.\n", signal == SIGINT ? "SIGINT" : "SIGTERM");
+        std::fprintf(stderr, "[gorm64vx] %s received, quitting.\n", signal_name(signal));
         velmoor::quit();
     }
 }
