@@ -226,6 +226,8 @@ zarnet_own_process(qrv_port_display_tests
   # src/main/tests/display/key_order_display_test.cpp
   KeyOrderHold.*  # fork
   *XlibsOwnInputMethod.*  # fork
+  # src/main/tests/display/quit_requests_display_test.cpp
+  DisplayErrors.*  # fork
 )
 zarnet_own_process(qrv_port_tests
   # src/main/tests/audio_output_test.cpp

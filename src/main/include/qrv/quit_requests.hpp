@@ -6,7 +6,8 @@
 // does, keeping the input made before it. A broken display connection cannot
 // be used any more, not even to close the window, so the program ends where
 // Xlib reports it: one line on standard error, the open menus kept as every
-// quit keeps them, the mod list and the saves written, status 1.
+// quit keeps them, the mod list and the saves written, status 1. No error
+// the X server sends ends the program.
 #pragma once
 
 #include <string>
@@ -24,8 +25,9 @@ void catch_termination_signals();
 void release_termination_signals();
 
 // Once SDL's video has started: a broken X connection ends the program as
-// described above; an X error about another program's window (one gone
-// before SDL answered its request for the clipboard) changes nothing.
+// described above; an X error is said on standard error once for its kind
+// (none about another program's window, one gone before SDL answered its
+// request for the clipboard) and changes nothing else.
 void watch_display();
 
 // Main thread, in the frame pump: quits when a termination signal came

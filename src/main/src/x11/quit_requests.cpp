@@ -10,7 +10,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "qrv/gfx.hpp"
 #include "qrv/message_boxes.hpp"
@@ -119,19 +122,81 @@ int on_display_io_error(Display* display) {
     velmoor::error_handling::terminate_process(1);
 }
 
-XErrorHandler g_previous_error_handler = nullptr;
+// The kinds of error said so far (code, request, minor code): a window gone
+// under the program is refused at every call made on it.
+std::mutex g_errors_mutex;
+std::vector<std::array<int, 3>> g_errors_said;
+constexpr size_t max_errors_said = 64;
 
-// SDL answers another program's request for a clipboard the program owns by
-// writing the text to that program's window and telling it so: a program
-// that left before the answer (a clipboard manager giving up, xclip's
-// timeout) takes its window with it, and the server refuses both requests
-// (BadWindow), which Xlib's default handler (behind SDL's) turns into the
-// program's end. An error about a window of another client is none of ours
-// and changes nothing here; every other error goes where it went.
+bool first_of_its_kind(const XErrorEvent& error) {
+    const std::array<int, 3> kind{error.error_code, error.request_code, error.minor_code};
+    std::lock_guard lock(g_errors_mutex);
+    if (g_errors_said.size() >= max_errors_said) return false;
+    for (const std::array<int, 3>& said : g_errors_said) {
+        if (said == kind) return false;
+    }
+    g_errors_said.push_back(kind);
+    return true;
+}
+
+// The request's name as Xlib's error database has it ("X_ChangeProperty",
+// "XkbSelectEvents"), else its numbers.
+std::string request_name(Display* display, const XErrorEvent& error) {
+    char name[256] = {};
+    if (error.request_code < 128) {
+        const std::string number = std::to_string(error.request_code);
+        XGetErrorDatabaseText(display, "XRequest", number.c_str(), "", name, sizeof name);
+        return name[0] != '\0' ? name : "core request " + number;
+    }
+    for (_XExtension* extension = display->ext_procs; extension != nullptr; extension = extension->next) {
+        if (extension->codes.major_opcode != error.request_code || extension->name == nullptr) continue;
+        const std::string key = std::string(extension->name) + "." + std::to_string(error.minor_code);
+        XGetErrorDatabaseText(display, "XRequest", key.c_str(), "", name, sizeof name);
+        return name[0] != '\0' ? name : std::string(extension->name) + " request " + std::to_string(error.minor_code);
+    }
+    return "request " + std::to_string(error.request_code) + "." + std::to_string(error.minor_code);
+}
+
+// The error's name as Xlib knows it ("BadAtom (invalid Atom parameter)"); an
+// extension's Xlib has no text for by the extension's name and its number
+// there.
+std::string error_name(Display* display, const XErrorEvent& error) {
+    char text[256] = {};
+    XGetErrorText(display, error.error_code, text, sizeof text);
+    const std::string number = std::to_string(error.error_code);
+    if (text != number) return text;
+    const _XExtension* owner = nullptr;
+    for (const _XExtension* extension = display->ext_procs; extension != nullptr; extension = extension->next) {
+        const int first = extension->codes.first_error;
+        if (first > 0 && first <= error.error_code && extension->name != nullptr &&
+            (owner == nullptr || first > owner->codes.first_error)) {
+            owner = extension;
+        }
+    }
+    if (owner == nullptr) return "error " + number;
+    const std::string offset = std::to_string(error.error_code - owner->codes.first_error);
+    const std::string key = std::string(owner->name) + "." + offset;
+    XGetErrorDatabaseText(display, "XProtoError", key.c_str(), "", text, sizeof text);
+    return text[0] != '\0' ? text : std::string(owner->name) + " error " + offset;
+}
+
+// Xlib's default handler (which SDL's ends in) turns any error into the
+// program's end through exit(), from whatever call met it, so no error goes
+// there: the server refusing a request changes nothing but that request.
+// Errors come from other programs' doings too: another program's request
+// for the clipboard the program owns, answered as SDL pumps (a window gone
+// before the answer, a property it names that SDL cannot write), the window
+// destroyed by another program (every later call on it, XInput's included),
+// an input method's. An error about a window of another client is none of
+// ours and goes unsaid; any other is said once for its kind.
 int on_display_error(Display* display, XErrorEvent* error) {
     const bool ours = (error->resourceid & ~display->resource_mask) == display->resource_base;
     if (error->error_code == BadWindow && !ours) return 0;
-    return g_previous_error_handler != nullptr ? g_previous_error_handler(display, error) : 0;
+    if (!first_of_its_kind(*error)) return 0;
+    std::fprintf(stderr, "[gorm64vx] The X server refused a request: %s in %s (resource 0x%lx); going on. "
+                 "Errors of this kind are not said again.\n",
+                 error_name(display, *error).c_str(), request_name(display, *error).c_str(), error->resourceid);
+    return 0;
 }
 
 }  // namespace
@@ -169,8 +234,7 @@ void release_termination_signals() {
 
 void watch_display() {
     XSetIOErrorHandler(on_display_io_error);
-    const XErrorHandler previous = XSetErrorHandler(on_display_error);
-    if (previous != on_display_error) g_previous_error_handler = previous;
+    XSetErrorHandler(on_display_error);
 }
 
 void keep_input_and_open_menus() {
