@@ -4,7 +4,8 @@
 // converter that keeps an event from the queue is how Xlib lets a client
 // drop or hold events as they are read), and note each key press the server
 // sent, before SDL's input context can take it, so that a key typed while
-// text input is off types what it would with no input method.
+// text input is off types what it would with no input method. The hooks
+// also give a clipboard request naming no property the one ICCCM means.
 #include "qrv/key_order.hpp"
 
 #include "qrv/composed_keys.hpp"
@@ -203,6 +204,11 @@ Bool read_event(Display* display, XEvent* event, xEvent* wire) {
     }
     if (!read(display, event, wire)) return False;
     if (display != s.display) return True;
+    // An obsolete requestor names no property, which means the target's atom
+    // (ICCCM): SDL answers into the property named, and None would be refused.
+    if (event->type == SelectionRequest && event->xselectionrequest.property == None) {
+        event->xselectionrequest.property = event->xselectionrequest.target;
+    }
     if (event->type == KeyPress) {
         if (s.presses_read.size() == max_presses_read) s.presses_read.pop_front();
         s.presses_read.push_back(event->xkey);
