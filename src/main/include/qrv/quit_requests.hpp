@@ -1,13 +1,16 @@
 // What ends the program besides the user's own quit: a termination signal
-// (SIGTERM, SIGINT, SIGHUP) and the display going away.
+// (SIGTERM, SIGINT, SIGHUP), the display going away and the window destroyed
+// by another program.
 //
 // A signal only marks the request; the main thread's frame pump then quits
 // through velmoor::quit, so the program ends in order as any other quit
 // does, keeping the input made before it. A broken display connection cannot
 // be used any more, not even to close the window, so the program ends where
 // Xlib reports it: one line on standard error, the open menus kept as every
-// quit keeps them, the mod list and the saves written, status 1. No error
-// the X server sends ends the program.
+// quit keeps them, the mod list and the saves written, status 1. A window
+// another program destroyed ends the program the same way from the frame
+// pump, the input SDL still holds handed over first. No error the X server
+// sends ends the program.
 #pragma once
 
 #include <string>
@@ -30,8 +33,14 @@ void release_termination_signals();
 // request for the clipboard) and changes nothing else.
 void watch_display();
 
+// The display's hook that reads the window's DestroyNotify, any thread: the
+// next frame pump ends the program as described above (the program's own
+// destruction of the window comes after the last one).
+void window_destroyed();
+
 // Main thread, in the frame pump: quits when a termination signal came
-// (said once on standard error).
+// (said once on standard error), ends the program when the window was
+// destroyed.
 void quit_on_requests();
 
 // Every quit but a lost display's (main thread, once the frame pump has

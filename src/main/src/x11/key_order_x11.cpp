@@ -5,10 +5,12 @@
 // drop or hold events as they are read), and note each key press the server
 // sent, before SDL's input context can take it, so that a key typed while
 // text input is off types what it would with no input method. The hooks
-// also give a clipboard request naming no property the one ICCCM means.
+// also give a clipboard request naming no property the one ICCCM means, and
+// tell the quit requests when another program destroys the window.
 #include "qrv/key_order.hpp"
 
 #include "qrv/composed_keys.hpp"
+#include "qrv/quit_requests.hpp"
 #include "qrv/server_keys.hpp"
 
 #include <SDL.h>
@@ -209,6 +211,7 @@ Bool read_event(Display* display, XEvent* event, xEvent* wire) {
     if (event->type == SelectionRequest && event->xselectionrequest.property == None) {
         event->xselectionrequest.property = event->xselectionrequest.target;
     }
+    if (event->type == DestroyNotify && event->xdestroywindow.window == s.window) window_destroyed();
     if (event->type == KeyPress) {
         if (s.presses_read.size() == max_presses_read) s.presses_read.pop_front();
         s.presses_read.push_back(event->xkey);

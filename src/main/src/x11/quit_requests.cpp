@@ -77,13 +77,16 @@ const char* signal_name(int signal) {
 // SIG_IGN: programs the port starts get the default back.
 void on_broken_pipe(int) {}
 
-std::atomic_flag g_display_lost = ATOMIC_FLAG_INIT;
+// The thread ending the program where it cannot go on as a quit does.
+std::atomic<std::thread::id> g_ending{};
+std::atomic<bool> g_window_destroyed{false};
 
-// What the menus keep when the display is lost (zarnetui::config::close_for_quit,
-// after the input queued before). The UI may hold its lock while it waits for
-// the display this thread holds: it is given a moment, then the menus are
-// left as they are.
-void keep_open_menus() {
+// What the menus keep as the program ends this way (zarnetui::config::close_for_quit,
+// after the input queued before, and read from SDL when the display can
+// still be used). The UI may hold its lock while it waits for the display
+// (a lost one, or a window gone under the renderer): it is given a moment,
+// then the menus are left as they are.
+void keep_open_menus(bool display_usable) {
     zarnetui::UiMutex& ui = zarnetui::ui_state_mutex();
     bool held = ui.try_lock();
     for (int i = 0; i < 200 && !held; i++) {
@@ -94,32 +97,45 @@ void keep_open_menus() {
         std::fprintf(stderr, "[gorm64vx] The interface did not answer; changes in an open menu are not saved.\n");
         return;
     }
-    hand_over_input_for_quit(false);
+    hand_over_input_for_quit(display_usable);
     zarnetui::config::close_for_quit();
     ui.unlock();
+}
+
+// Ends the program keeping what an orderly quit keeps, without the teardown
+// the display or the window is no longer there for: the open menus, the mod
+// list and the mods' options of the last moment, the saves (the pre-exit
+// hook), status 1. Whoever comes second waits to be ended, unless it is the
+// thread already ending the program (the display lost as the input is
+// handed over): what is kept by then stays.
+[[noreturn]] void end_program(bool display_usable) {
+    std::thread::id none{};
+    if (!g_ending.compare_exchange_strong(none, std::this_thread::get_id())) {
+        if (none != std::this_thread::get_id()) {
+            for (;;) pause();
+        }
+        zarnet::mods::stop_mod_saver();
+        velmoor::error_handling::terminate_process(1);
+    }
+    velmoor::quit();
+    keep_open_menus(display_usable);
+    zarnet::mods::stop_mod_saver();
+    velmoor::error_handling::terminate_process(1);
 }
 
 // Xlib calls this on whichever thread met the broken connection, with the
 // display locked for that thread, and would end the process through exit()
 // once it returns, whose destructors meet threads that still run. Nothing
 // may use Xlib on that connection any more (a request can even crash), so
-// the program ends from here, keeping what an orderly quit keeps; every
-// other thread that reaches for the display waits meanwhile.
+// the program ends from here; every other thread that reaches for the
+// display waits meanwhile.
 int on_display_io_error(Display* display) {
-    if (g_display_lost.test_and_set()) {
-        // Another connection broke at the same moment: the first one ends the process.
-        for (;;) {
-            pause();
-        }
+    if (const std::thread::id ending = g_ending.load();
+        ending == std::thread::id{} || ending == std::this_thread::get_id()) {
+        std::fprintf(stderr, "[gorm64vx] The display \"%s\" was lost (its server ended or the connection broke); "
+                     "quitting.\n", DisplayString(display));
     }
-    std::fprintf(stderr, "[gorm64vx] The display \"%s\" was lost (its server ended or the connection broke); "
-                 "quitting.\n", DisplayString(display));
-    velmoor::quit();
-    keep_open_menus();
-    // The mod list and the mods' options of the last moment.
-    zarnet::mods::stop_mod_saver();
-    // Flushes the saves through the pre-exit hook.
-    velmoor::error_handling::terminate_process(1);
+    end_program(false);
 }
 
 // The kinds of error said so far (code, request, minor code): a window gone
@@ -186,9 +202,10 @@ std::string error_name(Display* display, const XErrorEvent& error) {
 // Errors come from other programs' doings too: another program's request
 // for the clipboard the program owns, answered as SDL pumps (a window gone
 // before the answer, a property it names that SDL cannot write), the window
-// destroyed by another program (every later call on it, XInput's included),
-// an input method's. An error about a window of another client is none of
-// ours and goes unsaid; any other is said once for its kind.
+// destroyed by another program (every later call on it, XInput's included;
+// the program ends through its DestroyNotify), an input method's. An error
+// about a window of another client is none of ours and goes unsaid; any
+// other is said once for its kind.
 int on_display_error(Display* display, XErrorEvent* error) {
     const bool ours = (error->resourceid & ~display->resource_mask) == display->resource_base;
     if (error->error_code == BadWindow && !ours) return 0;
@@ -235,7 +252,11 @@ void release_termination_signals() {
 void watch_display() {
     XSetIOErrorHandler(on_display_io_error);
     XSetErrorHandler(on_display_error);
+    // The last window's end (the program's own, as it ended) is not this one's.
+    g_window_destroyed.store(false);
 }
+
+void window_destroyed() { g_window_destroyed.store(true); }
 
 void keep_input_and_open_menus() {
     hand_over_input_for_quit(true);
@@ -243,6 +264,10 @@ void keep_input_and_open_menus() {
 }
 
 void quit_on_requests() {
+    if (g_window_destroyed.load()) {
+        std::fprintf(stderr, "[gorm64vx] Another program destroyed the window; quitting.\n");
+        end_program(true);
+    }
     if (const int signal = g_termination_signal; signal != 0) {
         g_termination_signal = 0;
         std::fprintf(stderr, "[gorm64vx] %s received, quitting.\n", signal_name(signal));
