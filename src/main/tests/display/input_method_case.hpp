@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -75,6 +77,15 @@ struct Do {
                         // it) before the program can answer: the program's pump must be held
         hold_paste,    // Control+V held this many ms under the server's autorepeat (every 10 ms after 100 ms)
         each_key_pasted,  // Label holds one paste ("p") for each paste key the program read: says so
+        sighup,        // SIGHUP to the program (its terminal closed, the user logged out): it quits
+        sigterm_then_sigint,  // SIGTERM, then SIGINT at once: the second ends the process
+        destroy_window,  // another program destroys the window (as xdotool windowclose does): the program
+                         // ends as it does when the display is lost
+        net_close_window,  // a task bar asks the window manager to close the window (_NET_CLOSE_WINDOW)
+        kill_client,   // another program has the server drop the program's connection (XKillClient)
+        ask_for_copy,  // another program asks for the clipboard the program owns as this target, naming a
+                       // property of its own, and says what it got
+        ask_naming_no_property,  // the same naming the property None, as obsolete programs do
     } what;
     Target target = Target::label;
     std::string keys;
@@ -109,13 +120,34 @@ inline Do OwnerSentFewer(int chunks) { return {Do::owner_sent_fewer, Target::lab
 inline Do AskAndLeave() { return {Do::ask_and_leave, Target::label, ""}; }
 inline Do HoldPaste(int milliseconds) { return {Do::hold_paste, Target::label, std::to_string(milliseconds)}; }
 inline Do EachKeyPasted() { return {Do::each_key_pasted, Target::label, ""}; }
+inline Do Sighup() { return {Do::sighup, Target::label, ""}; }
+inline Do SigtermThenSigint() { return {Do::sigterm_then_sigint, Target::label, ""}; }
+inline Do DestroyWindow() { return {Do::destroy_window, Target::label, ""}; }
+inline Do NetCloseWindow() { return {Do::net_close_window, Target::label, ""}; }
+inline Do KillClient() { return {Do::kill_client, Target::label, ""}; }
+inline Do AskForCopy(std::string target) { return {Do::ask_for_copy, Target::label, std::move(target)}; }
+inline Do AskNamingNoProperty(std::string target) {
+    return {Do::ask_naming_no_property, Target::label, std::move(target)};
+}
+inline bool ends_with(const std::vector<Do>& steps, std::initializer_list<Do::What> kinds) {
+    return !steps.empty() && std::find(kinds.begin(), kinds.end(), steps.back().what) != kinds.end();
+}
 // The program quits at the case's last step: what it wrote says the rest.
 inline bool quits(const std::vector<Do>& steps) {
-    return !steps.empty() && (steps.back().what == Do::close_window || steps.back().what == Do::sigterm ||
-                              steps.back().what == Do::end_display);
+    return ends_with(steps, {Do::close_window, Do::sigterm, Do::end_display, Do::sighup, Do::destroy_window,
+                             Do::net_close_window, Do::kill_client});
 }
-// The program then ends without returning from its run (status 1).
-inline bool ends_display(const std::vector<Do>& steps) { return !steps.empty() && steps.back().what == Do::end_display; }
+// The program then ends without returning from its run (status 1), as on a
+// lost display.
+inline bool ends_display(const std::vector<Do>& steps) {
+    return ends_with(steps, {Do::end_display, Do::destroy_window, Do::kill_client});
+}
+// The X server itself ends.
+inline bool ends_server(const std::vector<Do>& steps) { return ends_with(steps, {Do::end_display}); }
+// The process ends at the second of two termination signals (which of the
+// two the program takes second is the kernel's choice: it hands the lower
+// number over first when both wait).
+inline bool ends_at_a_signal(const std::vector<Do>& steps) { return ends_with(steps, {Do::sigterm_then_sigint}); }
 inline std::vector<Do> Repeat(int times, const std::vector<Do>& steps) {
     std::vector<Do> out;
     for (int i = 0; i < times; ++i) out.insert(out.end(), steps.begin(), steps.end());

@@ -30,6 +30,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -446,7 +447,9 @@ public:
                         owner_->owns() ? "kept" : "lost");
             std::fflush(stdout);
         }
-        g_report.store(true);
+        // A window destroyed ends the program at its next frame pump: the
+        // report's quit before that would end it in order instead.
+        if (!ends_with(steps_, {Do::destroy_window})) g_report.store(true);
         return true;
     }
 
@@ -485,7 +488,7 @@ private:
             for (const Do& step : steps_) {
                 if (!run(step)) return false;
             }
-            if (quits(steps_)) return true;
+            if (quits(steps_) || ends_at_a_signal(steps_)) return true;
             // The input method's answers to a reset come when they come:
             // waited for, and the report says what there was when they did
             // not come.
@@ -555,6 +558,66 @@ private:
         }
         xcb_disconnect(c);
         return owned || say("watcher: the program did not own the clipboard");
+    }
+
+    // Another program's request for the clipboard the program owns, as
+    // `target`, into `property` (None: the obsolete form, which means the
+    // target's atom); says what it got: the text, whether the targets name
+    // UTF8_STRING, or a refusal.
+    bool ask_for_copy(const std::string& target_name, bool name_property) {
+        using namespace qrv_display_test::clipboard_detail;
+        int screen = 0;
+        xcb_connection_t* c = xcb_connect(display_.c_str(), &screen);
+        if (xcb_connection_has_error(c) != 0) {
+            xcb_disconnect(c);
+            return say("watcher: the other program could not connect");
+        }
+        const xcb_atom_t clipboard = atom(c, "CLIPBOARD"), target = atom(c, target_name.c_str()),
+                         utf8 = atom(c, "UTF8_STRING");
+        xcb_get_selection_owner_reply_t* owner =
+            xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, clipboard), nullptr);
+        const bool owned = owner != nullptr && owner->owner != XCB_NONE;
+        std::free(owner);
+        if (!owned) {
+            xcb_disconnect(c);
+            return say("watcher: the program did not own the clipboard");
+        }
+        const xcb_window_t window = input_only_window(c, root_of(c, screen), 0);
+        xcb_convert_selection(c, window, clipboard, target, name_property ? atom(c, "QRV_TEST_CLIPBOARD") : XCB_NONE,
+                              XCB_CURRENT_TIME);
+        xcb_flush(c);
+        std::optional<xcb_atom_t> answered;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!answered) {
+            xcb_generic_event_t* event = next_event(c, deadline);
+            if (event == nullptr) break;
+            if ((event->response_type & 0x7f) == XCB_SELECTION_NOTIFY) {
+                const auto* notify = reinterpret_cast<const xcb_selection_notify_event_t*>(event);
+                if (notify->requestor == window) answered = notify->property;
+            }
+            std::free(event);
+        }
+        std::string got;
+        if (answered && *answered != XCB_NONE) {
+            xcb_atom_t type = XCB_NONE;
+            const std::string bytes = take_property(c, window, *answered, type);
+            if (target_name == "TARGETS") {
+                bool names_utf8 = false;
+                for (size_t at = 0; type == XCB_ATOM_ATOM && at + 4 <= bytes.size(); at += 4) {
+                    xcb_atom_t named = 0;
+                    std::memcpy(&named, bytes.data() + at, 4);
+                    names_utf8 |= named == utf8;
+                }
+                got = names_utf8 ? "targets with UTF8_STRING" : "targets without UTF8_STRING";
+            } else {
+                got = "[" + bytes + "]";
+            }
+        }
+        xcb_disconnect(c);
+        if (!answered) return say("watcher: the program did not answer the other program's request");
+        std::printf("the other program got %s\n", got.empty() ? "a refusal" : got.c_str());
+        std::fflush(stdout);
+        return true;
     }
 
     // Sent with nothing waited for in between: the server has it all before
@@ -679,24 +742,36 @@ private:
             return true;
         }
         case Do::box: return box();
-        case Do::close_window: {
-            XEvent event{};
-            event.xclient.type = ClientMessage;
-            event.xclient.window = game_;
-            event.xclient.message_type = XInternAtom(x_, "WM_PROTOCOLS", False);
-            event.xclient.format = 32;
-            event.xclient.data.l[0] = long(XInternAtom(x_, "WM_DELETE_WINDOW", False));
-            event.xclient.data.l[1] = CurrentTime;
-            XSendEvent(x_, game_, False, NoEventMask, &event);
-            XSync(x_, False);
+        case Do::close_window:
+            send_about_game(game_, NoEventMask, "WM_PROTOCOLS", long(XInternAtom(x_, "WM_DELETE_WINDOW", False)),
+                            CurrentTime);
             return true;
-        }
         case Do::sigterm: ::kill(::getpid(), SIGTERM); return true;
         case Do::end_display: ::kill(g_x_server, SIGKILL); return true;
         case Do::owner_sent_fewer:
             return (owner_ != nullptr && owner_->chunks_sent() < size_t(std::stoi(step.keys))) ||
                    say("watcher: the input after the paste waited for the other program's whole transfer");
         case Do::ask_and_leave: return ask_and_leave();
+        case Do::sighup: ::kill(::getpid(), SIGHUP); return true;
+        case Do::sigterm_then_sigint:
+            ::kill(::getpid(), SIGTERM);
+            ::kill(::getpid(), SIGINT);
+            return true;
+        case Do::destroy_window:
+            XDestroyWindow(x_, game_);
+            XSync(x_, False);
+            return true;
+        case Do::net_close_window:
+            // A pager's or task bar's request (source 2).
+            send_about_game(root_, SubstructureRedirectMask | SubstructureNotifyMask, "_NET_CLOSE_WINDOW", CurrentTime,
+                            2);
+            return true;
+        case Do::kill_client:
+            XKillClient(x_, game_);
+            XSync(x_, False);
+            return true;
+        case Do::ask_for_copy: return ask_for_copy(step.keys, true);
+        case Do::ask_naming_no_property: return ask_for_copy(step.keys, false);
         case Do::hold_paste: {
             unsigned int delay = 0, interval = 0;
             XkbGetAutoRepeatRate(x_, XkbUseCoreKbd, &delay, &interval);
@@ -729,6 +804,19 @@ private:
         }
         }
         return false;
+    }
+
+    // A client message about the game's window, of `type` with two words, to `to`.
+    void send_about_game(::Window to, long mask, const char* type, long first, long second) {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = game_;
+        event.xclient.message_type = XInternAtom(x_, type, False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = first;
+        event.xclient.data.l[1] = second;
+        XSendEvent(x_, to, False, mask, &event);
+        XSync(x_, False);
     }
 
     bool click_at(int x, int y) {
@@ -900,7 +988,7 @@ TEST_P(UnderAnInputMethod, KeysReachWhatReadsThemAndTextEndsWhereAndAsItWasTyped
     }
 
     // The case ends the server: the desktop's own connection goes first.
-    if (ends_display(c.steps)) desktop.close_connection();
+    if (ends_server(c.steps)) desktop.close_connection();
 
     qrv_test::DataFolder data;
     const fs::path folder = data.folder() / "data";
@@ -987,12 +1075,21 @@ TEST_P(UnderAnInputMethod, KeysReachWhatReadsThemAndTextEndsWhereAndAsItWasTyped
         }
         if (g_box_thread.joinable()) g_box_thread.join();
     });
+    if (ends_at_a_signal(c.steps)) {
+        EXPECT_FALSE(result.exited) << "status " << result.exit_status << "\n" << result.out << result.err;
+        EXPECT_TRUE(result.signal == SIGTERM || result.signal == SIGINT)
+            << "signal " << result.signal << "\n" << result.out << result.err;
+        return;
+    }
     ASSERT_TRUE(result.exited) << "signal " << result.signal << "\n" << result.out << result.err;
     if (ends_display(c.steps)) {
         // It ends where the loss is met, saying so once, with what it wrote.
         EXPECT_EQ(result.exit_status, 1) << result.out << result.err;
-        const std::string lost = "[gorm64vx] The display \"" + desktop_name + "\" was lost";
+        const std::string lost = ends_with(c.steps, {Do::destroy_window})
+                                     ? "[gorm64vx] Another program destroyed the window; quitting.\n"
+                                     : "[gorm64vx] The display \"" + desktop_name + "\" was lost";
         EXPECT_NE(result.err.find(lost), std::string::npos) << result.err;
+        EXPECT_EQ(result.err.find(lost), result.err.rfind(lost)) << result.err;
         std::ifstream file(folder / "mod_config" / "textmod.json");
         const nlohmann::json values = nlohmann::json::parse(file, nullptr, false);
         const nlohmann::json storage =

@@ -1,0 +1,96 @@
+// The input-method display test's cases of what other programs do to the
+// program and of the ways it ends: another program's request for the
+// clipboard the program owns, in the obsolete form that names no property,
+// is answered and the program goes on; the window destroyed by another
+// program ends the program as a lost display does, the page's letters
+// stored; SIGHUP ends it as SIGTERM does; a second signal ends it at once.
+// Each with its control: the request naming a property, the window closed
+// through the window manager or the connection dropped, SIGTERM alone.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "input_method_case.hpp"
+
+namespace input_method_test {
+namespace {
+
+const std::optional<InputMethodSetup> no_input_method;
+const InputMethodSetup passing{qrv_display_test::InputMethodDaemon::ibus, "xkb:us::eng"};
+const InputMethodSetup fcitx_us{qrv_display_test::InputMethodDaemon::fcitx5, "keyboard"};
+
+std::string fields(const std::string& label, const std::string& other) {
+    return "label [" + shown(label) + "] other [" + shown(other) + "]";
+}
+
+// "ab" copied (the program owns the clipboard), another program's request,
+// then "c" at the end of Label.
+std::vector<Do> copy_then_asked(Do ask) {
+    return {Click(Target::label), Type("ab\x01\x03"), Settle(), ask, KeySyms("End c"), Settle()};
+}
+
+// Letters into Label, read, then the way the program ends.
+std::vector<Do> letters_then(Do end) { return {Click(Target::label), Type("cdef"), Settle(), end}; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Quit, UnderAnInputMethod,
+    ::testing::Values(
+        // An obsolete requestor's None property is the target's atom: the
+        // text (or the targets) goes there, and the program goes on.
+        InputMethodCase{.name = "ARequestForTheCopyNamingNoPropertyIsAnswered", .input_method = no_input_method,
+                        .act = Act::fields, .steps = copy_then_asked(AskNamingNoProperty("UTF8_STRING")),
+                        .said = fields("abc", ""), .also_said = "the other program got [ab]"},
+        InputMethodCase{.name = "ARequestForTheCopysTargetsNamingNoPropertyIsAnswered",
+                        .input_method = no_input_method, .act = Act::fields,
+                        .steps = copy_then_asked(AskNamingNoProperty("TARGETS")), .said = fields("abc", ""),
+                        .also_said = "the other program got targets with UTF8_STRING"},
+        InputMethodCase{.name = "ARequestForTheCopyIsAnswered", .input_method = no_input_method, .act = Act::fields,
+                        .steps = copy_then_asked(AskForCopy("UTF8_STRING")), .said = fields("abc", ""),
+                        .also_said = "the other program got [ab]"},
+        InputMethodCase{.name = "ARequestForTheCopysTargetsIsAnswered", .input_method = no_input_method,
+                        .act = Act::fields, .steps = copy_then_asked(AskForCopy("TARGETS")),
+                        .said = fields("abc", ""), .also_said = "the other program got targets with UTF8_STRING"},
+
+        // The window destroyed by another program: every letter stored,
+        // status 1, as a lost display. The controls: the window closed
+        // through its close button or the window manager ends in order; the
+        // connection dropped ends as a lost display.
+        InputMethodCase{.name = "AnotherProgramDestroyingTheWindowEndsTheProgramWithThePageStored",
+                        .input_method = no_input_method, .act = Act::fields,
+                        .steps = letters_then(DestroyWindow()), .said = fields("cdef", "")},
+        InputMethodCase{.name = "AnotherProgramDestroyingTheWindowEndsTheProgramWithThePageStoredUnderAWindowManager",
+                        .input_method = no_input_method, .act = Act::fields,
+                        .steps = letters_then(DestroyWindow()), .said = fields("cdef", ""),
+                        .window_manager = true},
+        InputMethodCase{.name = "LettersTypedRightBeforeAnotherProgramDestroysTheWindowAreStored",
+                        .input_method = no_input_method, .act = Act::fields,
+                        .steps = {Click(Target::label), Type("cdef"), DestroyWindow()},
+                        .said = fields("cdef", "")},
+        InputMethodCase{.name = "AnotherProgramDestroyingTheWindowUnderIbusEndsTheProgramWithThePageStored",
+                        .input_method = passing, .act = Act::fields, .steps = letters_then(DestroyWindow()),
+                        .said = fields("cdef", "")},
+        InputMethodCase{.name = "TheWindowClosedAfterLettersStoresThem", .input_method = no_input_method,
+                        .act = Act::fields, .steps = letters_then(CloseWindow()), .said = fields("cdef", "")},
+        InputMethodCase{.name = "TheWindowClosedThroughTheWindowManagerAfterLettersStoresThem",
+                        .input_method = no_input_method, .act = Act::fields,
+                        .steps = letters_then(NetCloseWindow()), .said = fields("cdef", ""),
+                        .window_manager = true},
+        InputMethodCase{.name = "TheConnectionDroppedAfterLettersStoresThem", .input_method = no_input_method,
+                        .act = Act::fields, .steps = letters_then(KillClient()), .said = fields("cdef", "")},
+
+        // SIGHUP ends the program as SIGTERM does, every letter stored.
+        InputMethodCase{.name = "SighupAfterLettersStoresThem", .input_method = no_input_method,
+                        .act = Act::fields, .steps = letters_then(Sighup()), .said = fields("cdef", "")},
+        InputMethodCase{.name = "SighupAfterLettersStoresThemUnderIbus", .input_method = passing,
+                        .act = Act::fields, .steps = letters_then(Sighup()), .said = fields("cdef", "")},
+        InputMethodCase{.name = "SighupAfterLettersStoresThemUnderFcitx", .input_method = fcitx_us,
+                        .act = Act::fields, .steps = letters_then(Sighup()), .said = fields("cdef", "")},
+        InputMethodCase{.name = "SigtermAfterLettersStoresThem", .input_method = no_input_method,
+                        .act = Act::fields, .steps = letters_then(Sigterm()), .said = fields("cdef", "")},
+        // A second signal, of another kind, ends the process at once.
+        InputMethodCase{.name = "SigtermThenSigintEndsTheProcessAtOnce", .input_method = no_input_method,
+                        .act = Act::fields, .steps = letters_then(SigtermThenSigint())}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace input_method_test
