@@ -43,9 +43,9 @@ void window_destroyed();
 // destroyed.
 void quit_on_requests();
 
-// Every quit but a lost display's (main thread, once the frame pump has
-// stopped, before anything is torn down): the input made before the quit
-// reaches the UI, then the open menus keep what they hold.
+// Every quit but a lost display's or a destroyed window's (main thread, once
+// the frame pump has stopped, before anything is torn down): the input made
+// before the quit reaches the UI, then the open menus keep what they hold.
 void keep_input_and_open_menus();
 
 // "the display ":1" that DISPLAY names" (and WAYLAND_DISPLAY's), for
