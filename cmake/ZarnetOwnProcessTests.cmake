@@ -235,6 +235,7 @@ zarnet_own_process(qrv_port_tests
   # src/main/tests/composed_keys_test.cpp
   ComposedKeys.TheComposeFileIsThatOfTheLocaleXlibHas  # env
   ComposedKeys.TheUsersOwnFileComesFirst  # env
+  ComposedKeys.WithNoSequencesADeadKeyTypesNothingAndItsLetterItself  # env
   # src/main/tests/crash_handler_test.cpp
   *CrashHandlerTest.PrintsTheSignalAndAddressThenExitsNonZero/*  # fixture fork, fork
   *CrashOnRuntimeThread.AStackOverflowThereIsReported/*  # fixture fork, fork

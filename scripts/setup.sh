@@ -11,6 +11,8 @@ packages=(
   mesa-vulkan-drivers vulkan-validationlayers libcapstone-dev
   # archivers whose archives the mod and texture-pack tests install as users make them
   zip libarchive-tools
+  # locales generated below: keys typed under a locale of another character set
+  locales
   # small window managers: the first window's frame is checked under one, and
   # typing around a change of focus under two that move the keyboard apart
   openbox fluxbox
@@ -55,13 +57,25 @@ for p in "${packages[@]}"; do
   fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
-fi
-
-echo "[setup] installing: ${missing[*]}"
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "[setup] installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# A locale whose character set is not UTF-8 and whose Compose file has no dead
+# keys: dead keys in a text field are checked under it. Enabled in
+# /etc/locale.gen, so a later locale-gen keeps it.
+if ! locale -a 2>/dev/null | grep -qx "ja_JP.eucjp"; then
+  echo "[setup] generating the locale ja_JP.EUC-JP"
+  if grep -q "^# *ja_JP.EUC-JP EUC-JP" /etc/locale.gen; then
+    $SUDO sed -i "s/^# *ja_JP.EUC-JP EUC-JP/ja_JP.EUC-JP EUC-JP/" /etc/locale.gen
+  elif ! grep -q "^ja_JP.EUC-JP EUC-JP" /etc/locale.gen; then
+    echo "ja_JP.EUC-JP EUC-JP" | $SUDO tee -a /etc/locale.gen >/dev/null
+  fi
+  $SUDO locale-gen >/dev/null
+fi

@@ -1,5 +1,7 @@
 #include "qrv/key_order.hpp"
 
+#include "qrv/composed_keys.hpp"
+
 #include <zrml/RmlSDL.h>
 
 #include <algorithm>
@@ -49,6 +51,11 @@ bool KeyOrder::filter(SDL_Event& event, const WindowEvent& window, const KeyText
         if (event.type == SDL_TEXTINPUT) return false;
         dropping_sdl_text_ = false;
     }
+    // SDL's text of a key-down given another goes (the key's text follows it).
+    if (event.type == SDL_KEYDOWN && typed.instead_of_sdl) dropping_sdl_text_ = true;
+    // Nor does any key type bytes that are not UTF-8 (SDL's text of a dead
+    // key an X input method hands back is the accent's Latin-1 byte).
+    if (event.type == SDL_TEXTINPUT && !is_utf8(event.text.text)) return false;
     if (event.type == SDL_KEYDOWN && typed.drop) {
         key_down_held_ = false;
         return false;
@@ -159,6 +166,58 @@ void KeyOrder::cycle_ended() {
 void KeyOrder::pump_ended() {
     cycle_ended();
     in_pump_ = false;
+}
+
+// SDL resets its input context as text input goes on or off. While text
+// input is on, Xlib's own input method composes in that context, which
+// `composed_` follows through the presses it took: a key that breaks a
+// sequence off does nothing there (Xlib drops it), though SDL sends its
+// key-down. A press the context let through types what it would typed
+// ahead: Xlib's own input method lets a key through outside any sequence of
+// its table (ours) or, never told it has the keyboard, composes nothing,
+// and the port composes in its stead; an X input method lets through the
+// keys it leaves to the client.
+KeyText KeyTexts::press(uint32_t keysym, const std::string& own_text, bool text_input_on, Press how) {
+    if (text_input_ != int(text_input_on)) {
+        composed_.reset();
+        text_input_ = int(text_input_on);
+    }
+    KeyText out;
+    if (!text_input_on || how == Press::let_through) {
+        out.text = composed_.press(keysym, own_text);
+        out.drop = composed_.broke_off();
+        // SDL makes no text while text input is off.
+        out.instead_of_sdl = text_input_on;
+        return out;
+    }
+    if (!xlib_composes_) {
+        // An X input method answers for the keys it takes.
+        composed_.reset();
+        return out;
+    }
+    commit_ = composed_.press(keysym, own_text);
+    out.drop = composed_.broke_off();
+    return out;
+}
+
+KeyText KeyTexts::commit(bool text_input_on, Uint32 window) {
+    KeyText out;
+    if (text_input_on && xlib_composes_ && commit_.size() >= sizeof(SDL_TextInputEvent::text)) {
+        out.text = commit_;
+        out.instead_of_sdl = true;
+        out.window = window;
+    }
+    commit_.clear();
+    return out;
+}
+
+bool KeyTexts::composing_typed_ahead() const { return text_input_ == 0 && composed_.composing(); }
+
+void KeyTexts::restart(bool xlib_composes) {
+    composed_.reset();
+    xlib_composes_ = xlib_composes;
+    text_input_ = -1;
+    commit_.clear();
 }
 
 } // namespace qrv

@@ -2,10 +2,14 @@
 // sequence's, as Xlib's input method makes it from the locale's Compose file.
 #include "qrv/composed_keys.hpp"
 
+#include "qrv/key_order.hpp"
+
 #include <gtest/gtest.h>
 #include <xkbcommon/xkbcommon-keysyms.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <locale.h>
 #include <unistd.h>
 #include <optional>
 #include <string>
@@ -162,6 +166,52 @@ TEST(ComposedKeys, ALocalesComposeFileIsFoundThroughItsAlias) {
     EXPECT_EQ(qrv::locale_compose_file("en_US.utf8"), folder + "/en_US.UTF-8/Compose");
     EXPECT_EQ(qrv::locale_compose_file("de_DE.UTF-8"), folder + "/en_US.UTF-8/Compose");
     EXPECT_EQ(qrv::locale_compose_file("xx_NOWHERE"), "");
+}
+
+// Where Xlib finds no sequences, none composes: XCOMPOSEFILE naming no file,
+// an empty one, a folder or garbage (Xlib reads no other file then), a
+// locale whose file has none. A dead key let through in a shown field then
+// types nothing in SDL's stead (whose text of it is the byte 0xB4), its
+// letter itself, as typed ahead.
+TEST(ComposedKeys, WithNoSequencesADeadKeyTypesNothingAndItsLetterItself) {
+    LocaleEnvironment environment;
+    char folder[] = "/tmp/qrv-compose-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string garbage = std::string(folder) + "/garbage", empty = std::string(folder) + "/empty";
+    std::ofstream(garbage) << "\x01\xFF garbage <dead_acute <e> :: \"\n<<>> \"\\x\n\xC3(\n";
+    std::ofstream{empty};
+    struct Setting {
+        const char* name;
+        const char* value;
+    };
+    std::vector<Setting> settings = {{"XCOMPOSEFILE", "/nonexistent/XCompose"},
+                                     {"XCOMPOSEFILE", empty.c_str()},
+                                     {"XCOMPOSEFILE", folder},
+                                     {"XCOMPOSEFILE", garbage.c_str()}};
+    if (locale_t japanese = newlocale(LC_ALL_MASK, "ja_JP.eucJP", locale_t(0))) {
+        freelocale(japanese);
+        settings.push_back({"LANG", "ja_JP.eucJP"});
+    }
+    for (const Setting& setting : settings) {
+        for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG", "XCOMPOSEFILE"}) unsetenv(name);
+        setenv(setting.name, setting.value, 1);
+        const std::string what = std::string(setting.name) + "=" + setting.value;
+        for (const bool text_input : {false, true}) {
+            qrv::ComposedKeys keys;
+            qrv::KeyTexts texts(keys, true);
+            const auto how = qrv::KeyTexts::Press::let_through;
+            const qrv::KeyText accent = texts.press(XKB_KEY_dead_acute, "", text_input, how);
+            const qrv::KeyText letter = texts.press(XKB_KEY_e, "e", text_input, how);
+            EXPECT_EQ(accent.text, "") << what;
+            EXPECT_FALSE(accent.drop) << what;
+            EXPECT_EQ(accent.instead_of_sdl, text_input) << what;
+            EXPECT_EQ(letter.text, "e") << what;
+            EXPECT_EQ(letter.instead_of_sdl, text_input) << what;
+        }
+    }
+    unlink(garbage.c_str());
+    unlink(empty.c_str());
+    rmdir(folder);
 }
 
 // XCOMPOSEFILE names the user's own file, which Xlib reads instead.

@@ -4,7 +4,10 @@
 // off the text a key types follows its key-down.
 #include "qrv/key_order.hpp"
 
+#include "qrv/composed_keys.hpp"
+
 #include <gtest/gtest.h>
+#include <xkbcommon/xkbcommon-keysyms.h>
 #include <zrml/RmlSDL.h>
 
 #include <algorithm>
@@ -30,6 +33,10 @@ Step OtherXEvent() { return {Step::other, "", {}}; }
 Step Down(std::string key, std::string typed = "") { return {Step::down, std::move(key), {std::move(typed)}}; }
 // The key broke a compose sequence off.
 Step BrokeOff(std::string key) { return {Step::down, std::move(key), {"", true, false}}; }
+// A key SDL's input context let through while text input is on: `typed`
+// in place of SDL's own text; one that broke the port's sequence off.
+Step LetThrough(std::string key, std::string typed) { return {Step::down, std::move(key), {std::move(typed), false, true}}; }
+Step LetThroughBrokeOff(std::string key) { return {Step::down, std::move(key), {"", true, true}}; }
 // A commit of SDL's input context whose text SDL cannot carry: `text` instead.
 Step CommitPress(std::string text) { return {Step::press, "", {std::move(text), false, true}}; }
 Step Up(std::string key) { return {Step::up, std::move(key), {}}; }
@@ -257,7 +264,155 @@ INSTANTIATE_TEST_SUITE_P(
              true,
              {Start(), CommitPress(long_text), Text("cut"), Mark(), Sentinel(), End()},
              {"text " + first_part, "text " + second_part, "synced"},
-             1}),
+             1},
+        // Keys SDL's input context let through in a shown field: SDL's text
+        // of each (a dead key's Latin-1 byte, a letter) gives way to the
+        // port's, behind the key-down and the input method's answers; a
+        // key that types nothing drops SDL's text all the same.
+        Case{"KeysLetThroughInAShownFieldTypeThePortsText",
+             true,
+             {Start(), Press(), LetThrough("'", ""), Text("´"), Mark(), Sentinel(), End(), Start(), Press(),
+              LetThrough("e", "Ã©"), Text("e"), Mark(), Text("x"), Sentinel(), End()},
+             {"down '", "synced", "commit x", "down E", "text Ã©", "synced"},
+             2},
+        // One that broke the port's sequence off goes with SDL's text of it.
+        Case{"AKeyLetThroughThatBreaksASequenceOff",
+             true,
+             {Start(), Press(), LetThroughBrokeOff("q"), Text("q"), Mark(), Sentinel(), End(), Start(), Press(),
+              LetThrough("c", "c"), Text("c"), Mark(), Sentinel(), End()},
+             {"synced", "down C", "text c", "synced"},
+             2},
+        // No text that is not UTF-8 comes through, whoever made it: a key an
+        // X input method handed back (SDL's text of a dead key is its
+        // accent's Latin-1 byte), an overlong form, a surrogate; the rest of
+        // the pump's text stands.
+        Case{"TextThatIsNotUTF8Goes",
+             true,
+             {Start(), Press(), Mark(), OtherXEvent(), Text("\xB4"), Text("\xC0\xAF"), Text("\xC3\xA9"),
+              Sentinel(), End(), Start(), Press(), Down("a"), Text("\xED\xA0\x80"), Mark(), Sentinel(), End()},
+             {"commit \xC3\xA9", "synced", "down A", "synced"},
+             2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// What each press types beside SDL, in each state of text input and of
+// SDL's input context: typed ahead, let through in a shown field, taken
+// there (a sequence composing in SDL's input context, its commit SDL's
+// unless too long for it).
+struct Typed {
+    enum What { press, commit } what = press;
+    uint32_t keysym = 0;
+    std::string own;  // what the key types by itself
+    bool text_input = true;
+    qrv::KeyTexts::Press how = qrv::KeyTexts::Press::let_through;
+    qrv::KeyText typed;  // text, drop, instead of SDL's
+};
+const auto let_through = qrv::KeyTexts::Press::let_through;
+const auto taken = qrv::KeyTexts::Press::taken;
+Typed Ahead(uint32_t keysym, std::string own, std::string typed, bool drop = false) {
+    return {Typed::press, keysym, std::move(own), false, let_through, {std::move(typed), drop, false}};
+}
+Typed Through(uint32_t keysym, std::string own, std::string typed, bool drop = false) {
+    return {Typed::press, keysym, std::move(own), true, let_through, {std::move(typed), drop, true}};
+}
+Typed Taken(uint32_t keysym, std::string own, bool drop = false) {
+    return {Typed::press, keysym, std::move(own), true, taken, {"", drop, false}};
+}
+// The commit of SDL's input context: the text given in SDL's stead, if any.
+Typed Commit(std::string instead = "") {
+    const bool given = !instead.empty();
+    return {Typed::commit, 0, "", true, let_through, {std::move(instead), false, given}};
+}
+
+struct TextsCase {
+    const char* name;
+    bool xlib_composes;  // SDL's input context is Xlib's own input method, else an X input method's
+    std::vector<Typed> presses;
+    bool composing_typed_ahead;
+};
+
+void PrintTo(const TextsCase& c, std::ostream* os) { *os << c.name; }
+
+class KeyTextsTable : public ::testing::TestWithParam<TextsCase> {};
+
+const std::string compose_file = "<dead_acute> <e> : \"\xC3\xA9\" eacute\n"
+                                 "<dead_acute> <dead_acute> : \"\xC2\xB4\" acute\n"
+                                 "<Multi_key> <l> <o> : \"" + long_text + "\"\n";
+
+TEST_P(KeyTextsTable, EachPressTypesWhatXlibsInputMethodWouldInThatState) {
+    qrv::ComposedKeys composed(compose_file);
+    qrv::KeyTexts texts(composed, GetParam().xlib_composes);
+    constexpr Uint32 window = 7;
+    int step = 0;
+    for (const Typed& press : GetParam().presses) {
+        const qrv::KeyText typed = press.what == Typed::commit
+                                       ? texts.commit(press.text_input, window)
+                                       : texts.press(press.keysym, press.own, press.text_input, press.how);
+        const std::string at = "press " + std::to_string(++step);
+        EXPECT_EQ(typed.text, press.typed.text) << at;
+        EXPECT_EQ(typed.drop, press.typed.drop) << at;
+        EXPECT_EQ(typed.instead_of_sdl, press.typed.instead_of_sdl) << at;
+        if (press.what == Typed::commit && typed.instead_of_sdl) EXPECT_EQ(typed.window, window) << at;
+    }
+    EXPECT_EQ(texts.composing_typed_ahead(), GetParam().composing_typed_ahead);
+}
+
+const uint32_t dead_acute = XKB_KEY_dead_acute;
+
+INSTANTIATE_TEST_SUITE_P(
+    States, KeyTextsTable,
+    ::testing::Values(
+        TextsCase{"TypedAheadADeadKeyWaitsForItsLetter",
+                  true,
+                  {Ahead(XKB_KEY_a, "a", "a"), Ahead(dead_acute, "", "")},
+                  true},
+        TextsCase{"TypedAheadADeadKeyComposesWithItsLetter",
+                  true,
+                  {Ahead(dead_acute, "", ""), Ahead(XKB_KEY_e, "e", "\xC3\xA9"),
+                   Ahead(dead_acute, "", ""), Ahead(XKB_KEY_BackSpace, "", "", true)},
+                  false},
+        // Let through in a shown field, every key types the port's text in
+        // SDL's stead: a dead key nothing, its letter the sequence's text.
+        TextsCase{"LetThroughADeadKeyComposesInTheInputContextsStead",
+                  true,
+                  {Through(XKB_KEY_a, "a", "a"), Through(dead_acute, "", ""), Through(XKB_KEY_e, "e", "\xC3\xA9"),
+                   Through(dead_acute, "", ""), Through(XKB_KEY_dead_acute, "", "\xC2\xB4"),
+                   Through(XKB_KEY_b, "b", "b")},
+                  false},
+        TextsCase{"LetThroughAModifierLeavesTheSequence",
+                  true,
+                  {Through(dead_acute, "", ""), Through(XKB_KEY_Shift_L, "", ""), Through(XKB_KEY_e, "e", "\xC3\xA9")},
+                  false},
+        // The key that breaks the sequence off is dropped, with SDL's text of it.
+        TextsCase{"LetThroughAKeyThatBreaksASequenceOff",
+                  true,
+                  {Through(dead_acute, "", ""), Through(XKB_KEY_q, "q", "", true), Through(XKB_KEY_c, "c", "c"),
+                   Through(dead_acute, "", ""), Through(XKB_KEY_Escape, "", "", true)},
+                  false},
+        // Taken by SDL's input context: the sequence goes on there, and its
+        // commit is SDL's, but for one longer than SDL's 31 bytes.
+        TextsCase{"TakenASequenceCommitsInTheInputContext",
+                  true,
+                  {Taken(dead_acute, ""), Taken(XKB_KEY_e, "e"), Commit(), Taken(XKB_KEY_Multi_key, ""),
+                   Taken(XKB_KEY_l, "l"), Taken(XKB_KEY_o, "o"), Commit(long_text), Commit()},
+                  false},
+        TextsCase{"TakenAKeyThatBreaksASequenceOff",
+                  true,
+                  {Taken(dead_acute, ""), Taken(XKB_KEY_BackSpace, "", true), Through(XKB_KEY_e, "e", "e")},
+                  false},
+        // SDL's input context starts afresh as text input goes on or off.
+        TextsCase{"TextInputGoingOnEndsASequenceTypedAhead",
+                  true,
+                  {Ahead(dead_acute, "", ""), Through(XKB_KEY_e, "e", "e"), Through(dead_acute, "", ""),
+                   Ahead(XKB_KEY_e, "e", "e")},
+                  false},
+        TextsCase{"ASequenceBegunInAShownFieldIsNotTypedAhead", true, {Through(dead_acute, "", "")}, false},
+        // An X input method answers for the keys it takes; those it lets
+        // through type as with none.
+        TextsCase{"UnderAnXInputMethod",
+                  false,
+                  {Taken(XKB_KEY_g, "g"), Through(dead_acute, "", ""), Through(XKB_KEY_e, "e", "\xC3\xA9"),
+                   Taken(XKB_KEY_Multi_key, ""), Taken(XKB_KEY_l, "l"), Taken(XKB_KEY_o, "o"), Commit()},
+                  false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -15,6 +15,9 @@ struct xkb_compose_state;
 
 namespace qrv {
 
+// Whether `bytes` are UTF-8 throughout.
+bool is_utf8(std::string_view bytes);
+
 // The locale Xlib has as SDL opens its input method (main thread): SDL sets
 // the locale the environment names (setlocale(LC_ALL, "")) for the call and
 // then puts the program's back, so with none that is installed (LANG unset,

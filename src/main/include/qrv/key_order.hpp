@@ -32,6 +32,16 @@
 // A key that breaks a compose sequence off does only that, as in Xlib's
 // input method, typed ahead or in a shown field (where SDL sends a key-down
 // for each key its input context took): its key-down is dropped.
+//
+// While text input is on, a key SDL's input context lets through gets SDL's
+// own text, which Xlib looks up in the program's locale: for a dead key that
+// is the accent's Latin-1 byte (´ is 0xB4, not UTF-8) or an ASCII stand-in
+// (` ^ ~). A key is let through outside a sequence, or when the input
+// context was never told it has the keyboard (the X focus PointerRoot, as a
+// bare X server starts) and composes nothing. Such a key types what it would
+// typed ahead instead (KeyTexts), the sequence composed in the input
+// context's stead. No text that is not UTF-8 reaches the UI at all (SDL's
+// text of a dead key an X input method hands back is its Latin-1 byte).
 #pragma once
 
 #include <SDL.h>
@@ -45,18 +55,58 @@ namespace qrv {
 
 // What a key-down's press types and does, beside SDL's own handling.
 struct KeyText {
-    // Queued right after the key-down (text input off: what the press types
-    // with no input method; "" for none); split over several text events
-    // where SDL's 31 bytes do not hold it, at the boundaries of characters.
+    // Queued right after the key-down (what the press types with no input
+    // method; "" for none); split over several text events where SDL's 31
+    // bytes do not hold it, at the boundaries of characters.
     std::string text;
     // The key broke a compose sequence off: as in an X client's input
     // context, it did only that, so its key-down is dropped.
     bool drop = false;
     // SDL's own text of the key press is dropped, `text` comes instead:
-    // given with the press's window event (a commit of SDL's input context,
-    // which has no key-down), for the window `window`.
+    // given with its key-down, or with the press's window event (a commit
+    // of SDL's input context, which has no key-down) for the window `window`.
     bool instead_of_sdl = false;
     Uint32 window = 0;
+};
+
+class ComposedKeys;
+
+// What each key press SDL handles types and does beside SDL's own handling
+// (main thread), following the compose state of SDL's input context with
+// `composed`, over the same Compose file.
+class KeyTexts {
+public:
+    // How SDL's input context had the press.
+    enum class Press {
+        let_through,  // not filtered: SDL looks its text up itself
+        taken,        // filtered (a dead key, a letter of a sequence, one sent to an X input method)
+    };
+
+    // `xlib_composes`: SDL's input context is Xlib's own input method,
+    // which composes in the client as `composed` does.
+    KeyTexts(ComposedKeys& composed, bool xlib_composes) : composed_(composed), xlib_composes_(xlib_composes) {}
+
+    // A press of `keysym` whose own text (with no input method) is
+    // `own_text`, read while text input was `text_input_on`. Text input off:
+    // that text through the compose sequences, queued after its key-down.
+    // On, a press let through types the same in SDL's stead; one taken only
+    // moves the sequence on, its commit coming from SDL's input context. A
+    // key that breaks a sequence off is dropped.
+    KeyText press(uint32_t keysym, const std::string& own_text, bool text_input_on, Press how);
+    // SDL's text for a commit of Xlib's input method, which SDL reads into
+    // 32 bytes: a longer one types nothing there and one of 32 bytes is not
+    // ended. Such a text is given in SDL's stead, for the window `window`.
+    KeyText commit(bool text_input_on, Uint32 window);
+    // A sequence begun while text input was off is under way.
+    bool composing_typed_ahead() const;
+    // As SDL's input context is made anew (SDL's window opened).
+    void restart(bool xlib_composes);
+
+private:
+    ComposedKeys& composed_;
+    bool xlib_composes_;
+    int text_input_ = -1;  // text input as the last press found it (-1: no press yet)
+    std::string commit_;   // the text the last sequence made in SDL's input context, until its commit
 };
 
 // The order of one pump's events (main thread), as SDL's event filter sees

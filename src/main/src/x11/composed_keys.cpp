@@ -45,20 +45,6 @@ std::string look_up(const std::string& file, const std::string& key, bool forwar
     return {};
 }
 
-bool valid_utf8(const std::string& bytes) {
-    size_t i = 0;
-    while (i < bytes.size()) {
-        const auto c = static_cast<unsigned char>(bytes[i]);
-        const size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-        if (length == 0 || i + length > bytes.size()) return false;
-        for (size_t k = 1; k < length; ++k) {
-            if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80) return false;
-        }
-        i += length;
-    }
-    return true;
-}
-
 bool is_hex_digit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
 
 // The bytes of the string literal that begins at `open` (its quote), and
@@ -107,7 +93,7 @@ std::string in_utf8(std::string_view text) {
         const size_t colon = line.find(':', keys_end == std::string::npos ? 0 : keys_end);
         const size_t open = colon == std::string::npos ? std::string::npos : line.find('"', colon);
         size_t end = std::string::npos;
-        if (line.rfind('<', 0) != 0 || open == std::string::npos || valid_utf8(literal_at(line, open, end)) ||
+        if (line.rfind('<', 0) != 0 || open == std::string::npos || is_utf8(literal_at(line, open, end)) ||
             end == std::string::npos) {
             out += line;
             out += '\n';
@@ -131,6 +117,30 @@ std::string file_text(const std::string& path) {
 }
 
 } // namespace
+
+// A lead byte sets how many bytes follow and the range of the first: no
+// overlong forms, surrogates or code points past U+10FFFF.
+bool is_utf8(std::string_view bytes) {
+    size_t i = 0;
+    while (i < bytes.size()) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        const size_t length = c < 0x80 ? 1 : c < 0xC2 ? 0 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : c < 0xF5 ? 4 : 0;
+        if (length == 0 || i + length > bytes.size()) return false;
+        unsigned char lower = 0x80, upper = 0xBF;
+        if (c == 0xE0) lower = 0xA0;
+        if (c == 0xED) upper = 0x9F;
+        if (c == 0xF0) lower = 0x90;
+        if (c == 0xF4) upper = 0x8F;
+        for (size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(bytes[i + k]);
+            if (next < lower || next > upper) return false;
+            lower = 0x80;
+            upper = 0xBF;
+        }
+        i += length;
+    }
+    return true;
+}
 
 std::string xlib_locale() {
     if (locale_t named = newlocale(LC_ALL_MASK, "", locale_t(0))) {

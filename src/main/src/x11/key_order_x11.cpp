@@ -4,9 +4,10 @@
 // converter that keeps an event from the queue is how Xlib lets a client
 // drop or hold events as they are read), and note each key press the server
 // sent, before SDL's input context can take it, so that a key typed while
-// text input is off types what it would with no input method. The hooks
-// also give a clipboard request naming no property the one ICCCM means, and
-// tell the quit requests when another program destroys the window.
+// text input is off, or one that context lets through, types what it would
+// with no input method. The hooks also give a clipboard request naming no
+// property the one ICCCM means, and tell the quit requests when another
+// program destroys the window.
 #include "qrv/key_order.hpp"
 
 #include "qrv/composed_keys.hpp"
@@ -87,9 +88,6 @@ bool held_kind(const XEvent& event) {
     }
 }
 
-// The bytes SDL reads a key's text into (X11_DispatchEvent).
-constexpr size_t sdl_key_text_size = sizeof(SDL_TextInputEvent::text);
-
 // Key presses read from the server and not yet handled by SDL: more means
 // SDL never handled some, and the oldest go.
 constexpr size_t max_presses_read = 256;
@@ -136,10 +134,8 @@ struct X11Order {
     // Main thread only.
     std::array<SDL_Scancode, 256> scancodes{};
     ComposedKeys composed;
-    bool xlib_composes = false;  // SDL's input context is Xlib's own input method
-    int text_input = -1;         // text input as the last press found it (-1: no press yet)
-    std::string commit;          // the text the last sequence made in SDL's input context, until its commit
-    bool window_press = false;   // the last event filtered was a key press's window event
+    KeyTexts texts{composed, false};
+    bool window_press = false;  // the last event filtered was a key press's window event
     KeyText window_press_text;
     KeyText window_commit;  // that of the commit whose window event is being filtered
 };
@@ -338,59 +334,19 @@ bool sdl_uses_xlib_input_method() {
 }
 
 // What a press SDL handles types and does (main thread); `taken`: SDL's
-// input context took it (SDL passed on no window event for it). While text
-// input is off the press types what it would with no input method. While it
-// is on, Xlib's own input method composes in SDL's input context, which the
-// compose state here follows: a key that breaks a sequence off does nothing
-// there (Xlib drops it), though SDL sends its key-down, and a sequence's
-// text too long for SDL's buffer (31 bytes) is given in SDL's stead as its
-// commit comes. SDL resets its input context as text input goes on or off.
+// input context took it (SDL passed on no window event for it).
 KeyText typed_by(const XKeyEvent& press, bool taken) {
-    X11Order& s = x11();
-    const bool on = SDL_IsTextInputActive() == SDL_TRUE;
-    if (s.text_input != int(on)) {
-        s.composed.reset();
-        s.text_input = int(on);
-    }
     KeySym keysym = NoSymbol;
     const std::string text = own_text(press, keysym);
-    if (!on) {
-        KeyText out;
-        out.text = s.composed.press(static_cast<uint32_t>(keysym), text);
-        out.drop = s.composed.broke_off();
-        return out;
-    }
-    if (!s.xlib_composes) {
-        s.composed.reset();
-        return {};
-    }
-    if (!taken) {
-        // Xlib passes a key on only outside a sequence, or a modifier,
-        // which leaves the sequence as it is.
-        if (!IsModifierKey(keysym)) s.composed.reset();
-        return {};
-    }
-    KeyText out;
-    s.commit = s.composed.press(static_cast<uint32_t>(keysym), text);
-    out.drop = s.composed.broke_off();
-    return out;
+    return x11().texts.press(static_cast<uint32_t>(keysym), text, SDL_IsTextInputActive() == SDL_TRUE,
+                             taken ? KeyTexts::Press::taken : KeyTexts::Press::let_through);
 }
 
 // SDL's text for a commit of Xlib's input method (a key press of key code 0
-// it puts back as a sequence ends, which SDL makes no key-down of): SDL
-// reads it into 32 bytes, so a longer one types nothing there and one of 32
-// bytes is not ended. Such a text is given in SDL's stead.
+// it puts back as a sequence ends, which SDL makes no key-down of).
 KeyText commit_text() {
-    X11Order& s = x11();
-    KeyText out;
-    if (SDL_IsTextInputActive() == SDL_TRUE && s.xlib_composes && s.commit.size() >= sdl_key_text_size) {
-        out.text = s.commit;
-        out.instead_of_sdl = true;
-        SDL_Window* focus = SDL_GetKeyboardFocus();
-        out.window = focus != nullptr ? SDL_GetWindowID(focus) : 0;
-    }
-    s.commit.clear();
-    return out;
+    SDL_Window* focus = SDL_GetKeyboardFocus();
+    return x11().texts.commit(SDL_IsTextInputActive() == SDL_TRUE, focus != nullptr ? SDL_GetWindowID(focus) : 0);
 }
 
 // A press whose window event SDL passes on: the press read from the server,
@@ -625,10 +581,7 @@ void order_keys(SDL_Window* window) {
         s.roots = roots;
     }
     s.scancodes = scancodes_of_key_codes(display);
-    s.composed.reset();
-    s.xlib_composes = sdl_uses_xlib_input_method();
-    s.text_input = -1;
-    s.commit.clear();
+    s.texts.restart(sdl_uses_xlib_input_method());
     s.window_press = false;
     s.main_thread.store(std::this_thread::get_id(), std::memory_order_relaxed);
     s.mark = mark;
@@ -694,7 +647,7 @@ void after_pump() {
 
 bool composing_typed_ahead() {
     X11Order& s = x11();
-    return s.order && s.composed.composing();
+    return s.order && s.texts.composing_typed_ahead();
 }
 
 } // namespace qrv

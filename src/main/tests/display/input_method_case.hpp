@@ -198,6 +198,19 @@ struct InputMethodCase {
     // how often the program says the owner did not answer in time.
     std::chrono::milliseconds answer_time = std::chrono::seconds(60);
     int late_lines = 0;
+    // With no window manager: the X focus PointerRoot, as a bare X server
+    // starts, and the pointer over the window, rather than the focus given to
+    // the window. SDL then sees no focus of its own: its input context is not
+    // told it has the keyboard, and Xlib lets dead keys through.
+    bool pointer_root = false;
+    // XCOMPOSEFILE as it is, when compose_file is empty: a path that holds no
+    // Compose file (none there, a folder, /dev/null).
+    std::string compose_path = "";
+    // Label holds what an X client of Xlib's own input method types for the
+    // case's keys (those of its key_syms, key_now and burst steps) in the
+    // same setting (layout, locale, Compose file, focus): the client is run
+    // before the program, and what it types must be what `said` has Label hold.
+    bool as_the_reference_types = false;
 };
 
 inline void PrintTo(const InputMethodCase& c, std::ostream* os) { *os << c.name; }

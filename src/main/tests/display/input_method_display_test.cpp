@@ -12,7 +12,10 @@
 // of the page (the program busy, or at once) type there. A paste of 12 MiB
 // keeps the window drawing and Escape acting, takes memory in proportion and
 // leaves the part the field holds, and a long value stored shows its start
-// and stays stored. A watcher thread in the program's process, on a display
+// and stays stored. A case may ask that Label hold what an X client of
+// Xlib's own input method types for the same keys in the same setting (the
+// focus PointerRoot, a locale, a Compose file): that client types first, on
+// the same desktop, and must type what the case says. A watcher thread in the program's process, on a display
 // connection of its own, acts as the user through XTest; each step waits for
 // the program's answer through a seam (the events its pump saw, the frames
 // its UI drew, the state it published), and the program then says what came
@@ -20,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <locale.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -89,6 +93,7 @@
 #include "own_desktop.hpp"
 #include "input_method_case.hpp"
 #include "own_input_method.hpp"
+#include "xlib_client.hpp"
 
 namespace input_method_test {
 namespace {
@@ -397,15 +402,35 @@ std::array<std::string, 2> fields_of(const std::string& line) {
     return out;
 }
 
+// The key symbols' names a case's steps type, in order.
+std::string keys_typed(const std::vector<Do>& steps) {
+    std::string keys;
+    for (const Do& step : steps) {
+        if (step.what != Do::key_syms && step.what != Do::key_now && step.what != Do::burst) continue;
+        size_t from = 0;
+        while (from < step.keys.size()) {
+            const size_t space = std::min(step.keys.find(' ', from), step.keys.size());
+            const std::string word = step.keys.substr(from, space - from);
+            from = space + 1;
+            if (word.empty() || word[0] == '@' || word == "click" || word == "minimise") continue;
+            keys += (keys.empty() ? "" : " ") + word;
+        }
+    }
+    return keys;
+}
+
 // The user, on a connection of its own.
 class Watcher {
 public:
     // `tell_clipboard`: says at the end what the clipboard holds for other
     // programs, and whether `owner` kept it.
+    // `pointer_root`: with no window manager, the focus PointerRoot and the
+    // pointer kept over the window, rather than the focus on the window.
     Watcher(const std::string& display, Act act, bool window_manager, std::vector<Do> steps, std::string said,
-            qrv_display_test::ClipboardOwner* owner, bool tell_clipboard)
+            qrv_display_test::ClipboardOwner* owner, bool tell_clipboard, bool pointer_root)
         : x_(XOpenDisplay(display.c_str())), display_(display), act_(act), window_manager_(window_manager),
-          steps_(std::move(steps)), said_(std::move(said)), owner_(owner), tell_clipboard_(tell_clipboard) {
+          steps_(std::move(steps)), said_(std::move(said)), owner_(owner), tell_clipboard_(tell_clipboard),
+          pointer_root_(pointer_root && !window_manager) {
         if (x_ == nullptr) return;
         root_ = DefaultRootWindow(x_);
         XSelectInput(x_, root_, PropertyChangeMask);
@@ -426,15 +451,22 @@ public:
         if (window_manager_) {
             activate(game_);
             if (!wait_for([&] { return active_window() == game_; })) return say("watcher: the game did not get the focus");
+        } else if (pointer_root_) {
+            // The keyboard goes where the pointer is; SDL takes no focus from that.
+            XSetInputFocus(x_, PointerRoot, RevertToPointerRoot, CurrentTime);
+            XSync(x_, False);
         } else {
             XSetInputFocus(x_, game_, RevertToParent, CurrentTime);
             XSync(x_, False);
         }
-        if (!wait_for([] { return g_gains_handled.load() > 0; })) return say("watcher: the game never had the keyboard");
+        if (!pointer_root_ && !wait_for([] { return g_gains_handled.load() > 0; })) {
+            return say("watcher: the game never had the keyboard");
+        }
         // Off the window; on the Mods tab in its corner, where a move of a
         // few pixels is no use of the mouse the UI takes up (the keyboard
-        // stays on Configure) but is read all the same.
-        if (act_ == Act::mods_menu) {
+        // stays on Configure) but is read all the same. With the focus
+        // PointerRoot the pointer stays over the window, in its corner.
+        if (act_ == Act::mods_menu || pointer_root_) {
             move_to(5, 5);
         } else {
             move_on_screen(screen_width - 20, screen_height - 20);
@@ -948,6 +980,7 @@ private:
     std::string said_;
     qrv_display_test::ClipboardOwner* owner_;
     bool tell_clipboard_;
+    bool pointer_root_;
     ::Window root_ = 0, game_ = 0, other_ = 0;
     int game_x_ = 0, game_y_ = 0;
     std::array<int, 2> pointer_{-1, -1};
@@ -972,6 +1005,12 @@ TEST_P(UnderAnInputMethod, KeysReachWhatReadsThemAndTextEndsWhereAndAsItWasTyped
     if (c.layout != nullptr) programs.push_back("setxkbmap");
     for (const char* program : programs) {
         if (!program_on_path(program)) GTEST_SKIP() << "needs " << program << " (scripts/setup.sh installs it)";
+    }
+    // The reference types in the case's locale only where that is installed.
+    if (c.as_the_reference_types && c.lang != nullptr) {
+        locale_t locale = newlocale(LC_ALL_MASK, c.lang, locale_t(0));
+        if (locale == locale_t(0)) GTEST_SKIP() << "needs the locale " << c.lang << " (scripts/setup.sh generates it)";
+        freelocale(locale);
     }
     OwnDesktop desktop(screen_width, screen_height, 0);
     ASSERT_FALSE(desktop.display().empty()) << "Xvfb did not start";
@@ -1003,6 +1042,37 @@ TEST_P(UnderAnInputMethod, KeysReachWhatReadsThemAndTextEndsWhereAndAsItWasTyped
     }
     const fs::path image = data.write_test_image("test.z64");
 
+    // The user's Compose file and locale, as the program and the reference
+    // client read them from the environment.
+    if (!c.compose_file.empty()) std::ofstream(data.folder() / "XCompose") << c.compose_file;
+    const auto set_keyboard_setting = [&] {
+        if (!c.compose_file.empty()) {
+            setenv("XCOMPOSEFILE", (data.folder() / "XCompose").c_str(), 1);
+        } else if (!c.compose_path.empty()) {
+            setenv("XCOMPOSEFILE", c.compose_path.c_str(), 1);
+        }
+        if (c.lang != nullptr) {
+            unsetenv("LC_ALL");
+            unsetenv("LC_CTYPE");
+            setenv("LANG", c.lang, 1);
+        }
+    };
+    if (c.as_the_reference_types) {
+        const std::string keys = keys_typed(c.steps);
+        const auto typed = zarnet_test::run_in_child([&] {
+            set_keyboard_setting();
+            qrv_display_test::type_into_an_xlib_client(
+                desktop.display(), keys,
+                c.pointer_root ? qrv_display_test::ClientFocus::pointer_root : qrv_display_test::ClientFocus::given);
+        });
+        ASSERT_TRUE(typed.exited) << "the reference client: signal " << typed.signal << "\n" << typed.out << typed.err;
+        const std::optional<std::string> text = qrv_display_test::typed_by_the_client(typed.out);
+        ASSERT_TRUE(text.has_value()) << "the reference client typed nothing for [" << keys << "]\n"
+                                      << typed.out << typed.err;
+        ASSERT_EQ(shown(qrv_display_test::without_key_names(*text)), fields_of(c.said)[0])
+            << "the reference client typed [" << *text << "] for [" << keys << "]";
+    }
+
     const auto result = zarnet_test::run_in_child([&] {
         // No input method of the test's own: none of the machine's either.
         for (const char* name : {"XMODIFIERS", "SDL_IM_MODULE", "IBUS_ADDRESS"}) unsetenv(name);
@@ -1016,15 +1086,7 @@ TEST_P(UnderAnInputMethod, KeysReachWhatReadsThemAndTextEndsWhereAndAsItWasTyped
         }
         setenv("APP_FOLDER_PATH", folder.c_str(), 1);
         unsetenv("QRV_QUIT_AFTER");
-        if (!c.compose_file.empty()) {
-            std::ofstream(data.folder() / "XCompose") << c.compose_file;
-            setenv("XCOMPOSEFILE", (data.folder() / "XCompose").c_str(), 1);
-        }
-        if (c.lang != nullptr) {
-            unsetenv("LC_ALL");
-            unsetenv("LC_CTYPE");
-            setenv("LANG", c.lang, 1);
-        }
+        set_keyboard_setting();
         if (c.act == Act::game_keys) {
             setenv("QRV_AUTOBOOT", image.c_str(), 1);
         } else {
@@ -1044,7 +1106,7 @@ TEST_P(UnderAnInputMethod, KeysReachWhatReadsThemAndTextEndsWhereAndAsItWasTyped
             }
         }
         Watcher watcher(desktop.display(), c.act, c.window_manager, c.steps, c.said, owner ? &*owner : nullptr,
-                        !c.clipboard_said.empty() || c.clipboard_bytes > 0);
+                        !c.clipboard_said.empty() || c.clipboard_bytes > 0, c.pointer_root);
         std::thread user([&] {
             if (!watcher.run()) {
                 g_give_up.store(true);

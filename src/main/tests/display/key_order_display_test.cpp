@@ -14,7 +14,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -33,6 +32,7 @@
 #include <X11/keysym.h>
 
 #include "own_desktop.hpp"
+#include "xlib_client.hpp"
 
 namespace {
 
@@ -197,79 +197,9 @@ TEST(KeyOrderHold, SDLsWaitsInsideAHeldPumpReturnAndTheHeldKeysComeInOrder) {
     EXPECT_NE(result.out.find("minimised 0\n"), std::string::npos) << result.out << result.err;
 }
 
-// What an X client of Xlib's own input method types for these keys (key
-// symbols' names), its window an entry that BackSpace deletes in and that
-// writes the name of any other key that types nothing but reaches it
-// unfiltered ("[Escape]"): the reference for the program's fields, whose
-// display cases type the same keys.
-void type_into_an_xlib_client(const std::string& display, const std::string& keys) {
-    std::setlocale(LC_ALL, "");
-    XSetLocaleModifiers("@im=none");
-    Display* x = XOpenDisplay(display.c_str());
-    Display* user = XOpenDisplay(display.c_str());
-    if (x == nullptr || user == nullptr) {
-        std::printf("no display\n");
-        return;
-    }
-    const ::Window window = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 200, 50, 0, 0, 0);
-    XIM im = XOpenIM(x, nullptr, nullptr, nullptr);
-    XIC ic = im != nullptr ? XCreateIC(im, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, window,
-                                       XNFocusWindow, window, nullptr)
-                           : nullptr;
-    if (ic == nullptr) {
-        std::printf("no input context\n");
-        return;
-    }
-    long filtered = 0;
-    XGetICValues(ic, XNFilterEvents, &filtered, nullptr);
-    XSelectInput(x, window, KeyPressMask | KeyReleaseMask | StructureNotifyMask | filtered);
-    XMapWindow(x, window);
-    XEvent event;
-    do XNextEvent(x, &event);
-    while (event.type != MapNotify);
-    XSetInputFocus(x, window, RevertToParent, CurrentTime);
-    XSetICFocus(ic);
-    XSync(x, False);
-    // The keys, then F12 to say they are all sent.
-    std::string names = keys + " F12";
-    for (size_t from = 0; from < names.size();) {
-        const size_t space = std::min(names.find(' ', from), names.size());
-        const KeyCode code = XKeysymToKeycode(user, XStringToKeysym(names.substr(from, space - from).c_str()));
-        if (code == 0) {
-            std::printf("no key for %s\n", names.substr(from, space - from).c_str());
-            return;
-        }
-        XTestFakeKeyEvent(user, code, True, CurrentTime);
-        XTestFakeKeyEvent(user, code, False, CurrentTime);
-        from = space + 1;
-    }
-    XSync(user, False);
-    std::string text;
-    for (;;) {
-        XNextEvent(x, &event);
-        if (XFilterEvent(&event, None) || event.type != KeyPress) continue;
-        char bytes[64] = {};
-        KeySym keysym = NoSymbol;
-        Status status = 0;
-        const int size = Xutf8LookupString(ic, &event.xkey, bytes, sizeof bytes - 1, &keysym, &status);
-        if (keysym == XK_F12) break;
-        if (keysym == XK_BackSpace) {
-            while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80) text.pop_back();
-            if (!text.empty()) text.pop_back();
-        } else if ((status == XLookupChars || status == XLookupBoth) && size > 0 &&
-                   static_cast<unsigned char>(bytes[0]) >= 0x20 && bytes[0] != 0x7f) {
-            text.append(bytes, size_t(size));
-        } else if (keysym != NoSymbol && !IsModifierKey(keysym)) {
-            text += "[" + std::string(XKeysymToString(keysym)) + "]";
-        }
-    }
-    std::printf("typed [%s]\n", text.c_str());
-    XDestroyIC(ic);
-    XCloseIM(im);
-    XCloseDisplay(user);
-    XCloseDisplay(x);
-}
-
+// What the X client of Xlib's own input method (xlib_client.hpp) types for
+// keys under a layout: the reference for the program's fields, whose display
+// cases type the same keys.
 struct XlibCase {
     const char* name;
     const char* layout;  // setxkbmap's words
@@ -294,7 +224,8 @@ TEST_P(XlibsOwnInputMethod, AKeyThatBreaksASequenceOffDoesOnlyThat) {
     ASSERT_FALSE(desktop.display().empty()) << "Xvfb did not start";
     const std::string command = "setxkbmap -display " + desktop.display() + " " + c.layout;
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    const auto result = zarnet_test::run_in_child([&] { type_into_an_xlib_client(desktop.display(), c.keys); });
+    const auto result =
+        zarnet_test::run_in_child([&] { qrv_display_test::type_into_an_xlib_client(desktop.display(), c.keys); });
     ASSERT_TRUE(result.exited) << "signal " << result.signal << "\n" << result.out << result.err;
     EXPECT_NE(result.out.find("typed [" + std::string(c.typed) + "]\n"), std::string::npos) << result.out << result.err;
 }
