@@ -109,11 +109,12 @@ public:
 };
 
 // What a clipboard reader keeps of its tickets (its reader's lock guards it).
-// A read is started for one ticket and may be shared by later ones; it ends
-// with a text, or with "" once its answer time, counted from the request that
-// started it, is over: said once on standard error, whoever finds it late.
-// A ticket's text is kept until the ticket is taken or forgotten; texts alike
-// (the same clipboard read again) are held once.
+// A read is started for one ticket and may take over the tickets of others
+// (reads of the same clipboard); it ends with a text, or with "" once its
+// answer time, counted from the request that started it, is over: said once
+// on standard error, whoever finds it late, naming its owner when the reader
+// told who that is. A ticket's text is kept until the ticket is taken or
+// forgotten; texts alike (the same clipboard read again) are held once.
 class ClipboardTickets {
 public:
   using Clock = std::chrono::steady_clock;
@@ -123,6 +124,13 @@ public:
   uint64_t StartRead(Clock::time_point now, std::chrono::milliseconds answer_time);
   // A ticket that shares `read`, one under way.
   uint64_t JoinRead(uint64_t read);
+  // The tickets waiting for `read` wait for `into` instead, and with its
+  // time; `read` is no longer under way. False (nothing changed) unless
+  // both are under way and not the same.
+  bool Merge(uint64_t read, uint64_t into);
+  // How the line said when `read` runs out of time names its owner (the
+  // reader's words for it, say "X window 0x1e00001").
+  void NameOwner(uint64_t read, std::string owner);
   // A ticket whose text is known at once.
   uint64_t Answered(std::string text);
 
@@ -158,6 +166,7 @@ private:
     Clock::time_point deadline;
     std::chrono::milliseconds answer_time{};
     std::vector<uint64_t> tickets;  // those waiting
+    std::string owner;              // as the late line names it; "" unknown
   };
   std::shared_ptr<std::string> Hold(std::string text);
   void EndLate(std::map<uint64_t, Read>::iterator read);
