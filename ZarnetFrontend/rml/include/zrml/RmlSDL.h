@@ -106,6 +106,11 @@ public:
   // away, or its paste needs no read): what is kept for it goes, and a read
   // nothing waits for any more ends without a word (any thread).
   virtual void Forget(uint64_t ticket) = 0;
+  // The program itself has just become the clipboard's owner with `text`
+  // (the main thread, once the window system has it): a reader that can
+  // tell its own clipboard from another program's pastes this text rather
+  // than ask itself, which would wait for the main thread.
+  virtual void Owned(const std::string& text) {}
 };
 
 // What a clipboard reader keeps of its tickets (its reader's lock guards it).
@@ -185,7 +190,9 @@ bool IsPasteKey(const SDL_Event& event);
 // ended (Ready), so the paste goes in the key's place among the keys typed
 // around it. What the UI copied itself before it handled a paste key is what
 // that key pastes when the key's read started before the copy reached the
-// window system: such a key waits for no read.
+// window system: such a key waits for no read. Once the copy is there the
+// reader is told (ClipboardReader::Owned), so a later key's read that finds
+// the program still the owner waits for nobody either.
 class Clipboard {
 public:
   using Poster = std::function<void(std::function<void()>)>;
@@ -202,7 +209,8 @@ public:
   // Nothing will handle the paste key of `ticket` (any thread).
   void Forget(uint64_t ticket);
   const std::string& Pasted() const { return pasted_; }
-  // The UI's thread: text the UI copied, handed to SDL on the main thread.
+  // The UI's thread: text the UI copied, handed to SDL on the main thread,
+  // and then to the reader as the program's own.
   void Copy(const std::string& text);
 
 private:
