@@ -22,13 +22,6 @@ uint64_t ClipboardTickets::StartRead(Clock::time_point now, std::chrono::millise
   return ticket;
 }
 
-uint64_t ClipboardTickets::JoinRead(uint64_t read) {
-  const uint64_t ticket = ++last_;
-  tickets_[ticket] = {read, nullptr};
-  reads_.at(read).tickets.push_back(ticket);
-  return ticket;
-}
-
 bool ClipboardTickets::Merge(uint64_t read, uint64_t into) {
   const auto from = reads_.find(read), to = reads_.find(into);
   if (from == reads_.end() || to == reads_.end() || from == to) return false;

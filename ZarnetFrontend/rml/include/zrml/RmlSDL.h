@@ -127,8 +127,6 @@ public:
   // A ticket with a read of its own that must end `answer_time` after `now`;
   // the read's id is this ticket.
   uint64_t StartRead(Clock::time_point now, std::chrono::milliseconds answer_time);
-  // A ticket that shares `read`, one under way.
-  uint64_t JoinRead(uint64_t read);
   // The tickets waiting for `read` wait for `into` instead, and with its
   // time; `read` is no longer under way. False (nothing changed) unless
   // both are under way and not the same.
