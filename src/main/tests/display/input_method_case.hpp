@@ -75,6 +75,14 @@ struct Do {
                         // it) before the program can answer: the program's pump must be held
         hold_paste,    // Control+V held this many ms under the server's autorepeat (every 10 ms after 100 ms)
         each_key_pasted,  // Label holds one paste ("p") for each paste key the program read: says so
+        sigint,        // SIGINT to the program: it quits
+        another_copies,  // a second program copies this text (owns the clipboard from a window of its own) and
+                         // answers at once
+        owner_goes,    // the case's clipboard owner ends (its connection, windows and ownership with it)
+        owner_asked,   // the case's clipboard owner has got this many requests
+        owner_answers,  // the case's clipboard owner answers the requests it holds, oldest first
+        tell_cut_note,  // once settled, the program says whether the page says below Label that the field holds
+                        // only a part of its text ("cut note 1" or "cut note 0")
     } what;
     Target target = Target::label;
     std::string keys;
@@ -109,10 +117,16 @@ inline Do OwnerSentFewer(int chunks) { return {Do::owner_sent_fewer, Target::lab
 inline Do AskAndLeave() { return {Do::ask_and_leave, Target::label, ""}; }
 inline Do HoldPaste(int milliseconds) { return {Do::hold_paste, Target::label, std::to_string(milliseconds)}; }
 inline Do EachKeyPasted() { return {Do::each_key_pasted, Target::label, ""}; }
+inline Do Sigint() { return {Do::sigint, Target::label, ""}; }
+inline Do AnotherCopies(std::string text) { return {Do::another_copies, Target::label, std::move(text)}; }
+inline Do OwnerGoes() { return {Do::owner_goes, Target::label, ""}; }
+inline Do OwnerAsked(int requests) { return {Do::owner_asked, Target::label, std::to_string(requests)}; }
+inline Do OwnerAnswers() { return {Do::owner_answers, Target::label, ""}; }
+inline Do TellCutNote() { return {Do::tell_cut_note, Target::label, ""}; }
 // The program quits at the case's last step: what it wrote says the rest.
 inline bool quits(const std::vector<Do>& steps) {
     return !steps.empty() && (steps.back().what == Do::close_window || steps.back().what == Do::sigterm ||
-                              steps.back().what == Do::end_display);
+                              steps.back().what == Do::end_display || steps.back().what == Do::sigint);
 }
 // The program then ends without returning from its run (status 1).
 inline bool ends_display(const std::vector<Do>& steps) { return !steps.empty() && steps.back().what == Do::end_display; }
@@ -166,6 +180,8 @@ struct InputMethodCase {
     // how often the program says the owner did not answer in time.
     std::chrono::milliseconds answer_time = std::chrono::seconds(60);
     int late_lines = 0;
+    // Each of those lines names the case's clipboard owner's window.
+    bool late_lines_name_owner = false;
 };
 
 inline void PrintTo(const InputMethodCase& c, std::ostream* os) { *os << c.name; }
