@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <zrml/ElementFormControls.h>
+
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -154,6 +156,22 @@ inline std::string first_code_points(const std::string& text, size_t count) {
         if ((uint8_t(text[end]) & 0xC0) != 0x80 && points++ == count) break;
     }
     return text.substr(0, end);
+}
+
+// What a field holds of a text.
+inline std::string field_holds(const std::string& text) {
+    return first_code_points(text, Rml::ElementFormControlInput::kMaxLength);
+}
+
+inline std::string times(int n, const std::string& text) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += text;
+    return out;
+}
+
+// Label and Other as the program says them.
+inline std::string fields(const std::string& label, const std::string& other) {
+    return "label [" + shown(label) + "] other [" + shown(other) + "]";
 }
 
 struct InputMethodCase {

@@ -27,21 +27,6 @@ const InputMethodSetup fcitx{InputMethodDaemon::fcitx5, "keyboard"};
 const InputMethodSetup nabi{InputMethodDaemon::nabi, ""};
 constexpr std::chrono::milliseconds one_second{1000}, two_seconds{2000};
 
-std::string times(int n, const std::string& text) {
-    std::string out;
-    for (int i = 0; i < n; ++i) out += text;
-    return out;
-}
-
-std::string fields(const std::string& label, const std::string& other) {
-    return "label [" + shown(label) + "] other [" + shown(other) + "]";
-}
-
-// What a field holds of a text.
-std::string field_holds(const std::string& text) {
-    return first_code_points(text, Rml::ElementFormControlInput::kMaxLength);
-}
-
 // Another program that owns "OLD" and holds every request until the case
 // lets it answer.
 qrv_display_test::OwnerSetup holding_owner() {
