@@ -20,10 +20,11 @@
 #      reader's thread read from several threads at once and a paste waiting
 #      for it on the UI's thread, pastes waited for and the input after them
 #      applied as the program quits (the window closed, SIGTERM, the display
-#      lost), a large paste, and the key order's hold around SDL's own waits
-#      and with clicks and a minimise in a burst of keys, under
-#      ThreadSanitizer, built in
-#      build-sanitize/thread.
+#      lost), a large paste and one over the reader's limit, pastes beyond the
+#      reads at once as the clipboard changes hands, the program's own copy
+#      pasted right before SIGTERM, and the key order's hold around SDL's own
+#      waits and with clicks and a minimise in a burst of keys, under
+#      ThreadSanitizer, built in build-sanitize/thread.
 # Any report fails the run. Leaks inside two libraries loaded at run time,
 # the Vulkan validation layer and the D-Bus library SDL's X11 back end opens,
 # are suppressed by module (scripts/sanitize/lsan.supp), as are races inside
@@ -93,6 +94,11 @@ if [ "$which" = all ] || [ "$which" = thread ]; then
   typing_cases+=":$typing/ALargePasteKeepsTheWindowDrawingAndEscapeActing"
   typing_cases+=":$typing/AClickInABurstActsWhereItWasMade"
   typing_cases+=":$typing/LettersThenAMinimiseInABurstUnderFluxbox"
+  pastes='Pastes/UnderAnInputMethod.*'
+  typing_cases+=":$pastes/APasteAfterTwelveWaitingPastesPastesWhatAnotherProgramCopiedSince"
+  typing_cases+=":$pastes/APasteAfterEightWaitingPastesPastesTheNewCopyWhenTheirOwnerHasGone"
+  typing_cases+=":$pastes/TheOwnCopyPastedRightBeforeSigtermIsStored"
+  typing_cases+=":$pastes/APasteOverSixteenMiBKeepsItsStartAndThePageSaysSo"
   (cd "$build" && ./src/main/qrv_port_display_tests \
     --gtest_filter="Boxes/ErrorBoxUnderAWindowManager.*:ClipboardReader.*:KeyOrderHold.*:$typing_cases:-*FolderOpenerFails*") ||
     status=1
