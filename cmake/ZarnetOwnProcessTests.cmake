@@ -343,6 +343,7 @@ zarnet_own_process(zrml_tests
   SdlSystem.MouseEventsReachTheElementUnderThePointerAndTheCursorFollowsIt  # fixture env
   SdlSystem.EveryPasteKeyGetsItsReadsTextHoweverManyWait  # fixture env
   SdlSystem.APasteWaitsNoLongerThanItsAnswerTimeAndNotAtAllForTheUIsOwnCopy  # fixture env
+  SdlSystem.TheReaderIsToldOfEachCopyOnceSDLHoldsIt  # fixture env
   # ZarnetFrontend/rml/tests/scenario_test.cpp
   Scenario.SettingsRowsDrivenBySdlEvents  # fixture env
 )

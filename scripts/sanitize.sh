@@ -21,8 +21,10 @@
 #      for it on the UI's thread, pastes waited for and the input after them
 #      applied as the program quits (the window closed, SIGTERM, the display
 #      lost), the program ended by another program destroying its window
-#      after letters, a large paste, and the key order's hold around SDL's
-#      own waits and with clicks and a minimise in a burst of keys, under
+#      after letters, a large paste and one over the reader's limit, pastes
+#      beyond the reads at once as the clipboard changes hands, the program's
+#      own copy pasted right before SIGTERM, and the key order's hold around
+#      SDL's own waits and with clicks and a minimise in a burst of keys, under
 #      ThreadSanitizer, built in build-sanitize/thread.
 # Any report fails the run. Leaks inside two libraries loaded at run time,
 # the Vulkan validation layer and the D-Bus library SDL's X11 back end opens,
@@ -96,6 +98,11 @@ if [ "$which" = all ] || [ "$which" = thread ]; then
   quit='Quit/UnderAnInputMethod.*'
   typing_cases+=":$quit/AnotherProgramDestroyingTheWindowEndsTheProgramWithThePageStored"
   typing_cases+=":$quit/LettersTypedRightBeforeAnotherProgramDestroysTheWindowAreStored"
+  pastes='Pastes/UnderAnInputMethod.*'
+  typing_cases+=":$pastes/APasteAfterTwelveWaitingPastesPastesWhatAnotherProgramCopiedSince"
+  typing_cases+=":$pastes/APasteAfterEightWaitingPastesPastesTheNewCopyWhenTheirOwnerHasGone"
+  typing_cases+=":$pastes/TheOwnCopyPastedRightBeforeSigtermIsStored"
+  typing_cases+=":$pastes/APasteOverSixteenMiBKeepsItsStartAndThePageSaysSo"
   (cd "$build" && ./src/main/qrv_port_display_tests \
     --gtest_filter="Boxes/ErrorBoxUnderAWindowManager.*:ClipboardReader.*:KeyOrderHold.*:$typing_cases:-*FolderOpenerFails*") ||
     status=1

@@ -36,6 +36,8 @@ packages=(
   # X connections of our own: the window manager's view of the game window (its
   # full-screen state), and an error box raised while the window is minimised
   libxcb1-dev
+  # the clipboard reader follows who owns the clipboard (XFixes' selection events)
+  libxcb-xfixes0-dev
   # keys held down as the X server sees them, in the error box display tests;
   # another keyboard layout on the tests' own X servers (setxkbmap)
   libxtst-dev x11-xkb-utils

@@ -22,11 +22,19 @@ uint64_t ClipboardTickets::StartRead(Clock::time_point now, std::chrono::millise
   return ticket;
 }
 
-uint64_t ClipboardTickets::JoinRead(uint64_t read) {
-  const uint64_t ticket = ++last_;
-  tickets_[ticket] = {read, nullptr};
-  reads_.at(read).tickets.push_back(ticket);
-  return ticket;
+bool ClipboardTickets::Merge(uint64_t read, uint64_t into) {
+  const auto from = reads_.find(read), to = reads_.find(into);
+  if (from == reads_.end() || to == reads_.end() || from == to) return false;
+  for (uint64_t ticket : from->second.tickets) {
+    tickets_.at(ticket).read = into;
+    to->second.tickets.push_back(ticket);
+  }
+  reads_.erase(from);
+  return true;
+}
+
+void ClipboardTickets::NameOwner(uint64_t read, std::string owner) {
+  if (const auto found = reads_.find(read); found != reads_.end()) found->second.owner = std::move(owner);
 }
 
 uint64_t ClipboardTickets::Answered(std::string text) {
@@ -58,8 +66,10 @@ bool ClipboardTickets::EndRead(uint64_t read, std::string text) {
 }
 
 void ClipboardTickets::EndLate(std::map<uint64_t, Read>::iterator read) {
-  std::fprintf(stderr, "[clipboard] The clipboard's owner did not answer within %s; nothing was pasted.\n",
-               DescribeTime(read->second.answer_time).c_str());
+  const std::string& owner = read->second.owner;
+  const std::string named = owner.empty() ? std::string() : " (" + owner + ")";
+  std::fprintf(stderr, "[clipboard] The clipboard's owner did not answer within %s%s; nothing was pasted.\n",
+               DescribeTime(read->second.answer_time).c_str(), named.c_str());
   EndRead(read->first, std::string());
 }
 

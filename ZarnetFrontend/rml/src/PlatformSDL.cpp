@@ -317,8 +317,8 @@ void Clipboard::Copy(const std::string& text) {
     copied_->reached.reset();
     generation = ++copied_->generation;
   }
-  post_([copied = copied_, text, generation] {
-    SDL_SetClipboardText(text.c_str());
+  post_([copied = copied_, reader = reader(), text, generation] {
+    if (SDL_SetClipboardText(text.c_str()) == 0) reader->Owned(text);
     std::lock_guard lock(copied->mutex);
     if (copied->generation == generation) copied->reached = copied->last_ticket.load();
   });

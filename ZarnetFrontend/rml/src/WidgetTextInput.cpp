@@ -48,6 +48,7 @@ String Fit(std::string_view text, int room, bool typed, bool& cut) {
 
 void WidgetTextInput::SetText(const String& text) {
   text_ = Fit(text, ElementFormControlInput::kMaxLength, false, cut_);
+  set_cut_ = cut_;
   ++text_version_;
   caret_ = anchor_ = static_cast<int>(text_.size());
   RestartBlink();
@@ -94,10 +95,14 @@ void WidgetTextInput::Replace(std::string_view typed) {
   const int room = ElementFormControlInput::kMaxLength - (CodePoints(text_) - CodePoints(selection));
   bool cut = false;
   const String text = Fit(typed, room, true, cut);
+  const bool whole = GetSelectionStart() == 0 && GetSelectionEnd() == static_cast<int>(text_.size());
   const bool removed = DeleteSelection();
   // Nothing fitted is still told: the field says what it left out.
   if (text.empty() && !removed && !cut) return;
   cut_ = cut;
+  // What is left of a text set too long stays what it was cut from (a
+  // stored value, say) until none of it is left.
+  if (whole || text_.empty()) set_cut_ = false;
   if (!text.empty()) {
     text_.insert(caret_, text);
     ++text_version_;

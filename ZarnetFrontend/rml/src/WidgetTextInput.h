@@ -19,8 +19,10 @@ public:
   int GetSelectionStart() const { return std::min(caret_, anchor_); }
   int GetSelectionEnd() const { return std::max(caret_, anchor_); }
   bool HasSelection() const { return caret_ != anchor_; }
-  // The last text set, or the last edit, left part of what it was given out.
-  bool WasCut() const { return cut_; }
+  // The last edit left part of what it was given out, or the last text set
+  // did and the field still holds what is left of it (no edit has taken
+  // the whole of it away).
+  bool WasCut() const { return cut_ || set_cut_; }
 
   // A key-down at the field; true when the field consumes it.
   bool OnKeyDown(int key, bool ctrl, bool shift, bool alt, bool meta);
@@ -69,7 +71,8 @@ private:
   int anchor_ = 0;
   float scroll_ = 0;
   double caret_reset_ = 0;
-  bool cut_ = false;
+  bool cut_ = false;      // by the last edit, or the last text set
+  bool set_cut_ = false;  // the last text set was cut, and the field holds some of it
   uint64_t text_version_ = 0;
 
   struct EdgesKey {

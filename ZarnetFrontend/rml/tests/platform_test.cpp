@@ -289,6 +289,27 @@ TEST_F(SdlSystem, APasteWaitsNoLongerThanItsAnswerTimeAndNotAtAllForTheUIsOwnCop
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
+// The reader hears of each copy as the program's own once SDL holds it (on
+// the main thread), so a paste that finds the program the owner can paste
+// it without asking; not before.
+TEST_F(SdlSystem, TheReaderIsToldOfEachCopyOnceSDLHoldsIt) {
+  struct Reader : RmlSDL::ClipboardReader {
+    uint64_t Request() override { return ++last; }
+    std::optional<std::string> Take(uint64_t) override { return std::string(); }
+    void Forget(uint64_t) override {}
+    void Owned(const std::string& text) override { told.push_back(text + " / SDL holds " + SdlClipboard()); }
+    uint64_t last = 0;
+    std::vector<std::string> told;
+  };
+  auto reader = std::make_shared<Reader>();
+  RmlSDL::Clipboard clipboard(reader, [this](std::function<void()> task) { posted.push_back(std::move(task)); });
+  clipboard.Copy("first");
+  clipboard.Copy("second");
+  EXPECT_TRUE(reader->told.empty()) << "SDL has neither yet";
+  RunPosted();
+  EXPECT_EQ(reader->told, (std::vector<std::string>{"first / SDL holds first", "second / SDL holds second"}));
+}
+
 // The candidates' place is posted; SDL's text input is the host's, whichever
 // state it is in, and the field taking the keyboard reads no clipboard.
 TEST_F(SdlSystem, KeyboardActivationIsPostedAndLeavesTextInputAndTheClipboardAlone) {

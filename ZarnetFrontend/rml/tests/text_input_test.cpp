@@ -324,6 +324,38 @@ TEST_F(TextInput, AFieldHoldsItsLengthAndSaysWhenItLeftSomethingOut) {
   EXPECT_FALSE(field->WasCut());
 }
 
+// What the field holds of a value set too long is what is left of a text
+// that was cut (a stored value, say), however it is edited, until none of it
+// is left: replaced whole, or every character of it deleted.
+TEST_F(TextInput, WhatIsLeftOfAValueSetTooLongStaysCutUntilNoneOfItIsLeft) {
+  const int max = Rml::ElementFormControlInput::kMaxLength;
+  struct Row {
+    const char* name;
+    std::string start;
+    std::vector<Key> keys;
+    bool cut;  // the last change's "cut", and the field's afterwards
+  };
+  const std::string too_long = Times(max + 5, "a");
+  const std::vector<Row> rows = {
+      {"a character deleted at its end", too_long, {K(KI_END), K(KI_BACK)}, true},
+      {"then one typed into the room made", too_long, {K(KI_END), K(KI_BACK), T("b")}, true},
+      {"the start deleted", too_long, {K(KI_HOME), K(KI_END, KM_SHIFT), K(KI_LEFT, KM_SHIFT), K(KI_DELETE)}, true},
+      {"the whole replaced", too_long, {K(KI_A, KM_CTRL), T("b")}, false},
+      {"the whole deleted", too_long, {K(KI_A, KM_CTRL), K(KI_BACK)}, false},
+      {"the control: a value that fit, edited", Times(max, "a"), {K(KI_END), K(KI_BACK)}, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    field->SetValue(row.start);
+    field->Focus();
+    cut_log.clear();
+    for (const Key& k : row.keys) Send({k});
+    ASSERT_FALSE(cut_log.empty());
+    EXPECT_EQ(cut_log.back(), row.cut);
+    EXPECT_EQ(field->WasCut(), row.cut);
+  }
+}
+
 TEST_F(TextInput, ALongTextIsLaidOutOnlyWhereItShows) {
   const int max = Rml::ElementFormControlInput::kMaxLength;
   zrml_testing::SoftwareRenderInterface render(800, 600);

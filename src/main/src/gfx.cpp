@@ -410,6 +410,8 @@ private:
 // On X, pastes read the clipboard on a connection of their own: SDL's read
 // waits for the owner inside SDL's event pump, reading input out of turn,
 // and takes the clipboard from a slow owner, emptying it for every program.
+// The window tells the reader SDL's connection, whose clipboard is the UI's
+// own copy.
 void read_clipboard_on_own_connection(SDL_Window* window) {
     if (g_clipboard_read) return;
     SDL_SysWMinfo info;
@@ -417,8 +419,8 @@ void read_clipboard_on_own_connection(SDL_Window* window) {
     if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
     ClipboardReadLimits limits;
     limits.answer_time = g_paste_answer_time;
-    std::shared_ptr<RmlSDL::ClipboardReader> reader =
-        open_x11_clipboard_reader(XDisplayString(info.info.x11.display), limits);
+    std::shared_ptr<RmlSDL::ClipboardReader> reader = open_x11_clipboard_reader(
+        XDisplayString(info.info.x11.display), limits, static_cast<uint32_t>(info.info.x11.window));
     if (!reader) reader = std::make_shared<NoClipboard>();
     zarnetui::set_clipboard_reader(std::move(reader));
     g_clipboard_read = true;

@@ -1,5 +1,6 @@
 // The text of a clipboard owner's answer as it comes: what it holds never
-// takes much more room than its limit, however the text comes.
+// takes much more room than its limit, however the text comes, and of a
+// larger text it gives the whole characters within the limit.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,7 +11,7 @@
 
 namespace {
 
-TEST(ClipboardText, ATextOverTheLimitIsRefusedWithoutTakingTwiceItsRoom) {
+TEST(ClipboardText, ATextOverTheLimitStopsThereWithoutTakingTwiceItsRoom) {
     constexpr size_t limit = 16 << 20;
     struct Case {
         const char* how;
@@ -29,6 +30,32 @@ TEST(ClipboardText, ATextOverTheLimitIsRefusedWithoutTakingTwiceItsRoom) {
         }
         EXPECT_FALSE(fits && text.finish());
         EXPECT_LE(text.capacity(), limit + 4);
+        EXPECT_EQ(text.take(), std::string(limit, 'x'));
+    }
+}
+
+TEST(ClipboardText, OfATextOverTheLimitTheWholeCharactersWithinItAreKept) {
+    constexpr size_t limit = 10;
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool latin1;
+        std::string kept;
+    };
+    const std::string nine(9, 'x');
+    for (const Case& c : {
+             Case{"a character of two bytes across the limit", nine + "\xC3\xA9" "y", false, nine},
+             Case{"one of four bytes across it", "xxxxxxxx" "\xF0\x9F\x98\x80", false, "xxxxxxxx"},
+             Case{"one of four bytes ending at it", "xxxxxx" "\xF0\x9F\x98\x80" "y", false,
+                  "xxxxxx" "\xF0\x9F\x98\x80"},
+             Case{"a bad sequence across it, replaced", nine + "\xFF" "y", false, nine},
+             Case{"Latin-1 made two bytes across it", nine + "\xE9" "y", true, nine},
+         }) {
+        SCOPED_TRACE(c.what);
+        qrv::ClipboardText text(limit);
+        const bool fits = text.add(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size(), c.latin1);
+        EXPECT_FALSE(fits && text.finish());
+        EXPECT_EQ(text.take(), c.kept);
     }
 }
 

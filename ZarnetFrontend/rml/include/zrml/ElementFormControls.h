@@ -18,8 +18,8 @@ bool HoldsEnabledTextField(const Element& root);
 // dispatch "change" with "value" and "cut"; setting it from code replaces
 // the text silently. The type ("text" unless "password") is also set as a
 // class. A field holds at most kMaxLength code points: of a value set, and
-// of what is typed or pasted, it keeps what fits ("cut" true when something
-// was left out, also when nothing fitted).
+// of what is typed or pasted, it keeps what fits ("cut" as WasCut: true when
+// something was left out, also when nothing fitted).
 class ElementFormControlInput : public Element {
 public:
   static constexpr int kMaxLength = 32768;
@@ -31,7 +31,8 @@ public:
   // longer.
   String GetValue() const;
   void SetValue(const String& value);
-  // The value last set, or the last edit, did not fit whole.
+  // The last edit did not fit whole, or the value last set did not and the
+  // field still holds what is left of it (no edit has taken all of that away).
   bool WasCut() const;
   bool IsPassword() const { return password_; }
   bool IsDisabled() const { return HasAttribute("disabled"); }

@@ -106,14 +106,20 @@ public:
   // away, or its paste needs no read): what is kept for it goes, and a read
   // nothing waits for any more ends without a word (any thread).
   virtual void Forget(uint64_t ticket) = 0;
+  // The program itself has just become the clipboard's owner with `text`
+  // (the main thread, once the window system has it): a reader that can
+  // tell its own clipboard from another program's pastes this text rather
+  // than ask itself, which would wait for the main thread.
+  virtual void Owned(const std::string& text) {}
 };
 
 // What a clipboard reader keeps of its tickets (its reader's lock guards it).
-// A read is started for one ticket and may be shared by later ones; it ends
-// with a text, or with "" once its answer time, counted from the request that
-// started it, is over: said once on standard error, whoever finds it late.
-// A ticket's text is kept until the ticket is taken or forgotten; texts alike
-// (the same clipboard read again) are held once.
+// A read is started for one ticket and may take over the tickets of others
+// (reads of the same clipboard); it ends with a text, or with "" once its
+// answer time, counted from the request that started it, is over: said once
+// on standard error, whoever finds it late, naming its owner when the reader
+// told who that is. A ticket's text is kept until the ticket is taken or
+// forgotten; texts alike (the same clipboard read again) are held once.
 class ClipboardTickets {
 public:
   using Clock = std::chrono::steady_clock;
@@ -121,8 +127,13 @@ public:
   // A ticket with a read of its own that must end `answer_time` after `now`;
   // the read's id is this ticket.
   uint64_t StartRead(Clock::time_point now, std::chrono::milliseconds answer_time);
-  // A ticket that shares `read`, one under way.
-  uint64_t JoinRead(uint64_t read);
+  // The tickets waiting for `read` wait for `into` instead, and with its
+  // time; `read` is no longer under way. False (nothing changed) unless
+  // both are under way and not the same.
+  bool Merge(uint64_t read, uint64_t into);
+  // How the line said when `read` runs out of time names its owner (the
+  // reader's words for it, say "X window 0x1e00001").
+  void NameOwner(uint64_t read, std::string owner);
   // A ticket whose text is known at once.
   uint64_t Answered(std::string text);
 
@@ -158,6 +169,7 @@ private:
     Clock::time_point deadline;
     std::chrono::milliseconds answer_time{};
     std::vector<uint64_t> tickets;  // those waiting
+    std::string owner;              // as the late line names it; "" unknown
   };
   std::shared_ptr<std::string> Hold(std::string text);
   void EndLate(std::map<uint64_t, Read>::iterator read);
@@ -176,7 +188,9 @@ bool IsPasteKey(const SDL_Event& event);
 // ended (Ready), so the paste goes in the key's place among the keys typed
 // around it. What the UI copied itself before it handled a paste key is what
 // that key pastes when the key's read started before the copy reached the
-// window system: such a key waits for no read.
+// window system: such a key waits for no read. Once the copy is there the
+// reader is told (ClipboardReader::Owned), so a later key's read that finds
+// the program still the owner waits for nobody either.
 class Clipboard {
 public:
   using Poster = std::function<void(std::function<void()>)>;
@@ -193,7 +207,8 @@ public:
   // Nothing will handle the paste key of `ticket` (any thread).
   void Forget(uint64_t ticket);
   const std::string& Pasted() const { return pasted_; }
-  // The UI's thread: text the UI copied, handed to SDL on the main thread.
+  // The UI's thread: text the UI copied, handed to SDL on the main thread,
+  // and then to the reader as the program's own.
   void Copy(const std::string& text);
 
 private:

@@ -20,8 +20,9 @@ public:
     // Replaces the text silently (no callback).
     void set_text(std::string_view text) override;
     const std::string& get_text() const { return text; }
-    // The field holds only a part of the text last set, or left out some of
-    // the last edit (Rml::ElementFormControlInput::kMaxLength code points).
+    // The text last set did not fit (Rml::ElementFormControlInput::kMaxLength
+    // code points) and the field still holds what is left of its start,
+    // edited or not; or the last edit left some of its text out.
     bool is_cut() const;
     // Called in the order added with the new text after every edit (the text
     // is stored first); must not be empty. A key or paste into a full field

@@ -480,9 +480,10 @@ TEST_F(OptionPage, AClickIntoTheFieldBeingTypedInKeepsItTyping) {
 }
 
 // A field holds 32,768 characters: a longer value shows its start, and the
-// row says so below the field until an edit fits. A key typed into the full
-// field types nothing, says so too and changes nothing stored; the stored
-// value changes with an edit of what shows.
+// row says so below the field while the field holds what is left of it,
+// edited or not. A key typed into the full field types nothing, says so too
+// and changes nothing stored; the stored value changes with an edit of what
+// shows, which is then the text cut.
 TEST_F(OptionPage, AStringRowSaysWhenItsFieldHoldsOnlyAPartOfTheText) {
     const size_t most = size_t(Rml::ElementFormControlInput::kMaxLength);
     build(false, true, {}, [&](Config& c) { c.set_option_value("name", std::string(most + 100, 'n')); });
@@ -506,7 +507,7 @@ TEST_F(OptionPage, AStringRowSaysWhenItsFieldHoldsOnlyAPartOfTheText) {
     key(SDLK_BACKSPACE);
     host->frame();
     EXPECT_EQ(stored(), std::string(most - 1, 'n'));
-    EXPECT_FALSE(displayed(name->get_cut_note()));
+    EXPECT_TRUE(displayed(name->get_cut_note())) << "what is stored is what is left of the value cut";
 
     type("ab");
     EXPECT_EQ(stored(), std::string(most - 1, 'n') + "a");

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -19,17 +20,25 @@ struct ClipboardReadLimits {
     // every chunk of a large text. A read not ended by then pastes nothing
     // (one line on standard error).
     std::chrono::milliseconds answer_time{1000};
-    // A larger text is not pasted ("" and one line on standard error).
+    // Of a larger text the whole characters within this are pasted (one
+    // line on standard error); the rest is not read.
     size_t max_bytes = 16 << 20;
-    // A request beyond this shares the newest read under way.
+    // A request beyond this shares the newest read under way that reads the
+    // clipboard as it is at that request (the same owner, which has not
+    // owned it anew since), else has a read of its own.
     int reads_at_once = 8;
 };
 
 // Reads the CLIPBOARD selection of the X display `display_name` ("" for
-// $DISPLAY) on an X connection and a thread of its own. nullptr (and one line
-// on standard error saying why) when the display cannot be reached.
+// $DISPLAY) on an X connection and a thread of its own. `program_window`, a
+// window of the program's own connection to that display (SDL's), tells the
+// program's own clipboard: a read that finds a window of that connection the
+// owner pastes the text the reader was last told the program owns
+// (ClipboardReader::Owned), asking nobody. nullptr (and one line on standard
+// error saying why) when the display cannot be reached.
 std::unique_ptr<RmlSDL::ClipboardReader> open_x11_clipboard_reader(const std::string& display_name,
-                                                                   ClipboardReadLimits limits = {});
+                                                                   ClipboardReadLimits limits = {},
+                                                                   uint32_t program_window = 0);
 
 // Reads requested of `reader` (one of open_x11_clipboard_reader's) from now
 // on have `answer_time`: for a test that needs one read to run out of time

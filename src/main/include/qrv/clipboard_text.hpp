@@ -12,7 +12,8 @@ namespace qrv {
 // An owner's bytes as valid UTF-8, taken a piece at a time (a character may
 // be split between pieces): each bad sequence becomes U+FFFD, NUL bytes go,
 // STRING is Latin-1. It stops at the limit rather than hold more: what it
-// holds never costs much more than the limit.
+// holds never costs much more than the limit, and of a larger text it gives
+// the start.
 class ClipboardText {
 public:
     explicit ClipboardText(size_t max_bytes) : max_(max_bytes) {}
@@ -24,7 +25,8 @@ public:
     size_t size() const { return text_.size(); }
     // The room the text has taken, for tests.
     size_t capacity() const { return text_.capacity(); }
-    std::string take() { return std::move(text_); }
+    // The text; of one larger than the limit, the whole characters within it.
+    std::string take();
 
 private:
     void decode(uint8_t b);

@@ -31,6 +31,17 @@ bool ClipboardText::finish() {
     return text_.size() <= max_;
 }
 
+std::string ClipboardText::take() {
+    if (text_.size() > max_) {
+        // What it holds is whole characters: the cut goes at the start of one.
+        size_t end = max_;
+        while (end > 0 && (uint8_t(text_[end]) & 0xC0) == 0x80) --end;
+        text_.resize(end);
+    }
+    length_ = 0;
+    return std::move(text_);
+}
+
 // A lead byte sets how many bytes follow and the range of the first (no
 // overlong forms, surrogates or code points past U+10FFFF); a bad sequence is
 // replaced as far as it went, and the byte that broke it starts afresh.

@@ -1,14 +1,18 @@
 // The clipboard reader on X. Its thread waits on its X connection and on a
-// wake-up for new reads or the end, and never waits for an X reply: a
-// property is fetched with one GetProperty in flight at a time, taken when it
-// arrives, so an owner that grabs the server or a server that stalls cannot
-// keep the destructor waiting. Each read asks from a window of its own,
-// destroyed as the read ends, so an answer that comes after its read gave up
-// goes nowhere. Whatever an owner sends is bounded: by max_bytes as it comes,
-// and by answer_time from the request, however it splits its answer. The
-// tickets, and the time each read has, are kept by RmlSDL::ClipboardTickets
-// under the reader's lock, so a taker that finds a read's time over ends it
-// there whatever the thread is doing.
+// wake-up for new reads or the end, and never waits for an X reply: replies
+// (the clipboard's owner, a property) are taken when they arrive, one
+// GetProperty in flight at a time, so an owner that grabs the server or a
+// server that stalls cannot keep the destructor waiting. Each read first
+// asks who owns the clipboard, as it is requested (so the answer is the
+// owner at the paste key, whatever the thread is doing): nobody pastes
+// nothing, the program itself pastes its own copy, and another program is
+// asked from a window of the read's own, destroyed as the read ends, so an
+// answer that comes after its read gave up goes nowhere. Whatever an owner
+// sends is bounded: by max_bytes as it comes, and by answer_time from the
+// request, however it splits its answer. The tickets, and the time each read
+// has, are kept by RmlSDL::ClipboardTickets under the reader's lock, so a
+// taker that finds a read's time over ends it there whatever the thread is
+// doing.
 #include "qrv/clipboard.hpp"
 
 #include <poll.h>
@@ -17,6 +21,7 @@
 #include <xcb/xcb.h>
 // xcb_poll_for_reply: a reply taken when it is there, never waited for.
 #include <xcb/xcbext.h>
+#include <xcb/xfixes.h>
 
 #include <algorithm>
 #include <array>
@@ -60,11 +65,28 @@ struct Atoms {
     xcb_atom_t clipboard = XCB_NONE, utf8 = XCB_NONE, incr = XCB_NONE, property = XCB_NONE;
 };
 
+// What the reader knows of the display beyond its atoms.
+struct Setup {
+    xcb_window_t root = XCB_NONE;
+    // The XID bits the server gives each client (the setup's mask), and the
+    // client part of the program's own connection (0: not known).
+    uint32_t resource_mask = 0, own_client = 0;
+    // The first event of XFixes, whose owner changes the reader follows;
+    // nullopt when the server has none.
+    std::optional<uint8_t> xfixes_event;
+};
+
+std::string describe_window(xcb_window_t window) {
+    char text[32];
+    std::snprintf(text, sizeof text, "0x%x", unsigned(window));
+    return text;
+}
+
 class X11ClipboardReader final : public RmlSDL::ClipboardReader {
 public:
-    X11ClipboardReader(xcb_connection_t* connection, xcb_window_t root, Atoms atoms, ClipboardReadLimits limits,
+    X11ClipboardReader(xcb_connection_t* connection, Setup setup, Atoms atoms, ClipboardReadLimits limits,
                        int wake_fd)
-        : c_(connection), root_(root), atoms_(atoms), limits_(limits), wake_fd_(wake_fd),
+        : c_(connection), setup_(setup), atoms_(atoms), limits_(limits), wake_fd_(wake_fd),
           answer_ms_(limits.answer_time.count()) {
         limits_.reads_at_once = std::max(limits_.reads_at_once, 1);
         thread_ = std::thread([this] { run(); });
@@ -82,7 +104,6 @@ public:
     }
 
     uint64_t Request() override {
-        bool started = false;
         uint64_t ticket = 0;
         {
             std::lock_guard lock(mutex_);
@@ -90,19 +111,18 @@ public:
                 tell_loss();
                 return tickets_.Answered(std::string());
             }
-            // Decided here, not on the thread, so the reads started follow
-            // the requests whatever the thread is doing. The time a read has
-            // counts from here.
-            const std::vector<uint64_t> reads = tickets_.Reads();
-            if (reads.size() < size_t(limits_.reads_at_once)) {
-                ticket = tickets_.StartRead(Clock::now(), std::chrono::milliseconds(answer_ms_.load()));
-                to_start_.push_back(ticket);
-                started = true;
-            } else {
-                ticket = tickets_.JoinRead(reads.back());
-            }
+            // The time a read has counts from here, and who owns the
+            // clipboard is asked from here, whatever the thread is doing: the
+            // answer is the owner at this request. Beyond the reads at once a
+            // read shares one under way once the thread has found that one
+            // reads the clipboard as it is at this request.
+            const bool shares = tickets_.Reads().size() >= size_t(limits_.reads_at_once);
+            ticket = tickets_.StartRead(Clock::now(), std::chrono::milliseconds(answer_ms_.load()));
+            const unsigned int question = xcb_get_selection_owner(c_, atoms_.clipboard).sequence;
+            to_start_.push_back({ticket, shares, question});
         }
-        if (started) wake();
+        xcb_flush(c_);
+        wake();
         return ticket;
     }
 
@@ -129,6 +149,11 @@ public:
         wake();
     }
 
+    void Owned(const std::string& text) override {
+        std::lock_guard lock(mutex_);
+        own_text_ = text;
+    }
+
     void set_answer_time(std::chrono::milliseconds time) { answer_ms_.store(time.count()); }
 
     bool wait_for_end(uint64_t ticket, std::chrono::milliseconds bound) {
@@ -146,6 +171,10 @@ private:
     struct Read {
         uint64_t job = 0;
         xcb_window_t window = XCB_NONE;
+        bool shares = false;        // shares a read of the same clipboard under way, if there is one
+        bool asked = false;         // the owner was asked
+        xcb_window_t owner = XCB_NONE;
+        uint64_t changes = 0;       // the clipboard's changes of owner seen before the owner was known
         bool asked_string = false;  // UTF8_STRING was refused
         bool answered = false;      // the owner said where its answer is
         bool incr = false;          // the answer comes in chunks
@@ -167,6 +196,19 @@ private:
         Fetch fetch;
     };
 
+    struct Starting {
+        uint64_t job;
+        bool shares;
+        unsigned int question;  // the sequence of its question of who owns the clipboard
+    };
+
+    // A read's question of who owns the clipboard.
+    struct OwnerQuestion {
+        unsigned int sequence;
+        uint64_t job;
+        xcb_window_t window;
+    };
+
     void wake() {
         const uint64_t one = 1;
         [[maybe_unused]] const ssize_t written = ::write(wake_fd_, &one, sizeof one);
@@ -184,16 +226,20 @@ private:
                 uint64_t count = 0;
                 [[maybe_unused]] const ssize_t got = ::read(wake_fd_, &count, sizeof count);
             }
-            std::vector<std::pair<uint64_t, Clock::time_point>> starting;
+            std::vector<std::pair<Starting, Clock::time_point>> starting;
             {
                 std::lock_guard lock(mutex_);
                 if (stopping_) return;
-                for (uint64_t job : to_start_) {
-                    if (tickets_.UnderWay(job)) starting.emplace_back(job, tickets_.Deadline(job));
+                for (const Starting& read : to_start_) {
+                    if (tickets_.UnderWay(read.job)) {
+                        starting.emplace_back(read, tickets_.Deadline(read.job));
+                    } else {
+                        xcb_discard_reply(c_, read.question);
+                    }
                 }
                 to_start_.clear();
             }
-            for (const auto& [job, deadline] : starting) start(job, deadline);
+            for (const auto& [read, deadline] : starting) start(read, deadline);
 
             int handled = 0;
             while (handled < events_a_round) {
@@ -204,6 +250,7 @@ private:
                 ++handled;
             }
             busy = handled == events_a_round;
+            busy |= collect_owners();
             busy |= collect_fetch();
             expire();
             send_fetch();
@@ -214,6 +261,7 @@ private:
             }
             // What the steps above read from the connection but left: poll
             // would not say it is there.
+            busy |= collect_owners();
             busy |= collect_fetch();
             if (xcb_generic_event_t* event = xcb_poll_for_queued_event(c_)) {
                 handle(event);
@@ -231,16 +279,103 @@ private:
         return int(std::clamp<long long>(left, 0, 60'000));
     }
 
-    void start(uint64_t job, Clock::time_point deadline) {
+    void start(Starting starting, Clock::time_point deadline) {
         Read read(limits_.max_bytes);
-        read.job = job;
+        read.job = starting.job;
+        read.shares = starting.shares;
         read.deadline = deadline;
         read.window = xcb_generate_id(c_);
         const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-        xcb_create_window(c_, 0, read.window, root_, -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+        xcb_create_window(c_, 0, read.window, setup_.root, -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
                           XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
-        ask(read, atoms_.utf8);
+        questions_.push_back({starting.question, read.job, read.window});
         reads_.emplace(read.window, std::move(read));
+    }
+
+    // Answers to the reads' questions of the owner, in the order asked; true
+    // when any came.
+    bool collect_owners() {
+        bool any = false;
+        while (!questions_.empty()) {
+            const OwnerQuestion question = questions_.front();
+            void* reply = nullptr;
+            xcb_generic_error_t* error = nullptr;
+            if (xcb_poll_for_reply(c_, question.sequence, &reply, &error) == 0) break;
+            questions_.pop_front();
+            last_answered_ = question.sequence;
+            any = true;
+            std::free(error);
+            const xcb_window_t owner =
+                reply != nullptr ? static_cast<xcb_get_selection_owner_reply_t*>(reply)->owner : XCB_NONE;
+            std::free(reply);
+            // The changes of owner the server sent before this answer were
+            // read with it: handled now, so the read knows of every one.
+            while (xcb_generic_event_t* event = xcb_poll_for_queued_event(c_)) {
+                handle(event);
+                std::free(event);
+            }
+            const auto found = reads_.find(question.window);
+            if (found != reads_.end() && found->second.job == question.job) {
+                owner_known(found->second, owner, changes_before(question.sequence));
+            }
+        }
+        // Every question still to be answered came after the last answered:
+        // the changes before that one came before them all.
+        while (!change_sequences_.empty() && change_sequences_.front() <= last_answered_) {
+            change_sequences_.pop_front();
+        }
+        return any;
+    }
+
+    // The changes of owner the server made before it took request `sequence`.
+    uint64_t changes_before(unsigned int sequence) const {
+        const auto later = std::count_if(change_sequences_.begin(), change_sequences_.end(),
+                                         [&](uint32_t change) { return change >= sequence; });
+        return changes_ - uint64_t(later);
+    }
+
+    bool own(xcb_window_t window) const {
+        return setup_.own_client != 0 && (window & ~setup_.resource_mask) == setup_.own_client;
+    }
+
+    void owner_known(Read& read, xcb_window_t owner, uint64_t changes) {
+        if (owner == XCB_NONE) return give_nothing(read);
+        if (own(owner)) {
+            // The program's own copy: SDL answers its window's requests only
+            // as the main thread pumps, which may be waiting for this paste.
+            std::optional<std::string> copy;
+            {
+                std::lock_guard lock(mutex_);
+                copy = own_text_;
+            }
+            if (copy) return end(read.window, std::move(*copy));
+        }
+        read.owner = owner;
+        read.changes = changes;
+        {
+            std::lock_guard lock(mutex_);
+            if (!tickets_.UnderWay(read.job)) return;  // let go by expire()
+            tickets_.NameOwner(read.job, "X window " + describe_window(owner) +
+                                             (own(owner) ? ", this program's own" : ""));
+            if (read.shares) {
+                // The newest read under way of the clipboard as it is now: the
+                // same owner, and no change of owner since that one asked.
+                const Read* same = nullptr;
+                for (const auto& [window, other] : reads_) {
+                    if (other.asked && other.owner == owner && other.changes == changes &&
+                        tickets_.UnderWay(other.job) && (same == nullptr || other.job > same->job)) {
+                        same = &other;
+                    }
+                }
+                if (same != nullptr && tickets_.Merge(read.job, same->job)) {
+                    xcb_destroy_window(c_, read.window);
+                    reads_.erase(read.window);
+                    return;
+                }
+            }
+        }
+        read.asked = true;
+        ask(read, atoms_.utf8);
     }
 
     void ask(Read& read, xcb_atom_t target) {
@@ -248,7 +383,16 @@ private:
     }
 
     void handle(const xcb_generic_event_t* event) {
-        switch (event->response_type & 0x7f) {
+        const int type = event->response_type & 0x7f;
+        if (setup_.xfixes_event && type == *setup_.xfixes_event + XCB_XFIXES_SELECTION_NOTIFY) {
+            const auto* change = reinterpret_cast<const xcb_xfixes_selection_notify_event_t*>(event);
+            if (change->selection == atoms_.clipboard) {
+                ++changes_;
+                change_sequences_.push_back(event->full_sequence);
+            }
+            return;
+        }
+        switch (type) {
         case XCB_SELECTION_NOTIFY: {
             const auto* notify = reinterpret_cast<const xcb_selection_notify_event_t*>(event);
             const auto found = reads_.find(notify->requestor);
@@ -354,8 +498,11 @@ private:
         if (reply->format != 8) return give_nothing(read);
         const auto length = size_t(xcb_get_property_value_length(reply));
         if (read.incr && offset == 0 && length == 0 && reply->bytes_after == 0) return finish(read);
+        // Text only: an owner may answer with an image or anything else.
+        const bool latin1 = reply->type == XCB_ATOM_STRING;
+        if (!latin1 && reply->type != atoms_.utf8) return give_nothing(read);
         const auto* bytes = static_cast<const uint8_t*>(xcb_get_property_value(reply));
-        if (!read.text.add(bytes, length, reply->type == XCB_ATOM_STRING)) return too_large(read);
+        if (!read.text.add(bytes, length, latin1)) return too_large(read);
         if (reply->bytes_after != 0) return queue_fetch(read, offset + uint32_t(length / 4), true);
         if (!read.incr) return finish(read);
         fetch_again(read);
@@ -374,16 +521,18 @@ private:
         end(read.window, read.text.take());
     }
 
-    // Said before the read ends, so a taker finds it said; unless it was
-    // given up meanwhile, which was said.
+    // Its start is pasted, as a field keeps the start of a text longer than
+    // it; the rest is not read. Said before the read ends, so a taker finds
+    // it said; unless it was given up meanwhile, which was said.
     void too_large(Read& read) {
         const uint64_t job = read.job;
+        std::string start = read.text.take();
         drop(read.window);
         std::lock_guard lock(mutex_);
         if (!tickets_.UnderWay(job)) return;
-        std::fprintf(stderr, "[clipboard] The clipboard's text is larger than %s; nothing was pasted.\n",
+        std::fprintf(stderr, "[clipboard] The clipboard's text is larger than %s; only its start was pasted.\n",
                      describe_size(limits_.max_bytes).c_str());
-        tickets_.EndRead(job, std::string());
+        tickets_.EndRead(job, std::move(start));
         ended_.notify_all();
     }
 
@@ -427,6 +576,7 @@ private:
     // the same loss would only confuse.
     void break_down() {
         reads_.clear();
+        questions_.clear();
         std::lock_guard lock(mutex_);
         broken_ = true;
         bool cost = false;
@@ -437,7 +587,7 @@ private:
     }
 
     xcb_connection_t* const c_;
-    const xcb_window_t root_;
+    const Setup setup_;
     const Atoms atoms_;
     ClipboardReadLimits limits_;
     const int wake_fd_;
@@ -446,11 +596,19 @@ private:
     std::mutex mutex_;
     std::condition_variable ended_;  // a read has ended, or a ticket has gone
     RmlSDL::ClipboardTickets tickets_;
-    std::vector<uint64_t> to_start_;
+    std::vector<Starting> to_start_;
+    std::optional<std::string> own_text_;  // what the program holds while it owns the clipboard
     bool stopping_ = false, broken_ = false, loss_told_ = false;
 
     // The thread's own.
     std::unordered_map<xcb_window_t, Read> reads_;
+    std::deque<OwnerQuestion> questions_;
+    // The clipboard's changes of owner seen, the sequence numbers of those a
+    // question still to be answered may have come after, and the last
+    // question answered.
+    uint64_t changes_ = 0;
+    std::deque<uint32_t> change_sequences_;
+    unsigned int last_answered_ = 0;
     std::deque<Fetch> fetches_;
     std::optional<InFlight> in_flight_;
 
@@ -460,7 +618,8 @@ private:
 } // namespace
 
 std::unique_ptr<RmlSDL::ClipboardReader> open_x11_clipboard_reader(const std::string& display_name,
-                                                                   ClipboardReadLimits limits) {
+                                                                   ClipboardReadLimits limits,
+                                                                   uint32_t program_window) {
     const char* name = display_name.empty() ? std::getenv("DISPLAY") : display_name.c_str();
     const std::string shown = name != nullptr ? name : "";
     int screen_number = 0;
@@ -475,6 +634,10 @@ std::unique_ptr<RmlSDL::ClipboardReader> open_x11_clipboard_reader(const std::st
     xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
     for (int i = 0; i < screen_number && screens.rem > 0; ++i) xcb_screen_next(&screens);
     if (screens.rem == 0) return fail("has no such screen");
+    Setup setup;
+    setup.root = screens.data->root;
+    setup.resource_mask = xcb_get_setup(connection)->resource_id_mask;
+    if (program_window != XCB_NONE) setup.own_client = program_window & ~setup.resource_mask;
     Atoms atoms;
     atoms.clipboard = xcb::atom(connection, "CLIPBOARD");
     atoms.utf8 = xcb::atom(connection, "UTF8_STRING");
@@ -484,9 +647,23 @@ std::unique_ptr<RmlSDL::ClipboardReader> open_x11_clipboard_reader(const std::st
         atoms.property == XCB_NONE) {
         return fail("did not answer");
     }
+    // Without XFixes a clipboard owned anew by the same window looks unchanged.
+    const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(connection, &xcb_xfixes_id);
+    if (xfixes != nullptr && xfixes->present != 0) {
+        xcb_xfixes_query_version_reply_t* version =
+            xcb_xfixes_query_version_reply(connection, xcb_xfixes_query_version(connection, 1, 0), nullptr);
+        if (version != nullptr) {
+            setup.xfixes_event = xfixes->first_event;
+            xcb_xfixes_select_selection_input(connection, setup.root, atoms.clipboard,
+                                              XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
+                                                  XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
+                                                  XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+        }
+        std::free(version);
+    }
     const int wake_fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (wake_fd < 0) return fail("could not be waited on");
-    return std::make_unique<X11ClipboardReader>(connection, screens.data->root, atoms, limits, wake_fd);
+    return std::make_unique<X11ClipboardReader>(connection, setup, atoms, limits, wake_fd);
 }
 
 void set_clipboard_answer_time(RmlSDL::ClipboardReader& reader, std::chrono::milliseconds answer_time) {

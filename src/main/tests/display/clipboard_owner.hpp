@@ -200,6 +200,29 @@ inline std::optional<std::string> read_clipboard(const std::string& display,
     return text;
 }
 
+// Once the server has another owner of the clipboard than `window`, or
+// none (a client that ended is gone when the server has read its end):
+// false when it still had that one after 60 s.
+inline bool wait_until_owner_is_not(const std::string& display, xcb_window_t window) {
+    using namespace clipboard_detail;
+    int screen = 0;
+    xcb_connection_t* c = xcb_connect(display.c_str(), &screen);
+    bool other = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    if (xcb_connection_has_error(c) == 0) {
+        const xcb_atom_t clipboard = atom(c, "CLIPBOARD");
+        while (!other && std::chrono::steady_clock::now() < deadline) {
+            xcb_get_selection_owner_reply_t* reply =
+                xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, clipboard), nullptr);
+            other = reply != nullptr && reply->owner != window;
+            std::free(reply);
+            if (!other) ::poll(nullptr, 0, 10);
+        }
+    }
+    xcb_disconnect(c);
+    return other;
+}
+
 // A text of about `bytes` (whole code points of one to four bytes, and
 // spaces), always the same: what a large copy holds.
 inline std::string text_of_size(size_t bytes) {
@@ -229,6 +252,9 @@ struct OwnerSetup {
     // As a clipboard manager: once another program owns the clipboard, it
     // reads what that one owns and owns it.
     bool takes_over = false;
+    // Not empty: every text it is asked for goes as a property of this type
+    // (say "image/png"), format 8, as an owner of something else sends it.
+    std::string sends_as = "";
 };
 
 enum class Order { oldest_first, newest_first };
@@ -249,6 +275,7 @@ public:
         targets_ = atom(c_, "TARGETS");
         utf8_ = atom(c_, "UTF8_STRING");
         incr_ = atom(c_, "INCR");
+        if (!setup_.sends_as.empty()) sent_type_ = atom(c_, setup_.sends_as.c_str());
         window_ = input_only_window(c_, root_of(c_, screen), XCB_EVENT_MASK_NO_EVENT);
         if (setup_.owns_at_start && !own()) {
             failure_ = "the owner did not get the clipboard";
@@ -264,16 +291,8 @@ public:
         thread_ = std::thread([this] { run(); });
     }
     ~ClipboardOwner() {
-        if (thread_.joinable()) {
-            {
-                std::lock_guard lock(mutex_);
-                stopping_ = true;
-            }
-            wake();
-            thread_.join();
-        }
+        leave();
         if (wake_fd_ >= 0) ::close(wake_fd_);
-        if (c_ != nullptr) xcb_disconnect(c_);
     }
     ClipboardOwner(const ClipboardOwner&) = delete;
     ClipboardOwner& operator=(const ClipboardOwner&) = delete;
@@ -388,6 +407,24 @@ public:
     }
 
     xcb_window_t window() const { return window_; }
+
+    // Ends as a program that exits: its connection goes, and with it its
+    // window, its clipboard and the requests it held. Nothing it does works
+    // afterwards.
+    void leave() {
+        if (thread_.joinable()) {
+            {
+                std::lock_guard lock(mutex_);
+                stopping_ = true;
+            }
+            wake();
+            thread_.join();
+        }
+        if (c_ != nullptr) xcb_disconnect(c_);
+        c_ = nullptr;
+        std::lock_guard lock(mutex_);
+        ended_ = true;
+    }
 
 private:
     struct Request {
@@ -618,9 +655,10 @@ private:
             xcb_change_property(c_, XCB_PROP_MODE_REPLACE, request.requestor, property, XCB_ATOM_ATOM, 32,
                                 uint32_t(targets.size()), targets.data());
         } else if (request.target == utf8_ && !setup_.string_only) {
-            send_text(request, property, utf8_, request.text);
+            send_text(request, property, sent_type_ != XCB_NONE ? sent_type_ : utf8_, request.text);
         } else if (request.target == XCB_ATOM_STRING) {
-            send_text(request, property, XCB_ATOM_STRING, clipboard_detail::latin1_of(request.text));
+            send_text(request, property, sent_type_ != XCB_NONE ? sent_type_ : XCB_ATOM_STRING,
+                      clipboard_detail::latin1_of(request.text));
         } else {
             return refuse(request);
         }
@@ -668,7 +706,7 @@ private:
     std::string failure_;
     xcb_connection_t* c_ = nullptr;
     xcb_window_t window_ = XCB_NONE;
-    xcb_atom_t clipboard_ = XCB_NONE, targets_ = XCB_NONE, utf8_ = XCB_NONE, incr_ = XCB_NONE;
+    xcb_atom_t clipboard_ = XCB_NONE, targets_ = XCB_NONE, utf8_ = XCB_NONE, incr_ = XCB_NONE, sent_type_ = XCB_NONE;
     int wake_fd_ = -1;
 
     mutable std::mutex mutex_;

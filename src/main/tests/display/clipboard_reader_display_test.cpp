@@ -1,14 +1,17 @@
 // The clipboard reader against a clipboard owner of the tests' own, each test
 // on an X server of its own: what an owner's answers give a paste, however it
 // sends them (at once, late, held, never; in Latin-1, in pieces or chunks,
-// malformed, larger than the limit), that each read gets the text owned at
-// its request, and that a read never takes the clipboard from its owner.
+// malformed, larger than the limit, not text), that each read gets the text
+// owned at its request, however many reads are under way, that the
+// program's own copy is pasted without asking the program, and that a read
+// never takes the clipboard from its owner.
 // Where a read must still be under way the owner holds its answer until the
 // test lets it go, and those reads wait for their owner far longer than any
 // test does; only a test of a read running out of time waits for one to.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <future>
 #include <memory>
 #include <optional>
@@ -52,6 +55,21 @@ std::string large_text(size_t at_least) {
     std::string text;
     for (int line = 0; text.size() < at_least; ++line) text += std::to_string(line) + " é 한글 😀\n";
     return text;
+}
+
+// What a read says of an owner that did not answer in time.
+std::string late_line(const std::string& time, xcb_window_t owner, const std::string& whose = "") {
+    char window[16];
+    std::snprintf(window, sizeof window, "0x%x", unsigned(owner));
+    return "[clipboard] The clipboard's owner did not answer within " + time + " (X window " + window + whose +
+           "); nothing was pasted.\n";
+}
+
+// The whole characters within the first `bytes` of a text.
+std::string start_of(const std::string& text, size_t bytes) {
+    if (text.size() <= bytes) return text;
+    while (bytes > 0 && (uint8_t(text[bytes]) & 0xC0) == 0x80) --bytes;
+    return text.substr(0, bytes);
 }
 
 std::string repeated(const std::string& piece, size_t times) {
@@ -137,8 +155,7 @@ TEST_F(ClipboardReader, AnOwnerThatNeverAnswersPastesNothingAndKeepsItsClipboard
     testing::internal::CaptureStderr();
     const uint64_t ticket = reader->Request();
     EXPECT_EQ(text_of(*reader, ticket), "");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "[clipboard] The clipboard's owner did not answer within 100 ms; nothing was pasted.\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), late_line("100 ms", owner.window()));
     ASSERT_TRUE(owner.wait_for_requests(1)) << "the owner got no request within 60 s";
     EXPECT_EQ(owner.requests(), 1u) << "a read that got no answer asks no more";
     EXPECT_TRUE(owner.owns()) << "the reader took the clipboard from its owner";
@@ -146,7 +163,8 @@ TEST_F(ClipboardReader, AnOwnerThatNeverAnswersPastesNothingAndKeepsItsClipboard
     EXPECT_EQ(read_clipboard(display()), "still mine") << "what every other program then reads";
 }
 
-TEST_F(ClipboardReader, TextsLargerThanTheLimitAreNotPastedNorHeld) {
+// As a field keeps the start of a text longer than it.
+TEST_F(ClipboardReader, OfATextLargerThanTheLimitItsStartIsPastedAndTheRestIsNotRead) {
     constexpr size_t limit = 64 << 10, chunk = 16 << 10;
     struct Sent {
         const char* how;
@@ -163,6 +181,7 @@ TEST_F(ClipboardReader, TextsLargerThanTheLimitAreNotPastedNorHeld) {
          false},
         // 40,000 bytes of Latin-1 are 80,000 of UTF-8.
         {"Latin-1 under the limit, UTF-8 over it", {.text = repeated("é", 40'000), .string_only = true}, false},
+        {"a character across the limit", {.text = std::string(limit - 1, 'x') + "é"}, false},
     };
     auto reader = open(patient(limit));
     ASSERT_NE(reader, nullptr);
@@ -178,8 +197,8 @@ TEST_F(ClipboardReader, TextsLargerThanTheLimitAreNotPastedNorHeld) {
             EXPECT_EQ(told, "");
             continue;
         }
-        EXPECT_EQ(pasted, "");
-        EXPECT_EQ(told, "[clipboard] The clipboard's text is larger than 64 KiB; nothing was pasted.\n");
+        EXPECT_TRUE(same_text(pasted, start_of(sent.setup.text, limit)));
+        EXPECT_EQ(told, "[clipboard] The clipboard's text is larger than 64 KiB; only its start was pasted.\n");
         // The chunks up to the limit, the one past it, and one more the
         // owner may send as the reader's window goes: never the rest.
         if (sent.setup.incr_chunk > 0) EXPECT_LE(owner.chunks_sent(), limit / chunk + 3);
@@ -213,6 +232,28 @@ TEST_F(ClipboardReader, ReplacesWhatIsNotUtf8AndDropsNulBytes) {
         ClipboardOwner owner(display(), sent.setup);
         ASSERT_EQ(owner.failure(), "");
         EXPECT_EQ(text_of(*reader, reader->Request()), sent.pasted);
+    }
+}
+
+// An owner may answer with an image, or anything else that is not text.
+TEST_F(ClipboardReader, AnAnswerOfAnotherTypeThanTextPastesNothing) {
+    const std::string image = "\x89PNG\r\n\x1a\n picture";
+    struct Sent {
+        const char* how;
+        OwnerSetup setup;
+    };
+    const std::vector<Sent> cases = {
+        {"image/png as one property", {.text = image, .sends_as = "image/png"}},
+        {"image/png in INCR chunks", {.text = repeated(image, 1000), .incr_chunk = 4096, .sends_as = "image/png"}},
+        {"a type of the owner's own", {.text = "picture", .sends_as = "APPLICATION_DATA"}},
+    };
+    auto reader = open();
+    ASSERT_NE(reader, nullptr);
+    for (const Sent& sent : cases) {
+        SCOPED_TRACE(sent.how);
+        ClipboardOwner owner(display(), sent.setup);
+        ASSERT_EQ(owner.failure(), "");
+        EXPECT_EQ(text_of(*reader, reader->Request()), "");
     }
 }
 
@@ -254,6 +295,55 @@ TEST_F(ClipboardReader, RequestsBeyondTheReadsAtOnceShareTheNewestRead) {
     ASSERT_TRUE(owner.answer());
     for (uint64_t ticket : tickets) EXPECT_EQ(text_of(*reader, ticket), "shared");
     EXPECT_EQ(owner.requests(), 2u) << "five requests, two reads at once";
+}
+
+// Beyond the reads at once a request shares a read under way only while
+// the clipboard is as it was when that one asked: once another program has
+// taken it, or its owner has owned it anew, or nobody owns it, the request
+// reads the clipboard as it is, however many reads wait on the old owner.
+// The control, a clipboard unchanged, is the test before.
+TEST_F(ClipboardReader, ARequestBeyondTheReadsAtOnceReadsTheClipboardAsItIsAtThatRequest) {
+    enum class Change { another_copies, the_owner_copies_anew, another_copies_and_the_owner_goes, nobody_owns_it };
+    struct Case {
+        const char* what;
+        Change change;
+        std::string pasted;
+    };
+    for (const Case& c : {Case{"another program copies", Change::another_copies, "NEW"},
+                          Case{"the owner copies anew", Change::the_owner_copies_anew, "NEW"},
+                          Case{"another copies, the owner goes", Change::another_copies_and_the_owner_goes, "NEW"},
+                          Case{"the owner goes, nobody owns it", Change::nobody_owns_it, ""}}) {
+        SCOPED_TRACE(c.what);
+        ClipboardOwner owner(display(), {.text = "OLD", .answer = Answer::held});
+        ASSERT_EQ(owner.failure(), "");
+        auto reader = open(patient(16 << 20, 2));
+        ASSERT_NE(reader, nullptr);
+        const std::vector<uint64_t> waiting = {reader->Request(), reader->Request()};
+        ASSERT_TRUE(owner.wait_for_requests(2)) << "the owner did not get two requests within 60 s";
+        std::optional<ClipboardOwner> another;
+        if (c.change == Change::another_copies || c.change == Change::another_copies_and_the_owner_goes) {
+            another.emplace(display(), OwnerSetup{.text = "NEW"});
+            ASSERT_EQ(another->failure(), "");
+        }
+        if (c.change == Change::the_owner_copies_anew) ASSERT_TRUE(owner.set_text("NEW"));
+        if (c.change == Change::another_copies_and_the_owner_goes || c.change == Change::nobody_owns_it) {
+            const xcb_window_t gone = owner.window();
+            owner.leave();
+            ASSERT_TRUE(qrv_display_test::wait_until_owner_is_not(display(), gone))
+                << "the server still had the owner that left after 60 s";
+        }
+        const uint64_t after = reader->Request();
+        if (c.change == Change::the_owner_copies_anew) {
+            ASSERT_TRUE(owner.wait_for_requests(3)) << "the request after the change did not ask the owner";
+        }
+        if (c.change == Change::another_copies || c.change == Change::the_owner_copies_anew) {
+            ASSERT_TRUE(owner.answer());
+            for (uint64_t ticket : waiting) EXPECT_EQ(text_of(*reader, ticket), "OLD");
+        } else {
+            for (uint64_t ticket : waiting) reader->Forget(ticket);
+        }
+        EXPECT_EQ(text_of(*reader, after), c.pasted);
+    }
 }
 
 TEST_F(ClipboardReader, ALateAnswerToAReadThatGaveUpGoesToNoLaterRead) {
@@ -339,8 +429,7 @@ TEST_F(ClipboardReader, AnOwnerSendingChunksSlowerThanTheWholeAnswerTimePastesNo
     ASSERT_NE(reader, nullptr);
     testing::internal::CaptureStderr();
     EXPECT_EQ(text_of(*reader, reader->Request()), "");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "[clipboard] The clipboard's owner did not answer within 100 ms; nothing was pasted.\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), late_line("100 ms", owner.window()));
     EXPECT_LT(owner.chunks_sent(), 11u) << "the read waited for the whole transfer";
     // The control: given the time, the same owner's text is pasted whole.
     qrv::set_clipboard_answer_time(*reader, 60s);
@@ -366,6 +455,40 @@ TEST_F(ClipboardReader, RequestsAndTakesFromThreadsAtOnceEachGetTheText) {
         }));
     }
     for (auto& thread : threads) EXPECT_EQ(thread.get(), 50);
+}
+
+// The program owns the clipboard from a window of its own connection (SDL
+// uses one of its own for it, not the game's): told what it owns, a read
+// pastes that and asks nobody; not told, it asks the program as any other
+// owner, and its line names the program. Once another program has copied, a
+// read asks that one.
+TEST_F(ClipboardReader, TheProgramsOwnCopyIsPastedWithoutAskingTheProgram) {
+    ClipboardOwner program(display(), {.text = "from the program's window", .answer = Answer::never});
+    ASSERT_EQ(program.failure(), "");
+    auto reader = qrv::open_x11_clipboard_reader(display(), {.answer_time = 100ms}, program.window() + 1);
+    ASSERT_NE(reader, nullptr);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(text_of(*reader, reader->Request()), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              late_line("100 ms", program.window(), ", this program's own"));
+    ASSERT_TRUE(program.wait_for_requests(1)) << "the read did not ask the program";
+    reader->Owned("copied");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(text_of(*reader, reader->Request()), "copied");
+    EXPECT_EQ(text_of(*reader, reader->Request()), "copied");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(program.requests(), 1u) << "a read asked the program for its own copy";
+    ClipboardOwner another(display(), {.text = "another's"});
+    ASSERT_EQ(another.failure(), "");
+    EXPECT_EQ(text_of(*reader, reader->Request()), "another's");
+    // The control: a reader not told which connection is the program's asks it.
+    auto other_reader = open({.answer_time = 100ms});
+    ASSERT_NE(other_reader, nullptr);
+    ASSERT_TRUE(program.set_text("from the program's window"));
+    other_reader->Owned("copied");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(text_of(*other_reader, other_reader->Request()), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), late_line("100 ms", program.window()));
 }
 
 TEST_F(ClipboardReader, TheDestructorReturnsWhileAnOwnerHoldsItsAnswer) {

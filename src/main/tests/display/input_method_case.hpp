@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <zrml/ElementFormControls.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -86,6 +88,14 @@ struct Do {
         ask_for_copy,  // another program asks for the clipboard the program owns as this target, naming a
                        // property of its own, and says what it got
         ask_naming_no_property,  // the same naming the property None, as obsolete programs do
+        sigint,        // SIGINT to the program: it quits
+        another_copies,  // a second program copies this text (owns the clipboard from a window of its own) and
+                         // answers at once
+        owner_goes,    // the case's clipboard owner ends (its connection, windows and ownership with it)
+        owner_asked,   // the case's clipboard owner has got this many requests
+        owner_answers,  // the case's clipboard owner answers the requests it holds, oldest first
+        tell_cut_note,  // once settled, the program says whether the page says below Label that the field holds
+                        // only a part of its text ("cut note 1" or "cut note 0")
     } what;
     Target target = Target::label;
     std::string keys;
@@ -120,6 +130,12 @@ inline Do OwnerSentFewer(int chunks) { return {Do::owner_sent_fewer, Target::lab
 inline Do AskAndLeave() { return {Do::ask_and_leave, Target::label, ""}; }
 inline Do HoldPaste(int milliseconds) { return {Do::hold_paste, Target::label, std::to_string(milliseconds)}; }
 inline Do EachKeyPasted() { return {Do::each_key_pasted, Target::label, ""}; }
+inline Do Sigint() { return {Do::sigint, Target::label, ""}; }
+inline Do AnotherCopies(std::string text) { return {Do::another_copies, Target::label, std::move(text)}; }
+inline Do OwnerGoes() { return {Do::owner_goes, Target::label, ""}; }
+inline Do OwnerAsked(int requests) { return {Do::owner_asked, Target::label, std::to_string(requests)}; }
+inline Do OwnerAnswers() { return {Do::owner_answers, Target::label, ""}; }
+inline Do TellCutNote() { return {Do::tell_cut_note, Target::label, ""}; }
 inline Do Sighup() { return {Do::sighup, Target::label, ""}; }
 inline Do SigtermThenSigint() { return {Do::sigterm_then_sigint, Target::label, ""}; }
 inline Do DestroyWindow() { return {Do::destroy_window, Target::label, ""}; }
@@ -135,7 +151,7 @@ inline bool ends_with(const std::vector<Do>& steps, std::initializer_list<Do::Wh
 // The program quits at the case's last step: what it wrote says the rest.
 inline bool quits(const std::vector<Do>& steps) {
     return ends_with(steps, {Do::close_window, Do::sigterm, Do::end_display, Do::sighup, Do::destroy_window,
-                             Do::net_close_window, Do::kill_client});
+                             Do::net_close_window, Do::kill_client, Do::sigint});
 }
 // The program then ends without returning from its run (status 1), as on a
 // lost display.
@@ -172,6 +188,22 @@ inline std::string first_code_points(const std::string& text, size_t count) {
         if ((uint8_t(text[end]) & 0xC0) != 0x80 && points++ == count) break;
     }
     return text.substr(0, end);
+}
+
+// What a field holds of a text.
+inline std::string field_holds(const std::string& text) {
+    return first_code_points(text, Rml::ElementFormControlInput::kMaxLength);
+}
+
+inline std::string times(int n, const std::string& text) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += text;
+    return out;
+}
+
+// Label and Other as the program says them.
+inline std::string fields(const std::string& label, const std::string& other) {
+    return "label [" + shown(label) + "] other [" + shown(other) + "]";
 }
 
 struct InputMethodCase {
@@ -211,6 +243,8 @@ struct InputMethodCase {
     // same setting (layout, locale, Compose file, focus): the client is run
     // before the program, and what it types must be what `said` has Label hold.
     bool as_the_reference_types = false;
+    // Each of those lines names the case's clipboard owner's window.
+    bool late_lines_name_owner = false;
 };
 
 inline void PrintTo(const InputMethodCase& c, std::ostream* os) { *os << c.name; }

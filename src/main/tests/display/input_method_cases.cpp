@@ -9,8 +9,6 @@
 #include <string>
 #include <vector>
 
-#include <zrml/ElementFormControls.h>
-
 #include "input_method_case.hpp"
 
 namespace input_method_test {
@@ -83,10 +81,6 @@ qrv_display_test::OwnerSetup large_owner() {
     setup.incr_chunk = 2u << 20;
     return setup;
 }
-// What a field holds of a text.
-std::string field_holds(const std::string& text) {
-    return first_code_points(text, Rml::ElementFormControlInput::kMaxLength);
-}
 // Control+V in Label, then Escape twice once the paste is in: the first takes
 // the keyboard to Back, the second closes the page.
 const std::vector<Do> large_paste_then_escape = {Click(Target::label), MarkMemory(), Type("\x16"), Settle(),
@@ -125,16 +119,6 @@ const std::vector<Do> dead_keys_while_busy = {Hold(), KeySyms("Return Tab dead_a
 const std::vector<Do> dead_keys_at_once = {KeySyms("Return Tab dead_acute e dead_acute a b c"), Settle()};
 const std::vector<Do> german_dead_key_while_busy = {Hold(), KeySyms("Return Tab dead_acute e z"), LetGo(),
                                                     PageOpen(), Type("c"), Settle()};
-
-std::string times(int n, const std::string& text) {
-    std::string out;
-    for (int i = 0; i < n; ++i) out += text;
-    return out;
-}
-
-std::string fields(const std::string& label, const std::string& other) {
-    return "label [" + shown(label) + "] other [" + shown(other) + "]";
-}
 
 const std::vector<Do> word_in_label = {Click(Target::label), Type(hangul_word), Settle()};
 

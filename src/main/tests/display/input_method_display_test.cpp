@@ -834,6 +834,24 @@ private:
                         int(keys > 64), int(g_stored_label == expected));
             return true;
         }
+        case Do::sigint: ::kill(::getpid(), SIGINT); return true;
+        case Do::another_copies:
+            another_.emplace(display_, qrv_display_test::OwnerSetup{.text = step.keys});
+            return another_->failure().empty() || say("watcher: the second program did not copy");
+        case Do::owner_goes:
+            if (owner_ == nullptr) return say("watcher: the case has no clipboard owner to end");
+            owner_->leave();
+            return true;
+        case Do::owner_asked:
+            return (owner_ != nullptr && owner_->wait_for_requests(size_t(std::stoi(step.keys)))) ||
+                   say("watcher: the clipboard's owner did not get the requests the case waits for");
+        case Do::owner_answers:
+            return (owner_ != nullptr && owner_->answer()) || say("watcher: the clipboard's owner did not answer");
+        case Do::tell_cut_note:
+            if (!settle()) return false;
+            std::printf("cut note %d\n", int(g_cut_note.load()));
+            std::fflush(stdout);
+            return true;
         }
         return false;
     }
@@ -981,6 +999,7 @@ private:
     qrv_display_test::ClipboardOwner* owner_;
     bool tell_clipboard_;
     bool pointer_root_;
+    std::optional<qrv_display_test::ClipboardOwner> another_;  // a second program's copy
     ::Window root_ = 0, game_ = 0, other_ = 0;
     int game_x_ = 0, game_y_ = 0;
     std::array<int, 2> pointer_{-1, -1};
@@ -1104,6 +1123,7 @@ TEST_P(UnderAnInputMethod, KeysReachWhatReadsThemAndTextEndsWhereAndAsItWasTyped
                 std::printf("the other program: %s\n", owner->failure().c_str());
                 return;
             }
+            std::printf("the other program's window 0x%x\n", unsigned(owner->window()));
         }
         Watcher watcher(desktop.display(), c.act, c.window_manager, c.steps, c.said, owner ? &*owner : nullptr,
                         !c.clipboard_said.empty() || c.clipboard_bytes > 0, c.pointer_root);
@@ -1183,6 +1203,18 @@ TEST_P(UnderAnInputMethod, KeysReachWhatReadsThemAndTextEndsWhereAndAsItWasTyped
         ++late;
     }
     EXPECT_EQ(late, size_t(c.late_lines)) << result.err;
+    if (c.late_lines_name_owner) {
+        const std::string told = "the other program's window ";
+        const size_t at = result.out.find(told);
+        ASSERT_NE(at, std::string::npos) << result.out;
+        const std::string window = result.out.substr(at + told.size(), result.out.find('\n', at) - at - told.size());
+        const std::string named = "(X window " + window + "); nothing was pasted.";
+        size_t naming = 0;
+        for (size_t at = result.err.find(named); at != std::string::npos; at = result.err.find(named, at + 1)) {
+            ++naming;
+        }
+        EXPECT_EQ(naming, late) << "every late line names " << window << "\n" << result.err;
+    }
 }
 
 } // namespace
