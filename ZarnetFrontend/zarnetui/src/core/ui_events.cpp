@@ -204,13 +204,19 @@ void handle_event(UIState& state, const SDL_Event& event, bool all_input_disable
         frame.mouse_interacted = true;
         frame.focused_by_click = nullptr;
         if (captures_mouse) {
+            // The events before it in this frame may have built or changed a
+            // page: the press goes to what the frame will draw.
+            state.apply_queued_updates();
             to_rml(state, event);
             frame.focused_by_click = focused_by_click(state);
         }
         break;
     case SDL_MOUSEBUTTONUP:
     case SDL_MOUSEWHEEL:
-        if (captures_mouse) to_rml(state, event);
+        if (captures_mouse) {
+            state.apply_queued_updates();
+            to_rml(state, event);
+        }
         break;
     case SDL_CONTROLLERAXISMOTION: {
         const int axis = event.caxis.axis;

@@ -40,6 +40,9 @@ public:
     // `focused_by_click`: see FrameInput; it keeps the focus the mouse
     // takes over in that frame.
     void update_focus(bool mouse_moved, bool non_mouse_interacted, Rml::Element* focused_by_click = nullptr);
+    // The shown contexts' queued element updates and texts, which the draw
+    // applies before it lays the documents out (no context open).
+    void apply_queued_updates();
     // The topmost shown context that captures the mouse; null id when none.
     ContextDetails topmost_mouse_capturing() const;
     bool any_shown_captures_input() const;

@@ -557,6 +557,54 @@ TEST_F(Widgets, TextInputReportsEveryEditAndHidesPasswords) {
     });
 }
 
+// Keys and a click that reach the UI in one frame, the first of them
+// building the part of the page above a field (its text shows from the next
+// frame): the click goes to the field where the frame draws it, and what is
+// typed after it goes there.
+TEST_F(Widgets, AClickAmongKeysOfOneFrameGoesWhereThePageTheyBuiltIsDrawn) {
+    Element* rows = nullptr;
+    TextInput* field = nullptr;
+    Button* open = in([&] {
+        auto* button = id.create_element<Button>(root(), "Open", ButtonStyle::Primary, ButtonSize::Medium);
+        place(button, 600, 20);
+        rows = id.create_element<Element>(root(), 0u, "div");
+        place(rows, 20, 20);
+        rows->set_width(300, Unit::Px);
+        button->add_pressed_callback([&] {
+            rows->clear_children();
+            std::string words;
+            for (int i = 0; i < 40; i++) words += "word ";
+            id.create_element<Label>(rows, words, LabelStyle::Normal);
+            field = id.create_element<TextInput>(rows, true);
+            field->set_width(300, Unit::Px);
+        });
+        return button;
+    });
+    show();
+    // Built once, a frame at a time: where the field is drawn.
+    focus(open);
+    key(SDLK_RETURN);
+    host->frames(2);
+    ASSERT_NE(field, nullptr);
+    const Point at = centre(field);
+    ASSERT_GT(at.y, 60) << "the text above the field takes lines";
+
+    // Again, every key and the click in one frame.
+    focus(open);
+    host->key_down(SDLK_RETURN);
+    host->key_up(SDLK_RETURN);
+    typed(SDLK_TAB, "");
+    typed(SDLK_a, "a");
+    typed(SDLK_b, "b");
+    host->mouse_move(at.x, at.y);
+    host->mouse_button(at.x, at.y, true);
+    host->mouse_button(at.x, at.y, false);
+    typed(SDLK_e, "e");
+    host->frame();
+    EXPECT_EQ(field->get_text(), "abe");
+    EXPECT_EQ(focused(), field);
+}
+
 // A clipboard whose owner answers when the test says.
 class HeldClipboard : public RmlSDL::ClipboardReader {
 public:
