@@ -33,8 +33,9 @@ enum class Act {
 };
 
 // What the watcher does on a page of fields, in order; `away` is a place in
-// the window with no field (its corner).
-enum class Target { label, other, back, toggle, away };
+// the window with no field (its corner); `label_end` is inside Label past
+// its text, where a click puts the caret last.
+enum class Target { label, other, back, toggle, away, label_end };
 struct Do {
     enum What {
         click,         // moves there, and clicks once the program has read the move
@@ -47,8 +48,9 @@ struct Do {
                        // layout has them
         key_now,       // the key of this key symbol (as key_syms); once the program has read it, on
         burst,         // these at once, in one burst (space-separated): key symbols (as key_syms), "@label",
-                       // "@other", "@away" (the pointer moves there), "click", "minimise" (as a task bar or
-                       // xdotool asks the window manager to)
+                       // "@other", "@away", "@label_end" (the pointer moves there), "+DX,DY" (the pointer moves
+                       // by that many pixels), "click", "minimise" (as a task bar or xdotool asks the window
+                       // manager to)
         minimised,     // the window manager has taken the window off the screen (unmapped it)
         restore,       // the window manager shows the window again, and the program has had the keyboard back
         pause,         // the user waits this many milliseconds
@@ -75,6 +77,14 @@ struct Do {
                         // it) before the program can answer: the program's pump must be held
         hold_paste,    // Control+V held this many ms under the server's autorepeat (every 10 ms after 100 ms)
         each_key_pasted,  // Label holds one paste ("p") for each paste key the program read: says so
+        move_by,       // the pointer moves by "DX DY" pixels in one motion; once the program has read it and
+                       // drawn since, on
+        places,        // the options page (opened from the Mods tab) is laid out where it stays: the clicks
+                       // and moves go to its places from here on
+        filled_screen,  // the window manager has made the window fill the screen and the UI has drawn three
+                        // frames since (the pump may be held); the pointer untouched
+        pumped,        // the program has pumped twice and its UI has drawn three frames since; the pointer
+                       // untouched
     } what;
     Target target = Target::label;
     std::string keys;
@@ -109,6 +119,12 @@ inline Do OwnerSentFewer(int chunks) { return {Do::owner_sent_fewer, Target::lab
 inline Do AskAndLeave() { return {Do::ask_and_leave, Target::label, ""}; }
 inline Do HoldPaste(int milliseconds) { return {Do::hold_paste, Target::label, std::to_string(milliseconds)}; }
 inline Do EachKeyPasted() { return {Do::each_key_pasted, Target::label, ""}; }
+inline Do MoveBy(int dx, int dy) {
+    return {Do::move_by, Target::label, std::to_string(dx) + " " + std::to_string(dy)};
+}
+inline Do Places() { return {Do::places, Target::label, ""}; }
+inline Do FilledScreen() { return {Do::filled_screen, Target::label, ""}; }
+inline Do Pumped() { return {Do::pumped, Target::label, ""}; }
 // The program quits at the case's last step: what it wrote says the rest.
 inline bool quits(const std::vector<Do>& steps) {
     return !steps.empty() && (steps.back().what == Do::close_window || steps.back().what == Do::sigterm ||
