@@ -20,9 +20,10 @@
 #      reader's thread read from several threads at once and a paste waiting
 #      for it on the UI's thread, pastes waited for and the input after them
 #      applied as the program quits (the window closed, SIGTERM, the display
-#      lost), a large paste, and the key order's hold around SDL's own waits
-#      and with clicks and a minimise in a burst of keys, under
-#      ThreadSanitizer, built in
+#      lost), a large paste, the key order's hold around SDL's own waits
+#      and with clicks and a minimise in a burst of keys, a click among keys
+#      typed while the program is busy, and a field keeping the keyboard as
+#      the window comes to fill the screen, under ThreadSanitizer, built in
 #      build-sanitize/thread.
 # Any report fails the run. Leaks inside two libraries loaded at run time,
 # the Vulkan validation layer and the D-Bus library SDL's X11 back end opens,
@@ -80,7 +81,7 @@ if [ "$which" = all ] || [ "$which" = thread ]; then
   (cd "$build" && ./renderer/vantrel/vantrel_tests --gtest_filter='VantrelRasterModules.EightThreads*') || status=1
   (cd "$build" && ./renderer/lumir_tests --gtest_filter='WorkloadQueue.*:PresentQueueTest.*:GeneratedFrames.*:ReplacementStreaming.*:TextureCache.*:TexturePackRace.*') || status=1
   (cd "$build" && ./renderer/lumir_gpu_tests --gtest_filter='ApplicationOnLavapipe.*:ApplicationThreads.*') || status=1
-  (cd "$build" && ./ZarnetFrontend/zarnetui/zarnetui_gpu_tests --gtest_filter='Menus.*:AssignPlayers.*:SystemTab.Readers*:Widgets.APaste*:Widgets.AtAQuit*:SettingsModal.TheQuits*') || status=1
+  (cd "$build" && ./ZarnetFrontend/zarnetui/zarnetui_gpu_tests --gtest_filter='Menus.*:AssignPlayers.*:SystemTab.Readers*:Widgets.APaste*:Widgets.AtAQuit*:Widgets.AClickAmong*:SettingsModal.TheQuits*') || status=1
   # Not the cases with SIGTERM while the main thread waits in a box: the thread
   # sanitizer holds a signal back until the thread leaves that wait. Not the
   # input-method cases under ibus or fcitx5: the D-Bus library SDL opens
@@ -93,6 +94,9 @@ if [ "$which" = all ] || [ "$which" = thread ]; then
   typing_cases+=":$typing/ALargePasteKeepsTheWindowDrawingAndEscapeActing"
   typing_cases+=":$typing/AClickInABurstActsWhereItWasMade"
   typing_cases+=":$typing/LettersThenAMinimiseInABurstUnderFluxbox"
+  pointer='Pointer/UnderAnInputMethod.*'
+  typing_cases+=":$pointer/AClickAmongKeysTypedWhileTheProgramIsBusy"
+  typing_cases+=":$pointer/FullScreenBetweenLettersInAFieldReachedByTabUnderMetacity"
   (cd "$build" && ./src/main/qrv_port_display_tests \
     --gtest_filter="Boxes/ErrorBoxUnderAWindowManager.*:ClipboardReader.*:KeyOrderHold.*:$typing_cases:-*FolderOpenerFails*") ||
     status=1
