@@ -23,9 +23,11 @@
 #      lost), the program ended by another program destroying its window
 #      after letters, a large paste and one over the reader's limit, pastes
 #      beyond the reads at once as the clipboard changes hands, the program's
-#      own copy pasted right before SIGTERM, and the key order's hold around
-#      SDL's own waits and with clicks and a minimise in a burst of keys, under
-#      ThreadSanitizer, built in build-sanitize/thread.
+#      own copy pasted right before SIGTERM, the key order's hold around SDL's
+#      own waits and with clicks and a minimise in a burst of keys, a click
+#      among keys typed while the program is busy, and a field keeping the
+#      keyboard as the window comes to fill the screen, under ThreadSanitizer,
+#      built in build-sanitize/thread.
 # Any report fails the run. Leaks inside two libraries loaded at run time,
 # the Vulkan validation layer and the D-Bus library SDL's X11 back end opens,
 # are suppressed by module (scripts/sanitize/lsan.supp), as are races inside
@@ -82,7 +84,7 @@ if [ "$which" = all ] || [ "$which" = thread ]; then
   (cd "$build" && ./renderer/vantrel/vantrel_tests --gtest_filter='VantrelRasterModules.EightThreads*') || status=1
   (cd "$build" && ./renderer/lumir_tests --gtest_filter='WorkloadQueue.*:PresentQueueTest.*:GeneratedFrames.*:ReplacementStreaming.*:TextureCache.*:TexturePackRace.*') || status=1
   (cd "$build" && ./renderer/lumir_gpu_tests --gtest_filter='ApplicationOnLavapipe.*:ApplicationThreads.*') || status=1
-  (cd "$build" && ./ZarnetFrontend/zarnetui/zarnetui_gpu_tests --gtest_filter='Menus.*:AssignPlayers.*:SystemTab.Readers*:Widgets.APaste*:Widgets.AtAQuit*:SettingsModal.TheQuits*') || status=1
+  (cd "$build" && ./ZarnetFrontend/zarnetui/zarnetui_gpu_tests --gtest_filter='Menus.*:AssignPlayers.*:SystemTab.Readers*:Widgets.APaste*:Widgets.AtAQuit*:Widgets.AClickAmong*:SettingsModal.TheQuits*') || status=1
   # Not the cases with SIGTERM while the main thread waits in a box: the thread
   # sanitizer holds a signal back until the thread leaves that wait. Not the
   # input-method cases under ibus or fcitx5: the D-Bus library SDL opens
@@ -103,6 +105,9 @@ if [ "$which" = all ] || [ "$which" = thread ]; then
   typing_cases+=":$pastes/APasteAfterEightWaitingPastesPastesTheNewCopyWhenTheirOwnerHasGone"
   typing_cases+=":$pastes/TheOwnCopyPastedRightBeforeSigtermIsStored"
   typing_cases+=":$pastes/APasteOverSixteenMiBKeepsItsStartAndThePageSaysSo"
+  pointer='Pointer/UnderAnInputMethod.*'
+  typing_cases+=":$pointer/AClickAmongKeysTypedWhileTheProgramIsBusy"
+  typing_cases+=":$pointer/FullScreenBetweenLettersInAFieldReachedByTabUnderMetacity"
   (cd "$build" && ./src/main/qrv_port_display_tests \
     --gtest_filter="Boxes/ErrorBoxUnderAWindowManager.*:ClipboardReader.*:KeyOrderHold.*:$typing_cases:-*FolderOpenerFails*") ||
     status=1

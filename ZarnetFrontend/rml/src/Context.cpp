@@ -279,11 +279,18 @@ void Context::UpdateHover(int modifiers) {
   UpdateCursor();
 }
 
-// Documents shown or hidden and boxes moved since the last hover update
-// (the same frame, before Update ran): a press must go to what is under the
-// pointer now, not to a modal closed by the event before it.
+// Documents shown or hidden, boxes moved, or styles or a layout due since
+// the last hover update (the same frame, before Update ran): a press must go
+// to what is under the pointer now, not to a modal closed by the event
+// before it or to where a row was before the text above it changed.
 void Context::RefreshHover(int modifiers) {
-  if (hover_dirty_ && mouse_in_window_) UpdateHover(modifiers);
+  if (!mouse_in_window_) return;
+  bool stale = hover_dirty_;
+  for (int i = 0; i < GetNumDocuments() && !stale; ++i) {
+    const ElementDocument* d = GetDocument(i);
+    stale = d != nullptr && (d->styles_dirty_ || d->IsLayoutDirty() || !d->position_dirty_.empty());
+  }
+  if (stale) UpdateHover(modifiers);
 }
 
 void Context::UpdateCursor() {

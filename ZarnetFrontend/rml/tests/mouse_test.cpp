@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 using zrml_testing::EventRecorder;
@@ -169,6 +171,39 @@ TEST_F(Mouse, HoverFollowsDocumentsShownOrHiddenOnUpdate) {
   document->PullToFront();
   context->Update();
   EXPECT_EQ(Label(context->GetHoverElement()), "other");
+}
+
+// Boxes moved by the event before a press, no document shown or hidden
+// (Update has not run yet): the press goes to what is there now.
+TEST_F(Mouse, APressBeforeUpdateGoesToWhereTheBoxesAreNow) {
+  document->AddEventListener(Rml::EventId::Mousedown, &recorder);
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    const char* pressed;
+  };
+  const Case cases[] = {
+      {"a box above the pointer grown", [&] { Get("row")->SetProperty("height", "100px"); }, "row"},
+      {"the box shrunk back", [&] { Get("row")->SetProperty("height", "50px"); }, "other"},
+      {"a box above the pointer taken out", [&] { Get("row")->SetProperty("display", "none"); }, "doc"},
+      {"text above the pointer grown",
+       [&] {
+         Get("row")->SetProperty("display", "block");
+         for (const char* id : {"row", "btn", "label"}) Get(id)->SetProperty("height", "auto");
+         Get("label")->SetInnerRML("L<br/>L<br/>L<br/>L<br/>L<br/>L<br/>L<br/>L<br/>L<br/>L");
+       },
+       "label"},
+  };
+  context->ProcessMouseMove(10, 60, 0);
+  for (const Case& c : cases) {
+    recorder.log.clear();
+    c.change();
+    context->ProcessMouseButtonDown(0, 0);
+    context->ProcessMouseButtonUp(0, 0);
+    const std::string phase = std::string(c.pressed) == "doc" ? " target" : " bubble";
+    EXPECT_EQ(recorder.log, (Lines{std::string("mousedown ") + c.pressed + "@doc" + phase})) << c.name;
+    context->Update();
+  }
 }
 
 // A document shown or hidden by the event before a press (Update has not run

@@ -4,6 +4,7 @@
 #include "zarnetui/ui_events.hpp"
 
 #include <zrml/Core.h>
+#include <zrml/ElementFormControls.h>
 #include <zrml/RmlSDL.h>
 
 #include <cmath>
@@ -79,6 +80,12 @@ Rml::Element* focused_by_click(UIState& state) {
     Rml::Element* pressed = state.context->GetHoverElement();
     if (focus == nullptr || pressed == nullptr || !focus->IsAncestorOrSelfOf(pressed)) return nullptr;
     return ZarnetRml::CanFocusElement(focus) == ZarnetRml::CanFocus::Yes ? focus : nullptr;
+}
+
+// A text field that can take the keyboard.
+bool takes_text(Rml::Element* element) {
+    const auto* field = dynamic_cast<const Rml::ElementFormControlInput*>(element);
+    return field != nullptr && !field->IsDisabled();
 }
 
 // A button binding (either slot) of `input` in `profile` to `button`. Only
@@ -202,15 +209,22 @@ void handle_event(UIState& state, const SDL_Event& event, bool all_input_disable
     case SDL_MOUSEBUTTONDOWN:
         frame.mouse_moved = true;
         frame.mouse_interacted = true;
+        frame.pressed = true;
         frame.focused_by_click = nullptr;
         if (captures_mouse) {
+            // The events before it in this frame may have built or changed a
+            // page: the press goes to what the frame will draw.
+            state.apply_queued_updates();
             to_rml(state, event);
             frame.focused_by_click = focused_by_click(state);
         }
         break;
     case SDL_MOUSEBUTTONUP:
     case SDL_MOUSEWHEEL:
-        if (captures_mouse) to_rml(state, event);
+        if (captures_mouse) {
+            state.apply_queued_updates();
+            to_rml(state, event);
+        }
         break;
     case SDL_CONTROLLERAXISMOTION: {
         const int axis = event.caxis.axis;
@@ -393,7 +407,7 @@ void process_frame_input(UIState& state) {
         state.cont_is_active = frame.controller_interacted;
     }
     state.update_primary_input(frame.mouse_moved, frame.non_mouse_interacted);
-    state.update_focus(frame.mouse_moved, frame.non_mouse_interacted, frame.focused_by_click);
+    state.update_focus(frame.mouse_moved, frame.non_mouse_interacted, frame.focused_by_click, frame.pressed);
 }
 
 }  // namespace detail
@@ -421,17 +435,20 @@ void apply_queued_input(std::chrono::milliseconds bound, const std::function<voi
 
 // ---- the focus step -----------------------------------------------------------------
 
-void UIState::update_focus(bool mouse_moved, bool non_mouse_interacted, Rml::Element* focused_by_click) {
+void UIState::update_focus(bool mouse_moved, bool non_mouse_interacted, Rml::Element* focused_by_click,
+                           bool pressed) {
     const ContextDetails top = topmost_mouse_capturing();
     if (top.document == nullptr) return;
     if (!non_mouse_interacted && !cont_is_active) {
         // The mouse taken up hides the keyboard's focus, but not the focus a
-        // click gave (or left on) what it pressed: a text field clicked into
-        // goes on typing, its caret where the click put it.
+        // click gave (or left on) what it pressed, nor a text field's when no
+        // click came: the field goes on typing, its caret where it was,
+        // whatever the pointer does (a window manager moving the window under
+        // it too), until a click elsewhere, Tab or an arrow moves the focus.
         if (mouse_is_active && mouse_is_active_changed) {
             Rml::Element* focus = context->GetFocusElement();
-            if (focus != nullptr && focus != focused_by_click && top.document->IsAncestorOrSelfOf(focus) &&
-                focus != top.document) {
+            const bool kept = focus == focused_by_click || (!pressed && takes_text(focus));
+            if (focus != nullptr && !kept && top.document->IsAncestorOrSelfOf(focus) && focus != top.document) {
                 focus->Blur();
             }
         }

@@ -297,13 +297,7 @@ void draw_hook(orvane::RenderCommandList* command_list, orvane::RenderFramebuffe
     if (!launcher.is_null() && is_context_shown(launcher) && menu_hooks.update_launcher_menu != nullptr) {
         menu_hooks.update_launcher_menu();
     }
-    // A copy: an update may show or hide contexts.
-    const std::vector<ContextDetails> shown = state->shown_contexts;
-    for (const ContextDetails& details : shown) {
-        if (!details.context.open_if_not_already()) continue;
-        details.context.process_updates();
-        details.context.close();
-    }
+    state->apply_queued_updates();
     const int width = int(framebuffer->getWidth());
     const int height = int(framebuffer->getHeight());
     if (width <= 0 || height <= 0) return;
@@ -320,6 +314,16 @@ void draw_hook(orvane::RenderCommandList* command_list, orvane::RenderFramebuffe
 }
 
 // ---- shown contexts -----------------------------------------------------------------
+
+void UIState::apply_queued_updates() {
+    // A copy: an update may show or hide contexts.
+    const std::vector<ContextDetails> shown = shown_contexts;
+    for (const ContextDetails& details : shown) {
+        if (!details.context.open_if_not_already()) continue;
+        details.context.process_updates();
+        details.context.close();
+    }
+}
 
 void UIState::show_context(ContextId id) {
     for (const ContextDetails& details : shown_contexts) {

@@ -24,6 +24,8 @@ struct FrameInput {
     bool mouse_interacted = false;
     bool mouse_moved = false;
     bool non_mouse_interacted = false;
+    // A mouse press came in this frame.
+    bool pressed = false;
     // The element the frame's last mouse press focused (a focusable one
     // under the pointer); null when that press focused none.
     Rml::Element* focused_by_click = nullptr;
@@ -37,9 +39,14 @@ public:
     // Under the UI lock.
     void show_context(ContextId id);
     void update_primary_input(bool mouse_moved, bool non_mouse_interacted);
-    // `focused_by_click`: see FrameInput; it keeps the focus the mouse
-    // takes over in that frame.
-    void update_focus(bool mouse_moved, bool non_mouse_interacted, Rml::Element* focused_by_click = nullptr);
+    // `pressed`, `focused_by_click`: see FrameInput; the mouse taking over
+    // keeps the focus the frame's last press gave, and a text field's when
+    // no press came.
+    void update_focus(bool mouse_moved, bool non_mouse_interacted, Rml::Element* focused_by_click = nullptr,
+                      bool pressed = false);
+    // The shown contexts' queued element updates and texts, which the draw
+    // applies before it lays the documents out (no context open).
+    void apply_queued_updates();
     // The topmost shown context that captures the mouse; null id when none.
     ContextDetails topmost_mouse_capturing() const;
     bool any_shown_captures_input() const;

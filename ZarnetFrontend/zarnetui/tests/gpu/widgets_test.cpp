@@ -557,6 +557,175 @@ TEST_F(Widgets, TextInputReportsEveryEditAndHidesPasswords) {
     });
 }
 
+// A text field that has the keyboard keeps it, and its caret, whatever the
+// pointer does and however the field got the keyboard: a move of any size
+// takes the mouse up (which hides the keyboard's focus elsewhere) but the
+// letters typed after it still go into the field. A click elsewhere takes
+// the keyboard from it.
+TEST_F(Widgets, ATextFieldKeepsTheKeyboardWhateverThePointerDoes) {
+    const Point empty{900, 500};
+    // Another context for each case: Before (a button), then the field, the
+    // field the autofocus element when the page is to open on it.
+    struct Page {
+        ContextId context;
+        Button* before = nullptr;
+        TextInput* field = nullptr;
+    };
+    auto make_page = [&](bool opens_on_field) {
+        Page page{create_context()};
+        zarnetui_testing::in(page.context, [&] {
+            Document* body = page.context.get_root_element();
+            page.before = page.context.create_element<Button>(body, "Before", ButtonStyle::Primary, ButtonSize::Medium);
+            place(page.before, 20, 20);
+            page.field = page.context.create_element<TextInput>(body, true);
+            place(page.field, 20, 120);
+            page.field->set_width(300, Unit::Px);
+            if (opens_on_field) page.context.set_autofocus_element(page.field);
+        });
+        return page;
+    };
+    auto focused_in = [&](const Page& page) {
+        return zarnetui_testing::in(page.context, [&] { return page.context.get_focused_element(); });
+    };
+    auto caret = [&](const Page& page) {
+        return zarnetui_testing::in(page.context, [&] {
+            return static_cast<Rml::ElementFormControlInput*>(page.field->get_rml_element())->GetCaretIndex();
+        });
+    };
+
+    enum class Way { click, tab, arrow, page_opens };
+    struct Move {
+        const char* name;
+        int dx, dy;
+        bool window_moved;  // as a window manager moving the window leaves it under the pointer
+    };
+    const std::pair<Way, const char*> ways[] = {
+        {Way::click, "a click"}, {Way::tab, "Tab"}, {Way::arrow, "Down"}, {Way::page_opens, "the page opening"}};
+    const Move moves[] = {{"the pointer still", 0, 0, false},       {"a move of 40 px", 40, 0, false},
+                          {"a move of 150 px", 150, 0, false},      {"a move of 150 px down", 0, 150, false},
+                          {"a move across the window", -800, -400, false}, {"the window moved", -300, -200, true}};
+    for (const auto& [way, way_name] : ways) {
+        for (const Move& move : moves) {
+            SCOPED_TRACE(std::string(way_name) + ", then " + move.name);
+            const Page page = make_page(way == Way::page_opens);
+            // The mouse up, over nothing, the keyboard's focus hidden.
+            click(empty);
+            Point last = empty;
+            if (way == Way::page_opens) {
+                key(SDLK_DOWN);
+                show_context(page.context, "");
+                host->frames(2);
+            } else {
+                show_context(page.context, "");
+                host->frames(2);
+            }
+            switch (way) {
+            case Way::click:
+                last = centre(page.field);
+                click(last);
+                break;
+            case Way::tab:
+            case Way::arrow:
+                zarnetui_testing::in(page.context, [&] { page.before->focus(); });
+                key(way == Way::tab ? SDLK_TAB : SDLK_DOWN);
+                break;
+            case Way::page_opens: break;
+            }
+            ASSERT_EQ(focused_in(page), page.field);
+            typed(SDLK_a, "a");
+            host->frame();
+            if (move.window_moved) {
+                for (Uint8 change : {SDL_WINDOWEVENT_LEAVE, SDL_WINDOWEVENT_ENTER}) {
+                    SDL_Event window{};
+                    window.type = SDL_WINDOWEVENT;
+                    window.window.windowID = SDL_GetWindowID(host->window());
+                    window.window.event = change;
+                    host->push(window);
+                }
+            }
+            if (move.dx != 0 || move.dy != 0) host->mouse_move(last.x + move.dx, last.y + move.dy);
+            host->frame();
+            typed(SDLK_b, "b");
+            host->frame();
+            EXPECT_EQ(page.field->get_text(), "ab");
+            EXPECT_EQ(focused_in(page), page.field);
+            EXPECT_EQ(caret(page), 2);
+            hide_context(page.context);
+            destroy_context(page.context);
+        }
+    }
+
+    // A click elsewhere, then letters: they do not go into the field, also
+    // where the press focuses nothing (the page takes no focus there).
+    for (const bool page_takes_focus : {true, false}) {
+        SCOPED_TRACE(page_takes_focus ? "a click on the page" : "a click on a page that takes no focus");
+        const Page page = make_page(false);
+        if (!page_takes_focus) {
+            zarnetui_testing::in(page.context, [&] { page.context.get_root_element()->set_focusable(false); });
+        }
+        show_context(page.context, "");
+        host->frames(2);
+        click(centre(page.field));
+        typed(SDLK_a, "a");
+        host->frame();
+        click(empty);
+        typed(SDLK_b, "b");
+        host->frame();
+        EXPECT_EQ(page.field->get_text(), "a");
+        EXPECT_NE(focused_in(page), page.field);
+        hide_context(page.context);
+        destroy_context(page.context);
+    }
+}
+
+// Keys and a click that reach the UI in one frame, the first of them
+// building the part of the page above a field (its text shows from the next
+// frame): the click goes to the field where the frame draws it, and what is
+// typed after it goes there.
+TEST_F(Widgets, AClickAmongKeysOfOneFrameGoesWhereThePageTheyBuiltIsDrawn) {
+    Element* rows = nullptr;
+    TextInput* field = nullptr;
+    Button* open = in([&] {
+        auto* button = id.create_element<Button>(root(), "Open", ButtonStyle::Primary, ButtonSize::Medium);
+        place(button, 600, 20);
+        rows = id.create_element<Element>(root(), 0u, "div");
+        place(rows, 20, 20);
+        rows->set_width(300, Unit::Px);
+        button->add_pressed_callback([&] {
+            rows->clear_children();
+            std::string words;
+            for (int i = 0; i < 40; i++) words += "word ";
+            id.create_element<Label>(rows, words, LabelStyle::Normal);
+            field = id.create_element<TextInput>(rows, true);
+            field->set_width(300, Unit::Px);
+        });
+        return button;
+    });
+    show();
+    // Built once, a frame at a time: where the field is drawn.
+    focus(open);
+    key(SDLK_RETURN);
+    host->frames(2);
+    ASSERT_NE(field, nullptr);
+    const Point at = centre(field);
+    ASSERT_GT(at.y, 60) << "the text above the field takes lines";
+
+    // Again, every key and the click in one frame.
+    focus(open);
+    host->key_down(SDLK_RETURN);
+    host->key_up(SDLK_RETURN);
+    typed(SDLK_TAB, "");
+    typed(SDLK_a, "a");
+    typed(SDLK_b, "b");
+    host->mouse_move(at.x, at.y);
+    host->mouse_button(at.x, at.y, true);
+    host->mouse_button(at.x, at.y, false);
+    typed(SDLK_e, "e");
+    host->frame();
+    EXPECT_EQ(field->get_text(), "abe");
+    EXPECT_EQ(focused(), field);
+}
+
 // A clipboard whose owner answers when the test says.
 class HeldClipboard : public RmlSDL::ClipboardReader {
 public:

@@ -37,8 +37,9 @@ enum class Act {
 };
 
 // What the watcher does on a page of fields, in order; `away` is a place in
-// the window with no field (its corner).
-enum class Target { label, other, back, toggle, away };
+// the window with no field (its corner); `label_end` is inside Label past
+// its text, where a click puts the caret last.
+enum class Target { label, other, back, toggle, away, label_end };
 struct Do {
     enum What {
         click,         // moves there, and clicks once the program has read the move
@@ -51,8 +52,9 @@ struct Do {
                        // layout has them
         key_now,       // the key of this key symbol (as key_syms); once the program has read it, on
         burst,         // these at once, in one burst (space-separated): key symbols (as key_syms), "@label",
-                       // "@other", "@away" (the pointer moves there), "click", "minimise" (as a task bar or
-                       // xdotool asks the window manager to)
+                       // "@other", "@away", "@label_end" (the pointer moves there), "+DX,DY" (the pointer moves
+                       // by that many pixels), "click", "minimise" (as a task bar or xdotool asks the window
+                       // manager to)
         minimised,     // the window manager has taken the window off the screen (unmapped it)
         restore,       // the window manager shows the window again, and the program has had the keyboard back
         pause,         // the user waits this many milliseconds
@@ -96,6 +98,14 @@ struct Do {
         owner_answers,  // the case's clipboard owner answers the requests it holds, oldest first
         tell_cut_note,  // once settled, the program says whether the page says below Label that the field holds
                         // only a part of its text ("cut note 1" or "cut note 0")
+        move_by,       // the pointer moves by "DX DY" pixels in one motion; once the program has read it and
+                       // drawn since, on
+        places,        // the options page (opened from the Mods tab) is laid out where it stays: the clicks
+                       // and moves go to its places from here on
+        filled_screen,  // the window manager has made the window fill the screen and the UI has drawn three
+                        // frames since (the pump may be held); the pointer untouched
+        pumped,        // the program has pumped twice and its UI has drawn three frames since; the pointer
+                       // untouched
     } what;
     Target target = Target::label;
     std::string keys;
@@ -148,6 +158,12 @@ inline Do AskNamingNoProperty(std::string target) {
 inline bool ends_with(const std::vector<Do>& steps, std::initializer_list<Do::What> kinds) {
     return !steps.empty() && std::find(kinds.begin(), kinds.end(), steps.back().what) != kinds.end();
 }
+inline Do MoveBy(int dx, int dy) {
+    return {Do::move_by, Target::label, std::to_string(dx) + " " + std::to_string(dy)};
+}
+inline Do Places() { return {Do::places, Target::label, ""}; }
+inline Do FilledScreen() { return {Do::filled_screen, Target::label, ""}; }
+inline Do Pumped() { return {Do::pumped, Target::label, ""}; }
 // The program quits at the case's last step: what it wrote says the rest.
 inline bool quits(const std::vector<Do>& steps) {
     return ends_with(steps, {Do::close_window, Do::sigterm, Do::end_display, Do::sighup, Do::destroy_window,

@@ -1,25 +1,25 @@
-// Keys and text under real input methods and with none, the whole program
-// on a desktop of the test's own (Xvfb, with no window manager or openbox):
-// ibus with an engine that composes accents ("m17n:t:latn-post": "a" then
-// "'" is "á"), its Korean engine ("hangul": g k s r m f is "한글", the last
-// syllable composing until something ends it), one that passes every key
+// Keys and text under real input methods and with none, the whole program on a
+// desktop of the test's own (Xvfb, with no window manager, openbox, fluxbox or
+// metacity): ibus with an engine that composes accents ("m17n:t:latn-post":
+// "a" then "'" is "á"), its Korean engine ("hangul": g k s r m f is "한글", the
+// last syllable composing until something ends it), one that passes every key
 // ("xkb:us::eng"), and fcitx5 with its Korean input method. Outside text
-// fields a letter must reach what reads keys (Assign players, a binding
-// being captured, the game); in a mod's text options (Label, Other, beside a
-// toggle) a composition ends in the field it was made in however the
-// keyboard leaves it (a click, the pointer moving or still, Tab, Back,
-// Escape, an error box), text keeps the order typed, and letters typed ahead
-// of the page (the program busy, or at once) type there. A paste of 12 MiB
-// keeps the window drawing and Escape acting, takes memory in proportion and
-// leaves the part the field holds, and a long value stored shows its start
-// and stays stored. A case may ask that Label hold what an X client of
-// Xlib's own input method types for the same keys in the same setting (the
-// focus PointerRoot, a locale, a Compose file): that client types first, on
-// the same desktop, and must type what the case says. A watcher thread in the program's process, on a display
+// fields a letter must reach what reads keys (Assign players, a binding being
+// captured, the game); in a mod's text options (Label, Other, beside a toggle)
+// a composition ends in the field it was made in however the keyboard leaves
+// it (a click, the pointer moving or still, Tab, Back, Escape, an error box),
+// a field keeps the keyboard whatever the pointer does, text keeps the order
+// typed, and letters typed ahead of the page (the program busy, or at once)
+// type there, also around a click. A paste of 12 MiB keeps the window drawing
+// and Escape acting, takes memory in proportion and leaves the part the field
+// holds, and a long value stored shows its start and stays stored. A case may
+// ask that Label hold what an X client of Xlib's own input method types for
+// the same keys in the same setting (the focus PointerRoot, a locale, a
+// Compose file): that client types first, on the same desktop, and must type
+// what the case says. A watcher thread in the program's process, on a display
 // connection of its own, acts as the user through XTest; each step waits for
-// the program's answer through a seam (the events its pump saw, the frames
-// its UI drew, the state it published), and the program then says what came
-// of it.
+// the program's answer through a seam (the events its pump saw, the frames its
+// UI drew, the state it published), and the program then says what came of it.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -118,11 +118,14 @@ Act g_act = Act::fields;
 
 // The game window (X); the places the watcher clicks, in the window's
 // pixels, once laid out and unmoved for three frames (the start of Label's
-// and Other's fields, the middle of Back and of the toggle; for the other
-// acts the middle of the button); what the program holds as the last pump
-// ended.
+// and Other's fields, the middle of Back and of the toggle, the end of
+// Label's field; for the other acts the middle of the button, and on the
+// Mods tab the page's places once it has been open: g_places); what the
+// program holds as the last pump ended.
 std::atomic<unsigned long> g_game_window{0};
-std::array<std::atomic<int>, 10> g_targets{};
+std::array<std::atomic<int>, 12> g_targets{};
+std::atomic<bool> g_places{false};
+std::atomic<uint64_t> g_passes{0};  // the main thread's passes ended
 std::atomic<bool> g_ready{false}, g_modal_open{false}, g_binding{false}, g_text_input{false}, g_page_open{false};
 std::atomic<bool> g_cut_note{false};  // shown below Label
 std::mutex g_stored_mutex;
@@ -191,8 +194,8 @@ bool settled_at(const std::array<int, N>& place) {
 
 // The places of the options page's fields, Back and the toggle (main
 // thread, its context open); zeros until there are two fields.
-std::array<int, 10> fields_page_places(zarnetui::ContextId context) {
-    std::array<int, 10> out{};
+std::array<int, 12> fields_page_places(zarnetui::ContextId context) {
+    std::array<int, 12> out{};
     auto* page = find_below<zarnetui::ConfigPageOptionsMenu>(context.get_root_element());
     zarnetui::Modal* modal = zarnetui::get_mod_config_modal();
     if (page == nullptr || modal == nullptr) return out;
@@ -219,6 +222,9 @@ std::array<int, 10> fields_page_places(zarnetui::ContextId context) {
     out[7] = t[1];
     out[8] = 5;
     out[9] = 5;
+    Rml::Element* label = options[0]->get_text_input()->get_rml_element();
+    out[10] = int(label->GetAbsoluteLeft() + label->GetOffsetWidth()) - 6;
+    out[11] = out[1];
     return out;
 }
 
@@ -296,6 +302,9 @@ void publish() {
         auto* label = find_below<zarnetui::ConfigOptionString>(page.get_root_element());
         return label != nullptr && label->get_cut_note()->get_rml_element()->IsVisible();
     }));
+    if (g_act == Act::mods_menu && !page.is_null() && !g_places.load()) {
+        g_places.store(settled_at(qrv_display_test::in_context(page, [&] { return fields_page_places(page); })));
+    }
     g_modal_open.store(zarnetui::AssignPlayersModal::is_modal_open());
     g_binding.store(zarnetinput::binding::is_binding());
     if (g_act == Act::fields || g_act == Act::mods_menu || g_act == Act::box_over_fields) {
@@ -375,6 +384,7 @@ void acting_update_gfx(void* data) {
         g_ready.store(true);
     }
     publish();
+    g_passes.fetch_add(1);
     if (g_report.exchange(false)) {
         report();
         velmoor::quit();
@@ -656,13 +666,18 @@ private:
     // the program reads any of it, as when the program is busy for a moment.
     bool burst(const std::string& what) {
         for (const std::string& word : words(what)) {
-            if (word == "@label" || word == "@other" || word == "@away") {
-                const int index = static_cast<int>(word == "@label" ? Target::label
+            int dx = 0, dy = 0;
+            if (word == "@label" || word == "@other" || word == "@away" || word == "@label_end") {
+                const int index = static_cast<int>(word == "@label"   ? Target::label
                                                    : word == "@other" ? Target::other
-                                                                      : Target::away) * 2;
+                                                   : word == "@away"  ? Target::away
+                                                                      : Target::label_end) * 2;
                 XTestFakeMotionEvent(x_, -1, g_targets[index].load() + game_x_, g_targets[index + 1].load() + game_y_,
                                      CurrentTime);
                 pointer_ = {g_targets[index].load(), g_targets[index + 1].load()};
+            } else if (std::sscanf(word.c_str(), "+%d,%d", &dx, &dy) == 2) {
+                pointer_ = {pointer_[0] + dx, pointer_[1] + dy};
+                XTestFakeMotionEvent(x_, -1, pointer_[0] + game_x_, pointer_[1] + game_y_, CurrentTime);
             } else if (word == "click") {
                 XTestFakeButtonEvent(x_, 1, True, CurrentTime);
                 XTestFakeButtonEvent(x_, 1, False, CurrentTime);
@@ -852,6 +867,16 @@ private:
             std::printf("cut note %d\n", int(g_cut_note.load()));
             std::fflush(stdout);
             return true;
+        case Do::move_by: {
+            int dx = 0, dy = 0;
+            std::sscanf(step.keys.c_str(), "%d %d", &dx, &dy);
+            return moved_and_read(pointer_[0] + dx, pointer_[1] + dy);
+        }
+        case Do::places:
+            return wait_for([] { return g_places.load(); }) ||
+                   say("watcher: the options page was not laid out where it stays");
+        case Do::filled_screen: return filled_screen();
+        case Do::pumped: return pumped();
         }
         return false;
     }
@@ -867,6 +892,35 @@ private:
         event.xclient.data.l[1] = second;
         XSendEvent(x_, to, False, mask, &event);
         XSync(x_, False);
+    }
+
+    // The window covers the screen from its corner, the pointer where it
+    // was on the screen; once the UI has drawn since.
+    bool filled_screen() {
+        const auto fills = [&] {
+            XWindowAttributes a{};
+            int x = -1, y = -1;
+            ::Window child = 0;
+            return XGetWindowAttributes(x_, game_, &a) != 0 && a.width == screen_width &&
+                   a.height == screen_height && XTranslateCoordinates(x_, game_, root_, 0, 0, &x, &y, &child) &&
+                   x == 0 && y == 0;
+        };
+        if (!wait_for(fills)) return say("watcher: the window manager did not make the window fill the screen");
+        const std::array<int, 2> on_screen{pointer_[0] + game_x_, pointer_[1] + game_y_};
+        game_x_ = game_y_ = 0;
+        pointer_ = on_screen;
+        return drawn();
+    }
+
+    bool pumped() {
+        const uint64_t passes = g_passes.load();
+        return (wait_for([&] { return g_passes.load() >= passes + 2; }) || say("watcher: the program did not pump")) &&
+               drawn();
+    }
+
+    bool drawn() {
+        const uint64_t frames = g_presented.load();
+        return wait_for([&] { return g_presented.load() >= frames + 3; }) || say("watcher: the program drew nothing");
     }
 
     bool click_at(int x, int y) {
@@ -923,8 +977,11 @@ private:
     // Once the program has pumped what the server had sent it until now and
     // its UI has drawn three frames since: a move of the pointer by a pixel
     // marks it.
-    bool settle() {
-        const int x = pointer_[0] + (nudge_ = -nudge_), y = pointer_[1];
+    bool settle() { return moved_and_read(pointer_[0] + (nudge_ = -nudge_), pointer_[1]); }
+
+    // The pointer moved to (x, y) in the window; once the program has pumped
+    // the move and its UI has drawn three frames since.
+    bool moved_and_read(int x, int y) {
         const uint64_t marks = g_marks_seen.load();
         g_mark_x.store(x);
         g_mark_y.store(y);

@@ -1,6 +1,6 @@
 // A desktop of a display test's own: an Xvfb screen and a window manager
-// (openbox, or fluxbox) on it, for tests of what a window manager does to our
-// windows.
+// (openbox, fluxbox or metacity) on it, for tests of what a window manager
+// does to our windows.
 #pragma once
 
 #include <SDL.h>
@@ -62,10 +62,14 @@ inline pid_t spawn_program(const std::vector<std::string>& argv, const std::vect
     return pid;
 }
 
-enum class WindowManager { openbox, fluxbox };
+enum class WindowManager { openbox, fluxbox, metacity };
 
 inline const char* program_of(WindowManager manager) {
-    return manager == WindowManager::fluxbox ? "fluxbox" : "openbox";
+    switch (manager) {
+    case WindowManager::fluxbox: return "fluxbox";
+    case WindowManager::metacity: return "metacity";
+    default: return "openbox";
+    }
 }
 
 // A desktop of the test's own: an Xvfb screen of the given size and, once
@@ -73,9 +77,11 @@ inline const char* program_of(WindowManager manager) {
 // along the top free as a panel does (its margins shrink the usable area,
 // _NET_WORKAREA) and, when asked, to switch windows on Alt+Tab; fluxbox
 // switches windows on Alt+Tab, with neither toolbar nor slit (the panel's
-// strip is openbox's only). Both are killed when it goes, and die with the
-// test's process should it end first. The window manager's files
-// (configuration, log) stay in a folder of the desktop's own.
+// strip is openbox's only); metacity runs with its defaults, no compositor
+// and its settings in memory (no session bus). Each is killed when it goes,
+// and dies with the test's process should it end first. The window
+// manager's files (configuration, log) stay in a folder of the desktop's
+// own.
 class OwnDesktop {
 public:
     OwnDesktop(int width, int height, int panel, bool alt_tab = false) {
@@ -142,9 +148,10 @@ public:
     // with why in failure(). openbox drops the windows asked for while it
     // starts, after it has announced itself on the root window, so its own
     // signal is waited for: the command it runs once started
-    // ("--startup"), which writes to a pipe of the desktop's. fluxbox takes
-    // the requests queued before it announces itself (it selects them
-    // first), so its announcement and the usable area it sets say it.
+    // ("--startup"), which writes to a pipe of the desktop's. fluxbox and
+    // metacity take the requests queued before they announce themselves
+    // (they select them first, or adopt the windows already there), so
+    // their announcement and the usable area they set say it.
     bool start_window_manager(WindowManager manager = WindowManager::openbox) {
         const std::string home = folder_.string();
         const std::vector<std::string> env{"DISPLAY=" + display_, "HOME=" + home,
@@ -154,6 +161,13 @@ public:
             manager_ = spawn({"fluxbox", "-rc", home + "/fluxbox/init"}, env, -1);
             if (manager_ <= 0) return fail("fluxbox could not be started");
             return wait_for_announcement("fluxbox");
+        }
+        if (manager == WindowManager::metacity) {
+            std::vector<std::string> metacity_env = env;
+            metacity_env.push_back("GSETTINGS_BACKEND=memory");
+            manager_ = spawn({"metacity", "--sm-disable", "--compositor=none"}, metacity_env, -1);
+            if (manager_ <= 0) return fail("metacity could not be started");
+            return wait_for_announcement("metacity");
         }
         const std::string ready = home + "/ready";
         if (::mkfifo(ready.c_str(), 0600) != 0) return fail("the pipe for openbox's start could not be made");
