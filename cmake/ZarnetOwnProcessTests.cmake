@@ -215,6 +215,7 @@ zarnet_own_process(qrv_port_display_tests
   # src/main/tests/display/window_mode_display_test.cpp
   WindowModeUnderAWindowManager.PressesHoldsAndApplyKeepWindowPageAndFileTogetherAndTheNextStartTakesIt  # fork
   WindowModeUnderAWindowManager.AnApplyThatCannotBeWrittenLeavesTheWindowAndTheNextF11FlipsIt  # fork
+  *WindowModeWithoutAWindowManagersFullScreen.*  # fork
   # src/main/tests/display/server_keys_display_test.cpp
   ServerKeys.EachNamedKeyIsTheScancodeSdlGivesItsEventsWhateverTheLayout  # fork
   # src/main/tests/display/typing_focus_display_test.cpp

@@ -14,6 +14,9 @@ packages=(
   # small window managers: the first window's frame is checked under one, and
   # typing around a change of focus under two that move the keyboard apart
   openbox fluxbox
+  # a window manager that offers no full screen (no _NET_WM_STATE): F11 is
+  # checked under it
+  twm
   # input method daemons and composing engines: keys outside text fields and
   # composition inside them are checked under real ones (accents, Korean)
   ibus ibus-m17n m17n-db ibus-hangul fcitx5 fcitx5-hangul
