@@ -35,6 +35,9 @@ endmacro()
 
 # Software rasteriser modules run on the CPU: up to tens of seconds a case.
 zarnet_test_group_size(vantrel_tests 1)
+# GPU cases on the software driver: with a cold shader cache (a fresh build
+# folder) the raster programs' cases compile for up to a minute each.
+zarnet_test_group_size(lumir_gpu_tests 3)
 
 zarnet_own_process(filedialog_tests
   # ZarnetFrontend/filedialog/tests/file_dialog_test.cpp
