@@ -35,6 +35,9 @@ endmacro()
 
 # Software rasteriser modules run on the CPU: up to tens of seconds a case.
 zarnet_test_group_size(vantrel_tests 1)
+# GPU cases on the software driver: with a cold shader cache (a fresh build
+# folder) the raster programs' cases compile for up to a minute each.
+zarnet_test_group_size(lumir_gpu_tests 3)
 
 zarnet_own_process(filedialog_tests
   # ZarnetFrontend/filedialog/tests/file_dialog_test.cpp
@@ -215,6 +218,7 @@ zarnet_own_process(qrv_port_display_tests
   # src/main/tests/display/window_mode_display_test.cpp
   WindowModeUnderAWindowManager.PressesHoldsAndApplyKeepWindowPageAndFileTogetherAndTheNextStartTakesIt  # fork
   WindowModeUnderAWindowManager.AnApplyThatCannotBeWrittenLeavesTheWindowAndTheNextF11FlipsIt  # fork
+  *WindowModeWithoutAWindowManagersFullScreen.*  # fork
   # src/main/tests/display/server_keys_display_test.cpp
   ServerKeys.EachNamedKeyIsTheScancodeSdlGivesItsEventsWhateverTheLayout  # fork
   # src/main/tests/display/typing_focus_display_test.cpp

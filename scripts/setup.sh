@@ -19,6 +19,9 @@ packages=(
   # a window manager that refocuses the window after a switch to full screen,
   # which makes SDL report the pointer moved while it stood still
   metacity
+  # a window manager that offers no full screen (no _NET_WM_STATE): F11 is
+  # checked under it
+  twm
   # input method daemons and composing engines: keys outside text fields and
   # composition inside them are checked under real ones (accents, Korean)
   ibus ibus-m17n m17n-db ibus-hangul fcitx5 fcitx5-hangul

@@ -407,13 +407,11 @@ TEST_F(EventPump, MultiplayerScanListensOnlyToThePlayersOwnPad) {
     EXPECT_TRUE(binding::is_controller_being_bound(second.instance_id));
 
     host.queued.clear();
-    first.set_button(SDL_CONTROLLER_BUTTON_Y, true);
-    pump();
+    ASSERT_NO_FATAL_FAILURE(set_and_pump(first, SDL_CONTROLLER_BUTTON_Y, true));
     EXPECT_TRUE(binding::is_binding());
     EXPECT_EQ(host.queued_of_type(SDL_CONTROLLERBUTTONDOWN), 0u);  // a running scan blocks forwarding
 
-    second.set_button(SDL_CONTROLLER_BUTTON_X, true);
-    pump();
+    ASSERT_NO_FATAL_FAILURE(set_and_pump(second, SDL_CONTROLLER_BUTTON_X, true));
     EXPECT_FALSE(binding::is_binding());
     EXPECT_EQ(profiles::get_input_binding(second_profile, GameInput::L, 0), (InputField{3, 2}));
 }
@@ -476,8 +474,7 @@ TEST_F(EventPump, InteractiveAssignment) {
     EXPECT_TRUE(playerassignment::is_player_currently_assigning(0));
 
     host.queued.clear();
-    x.set_button(SDL_CONTROLLER_BUTTON_A, true);
-    pump();
+    ASSERT_NO_FATAL_FAILURE(set_and_pump(x, SDL_CONTROLLER_BUTTON_A, true));
     EXPECT_EQ(host.queued_of_type(SDL_CONTROLLERBUTTONDOWN), 0u);  // blocked until enough players joined
     EXPECT_FALSE(playerassignment::is_blocking_input());
     host.now += 5;
@@ -486,12 +483,10 @@ TEST_F(EventPump, InteractiveAssignment) {
     EXPECT_FALSE(playerassignment::was_keyboard_assigned());
     push_key(SDL_SCANCODE_K);
     pump();
-    y.set_button(SDL_CONTROLLER_BUTTON_B, true);
-    pump();
+    ASSERT_NO_FATAL_FAILURE(set_and_pump(y, SDL_CONTROLLER_BUTTON_B, true));
     host.now += 100;
-    x.set_button(SDL_CONTROLLER_BUTTON_A, false);
-    x.set_button(SDL_CONTROLLER_BUTTON_A, true);  // a second press only refreshes X's slot
-    pump();
+    ASSERT_NO_FATAL_FAILURE(set_and_pump(x, SDL_CONTROLLER_BUTTON_A, false));
+    ASSERT_NO_FATAL_FAILURE(set_and_pump(x, SDL_CONTROLLER_BUTTON_A, true));  // a second press only refreshes X's slot
 
     EXPECT_EQ(players::get_player(0, true).game_controller.load(), x.open());
     EXPECT_EQ(players::get_player_input_device(1, true), InputDevice::Keyboard);

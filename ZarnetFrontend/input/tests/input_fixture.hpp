@@ -37,10 +37,14 @@ public:
     double get_mouse_sensitivity() override { return mouse_sensitivity; }
     void toggle_fullscreen() override { ++fullscreen_toggles; }
     bool is_context_capturing_input() override { return capturing; }
-    void queue_event(const SDL_Event& event) override { queued.push_back(event); }
+    void queue_event(const SDL_Event& event) override {
+        queued.push_back(event);
+        reached.push_back(event);
+    }
     // Recorded; answered as a host without a UI answers.
     bool withhold_event(const SDL_Event& event) override {
         withheld.push_back(event);
+        reached.push_back(event);
         return InputHost::withhold_event(event);
     }
     bool is_fresh_press(const SDL_Event& event) override {
@@ -57,6 +61,14 @@ public:
     void refresh_controls_page() override { ++page_refreshes; }
 
     size_t queued_of_type(uint32_t type) const { return of_type(queued, type); }
+    // The events of a pad's button of this type the host has had, queued or withheld.
+    size_t reached_of_button(uint32_t type, SDL_JoystickID pad, uint8_t button) const {
+        size_t n = 0;
+        for (const auto& e : reached) {
+            n += e.type == type && e.cbutton.which == pad && e.cbutton.button == button;
+        }
+        return n;
+    }
     size_t withheld_of_type(uint32_t type) const { return of_type(withheld, type); }
     static size_t of_type(const std::vector<SDL_Event>& events, uint32_t type) {
         size_t n = 0;
@@ -82,6 +94,7 @@ public:
     bool covered = false;
     bool held_down_since_before = false;  // what the UI's record says of every key
     std::vector<SDL_Event> queued, withheld, window_system;
+    std::vector<SDL_Event> reached;  // queued and withheld, in the filter's order, never cleared by a test
     int quit_prompts = 0;
     int mouse_activations = 0;
     bool cursor_visible = true;
@@ -141,6 +154,24 @@ protected:
             }
         }
         last_output = pump();
+    }
+
+    // Presses (or lets go of) a pad's button and pumps until the filter has
+    // handed SDL's event of it to the host: what follows in the test then
+    // acts on a pad state the filter has taken, however many pumps SDL needs
+    // to read the pad. The bound only ends a wait for an event that never
+    // comes, and says which.
+    void set_and_pump(VirtualPad& pad, SDL_GameControllerButton button, bool down) {
+        const uint32_t type = down ? SDL_CONTROLLERBUTTONDOWN : SDL_CONTROLLERBUTTONUP;
+        const uint8_t id = static_cast<uint8_t>(button);
+        const size_t before = host.reached_of_button(type, pad.instance_id, id);
+        pad.set_button(button, down);
+        for (int pumps = 0; pumps < 100 && host.reached_of_button(type, pad.instance_id, id) == before; ++pumps) {
+            pump();
+        }
+        ASSERT_GT(host.reached_of_button(type, pad.instance_id, id), before)
+            << "the " << (down ? "press" : "release") << " of button " << int(id) << " of pad " << pad.instance_id
+            << " never reached the host in 100 pumps";
     }
 
     static void push_key(SDL_Scancode scancode, uint16_t mods = 0, bool repeat = false) {

@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -351,64 +353,98 @@ protected:
     std::vector<std::unique_ptr<RasterShader>> shaders;
 };
 
-TEST_F(RasterProgramsTest, SpecialisedRespecialisedAndUbershaderFormsDrawTheSamePixels) {
-    const Lumir::interop::ColorCombiner combiners[] = {
-        combiner(Shade, Shade),
-        combiner(Prim, Prim),
-        combiner(Texel0, Texel0),
-        combiner(TexelTimesShade, TexelTimesShade),
-        combiner(PrimMinusEnvTimesShadePlusEnv, PrimMinusEnvTimesShadePlusEnv),
-        combiner(TexelTimesShade, CombinedTimesPrim),
-        combiner(EnvMinusShadeTimesPrimAlphaPlusShade, CombinedTimesPrim),
-    };
-    const struct {
-        const char *name;
-        uint32_t omL, omH;
-        uint32_t flags = 0;        // added to the shading flag
-        bool texelsOnly = false;   // only with the combiners that read texels alone
-    } modes[] = {
-        {"one cycle", 0, CycleOne},
-        {"one cycle, three-point", 0, CycleOne | Bilinear},
-        {"one cycle, mid-texel", 0, CycleOne | MidTexel, 0, true},
-        {"one cycle, true bilinear", 0, CycleOne | Bilinear, TrueBilinear, true},
-        {"two cycles, three-point", 0, CycleTwo | Bilinear, 0, true},
-        {"two cycles", 0, CycleTwo},
-        {"force blend with memory", ForceBlend | blender(0, 2, 1, 0), CycleOne},
-        {"two cycles, fog then memory", ForceBlend | blender(3, 2, 0, 0, true) | blender(0, 0, 1, 0, false),
-         CycleTwo},
-        {"alpha compare and coverage add", 1u | (1u << 8) | blender(0, 0, 1, 0), CycleOne},
-        {"depth test and write", (1u << 4) | (1u << 5), CycleOne},
-    };
-    uint32_t count = 0;
-    for (const auto &mode : modes) {
-        for (size_t c = 0; c < std::size(combiners); c++) {
+// The draws the three forms are compared on: each other-mode setting with
+// each combiner (only those reading texels alone where the mode filters
+// texels), a case each, so that the many pipelines they build are spread
+// over the test processes.
+struct FormMode {
+    const char *name;
+    uint32_t omL, omH;
+    uint32_t flags = 0;      // added to the shading flag
+    bool texelsOnly = false; // only with the combiners that read texels alone
+};
+const FormMode formModes[] = {
+    {"one cycle", 0, CycleOne},
+    {"one cycle, three-point", 0, CycleOne | Bilinear},
+    {"one cycle, mid-texel", 0, CycleOne | MidTexel, 0, true},
+    {"one cycle, true bilinear", 0, CycleOne | Bilinear, TrueBilinear, true},
+    {"two cycles, three-point", 0, CycleTwo | Bilinear, 0, true},
+    {"two cycles", 0, CycleTwo},
+    {"force blend with memory", ForceBlend | blender(0, 2, 1, 0), CycleOne},
+    {"two cycles, fog then memory", ForceBlend | blender(3, 2, 0, 0, true) | blender(0, 0, 1, 0, false), CycleTwo},
+    {"alpha compare and coverage add", 1u | (1u << 8) | blender(0, 0, 1, 0), CycleOne},
+    {"depth test and write", (1u << 4) | (1u << 5), CycleOne},
+};
+const Lumir::interop::ColorCombiner formCombiners[] = {
+    combiner(Shade, Shade),
+    combiner(Prim, Prim),
+    combiner(Texel0, Texel0),
+    combiner(TexelTimesShade, TexelTimesShade),
+    combiner(PrimMinusEnvTimesShadePlusEnv, PrimMinusEnvTimesShadePlusEnv),
+    combiner(TexelTimesShade, CombinedTimesPrim),
+    combiner(EnvMinusShadeTimesPrimAlphaPlusShade, CombinedTimesPrim),
+};
+
+struct FormCase {
+    const FormMode *mode;
+    size_t combiner; // index into formCombiners
+};
+
+std::vector<FormCase> formCases() {
+    std::vector<FormCase> cases;
+    for (const FormMode &mode : formModes) {
+        for (size_t c = 0; c < std::size(formCombiners); c++) {
             if (mode.texelsOnly && c != 2 && c != 3) continue;
-            for (uint32_t flags : {1u << 3, 0u}) {
-                if (flags == 0 && (c % 2) == 1) continue; // flat shading for half of them
-                Draw draw;
-                draw.description = describe(combiners[c], mode.omL, mode.omH, flags | mode.flags);
-                draw.textured = true;
-                draw.cms = c % 3;
-                draw.cmt = (c + 1) % 3;
-                SCOPED_TRACE(testing::Message() << mode.name << ", combiner " << c << ", flags " << flags);
-                const std::array<float, 4> clear{0.2f, 0.4f, 0.6f, 1.0f};
-                const Pixels specialised = render(draw, pipelineFor(draw.description, Form::SpecConstants), clear);
-                const Pixels respecialised = render(draw, pipelineFor(draw.description, Form::Respecialised), clear);
-                const Pixels ubershader = render(draw, pipelineFor(draw.description, Form::Ubershader), clear);
-                EXPECT_EQ(specialised, respecialised);
-                EXPECT_EQ(specialised, ubershader);
-                count++;
-            }
+            cases.push_back({&mode, c});
         }
     }
-    // Copy mode takes texel 0 as it is.
+    return cases;
+}
+
+void PrintTo(const FormCase &c, std::ostream *os) { *os << c.mode->name << ", combiner " << c.combiner; }
+
+class RasterProgramForms : public RasterProgramsTest, public ::testing::WithParamInterface<FormCase> {};
+
+TEST_P(RasterProgramForms, SpecialisedRespecialisedAndUbershaderFormsDrawTheSamePixels) {
+    const FormMode &mode = *GetParam().mode;
+    const size_t c = GetParam().combiner;
+    for (uint32_t flags : {1u << 3, 0u}) {
+        if (flags == 0 && (c % 2) == 1) continue; // flat shading for half of them
+        Draw draw;
+        draw.description = describe(formCombiners[c], mode.omL, mode.omH, flags | mode.flags);
+        draw.textured = true;
+        draw.cms = c % 3;
+        draw.cmt = (c + 1) % 3;
+        SCOPED_TRACE(testing::Message() << "flags " << flags);
+        const std::array<float, 4> clear{0.2f, 0.4f, 0.6f, 1.0f};
+        const Pixels specialised = render(draw, pipelineFor(draw.description, Form::SpecConstants), clear);
+        const Pixels respecialised = render(draw, pipelineFor(draw.description, Form::Respecialised), clear);
+        const Pixels ubershader = render(draw, pipelineFor(draw.description, Form::Ubershader), clear);
+        EXPECT_EQ(specialised, respecialised);
+        EXPECT_EQ(specialised, ubershader);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Draws, RasterProgramForms, ::testing::ValuesIn(formCases()), [](const auto &info) {
+    std::string name;
+    for (const char *p = info.param.mode->name; *p != 0; p++) {
+        if (std::isalnum(static_cast<unsigned char>(*p))) {
+            name += *p;
+        } else if (!name.empty() && name.back() != '_') {
+            name += '_';
+        }
+    }
+    return name + "_combiner_" + std::to_string(info.param.combiner);
+});
+
+// Copy mode takes texel 0 as it is.
+TEST_F(RasterProgramsTest, CopyModeDrawsTheSamePixelsInEachForm) {
     Draw copy;
     copy.description = describe(combiner(Shade, Shade), 0, CycleCopy);
     copy.textured = true;
     const Pixels a = render(copy, pipelineFor(copy.description, Form::SpecConstants), {0, 0, 0, 1});
     EXPECT_EQ(a, render(copy, pipelineFor(copy.description, Form::Respecialised), {0, 0, 0, 1}));
     EXPECT_EQ(a, render(copy, pipelineFor(copy.description, Form::Ubershader), {0, 0, 0, 1}));
-    EXPECT_GE(count, 50u);
 }
 
 TEST_F(RasterProgramsTest, CombinerEquationsPerCycleMatchTheFormula) {

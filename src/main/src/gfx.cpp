@@ -222,9 +222,82 @@ bool committed_full_screen() {
     return velmoor::renderer::get_graphics_config().wm_option == velmoor::renderer::WindowMode::Fullscreen;
 }
 
+// On X11 with nobody to put the window in full screen (no window manager,
+// or one that offers no _NET_WM_STATE_FULLSCREEN), SDL's request goes
+// unanswered: the window keeps its size while SDL reports the display's. There
+// the window covers its display itself: moved and resized to the display's
+// bounds with its client area at the display's corner (a frame's title bar
+// goes above the screen), and raised; windowed again, it goes back where it
+// was. SDL's full-screen flag stays off, so what SDL reports is the window.
+struct ScreenFill {
+    bool used = false;  // on X11, where no window manager offers full screen
+    std::string display_name;
+    xcb_window_t x_window = XCB_WINDOW_NONE;
+    bool filling = false;
+    // The windowed window: its size and where its frame's corner was asked for.
+    int width = 0, height = 0, request_x = 0, request_y = 0;
+};
+ScreenFill g_fill;
+
+// The client area's origin within the window manager's frame around it (the
+// title bar's height, say); none without a frame. On a connection of our own,
+// where a window that has gone is an empty reply.
+SDL_Point client_offset_in_frame() {
+    SDL_Point offset{0, 0};
+    xcb_connection_t* connection = xcb_connect(g_fill.display_name.c_str(), nullptr);
+    if (xcb_connection_has_error(connection) == 0) {
+        xcb_window_t top = g_fill.x_window;
+        for (;;) {
+            xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, top), nullptr);
+            if (tree == nullptr) break;
+            const bool at_root = tree->parent == tree->root || tree->parent == XCB_WINDOW_NONE;
+            if (!at_root) top = tree->parent;
+            std::free(tree);
+            if (at_root) break;
+        }
+        if (top != g_fill.x_window) {
+            xcb_translate_coordinates_reply_t* at = xcb_translate_coordinates_reply(
+                connection, xcb_translate_coordinates(connection, g_fill.x_window, top, 0, 0), nullptr);
+            if (at != nullptr) offset = {at->dst_x, at->dst_y};
+            std::free(at);
+        }
+    }
+    xcb_disconnect(connection);
+    return offset;
+}
+
+// A window manager of the usual north-west gravity puts the frame's corner
+// where the window is asked to go.
+void fill_screen(bool full) {
+    if (full == g_fill.filling) return;
+    if (full) {
+        SDL_Rect bounds{};
+        const int display = SDL_GetWindowDisplayIndex(window);
+        if (SDL_GetDisplayBounds(display < 0 ? 0 : display, &bounds) != 0) return;
+        const SDL_Point offset = client_offset_in_frame();
+        int x = 0, y = 0;
+        SDL_GetWindowPosition(window, &x, &y);
+        SDL_GetWindowSize(window, &g_fill.width, &g_fill.height);
+        g_fill.request_x = x - offset.x;
+        g_fill.request_y = y - offset.y;
+        g_fill.filling = true;
+        SDL_SetWindowSize(window, bounds.w, bounds.h);
+        SDL_SetWindowPosition(window, bounds.x - offset.x, bounds.y - offset.y);
+        SDL_RaiseWindow(window);
+    } else {
+        g_fill.filling = false;
+        SDL_SetWindowSize(window, g_fill.width, g_fill.height);
+        SDL_SetWindowPosition(window, g_fill.request_x, g_fill.request_y);
+    }
+}
+
 // SDL skips a mode its window already has, so a set never flips.
 void set_window_mode(bool full) {
     g_mode_set = full;
+    if (g_fill.used) {
+        fill_screen(full);
+        return;
+    }
     g_mode_asked = g_window_manager != nullptr;
     g_asked_at = Clock::now();
     SDL_SetWindowFullscreen(window, full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
@@ -461,6 +534,15 @@ velmoor::renderer::WindowHandle create_window(void*) {
     read_clipboard_on_own_connection(window);
     g_withheld_at_focus.clear();
     g_window_manager = WindowManagerView::open(window);
+    g_fill = {};
+    if (Display* display = window_display(); display != nullptr && g_window_manager == nullptr) {
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        SDL_GetWindowWMInfo(window, &info);
+        g_fill.used = true;
+        g_fill.display_name = XDisplayString(display);
+        g_fill.x_window = static_cast<xcb_window_t>(info.info.x11.window);
+    }
     // Opens in the stored mode (the settings are loaded before the window).
     g_mode_set.reset();
     g_mode_asked = false;

@@ -127,7 +127,9 @@ extern SDL_Window* window;
 // time (the next once the window manager shows the last, or has not for five
 // seconds), and a mode the window manager sets on its own while the window
 // is shown is committed and written as F11's is, so F11 flips from what the
-// window shows. Main thread only.
+// window shows. On X11 where no window manager offers it, full screen is
+// the window resized and moved to cover its display, and windowed puts it
+// back where it was. Main thread only.
 void follow_window_mode();
 
 velmoor::gfx_callbacks_t gfx_callbacks();

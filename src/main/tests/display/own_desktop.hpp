@@ -1,6 +1,6 @@
 // A desktop of a display test's own: an Xvfb screen and a window manager
-// (openbox, fluxbox or metacity) on it, for tests of what a window manager
-// does to our windows.
+// (openbox, fluxbox, metacity or twm) on it, for tests of what a window
+// manager does to our windows.
 #pragma once
 
 #include <SDL.h>
@@ -62,12 +62,15 @@ inline pid_t spawn_program(const std::vector<std::string>& argv, const std::vect
     return pid;
 }
 
-enum class WindowManager { openbox, fluxbox, metacity };
+// twm announces nothing on the root window (no _NET_SUPPORTED): it offers no
+// full screen.
+enum class WindowManager { openbox, fluxbox, metacity, twm };
 
 inline const char* program_of(WindowManager manager) {
     switch (manager) {
     case WindowManager::fluxbox: return "fluxbox";
     case WindowManager::metacity: return "metacity";
+    case WindowManager::twm: return "twm";
     default: return "openbox";
     }
 }
@@ -101,6 +104,11 @@ public:
                                                     << "\nsession.screen0.toolbar.visible: false\n"
                                                        "session.screen0.slit.autoHide: true\n";
         std::ofstream(folder_ / "fluxbox" / "keys") << "Mod1 Tab :NextWindow {groups} (workspace=[current])\n";
+        // twm has the user place each new window by hand unless told, and
+        // ends when a font of its own defaults is missing.
+        std::ofstream(folder_ / "twmrc") << "RandomPlacement\nUsePPosition \"on\"\n"
+                                            "TitleFont \"fixed\"\nResizeFont \"fixed\"\nMenuFont \"fixed\"\n"
+                                            "IconFont \"fixed\"\nIconManagerFont \"fixed\"\n";
         int fds[2];
         if (::pipe(fds) != 0) return;
         const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
@@ -151,7 +159,8 @@ public:
     // ("--startup"), which writes to a pipe of the desktop's. fluxbox and
     // metacity take the requests queued before they announce themselves
     // (they select them first, or adopt the windows already there), so
-    // their announcement and the usable area they set say it.
+    // their announcement and the usable area they set say it; twm announces
+    // nothing, and takes the requests from when it redirects them.
     bool start_window_manager(WindowManager manager = WindowManager::openbox) {
         const std::string home = folder_.string();
         const std::vector<std::string> env{"DISPLAY=" + display_, "HOME=" + home,
@@ -168,6 +177,11 @@ public:
             manager_ = spawn({"metacity", "--sm-disable", "--compositor=none"}, metacity_env, -1);
             if (manager_ <= 0) return fail("metacity could not be started");
             return wait_for_announcement("metacity");
+        }
+        if (manager == WindowManager::twm) {
+            manager_ = spawn({"twm", "-f", home + "/twmrc"}, env, -1);
+            if (manager_ <= 0) return fail("twm could not be started");
+            return wait_for_redirection("twm");
         }
         const std::string ready = home + "/ready";
         if (::mkfifo(ready.c_str(), 0600) != 0) return fail("the pipe for openbox's start could not be made");
@@ -236,6 +250,23 @@ private:
             }
         }
         return fail(std::string(name) + " did not announce itself and its usable area on the root window within 120 s");
+    }
+
+    // A window manager that announces nothing: it takes windows once it
+    // redirects the root window's children to itself.
+    bool wait_for_redirection(const char* name) {
+        const ::Window root = DefaultRootWindow(connection_);
+        for (int waited = 0; waited < 1200; ++waited) {
+            XWindowAttributes a{};
+            XGetWindowAttributes(connection_, root, &a);
+            if ((a.all_event_masks & SubstructureRedirectMask) != 0) return true;
+            if (::waitpid(manager_, nullptr, WNOHANG) == manager_) {
+                manager_ = -1;
+                return fail(std::string(name) + " ended as it started");
+            }
+            ::poll(nullptr, 0, 100);
+        }
+        return fail(std::string(name) + " did not take the root window's children within 120 s");
     }
 
     // Its output is dropped; `keep_fd` stays open in it.

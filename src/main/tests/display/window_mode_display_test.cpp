@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,24 @@ public:
         return full;
     }
 
+    // The window's client area on the screen and the screen's size; empty
+    // before the window exists.
+    std::optional<SDL_Rect> area() {
+        if (x_ == nullptr && !open()) return std::nullopt;
+        XWindowAttributes a{};
+        int x = 0, y = 0;
+        ::Window child = 0;
+        if (XGetWindowAttributes(x_, window_, &a) == 0 ||
+            XTranslateCoordinates(x_, window_, DefaultRootWindow(x_), 0, 0, &x, &y, &child) == 0) {
+            return std::nullopt;
+        }
+        return SDL_Rect{x, y, a.width, a.height};
+    }
+    SDL_Rect screen() {
+        if (x_ == nullptr && !open()) return {};
+        return {0, 0, DisplayWidth(x_, DefaultScreen(x_)), DisplayHeight(x_, DefaultScreen(x_))};
+    }
+
     // Asks the window manager to change the mode itself, as a pager or a
     // key binding of the window manager's own does.
     void ask(bool full) {
@@ -168,6 +187,7 @@ std::vector<Step> g_script;
 size_t g_next = 0;
 Clock::time_point g_step_start;
 std::string g_stuck = "none";
+std::function<std::string()> g_stuck_detail;  // what the report adds to a step that never got there
 std::vector<std::string> g_lines;  // the report, main thread only
 fs::path g_data;
 int g_inotify = -1;
@@ -184,6 +204,7 @@ void drive_script() {
         g_step_start = Clock::now();
     } else if (Clock::now() - g_step_start > step_bound) {
         g_stuck = step.name;
+        if (g_stuck_detail) g_lines.push_back("stuck with " + g_stuck_detail());
         g_next = g_script.size();
         velmoor::quit();
     }
@@ -380,6 +401,84 @@ std::vector<Step> next_run() {
     return script;
 }
 
+// ---- where no window manager offers full screen
+
+std::optional<SDL_Rect> g_opened;  // the window's area as it opened
+
+bool operator==(const SDL_Rect& a, const SDL_Rect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
+
+std::string rect_text(const SDL_Rect& r) {
+    return std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.w) + "x" + std::to_string(r.h);
+}
+
+// The window's area as the X server has it: "screen" when it covers the
+// screen, "as opened" when it is where it opened.
+std::string area_text() {
+    const std::optional<SDL_Rect> area = g_wm->area();
+    if (!area) return "unknown";
+    if (*area == g_wm->screen()) return "screen";
+    if (g_opened && *area == *g_opened) return "as opened";
+    return rect_text(*area);
+}
+
+// Where SDL says the window is.
+SDL_Rect sdl_area() {
+    SDL_Rect r{};
+    SDL_GetWindowPosition(qrv::window, &r.x, &r.y);
+    SDL_GetWindowSize(qrv::window, &r.w, &r.h);
+    return r;
+}
+
+// The window covers the screen (full) or is back where it opened, and SDL
+// reports it there.
+bool area_shows(uint32_t mode) {
+    const std::optional<SDL_Rect> area = g_wm->area();
+    if (!area || (mode == 0 && !g_opened)) return false;
+    return *area == (mode == 1 ? g_wm->screen() : *g_opened) && sdl_area() == *area;
+}
+
+void report_area(const std::string& what) {
+    g_lines.push_back(what + ": window " + area_text() + " page " + std::to_string(page_mode()) + " committed " +
+                      std::to_string(committed_mode()) + " file " + std::to_string(file_mode()));
+}
+
+std::string stuck_area() { return "window " + area_text() + " sdl " + rect_text(sdl_area()); }
+
+std::vector<Step> act_and_fill(const std::string& what, std::function<void()> act, uint32_t mode) {
+    return {on(what, [] { return true; }, std::move(act)),
+            on(what + ": committed", [mode] { return committed_mode() == mode; },
+               [] { g_updates_at_commit = g_updates.load(); }),
+            on(what + ": taken by the renderer", [] { return g_updates.load() >= g_updates_at_commit + 2; }, [] {}),
+            on(what + ": shown by the window and SDL", [mode] { return area_shows(mode); },
+               [what] { report_area(what); })};
+}
+
+// From a window: five presses, each covering the screen or putting the
+// window back where it opened; the last leaves Fullscreen stored.
+std::vector<Step> fill_run() {
+    std::vector<Step> script = settings_on_graphics();
+    append(script, {on("at start", [] { return g_wm->area().has_value(); },
+                       [] {
+                           g_opened = g_wm->area();
+                           report_area("at start");
+                       })});
+    for (int i = 1; i <= 5; i++) append(script, act_and_fill("press " + std::to_string(i), press_f11, i % 2));
+    append(script, {on("done", [] { return true; }, [] { velmoor::quit(); })});
+    return script;
+}
+
+// The next start, with Fullscreen stored: the window opens covering the
+// screen.
+std::vector<Step> filled_next_run() {
+    std::vector<Step> script = settings_on_graphics();
+    append(script, {on("shown at start", [] { return area_shows(1); },
+                       [] {
+                           report_area("next start");
+                           velmoor::quit();
+                       })});
+    return script;
+}
+
 // What the prompt shows, the data folder written as "<data>"; "none" when
 // no prompt is open. Its texts reach the page at the UI's next update.
 std::string prompt_text() {
@@ -434,7 +533,9 @@ std::vector<Step> failed_apply_run() {
     return script;
 }
 
-void run_program(const fs::path& data, const std::string& display, std::vector<Step> script) {
+void run_program(const fs::path& data, const std::string& display, std::vector<Step> script,
+                 std::function<std::string()> stuck_detail = {}) {
+    g_stuck_detail = std::move(stuck_detail);
     setenv("DISPLAY", display.c_str(), 1);
     setenv("APP_FOLDER_PATH", data.c_str(), 1);
     unsetenv("QRV_AUTOBOOT");
@@ -547,5 +648,52 @@ TEST(WindowModeUnderAWindowManager, AnApplyThatCannotBeWrittenLeavesTheWindowAnd
                                       "The window mode is used until the game closes but will not be remembered.\n")
         << run.err;
 }
+
+// Where nobody answers SDL's request for full screen (no window manager on
+// the X server, or twm, which offers none), F11 makes the window cover the
+// screen itself and puts it back where it was; what is committed, shown on
+// the page and written is what the window shows, and SDL reports the window
+// where it is. Stored Fullscreen opens covering the screen.
+struct NoFullScreenCase {
+    const char* name;
+    bool twm;
+};
+
+class WindowModeWithoutAWindowManagersFullScreen : public ::testing::TestWithParam<NoFullScreenCase> {};
+
+TEST_P(WindowModeWithoutAWindowManagersFullScreen, F11CoversTheScreenAndTheNextStartTakesIt) {
+    const NoFullScreenCase c = GetParam();
+    if (!program_on_path("Xvfb") || (c.twm && !program_on_path("twm"))) {
+        GTEST_SKIP() << "needs Xvfb and twm (scripts/setup.sh installs them)";
+    }
+    OwnDesktop desktop(1366, 768, 0);
+    ASSERT_FALSE(desktop.display().empty()) << "Xvfb did not start";
+    if (c.twm) {
+        ASSERT_TRUE(desktop.start_window_manager(qrv_display_test::WindowManager::twm)) << desktop.failure();
+    }
+    qrv_test::DataFolder data;
+
+    const auto first =
+        zarnet_test::run_in_child([&] { run_program(data.folder(), desktop.display(), fill_run(), stuck_area); });
+    ASSERT_TRUE(first.exited) << "signal " << first.signal << "\n" << first.err;
+    EXPECT_EQ(report_of(first.out), "status 0 stuck none\n"
+                                    "at start: window as opened page 0 committed 0 file 0\n"
+                                    "press 1: window screen page 1 committed 1 file 1\n"
+                                    "press 2: window as opened page 0 committed 0 file 0\n"
+                                    "press 3: window screen page 1 committed 1 file 1\n"
+                                    "press 4: window as opened page 0 committed 0 file 0\n"
+                                    "press 5: window screen page 1 committed 1 file 1\n")
+        << first.err;
+
+    const auto next = zarnet_test::run_in_child(
+        [&] { run_program(data.folder(), desktop.display(), filled_next_run(), stuck_area); });
+    ASSERT_TRUE(next.exited) << "signal " << next.signal << "\n" << next.err;
+    EXPECT_EQ(report_of(next.out), "status 0 stuck none\nnext start: window screen page 1 committed 1 file 1\n")
+        << next.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, WindowModeWithoutAWindowManagersFullScreen,
+                         ::testing::Values(NoFullScreenCase{"no_window_manager", false}, NoFullScreenCase{"twm", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
