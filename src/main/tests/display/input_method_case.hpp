@@ -26,6 +26,13 @@ namespace input_method_test {
 
 using qrv_display_test::InputMethodSetup;
 
+// The input methods most cases run under: none, and each daemon with the
+// keyboard alone (an engine that passes every key).
+inline const std::optional<InputMethodSetup> no_input_method;
+inline const InputMethodSetup ibus{qrv_display_test::InputMethodDaemon::ibus, "xkb:us::eng"};
+inline const InputMethodSetup fcitx{qrv_display_test::InputMethodDaemon::fcitx5, "keyboard"};
+inline const InputMethodSetup nabi{qrv_display_test::InputMethodDaemon::nabi, ""};
+
 // What the program is put to.
 enum class Act {
     assign_players,   // Controls, Assign players, "a"

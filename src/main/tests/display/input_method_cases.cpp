@@ -33,7 +33,6 @@ const InputMethodSetup fcitx_us{InputMethodDaemon::fcitx5, "keyboard"};
 const InputMethodSetup ibus_us_intl{InputMethodDaemon::ibus, "xkb:us:intl:eng"};
 const InputMethodSetup ibus_de{InputMethodDaemon::ibus, "xkb:de::deu"};
 // Reached over the X protocol; it hands the keys back in its starting mode.
-const InputMethodSetup nabi{InputMethodDaemon::nabi, ""};
 
 // Another program owns the clipboard and answers 150 ms late (a busy
 // machine, a large selection), or at once.
@@ -102,7 +101,6 @@ const std::vector<Do> paste_after_a_click = {ClickNow(Target::label), Pause(30),
 // the clipboard over.
 const std::vector<Do> copy_taken_over = {Click(Target::label), Type("abc\x01\x03"), Settle(), Click(Target::other),
                                          TakeOverThenType("thequickbrownfox"), Settle()};
-const std::optional<InputMethodSetup> no_input_method;
 
 // Dead keys of the US international and German layouts, typed ahead of the
 // options page: ' e ' a is "éá", ´ e is "é".

@@ -23,8 +23,6 @@ using qrv_display_test::InputMethodDaemon;
 
 const InputMethodSetup ibus_us_intl{InputMethodDaemon::ibus, "xkb:us:intl:eng"};
 const InputMethodSetup fcitx_us_intl{InputMethodDaemon::fcitx5, "keyboard", true, "us-intl"};
-const InputMethodSetup nabi{InputMethodDaemon::nabi, ""};
-const std::optional<InputMethodSetup> no_input_method;
 
 const char* const us_intl = "us -variant intl";
 

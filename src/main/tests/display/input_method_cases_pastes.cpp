@@ -18,13 +18,8 @@
 namespace input_method_test {
 namespace {
 
-using qrv_display_test::InputMethodDaemon;
 using qrv_display_test::text_of_size;
 
-const std::optional<InputMethodSetup> no_input_method;
-const InputMethodSetup ibus{InputMethodDaemon::ibus, "xkb:us::eng"};
-const InputMethodSetup fcitx{InputMethodDaemon::fcitx5, "keyboard"};
-const InputMethodSetup nabi{InputMethodDaemon::nabi, ""};
 constexpr std::chrono::milliseconds one_second{1000}, two_seconds{2000};
 
 // Another program that owns "OLD" and holds every request until the case

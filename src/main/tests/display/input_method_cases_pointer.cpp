@@ -15,18 +15,9 @@
 namespace input_method_test {
 namespace {
 
-using qrv_display_test::InputMethodDaemon;
 using qrv_display_test::WindowManager;
 
-const std::optional<InputMethodSetup> no_input_method;
-const InputMethodSetup ibus{InputMethodDaemon::ibus, "xkb:us::eng"};
-const InputMethodSetup fcitx{InputMethodDaemon::fcitx5, "keyboard"};
-const InputMethodSetup nabi{InputMethodDaemon::nabi, ""};
 const std::optional<WindowManager> no_window_manager;
-
-std::string fields(const std::string& label, const std::string& other) {
-    return "label [" + label + "] other [" + other + "]";
-}
 
 std::vector<Do> then(std::vector<Do> steps, const std::vector<Do>& more) {
     steps.insert(steps.end(), more.begin(), more.end());

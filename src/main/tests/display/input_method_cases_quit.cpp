@@ -15,14 +15,6 @@
 namespace input_method_test {
 namespace {
 
-const std::optional<InputMethodSetup> no_input_method;
-const InputMethodSetup passing{qrv_display_test::InputMethodDaemon::ibus, "xkb:us::eng"};
-const InputMethodSetup fcitx_us{qrv_display_test::InputMethodDaemon::fcitx5, "keyboard"};
-
-std::string fields(const std::string& label, const std::string& other) {
-    return "label [" + shown(label) + "] other [" + shown(other) + "]";
-}
-
 // "ab" copied (the program owns the clipboard), another program's request,
 // then "c" at the end of Label.
 std::vector<Do> copy_then_asked(Do ask) {
@@ -67,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
                         .steps = {Click(Target::label), Type("cdef"), DestroyWindow()},
                         .said = fields("cdef", "")},
         InputMethodCase{.name = "AnotherProgramDestroyingTheWindowUnderIbusEndsTheProgramWithThePageStored",
-                        .input_method = passing, .act = Act::fields, .steps = letters_then(DestroyWindow()),
+                        .input_method = ibus, .act = Act::fields, .steps = letters_then(DestroyWindow()),
                         .said = fields("cdef", "")},
         InputMethodCase{.name = "TheWindowClosedAfterLettersStoresThem", .input_method = no_input_method,
                         .act = Act::fields, .steps = letters_then(CloseWindow()), .said = fields("cdef", "")},
@@ -81,9 +73,9 @@ INSTANTIATE_TEST_SUITE_P(
         // SIGHUP ends the program as SIGTERM does, every letter stored.
         InputMethodCase{.name = "SighupAfterLettersStoresThem", .input_method = no_input_method,
                         .act = Act::fields, .steps = letters_then(Sighup()), .said = fields("cdef", "")},
-        InputMethodCase{.name = "SighupAfterLettersStoresThemUnderIbus", .input_method = passing,
+        InputMethodCase{.name = "SighupAfterLettersStoresThemUnderIbus", .input_method = ibus,
                         .act = Act::fields, .steps = letters_then(Sighup()), .said = fields("cdef", "")},
-        InputMethodCase{.name = "SighupAfterLettersStoresThemUnderFcitx", .input_method = fcitx_us,
+        InputMethodCase{.name = "SighupAfterLettersStoresThemUnderFcitx", .input_method = fcitx,
                         .act = Act::fields, .steps = letters_then(Sighup()), .said = fields("cdef", "")},
         InputMethodCase{.name = "SigtermAfterLettersStoresThem", .input_method = no_input_method,
                         .act = Act::fields, .steps = letters_then(Sigterm()), .said = fields("cdef", "")},
