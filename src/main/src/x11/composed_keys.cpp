@@ -13,6 +13,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "zarnet/paths.hpp"
+
 namespace qrv {
 
 namespace {
@@ -118,26 +120,11 @@ std::string file_text(const std::string& path) {
 
 } // namespace
 
-// A lead byte sets how many bytes follow and the range of the first: no
-// overlong forms, surrogates or code points past U+10FFFF.
 bool is_utf8(std::string_view bytes) {
-    size_t i = 0;
-    while (i < bytes.size()) {
-        const auto c = static_cast<unsigned char>(bytes[i]);
-        const size_t length = c < 0x80 ? 1 : c < 0xC2 ? 0 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : c < 0xF5 ? 4 : 0;
-        if (length == 0 || i + length > bytes.size()) return false;
-        unsigned char lower = 0x80, upper = 0xBF;
-        if (c == 0xE0) lower = 0xA0;
-        if (c == 0xED) upper = 0x9F;
-        if (c == 0xF0) lower = 0x90;
-        if (c == 0xF4) upper = 0x8F;
-        for (size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(bytes[i + k]);
-            if (next < lower || next > upper) return false;
-            lower = 0x80;
-            upper = 0xBF;
-        }
-        i += length;
+    while (!bytes.empty()) {
+        const size_t length = zarnet::utf8_sequence_length(bytes);
+        if (length == 0) return false;
+        bytes.remove_prefix(length);
     }
     return true;
 }
