@@ -255,6 +255,9 @@ struct OwnerSetup {
     // Not empty: every text it is asked for goes as a property of this type
     // (say "image/png"), format 8, as an owner of something else sends it.
     std::string sends_as = "";
+    // Set: a takeover waits until this holds (for a minute at most), so a
+    // case sets the order of the takeover and what the program does.
+    std::function<bool()> take_over_once;
 };
 
 enum class Order { oldest_first, newest_first };
@@ -594,6 +597,12 @@ private:
         case XCB_SELECTION_CLEAR: {
             const auto* clear = reinterpret_cast<const xcb_selection_clear_event_t*>(event);
             if (!setup_.takes_over || clear->selection != clipboard_) return;
+            if (setup_.take_over_once) {
+                const auto bound = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+                while (!setup_.take_over_once() && std::chrono::steady_clock::now() < bound) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+            }
             if (const std::optional<std::string> text = read_clipboard(display_)) {
                 {
                     std::lock_guard lock(mutex_);

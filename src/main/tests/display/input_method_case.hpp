@@ -268,6 +268,9 @@ struct InputMethodCase {
     bool as_the_reference_types = false;
     // Each of those lines names the case's clipboard owner's window.
     bool late_lines_name_owner = false;
+    // A clipboard owner that takes copies over does so only once the program
+    // has read a paste key.
+    bool take_over_after_a_paste_key = false;
 };
 
 inline void PrintTo(const InputMethodCase& c, std::ostream* os) { *os << c.name; }

@@ -583,9 +583,11 @@ INSTANTIATE_TEST_SUITE_P(
                         owner("p", 0), clipboard_kept("p")},
 
         // The program's own copy, pasted at once (its paste key's read
-        // asked the clipboard manager before the copy reached it): the paste
-        // is the copy, whatever the manager answers and however late, and
-        // waits for no answer.
+        // asked the clipboard manager before the copy reached it, or asked
+        // the program once it had: the manager takes the copy over only after
+        // the key): the paste is the copy, whatever the manager answers and
+        // however late, and waits for no answer. With a manager that may take
+        // it over before the key, answering in time, the paste is the copy too.
         // Another program that asks for what the program copied and leaves
         // before the answer (its window gone) costs nothing.
         InputMethodCase{"AProgramAskingForACopyAndLeavingBeforeTheAnswer", no_input_method, Act::fields,
@@ -596,7 +598,8 @@ INSTANTIATE_TEST_SUITE_P(
                         .act = Act::fields,
                         .steps = {Click(Target::label), Type("abc\x01\x03\x16" "d"), Settle()},
                         .said = fields("abcd", ""), .clipboard_owner = late_manager("OLD", 1500),
-                        .clipboard_said = clipboard_kept("abc"), .answer_time = one_second},
+                        .clipboard_said = clipboard_kept("abc"), .answer_time = one_second,
+                        .take_over_after_a_paste_key = true},
         InputMethodCase{.name = "ACopyPastedAtOnceWithAManagerAnswering100msLate", .input_method = no_input_method,
                         .act = Act::fields,
                         .steps = {Click(Target::label), Type("abc\x01\x03\x16" "d"), Settle()},

@@ -1175,6 +1175,7 @@ TEST_P(UnderAnInputMethod, KeysReachWhatReadsThemAndTextEndsWhereAndAsItWasTyped
         if (c.clipboard_owner) {
             qrv_display_test::OwnerSetup setup = *c.clipboard_owner;
             if (c.clipboard_bytes > 0) setup.text = text_of_size(c.clipboard_bytes);
+            if (c.take_over_after_a_paste_key) setup.take_over_once = [] { return g_paste_keys_seen.load() > 0; };
             owner.emplace(desktop.display(), std::move(setup));
             if (!owner->failure().empty()) {
                 std::printf("the other program: %s\n", owner->failure().c_str());
