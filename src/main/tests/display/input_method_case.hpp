@@ -121,6 +121,8 @@ struct Do {
         let_the_quit_go,  // the hung quit goes on: the program quits
         hang_up,       // the program's terminal is closed (its master side), hanging up the shell the program
                        // runs under: it quits
+        send_destroy_notify,  // another program sends the window a DestroyNotify of its own making
+                              // (XSendEvent), the window left as it is
     } what;
     Target target = Target::label;
     std::string keys;
@@ -183,6 +185,7 @@ inline Do HangTheQuit() { return {Do::hang_the_quit, Target::label, ""}; }
 inline Do QuitHung() { return {Do::quit_hung, Target::label, ""}; }
 inline Do LetTheQuitGo() { return {Do::let_the_quit_go, Target::label, ""}; }
 inline Do HangUp() { return {Do::hang_up, Target::label, ""}; }
+inline Do SendDestroyNotify() { return {Do::send_destroy_notify, Target::label, ""}; }
 // The program quits at the case's last step: what it wrote says the rest.
 inline bool quits(const std::vector<Do>& steps) {
     return ends_with(steps, {Do::close_window, Do::sigterm, Do::end_display, Do::sighup, Do::destroy_window,

@@ -3,7 +3,7 @@
 // clipboard the program owns, in the obsolete form that names no property,
 // is answered and the program goes on; the window destroyed by another
 // program ends the program as a lost display does, the page's letters
-// stored; SIGHUP
+// stored, and a DestroyNotify another program makes up ends nothing; SIGHUP
 // ends it as SIGTERM does; the terminal it runs on closed, and the pairs of
 // signals a terminal or a service's stop sends, let the quit store the page,
 // and only a SIGINT or SIGTERM a second after the first ends the process at
@@ -79,6 +79,13 @@ INSTANTIATE_TEST_SUITE_P(
                         .window_manager = true},
         InputMethodCase{.name = "TheConnectionDroppedAfterLettersStoresThem", .input_method = no_input_method,
                         .act = Act::fields, .steps = letters_then(KillClient()), .said = fields("cdef", "")},
+        // Only the server says the window is gone: a DestroyNotify another
+        // program sends ends nothing, and the letters after it are stored as
+        // the window is closed.
+        InputMethodCase{.name = "ADestroyNotifyAnotherProgramSendsEndsNothing", .input_method = no_input_method,
+                        .act = Act::fields,
+                        .steps = letters_then({SendDestroyNotify(), Settle(), Type("gh"), Settle(), CloseWindow()}),
+                        .said = fields("cdefgh", "")},
 
         // SIGHUP ends the program as SIGTERM does, every letter stored.
         InputMethodCase{.name = "SighupAfterLettersStoresThem", .input_method = no_input_method,

@@ -902,6 +902,15 @@ private:
             std::printf("%s%d\n", hang_up_line, int(::getpid()));
             std::fflush(stdout);
             return true;
+        case Do::send_destroy_notify: {
+            XEvent event{};
+            event.xdestroywindow.type = DestroyNotify;
+            event.xdestroywindow.event = game_;
+            event.xdestroywindow.window = game_;
+            XSendEvent(x_, game_, False, StructureNotifyMask, &event);
+            XSync(x_, False);
+            return true;
+        }
         }
         return false;
     }
