@@ -39,7 +39,10 @@ namespace {
 
 constexpr std::array<int, 3> termination_signals = {SIGTERM, SIGINT, SIGHUP};
 
-volatile std::sig_atomic_t g_termination_signal = 0;  // until the frame pump takes it
+// Until the frame pump takes it. An atomic, not a volatile sig_atomic_t:
+// the handler may run on any thread, not only the pump's.
+std::atomic<int> g_termination_signal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 // When the first signal since they were caught came (CLOCK_MONOTONIC, in
 // nanoseconds; 0: none yet).
 std::atomic<int64_t> g_first_signal_at{0};
@@ -66,7 +69,7 @@ void on_termination_signal(int signal) {
     const int64_t at = std::max<int64_t>(int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec, 1);
     int64_t first = 0;
     if (g_first_signal_at.compare_exchange_strong(first, at)) {
-        g_termination_signal = signal;
+        g_termination_signal.store(signal);
         close_error_boxes();
     } else if (signal != SIGHUP && at - first >= insisting_after_ns) {
         struct sigaction by_default {};
@@ -259,7 +262,7 @@ void release_termination_signals() {
         g_caught[i] = false;
     }
     sigaction(SIGPIPE, &g_previous_pipe, nullptr);
-    g_termination_signal = 0;
+    g_termination_signal.store(0);
     g_first_signal_at.store(0);
 }
 
@@ -282,8 +285,7 @@ void quit_on_requests() {
         std::fprintf(stderr, "[gorm64vx] Another program destroyed the window; quitting.\n");
         end_program(true);
     }
-    if (const int signal = g_termination_signal; signal != 0) {
-        g_termination_signal = 0;
+    if (const int signal = g_termination_signal.exchange(0); signal != 0) {
         std::fprintf(stderr, "[gorm64vx] %s received, quitting.\n", signal_name(signal));
         velmoor::quit();
     }

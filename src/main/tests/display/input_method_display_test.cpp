@@ -1181,8 +1181,10 @@ int play(const InputMethodCase& c, const Stage& stage) {
         if (!watcher.run()) {
             g_give_up.store(true);
             g_pump_hold.let_go();
-            g_quit_hold.let_go();
         }
+        // A quit the steps left held goes on (a signal that should have
+        // ended the process did not).
+        g_quit_hold.let_go();
     });
     qrv::ProgramOptions program;
     program.game = qrv_test::test_game_entry();
