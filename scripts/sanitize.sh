@@ -21,13 +21,15 @@
 #      for it on the UI's thread, pastes waited for and the input after them
 #      applied as the program quits (the window closed, SIGTERM, the display
 #      lost), the program ended by another program destroying its window
-#      after letters, a large paste and one over the reader's limit, pastes
-#      beyond the reads at once as the clipboard changes hands, the program's
-#      own copy pasted right before SIGTERM, the key order's hold around SDL's
-#      own waits and with clicks and a minimise in a burst of keys, a click
-#      among keys typed while the program is busy, and a field keeping the
-#      keyboard as the window comes to fill the screen, under ThreadSanitizer,
-#      built in build-sanitize/thread.
+#      after letters, termination signals in pairs back to back and during
+#      the quit (each taken on the watcher's thread, not the pump's), a large
+#      paste and one over the reader's limit, pastes beyond the reads at once
+#      as the clipboard changes hands, the program's own copy pasted right
+#      before SIGTERM, the key order's hold around SDL's own waits and with
+#      clicks and a minimise in a burst of keys, a click among keys typed
+#      while the program is busy, and a field keeping the keyboard as the
+#      window comes to fill the screen, under ThreadSanitizer, built in
+#      build-sanitize/thread.
 # Any report fails the run. Leaks inside two libraries loaded at run time,
 # the Vulkan validation layer and the D-Bus library SDL's X11 back end opens,
 # are suppressed by module (scripts/sanitize/lsan.supp), as are races inside
@@ -100,6 +102,7 @@ if [ "$which" = all ] || [ "$which" = thread ]; then
   quit='Quit/UnderAnInputMethod.*'
   typing_cases+=":$quit/AnotherProgramDestroyingTheWindowEndsTheProgramWithThePageStored"
   typing_cases+=":$quit/LettersTypedRightBeforeAnotherProgramDestroysTheWindowAreStored"
+  typing_cases+=":$quit/*BackToBackStoreTheLetters:$quit/ASecondSighupDuringTheQuitDoesNothing"
   pastes='Pastes/UnderAnInputMethod.*'
   typing_cases+=":$pastes/APasteAfterTwelveWaitingPastesPastesWhatAnotherProgramCopiedSince"
   typing_cases+=":$pastes/APasteAfterEightWaitingPastesPastesTheNewCopyWhenTheirOwnerHasGone"

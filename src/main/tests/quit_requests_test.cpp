@@ -1,12 +1,16 @@
 // The termination signals: each of SIGTERM, SIGINT and SIGHUP asks for the
-// quit, which the frame pump then makes with one line, and a second one of
-// any of the three kinds, the same or another, ends the process at once; a
-// SIGHUP ignored as the program starts (nohup) stays ignored.
+// quit, which the frame pump then makes with one line; a second one of any of
+// the three kinds in the first second after it does nothing, nor does a
+// SIGHUP later, while a SIGINT or SIGTERM a second or more after the first
+// ends the process at once; a SIGHUP ignored as the program starts (nohup)
+// stays ignored.
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "child_process.hpp"
 #include "qrv/quit_requests.hpp"
@@ -22,7 +26,7 @@ const char* name_of(int signal) {
     }
 }
 
-TEST(TerminationSignals, EachAsksForTheQuitAndASecondOfAnyKindEndsTheProcess) {
+TEST(TerminationSignals, EachAsksForTheQuitAndASecondOfAnyKindRightAfterDoesNothing) {
     for (const int first : {SIGTERM, SIGINT, SIGHUP}) {
         for (const int second : {SIGTERM, SIGINT, SIGHUP}) {
             SCOPED_TRACE(std::string(name_of(first)) + " then " + name_of(second));
@@ -32,15 +36,42 @@ TEST(TerminationSignals, EachAsksForTheQuitAndASecondOfAnyKindEndsTheProcess) {
                 raise(first);
                 qrv::quit_on_requests();
                 std::printf("quitting %d\n", int(velmoor::is_quitting()));
-                std::fflush(stdout);
                 raise(second);
+                qrv::quit_on_requests();
                 std::printf("outlived the second\n");
             });
-            EXPECT_FALSE(result.exited) << result.out << result.err;
-            EXPECT_EQ(result.signal, second) << result.out << result.err;
-            EXPECT_EQ(result.out, "quitting 1\n");
+            EXPECT_TRUE(result.exited) << "signal " << result.signal << "\n" << result.out << result.err;
+            EXPECT_EQ(result.out, "quitting 1\noutlived the second\n");
             EXPECT_EQ(result.err, std::string("[gorm64vx] ") + name_of(first) + " received, quitting.\n");
         }
+    }
+}
+
+// A second apart (the user insisting on a quit that hangs): a SIGHUP still
+// does nothing, a SIGINT or SIGTERM ends the process; each kind first.
+TEST(TerminationSignals, ASigintOrSigtermASecondAfterTheFirstEndsTheProcessASighupNever) {
+    const struct {
+        int first, last;
+    } orders[] = {{SIGTERM, SIGINT}, {SIGINT, SIGTERM}, {SIGHUP, SIGINT}};
+    for (const auto& order : orders) {
+        SCOPED_TRACE(std::string(name_of(order.first)) + ", a second later SIGHUP then " + name_of(order.last));
+        const auto result = zarnet_test::run_in_child([&] {
+            velmoor::reset_game_status();
+            qrv::catch_termination_signals();
+            raise(order.first);
+            qrv::quit_on_requests();
+            // At least a second on the handler's clock, however the sleep is
+            // served.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+            raise(SIGHUP);
+            std::printf("outlived the SIGHUP\n");
+            std::fflush(stdout);
+            raise(order.last);
+            std::printf("outlived the last\n");
+        });
+        EXPECT_FALSE(result.exited) << result.out << result.err;
+        EXPECT_EQ(result.signal, order.last) << result.out << result.err;
+        EXPECT_EQ(result.out, "outlived the SIGHUP\n");
     }
 }
 

@@ -19,9 +19,12 @@ namespace qrv {
 
 // Takes SIGTERM, SIGINT and SIGHUP (the terminal closing, the user logging
 // out) from SDL (which would make the first two a window-close request,
-// which asks first once the game runs). A second signal of any of the three
-// kinds ends the process at once, should quitting hang. A SIGHUP ignored as
-// the program starts (nohup) stays ignored. SIGPIPE no longer ends the
+// which asks first once the game runs). Further signals in the first second
+// after the first one, and every further SIGHUP, do nothing, so the pairs a
+// closed terminal or a service's stop sends let the quit store the page; a
+// SIGINT or SIGTERM a second or more after the first ends the process at
+// once, should quitting hang. A SIGHUP ignored as the program starts (nohup)
+// stays ignored. SIGPIPE no longer ends the
 // process (a lost display's socket raises it). Before SDL starts.
 void catch_termination_signals();
 // The handlers from before catch_termination_signals.

@@ -207,7 +207,11 @@ Bool read_event(Display* display, XEvent* event, xEvent* wire) {
     if (event->type == SelectionRequest && event->xselectionrequest.property == None) {
         event->xselectionrequest.property = event->xselectionrequest.target;
     }
-    if (event->type == DestroyNotify && event->xdestroywindow.window == s.window) window_destroyed();
+    // Only the server's own: another client may send a DestroyNotify of its
+    // making (XSendEvent), and the window is then still there.
+    if (event->type == DestroyNotify && !event->xany.send_event && event->xdestroywindow.window == s.window) {
+        window_destroyed();
+    }
     if (event->type == KeyPress) {
         if (s.presses_read.size() == max_presses_read) s.presses_read.pop_front();
         s.presses_read.push_back(event->xkey);

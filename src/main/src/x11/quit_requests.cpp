@@ -2,12 +2,16 @@
 
 #include <SDL.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -35,33 +39,46 @@ namespace {
 
 constexpr std::array<int, 3> termination_signals = {SIGTERM, SIGINT, SIGHUP};
 
-volatile std::sig_atomic_t g_termination_signal = 0;  // until the frame pump takes it
-std::atomic<int> g_signals_taken{0};                  // since the signals were caught
+// Until the frame pump takes it. An atomic, not a volatile sig_atomic_t:
+// the handler may run on any thread, not only the pump's.
+std::atomic<int> g_termination_signal{0};
 static_assert(std::atomic<int>::is_always_lock_free);
+// When the first signal since they were caught came (CLOCK_MONOTONIC, in
+// nanoseconds; 0: none yet).
+std::atomic<int64_t> g_first_signal_at{0};
+static_assert(std::atomic<int64_t>::is_always_lock_free);
+constexpr int64_t insisting_after_ns = 1'000'000'000;
 std::array<struct sigaction, termination_signals.size()> g_previous_termination{};
 std::array<bool, termination_signals.size()> g_caught{};
 struct sigaction g_previous_pipe {};
 
-// The first signal asks for the quit and gives the kinds caught their
-// default back, so a second one of any kind ends the process, should the
-// quit hang; one that reaches the handler before that (on another thread) is
-// raised again with its default, which ends the process as the handler
-// returns. A box up would keep the thread that waits on it from quitting: it
-// is closed.
+// The first signal asks for the quit. The ordinary ways out send pairs: a
+// closed terminal's shell passes its SIGHUP on to its job and the kernel
+// sends another as the shell exits, a service's stop sends SIGTERM then
+// SIGHUP. So a signal in the first second after the first one is absorbed,
+// and so is every later SIGHUP (terminals repeat it): the quit stores what
+// the user typed. A SIGINT or SIGTERM a second or more after the first is
+// a user insisting on a quit that hangs: it ends the process at once, with
+// that signal's default (raised again as the handler returns, whichever
+// thread took it). A box up would keep the thread that waits on it from
+// quitting: it is closed.
 void on_termination_signal(int signal) {
-    struct sigaction by_default {};
-    by_default.sa_handler = SIG_DFL;
-    sigemptyset(&by_default.sa_mask);
-    if (g_signals_taken.fetch_add(1) > 0) {
+    const int saved_errno = errno;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const int64_t at = std::max<int64_t>(int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec, 1);
+    int64_t first = 0;
+    if (g_first_signal_at.compare_exchange_strong(first, at)) {
+        g_termination_signal.store(signal);
+        close_error_boxes();
+    } else if (signal != SIGHUP && at - first >= insisting_after_ns) {
+        struct sigaction by_default {};
+        by_default.sa_handler = SIG_DFL;
+        sigemptyset(&by_default.sa_mask);
         sigaction(signal, &by_default, nullptr);
         raise(signal);
-        return;
     }
-    for (size_t i = 0; i < termination_signals.size(); ++i) {
-        if (g_caught[i]) sigaction(termination_signals[i], &by_default, nullptr);
-    }
-    g_termination_signal = signal;
-    close_error_boxes();
+    errno = saved_errno;
 }
 
 const char* signal_name(int signal) {
@@ -220,7 +237,7 @@ int on_display_error(Display* display, XErrorEvent* error) {
 
 void catch_termination_signals() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    g_signals_taken.store(0);
+    g_first_signal_at.store(0);
     struct sigaction action {};
     action.sa_handler = on_termination_signal;
     sigemptyset(&action.sa_mask);
@@ -245,8 +262,8 @@ void release_termination_signals() {
         g_caught[i] = false;
     }
     sigaction(SIGPIPE, &g_previous_pipe, nullptr);
-    g_termination_signal = 0;
-    g_signals_taken.store(0);
+    g_termination_signal.store(0);
+    g_first_signal_at.store(0);
 }
 
 void watch_display() {
@@ -268,8 +285,7 @@ void quit_on_requests() {
         std::fprintf(stderr, "[gorm64vx] Another program destroyed the window; quitting.\n");
         end_program(true);
     }
-    if (const int signal = g_termination_signal; signal != 0) {
-        g_termination_signal = 0;
+    if (const int signal = g_termination_signal.exchange(0); signal != 0) {
         std::fprintf(stderr, "[gorm64vx] %s received, quitting.\n", signal_name(signal));
         velmoor::quit();
     }

@@ -89,7 +89,9 @@ struct Do {
         hold_paste,    // Control+V held this many ms under the server's autorepeat (every 10 ms after 100 ms)
         each_key_pasted,  // Label holds one paste ("p") for each paste key the program read: says so
         sighup,        // SIGHUP to the program (its terminal closed, the user logged out): it quits
-        sigterm_then_sigint,  // SIGTERM, then SIGINT at once: the second ends the process
+        signals,       // these signals to the program back to back ("TERM HUP": SIGTERM then SIGHUP; TERM, INT,
+                       // HUP), as a service's stop or a closed terminal sends them, each taken before the next
+                       // comes: it quits
         destroy_window,  // another program destroys the window (as xdotool windowclose does): the program
                          // ends as it does when the display is lost
         net_close_window,  // a task bar asks the window manager to close the window (_NET_CLOSE_WINDOW)
@@ -113,6 +115,14 @@ struct Do {
                         // frames since (the pump may be held); the pointer untouched
         pumped,        // the program has pumped twice and its UI has drawn three frames since; the pointer
                        // untouched
+        hang_the_quit,  // the program's quit, once it is taken, hangs in the pass that took it (as a busy
+                        // program's last frame would) until let go
+        quit_hung,     // the program has taken the quit (said so) and hangs in it
+        let_the_quit_go,  // the hung quit goes on: the program quits
+        hang_up,       // the program's terminal is closed (its master side), hanging up the shell the program
+                       // runs under: it quits
+        send_destroy_notify,  // another program sends the window a DestroyNotify of its own making
+                              // (XSendEvent), the window left as it is
     } what;
     Target target = Target::label;
     std::string keys;
@@ -154,7 +164,7 @@ inline Do OwnerAsked(int requests) { return {Do::owner_asked, Target::label, std
 inline Do OwnerAnswers() { return {Do::owner_answers, Target::label, ""}; }
 inline Do TellCutNote() { return {Do::tell_cut_note, Target::label, ""}; }
 inline Do Sighup() { return {Do::sighup, Target::label, ""}; }
-inline Do SigtermThenSigint() { return {Do::sigterm_then_sigint, Target::label, ""}; }
+inline Do Signals(std::string names) { return {Do::signals, Target::label, std::move(names)}; }
 inline Do DestroyWindow() { return {Do::destroy_window, Target::label, ""}; }
 inline Do NetCloseWindow() { return {Do::net_close_window, Target::label, ""}; }
 inline Do KillClient() { return {Do::kill_client, Target::label, ""}; }
@@ -171,10 +181,16 @@ inline Do MoveBy(int dx, int dy) {
 inline Do Places() { return {Do::places, Target::label, ""}; }
 inline Do FilledScreen() { return {Do::filled_screen, Target::label, ""}; }
 inline Do Pumped() { return {Do::pumped, Target::label, ""}; }
+inline Do HangTheQuit() { return {Do::hang_the_quit, Target::label, ""}; }
+inline Do QuitHung() { return {Do::quit_hung, Target::label, ""}; }
+inline Do LetTheQuitGo() { return {Do::let_the_quit_go, Target::label, ""}; }
+inline Do HangUp() { return {Do::hang_up, Target::label, ""}; }
+inline Do SendDestroyNotify() { return {Do::send_destroy_notify, Target::label, ""}; }
 // The program quits at the case's last step: what it wrote says the rest.
 inline bool quits(const std::vector<Do>& steps) {
     return ends_with(steps, {Do::close_window, Do::sigterm, Do::end_display, Do::sighup, Do::destroy_window,
-                             Do::net_close_window, Do::kill_client, Do::sigint});
+                             Do::net_close_window, Do::kill_client, Do::sigint, Do::signals, Do::let_the_quit_go,
+                             Do::hang_up});
 }
 // The program then ends without returning from its run (status 1), as on a
 // lost display.
@@ -183,10 +199,6 @@ inline bool ends_display(const std::vector<Do>& steps) {
 }
 // The X server itself ends.
 inline bool ends_server(const std::vector<Do>& steps) { return ends_with(steps, {Do::end_display}); }
-// The process ends at the second of two termination signals (which of the
-// two the program takes second is the kernel's choice: it hands the lower
-// number over first when both wait).
-inline bool ends_at_a_signal(const std::vector<Do>& steps) { return ends_with(steps, {Do::sigterm_then_sigint}); }
 inline std::vector<Do> Repeat(int times, const std::vector<Do>& steps) {
     std::vector<Do> out;
     for (int i = 0; i < times; ++i) out.insert(out.end(), steps.begin(), steps.end());
@@ -271,6 +283,13 @@ struct InputMethodCase {
     // A clipboard owner that takes copies over does so only once the program
     // has read a paste key.
     bool take_over_after_a_paste_key = false;
+    // The process ends at once at this signal (the case's last step), with
+    // its default action.
+    int ends_by_signal = 0;
+    // > 0: the program runs as the foreground command of an interactive
+    // shell on a pseudo-terminal, this many times over (a fresh page each
+    // time), and every time ends as `said` has it, with status 0.
+    int terminal_rounds = 0;
 };
 
 inline void PrintTo(const InputMethodCase& c, std::ostream* os) { *os << c.name; }

@@ -3,9 +3,14 @@
 // clipboard the program owns, in the obsolete form that names no property,
 // is answered and the program goes on; the window destroyed by another
 // program ends the program as a lost display does, the page's letters
-// stored; SIGHUP ends it as SIGTERM does; a second signal ends it at once.
-// Each with its control: the request naming a property, the window closed
-// through the window manager or the connection dropped, SIGTERM alone.
+// stored, and a DestroyNotify another program makes up ends nothing; SIGHUP
+// ends it as SIGTERM does; the terminal it runs on closed, and the pairs of
+// signals a terminal or a service's stop sends, let the quit store the page,
+// and only a SIGINT or SIGTERM a second after the first ends the process at
+// once. Each with its control: the request naming a property, the window
+// closed through the window manager or the connection dropped, one signal
+// alone.
+#include <csignal>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +28,11 @@ std::vector<Do> copy_then_asked(Do ask) {
 
 // Letters into Label, read, then the way the program ends.
 std::vector<Do> letters_then(Do end) { return {Click(Target::label), Type("cdef"), Settle(), end}; }
+std::vector<Do> letters_then(std::vector<Do> end) {
+    std::vector<Do> steps = letters_then(end.front());
+    steps.insert(steps.end(), end.begin() + 1, end.end());
+    return steps;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Quit, UnderAnInputMethod,
@@ -69,6 +79,13 @@ INSTANTIATE_TEST_SUITE_P(
                         .window_manager = true},
         InputMethodCase{.name = "TheConnectionDroppedAfterLettersStoresThem", .input_method = no_input_method,
                         .act = Act::fields, .steps = letters_then(KillClient()), .said = fields("cdef", "")},
+        // Only the server says the window is gone: a DestroyNotify another
+        // program sends ends nothing, and the letters after it are stored as
+        // the window is closed.
+        InputMethodCase{.name = "ADestroyNotifyAnotherProgramSendsEndsNothing", .input_method = no_input_method,
+                        .act = Act::fields,
+                        .steps = letters_then({SendDestroyNotify(), Settle(), Type("gh"), Settle(), CloseWindow()}),
+                        .said = fields("cdefgh", "")},
 
         // SIGHUP ends the program as SIGTERM does, every letter stored.
         InputMethodCase{.name = "SighupAfterLettersStoresThem", .input_method = no_input_method,
@@ -79,9 +96,43 @@ INSTANTIATE_TEST_SUITE_P(
                         .act = Act::fields, .steps = letters_then(Sighup()), .said = fields("cdef", "")},
         InputMethodCase{.name = "SigtermAfterLettersStoresThem", .input_method = no_input_method,
                         .act = Act::fields, .steps = letters_then(Sigterm()), .said = fields("cdef", "")},
-        // A second signal, of another kind, ends the process at once.
-        InputMethodCase{.name = "SigtermThenSigintEndsTheProcessAtOnce", .input_method = no_input_method,
-                        .act = Act::fields, .steps = letters_then(SigtermThenSigint())}),
+
+        // The program as a foreground command of an interactive shell on a
+        // terminal, the terminal closed: the shell passes its SIGHUP on and
+        // the kernel sends another as the shell exits; every round stores
+        // the letters. The control: one SIGHUP on a terminal left open.
+        InputMethodCase{.name = "ClosingTheTerminalAfterLettersStoresThem", .input_method = no_input_method,
+                        .act = Act::fields, .steps = letters_then(HangUp()), .said = fields("cdef", ""),
+                        .terminal_rounds = 10},
+        InputMethodCase{.name = "OneSighupOnATerminalLeftOpenStoresTheLetters", .input_method = no_input_method,
+                        .act = Act::fields, .steps = letters_then(Sighup()), .said = fields("cdef", ""),
+                        .terminal_rounds = 1},
+        // Two signals back to back, as a service's stop (SIGTERM, SIGHUP) or
+        // a closed terminal sends them, or a user's kill and Control+C: the
+        // quit stores the letters. The controls: one signal, above.
+        InputMethodCase{.name = "SigtermThenSighupBackToBackStoreTheLetters", .input_method = no_input_method,
+                        .act = Act::fields, .steps = letters_then(Signals("TERM HUP")), .said = fields("cdef", "")},
+        InputMethodCase{.name = "TwoSighupsBackToBackStoreTheLetters", .input_method = no_input_method,
+                        .act = Act::fields, .steps = letters_then(Signals("HUP HUP")), .said = fields("cdef", "")},
+        InputMethodCase{.name = "SigtermThenSigintBackToBackStoreTheLetters", .input_method = no_input_method,
+                        .act = Act::fields, .steps = letters_then(Signals("TERM INT")), .said = fields("cdef", "")},
+        // A second signal while the quit is under way (held there): a SIGHUP
+        // does nothing, right after the first or a second later.
+        InputMethodCase{.name = "ASecondSighupDuringTheQuitDoesNothing", .input_method = no_input_method,
+                        .act = Act::fields,
+                        .steps = letters_then({HangTheQuit(), Sighup(), QuitHung(), Sighup(), LetTheQuitGo()}),
+                        .said = fields("cdef", "")},
+        InputMethodCase{.name = "ASighupASecondAfterASigtermDoesNothing", .input_method = no_input_method,
+                        .act = Act::fields,
+                        .steps = letters_then({HangTheQuit(), Sigterm(), QuitHung(), Pause(1100), Sighup(),
+                                               LetTheQuitGo()}),
+                        .said = fields("cdef", "")},
+        // A user insisting on a quit that hangs: a SIGINT a second or more
+        // after the first signal ends the process at once.
+        InputMethodCase{.name = "ASigintASecondAfterASigtermEndsTheProcessAtOnce", .input_method = no_input_method,
+                        .act = Act::fields,
+                        .steps = letters_then({HangTheQuit(), Sigterm(), QuitHung(), Pause(1100), Sigint()}),
+                        .ends_by_signal = SIGINT}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

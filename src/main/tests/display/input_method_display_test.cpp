@@ -16,15 +16,22 @@
 // ask that Label hold what an X client of Xlib's own input method types for
 // the same keys in the same setting (the focus PointerRoot, a locale, a
 // Compose file): that client types first, on the same desktop, and must type
-// what the case says. A watcher thread in the program's process, on a display
-// connection of its own, acts as the user through XTest; each step waits for
-// the program's answer through a seam (the events its pump saw, the frames its
-// UI drew, the state it published), and the program then says what came of it.
+// what the case says. A case may run the program as the job of an
+// interactive shell on a pseudo-terminal, which it then hangs up, as a
+// terminal window closed does. A watcher thread in the program's process, on
+// a display connection of its own, acts as the user through XTest; each step
+// waits for the program's answer through a seam (the events its pump saw, the
+// frames its UI drew, the state it published), and the program then says what
+// came of it.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
 #include <locale.h>
 #include <poll.h>
+#include <pthread.h>
+#include <pty.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -40,6 +47,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -109,6 +117,9 @@ using qrv_display_test::text_of_size;
 using zarnetinput::GameInput;
 
 constexpr int screen_width = 1600, screen_height = 700;
+// The watcher's word to hang the program's terminal up, with the program's
+// process id.
+constexpr char hang_up_line[] = "the terminal may hang up: the program is pid ";
 
 // ---- in the child ------------------------------------------------------------
 
@@ -132,6 +143,7 @@ std::mutex g_stored_mutex;
 std::string g_stored_label, g_stored_other;  // the mod's stored Label and Other
 int g_step = 0;
 qrv_display_test::PumpHold g_pump_hold;
+qrv_display_test::PumpHold g_quit_hold;  // the quit's pass, once taken
 
 // The pump's focus gains and the watcher's marks (moves of the pointer to
 // where it asks), as the event watch saw them and as handled by the end of a
@@ -356,6 +368,7 @@ void acting_update_gfx(void* data) {
     const uint64_t gains = g_gains_seen.load(), marks = g_marks_seen.load();
     const bool box_before = qrv::error_box_tally().up > 0;
     g_port_update_gfx(data);
+    if (velmoor::is_quitting()) g_quit_hold.park_if_held();
     g_gains_handled.store(gains);
     g_marks_handled.store(marks);
     if (g_box_wanted.exchange(false)) {
@@ -490,8 +503,9 @@ public:
             std::fflush(stdout);
         }
         // A window destroyed ends the program at its next frame pump: the
-        // report's quit before that would end it in order instead.
-        if (!ends_with(steps_, {Do::destroy_window})) g_report.store(true);
+        // report's quit before that would end it in order instead. A closed
+        // terminal's signals come when they come.
+        if (!ends_with(steps_, {Do::destroy_window, Do::hang_up})) g_report.store(true);
         return true;
     }
 
@@ -530,7 +544,7 @@ private:
             for (const Do& step : steps_) {
                 if (!run(step)) return false;
             }
-            if (quits(steps_) || ends_at_a_signal(steps_)) return true;
+            if (quits(steps_)) return true;
             // The input method's answers to a reset come when they come:
             // waited for, and the report says what there was when they did
             // not come.
@@ -800,9 +814,12 @@ private:
                    say("watcher: the input after the paste waited for the other program's whole transfer");
         case Do::ask_and_leave: return ask_and_leave();
         case Do::sighup: ::kill(::getpid(), SIGHUP); return true;
-        case Do::sigterm_then_sigint:
-            ::kill(::getpid(), SIGTERM);
-            ::kill(::getpid(), SIGINT);
+        case Do::signals:
+            // Each to this thread, which takes it as the call returns: none
+            // merges with the next of its kind still waiting.
+            for (const std::string& name : words(step.keys)) {
+                ::pthread_kill(::pthread_self(), name == "TERM" ? SIGTERM : name == "INT" ? SIGINT : SIGHUP);
+            }
             return true;
         case Do::destroy_window:
             XDestroyWindow(x_, game_);
@@ -877,6 +894,23 @@ private:
                    say("watcher: the options page was not laid out where it stays");
         case Do::filled_screen: return filled_screen();
         case Do::pumped: return pumped();
+        case Do::hang_the_quit: g_quit_hold.arm(); return true;
+        case Do::quit_hung:
+            return g_quit_hold.parked() || say("watcher: the program did not take the quit, or did not hang in it");
+        case Do::let_the_quit_go: g_quit_hold.let_go(); return true;
+        case Do::hang_up:
+            std::printf("%s%d\n", hang_up_line, int(::getpid()));
+            std::fflush(stdout);
+            return true;
+        case Do::send_destroy_notify: {
+            XEvent event{};
+            event.xdestroywindow.type = DestroyNotify;
+            event.xdestroywindow.event = game_;
+            event.xdestroywindow.window = game_;
+            XSendEvent(x_, game_, False, StructureNotifyMask, &event);
+            XSync(x_, False);
+            return true;
+        }
         }
         return false;
     }
@@ -1069,9 +1103,249 @@ private:
 
 const std::string late_line = "[clipboard] The clipboard's owner did not answer within";
 
+// Where a case's program plays: the desktop and its X server, the case's
+// folder (the data folder "data", the image "test.z64", the user's Compose
+// file "XCompose") and the input method's environment, when one runs.
+struct Stage {
+    std::string display;
+    pid_t server = -1;
+    fs::path root;
+    std::optional<std::vector<std::string>> input_method_env;
+};
+
+// The user's Compose file and locale, as the program and the reference
+// client read them from the environment.
+void set_keyboard_setting(const InputMethodCase& c, const fs::path& root) {
+    if (!c.compose_file.empty()) {
+        setenv("XCOMPOSEFILE", (root / "XCompose").c_str(), 1);
+    } else if (!c.compose_path.empty()) {
+        setenv("XCOMPOSEFILE", c.compose_path.c_str(), 1);
+    }
+    if (c.lang != nullptr) {
+        unsetenv("LC_ALL");
+        unsetenv("LC_CTYPE");
+        setenv("LANG", c.lang, 1);
+    }
+}
+
+// Label and Other as the page's file in the data folder holds them.
+std::string page_stored(const fs::path& folder) {
+    std::ifstream file(folder / "mod_config" / "textmod.json");
+    const nlohmann::json values = nlohmann::json::parse(file, nullptr, false);
+    const nlohmann::json storage =
+        values.is_object() ? values.value("storage", nlohmann::json::object()) : nlohmann::json::object();
+    return fields(storage.value("label", ""), storage.value("other", ""));
+}
+
+// The case's program in this process, the watcher acting as the user; its
+// status.
+int play(const InputMethodCase& c, const Stage& stage) {
+    const fs::path folder = stage.root / "data";
+    const fs::path image = stage.root / "test.z64";
+    // No input method of the test's own: none of the machine's either.
+    for (const char* name : {"XMODIFIERS", "SDL_IM_MODULE", "IBUS_ADDRESS"}) unsetenv(name);
+    if (stage.input_method_env) {
+        for (const std::string& setting : *stage.input_method_env) {
+            const size_t equals = setting.find('=');
+            setenv(setting.substr(0, equals).c_str(), setting.substr(equals + 1).c_str(), 1);
+        }
+    } else {
+        setenv("DISPLAY", stage.display.c_str(), 1);
+    }
+    setenv("APP_FOLDER_PATH", folder.c_str(), 1);
+    unsetenv("QRV_QUIT_AFTER");
+    set_keyboard_setting(c, stage.root);
+    if (c.act == Act::game_keys) {
+        setenv("QRV_AUTOBOOT", image.c_str(), 1);
+    } else {
+        unsetenv("QRV_AUTOBOOT");
+    }
+    g_act = c.act;
+    g_x_server = stage.server;
+    qrv::set_paste_answer_time(c.answer_time);
+    std::optional<qrv_display_test::ClipboardOwner> owner;
+    if (c.clipboard_owner) {
+        qrv_display_test::OwnerSetup setup = *c.clipboard_owner;
+        if (c.clipboard_bytes > 0) setup.text = text_of_size(c.clipboard_bytes);
+        if (c.take_over_after_a_paste_key) setup.take_over_once = [] { return g_paste_keys_seen.load() > 0; };
+        owner.emplace(stage.display, std::move(setup));
+        if (!owner->failure().empty()) {
+            std::printf("the other program: %s\n", owner->failure().c_str());
+            return 1;
+        }
+        std::printf("the other program's window 0x%x\n", unsigned(owner->window()));
+    }
+    Watcher watcher(stage.display, c.act, c.window_manager, c.steps, c.said, owner ? &*owner : nullptr,
+                    !c.clipboard_said.empty() || c.clipboard_bytes > 0, c.pointer_root);
+    std::thread user([&] {
+        if (!watcher.run()) {
+            g_give_up.store(true);
+            g_pump_hold.let_go();
+        }
+        // A quit the steps left held goes on (a signal that should have
+        // ended the process did not).
+        g_quit_hold.let_go();
+    });
+    qrv::ProgramOptions program;
+    program.game = qrv_test::test_game_entry();
+    program.game.mod_game_id = "qrv-startup-test";
+    program.seams.init_file_dialogs = zarnetui::file::init_file_dialogs;
+    program.seams.quit_file_dialogs = zarnetui::file::quit_file_dialogs;
+    program.seams.register_fonts = [] { zarnetui::register_primary_font("InterVariable.ttf", "Inter"); };
+    program.seams.create_settings_tabs = qrv::create_settings_tabs;
+    program.seams.register_launcher = qrv::register_launcher;
+    program.seams.create_render_context = qrv_display_test::counting_factory;
+    program.start_runtime = start_acting;
+    const int status = qrv::run_program(0, nullptr, program);
+    std::printf("status %d\n", status);
+    user.join();
+    // What the quit wrote of the page.
+    if (quits(c.steps)) std::printf("%s\n", page_stored(folder).c_str());
+    if (g_box_thread.joinable()) g_box_thread.join();
+    return status;
+}
+
+// ---- on a terminal -------------------------------------------------------------
+
+constexpr char terminal_job_variable[] = "QRV_TEST_TERMINAL_JOB";
+constexpr char ended_line[] = "the program ended with status ";
+
+// In the copy of this test program that a terminal's shell runs: where the
+// case's program plays. Taken out of the environment, so that the programs
+// it starts do not see it.
+std::optional<Stage> terminal_job() {
+    const char* value = std::getenv(terminal_job_variable);
+    if (value == nullptr) return std::nullopt;
+    std::istringstream lines(value);
+    Stage stage;
+    std::string server, root;
+    std::getline(lines, stage.display);
+    std::getline(lines, server);
+    std::getline(lines, root);
+    stage.server = pid_t(std::atoi(server.c_str()));
+    stage.root = root;
+    ::unsetenv(terminal_job_variable);
+    return stage;
+}
+
+// Plays the case's program c.terminal_rounds times, each as the foreground
+// command of an interactive bash (no start files) on a pseudo-terminal of its
+// own: the shell runs a copy of this test program, which plays the case on
+// `stage`. Each round starts on a page with nothing stored and says a line:
+// how the program ended and what the page's file holds. A case that hangs
+// the terminal up has its master side closed once the watcher says so, as a
+// terminal window closed does; the program, orphaned as the shell goes, is
+// this process's to reap (it is the children's subreaper). Otherwise the
+// program ends on its own, saying its status on the terminal, which is then
+// closed. Run in a child of the test: it takes over the children's reaping.
+void play_on_terminals(const InputMethodCase& c, const Stage& stage) {
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+    const bool hangs_up = ends_with(c.steps, {Do::hang_up});
+    std::error_code error;
+    const std::string exe = fs::read_symlink("/proc/self/exe", error).string();
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string command = "'" + exe + "' '--gtest_filter=" + info->test_suite_name() + "." + info->name() + "'\n";
+    std::vector<std::string> environment;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry = *e;
+        if (entry.rfind("GTEST_OUTPUT=", 0) != 0) environment.push_back(entry);
+    }
+    environment.push_back(std::string(terminal_job_variable) + "=" + stage.display + "\n" +
+                          std::to_string(stage.server) + "\n" + stage.root.string());
+    std::vector<char*> envp;
+    for (std::string& e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const char* argv[] = {"bash", "--norc", "--noprofile", "-i", nullptr};
+    const fs::path folder = stage.root / "data";
+
+    for (int round = 1; round <= c.terminal_rounds; ++round) {
+        fs::remove(folder / "mod_config" / "textmod.json", error);
+        int master = -1;
+        const pid_t shell = ::forkpty(&master, nullptr, nullptr, nullptr);
+        if (shell < 0) {
+            std::printf("round %d: no pseudo-terminal\n", round);
+            return;
+        }
+        if (shell == 0) {
+            ::execvpe(argv[0], const_cast<char* const*>(argv), envp.data());
+            ::_exit(127);
+        }
+        // Typed ahead: the terminal holds it until the shell reads.
+        (void)!::write(master, command.data(), command.size());
+        // What the terminal shows, read as it comes (a terminal no one reads
+        // would hold the program's writes), until the watcher says to hang
+        // up or the program says it ended.
+        std::string shown_there;
+        pid_t program = -1;
+        std::optional<int> said_status;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (program < 0 && !said_status && std::chrono::steady_clock::now() < deadline) {
+            pollfd fd{master, POLLIN, 0};
+            if (::poll(&fd, 1, 100) <= 0) continue;
+            char buffer[4096];
+            const ssize_t n = ::read(master, buffer, sizeof buffer);
+            if (n <= 0) break;
+            for (ssize_t i = 0; i < n; ++i) {
+                if (buffer[i] != '\r') shown_there += buffer[i];
+            }
+            const auto number_after = [&](const char* line) -> std::optional<int> {
+                const size_t at = shown_there.find(line);
+                if (at == std::string::npos) return std::nullopt;
+                const size_t from = at + std::strlen(line), end = shown_there.find('\n', from);
+                if (end == std::string::npos) return std::nullopt;
+                return std::atoi(shown_there.c_str() + from);
+            };
+            if (const std::optional<int> pid = number_after(hang_up_line)) program = pid_t(*pid);
+            said_status = number_after(ended_line);
+        }
+        // The terminal closed: its master side.
+        ::close(master);
+        std::optional<int> status;  // the program's wait status, when reaped here
+        bool shell_reaped = false;
+        const auto reap_deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < reap_deadline) {
+            int wait_status = 0;
+            const pid_t reaped = ::waitpid(-1, &wait_status, WNOHANG);
+            if (reaped < 0) break;  // no child left
+            if (reaped == 0) {
+                ::poll(nullptr, 0, 10);
+                continue;
+            }
+            if (reaped == shell) shell_reaped = true;
+            if (reaped == program) status = wait_status;
+            if (shell_reaped && (program < 0 || status)) break;
+        }
+        std::fprintf(stderr, "---- round %d, the terminal showed:\n%s\n", round, shown_there.c_str());
+        std::string ended;
+        if (hangs_up && program < 0) {
+            ended = "the watcher did not get to the hang-up";
+        } else if (hangs_up && !status) {
+            ended = "the program did not end within a minute of the hang-up";
+            ::kill(program, SIGKILL);
+        } else if (hangs_up) {
+            ended = WIFEXITED(*status) ? "status " + std::to_string(WEXITSTATUS(*status))
+                                       : "signal " + std::to_string(WTERMSIG(*status));
+        } else if (said_status) {
+            ended = "status " + std::to_string(*said_status);
+        } else {
+            ended = "the program did not say it ended";
+        }
+        std::printf("round %d: %s, %s\n", round, ended.c_str(), page_stored(folder).c_str());
+        std::fflush(stdout);
+    }
+}
+
 TEST_P(UnderAnInputMethod, KeysReachWhatReadsThemAndTextEndsWhereAndAsItWasTyped) {
     const InputMethodCase& c = GetParam();
+    if (const std::optional<Stage> job = terminal_job()) {
+        // The copy a terminal's shell runs: the case's program, ending as it does.
+        const int status = play(c, *job);
+        std::printf("%s%d\n", ended_line, status);
+        std::fflush(stdout);
+        ::_exit(status);
+    }
     std::vector<const char*> programs = {"Xvfb"};
+    if (c.terminal_rounds > 0) programs.push_back("bash");
     if (c.input_method) {
         programs.push_back(qrv_display_test::program_of(c.input_method->daemon));
         programs.push_back("dbus-daemon");
@@ -1116,27 +1390,13 @@ TEST_P(UnderAnInputMethod, KeysReachWhatReadsThemAndTextEndsWhereAndAsItWasTyped
                               {"storage", {{"label", c.label_stored}}}}
                    .dump();
     }
-    const fs::path image = data.write_test_image("test.z64");
+    data.write_test_image("test.z64");
 
-    // The user's Compose file and locale, as the program and the reference
-    // client read them from the environment.
     if (!c.compose_file.empty()) std::ofstream(data.folder() / "XCompose") << c.compose_file;
-    const auto set_keyboard_setting = [&] {
-        if (!c.compose_file.empty()) {
-            setenv("XCOMPOSEFILE", (data.folder() / "XCompose").c_str(), 1);
-        } else if (!c.compose_path.empty()) {
-            setenv("XCOMPOSEFILE", c.compose_path.c_str(), 1);
-        }
-        if (c.lang != nullptr) {
-            unsetenv("LC_ALL");
-            unsetenv("LC_CTYPE");
-            setenv("LANG", c.lang, 1);
-        }
-    };
     if (c.as_the_reference_types) {
         const std::string keys = keys_typed(c.steps);
         const auto typed = zarnet_test::run_in_child([&] {
-            set_keyboard_setting();
+            set_keyboard_setting(c, data.folder());
             qrv_display_test::type_into_an_xlib_client(
                 desktop.display(), keys,
                 c.pointer_root ? qrv_display_test::ClientFocus::pointer_root : qrv_display_test::ClientFocus::given);
@@ -1149,76 +1409,22 @@ TEST_P(UnderAnInputMethod, KeysReachWhatReadsThemAndTextEndsWhereAndAsItWasTyped
             << "the reference client typed [" << *text << "] for [" << keys << "]";
     }
 
-    const auto result = zarnet_test::run_in_child([&] {
-        // No input method of the test's own: none of the machine's either.
-        for (const char* name : {"XMODIFIERS", "SDL_IM_MODULE", "IBUS_ADDRESS"}) unsetenv(name);
-        if (input_method) {
-            for (const std::string& setting : input_method->env()) {
-                const size_t equals = setting.find('=');
-                setenv(setting.substr(0, equals).c_str(), setting.substr(equals + 1).c_str(), 1);
-            }
-        } else {
-            setenv("DISPLAY", desktop.display().c_str(), 1);
+    Stage stage{desktop.display(), desktop.server_pid(), data.folder(), std::nullopt};
+    if (input_method) stage.input_method_env = input_method->env();
+    if (c.terminal_rounds > 0) {
+        const auto rounds = zarnet_test::run_in_child([&] { play_on_terminals(c, stage); });
+        ASSERT_TRUE(rounds.exited) << "signal " << rounds.signal << "\n" << rounds.out << rounds.err;
+        std::string expected;
+        for (int round = 1; round <= c.terminal_rounds; ++round) {
+            expected += "round " + std::to_string(round) + ": status 0, " + c.said + "\n";
         }
-        setenv("APP_FOLDER_PATH", folder.c_str(), 1);
-        unsetenv("QRV_QUIT_AFTER");
-        set_keyboard_setting();
-        if (c.act == Act::game_keys) {
-            setenv("QRV_AUTOBOOT", image.c_str(), 1);
-        } else {
-            unsetenv("QRV_AUTOBOOT");
-        }
-        g_act = c.act;
-        g_x_server = desktop.server_pid();
-        qrv::set_paste_answer_time(c.answer_time);
-        std::optional<qrv_display_test::ClipboardOwner> owner;
-        if (c.clipboard_owner) {
-            qrv_display_test::OwnerSetup setup = *c.clipboard_owner;
-            if (c.clipboard_bytes > 0) setup.text = text_of_size(c.clipboard_bytes);
-            if (c.take_over_after_a_paste_key) setup.take_over_once = [] { return g_paste_keys_seen.load() > 0; };
-            owner.emplace(desktop.display(), std::move(setup));
-            if (!owner->failure().empty()) {
-                std::printf("the other program: %s\n", owner->failure().c_str());
-                return;
-            }
-            std::printf("the other program's window 0x%x\n", unsigned(owner->window()));
-        }
-        Watcher watcher(desktop.display(), c.act, c.window_manager, c.steps, c.said, owner ? &*owner : nullptr,
-                        !c.clipboard_said.empty() || c.clipboard_bytes > 0, c.pointer_root);
-        std::thread user([&] {
-            if (!watcher.run()) {
-                g_give_up.store(true);
-                g_pump_hold.let_go();
-            }
-        });
-        qrv::ProgramOptions program;
-        program.game = qrv_test::test_game_entry();
-        program.game.mod_game_id = "qrv-startup-test";
-        program.seams.init_file_dialogs = zarnetui::file::init_file_dialogs;
-        program.seams.quit_file_dialogs = zarnetui::file::quit_file_dialogs;
-        program.seams.register_fonts = [] { zarnetui::register_primary_font("InterVariable.ttf", "Inter"); };
-        program.seams.create_settings_tabs = qrv::create_settings_tabs;
-        program.seams.register_launcher = qrv::register_launcher;
-        program.seams.create_render_context = qrv_display_test::counting_factory;
-        program.start_runtime = start_acting;
-        const int status = qrv::run_program(0, nullptr, program);
-        std::printf("status %d\n", status);
-        user.join();
-        if (quits(c.steps)) {
-            // What the quit wrote of the page.
-            std::ifstream file(folder / "mod_config" / "textmod.json");
-            const nlohmann::json values = nlohmann::json::parse(file, nullptr, false);
-            const nlohmann::json storage = values.is_object() ? values.value("storage", nlohmann::json::object())
-                                                              : nlohmann::json::object();
-            std::printf("label [%s] other [%s]\n", shown(storage.value("label", "")).c_str(),
-                        shown(storage.value("other", "")).c_str());
-        }
-        if (g_box_thread.joinable()) g_box_thread.join();
-    });
-    if (ends_at_a_signal(c.steps)) {
+        EXPECT_EQ(rounds.out, expected) << rounds.err;
+        return;
+    }
+    const auto result = zarnet_test::run_in_child([&] { play(c, stage); });
+    if (c.ends_by_signal != 0) {
         EXPECT_FALSE(result.exited) << "status " << result.exit_status << "\n" << result.out << result.err;
-        EXPECT_TRUE(result.signal == SIGTERM || result.signal == SIGINT)
-            << "signal " << result.signal << "\n" << result.out << result.err;
+        EXPECT_EQ(result.signal, c.ends_by_signal) << result.out << result.err;
         return;
     }
     ASSERT_TRUE(result.exited) << "signal " << result.signal << "\n" << result.out << result.err;

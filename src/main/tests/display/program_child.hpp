@@ -91,8 +91,17 @@ public:
     // The watcher: false when the pump did not park (the bound guards
     // against a hang only).
     bool hold() {
-        std::unique_lock lock(mutex_);
+        arm();
+        return parked();
+    }
+    // The same in two steps: the pump parks at its next pass from here on,
+    // and has parked.
+    void arm() {
+        std::lock_guard lock(mutex_);
         held_ = true;
+    }
+    bool parked() {
+        std::unique_lock lock(mutex_);
         if (changed_.wait_for(lock, std::chrono::seconds(60), [this] { return parked_; })) return true;
         held_ = false;
         return false;
