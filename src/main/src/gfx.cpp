@@ -842,9 +842,9 @@ void fit_first_window_to_frame() {
     SDL_GetWindowSize(window, &now.width, &now.height);
     if (now != g_first_window_seen) {
         g_first_window_seen = now;
-        // Moved with no window manager's frame around it: by another client,
-        // or by the user through a window manager that has gone. That is
-        // the window's place now, which no frame claimed later undoes.
+        // Moved with no window manager's frame around it (by another client,
+        // say): that is the window's place now, which no frame claimed
+        // later undoes.
         if (now.x != request.requested_x || now.y != request.requested_y) {
             const std::optional<ServerPlace> place = server_place();
             if (place && !place->framed) {
@@ -887,7 +887,7 @@ void fit_first_window_to_frame() {
 std::optional<WindowFrame> frame_from_extents(const std::vector<uint32_t>& values, int area_width,
                                               int area_height) {
     if (values.size() != 4) return std::nullopt;
-    // A side as large as a quarter of the area is no frame of a window meant
+    // A side of more than a quarter of the area is no frame of a window meant
     // to be used inside it.
     const auto sane = [](uint32_t side, int room) { return room > 0 && side <= static_cast<uint32_t>(room) / 4; };
     if (!sane(values[0], area_width) || !sane(values[1], area_width) || !sane(values[2], area_height) ||
