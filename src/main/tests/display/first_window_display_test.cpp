@@ -215,15 +215,12 @@ protected:
     }
 
     // Another client (the desktop's connection) sets _NET_FRAME_EXTENTS on
-    // the window, as a window manager would, in any format.
+    // the window as a window manager would (format 32), or in bytes (8).
     void set_frame_extents(int format, std::vector<long> values) const {
         Display* x = desktop_->connection();
         const Atom extents = XInternAtom(x, "_NET_FRAME_EXTENTS", False);
         std::vector<unsigned char> bytes(values.begin(), values.end());
-        std::vector<short> shorts(values.begin(), values.end());
-        const unsigned char* data = format == 8    ? bytes.data()
-                                    : format == 16 ? reinterpret_cast<const unsigned char*>(shorts.data())
-                                                   : reinterpret_cast<const unsigned char*>(values.data());
+        const unsigned char* data = format == 8 ? bytes.data() : reinterpret_cast<const unsigned char*>(values.data());
         XChangeProperty(x, x_window_, extents, XA_CARDINAL, format, PropModeReplace, data,
                         static_cast<int>(values.size()));
         XFlush(x);
@@ -357,15 +354,15 @@ TEST_P(FirstWindowUnderAWindowManager, FrameExtentsInBytesAfterTheFitLeaveTheWin
     EXPECT_TRUE(on_the_screen()) << text(outer());
 }
 
-// Without a window manager, a move by another client (or by the user
-// through one) is the window's place from then on: a frame another client
-// claims afterwards does not move it back, also where the move looks like
-// a window manager's placement (by the frame's offset) or ends where the
-// window opened. The control: a move anywhere else.
+// Without a window manager, a move by another client is the window's place
+// from then on: a frame another client claims afterwards does not move it,
+// also where the move looks like a window manager's placement (by the
+// frame's offset) or ends where the window opened. The control: a move
+// anywhere else.
 TEST_P(FirstWindowUnderAWindowManager, WithoutAWindowManagerAMoveIsNotUndoneByAFrameClaimedLater) {
     struct Case {
         const char* name;
-        int dx, dy;       // where another client moves the window, from where it opened
+        int dx, dy;     // where another client moves the window, from where it opened
         bool and_back;  // and then back to where it opened
     };
     const Case cases[] = {
