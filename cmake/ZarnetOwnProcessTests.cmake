@@ -219,6 +219,8 @@ zarnet_own_process(qrv_port_display_tests
   WindowModeUnderAWindowManager.PressesHoldsAndApplyKeepWindowPageAndFileTogetherAndTheNextStartTakesIt  # fork
   WindowModeUnderAWindowManager.AnApplyThatCannotBeWrittenLeavesTheWindowAndTheNextF11FlipsIt  # fork
   *WindowModeWithoutAWindowManagersFullScreen.*  # fork
+  *WindowModeStartedInFullScreen.*  # fork
+  *WindowModeUnderAWindowManagerThatComesLater.*  # fork
   # src/main/tests/display/server_keys_display_test.cpp
   ServerKeys.EachNamedKeyIsTheScancodeSdlGivesItsEventsWhateverTheLayout  # fork
   # src/main/tests/display/typing_focus_display_test.cpp

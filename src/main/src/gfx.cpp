@@ -134,32 +134,168 @@ WindowFrame assumed_frame() {
 
 FrameEstimateQuery g_frame_estimate = assumed_frame;
 
+// SDL's X11 connection of the window; null off X11.
+Display* window_display() {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
+    return info.info.x11.display;
+}
+
+// The window on X11, for connections of our own; none off X11.
+struct X11Window {
+    std::string display_name;
+    xcb_window_t id = XCB_WINDOW_NONE;
+};
+X11Window g_x11;
+
+// Where the X server has the window: its client area's origin on the
+// screen and within the window manager's frame around it (the title bar's
+// height, say), and whether it has such a frame. On a connection of our own,
+// where a window that has gone is an empty reply; nothing then, and off X11.
+struct ServerPlace {
+    SDL_Point client{0, 0};
+    SDL_Point in_frame{0, 0};
+    bool framed = false;
+};
+
+std::optional<ServerPlace> server_place() {
+    if (g_x11.id == XCB_WINDOW_NONE) return std::nullopt;
+    std::optional<ServerPlace> place;
+    xcb_connection_t* connection = xcb_connect(g_x11.display_name.c_str(), nullptr);
+    if (xcb_connection_has_error(connection) == 0) {
+        xcb_window_t top = g_x11.id, root = XCB_WINDOW_NONE;
+        bool known = true;
+        for (;;) {
+            xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, top), nullptr);
+            if (tree == nullptr) {
+                known = false;
+                break;
+            }
+            root = tree->root;
+            const bool at_root = tree->parent == tree->root || tree->parent == XCB_WINDOW_NONE;
+            if (!at_root) top = tree->parent;
+            std::free(tree);
+            if (at_root) break;
+        }
+        const auto origin_in = [&](xcb_window_t of) -> std::optional<SDL_Point> {
+            xcb_translate_coordinates_reply_t* at = xcb_translate_coordinates_reply(
+                connection, xcb_translate_coordinates(connection, g_x11.id, of, 0, 0), nullptr);
+            std::optional<SDL_Point> point;
+            if (at != nullptr) point = SDL_Point{at->dst_x, at->dst_y};
+            std::free(at);
+            return point;
+        };
+        if (known) {
+            const std::optional<SDL_Point> client = origin_in(root);
+            const std::optional<SDL_Point> in_frame = top != g_x11.id ? origin_in(top) : SDL_Point{0, 0};
+            if (client && in_frame) place = ServerPlace{*client, *in_frame, top != g_x11.id};
+        }
+    }
+    xcb_disconnect(connection);
+    return place;
+}
+
+// Resizes the window and moves its frame's corner (the window's own without
+// a window manager) to x, y, where a window manager of the usual north-west
+// gravity puts it. SDL_SetWindowPosition takes its idea of the frame off
+// the position it is given (what it read of _NET_FRAME_EXTENTS): it is given
+// that frame's offset more, so the frame SDL knows, or does not know (twm
+// sets none), never moves the window. A frame no window manager would draw
+// (any client may set the property, and SDL reads it whatever its format)
+// is not worked with: the window is configured on SDL's connection itself,
+// and SDL reads where it went from the server's answer.
+void configure_window(int x, int y, int width, int height) {
+    WindowFrame known;
+    SDL_Rect bounds{};
+    const int display = SDL_GetWindowDisplayIndex(window);
+    const bool sane =
+        SDL_GetWindowBordersSize(window, &known.top, &known.left, &known.bottom, &known.right) == 0 &&
+        SDL_GetDisplayBounds(display < 0 ? 0 : display, &bounds) == 0 &&
+        frame_from_extents({static_cast<uint32_t>(known.left), static_cast<uint32_t>(known.right),
+                            static_cast<uint32_t>(known.top), static_cast<uint32_t>(known.bottom)},
+                           bounds.w, bounds.h)
+            .has_value();
+    Display* x_display = window_display();
+    if (sane || x_display == nullptr) {
+        SDL_SetWindowSize(window, width, height);
+        SDL_SetWindowPosition(window, x + known.left, y + known.top);
+        return;
+    }
+    XMoveResizeWindow(x_display, static_cast<::Window>(g_x11.id), x, y, static_cast<unsigned>(width),
+                      static_cast<unsigned>(height));
+    XFlush(x_display);
+}
+
+// A window manager's frame around the window: its _NET_FRAME_EXTENTS,
+// checked (four 32-bit CARDINALs of sane sizes for an area of the size
+// given), while a window manager announces itself on the root window
+// (_NET_SUPPORTING_WM_CHECK), since any client may set the property.
+std::optional<WindowFrame> window_manager_frame(int area_width, int area_height) {
+    if (g_x11.id == XCB_WINDOW_NONE) return std::nullopt;
+    std::optional<WindowFrame> frame;
+    xcb_connection_t* connection = xcb_connect(g_x11.display_name.c_str(), nullptr);
+    const xcb_screen_t* screen = xcb_connection_has_error(connection) == 0
+                                     ? xcb_setup_roots_iterator(xcb_get_setup(connection)).data
+                                     : nullptr;
+    if (screen != nullptr &&
+        xcb::property_values(connection, screen->root, xcb::atom(connection, "_NET_SUPPORTING_WM_CHECK"),
+                             XCB_ATOM_WINDOW, 1)
+                .size() == 1) {
+        // One value more than the property may hold, so a longer one shows.
+        const std::vector<uint32_t> extents = xcb::property_values(
+            connection, g_x11.id, xcb::atom(connection, "_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 5);
+        frame = frame_from_extents(extents, area_width, area_height);
+    }
+    xcb_disconnect(connection);
+    return frame;
+}
+
 // What the window manager shows of the game window: whether it is full
-// screen (_NET_WM_STATE), read on a connection of our own when the window
-// opens and again after each change of that property. SDL keeps its flag as
-// last set, also once the window manager has changed the mode on its own (a
-// key binding of its own, another client's request). An XCB connection, so a
-// display that has gone only ends the view, never the program.
+// screen (_NET_WM_STATE), read on a connection of our own once a window
+// manager that offers full screen has been found, and again after each
+// change of that property. SDL keeps its flag as last set, also once the
+// window manager has changed the mode on its own (a key binding of its own,
+// another client's request). An XCB connection, so a display that has gone
+// only ends the view, never the program.
 class WindowManagerView {
 public:
-    // Null unless the window is on X11 under a window manager that offers
-    // full screen.
-    static std::unique_ptr<WindowManagerView> open(SDL_Window* sdl_window) {
-        SDL_SysWMinfo info;
-        SDL_VERSION(&info.version);
-        if (!SDL_GetWindowWMInfo(sdl_window, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
-        xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-        std::unique_ptr<WindowManagerView> view(
-            new WindowManagerView(connection, static_cast<xcb_window_t>(info.info.x11.window)));
-        if (xcb_connection_has_error(connection) != 0 || !view->offers_full_screen()) return nullptr;
-        const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-        xcb_change_window_attributes(connection, view->window_, XCB_CW_EVENT_MASK, &mask);
-        view->read();
+    // Null off X11, or without a connection.
+    static std::unique_ptr<WindowManagerView> open() {
+        if (g_x11.id == XCB_WINDOW_NONE) return nullptr;
+        xcb_connection_t* connection = xcb_connect(g_x11.display_name.c_str(), nullptr);
+        std::unique_ptr<WindowManagerView> view(new WindowManagerView(connection, g_x11.id));
+        if (xcb_connection_has_error(connection) != 0) return nullptr;
         return view;
     }
     ~WindowManagerView() { xcb_disconnect(connection_); }
     WindowManagerView(const WindowManagerView&) = delete;
     WindowManagerView& operator=(const WindowManagerView&) = delete;
+
+    // Whether a window manager that offers full screen runs now, as it
+    // announces itself and what it supports on the root window: read each
+    // time, since one may start (or end) while the program runs. Once one
+    // does, the window's state is watched.
+    bool offers_full_screen() {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+        if (screen == nullptr) return false;
+        if (state_ == XCB_ATOM_NONE) {
+            state_ = atom("_NET_WM_STATE");
+            full_atom_ = atom("_NET_WM_STATE_FULLSCREEN");
+            check_ = atom("_NET_SUPPORTING_WM_CHECK");
+            supported_ = atom("_NET_SUPPORTED");
+        }
+        if (values(screen->root, check_, XCB_ATOM_WINDOW).size() != 1) return false;
+        const std::vector<uint32_t> offered = values(screen->root, supported_, XCB_ATOM_ATOM);
+        if (std::find(offered.begin(), offered.end(), full_atom_) == offered.end()) return false;
+        if (!watching_) {
+            const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+            xcb_change_window_attributes(connection_, window_, XCB_CW_EVENT_MASK, &mask);
+            watching_ = true;
+            read();
+        }
+        return true;
+    }
 
     bool full_screen() {
         bool changed = false;
@@ -179,17 +315,6 @@ private:
 
     xcb_atom_t atom(const char* name) { return xcb::atom(connection_, name); }
 
-    // A window manager announces itself and what it supports on the root window.
-    bool offers_full_screen() {
-        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
-        if (screen == nullptr) return false;
-        state_ = atom("_NET_WM_STATE");
-        full_atom_ = atom("_NET_WM_STATE_FULLSCREEN");
-        if (values(screen->root, atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW).size() != 1) return false;
-        const std::vector<uint32_t> offered = values(screen->root, atom("_NET_SUPPORTED"), XCB_ATOM_ATOM);
-        return std::find(offered.begin(), offered.end(), full_atom_) != offered.end();
-    }
-
     void read() {
         const std::vector<uint32_t> state = values(window_, state_, XCB_ATOM_ATOM);
         full_ = std::find(state.begin(), state.end(), full_atom_) != state.end();
@@ -201,15 +326,20 @@ private:
 
     xcb_connection_t* connection_;
     xcb_window_t window_;
-    xcb_atom_t state_ = XCB_ATOM_NONE, full_atom_ = XCB_ATOM_NONE;
+    xcb_atom_t state_ = XCB_ATOM_NONE, full_atom_ = XCB_ATOM_NONE, check_ = XCB_ATOM_NONE,
+               supported_ = XCB_ATOM_NONE;
+    bool watching_ = false;
     bool full_ = false;
 };
 
 // The window mode the owner last set the window to; empty before the first
 // window opens.
 std::optional<bool> g_mode_set;
-// The window manager's view of the window; null without one to ask.
+// A connection to ask whether a window manager offers full screen, and to
+// watch what it shows; null off X11.
 std::unique_ptr<WindowManagerView> g_window_manager;
+// The last set asked such a window manager (there was one then).
+bool g_asked_window_manager = false;
 // A mode set that the window manager has not shown yet. One at a time: a
 // state it shows then is its answer to that set, never to an older one, so
 // a state that differs once it has answered is its own change. A window
@@ -228,78 +358,63 @@ bool committed_full_screen() {
 // the window covers its display itself: moved and resized to the display's
 // bounds with its client area at the display's corner (a frame's title bar
 // goes above the screen), and raised; windowed again, it goes back where it
-// was. SDL's full-screen flag stays off, so what SDL reports is the window.
+// was (opened in full screen: where it was asked to open, as a start in a
+// window puts it). SDL's full-screen flag stays off, so what SDL reports is
+// the window.
 struct ScreenFill {
-    bool used = false;  // on X11, where no window manager offers full screen
-    std::string display_name;
-    xcb_window_t x_window = XCB_WINDOW_NONE;
     bool filling = false;
-    // The windowed window: its size and where its frame's corner was asked for.
+    // The windowed window: its size and where its frame's corner goes.
     int width = 0, height = 0, request_x = 0, request_y = 0;
 };
 ScreenFill g_fill;
 
-// The client area's origin within the window manager's frame around it (the
-// title bar's height, say); none without a frame. On a connection of our own,
-// where a window that has gone is an empty reply.
-SDL_Point client_offset_in_frame() {
-    SDL_Point offset{0, 0};
-    xcb_connection_t* connection = xcb_connect(g_fill.display_name.c_str(), nullptr);
-    if (xcb_connection_has_error(connection) == 0) {
-        xcb_window_t top = g_fill.x_window;
-        for (;;) {
-            xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, top), nullptr);
-            if (tree == nullptr) break;
-            const bool at_root = tree->parent == tree->root || tree->parent == XCB_WINDOW_NONE;
-            if (!at_root) top = tree->parent;
-            std::free(tree);
-            if (at_root) break;
-        }
-        if (top != g_fill.x_window) {
-            xcb_translate_coordinates_reply_t* at = xcb_translate_coordinates_reply(
-                connection, xcb_translate_coordinates(connection, g_fill.x_window, top, 0, 0), nullptr);
-            if (at != nullptr) offset = {at->dst_x, at->dst_y};
-            std::free(at);
-        }
-    }
-    xcb_disconnect(connection);
-    return offset;
-}
-
 // A window manager of the usual north-west gravity puts the frame's corner
-// where the window is asked to go.
-void fill_screen(bool full) {
+// where the window is asked to go. `opening`: the window has just been
+// created, and its windowed place is the one it was created at (in g_fill):
+// a window manager may still be carrying out SDL's first requests, so where
+// the server has the window now need not be where it ends up windowed.
+void fill_screen(bool full, bool opening) {
     if (full == g_fill.filling) return;
     if (full) {
         SDL_Rect bounds{};
         const int display = SDL_GetWindowDisplayIndex(window);
         if (SDL_GetDisplayBounds(display < 0 ? 0 : display, &bounds) != 0) return;
-        const SDL_Point offset = client_offset_in_frame();
-        int x = 0, y = 0;
-        SDL_GetWindowPosition(window, &x, &y);
-        SDL_GetWindowSize(window, &g_fill.width, &g_fill.height);
-        g_fill.request_x = x - offset.x;
-        g_fill.request_y = y - offset.y;
+        ServerPlace place;
+        SDL_GetWindowPosition(window, &place.client.x, &place.client.y);
+        if (const std::optional<ServerPlace> read = server_place()) place = *read;
+        if (!opening) {
+            SDL_GetWindowSize(window, &g_fill.width, &g_fill.height);
+            g_fill.request_x = place.client.x - place.in_frame.x;
+            g_fill.request_y = place.client.y - place.in_frame.y;
+        }
         g_fill.filling = true;
-        SDL_SetWindowSize(window, bounds.w, bounds.h);
-        SDL_SetWindowPosition(window, bounds.x - offset.x, bounds.y - offset.y);
+        configure_window(bounds.x - place.in_frame.x, bounds.y - place.in_frame.y, bounds.w, bounds.h);
         SDL_RaiseWindow(window);
     } else {
         g_fill.filling = false;
-        SDL_SetWindowSize(window, g_fill.width, g_fill.height);
-        SDL_SetWindowPosition(window, g_fill.request_x, g_fill.request_y);
+        configure_window(g_fill.request_x, g_fill.request_y, g_fill.width, g_fill.height);
     }
 }
 
-// SDL skips a mode its window already has, so a set never flips.
+// SDL skips a mode its window already has, so a set never flips. Whether a
+// window manager offers full screen is read at each set, since one may have
+// started or ended since the window opened; full screen is left the way it
+// was entered.
 void set_window_mode(bool full) {
+    const bool opening = !g_mode_set;
     g_mode_set = full;
-    if (g_fill.used) {
-        fill_screen(full);
+    if (g_fill.filling) {
+        fill_screen(full, opening);
         return;
     }
-    g_mode_asked = g_window_manager != nullptr;
+    const bool managed = g_window_manager != nullptr && g_window_manager->offers_full_screen();
+    g_asked_window_manager = managed;
+    g_mode_asked = managed;
     g_asked_at = Clock::now();
+    if (g_window_manager != nullptr && !managed && full) {
+        fill_screen(true, opening);
+        return;
+    }
     SDL_SetWindowFullscreen(window, full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
 }
 
@@ -322,10 +437,12 @@ bool window_hidden();
 // other mode, so SDL is told it (it would skip a set of the mode it holds)
 // and that mode is committed, so the page, the file and the next F11 start
 // from what the window shows. Nothing is taken from a hidden or minimised
-// window, whose state the window manager may drop.
+// window, whose state the window manager may drop, nor while the mode is
+// not the window manager's (the last set found none to ask).
 void follow_window_manager() {
-    if (g_window_manager == nullptr || !g_mode_set || window_hidden()) return;
-    const bool shown = g_window_manager->full_screen();
+    if (g_window_manager == nullptr || !g_mode_set) return;
+    const bool shown = g_window_manager->full_screen();  // also takes the events of its connection
+    if (!g_asked_window_manager || window_hidden()) return;
     if (g_mode_asked) {
         if (shown != *g_mode_set && Clock::now() - g_asked_at < answer_bound) return;
         g_mode_asked = false;
@@ -339,14 +456,9 @@ void follow_window_manager() {
 // The first window until it has been fitted to its real frame (or found
 // moved): empty afterwards, and for a window opened without a known area.
 std::optional<FirstWindowRequest> g_first_window;
-
-// SDL's X11 connection of the window; null off X11.
-Display* window_display() {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
-    return info.info.x11.display;
-}
+// What the fit last saw of it: where SDL had it, and the frame SDL reported.
+WindowPlacement g_first_window_seen{};
+WindowFrame g_first_window_reported{};
 
 // The keys the X server had down as the window got the keyboard. The server
 // sends that state with each focus change (a KeymapNotify right after the
@@ -533,19 +645,30 @@ velmoor::renderer::WindowHandle create_window(void*) {
     order_keys(window);
     read_clipboard_on_own_connection(window);
     g_withheld_at_focus.clear();
-    g_window_manager = WindowManagerView::open(window);
-    g_fill = {};
-    if (Display* display = window_display(); display != nullptr && g_window_manager == nullptr) {
+    g_x11 = {};
+    if (Display* display = window_display(); display != nullptr) {
         SDL_SysWMinfo info;
         SDL_VERSION(&info.version);
         SDL_GetWindowWMInfo(window, &info);
-        g_fill.used = true;
-        g_fill.display_name = XDisplayString(display);
-        g_fill.x_window = static_cast<xcb_window_t>(info.info.x11.window);
+        g_x11.display_name = XDisplayString(display);
+        g_x11.id = static_cast<xcb_window_t>(info.info.x11.window);
     }
+    g_window_manager = WindowManagerView::open();
+    // Where a start in a window leaves it, should it open in full screen:
+    // as created (SDL's position is the one it asked for, also when it
+    // centred the window itself).
+    g_fill = {};
+    g_fill.width = place.width;
+    g_fill.height = place.height;
+    g_fill.request_x = request_x;
+    g_fill.request_y = request_y;
+    if (!g_first_window) SDL_GetWindowPosition(window, &g_fill.request_x, &g_fill.request_y);
+    g_first_window_seen = {request_x, request_y, place.width, place.height};
+    g_first_window_reported = {};
     // Opens in the stored mode (the settings are loaded before the window).
     g_mode_set.reset();
     g_mode_asked = false;
+    g_asked_window_manager = false;
     follow_window_mode();
     // Most window managers have set the frame by the time the window is
     // mapped, which SDL_CreateWindow waits for.
@@ -712,26 +835,68 @@ void fit_first_window_to_frame() {
     if (!g_first_window || window == nullptr) return;
     constexpr Uint32 not_normal = SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MAXIMIZED |
                                   SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN;
-    if ((SDL_GetWindowFlags(window) & not_normal) != 0) return;
-    WindowFrame frame;
-    if (SDL_GetWindowBordersSize(window, &frame.top, &frame.left, &frame.bottom, &frame.right) != 0) {
-        g_first_window.reset();  // the window system cannot tell (nothing to wait for)
-        return;
-    }
-    if (frame == WindowFrame{}) return;  // no frame yet, or no window manager
+    if ((SDL_GetWindowFlags(window) & not_normal) != 0 || g_fill.filling) return;
+    const FirstWindowRequest request = *g_first_window;
     WindowPlacement now{};
     SDL_GetWindowPosition(window, &now.x, &now.y);
     SDL_GetWindowSize(window, &now.width, &now.height);
-    const FirstWindowRequest request = *g_first_window;
-    g_first_window.reset();
+    if (now != g_first_window_seen) {
+        g_first_window_seen = now;
+        // Moved with no window manager's frame around it (by another client,
+        // say): that is the window's place now, which no frame claimed
+        // later undoes.
+        if (now.x != request.requested_x || now.y != request.requested_y) {
+            const std::optional<ServerPlace> place = server_place();
+            if (place && !place->framed) {
+                g_first_window.reset();
+                return;
+            }
+        }
+    }
+    WindowFrame reported;
+    if (SDL_GetWindowBordersSize(window, &reported.top, &reported.left, &reported.bottom, &reported.right) != 0) {
+        g_first_window.reset();  // the window system cannot tell (nothing to wait for)
+        return;
+    }
+    // No frame yet, or no window manager; or the one looked at already.
+    if (reported == WindowFrame{} || reported == g_first_window_reported) return;
+    g_first_window_reported = reported;
     // The area of this moment: a window manager that has just started may
     // have reserved room for its panels meanwhile.
     int x = 0, y = 0, w = 0, h = 0;
-    if (!g_usable_area(x, y, w, h)) return;
+    if (!g_usable_area(x, y, w, h)) {
+        g_first_window.reset();
+        return;
+    }
+    // SDL reads _NET_FRAME_EXTENTS as a window manager would set it, whoever
+    // set it and in whatever format; on X11 the frame is our own reading of
+    // it, and only a window manager's. Anything else leaves the window as
+    // it is and waits for a window manager's frame.
+    WindowFrame frame = reported;
+    if (g_x11.id != XCB_WINDOW_NONE) {
+        const std::optional<WindowFrame> checked = window_manager_frame(w, h);
+        if (!checked || *checked == WindowFrame{}) return;
+        frame = *checked;
+    }
+    g_first_window.reset();
     const std::optional<WindowPlacement> fit = refit_first_window(request, x, y, w, h, frame, now);
     if (!fit) return;
-    SDL_SetWindowSize(window, fit->width, fit->height);
-    SDL_SetWindowPosition(window, fit->x, fit->y);
+    configure_window(fit->x - frame.left, fit->y - frame.top, fit->width, fit->height);
+}
+
+std::optional<WindowFrame> frame_from_extents(const std::vector<uint32_t>& values, int area_width,
+                                              int area_height) {
+    if (values.size() != 4) return std::nullopt;
+    // A side of more than a quarter of the area is no frame of a window meant
+    // to be used inside it.
+    const auto sane = [](uint32_t side, int room) { return room > 0 && side <= static_cast<uint32_t>(room) / 4; };
+    if (!sane(values[0], area_width) || !sane(values[1], area_width) || !sane(values[2], area_height) ||
+        !sane(values[3], area_height)) {
+        return std::nullopt;
+    }
+    // The property's order is left, right, top, bottom.
+    return WindowFrame{static_cast<int>(values[2]), static_cast<int>(values[0]), static_cast<int>(values[3]),
+                       static_cast<int>(values[1])};
 }
 
 velmoor::gfx_callbacks_t gfx_callbacks() {

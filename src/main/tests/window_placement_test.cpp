@@ -2,7 +2,9 @@
 // fitted again once its window manager's frame is known.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "qrv/gfx.hpp"
 
@@ -107,6 +109,40 @@ TEST(FirstWindowPlacement, ARealFrameRefitsOnlyAWindowStillAsItOpened) {
             EXPECT_EQ(got->y, c.expected->y) << c.name;
             EXPECT_EQ(got->width, c.expected->width) << c.name;
             EXPECT_EQ(got->height, c.expected->height) << c.name;
+        }
+    }
+}
+
+// _NET_FRAME_EXTENTS is any client's to set: only four values that a
+// window manager's frame could have inside the usable area make a frame.
+TEST(FirstWindowPlacement, FrameExtentsMakeAFrameOnlyAsAWindowManagerWouldSetThem) {
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> values;  // left, right, top, bottom
+        int area_width, area_height;
+        std::optional<qrv::WindowFrame> expected;
+    };
+    const Case cases[] = {
+        {"a title bar and thin borders", {1, 1, 20, 5}, 1024, 600, qrv::WindowFrame{20, 1, 5, 1}},
+        {"uneven sides, each in its place", {3, 7, 30, 11}, 1366, 768, qrv::WindowFrame{30, 3, 11, 7}},
+        {"no frame at all", {0, 0, 0, 0}, 1024, 600, qrv::WindowFrame{}},
+        {"a quarter of the height and width", {256, 256, 150, 150}, 1024, 600, qrv::WindowFrame{150, 256, 150, 256}},
+        {"a title bar over a quarter of the height", {1, 1, 151, 5}, 1024, 600, std::nullopt},
+        {"a border over a quarter of the width", {1, 257, 20, 5}, 1024, 600, std::nullopt},
+        {"a side of 2^32 - 1 (-1 as a signed value)", {0xFFFFFFFFu, 1, 20, 5}, 1024, 600, std::nullopt},
+        {"three values", {1, 1, 20}, 1024, 600, std::nullopt},
+        {"five values", {1, 1, 20, 5, 0}, 1024, 600, std::nullopt},
+        {"none (another type or format)", {}, 1024, 600, std::nullopt},
+        {"an area of no size", {0, 0, 0, 0}, 0, 0, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const std::optional<qrv::WindowFrame> got = qrv::frame_from_extents(c.values, c.area_width, c.area_height);
+        ASSERT_EQ(got.has_value(), c.expected.has_value()) << c.name;
+        if (got) {
+            EXPECT_EQ(got->top, c.expected->top) << c.name;
+            EXPECT_EQ(got->left, c.expected->left) << c.name;
+            EXPECT_EQ(got->bottom, c.expected->bottom) << c.name;
+            EXPECT_EQ(got->right, c.expected->right) << c.name;
         }
     }
 }

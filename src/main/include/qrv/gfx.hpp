@@ -13,8 +13,10 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "velmoor/renderer.hpp"
 #include "zarnetinput/host.hpp"
@@ -89,14 +91,28 @@ std::optional<WindowPlacement> refit_first_window(const FirstWindowRequest& requ
                                                   int area_width, int area_height, WindowFrame frame,
                                                   WindowPlacement now);
 
-// Fits the first window to its frame once the window system reports one
-// (on X11 the window manager's _NET_FRAME_EXTENTS, which may come a while
-// after the window is shown): once, through refit_first_window in the
-// display's usable area of that moment, and never while the window is
-// full-screen, maximised, minimised or hidden (it waits for the window to be
-// back in its normal state). create_window calls it right after showing the
-// window, update_gfx at every call; it does nothing once it has looked at a
-// reported frame. Main thread.
+// A window's _NET_FRAME_EXTENTS as read from the X server: the values of a
+// property of type CARDINAL and format 32 (none for any other), in the
+// property's order left, right, top, bottom. The frame they give when there
+// are exactly four and no side is more than a quarter of the usable area's
+// width (left, right) or height (top, bottom); nothing otherwise, since any
+// client may set the property to anything.
+std::optional<WindowFrame> frame_from_extents(const std::vector<uint32_t>& values, int area_width,
+                                              int area_height);
+
+// Fits the first window to its frame once a window manager has framed it
+// (on X11 its _NET_FRAME_EXTENTS, which may come a while after the window is
+// shown, or once a window manager starts): once, through refit_first_window
+// in the display's usable area of that moment, and never while the window
+// is full-screen, maximised, minimised or hidden (it waits for the window to
+// be back in its normal state). On X11 the frame is the property as read
+// and checked here (frame_from_extents), while a window manager announces
+// itself (_NET_SUPPORTING_WM_CHECK), never what SDL made of it; anything
+// else waits for a window manager's. A window seen moved while no window
+// manager frames it (by another client, say) is not fitted any more.
+// create_window calls it right after showing the window, update_gfx at
+// every call; it does nothing once it has fitted the window or found it
+// moved. Main thread.
 void fit_first_window_to_frame();
 
 // The display query of create_window: the usable area of the display the
@@ -123,13 +139,15 @@ extern SDL_Window* window;
 // Alt+Return, and in each pump once the committed mode differs from the one
 // it last set. It sets, never flips, so requests in any order end in the
 // mode last committed; nothing else calls SDL's window-mode functions.
-// Under an X11 window manager that offers full screen it sets one mode at a
-// time (the next once the window manager shows the last, or has not for five
+// Whether an X11 window manager offers full screen is read at each set (one
+// may start after the program). Under one it sets one mode at a time (the
+// next once the window manager shows the last, or has not for five
 // seconds), and a mode the window manager sets on its own while the window
 // is shown is committed and written as F11's is, so F11 flips from what the
-// window shows. On X11 where no window manager offers it, full screen is
-// the window resized and moved to cover its display, and windowed puts it
-// back where it was. Main thread only.
+// window shows. Where none offers it, full screen is the window resized and
+// moved to cover its display, and windowed puts it back where it was (opened
+// in full screen: where a start in a window puts it). Full screen is left
+// the way it was entered. Main thread only.
 void follow_window_mode();
 
 velmoor::gfx_callbacks_t gfx_callbacks();

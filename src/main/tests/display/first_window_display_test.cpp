@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "qrv/gfx.hpp"
 #include "zarnetui/ui_state.hpp"
@@ -17,6 +18,7 @@
 // Last: Xlib's macros (None, Bool, Status), which SDL_syswm.h brings too,
 // clash with names of ours.
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 
 #include "own_desktop.hpp"
 
@@ -212,6 +214,44 @@ protected:
         EXPECT_LE(o.y + o.h, a.y + a.h);
     }
 
+    // Another client (the desktop's connection) sets _NET_FRAME_EXTENTS on
+    // the window as a window manager would (format 32), or in bytes (8).
+    void set_frame_extents(int format, std::vector<long> values) const {
+        Display* x = desktop_->connection();
+        const Atom extents = XInternAtom(x, "_NET_FRAME_EXTENTS", False);
+        std::vector<unsigned char> bytes(values.begin(), values.end());
+        const unsigned char* data = format == 8 ? bytes.data() : reinterpret_cast<const unsigned char*>(values.data());
+        XChangeProperty(x, x_window_, extents, XA_CARDINAL, format, PropModeReplace, data,
+                        static_cast<int>(values.size()));
+        XFlush(x);
+    }
+    // Another client moves the window (XMoveWindow), as a pager or a
+    // script does; without a window manager the window goes there.
+    void move_by_another_client(int x, int y) const {
+        XMoveWindow(desktop_->connection(), x_window_, x, y);
+        XFlush(desktop_->connection());
+    }
+    // Every request the program has sent on SDL's connection has been
+    // carried out, and SDL has read what came back.
+    void settle() const {
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (SDL_GetWindowWMInfo(qrv::window, &info)) XSync(info.info.x11.display, False);
+        SDL_PumpEvents();
+    }
+    static std::string text(const qrv::WindowPlacement& p) {
+        return std::to_string(p.x) + "," + std::to_string(p.y) + " " + std::to_string(p.width) + "x" +
+               std::to_string(p.height);
+    }
+    static std::string text(const SDL_Rect& r) {
+        return std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.w) + "x" + std::to_string(r.h);
+    }
+    bool on_the_screen() const {
+        const SDL_Rect o = outer();
+        const Desktop& d = GetParam();
+        return o.x >= 0 && o.y >= 0 && o.x + o.w <= d.width && o.y + o.h <= d.height;
+    }
+
     std::optional<OwnDesktop> desktop_;
     std::optional<std::string> suite_display_;
     bool display_changed_ = false;
@@ -267,6 +307,91 @@ TEST_P(FirstWindowUnderAWindowManager, AWindowMovedBeforeItsFrameCameIsLeftAlone
     // took it (that move may come with the frame or after it).
     EXPECT_TRUE((now.x == 30 && now.y == 40) || (now.x == 30 + f.left && now.y == 40 + f.top))
         << now.x << "," << now.y;
+}
+
+// ---- what other clients do to the window ------------------------------------------
+
+// _NET_FRAME_EXTENTS is the window manager's to set, but any client may set
+// it, in any format: one in bytes (SDL reads it as four longs whatever its
+// format) gives the window no frame, and the window stays where it opened.
+// Nor does it move the window when F11 covers the screen and puts it back.
+TEST_P(FirstWindowUnderAWindowManager, FrameExtentsInBytesFromAnotherClientLeaveTheWindowOnTheScreen) {
+    ASSERT_NO_FATAL_FAILURE(start_sdl());
+    ASSERT_NO_FATAL_FAILURE(open());
+    settle();
+    const qrv::WindowPlacement opened = client();
+    const SDL_Rect opened_outer = outer();
+    set_frame_extents(8, {1, 1, 20, 5});
+    ASSERT_TRUE(pump_until([] { return frame() != qrv::WindowFrame{}; })) << "SDL never read the property";
+    settle();
+    EXPECT_EQ(text(client()), text(opened));
+    EXPECT_EQ(text(outer()), text(opened_outer));
+
+    qrv::PortInputHost host;
+    host.toggle_fullscreen();
+    const Desktop& d = GetParam();
+    EXPECT_TRUE(pump_until([&] { return text(outer()) == text(SDL_Rect{0, 0, d.width, d.height}); }))
+        << "full screen: " << text(outer());
+    host.toggle_fullscreen();
+    EXPECT_TRUE(pump_until([&] { return text(client()) == text(opened) && text(outer()) == text(opened_outer); }))
+        << "windowed: " << text(client()) << ", outer " << text(outer());
+    EXPECT_TRUE(on_the_screen()) << text(outer());
+}
+
+// The control: under openbox, which has framed the window and so had it
+// fitted, the same property leaves it as it is.
+TEST_P(FirstWindowUnderAWindowManager, FrameExtentsInBytesAfterTheFitLeaveTheWindowAsItIs) {
+    ASSERT_TRUE(desktop_->start_window_manager()) << desktop_->failure();
+    ASSERT_NO_FATAL_FAILURE(start_sdl());
+    ASSERT_NO_FATAL_FAILURE(open());
+    ASSERT_TRUE(pump_until([this] { return fitted(); })) << text(client()) << ", outer " << text(outer());
+    const qrv::WindowPlacement placed = client();
+    const qrv::WindowFrame real = frame();
+    set_frame_extents(8, {1, 1, 20, 5});
+    ASSERT_TRUE(pump_until([real] { return frame() != real; })) << "SDL never read the property";
+    settle();
+    EXPECT_EQ(text(client()), text(placed));
+    EXPECT_TRUE(on_the_screen()) << text(outer());
+}
+
+// Without a window manager, a move by another client is the window's place
+// from then on: a frame another client claims afterwards does not move it,
+// also where the move looks like a window manager's placement (by the
+// frame's offset) or ends where the window opened. The control: a move
+// anywhere else.
+TEST_P(FirstWindowUnderAWindowManager, WithoutAWindowManagerAMoveIsNotUndoneByAFrameClaimedLater) {
+    struct Case {
+        const char* name;
+        int dx, dy;     // where another client moves the window, from where it opened
+        bool and_back;  // and then back to where it opened
+    };
+    const Case cases[] = {
+        {"moved by the frame's offset", 1, 20, false},
+        {"moved away and back", 40, 50, true},
+        {"moved elsewhere", 40, 50, false},
+    };
+    ASSERT_NO_FATAL_FAILURE(start_sdl());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(open());
+        settle();
+        const qrv::WindowPlacement opened = client();
+        move_by_another_client(opened.x + c.dx, opened.y + c.dy);
+        ASSERT_TRUE(pump_until([&] { return client().x == opened.x + c.dx && client().y == opened.y + c.dy; }))
+            << text(client());
+        if (c.and_back) {
+            move_by_another_client(opened.x, opened.y);
+            ASSERT_TRUE(pump_until([&] { return client() == opened; })) << text(client());
+        }
+        const qrv::WindowPlacement moved = client();
+        set_frame_extents(32, {1, 1, 20, 5});
+        ASSERT_TRUE(pump_until([] { return frame() == qrv::WindowFrame{20, 1, 5, 1}; })) << "SDL never read it";
+        settle();
+        EXPECT_EQ(text(client()), text(moved));
+        zarnetui::set_window(nullptr);
+        SDL_DestroyWindow(qrv::window);
+        qrv::window = nullptr;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, FirstWindowUnderAWindowManager,

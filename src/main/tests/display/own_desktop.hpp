@@ -105,8 +105,10 @@ public:
                                                        "session.screen0.slit.autoHide: true\n";
         std::ofstream(folder_ / "fluxbox" / "keys") << "Mod1 Tab :NextWindow {groups} (workspace=[current])\n";
         // twm has the user place each new window by hand unless told, and
-        // ends when a font of its own defaults is missing.
-        std::ofstream(folder_ / "twmrc") << "RandomPlacement\nUsePPosition \"on\"\n"
+        // ends when a font of its own defaults is missing. SDL makes every
+        // window transient for the root window, which twm gives a title bar
+        // only when told, as its own default configuration does.
+        std::ofstream(folder_ / "twmrc") << "RandomPlacement\nUsePPosition \"on\"\nDecorateTransients\n"
                                             "TitleFont \"fixed\"\nResizeFont \"fixed\"\nMenuFont \"fixed\"\n"
                                             "IconFont \"fixed\"\nIconManagerFont \"fixed\"\n";
         int fds[2];
@@ -150,6 +152,11 @@ public:
         closed_ = true;
     }
     Display* connection() const { return connection_; }
+    // In a fork of the test's process (a program run in a child process)
+    // that starts the window manager itself: a connection of the fork's own
+    // for the wait, so the one it inherited, the test's, is left in step. The
+    // inherited one is neither used nor closed.
+    void take_own_connection() { connection_ = XOpenDisplay(display_.c_str()); }
 
     // Starts the window manager and waits until it takes windows (the wait's
     // bound only guards against one that never does); false when it did not,

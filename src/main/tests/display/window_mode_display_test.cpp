@@ -135,6 +135,24 @@ public:
         if (x_ == nullptr && !open()) return {};
         return {0, 0, DisplayWidth(x_, DefaultScreen(x_)), DisplayHeight(x_, DefaultScreen(x_))};
     }
+    // The window's top-level ancestor on the screen, inside its X border:
+    // the window manager's frame around the window (its title bar at the
+    // top), or the window itself without one.
+    std::optional<SDL_Rect> frame() {
+        if (x_ == nullptr && !open()) return std::nullopt;
+        ::Window top = window_;
+        for (;;) {
+            ::Window root = 0, parent = 0, *children = nullptr;
+            unsigned count = 0;
+            if (XQueryTree(x_, top, &root, &parent, &children, &count) == 0) return std::nullopt;
+            if (children != nullptr) XFree(children);
+            if (parent == root || parent == 0) break;
+            top = parent;
+        }
+        XWindowAttributes a{};
+        if (XGetWindowAttributes(x_, top, &a) == 0) return std::nullopt;
+        return SDL_Rect{a.x + a.border_width, a.y + a.border_width, a.width, a.height};
+    }
 
     // Asks the window manager to change the mode itself, as a pager or a
     // key binding of the window manager's own does.
@@ -479,6 +497,98 @@ std::vector<Step> filled_next_run() {
     return script;
 }
 
+// A start with Windowed stored (a fresh data folder): where the window
+// opens, for the parent to hand to the next start ("opened: " and the area),
+// then one press, which leaves Fullscreen stored.
+std::vector<Step> windowed_start_run() {
+    std::vector<Step> script = settings_on_graphics();
+    append(script, {on("at start", [] { return g_wm->area().has_value() && g_wm->frame().has_value(); },
+                       [] {
+                           g_opened = g_wm->area();
+                           g_lines.push_back("opened: " + rect_text(*g_opened));
+                           const SDL_Rect frame = *g_wm->frame();
+                           g_lines.push_back(std::string("title bar ") +
+                                             (frame.x >= 0 && frame.y >= 0 ? "on" : "off") + " the screen");
+                       })});
+    append(script, act_and_fill("press", press_f11, 1));
+    append(script, {on("done", [] { return true; }, [] { velmoor::quit(); })});
+    return script;
+}
+
+// The next start, Fullscreen stored: the window opens covering the screen,
+// and F11 puts it where the windowed start opened (g_opened, set by the
+// parent), its title bar on the screen.
+std::vector<Step> full_screen_start_run() {
+    std::vector<Step> script = settings_on_graphics();
+    append(script, {on("shown at start", [] { return area_shows(1); }, [] { report_area("next start"); })});
+    append(script, act_and_fill("F11", press_f11, 0));
+    append(script, {on("done", [] { return g_wm->frame().has_value(); },
+                       [] {
+                           const SDL_Rect frame = *g_wm->frame();
+                           g_lines.push_back(std::string("F11: title bar ") +
+                                             (frame.x >= 0 && frame.y >= 0 ? "on" : "off") + " the screen");
+                           velmoor::quit();
+                       })});
+    return script;
+}
+
+// ---- a window manager that comes after the program
+
+qrv_display_test::OwnDesktop* g_desktop = nullptr;  // the child's copy of the test's desktop
+
+// The window as large as it fits with the frame SDL reports, where it fits:
+// placed by the window manager and fitted by the program (first window).
+bool framed_and_fitted() {
+    qrv::WindowFrame f;
+    SDL_GetWindowBordersSize(qrv::window, &f.top, &f.left, &f.bottom, &f.right);
+    SDL_Rect usable{};
+    if (f == qrv::WindowFrame{} || SDL_GetDisplayUsableBounds(0, &usable) != 0) return false;
+    const qrv::WindowPlacement p = qrv::first_window_placement(usable.x, usable.y, usable.w, usable.h, f);
+    const std::optional<SDL_Rect> area = g_wm->area();
+    return area && *area == SDL_Rect{p.x, p.y, p.width, p.height} && sdl_area() == *area;
+}
+
+std::string stuck_state() {
+    return "window manager's full screen " + std::to_string(g_wm->full_screen()) + " window " + area_text() +
+           " sdl " + rect_text(sdl_area());
+}
+
+// `act`, then the wait until the window manager shows `mode` and the window
+// covers the screen (full) or is back at its place (g_opened).
+std::vector<Step> act_and_ask(const std::string& what, std::function<void()> act, uint32_t mode) {
+    return {on(what, [] { return true; }, std::move(act)),
+            on(what + ": committed", [mode] { return committed_mode() == mode; },
+               [] { g_updates_at_commit = g_updates.load(); }),
+            on(what + ": taken by the renderer", [] { return g_updates.load() >= g_updates_at_commit + 2; }, [] {}),
+            on(what + ": shown by the window manager and the window",
+               [mode] { return g_wm->full_screen() == int(mode) && area_shows(mode); },
+               [what] { report_area(what); })};
+}
+
+// With `start_late`, openbox is started once the window is up (on the
+// child's own connection to the desktop); then, once openbox has framed it
+// and the program has fitted it, two presses.
+std::vector<Step> window_manager_run(bool start_late) {
+    std::vector<Step> script;
+    append(script, {on("at start", [] { return g_wm->area().has_value(); },
+                       [start_late] {
+                           if (!start_late) return;
+                           g_desktop->take_own_connection();
+                           if (!g_desktop->start_window_manager()) {
+                               g_lines.push_back("openbox: " + g_desktop->failure());
+                           }
+                       }),
+                    on("framed and fitted", framed_and_fitted,
+                       [] {
+                           g_opened = g_wm->area();
+                           report_area("fitted");
+                       })});
+    append(script, act_and_ask("press 1", press_f11, 1));
+    append(script, act_and_ask("press 2", press_f11, 0));
+    append(script, {on("done", [] { return true; }, [] { velmoor::quit(); })});
+    return script;
+}
+
 // What the prompt shows, the data folder written as "<data>"; "none" when
 // no prompt is open. Its texts reach the page at the UI's next update.
 std::string prompt_text() {
@@ -694,6 +804,99 @@ TEST_P(WindowModeWithoutAWindowManagersFullScreen, F11CoversTheScreenAndTheNextS
 
 INSTANTIATE_TEST_SUITE_P(Desktops, WindowModeWithoutAWindowManagersFullScreen,
                          ::testing::Values(NoFullScreenCase{"no_window_manager", false}, NoFullScreenCase{"twm", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Started in full screen (stored), F11 puts the window where a start in a
+// window opens it: under twm, whose frame SDL does not know, with its title
+// bar on the screen. At three display sizes; without a window manager (no
+// frame) as the control.
+struct StoredFullScreenCase {
+    const char* name;
+    bool twm;
+    int width, height;
+};
+
+class WindowModeStartedInFullScreen : public ::testing::TestWithParam<StoredFullScreenCase> {};
+
+TEST_P(WindowModeStartedInFullScreen, F11PutsTheWindowWhereAStartInAWindowOpensIt) {
+    const StoredFullScreenCase c = GetParam();
+    if (!program_on_path("Xvfb") || (c.twm && !program_on_path("twm"))) {
+        GTEST_SKIP() << "needs Xvfb and twm (scripts/setup.sh installs them)";
+    }
+    OwnDesktop desktop(c.width, c.height, 0);
+    ASSERT_FALSE(desktop.display().empty()) << "Xvfb did not start";
+    if (c.twm) {
+        ASSERT_TRUE(desktop.start_window_manager(qrv_display_test::WindowManager::twm)) << desktop.failure();
+    }
+    qrv_test::DataFolder data;
+
+    const auto windowed = zarnet_test::run_in_child(
+        [&] { run_program(data.folder(), desktop.display(), windowed_start_run(), stuck_area); });
+    ASSERT_TRUE(windowed.exited) << "signal " << windowed.signal << "\n" << windowed.err;
+    const std::string report = report_of(windowed.out);
+    SDL_Rect opened{};
+    const size_t at = report.find("opened: ");
+    ASSERT_NE(at, std::string::npos) << report << windowed.err;
+    ASSERT_EQ(std::sscanf(report.c_str() + at, "opened: %d,%d %dx%d", &opened.x, &opened.y, &opened.w, &opened.h), 4)
+        << report;
+    EXPECT_EQ(report, "status 0 stuck none\nopened: " + rect_text(opened) +
+                          "\ntitle bar on the screen\npress: window screen page 1 committed 1 file 1\n")
+        << windowed.err;
+
+    g_opened = opened;  // the next start's child takes it over
+    const auto full = zarnet_test::run_in_child(
+        [&] { run_program(data.folder(), desktop.display(), full_screen_start_run(), stuck_area); });
+    g_opened.reset();
+    ASSERT_TRUE(full.exited) << "signal " << full.signal << "\n" << full.err;
+    EXPECT_EQ(report_of(full.out), "status 0 stuck none\n"
+                                   "next start: window screen page 1 committed 1 file 1\n"
+                                   "F11: window as opened page 0 committed 0 file 0\n"
+                                   "F11: title bar on the screen\n")
+        << full.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, WindowModeStartedInFullScreen,
+                         ::testing::Values(StoredFullScreenCase{"no_window_manager", false, 1366, 768},
+                                           StoredFullScreenCase{"twm_1024x600", true, 1024, 600},
+                                           StoredFullScreenCase{"twm_1366x768", true, 1366, 768},
+                                           StoredFullScreenCase{"twm_1920x1080", true, 1920, 1080}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// openbox started after the program: F11 asks it for full screen
+// (_NET_WM_STATE_FULLSCREEN, as under a window manager there from the
+// start, the control) and the next F11 puts the window back at its place.
+struct LateWindowManagerCase {
+    const char* name;
+    bool start_late;
+};
+
+class WindowModeUnderAWindowManagerThatComesLater : public ::testing::TestWithParam<LateWindowManagerCase> {};
+
+TEST_P(WindowModeUnderAWindowManagerThatComesLater, F11AsksItForFullScreenAndTheWindowComesBackToItsPlace) {
+    const LateWindowManagerCase c = GetParam();
+    if (!program_on_path("Xvfb") || !program_on_path("openbox")) {
+        GTEST_SKIP() << "needs Xvfb and openbox (scripts/setup.sh installs them)";
+    }
+    OwnDesktop desktop(1366, 768, 0);
+    ASSERT_FALSE(desktop.display().empty()) << "Xvfb did not start";
+    if (!c.start_late) ASSERT_TRUE(desktop.start_window_manager()) << desktop.failure();
+    qrv_test::DataFolder data;
+
+    const auto run = zarnet_test::run_in_child([&] {
+        g_desktop = &desktop;
+        run_program(data.folder(), desktop.display(), window_manager_run(c.start_late), stuck_state);
+    });
+    ASSERT_TRUE(run.exited) << "signal " << run.signal << "\n" << run.err;
+    EXPECT_EQ(report_of(run.out), "status 0 stuck none\n"
+                                  "fitted: window as opened page 0 committed 0 file 0\n"
+                                  "press 1: window screen page 1 committed 1 file 1\n"
+                                  "press 2: window as opened page 0 committed 0 file 0\n")
+        << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, WindowModeUnderAWindowManagerThatComesLater,
+                         ::testing::Values(LateWindowManagerCase{"there_from_the_start", false},
+                                           LateWindowManagerCase{"started_after_the_program", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
