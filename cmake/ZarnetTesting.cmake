@@ -147,8 +147,10 @@ function(zarnet_add_fuzz_target)
   add_executable(${ARG_NAME} ${ARG_SOURCES})
   target_include_directories(${ARG_NAME} PRIVATE ${ARG_INCLUDES})
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS})
-  # -O1, as for test programs: the display-list target alone compiles the
-  # whole renderer again with the fuzzer's instrumentation.
+  # -O1, not the test programs' -O0: a run has a fixed time, and unoptimised
+  # instrumented code gets through a fraction of the inputs in it. -O2 would
+  # cost more still: the display-list target alone compiles the whole
+  # renderer again with the fuzzer's instrumentation.
   target_compile_options(${ARG_NAME} PRIVATE -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all
                          $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
   target_link_options(${ARG_NAME} PRIVATE -fsanitize=fuzzer,address,undefined)
