@@ -1,12 +1,16 @@
 # Test helpers shared by every subsystem.
 #
-#   zarnet_add_test_suite(NAME <exe> SOURCES <files...> LIBS <targets...> [DISPLAY])
+#   zarnet_add_test_suite(NAME <exe> SOURCES <files...> LIBS <targets...> [DISPLAY]
+#                         [OPTIMISED <files...>])
 #
 # Builds one GoogleTest executable (a subsystem groups its tests into a few of
 # these) and registers its cases with CTest in groups of many cases per
 # process (see ZarnetTestGroups.cmake). DISPLAY marks suites that open windows
 # or use the GPU: each of their processes runs on an Xvfb screen of its own
-# (scripts/own_display.sh); they carry the CTest label "display".
+# (scripts/own_display.sh); they carry the CTest label "display". OPTIMISED
+# names the sources among SOURCES that do heavy work of their own (a
+# reference model run over many cases): they keep -O1 where the others are
+# built unoptimised.
 set(ZARNET_FRESH_DIRECTORY_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/FreshDirectory.cmake)
 set(ZARNET_TEST_GROUPS_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/ZarnetTestGroups.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/ZarnetOwnProcessTests.cmake)
@@ -38,15 +42,21 @@ function(zarnet_add_test_suite)
   if(NOT ZARNET_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "DISPLAY" "NAME" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "DISPLAY" "NAME" "SOURCES;LIBS;OPTIMISED" ${ARGN})
   add_executable(${ARG_NAME} ${ARG_SOURCES})
   # zarnet_test_main (Corvessa/velmoor) is the main function: it fails a case
   # of a grouped run that should keep a process of its own.
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock zarnet_test_main Threads::Threads)
   # A test program's own sources are checks, not hot paths, and they are
-  # over a third of the build: at -O1 they compile in three quarters of the
-  # time. The code under test lives in the libraries, built as configured.
-  target_compile_options(${ARG_NAME} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
+  # over a third of the build: unoptimised they compile in under half the
+  # time of -O1. The code under test lives in the libraries, built as
+  # configured.
+  target_compile_options(${ARG_NAME} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O0>)
+  if(ARG_OPTIMISED)
+    # A precompiled header is used only at the level it was built at.
+    set_source_files_properties(${ARG_OPTIMISED} PROPERTIES
+      COMPILE_OPTIONS $<$<CONFIG:RelWithDebInfo,Release>:-O1> SKIP_PRECOMPILE_HEADERS ON)
+  endif()
   if(ZARNET_PRECOMPILED_HEADERS)
     # Parsing the test framework's headers is a third of a small test file's
     # compile time. No time stamp in the header, so ccache can reuse its users.
@@ -137,8 +147,10 @@ function(zarnet_add_fuzz_target)
   add_executable(${ARG_NAME} ${ARG_SOURCES})
   target_include_directories(${ARG_NAME} PRIVATE ${ARG_INCLUDES})
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS})
-  # -O1, as for test programs: the display-list target alone compiles the
-  # whole renderer again with the fuzzer's instrumentation.
+  # -O1, not the test programs' -O0: a run has a fixed time, and unoptimised
+  # instrumented code gets through a fraction of the inputs in it. -O2 would
+  # cost more still: the display-list target alone compiles the whole
+  # renderer again with the fuzzer's instrumentation.
   target_compile_options(${ARG_NAME} PRIVATE -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all
                          $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
   target_link_options(${ARG_NAME} PRIVATE -fsanitize=fuzzer,address,undefined)

@@ -34,4 +34,9 @@ if [ -z "${VK_ICD_FILENAMES:-}" ]; then
     if [ -f "$icd" ]; then export VK_ICD_FILENAMES="$icd"; break; fi
   done
 fi
+# The software driver compiles every pipeline with LLVM. Without LLVM's
+# optimisation passes a GPU test's pipelines compile in a quarter of the time
+# (a fresh build folder's shader cache is cold, so CI compiles them all),
+# and the small pictures the tests draw take no longer.
+export GALLIVM_PERF="${GALLIVM_PERF:-nopt}"
 export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
