@@ -58,9 +58,11 @@ const std::vector<Do> click = {Burst("click"), Pause(300)};
 
 const std::vector<Do> drag_near = then(then(then(ab_in_label, near_to_the_thumb), drag), cd_then_escape);
 const std::vector<Do> click_near = then(then(then(ab_in_label, near_to_the_thumb), click), cd_then_escape);
-const std::vector<Do> drag_in_a_burst = {Click(Target::label_end),
-                                         Burst("a b @thumb press +0,80 release c d"), Settle(), Type("\x1b"),
-                                         Settle()};
+// In bursts, as a busy program reads them: a b; the pointer to the thumb,
+// pressed, dragged and let go, all read in one frame; c d.
+const std::vector<Do> drag_in_a_burst = {Click(Target::label_end), Burst("a b"), Settle(), Hold(),
+                                         Burst("@thumb press +0,80 release"), LetGo(), Settle(), Burst("c d"),
+                                         Settle(), Type("\x1b"), Settle()};
 const std::vector<Do> drag_by_tab = then(then(ab_by_tab_on_the_thumb, drag), cd_then_escape);
 // The controls: the pointer taken far away first (the mouse is taken up
 // there, before the press); a click on empty page space instead.
