@@ -36,8 +36,8 @@ InputMethodCase on_a_long_list(const char* name, std::optional<InputMethodSetup>
     return c;
 }
 
-// Label clicked near its right end (the list's scroll bar some 50 px
-// further), then a, b.
+// Label clicked near its right end (the list's thumb some 75 px away),
+// then a, b.
 const std::vector<Do> ab_in_label = {Click(Target::label_end), Type("ab"), Settle(), Pause(300)};
 // Label reached by Tab from Back, the pointer resting on the thumb, then a, b.
 const std::vector<Do> ab_by_tab_on_the_thumb = {Burst("@thumb"), Settle(), Type("\t"), Settle(), Type("ab"),
