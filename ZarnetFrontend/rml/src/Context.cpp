@@ -323,7 +323,8 @@ bool Context::ProcessMouseButtonDown(int button, int key_modifier_state) {
   NoteInput(false);
   RefreshHover(key_modifier_state);
   Element* leaf = hover_;
-  if (button == 0 && PressScrollbar(leaf)) return false;
+  press_scrolled_ = button == 0 && PressScrollbar(leaf);
+  if (press_scrolled_) return false;
   Element* target = leaf ? leaf : root_.get();
   bool result = target->DispatchEvent(EventId::Mousedown, MouseParameters(button, key_modifier_state));
   if (button != 0) return result;

@@ -105,6 +105,15 @@ void ElementFormControlInput::CommitUserEdit() {
   DispatchEvent(EventId::Change, {{"value", value}, {"cut", widget_->WasCut()}});
 }
 
+// A key or text the field takes brings it into view, as a browser does: the
+// list holding it may have been scrolled away from it (the wheel, the bar).
+void ElementFormControlInput::ComeIntoView() {
+  ScrollIntoViewOptions nearest;
+  nearest.vertical = ScrollAlignment::Nearest;
+  nearest.horizontal = ScrollAlignment::Nearest;
+  ScrollIntoView(nearest);
+}
+
 void ElementFormControlInput::OnEvent(Event& event) {
   if (event.GetTargetElement() != this || event.GetPhase() != EventPhase::Target) return;
   SystemInterface* system = GetSystemInterface();
@@ -113,13 +122,16 @@ void ElementFormControlInput::OnEvent(Event& event) {
       if (IsDisabled()) return;
       if (widget_->OnKeyDown(event.GetParameter<int>("key_identifier", Input::KI_UNKNOWN),
                              event.GetParameter<bool>("ctrl_key", false), event.GetParameter<bool>("shift_key", false),
-                             event.GetParameter<bool>("alt_key", false), event.GetParameter<bool>("meta_key", false)))
+                             event.GetParameter<bool>("alt_key", false), event.GetParameter<bool>("meta_key", false))) {
         event.StopPropagation();
+        ComeIntoView();
+      }
       return;
     case EventId::Textinput:
       if (IsDisabled()) return;
       widget_->OnTextInput(event.GetParameter<String>("text", ""));
       event.StopPropagation();
+      ComeIntoView();
       return;
     case EventId::Focus:
       if (system && !IsDisabled()) {

@@ -633,11 +633,17 @@ TEST_F(FlexLayout, WheelScrollsTheNearestScrollerThatCanMove) {
 
 TEST_F(FlexLayout, ScrollbarDragAndPaging) {
   // Client 100 of 400: a 25px bar on a 100px track; 75px of travel covers 300px of scrolling.
-  document->SetInnerRML("<div id=s style='overflow: auto; width: 100px; height: 100px'><div style='height: 400px'/></div>");
+  // The presses on the bar and the track leave the focus where it was (on "other").
+  document->SetInnerRML(
+      "<div id=s style='overflow: auto; width: 100px; height: 100px'><div style='height: 400px'/></div>"
+      "<div id=other style='tab-index: auto; height: 10px'/>");
   Rml::Element* s = document->GetElementById("s");
+  Rml::Element* other = document->GetElementById("other");
   context->Update();
+  other->Focus();
   context->ProcessMouseMove(94, 10, 0);
   EXPECT_FALSE(context->ProcessMouseButtonDown(0, 0));
+  EXPECT_TRUE(context->LastPressScrolled());
   context->ProcessMouseMove(94, 30, 0);
   EXPECT_FLOAT_EQ(s->GetScrollTop(), 80);
   context->ProcessMouseMove(94, 500, 0);
@@ -652,7 +658,19 @@ TEST_F(FlexLayout, ScrollbarDragAndPaging) {
   EXPECT_FLOAT_EQ(s->GetScrollTop(), 180);
   context->ProcessMouseMove(94, 2, 0);
   context->ProcessMouseButtonDown(0, 0);
+  EXPECT_TRUE(context->LastPressScrolled());
   context->ProcessMouseButtonUp(0, 0);
+  EXPECT_FLOAT_EQ(s->GetScrollTop(), 80);
+  EXPECT_EQ(context->GetFocusElement(), other);
+  // A press on the list's content is an ordinary press; so is a right press on the bar.
+  context->ProcessMouseMove(50, 50, 0);
+  context->ProcessMouseButtonDown(0, 0);
+  EXPECT_FALSE(context->LastPressScrolled());
+  context->ProcessMouseButtonUp(0, 0);
+  context->ProcessMouseMove(94, 2, 0);
+  context->ProcessMouseButtonDown(1, 0);
+  EXPECT_FALSE(context->LastPressScrolled());
+  context->ProcessMouseButtonUp(1, 0);
   EXPECT_FLOAT_EQ(s->GetScrollTop(), 80);
 }
 

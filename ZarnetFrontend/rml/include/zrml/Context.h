@@ -91,6 +91,10 @@ public:
   bool ProcessMouseButtonUp(int button_index, int key_modifier_state);
   bool ProcessMouseWheel(Vector2f wheel_delta, int key_modifier_state);
   void ProcessMouseLeave();
+  // The last press was a left press on a scrollbar (it dragged the bar or
+  // paged): such a press sends no mouse events and moves no focus, so the
+  // keyboard stays where it was.
+  bool LastPressScrolled() const { return press_scrolled_; }
 
   // Moves focus to `element` (null: none), sending blur to leaving elements
   // innermost first, then focus to entering ones outermost first.
@@ -138,6 +142,7 @@ private:
   Element* hover_ = nullptr;
   ElementList active_chain_;
   Element* press_leaf_ = nullptr;
+  bool press_scrolled_ = false;
   Vector2f mouse_position_;
   bool mouse_in_window_ = false;
   String cursor_;

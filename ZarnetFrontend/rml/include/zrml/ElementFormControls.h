@@ -68,6 +68,8 @@ private:
   void CommitUserEdit();
   void ApplyTypeClass();
   void OnEvent(Event& event);
+  // Scrolls the lists holding the field so that it shows (nearest, instant).
+  void ComeIntoView();
 
   std::unique_ptr<WidgetTextInput> widget_;
   std::unique_ptr<Handler> handler_;

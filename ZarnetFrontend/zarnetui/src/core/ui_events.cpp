@@ -82,10 +82,10 @@ Rml::Element* focused_by_click(UIState& state) {
     return ZarnetRml::CanFocusElement(focus) == ZarnetRml::CanFocus::Yes ? focus : nullptr;
 }
 
-// A text field that can take the keyboard.
+// A text field that can take the keyboard: enabled and shown.
 bool takes_text(Rml::Element* element) {
     const auto* field = dynamic_cast<const Rml::ElementFormControlInput*>(element);
-    return field != nullptr && !field->IsDisabled();
+    return field != nullptr && !field->IsDisabled() && field->IsVisible(true);
 }
 
 // A button binding (either slot) of `input` in `profile` to `button`. Only
@@ -209,17 +209,34 @@ void handle_event(UIState& state, const SDL_Event& event, bool all_input_disable
     case SDL_MOUSEBUTTONDOWN:
         frame.mouse_moved = true;
         frame.mouse_interacted = true;
-        frame.pressed = true;
-        frame.focused_by_click = nullptr;
-        if (captures_mouse) {
-            // The events before it in this frame may have built or changed a
-            // page: the press goes to what the frame will draw.
-            state.apply_queued_updates();
-            to_rml(state, event);
-            frame.focused_by_click = focused_by_click(state);
+        if (!captures_mouse) {
+            frame.pressed = true;
+            frame.focused_by_click = nullptr;
+            break;
         }
+        // The events before it in this frame may have built or changed a
+        // page: the press goes to what the frame will draw.
+        state.apply_queued_updates();
+        to_rml(state, event);
+        // A press the engine took as scrolling (a scroll bar's thumb or
+        // track) moved no focus: for the focus step it is no press, so the
+        // keyboard stays where it was, wherever the pointer came from.
+        if (state.context->LastPressScrolled()) break;
+        frame.pressed = true;
+        frame.focused_by_click = focused_by_click(state);
         break;
     case SDL_MOUSEBUTTONUP:
+        if (captures_mouse) {
+            state.apply_queued_updates();
+            Rml::Element* before = state.context->GetFocusElement();
+            to_rml(state, event);
+            // The click's handler put the focus somewhere (a page closed
+            // onto the button that opened it): it stays, as it does when the
+            // release comes a frame after the press.
+            Rml::Element* after = state.context->GetFocusElement();
+            if (after != nullptr && after != before) frame.focused_by_click = after;
+        }
+        break;
     case SDL_MOUSEWHEEL:
         if (captures_mouse) {
             state.apply_queued_updates();

@@ -24,10 +24,12 @@ struct FrameInput {
     bool mouse_interacted = false;
     bool mouse_moved = false;
     bool non_mouse_interacted = false;
-    // A mouse press came in this frame.
+    // A mouse press came in this frame (a press on a scroll bar does not
+    // count: it leaves the focus alone).
     bool pressed = false;
     // The element the frame's last mouse press focused (a focusable one
-    // under the pointer); null when that press focused none.
+    // under the pointer); null when that press focused none. A release whose
+    // click handler moved the focus puts that element here.
     Rml::Element* focused_by_click = nullptr;
 };
 

@@ -29,6 +29,7 @@
 #include "zarnetui/ui_events.hpp"
 #include "zarnetui/ui_icon_button.hpp"
 #include "zarnetui/ui_label.hpp"
+#include "zarnetui/ui_modal.hpp"
 #include "zarnetui/ui_radio.hpp"
 #include "zarnetui/ui_select.hpp"
 #include "zarnetui/ui_slider.hpp"
@@ -202,6 +203,7 @@ TEST_F(Widgets, AButtonIsPressedByClickReturnAndAcceptButNotWhileDisabled) {
 TEST_F(Widgets, AConfigPageBodyScrollsWithinThePageAndFollowsTheFocus) {
     std::vector<Button*> rows;
     ScrollContainer* scroll = nullptr;
+    TextInput* field = nullptr;
     ConfigPage* page = in([&] {
         Element* frame = id.create_element<Element>(root(), 0u, "div", false);
         place(frame, 20, 20);
@@ -212,6 +214,8 @@ TEST_F(Widgets, AConfigPageBodyScrollsWithinThePageAndFollowsTheFocus) {
         p->add_header();
         p->add_footer();
         scroll = id.create_element<ScrollContainer>(p->get_body()->get_left(), ScrollDirection::Vertical);
+        field = id.create_element<TextInput>(scroll, true);
+        field->set_width(100, Unit::Percent);
         for (int i = 0; i < 20; i++) {
             auto* row = id.create_element<Button>(scroll, "Row " + std::to_string(i), ButtonStyle::Tertiary,
                                                   ButtonSize::Medium);
@@ -237,6 +241,31 @@ TEST_F(Widgets, AConfigPageBodyScrollsWithinThePageAndFollowsTheFocus) {
         const float bottom = rows[19]->get_absolute_top() + rows[19]->get_rml_element()->GetOffsetHeight();
         EXPECT_LE(bottom, scroll->get_absolute_top() + scroll->get_client_top() + scroll->get_client_height() + 0.5f);
     });
+
+    // The field at the top with the keyboard; the wheel over the list takes
+    // it out of sight; a letter typed into it, and BackSpace, bring it back.
+    auto in_sight = [&] {
+        return in([&] {
+            const float top = scroll->get_absolute_top() + scroll->get_client_top();
+            const float field_top = field->get_absolute_top();
+            return field_top >= top - 0.5f &&
+                   field_top + field->get_rml_element()->GetOffsetHeight() <= top + scroll->get_client_height() + 0.5f;
+        });
+    };
+    for (const auto& [key_typed, text] : {std::pair{SDLK_a, "a"}, std::pair{SDLK_BACKSPACE, ""}}) {
+        focus(field);
+        ASSERT_EQ(focused(), field);
+        const Point middle = centre(scroll);
+        host->mouse_move(middle.x, middle.y);
+        host->mouse_wheel(5);
+        host->frame();
+        ASSERT_FALSE(in_sight());
+        typed(key_typed, text);
+        host->frame();
+        EXPECT_TRUE(in_sight());
+        EXPECT_EQ(focused(), field);
+    }
+    EXPECT_EQ(field->get_text(), "");
 }
 
 // An image by queued source name, a missing image, and the looks of labels and pills.
@@ -559,17 +588,21 @@ TEST_F(Widgets, TextInputReportsEveryEditAndHidesPasswords) {
 
 // A text field that has the keyboard keeps it, and its caret, whatever the
 // pointer does and however the field got the keyboard: a move of any size
-// takes the mouse up (which hides the keyboard's focus elsewhere) but the
-// letters typed after it still go into the field. A click elsewhere takes
-// the keyboard from it.
+// takes the mouse up (which hides the keyboard's focus elsewhere), and so
+// does a press on a scroll bar (its thumb clicked or dragged, its track),
+// wherever the pointer came from, but the letters typed after it still go
+// into the field. A click elsewhere takes the keyboard from it, and so does
+// the mouse taken up once the field is no longer shown.
 TEST_F(Widgets, ATextFieldKeepsTheKeyboardWhateverThePointerDoes) {
     const Point empty{900, 500};
     // Another context for each case: Before (a button), then the field, the
-    // field the autofocus element when the page is to open on it.
+    // field the autofocus element when the page is to open on it, and a
+    // list that scrolls (100 px of 400: a 25 px thumb on a 100 px track).
     struct Page {
         ContextId context;
         Button* before = nullptr;
         TextInput* field = nullptr;
+        Element* list = nullptr;
     };
     auto make_page = [&](bool opens_on_field) {
         Page page{create_context()};
@@ -581,8 +614,28 @@ TEST_F(Widgets, ATextFieldKeepsTheKeyboardWhateverThePointerDoes) {
             place(page.field, 20, 120);
             page.field->set_width(300, Unit::Px);
             if (opens_on_field) page.context.set_autofocus_element(page.field);
+            page.list = page.context.create_element<Element>(body, 0u, "div");
+            place(page.list, 600, 300);
+            page.list->set_width(100, Unit::Px);
+            page.list->set_height(100, Unit::Px);
+            page.list->set_overflow_y(Overflow::Auto);
+            page.context.create_element<Element>(page.list, 0u, "div")->set_height(400, Unit::Px);
         });
         return page;
+    };
+    // The list moved so that its thumb (at its top) is `dx` px right of `p`.
+    auto list_beside = [&](const Page& page, Point p, int dx) {
+        const Point thumb = zarnetui_testing::in(page.context, [&] {
+            Rml::Element* e = page.list->get_rml_element();
+            page.list->set_left(float(p.x + dx) - (e->GetClientWidth() + e->GetScrollbarSize().x / 2), Unit::Px);
+            page.list->set_top(float(p.y - 12), Unit::Px);
+            return Point{p.x + dx, p.y};
+        });
+        host->frame();
+        return thumb;
+    };
+    auto list_scrolled = [&](const Page& page) {
+        return zarnetui_testing::in(page.context, [&] { return page.list->get_rml_element()->GetScrollTop(); });
     };
     auto focused_in = [&](const Page& page) {
         return zarnetui_testing::in(page.context, [&] { return page.context.get_focused_element(); });
@@ -594,16 +647,28 @@ TEST_F(Widgets, ATextFieldKeepsTheKeyboardWhateverThePointerDoes) {
     };
 
     enum class Way { click, tab, arrow, page_opens };
+    // After the move, a press on the list's scroll bar: the thumb clicked
+    // or dragged 40 px down, or the track clicked below the thumb; the
+    // pointer comes to it from 50 px away (the move's).
+    enum class Press { none, thumb_click, thumb_drag, track_click };
     struct Move {
         const char* name;
         int dx, dy;
-        bool window_moved;  // as a window manager moving the window leaves it under the pointer
+        bool window_moved = false;  // as a window manager moving the window leaves it under the pointer
+        Press press = Press::none;
     };
     const std::pair<Way, const char*> ways[] = {
         {Way::click, "a click"}, {Way::tab, "Tab"}, {Way::arrow, "Down"}, {Way::page_opens, "the page opening"}};
-    const Move moves[] = {{"the pointer still", 0, 0, false},       {"a move of 40 px", 40, 0, false},
-                          {"a move of 150 px", 150, 0, false},      {"a move of 150 px down", 0, 150, false},
-                          {"a move across the window", -800, -400, false}, {"the window moved", -300, -200, true}};
+    const Move moves[] = {{"the pointer still", 0, 0},
+                          {"a move of 40 px", 40, 0},
+                          {"a move of 150 px", 150, 0},
+                          {"a move of 150 px down", 0, 150},
+                          {"a move across the window", -800, -400},
+                          {"the window moved", -300, -200, true},
+                          {"a click on the thumb 50 px away", 0, 0, false, Press::thumb_click},
+                          {"a drag of the thumb 50 px away", 0, 0, false, Press::thumb_drag},
+                          {"a click on the track 50 px away", 0, 0, false, Press::track_click},
+                          {"a move of 150 px, then a drag of the thumb", 150, 0, false, Press::thumb_drag}};
     for (const auto& [way, way_name] : ways) {
         for (const Move& move : moves) {
             SCOPED_TRACE(std::string(way_name) + ", then " + move.name);
@@ -645,6 +710,22 @@ TEST_F(Widgets, ATextFieldKeepsTheKeyboardWhateverThePointerDoes) {
             }
             if (move.dx != 0 || move.dy != 0) host->mouse_move(last.x + move.dx, last.y + move.dy);
             host->frame();
+            if (move.press != Press::none) {
+                const Point from{last.x + move.dx, last.y + move.dy};
+                const Point thumb = list_beside(page, from, 50);
+                const Point at = move.press == Press::track_click ? Point{thumb.x, thumb.y + 60} : thumb;
+                host->mouse_move(at.x, at.y);
+                host->mouse_button(at.x, at.y, true);
+                host->frame();
+                if (move.press == Press::thumb_drag) {
+                    host->mouse_move(at.x, at.y + 40);
+                    host->frame();
+                }
+                host->mouse_button(at.x, at.y + (move.press == Press::thumb_drag ? 40 : 0), false);
+                host->frame();
+                // The press went to the bar.
+                EXPECT_EQ(list_scrolled(page) > 0, move.press != Press::thumb_click);
+            }
             typed(SDLK_b, "b");
             host->frame();
             EXPECT_EQ(page.field->get_text(), "ab");
@@ -653,6 +734,37 @@ TEST_F(Widgets, ATextFieldKeepsTheKeyboardWhateverThePointerDoes) {
             hide_context(page.context);
             destroy_context(page.context);
         }
+    }
+
+    // The field hidden while it has the keyboard (not displayed, or
+    // invisible): the mouse taken up takes the keyboard from it.
+    for (const bool displayed : {false, true}) {
+        SCOPED_TRACE(displayed ? "the field made invisible" : "the field no longer displayed");
+        const Page page = make_page(false);
+        click(empty);
+        show_context(page.context, "");
+        host->frames(2);
+        zarnetui_testing::in(page.context, [&] { page.before->focus(); });
+        key(SDLK_TAB);
+        ASSERT_EQ(focused_in(page), page.field);
+        typed(SDLK_a, "a");
+        host->frame();
+        zarnetui_testing::in(page.context, [&] {
+            if (displayed) {
+                page.field->set_visibility(Visibility::Hidden);
+            } else {
+                page.field->set_display(Display::None);
+            }
+        });
+        host->frame();
+        host->mouse_move(empty.x - 150, empty.y);
+        host->frame();
+        typed(SDLK_b, "b");
+        host->frame();
+        EXPECT_EQ(page.field->get_text(), "a");
+        EXPECT_NE(focused_in(page), page.field);
+        hide_context(page.context);
+        destroy_context(page.context);
     }
 
     // A click elsewhere, then letters: they do not go into the field, also
@@ -675,6 +787,50 @@ TEST_F(Widgets, ATextFieldKeepsTheKeyboardWhateverThePointerDoes) {
         EXPECT_NE(focused_in(page), page.field);
         hide_context(page.context);
         destroy_context(page.context);
+    }
+}
+
+// A click on a page's Back, in keyboard mode, whose handler closes the page
+// and puts the focus on the button that opened it: the focus stays there
+// and the next Return presses that button, whether the press and release
+// reach the UI in one frame (a busy program) or the button is held a while.
+TEST_F(Widgets, TheFocusAClickHandlerGivesStaysWhenPressAndReleaseShareAFrame) {
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held a while" : "press and release in one frame");
+        int opened = 0;
+        const ContextId page = create_context();
+        Button* open = in([&] {
+            root()->clear_children();
+            auto* b = id.create_element<Button>(root(), "Open", ButtonStyle::Primary, ButtonSize::Medium);
+            place(b, 40, 40);
+            b->add_pressed_callback([&] { opened++; });
+            return b;
+        });
+        Button* back = zarnetui_testing::in(page, [&] {
+            Document* body = page.get_root_element();
+            auto* b = page.create_element<Button>(body, "Back", ButtonStyle::Secondary, ButtonSize::Medium);
+            place(b, 500, 300);
+            b->add_pressed_callback([&, page] {
+                hide_context(page);
+                run_in_context(id, [&] { open->focus(); });
+            });
+            return b;
+        });
+        show();
+        show_context(page, "");
+        host->frames(2);
+        const Point at = zarnetui_testing::centre(page, back);
+        zarnetui_testing::in(page, [&] { back->focus(); });
+        key(SDLK_LEFT);  // keyboard mode
+        host->mouse_move(at.x, at.y);
+        host->mouse_button(at.x, at.y, true);
+        if (held) host->frames(2);
+        host->mouse_button(at.x, at.y, false);
+        host->frame();
+        EXPECT_EQ(focused(), open);
+        key(SDLK_RETURN);
+        EXPECT_EQ(opened, 1);
+        destroy_context(page);
     }
 }
 

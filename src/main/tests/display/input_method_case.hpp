@@ -45,8 +45,11 @@ enum class Act {
 
 // What the watcher does on a page of fields, in order; `away` is a place in
 // the window with no field (its corner); `label_end` is inside Label past
-// its text, where a click puts the caret last.
-enum class Target { label, other, back, toggle, away, label_end };
+// its text, where a click puts the caret last; `thumb` the middle of the
+// option list's scroll bar thumb as the list opens (scrolled to its top; a
+// case with a long list); `empty` a place on the page with nothing that takes
+// the keyboard (the description column).
+enum class Target { label, other, back, toggle, away, label_end, thumb, empty };
 struct Do {
     enum What {
         click,         // moves there, and clicks once the program has read the move
@@ -59,9 +62,10 @@ struct Do {
                        // layout has them
         key_now,       // the key of this key symbol (as key_syms); once the program has read it, on
         burst,         // these at once, in one burst (space-separated): key symbols (as key_syms), "@label",
-                       // "@other", "@away", "@label_end" (the pointer moves there), "+DX,DY" (the pointer moves
-                       // by that many pixels), "click", "minimise" (as a task bar or xdotool asks the window
-                       // manager to)
+                       // "@other", "@away", "@label_end", "@back", "@thumb", "@empty" (the pointer moves there),
+                       // "+DX,DY" (the pointer moves by that many pixels), "click", "press" and "release" (the
+                       // left button), "wheel" (a wheel step down), "minimise" (as a task bar or xdotool asks
+                       // the window manager to)
         minimised,     // the window manager has taken the window off the screen (unmapped it)
         restore,       // the window manager shows the window again, and the program has had the keyboard back
         pause,         // the user waits this many milliseconds
@@ -123,6 +127,13 @@ struct Do {
                        // runs under: it quits
         send_destroy_notify,  // another program sends the window a DestroyNotify of its own making
                               // (XSendEvent), the window left as it is
+        move_to,       // the pointer moves to the target in one motion (from fewer pixels away than the keys
+                       // say, if they say); once the program has read it and drawn since, on
+        scrolled_out,  // the option list has scrolled Label out of sight
+        tell_label_in_view,  // once settled, the program says whether Label's box lies inside the option list's
+                             // visible area ("label in view 1" or "label in view 0")
+        tell_page_open,  // once settled, the program says whether the options page is open ("page open 1" or
+                         // "page open 0")
     } what;
     Target target = Target::label;
     std::string keys;
@@ -186,6 +197,12 @@ inline Do QuitHung() { return {Do::quit_hung, Target::label, ""}; }
 inline Do LetTheQuitGo() { return {Do::let_the_quit_go, Target::label, ""}; }
 inline Do HangUp() { return {Do::hang_up, Target::label, ""}; }
 inline Do SendDestroyNotify() { return {Do::send_destroy_notify, Target::label, ""}; }
+inline Do MoveTo(Target target, int nearer_than = 0) {
+    return {Do::move_to, target, nearer_than > 0 ? std::to_string(nearer_than) : ""};
+}
+inline Do ScrolledOut() { return {Do::scrolled_out, Target::label, ""}; }
+inline Do TellLabelInView() { return {Do::tell_label_in_view, Target::label, ""}; }
+inline Do TellPageOpen() { return {Do::tell_page_open, Target::label, ""}; }
 // The program quits at the case's last step: what it wrote says the rest.
 inline bool quits(const std::vector<Do>& steps) {
     return ends_with(steps, {Do::close_window, Do::sigterm, Do::end_display, Do::sighup, Do::destroy_window,
@@ -290,6 +307,9 @@ struct InputMethodCase {
     // shell on a pseudo-terminal, this many times over (a fresh page each
     // time), and every time ends as `said` has it, with status 0.
     int terminal_rounds = 0;
+    // The mod has a long list of toggles after Flag, so that its option list
+    // scrolls, and the window is 1024x768 (on a taller screen).
+    bool long_list = false;
 };
 
 inline void PrintTo(const InputMethodCase& c, std::ostream* os) { *os << c.name; }

@@ -38,6 +38,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -116,10 +117,12 @@ using qrv_display_test::program_on_path;
 using qrv_display_test::text_of_size;
 using zarnetinput::GameInput;
 
-constexpr int screen_width = 1600, screen_height = 700;
 // The watcher's word to hang the program's terminal up, with the program's
 // process id.
 constexpr char hang_up_line[] = "the terminal may hang up: the program is pid ";
+// The screen; taller for a case with a long list, whose window is 1024x768.
+int screen_width = 1600, screen_height = 700;
+constexpr int long_list_toggles = 20;
 
 // ---- in the child ------------------------------------------------------------
 
@@ -130,15 +133,16 @@ Act g_act = Act::fields;
 // The game window (X); the places the watcher clicks, in the window's
 // pixels, once laid out and unmoved for three frames (the start of Label's
 // and Other's fields, the middle of Back and of the toggle, the end of
-// Label's field; for the other acts the middle of the button, and on the
-// Mods tab the page's places once it has been open: g_places); what the
-// program holds as the last pump ended.
+// Label's field, the list's thumb, the description column; for the other
+// acts the middle of the button, and on the Mods tab the page's places once
+// it has been open: g_places); what the program holds as the last pump ended.
 std::atomic<unsigned long> g_game_window{0};
-std::array<std::atomic<int>, 12> g_targets{};
+std::array<std::atomic<int>, 16> g_targets{};
 std::atomic<bool> g_places{false};
 std::atomic<uint64_t> g_passes{0};  // the main thread's passes ended
 std::atomic<bool> g_ready{false}, g_modal_open{false}, g_binding{false}, g_text_input{false}, g_page_open{false};
 std::atomic<bool> g_cut_note{false};  // shown below Label
+std::atomic<bool> g_label_in_view{false};  // Label's box inside the option list's client area
 std::mutex g_stored_mutex;
 std::string g_stored_label, g_stored_other;  // the mod's stored Label and Other
 int g_step = 0;
@@ -204,10 +208,29 @@ bool settled_at(const std::array<int, N>& place) {
     return true;
 }
 
+// The scrolling list that holds `e` (the nearest ancestor with a vertical
+// scroll bar), or null.
+Rml::Element* scrolling_list_of(Rml::Element* e) {
+    for (Rml::Element* p = e->GetParentNode(); p != nullptr; p = p->GetParentNode()) {
+        if (p->GetScrollbarSize().x > 0) return p;
+    }
+    return nullptr;
+}
+
+// Whether `e`'s border box lies inside the client area of the list that
+// holds it (a page whose list does not scroll: yes).
+bool inside_its_list(Rml::Element* e) {
+    Rml::Element* list = scrolling_list_of(e);
+    if (list == nullptr) return true;
+    const float top = list->GetAbsoluteTop() + list->GetClientTop();
+    const float bottom = top + list->GetClientHeight();
+    return e->GetAbsoluteTop() >= top - 0.5f && e->GetAbsoluteTop() + e->GetOffsetHeight() <= bottom + 0.5f;
+}
+
 // The places of the options page's fields, Back and the toggle (main
 // thread, its context open); zeros until there are two fields.
-std::array<int, 12> fields_page_places(zarnetui::ContextId context) {
-    std::array<int, 12> out{};
+std::array<int, 16> fields_page_places(zarnetui::ContextId context) {
+    std::array<int, 16> out{};
     auto* page = find_below<zarnetui::ConfigPageOptionsMenu>(context.get_root_element());
     zarnetui::Modal* modal = zarnetui::get_mod_config_modal();
     if (page == nullptr || modal == nullptr) return out;
@@ -237,6 +260,21 @@ std::array<int, 12> fields_page_places(zarnetui::ContextId context) {
     Rml::Element* label = options[0]->get_text_input()->get_rml_element();
     out[10] = int(label->GetAbsoluteLeft() + label->GetOffsetWidth()) - 6;
     out[11] = out[1];
+    // The thumb as the list opens (at its top): its track is the list's
+    // client height, the thumb its share of the extent, at least the bar's
+    // thickness.
+    if (Rml::Element* list = scrolling_list_of(label)) {
+        const float bar = list->GetScrollbarSize().x, track = list->GetClientHeight();
+        const float thumb = std::min(track, std::max(track * track / list->GetScrollHeight(), bar));
+        out[12] = int(list->GetAbsoluteLeft() + list->GetClientLeft() + list->GetClientWidth() + bar / 2);
+        out[13] = int(list->GetAbsoluteTop() + list->GetClientTop() + thumb / 2);
+    }
+    zarnetui::Element* description = page->get_description_element();
+    if (description != nullptr && description->get_rml_element()->GetParentNode() != nullptr) {
+        const std::array<int, 2> d = centre_of(description->get_rml_element()->GetParentNode());
+        out[14] = d[0];
+        out[15] = d[1];
+    }
     return out;
 }
 
@@ -313,6 +351,10 @@ void publish() {
     g_cut_note.store(!page.is_null() && qrv_display_test::in_context(page, [&] {
         auto* label = find_below<zarnetui::ConfigOptionString>(page.get_root_element());
         return label != nullptr && label->get_cut_note()->get_rml_element()->IsVisible();
+    }));
+    g_label_in_view.store(!page.is_null() && qrv_display_test::in_context(page, [&] {
+        auto* label = find_below<zarnetui::ConfigOptionString>(page.get_root_element());
+        return label != nullptr && inside_its_list(label->get_text_input()->get_rml_element());
     }));
     if (g_act == Act::mods_menu && !page.is_null() && !g_places.load()) {
         g_places.store(settled_at(qrv_display_test::in_context(page, [&] { return fields_page_places(page); })));
@@ -681,11 +723,18 @@ private:
     bool burst(const std::string& what) {
         for (const std::string& word : words(what)) {
             int dx = 0, dy = 0;
-            if (word == "@label" || word == "@other" || word == "@away" || word == "@label_end") {
-                const int index = static_cast<int>(word == "@label"   ? Target::label
-                                                   : word == "@other" ? Target::other
-                                                   : word == "@away"  ? Target::away
-                                                                      : Target::label_end) * 2;
+            const auto place = [&]() -> std::optional<Target> {
+                if (word == "@label") return Target::label;
+                if (word == "@other") return Target::other;
+                if (word == "@away") return Target::away;
+                if (word == "@label_end") return Target::label_end;
+                if (word == "@back") return Target::back;
+                if (word == "@thumb") return Target::thumb;
+                if (word == "@empty") return Target::empty;
+                return std::nullopt;
+            }();
+            if (place) {
+                const int index = static_cast<int>(*place) * 2;
                 XTestFakeMotionEvent(x_, -1, g_targets[index].load() + game_x_, g_targets[index + 1].load() + game_y_,
                                      CurrentTime);
                 pointer_ = {g_targets[index].load(), g_targets[index + 1].load()};
@@ -695,6 +744,11 @@ private:
             } else if (word == "click") {
                 XTestFakeButtonEvent(x_, 1, True, CurrentTime);
                 XTestFakeButtonEvent(x_, 1, False, CurrentTime);
+            } else if (word == "press" || word == "release") {
+                XTestFakeButtonEvent(x_, 1, word == "press" ? True : False, CurrentTime);
+            } else if (word == "wheel") {
+                XTestFakeButtonEvent(x_, 5, True, CurrentTime);
+                XTestFakeButtonEvent(x_, 5, False, CurrentTime);
             } else if (word == "minimise") {
                 XIconifyWindow(x_, game_, DefaultScreen(x_));
             } else if (!key_sym(word)) {
@@ -911,6 +965,29 @@ private:
             XSync(x_, False);
             return true;
         }
+        case Do::move_to: {
+            if (g_targets[index].load() <= 0) return say("watcher: the page has no such place");
+            const int dx = g_targets[index].load() - pointer_[0], dy = g_targets[index + 1].load() - pointer_[1];
+            const double distance = std::sqrt(double(dx * dx + dy * dy));
+            std::fprintf(stderr, "[test] the pointer moves %.0f px\n", distance);
+            if (!step.keys.empty() && distance >= std::stod(step.keys)) {
+                return say("watcher: the pointer came from farther away than the case means");
+            }
+            return moved_and_read(g_targets[index].load(), g_targets[index + 1].load());
+        }
+        case Do::scrolled_out:
+            return wait_for([] { return !g_label_in_view.load(); }) ||
+                   say("watcher: the option list did not scroll Label out of sight");
+        case Do::tell_label_in_view:
+            if (!settle()) return false;
+            std::printf("label in view %d\n", int(g_label_in_view.load()));
+            std::fflush(stdout);
+            return true;
+        case Do::tell_page_open:
+            if (!settle()) return false;
+            std::printf("page open %d\n", int(g_page_open.load()));
+            std::fflush(stdout);
+            return true;
         }
         return false;
     }
@@ -1162,6 +1239,14 @@ int play(const InputMethodCase& c, const Stage& stage) {
     }
     g_act = c.act;
     g_x_server = stage.server;
+    if (c.long_list) {
+        qrv::set_usable_area_query([](int& x, int& y, int& width, int& height) {
+            x = y = 0;
+            width = 1024;
+            height = 768;
+            return true;
+        });
+    }
     qrv::set_paste_answer_time(c.answer_time);
     std::optional<qrv_display_test::ClipboardOwner> owner;
     if (c.clipboard_owner) {
@@ -1362,6 +1447,7 @@ TEST_P(UnderAnInputMethod, KeysReachWhatReadsThemAndTextEndsWhereAndAsItWasTyped
         if (locale == locale_t(0)) GTEST_SKIP() << "needs the locale " << c.lang << " (scripts/setup.sh generates it)";
         freelocale(locale);
     }
+    if (c.long_list) screen_height = 1024;
     OwnDesktop desktop(screen_width, screen_height, 0);
     ASSERT_FALSE(desktop.display().empty()) << "Xvfb did not start";
     const std::string desktop_name = desktop.display();
@@ -1382,7 +1468,7 @@ TEST_P(UnderAnInputMethod, KeysReachWhatReadsThemAndTextEndsWhereAndAsItWasTyped
     qrv_test::DataFolder data;
     const fs::path folder = data.folder() / "data";
     fs::create_directories(folder / "mods");
-    qrv_display_test::write_text_mod(folder / "mods");
+    qrv_display_test::write_text_mod(folder / "mods", c.long_list ? long_list_toggles : 0);
     if (!c.label_stored.empty()) {
         fs::create_directories(folder / "mod_config");
         std::ofstream(folder / "mod_config" / "textmod.json")

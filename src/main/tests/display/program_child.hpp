@@ -42,12 +42,17 @@ inline long long status_kib(const char* name) {
 }
 
 // The mod "textmod" of the test game ("qrv-startup-test") into `mods`: its
-// options page holds the text fields Label and Other and the toggle Flag.
-inline void write_text_mod(const std::filesystem::path& mods) {
-    const nlohmann::json options = nlohmann::json::array(
+// options page holds the text fields Label and Other and the toggle Flag,
+// then `more_toggles` toggles more (enough of them make its option list scroll).
+inline void write_text_mod(const std::filesystem::path& mods, int more_toggles = 0) {
+    nlohmann::json options = nlohmann::json::array(
         {{{"id", "label"}, {"name", "Label"}, {"type", "String"}, {"default", ""}},
          {{"id", "other"}, {"name", "Other"}, {"type", "String"}, {"default", ""}},
          {{"id", "flag"}, {"name", "Flag"}, {"type", "Bool"}, {"default", false}}});
+    for (int i = 1; i <= more_toggles; ++i) {
+        options.push_back({{"id", "flag" + std::to_string(i)}, {"name", "Flag " + std::to_string(i)},
+                           {"type", "Bool"}, {"default", false}});
+    }
     const nlohmann::json manifest = {{"game_id", "qrv-startup-test"}, {"id", "textmod"}, {"display_name", "Text Mod"},
                                      {"version", "1.0.0"}, {"authors", {"someone"}},
                                      {"minimum_zarnet_version", "0.1.0"}, {"config_schema", {{"options", options}}}};
