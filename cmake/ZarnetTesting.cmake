@@ -1,7 +1,7 @@
 # Test helpers shared by every subsystem.
 #
 #   zarnet_add_test_suite(NAME <exe> SOURCES <files...> LIBS <targets...> [DISPLAY]
-#                         [OPTIMISED <files...>])
+#                         [OPTIMISED <files...>] [PRECOMPILED <headers...>])
 #
 # Builds one GoogleTest executable (a subsystem groups its tests into a few of
 # these) and registers its cases with CTest in groups of many cases per
@@ -10,7 +10,8 @@
 # (scripts/own_display.sh); they carry the CTest label "display". OPTIMISED
 # names the sources among SOURCES that do heavy work of their own (a
 # reference model run over many cases): they keep -O1 where the others are
-# built unoptimised.
+# built unoptimised. PRECOMPILED adds headers that (nearly) all of the
+# suite's sources include to its precompiled header.
 set(ZARNET_FRESH_DIRECTORY_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/FreshDirectory.cmake)
 set(ZARNET_TEST_GROUPS_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/ZarnetTestGroups.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/ZarnetOwnProcessTests.cmake)
@@ -42,7 +43,7 @@ function(zarnet_add_test_suite)
   if(NOT ZARNET_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "DISPLAY" "NAME" "SOURCES;LIBS;OPTIMISED" ${ARGN})
+  cmake_parse_arguments(ARG "DISPLAY" "NAME" "SOURCES;LIBS;OPTIMISED;PRECOMPILED" ${ARGN})
   add_executable(${ARG_NAME} ${ARG_SOURCES})
   # zarnet_test_main (Corvessa/velmoor) is the main function: it fails a case
   # of a grouped run that should keep a process of its own.
@@ -61,7 +62,7 @@ function(zarnet_add_test_suite)
     # Parsing the test framework's headers is a third of a small test file's
     # compile time. No time stamp in the header, so ccache can reuse its users.
     target_precompile_headers(${ARG_NAME} PRIVATE
-      <gtest/gtest.h> <gmock/gmock.h> <cstdint> <functional> <map> <memory> <string> <vector>)
+      <gtest/gtest.h> <gmock/gmock.h> <cstdint> <functional> <map> <memory> <string> <vector> ${ARG_PRECOMPILED})
     target_compile_options(${ARG_NAME} PRIVATE -Xclang -fno-pch-timestamp)
   endif()
   set(labels unit)
