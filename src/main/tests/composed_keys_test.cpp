@@ -321,7 +321,9 @@ const std::string bad_lines = "<dead_acute> <nosuchkey> : \"1\"\n"
                               "<dead_acute <a> : \"10\"\n"
                               "\x01\xFF\xFE <<>> :: \"\n"
                               "include \"@/nowhere\" <dead_acute> <a> : \"12\"\n"
-                              "<dead_acute> <a> : \"13\" nosuchkey\n";
+                              "<dead_acute> <a> : \"13\" nosuchkey\n"
+                              "<dead_acute> <a> : \"14\" : \n<dead_acute> <a> : nosuchkey\n"
+                              "~ <dead_acute> <a> : \"16\"\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Files, ComposeFilesTable,

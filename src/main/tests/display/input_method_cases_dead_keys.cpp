@@ -122,13 +122,16 @@ const Setting a_latin1_locale{.lang = "de_DE.ISO-8859-1", .compose_file = "inclu
     a_latin1_locale_pointer_root{.pointer_root = true, .lang = "de_DE.ISO-8859-1",
                                  .compose_file = a_latin1_locale.compose_file};
 const std::string past_bad_lines = "a dead_acute e dead_grave a b";
+// Each bad to Xlib, which skips it alone, and to libxkbcommon, which
+// refuses a file past ten.
 const std::string thirteen_bad_lines = "<dead_acute> <nosuchkey> : \"1\"\nHyper <dead_acute> <a> : \"2\"\n"
                                        "<dead_acute> <a> : \"3\n<dead_acute> <a> : \"4\" aacute junk\n"
-                                       "<dead_acute> <a> \"5\"\n<dead_acute> <a> :\n<dead_acute> <a> : \"\\x\"\n"
-                                       "<dead_acute> <a> : \"8\" : \n<dead_acute> <a> : \"9\"\r\n"
-                                       "<dead_acute <a> : \"10\"\n<<>> :: \"\n"
-                                       "include \"/nonexistent/XCompose\" <dead_acute> <a> : \"12\"\n"
-                                       "<dead_acute> <a> : \"13\" nosuchkey\n";
+                                       "<dead_acute> <a> \"5\"\n<dead_acute> <a> : \"6\" : \n"
+                                       "<dead_acute <a> : \"7\"\n<<>> :: \"\n"
+                                       "include \"/nonexistent/XCompose\" <dead_acute> <a> : \"9\"\n"
+                                       "<dead_acute> <a> : \"10\" nosuchkey\n<dead_acute> <a> : nosuchkey\n"
+                                       "<dead_acute> <a> <b> <c> <d> <e> <f> <g> <h> <i> <j> <k> : \"12\"\n"
+                                       "~ <dead_acute> <a> : \"13\"\n";
 const Setting bad_lines{.lang = "C.UTF-8", .compose_file = thirteen_bad_lines + "<dead_acute> <e> : \"\xE1\xBA\xBC\"\n" +
                                         "<dead_grave> <a> : \"\xC7\x8D\"\n"},
     bad_lines_pointer_root{.pointer_root = true, .lang = "C.UTF-8", .compose_file = bad_lines.compose_file};
