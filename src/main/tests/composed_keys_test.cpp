@@ -384,8 +384,9 @@ INSTANTIATE_TEST_SUITE_P(
         // nothing (no field takes it from Xlib either).
         FilesCase{"TextsAreWhatXlibKeeps", "C",
                   {{"main", "<dead_acute> <a> : \"q\\000r\"\n<dead_acute> <e> : EuroSign\n"
-                            "<dead_acute> <i> : iacute\n<dead_acute> <o> : \"\" oacute\n"}},
-                  "dead_acute a dead_acute e dead_acute i dead_acute o b", "q\xC3\xAD" "b"},
+                            "<dead_acute> <i> : iacute\n<dead_acute> <o> : \"\" oacute\n"
+                            "<dead_acute> <u> : KP_1\n"}},
+                  "dead_acute a dead_acute e dead_acute i dead_acute o dead_acute u b", "q\xC3\xAD" "b"},
         FilesCase{"AStringNotInTheLocalesCharacterSetTypesNothing", "C.UTF-8",
                   {{"main", "<dead_acute> <e> : \"\xE9\" eacute\n<dead_acute> <a> : \"\xC3\xA1\"\n"}},
                   "a dead_acute e dead_acute a b", "a\xC3\xA1" "b"},

@@ -15,7 +15,6 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <unordered_map>
@@ -490,8 +489,10 @@ private:
     }
 
     // The text of a key symbol named alone: its character, where the
-    // locale's character set has it.
+    // locale's character set has it. Xlib gives those of the keypad, the
+    // function keys and the dead keys none.
     std::string keysym_text(uint32_t keysym) {
+        if (keysym >= 0xfe00 && keysym < 0x01000000) return {};
         const uint32_t code_point = xkb_keysym_to_utf32(keysym);
         if (code_point == 0) return {};
         char utf8[8] = {};
