@@ -450,7 +450,7 @@ TEST(ComposedKeys, HostileFilesAreReadWithinBounds) {
     folder.write("d40", std::string(200000, 'z') + "\n");
     folder.write("self", "<dead_acute> <a> : \"2\"\ninclude \"%H/self\"\ninclude \"%H/self\"\n");
     std::string garbage;
-    for (int i = 0; i < (1 << 20); ++i) garbage += char((i * 7919) % 251);
+    for (uint32_t i = 0; i < (1u << 20); ++i) garbage += char(i * 7919u % 251u);
     folder.write("garbage", garbage + "\n<dead_acute> <o> : \"3\"\n");
     for (const char* name : {"huge", "d0", "self", "garbage"}) {
         qrv::ComposedKeys keys(folder.source("C.UTF-8", name));
