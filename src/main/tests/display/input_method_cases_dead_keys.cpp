@@ -118,7 +118,8 @@ const Setting a_users_line_over_the_locales{.lang = "C.UTF-8",
     a_users_line_over_the_locales_pointer_root{.pointer_root = true, .lang = "C.UTF-8",
                                                .compose_file = a_users_line_over_the_locales.compose_file};
 const std::string in_latin1 = "a dead_acute e dead_grave a dead_acute q b";
-const Setting a_latin1_locale{.lang = "de_DE.ISO-8859-1", .compose_file = "include \"%L\"\n<dead_acute> <q> : \"Q\"\n"},
+const Setting a_latin1_locale{.lang = "de_DE.ISO-8859-1",
+                              .compose_file = "include \"%L\"\n<dead_acute> <q> : \"Q\"\n"},
     a_latin1_locale_pointer_root{.pointer_root = true, .lang = "de_DE.ISO-8859-1",
                                  .compose_file = a_latin1_locale.compose_file};
 const std::string past_bad_lines = "a dead_acute e dead_grave a b";
@@ -132,7 +133,8 @@ const std::string thirteen_bad_lines = "<dead_acute> <nosuchkey> : \"1\"\nHyper 
                                        "<dead_acute> <a> : \"10\" nosuchkey\n<dead_acute> <a> : nosuchkey\n"
                                        "<dead_acute> <a> <b> <c> <d> <e> <f> <g> <h> <i> <j> <k> : \"12\"\n"
                                        "~ <dead_acute> <a> : \"13\"\n";
-const Setting bad_lines{.lang = "C.UTF-8", .compose_file = thirteen_bad_lines + "<dead_acute> <e> : \"\xE1\xBA\xBC\"\n" +
+const Setting bad_lines{.lang = "C.UTF-8",
+                        .compose_file = thirteen_bad_lines + "<dead_acute> <e> : \"\xE1\xBA\xBC\"\n" +
                                         "<dead_grave> <a> : \"\xC7\x8D\"\n"},
     bad_lines_pointer_root{.pointer_root = true, .lang = "C.UTF-8", .compose_file = bad_lines.compose_file};
 const std::string a_grave = "\xC3\xA0", e_tilde = "\xE1\xBA\xBC", a_caron = "\xC7\x8D";
@@ -209,7 +211,8 @@ INSTANTIATE_TEST_SUITE_P(
         typed_ahead_case("AUsersLineOverTheLocalesTypedAhead", over_the_locales_line, "a" + e_acute + "Xb",
                          a_users_line_over_the_locales),
         dead_keys("AUsersLineOverTheLocalesWithThePointerRootFocus", no_input_method,
-                  in_one_burst(over_the_locales_line), "a" + e_acute + "Xb", a_users_line_over_the_locales_pointer_root),
+                  in_one_burst(over_the_locales_line), "a" + e_acute + "Xb",
+                  a_users_line_over_the_locales_pointer_root),
         dead_keys("AUsersLineOverTheLocalesWithTheFocusGiven", no_input_method, in_one_burst(over_the_locales_line),
                   "a" + e_acute + "Xb", a_users_line_over_the_locales),
         typed_ahead_case("ALatin1LocalesComposeFileTypedAhead", in_latin1, "a" + e_acute + a_grave + "Qb",
@@ -232,14 +235,14 @@ INSTANTIATE_TEST_SUITE_P(
         // alone, which it keeps.
         as_the_input_method_types("ADeadKeyThenAKeyWithoutASequenceWithThePointerRootFocusUnderFcitx", fcitx_us_intl,
                                   in_one_burst("a dead_acute x c"), "a" + acute + "xc"),
-        as_the_input_method_types("ADeadKeyThenLeftWithThePointerRootFocusUnderFcitx", fcitx_us_intl, in_one_burst("c dead_acute Left d"),
-                                  "cd" + acute),
+        as_the_input_method_types("ADeadKeyThenLeftWithThePointerRootFocusUnderFcitx", fcitx_us_intl,
+                                  in_one_burst("c dead_acute Left d"), "cd" + acute),
         as_the_input_method_types("ADeadKeyThenLeftWithThePointerRootFocusAtAPersonsPaceUnderFcitx", fcitx_us_intl,
                                   at_a_persons_pace("c dead_acute Left d"), "cd" + acute),
         as_the_input_method_types("ADeadKeyThenAKeyWithoutASequenceWithThePointerRootFocusUnderIbus", ibus_us_intl,
                                   in_one_burst("a dead_acute x c"), "a" + acute + "xc"),
-        as_the_input_method_types("ADeadKeyThenLeftWithThePointerRootFocusUnderIbus", ibus_us_intl, in_one_burst("c dead_acute Left d"),
-                                  "c" + acute + "d")),
+        as_the_input_method_types("ADeadKeyThenLeftWithThePointerRootFocusUnderIbus", ibus_us_intl,
+                                  in_one_burst("c dead_acute Left d"), "c" + acute + "d")),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
