@@ -75,15 +75,23 @@ if [ ${#missing[@]} -gt 0 ]; then
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# A locale whose character set is not UTF-8 and whose Compose file has no dead
-# keys: dead keys in a text field are checked under it. Enabled in
-# /etc/locale.gen, so a later locale-gen keeps it.
-if ! locale -a 2>/dev/null | grep -qx "ja_JP.eucjp"; then
-  echo "[setup] generating the locale ja_JP.EUC-JP"
-  if grep -q "^# *ja_JP.EUC-JP EUC-JP" /etc/locale.gen; then
-    $SUDO sed -i "s/^# *ja_JP.EUC-JP EUC-JP/ja_JP.EUC-JP EUC-JP/" /etc/locale.gen
-  elif ! grep -q "^ja_JP.EUC-JP EUC-JP" /etc/locale.gen; then
-    echo "ja_JP.EUC-JP EUC-JP" | $SUDO tee -a /etc/locale.gen >/dev/null
+# Locales whose character set is not UTF-8, under which dead keys are checked:
+# ja_JP.EUC-JP, whose Compose file has no dead keys, and de_DE (ISO 8859-1),
+# whose Compose file is in that character set. Enabled in /etc/locale.gen, so
+# a later locale-gen keeps them. Each is "name in locale -a" "line of locale.gen".
+generate_locale=0
+for wanted in "ja_JP.eucjp|ja_JP.EUC-JP EUC-JP" "de_DE.iso88591|de_DE ISO-8859-1"; do
+  listed="${wanted%%|*}"
+  line="${wanted#*|}"
+  if locale -a 2>/dev/null | grep -qx "$listed"; then continue; fi
+  echo "[setup] generating the locale $line"
+  if grep -q "^# *$line\$" /etc/locale.gen; then
+    $SUDO sed -i "s/^# *$line\$/$line/" /etc/locale.gen
+  elif ! grep -q "^$line\$" /etc/locale.gen; then
+    echo "$line" | $SUDO tee -a /etc/locale.gen >/dev/null
   fi
+  generate_locale=1
+done
+if [ "$generate_locale" = 1 ]; then
   $SUDO locale-gen >/dev/null
 fi

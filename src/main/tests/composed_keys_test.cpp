@@ -6,14 +6,19 @@
 
 #include <gtest/gtest.h>
 #include <xkbcommon/xkbcommon-keysyms.h>
+#include <xkbcommon/xkbcommon.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <locale.h>
 #include <unistd.h>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "temp_folder.hpp"
 
 namespace {
 
@@ -26,9 +31,7 @@ const char* const compose_file =
     "<Multi_key> <l> <o> : \"\xE2\x86\x92\xE2\x86\x92\xE2\x86\x92\xE2\x86\x92\xE2\x86\x92\xE2\x86\x92"
     "\xE2\x86\x92\xE2\x86\x92\xE2\x86\x92\xE2\x86\x92\xE2\x86\x92\xE2\x86\x92\xE2\x86\x92\xE2\x86\x92"
     "\xE2\x86\x92\xE2\x86\x92\xE2\x86\x92\xE2\x86\x92\xE2\x86\x92\xE2\x86\x92\xE2\x86\x92\xE2\x86\x92"
-    "\xE2\x86\x92\xE2\x86\x92\"\n"
-    // As a locale of ISO 8859-1 has it (the C locale's file).
-    "<dead_acute> <c> : \"\\347\" ccedilla\n";
+    "\xE2\x86\x92\xE2\x86\x92\"\n";
 
 std::string arrows(int n) {
     std::string out;
@@ -86,8 +89,6 @@ INSTANTIATE_TEST_SUITE_P(
              false},
         Case{"ALongTextComesWhole", {{XKB_KEY_Multi_key, "", ""}, {XKB_KEY_l, "l", ""}, {XKB_KEY_o, "o", arrows(24)}},
              false},
-        // Text that is not UTF-8 (another character set's): the sequence's key symbol.
-        Case{"AnotherCharacterSetsTextTypesItsKeySymbol", {dead_acute, {XKB_KEY_c, "c", "\xC3\xA7"}}, false},
         Case{"TheComposeKey",
              {{XKB_KEY_Multi_key, "", ""}, {XKB_KEY_o, "o", ""}, {XKB_KEY_c, "c", "\xC2\xA9"}},
              false},
@@ -214,9 +215,11 @@ TEST(ComposedKeys, WithNoSequencesADeadKeyTypesNothingAndItsLetterItself) {
     rmdir(folder);
 }
 
-// XCOMPOSEFILE names the user's own file, which Xlib reads instead.
+// XCOMPOSEFILE names the user's own file, which Xlib reads instead (in the
+// locale's character set: UTF-8 here).
 TEST(ComposedKeys, TheUsersOwnFileComesFirst) {
     LocaleEnvironment environment;
+    setenv("LANG", "C.UTF-8", 1);
     char path[] = "/tmp/qrv-compose-XXXXXX";
     const int fd = mkstemp(path);
     ASSERT_GE(fd, 0);
@@ -229,6 +232,253 @@ TEST(ComposedKeys, TheUsersOwnFileComesFirst) {
     keys.press(XKB_KEY_l, "l");
     EXPECT_EQ(keys.press(XKB_KEY_o, "o"), arrows(24));
     unlink(path);
+}
+
+// What `names` (key symbols' names, space-separated) type one after another;
+// a key of one character types it by itself, any other nothing.
+std::string typed(qrv::ComposedKeys& keys, const std::string& names) {
+    std::string out;
+    size_t from = 0;
+    while (from < names.size()) {
+        const size_t space = std::min(names.find(' ', from), names.size());
+        const std::string name = names.substr(from, space - from);
+        const xkb_keysym_t keysym = xkb_keysym_from_name(name.c_str(), XKB_KEYSYM_NO_FLAGS);
+        EXPECT_NE(keysym, XKB_KEY_NoSymbol) << name;
+        out += keys.press(keysym, name.size() == 1 ? name : "");
+        from = space + 1;
+    }
+    return out;
+}
+
+// Compose files in a folder of their own: the user's ("main"), the files it
+// includes, and X's locale folder ("x"), where C.UTF-8's Compose file is
+// x/utf8/Compose and C's x/latin1/Compose. "@" in a text stands for the folder,
+// which is also the home folder (%H).
+class ComposeFolder {
+public:
+    ComposeFolder() : folder_("qrv-compose") {
+        write("x/locale.alias", "C.UTF-8\t\txx_XX.UTF-8\n");
+        write("x/compose.dir", "utf8/Compose\t\txx_XX.UTF-8\nlatin1/Compose:\t\tC\n");
+    }
+    void write(const std::string& name, const std::string& text) const {
+        const std::filesystem::path path = folder_ / name;
+        std::filesystem::create_directories(path.parent_path());
+        std::string out = text;
+        for (size_t at = out.find('@'); at != std::string::npos; at = out.find('@', at + 1)) {
+            out.replace(at, 1, folder_.path().string());
+        }
+        std::ofstream(path, std::ios::binary) << out;
+    }
+    std::string path(const std::string& name) const { return (folder_ / name).string(); }
+    qrv::ComposeSource source(const std::string& locale, const std::string& main = "main") const {
+        return {.path = path(main), .locale = locale, .home = folder_.path().string(),
+                .x_locale_folder = path("x")};
+    }
+
+private:
+    zarnet_test::TempFolder folder_;
+};
+
+struct FilesCase {
+    const char* name;
+    const char* locale;
+    std::vector<std::pair<std::string, std::string>> files;
+    std::string keys;
+    std::string typed;
+};
+
+void PrintTo(const FilesCase& c, std::ostream* os) { *os << c.name; }
+
+class ComposeFilesTable : public ::testing::TestWithParam<FilesCase> {};
+
+// The sequences read as Xlib's own input method reads the same files in the
+// same locale (what each case types is what an X client of it types).
+TEST_P(ComposeFilesTable, KeysTypeWhatXlibMakesOfTheFiles) {
+    ComposeFolder folder;
+    for (const auto& [name, text] : GetParam().files) folder.write(name, text);
+    qrv::ComposedKeys keys(folder.source(GetParam().locale));
+    EXPECT_EQ(typed(keys, GetParam().keys), GetParam().typed);
+}
+
+const std::string utf8_locale_file = "<dead_acute> <k> : \"\xE1\xB8\xB1\" U1E31\n"
+                                     "<dead_acute> <e> : \"\xC3\xA9\" eacute\n"
+                                     "<dead_acute> <a> : \"\xC3\xA1\" aacute\n";
+// ISO 8859-1, as the C locale's file is.
+const std::string latin1_locale_file = "<dead_acute> <e> : \"\xE9\" eacute\n"
+                                       "<dead_grave> <a> : \"\xE0\" agrave\n"
+                                       "<dead_acute> <c> : \"\\347\" ccedilla\n";
+const std::string good_lines = "<dead_acute> <e> : \"\xE1\xBA\xBC\"\n<dead_grave> <a> : \"\xC7\x8D\"\n";
+// Each is bad to Xlib, which skips it alone.
+const std::string bad_lines = "<dead_acute> <nosuchkey> : \"1\"\n"
+                              "Hyper <dead_acute> <a> : \"2\"\n"
+                              "<dead_acute> <a> : \"3\n"
+                              "<dead_acute> <a> : \"4\" aacute junk\n"
+                              "<dead_acute> <a> \"5\"\n"
+                              "<dead_acute> <a> :\n"
+                              "<dead_acute> <a> : \"\\x\"\n"
+                              "<dead_acute> <a> <b> <c> <d> <e> <f> <g> <h> <i> : \"10 keys\"\n"
+                              "<dead_acute> <a> : \"9\"\r\n"
+                              "<dead_acute <a> : \"10\"\n"
+                              "\x01\xFF\xFE <<>> :: \"\n"
+                              "include \"@/nowhere\" <dead_acute> <a> : \"12\"\n"
+                              "<dead_acute> <a> : \"13\" nosuchkey\n"
+                              "<dead_acute> <a> : \"14\" : \n<dead_acute> <a> : nosuchkey\n"
+                              "~ <dead_acute> <a> : \"16\"\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ComposeFilesTable,
+    ::testing::Values(
+        // A user's line replaces the included one whole: a key symbol alone
+        // types its own character, not the included string.
+        FilesCase{"AUsersLineReplacesAnIncludedOneWhole", "C.UTF-8",
+                  {{"x/utf8/Compose", utf8_locale_file},
+                   {"main", "include \"%L\"\n<dead_acute> <k> : eacute\n<dead_acute> <e> : \"X\"\n"}},
+                  "a dead_acute k dead_acute e dead_acute a b", "a\xC3\xA9X\xC3\xA1" "b"},
+        FilesCase{"ALaterLineReplacesAnEarlierOneWhole", "C.UTF-8",
+                  {{"main", "<dead_acute> <e> : \"1\" U1E31\n<dead_acute> <e> : eacute\n"
+                            "<dead_acute> <a> : aacute\n<dead_acute> <a> : \"2\"\n"}},
+                  "dead_acute e dead_acute a", "\xC3\xA9" "2"},
+        // Every file's strings are in the locale's character set.
+        FilesCase{"IncludedFilesAreReadInTheLocalesCharacterSet", "C",
+                  {{"x/latin1/Compose", latin1_locale_file},
+                   {"main", "include \"%L\"\n<dead_acute> <q> : \"Q\"\n<dead_acute> <y> : \"\xFD\"\n"}},
+                  "a dead_acute e dead_grave a dead_acute q dead_acute c dead_acute y b",
+                  "a\xC3\xA9\xC3\xA0Q\xC3\xA7\xC3\xBD" "b"},
+        FilesCase{"ABadLineCostsThatLineAlone", "C.UTF-8", {{"main", bad_lines + good_lines + bad_lines}},
+                  "a dead_acute e dead_grave a b", "a\xE1\xBA\xBC\xC7\x8D" "b"},
+        // A sequence that goes on from another's end takes its place, in
+        // either order: the shorter one is a step of the longer.
+        FilesCase{"ALongerSequenceTakesTheShortersPlace", "C.UTF-8",
+                  {{"main", "<dead_acute> <e> : \"x\"\n<dead_acute> <e> <f> : \"y\"\n"
+                            "<dead_grave> <a> <b> : \"z\"\n<dead_grave> <a> : \"w\"\n"
+                            "<dead_grave> <n> : \"v\"\n<dead_grave> : \"u\"\n"}},
+                  "dead_acute e b dead_acute e f dead_grave a b dead_grave n", "yzv"},
+        FilesCase{"ASequenceOfOneKey", "C.UTF-8", {{"main", "<dead_acute> : \"z\"\n"}}, "a dead_acute e", "aze"},
+        // %H the home folder, %S X's locale folder, %% a "%", any other
+        // "%" with the letter after it dropped; what follows an include on
+        // its line is read as a line.
+        FilesCase{"IncludesNameTheirFilesAsXlibDoes", "C.UTF-8",
+                  {{"one", "<dead_acute> <a> : \"1\"\n"},
+                   {"x/two", "<dead_acute> <e> : \"2\"\n"},
+                   {"th%ree", "<dead_acute> <i> : \"3\"\n"},
+                   {"four", "<dead_acute> <o> : \"4\"\n"},
+                   {"main", "include \"%H/one\"\ninclude \"%S/two\"\ninclude \"@/th%%ree\"\ninclude \"@/f%qour\"\n"
+                            "include \"%H/one\" <dead_acute> <u> : \"5\"\n<dead_acute> include \"@/x/two\"\n"}},
+                  "dead_acute a dead_acute e dead_acute i dead_acute o dead_acute u", "12345"},
+        // An include that fails makes its line bad; so does a folder or a
+        // device (Xlib reads /dev/zero without end).
+        FilesCase{"AnIncludeThatFailsCostsItsLine", "C.UTF-8",
+                  {{"main", "include \"@/nowhere\" <dead_acute> <a> : \"1\"\ninclude \"@/x\"\ninclude \"/dev/zero\"\n"
+                            "include\ninclude <dead_acute> <e> : \"2\"\n<dead_acute> <o> : \"3\"\n"}},
+                  "dead_acute a dead_acute e dead_acute o", "3"},
+        // Files that include each other are read again and again, to
+        // Xlib's depth: the innermost (depth 100) is main.
+        FilesCase{"FilesThatIncludeEachOther", "C.UTF-8",
+                  {{"main", "<dead_acute> <e> : \"1\"\ninclude \"%H/other\"\n<dead_acute> <a> : \"2\"\n"},
+                   {"other", "<dead_acute> <e> : \"3\"\n<dead_acute> <i> : \"5\"\ninclude \"%H/main\"\n"
+                             "<dead_acute> <i> : \"6\"\n<dead_acute> <o> : \"4\"\n"}},
+                  "dead_acute e dead_acute a dead_acute o dead_acute i", "1246"},
+        // Texts as Xlib keeps them: up to a NUL, what converts, and a key
+        // symbol alone only where the locale's character set has its
+        // character; a string that is not UTF-8 in a UTF-8 locale types
+        // nothing (no field takes it from Xlib either).
+        FilesCase{"TextsAreWhatXlibKeeps", "C",
+                  {{"main", "<dead_acute> <a> : \"q\\000r\"\n<dead_acute> <e> : EuroSign\n"
+                            "<dead_acute> <i> : iacute\n<dead_acute> <o> : \"\" oacute\n"
+                            "<dead_acute> <u> : KP_1\n"}},
+                  "dead_acute a dead_acute e dead_acute i dead_acute o dead_acute u b", "q\xC3\xAD" "b"},
+        FilesCase{"AStringNotInTheLocalesCharacterSetTypesNothing", "C.UTF-8",
+                  {{"main", "<dead_acute> <e> : \"\xE9\" eacute\n<dead_acute> <a> : \"\xC3\xA1\"\n"}},
+                  "a dead_acute e dead_acute a b", "a\xC3\xA1" "b"},
+        // Keys with modifiers are keys of their own, the newest first:
+        // the port's presses have none held, so those that need Shift or
+        // Control held are out of reach, and ~Shift <dead_acute> is behind
+        // None <dead_acute>, which has no o after it.
+        FilesCase{"KeysWithModifiersAreKeysOfTheirOwn", "C.UTF-8",
+                  {{"main", "Shift <dead_acute> <e> : \"1\"\n!Ctrl <dead_acute> <a> : \"2\"\n"
+                            "~Shift <dead_acute> <o> : \"3\"\nNone <dead_acute> <i> : \"4\"\n"
+                            "! <dead_grave> <a> : \"5\"\n"}},
+                  "dead_acute o dead_acute i dead_grave a dead_acute e", "45"},
+        FilesCase{"AKeyWithAModifierHeldEndsNoSequence", "C.UTF-8",
+                  {{"main", "<dead_acute> : \"1\"\n<dead_acute> Shift <e> : \"2\"\n<dead_grave> <a> : \"3\"\n"}},
+                  "a dead_acute e dead_grave a", "a3"},
+        // A backslash before the line's end joins the lines; escapes.
+        FilesCase{"LinesAndStringsAsXlibReadsThem", "C.UTF-8",
+                  {{"main", "<dead_acute> \\\n<e> : \"x\\\n\" # a comment\n"
+                            "\t<dead_acute><a>:\"\\x41\\x4g\\101\\q\\\"\\\\\"   \n"}},
+                  "dead_acute e dead_acute a", "xA\x04gAq\"\\"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A long text: at most Xlib's 255 bytes, of whole characters.
+TEST(ComposedKeys, ATextIsCutAtXlibsLengthBetweenCharacters) {
+    ComposeFolder folder;
+    folder.write("main", "<dead_acute> <e> : \"" + arrows(100) + "\"\n<dead_acute> <a> : \"" +
+                             std::string(300, 'x') + "\"\n");
+    qrv::ComposedKeys keys(folder.source("C.UTF-8"));
+    EXPECT_EQ(typed(keys, "dead_acute e"), arrows(85));
+    EXPECT_EQ(typed(keys, "dead_acute a"), std::string(255, 'x'));
+}
+
+// Includes within includes: as deep as Xlib reads (100), no further.
+TEST(ComposedKeys, IncludesAreReadAsDeepAsXlibReadsThem) {
+    ComposeFolder folder;
+    for (int i = 0; i <= 120; ++i) {
+        std::string text = "include \"%H/f" + std::to_string(i + 1) + "\"\n";
+        if (i == 100) text += "<dead_acute> <e> : \"D\"\n";
+        if (i == 101) text += "<dead_acute> <a> : \"A\"\n";
+        folder.write("f" + std::to_string(i), text);
+    }
+    qrv::ComposedKeys keys(folder.source("C.UTF-8", "f0"));
+    EXPECT_EQ(typed(keys, "dead_acute e dead_acute a"), "D");
+}
+
+// Hostile files cost bounded memory and time: a huge one is read up to a
+// bound, includes that double at each level stop at it (Xlib would read
+// 2^100 files), garbage is bad lines.
+TEST(ComposedKeys, HostileFilesAreReadWithinBounds) {
+    ComposeFolder folder;
+    std::string huge = "<dead_acute> <e> : \"1\"\n";
+    for (int i = 0; huge.size() < (size_t(6) << 20); ++i) {
+        huge += "<Multi_key> <U" + std::to_string(10000 + i % 50000) + "> <a> <b> <c> : \"" + std::string(40, 'y') +
+                "\"\n";
+    }
+    folder.write("huge", huge);
+    for (int i = 0; i < 40; ++i) {
+        const std::string next = "include \"%H/d" + std::to_string(i + 1) + "\"\n";
+        folder.write("d" + std::to_string(i), next + "<dead_acute> <a> : \"2\"\n" + next);
+    }
+    folder.write("d40", std::string(200000, 'z') + "\n");
+    folder.write("self", "<dead_acute> <a> : \"2\"\ninclude \"%H/self\"\ninclude \"%H/self\"\n");
+    std::string garbage;
+    for (uint32_t i = 0; i < (1u << 20); ++i) garbage += char(i * 7919u % 251u);
+    folder.write("garbage", garbage + "\n<dead_acute> <o> : \"3\"\n");
+    for (const char* name : {"huge", "d0", "self", "garbage"}) {
+        qrv::ComposedKeys keys(folder.source("C.UTF-8", name));
+        const qrv::ComposeReading& reading = keys.reading();
+        EXPECT_LE(reading.bytes_read, size_t(4) << 20) << name;
+        EXPECT_GT(reading.sequences, 0u) << name;
+        EXPECT_EQ(reading.cut_short, std::string(name) != "garbage") << name;
+    }
+    qrv::ComposedKeys huge_keys(folder.source("C.UTF-8", "huge")), doubling(folder.source("C.UTF-8", "d0")),
+        garbage_keys(folder.source("C.UTF-8", "garbage"));
+    EXPECT_EQ(typed(huge_keys, "dead_acute e"), "1");
+    EXPECT_EQ(typed(doubling, "dead_acute a"), "2");
+    EXPECT_EQ(typed(garbage_keys, "dead_acute o"), "3");
+}
+
+// The program says there are no sequences only where there are none.
+TEST(ComposedKeys, NoSequencesIsSaidOnlyWhereThereAreNone) {
+    ComposeFolder folder;
+    folder.write("bad", bad_lines + bad_lines);
+    folder.write("good", bad_lines + good_lines);
+    const std::string note = "[keys] No compose sequences for the locale";
+    for (const auto& [name, said] : {std::pair{"bad", true}, std::pair{"good", false}}) {
+        ::testing::internal::CaptureStderr();
+        qrv::ComposedKeys keys(folder.source("C.UTF-8", name));
+        keys.press(XKB_KEY_dead_acute, "");
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err.find(note) != std::string::npos, said) << name << ": " << err;
+    }
 }
 
 } // namespace

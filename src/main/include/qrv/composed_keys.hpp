@@ -1,17 +1,15 @@
 // What keys type with no input method: a key's own text, or, through the
 // compose sequences of the user's locale (dead keys, the Compose key), the
 // text a sequence makes, as Xlib's own input method makes it from the same
-// Compose file.
+// Compose files.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
-
-struct xkb_context;
-struct xkb_compose_table;
-struct xkb_compose_state;
 
 namespace qrv {
 
@@ -30,15 +28,32 @@ std::string xlib_locale();
 std::string locale_compose_file(const std::string& locale,
                                 const std::string& x_locale_folder = "/usr/share/X11/locale");
 
+// A Compose file and how Xlib reads it: its strings and those of the files
+// it includes are in the character set of `locale`, whose own Compose file
+// an include of "%L" names; "%H" is `home`, "%S" `x_locale_folder`.
+struct ComposeSource {
+    std::string path;                 // the file (relative includes are read from the working folder, as Xlib's)
+    std::optional<std::string> text;  // or its text, as given (tests)
+    std::string locale = "C.UTF-8";
+    std::string home;
+    std::string x_locale_folder = "/usr/share/X11/locale";
+};
+
+// What reading a table's files cost and left out (tests, the program's note).
+struct ComposeReading {
+    size_t sequences = 0;    // sequences the table has
+    size_t bytes_read = 0;   // of Compose files, each include counted as often as it was read
+    bool cut_short = false;  // past the bounds: the rest was left out
+};
+
 class ComposedKeys {
 public:
     // The Compose file Xlib's own input method reads, loaded at the first
     // press: XCOMPOSEFILE, else ~/.XCompose, else that of xlib_locale().
     ComposedKeys();
-    // A table given as a Compose file's text (tests). A file's text need
-    // not be UTF-8: that of a locale of another character set (C's is
-    // ISO 8859-1) types the key symbol a sequence names, as its text is.
+    // A table given as a Compose file's text in a UTF-8 locale (tests).
     explicit ComposedKeys(std::string_view compose_file);
+    explicit ComposedKeys(ComposeSource source);
     ~ComposedKeys();
     ComposedKeys(const ComposedKeys&) = delete;
     ComposedKeys& operator=(const ComposedKeys&) = delete;
@@ -53,20 +68,23 @@ public:
     // method that is all it did.
     bool broke_off() const { return broke_off_; }
     // A sequence is under way (a dead key waits for its letter).
-    bool composing() const;
+    bool composing() const { return node_ != 0; }
     // Forgets a sequence under way.
-    void reset();
+    void reset() { node_ = 0; }
+    // The table, read now if not yet.
+    const ComposeReading& reading();
+
+    struct Table;
 
 private:
     bool load();
 
-    std::string compose_file_;
-    bool from_file_ = false;
+    ComposeSource source_;
+    bool from_environment_ = false;
     bool tried_ = false;
     bool broke_off_ = false;
-    xkb_context* context_ = nullptr;
-    xkb_compose_table* table_ = nullptr;
-    xkb_compose_state* state_ = nullptr;
+    std::unique_ptr<Table> table_;
+    uint32_t node_ = 0;  // where the sequence under way is in the table (0: none under way)
 };
 
 } // namespace qrv

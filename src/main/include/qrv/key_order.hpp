@@ -40,7 +40,9 @@
 // context was never told it has the keyboard (the X focus PointerRoot, as a
 // bare X server starts) and composes nothing. Such a key types what it would
 // typed ahead instead (KeyTexts), the sequence composed in the input
-// context's stead. No text that is not UTF-8 reaches the UI at all (SDL's
+// context's stead, once its key-down comes: a key an input method over
+// D-Bus takes after that (SDL then makes no key-down) is the input method's,
+// and leaves the port's sequence as it was. No text that is not UTF-8 reaches the UI at all (SDL's
 // text of a dead key an X input method hands back is its Latin-1 byte).
 #pragma once
 

@@ -1,23 +1,69 @@
 #include "qrv/composed_keys.hpp"
 
-#include <xkbcommon/xkbcommon-compose.h>
 #include <xkbcommon/xkbcommon.h>
 
-#include <cctype>
+#include <fcntl.h>
+#include <iconv.h>
+#include <langinfo.h>
+#include <locale.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <locale.h>
 #include <sstream>
-#include <unistd.h>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "zarnet/paths.hpp"
 
+// Last: Xlib's macros (None, Bool, Status) clash with names of ours.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
 namespace qrv {
 
+// The sequences as a tree of key symbols, as Xlib's own input method keeps
+// them: node 0 is where every sequence starts; a node with keys after it is
+// inside a sequence whatever text a line gave it, one with none ends one.
+struct ComposedKeys::Table {
+    std::unordered_map<uint64_t, uint32_t> next;  // (node << 32 | keysym) -> node
+    std::vector<uint8_t> inner;                   // per node: keys go on from it
+    std::vector<std::pair<uint32_t, uint32_t>> text;  // per node: its text in `texts` (offset, size)
+    std::string texts;
+    ComposeReading reading;
+
+    Table() : inner(1, 0), text(1, {0, 0}) {}
+    uint32_t after(uint32_t node, uint32_t keysym) const {
+        const auto found = next.find(uint64_t(node) << 32 | keysym);
+        return found == next.end() ? 0 : found->second;
+    }
+};
+
 namespace {
+
+// Bounds of what one table reads (a hostile or broken file costs no more):
+// the locale files Xlib has run to about half a MiB with their includes,
+// and the sequences to some thousands of nodes.
+constexpr size_t bytes_read_at_most = size_t(4) << 20;
+constexpr size_t files_read_at_most = 1024;
+constexpr size_t nodes_at_most = size_t(1) << 18;
+// Xlib's own bounds: includes within includes, keys of a sequence (the
+// tenth makes the line bad), bytes of a sequence's UTF-8 text (whole
+// characters).
+constexpr int include_depth = 100;
+constexpr size_t sequence_keys = 9;
+constexpr size_t text_bytes = 255;
+// No key symbol's name is longer.
+constexpr size_t name_bytes = 128;
+// Every modifier, as "None" and "!" have Xlib look at them.
+constexpr uint32_t all_modifiers = (1u << 13) - 1;
 
 // The locale setlocale(LC_CTYPE, "") names: LC_ALL, LC_CTYPE, then LANG.
 std::string environment_locale() {
@@ -47,76 +93,490 @@ std::string look_up(const std::string& file, const std::string& key, bool forwar
     return {};
 }
 
-bool is_hex_digit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
+// The character set of `locale`'s strings as Xlib has it: that of the
+// C locale (ASCII to the C library) is ISO 8859-1, its Compose file's.
+std::string charset_of(const std::string& locale) {
+    std::string charset;
+    if (locale_t named = newlocale(LC_CTYPE_MASK, locale.c_str(), locale_t(0))) {
+        if (const char* codeset = nl_langinfo_l(CODESET, named)) charset = codeset;
+        freelocale(named);
+    }
+    if (charset.empty() || charset == "ANSI_X3.4-1968") charset = "ISO-8859-1";
+    return charset;
+}
 
-// The bytes of the string literal that begins at `open` (its quote), and
-// where it ends (past its closing quote); npos when it never closes.
-std::string literal_at(const std::string& line, size_t open, size_t& end) {
-    std::string bytes;
-    size_t i = open + 1;
-    while (i < line.size() && line[i] != '"') {
-        if (line[i] != '\\' || i + 1 == line.size()) {
-            bytes += line[i++];
-            continue;
+// The UTF-8 of `text` as far as it converts from the locale's character
+// set (Xlib keeps what came before a byte that does not), and whether a
+// character converts to it.
+class Charset {
+public:
+    explicit Charset(const std::string& charset) : utf8_(charset == "UTF-8") {
+        if (utf8_) return;
+        to_utf8_ = iconv_open("UTF-8", charset.c_str());
+        from_utf8_ = iconv_open(charset.c_str(), "UTF-8");
+    }
+    ~Charset() {
+        if (to_utf8_ != iconv_t(-1)) iconv_close(to_utf8_);
+        if (from_utf8_ != iconv_t(-1)) iconv_close(from_utf8_);
+    }
+    Charset(const Charset&) = delete;
+    Charset& operator=(const Charset&) = delete;
+
+    // A string's text. In a UTF-8 locale Xlib passes its bytes on as they
+    // are, which no field takes when they are not UTF-8 (the port drops
+    // such text in a shown field): it types nothing there.
+    std::string text(const std::string& bytes) {
+        if (utf8_ || to_utf8_ == iconv_t(-1)) return is_utf8(bytes) ? bytes : std::string();
+        std::string out(bytes.size() * 4, '\0');
+        char* in = const_cast<char*>(bytes.data());
+        size_t in_left = bytes.size();
+        char* to = out.data();
+        size_t to_left = out.size();
+        iconv(to_utf8_, nullptr, nullptr, nullptr, nullptr);
+        iconv(to_utf8_, &in, &in_left, &to, &to_left);
+        out.resize(out.size() - to_left);
+        return out;
+    }
+
+    // Whether the character whose UTF-8 is `utf8` is one of the locale's.
+    bool holds(const std::string& utf8) {
+        if (utf8_) return true;
+        if (from_utf8_ == iconv_t(-1)) return false;
+        char* in = const_cast<char*>(utf8.data());
+        size_t in_left = utf8.size();
+        char out[16];
+        char* to = out;
+        size_t to_left = sizeof out;
+        iconv(from_utf8_, nullptr, nullptr, nullptr, nullptr);
+        return iconv(from_utf8_, &in, &in_left, &to, &to_left) != size_t(-1) && in_left == 0;
+    }
+
+private:
+    bool utf8_;
+    iconv_t to_utf8_ = iconv_t(-1);
+    iconv_t from_utf8_ = iconv_t(-1);
+};
+
+// The tokens of a Compose file, read as Xlib's parser reads them, quirks
+// included: a backslash before a line's end joins the lines, a string ends
+// at its line, one character is put back at most (none when it is a NUL).
+enum class Token { end_of_file, end_of_line, colon, less, greater, exclam, tilde, string, key, error };
+
+class Lexer {
+public:
+    explicit Lexer(std::string_view text) : text_(text) {}
+
+    Token next(std::string& word) {
+        int c;
+        while ((c = next_char()) == ' ' || c == '\t') {
         }
-        const char next = line[i + 1];
-        if (next >= '0' && next <= '7') {
-            int value = 0, digits = 0;
-            for (i += 1; digits < 3 && i < line.size() && line[i] >= '0' && line[i] <= '7'; ++i, ++digits) {
-                value = value * 8 + (line[i] - '0');
+        switch (c) {
+        case EOF: return Token::end_of_file;
+        case '\n': return Token::end_of_line;
+        case '<': return Token::less;
+        case '>': return Token::greater;
+        case ':': return Token::colon;
+        case '!': return Token::exclam;
+        case '~': return Token::tilde;
+        case '"': return string(word);
+        case '#':
+            while ((c = next_char()) != '\n' && c != EOF) {
             }
-            bytes += static_cast<char>(value);
-        } else if ((next == 'x' || next == 'X') && i + 2 < line.size() && is_hex_digit(line[i + 2])) {
-            int value = 0, digits = 0;
-            for (i += 2; digits < 2 && i < line.size() && is_hex_digit(line[i]); ++i, ++digits) {
-                value = value * 16 + std::stoi(std::string(1, line[i]), nullptr, 16);
+            return c == '\n' ? Token::end_of_line : Token::end_of_file;
+        default:
+            if (!is_word_char(c)) return Token::error;
+            word.assign(1, char(c));
+            while (is_word_char(c = next_char())) word += char(c);
+            put_back(c);
+            return Token::key;
+        }
+    }
+
+private:
+    static bool is_word_char(int c) {
+        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '-';
+    }
+    static int hex_value(int c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        return -1;
+    }
+    int read() { return at_ < text_.size() ? static_cast<unsigned char>(text_[at_++]) : EOF; }
+    int next_char() {
+        if (back_ != 0) {
+            const int c = back_;
+            back_ = 0;
+            return c;
+        }
+        int c = read();
+        if (c == '\\') {
+            c = read();
+            if (c == '\n') {
+                c = read();
+            } else {
+                if (c != EOF) --at_;
+                c = '\\';
             }
-            bytes += static_cast<char>(value);
+        }
+        return c;
+    }
+    void put_back(int c) { back_ = c; }
+
+    Token string(std::string& word) {
+        word.clear();
+        int c;
+        while ((c = next_char()) != '"') {
+            if (c == '\n' || c == EOF) {
+                put_back(c);
+                return Token::error;
+            }
+            if (c != '\\') {
+                word += char(c);
+                continue;
+            }
+            c = next_char();
+            switch (c) {
+            case 'n': word += '\n'; break;
+            case 'r': word += '\r'; break;
+            case 't': word += '\t'; break;
+            case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7': {
+                int value = c - '0';
+                c = next_char();
+                for (int digits = 0; digits < 2 && c >= '0' && c <= '7'; ++digits) {
+                    value = value * 8 + (c - '0');
+                    c = next_char();
+                }
+                put_back(c);
+                word += char(value);
+                break;
+            }
+            case 'x':
+            case 'X': {
+                int value = 0, digits = 0;
+                for (; digits < 2; ++digits) {
+                    c = next_char();
+                    const int digit = hex_value(c);
+                    if (digit < 0) {
+                        put_back(c);
+                        break;
+                    }
+                    value = value * 16 + digit;
+                }
+                if (digits == 0) return Token::error;
+                word += char(value);
+                break;
+            }
+            case EOF: put_back(c); return Token::error;
+            default: word += char(c); break;
+            }
+        }
+        return Token::string;
+    }
+
+    std::string_view text_;
+    size_t at_ = 0;
+    int back_ = 0;
+};
+
+// The text of the regular file at `path`, at most `room` bytes (`cut` when
+// it holds more); none when it is not one or cannot be read. Nothing but a
+// regular file is read: a pipe or a device could block or never end.
+std::optional<std::string> file_text(const std::string& path, size_t room, bool& cut) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return std::nullopt;
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    std::string text;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        const size_t take = std::min(size_t(n), room - text.size());
+        text.append(buffer, take);
+        if (take < size_t(n)) {
+            cut = true;
+            break;
+        }
+    }
+    ::close(fd);
+    return text;
+}
+
+// Reads a Compose file and its includes into a table, line by line as
+// Xlib's parser does: a bad line (a key or modifier it does not know, a
+// string left open, anything after the result) is skipped alone; a later
+// line for a sequence replaces its text whole; a sequence that goes on
+// from another's end makes that one a step of its own, whichever came
+// first. Only sequences with no modifiers held are kept: the port composes
+// with key symbols alone (a line that only names modifiers not held, "~",
+// or none, "None", is one of those).
+class Reader {
+public:
+    Reader(const ComposeSource& source, ComposedKeys::Table& table)
+        : source_(source), table_(table), charset_(charset_of(source.locale)) {}
+
+    void read() {
+        if (source_.text) {
+            const std::string text = source_.text->substr(0, bytes_read_at_most);
+            table_.reading.cut_short = text.size() < source_.text->size();
+            table_.reading.bytes_read = text.size();
+            parse(text, 0);
         } else {
-            bytes += next;
-            i += 2;
+            include(source_.path, 0);
+        }
+        finish();
+    }
+
+private:
+    // A key of a sequence: its key symbol, the modifiers Xlib looks at
+    // (`mask`) and those of them that must be held.
+    struct Key {
+        uint32_t keysym;
+        uint32_t mask;
+        uint32_t held;
+    };
+
+    // False where Xlib's include fails (the line is then bad).
+    bool include(const std::string& path, int depth) {
+        const size_t room = bytes_read_at_most - table_.reading.bytes_read;
+        if (room == 0 || files_read_ == files_read_at_most) {
+            table_.reading.cut_short = true;
+            return false;
+        }
+        bool cut = false;
+        const std::optional<std::string> text = file_text(path, room, cut);
+        if (!text) return false;
+        ++files_read_;
+        // A file that includes itself (or one that does) is read again,
+        // as Xlib reads it, until the depth or the bytes run out.
+        table_.reading.cut_short = table_.reading.cut_short || cut;
+        table_.reading.bytes_read += text->size();
+        parse(*text, depth);
+        return true;
+    }
+
+    void parse(std::string_view text, int depth) {
+        Lexer lexer(text);
+        while (parse_line(lexer, depth)) {
         }
     }
-    end = i < line.size() ? i + 1 : std::string::npos;
-    return bytes;
-}
 
-// The Compose file's text with every string that is not UTF-8 left out (a
-// locale of another character set: the C locale's file is in ISO 8859-1),
-// which libxkbcommon refuses: such a sequence makes the key symbol it
-// names, the same character for each of those files. A sequence left with
-// no result goes.
-std::string in_utf8(std::string_view text) {
-    std::string out;
-    std::istringstream lines{std::string(text)};
-    std::string line;
-    while (std::getline(lines, line)) {
-        const size_t keys_end = line.rfind('>', line.find('"'));
-        const size_t colon = line.find(':', keys_end == std::string::npos ? 0 : keys_end);
-        const size_t open = colon == std::string::npos ? std::string::npos : line.find('"', colon);
-        size_t end = std::string::npos;
-        if (line.rfind('<', 0) != 0 || open == std::string::npos || is_utf8(literal_at(line, open, end)) ||
-            end == std::string::npos) {
-            out += line;
-            out += '\n';
-            continue;
+    // A line of the file (false at its end); an include reads its file
+    // and leaves the rest of its line to be read as the next.
+    bool parse_line(Lexer& lexer, int depth) {
+        Token token;
+        do token = lexer.next(word_);
+        while (token == Token::end_of_line);
+        if (token == Token::end_of_file) return false;
+        keys_.clear();
+        do {
+            uint32_t mask = 0, held = 0;
+            if (token == Token::key && word_ == "include") {
+                token = lexer.next(word_);
+                if (token != Token::key && token != Token::string) return skip_line(lexer, token);
+                if (++depth > include_depth) return skip_line(lexer, token);
+                const std::optional<std::string> path = file_name(word_);
+                if (!path || !include(*path, depth)) return skip_line(lexer, token);
+                return true;
+            }
+            if (token == Token::key && word_ == "None") {
+                mask = all_modifiers;
+                token = lexer.next(word_);
+            } else {
+                const bool exactly = token == Token::exclam;
+                if (exactly) token = lexer.next(word_);
+                while (token == Token::tilde || token == Token::key) {
+                    const bool tilde = token == Token::tilde;
+                    if (tilde) {
+                        token = lexer.next(word_);
+                        if (token != Token::key) return skip_line(lexer, token);
+                    }
+                    const uint32_t modifier = modifier_named(word_);
+                    if (modifier == 0) return skip_line(lexer, token);
+                    mask |= modifier;
+                    held = tilde ? held & ~modifier : held | modifier;
+                    token = lexer.next(word_);
+                }
+                if (exactly) mask = all_modifiers;
+            }
+            if (token != Token::less) return skip_line(lexer, token);
+            token = lexer.next(word_);
+            if (token != Token::key) return skip_line(lexer, token);
+            token = lexer.next(word_);
+            if (token != Token::greater) return skip_line(lexer, token);
+            const uint32_t keysym = keysym_named(word_);
+            if (keysym == NoSymbol) return skip_line(lexer, token);
+            keys_.push_back({keysym, mask, held});
+            if (keys_.size() > sequence_keys) return skip_line(lexer, token);
+            token = lexer.next(word_);
+        } while (token != Token::colon);
+
+        token = lexer.next(word_);
+        std::string text;
+        if (token == Token::string) {
+            text = string_text(word_);
+            token = lexer.next(word_);
+            if (token == Token::key) {
+                if (keysym_named(word_) == NoSymbol) return skip_line(lexer, token);
+                token = lexer.next(word_);
+            }
+        } else if (token == Token::key) {
+            const uint32_t keysym = keysym_named(word_);
+            if (keysym == NoSymbol) return skip_line(lexer, token);
+            text = keysym_text(keysym);
+            token = lexer.next(word_);
+        } else {
+            return skip_line(lexer, token);
         }
-        std::string rest = line.substr(end);
-        const size_t comment = rest.find('#');
-        const std::string symbol = rest.substr(0, comment);
-        if (symbol.find_first_not_of(" \t") == std::string::npos) continue;
-        out += line.substr(0, open) + rest + '\n';
+        if (token != Token::end_of_line && token != Token::end_of_file) return skip_line(lexer, token);
+        add(text);
+        return true;
     }
-    return out;
-}
 
-std::string file_text(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+    bool skip_line(Lexer& lexer, Token token) {
+        while (token != Token::end_of_line && token != Token::end_of_file) token = lexer.next(word_);
+        return true;
+    }
+
+    static uint32_t modifier_named(const std::string& name) {
+        static const std::pair<const char*, uint32_t> modifiers[] = {{"Ctrl", ControlMask}, {"Lock", LockMask},
+                                                                     {"Caps", LockMask},    {"Shift", ShiftMask},
+                                                                     {"Alt", Mod1Mask},     {"Meta", Mod1Mask}};
+        for (const auto& [known, mask] : modifiers) {
+            if (name == known) return mask;
+        }
+        return 0;
+    }
+
+    static uint32_t keysym_named(const std::string& name) {
+        if (name.size() > name_bytes) return NoSymbol;
+        return uint32_t(XStringToKeysym(name.c_str()));
+    }
+
+    // An include's path: %H the home folder, %L the locale's Compose file,
+    // %S X's locale folder, %% a "%"; a "%" before anything else goes with it.
+    std::optional<std::string> file_name(const std::string& name) const {
+        std::string path;
+        for (size_t i = 0; i < name.size(); ++i) {
+            if (name[i] != '%') {
+                path += name[i];
+                continue;
+            }
+            if (++i == name.size()) break;
+            switch (name[i]) {
+            case '%': path += '%'; break;
+            case 'H': path += source_.home; break;
+            case 'L': path += locale_compose_file(source_.locale, source_.x_locale_folder); break;
+            case 'S': path += source_.x_locale_folder; break;
+            default: break;
+            }
+        }
+        if (path.size() > PATH_MAX) return std::nullopt;
+        return path;
+    }
+
+    // A string's text: up to a NUL (C's end of a string), converted from
+    // the locale's character set.
+    std::string string_text(std::string bytes) {
+        const size_t nul = bytes.find('\0');
+        if (nul != std::string::npos) bytes.resize(nul);
+        return whole_characters(charset_.text(bytes));
+    }
+
+    // The text of a key symbol named alone: its character, where the
+    // locale's character set has it. Xlib gives those of the keypad, the
+    // function keys and the dead keys none.
+    std::string keysym_text(uint32_t keysym) {
+        if (keysym >= 0xfe00 && keysym < 0x01000000) return {};
+        const uint32_t code_point = xkb_keysym_to_utf32(keysym);
+        if (code_point == 0) return {};
+        char utf8[8] = {};
+        const int size = xkb_keysym_to_utf8(keysym, utf8, sizeof utf8);
+        if (size <= 1) return {};
+        const std::string text(utf8, size_t(size - 1));
+        return charset_.holds(text) ? text : std::string();
+    }
+
+    static std::string whole_characters(std::string text) {
+        if (text.size() <= text_bytes) return text;
+        size_t size = text_bytes;
+        while (size > 0 && (static_cast<unsigned char>(text[size]) & 0xC0) == 0x80) --size;
+        text.resize(size);
+        return text;
+    }
+
+    // Each key goes to the node of its key symbol and modifiers after the
+    // last, made when there is none. A press finds the newest node of its
+    // key symbol whose modifiers it has (Xlib puts a node first among its
+    // kind): the port's presses are taken as made with none held, so a key
+    // that needs one held is one no press reaches, and the rest of its line
+    // with it, though the node before it has keys after it all the same.
+    void add(const std::string& text) {
+        if (table_.inner.size() + keys_.size() > nodes_at_most) {
+            table_.reading.cut_short = true;
+            return;
+        }
+        uint32_t node = 0;
+        for (const Key& key : keys_) {
+            if (key.held != 0) {
+                table_.inner[node] = 1;
+                return;
+            }
+            const auto [at, added] = nodes_.try_emplace({node, key.keysym, key.mask}, uint32_t(table_.inner.size()));
+            if (added) {
+                table_.inner[node] = 1;
+                table_.inner.push_back(0);
+                table_.text.emplace_back(0, 0);
+                table_.next[uint64_t(node) << 32 | key.keysym] = at->second;
+            }
+            node = at->second;
+        }
+        table_.text[node] = {uint32_t(table_.texts.size()), uint32_t(text.size())};
+        table_.texts += text;
+    }
+
+    // The texts of the sequences' ends alone are kept, the rest goes.
+    void finish() {
+        std::string texts;
+        size_t sequences = 0;
+        for (size_t node = 1; node < table_.inner.size(); ++node) {
+            auto& [offset, size] = table_.text[node];
+            if (table_.inner[node]) {
+                offset = size = 0;
+                continue;
+            }
+            ++sequences;
+            const uint32_t kept = uint32_t(texts.size());
+            texts.append(table_.texts, offset, size);
+            offset = kept;
+        }
+        table_.texts = std::move(texts);
+        table_.reading.sequences = sequences;
+    }
+
+    struct Node {
+        uint32_t before, keysym, mask;
+        bool operator==(const Node&) const = default;
+    };
+    struct NodeHash {
+        size_t operator()(const Node& node) const {
+            return std::hash<uint64_t>()(uint64_t(node.before) << 32 | node.keysym) ^ (size_t(node.mask) << 7);
+        }
+    };
+
+    const ComposeSource& source_;
+    ComposedKeys::Table& table_;
+    Charset charset_;
+    std::unordered_map<Node, uint32_t, NodeHash> nodes_;  // each node by the one before, key symbol and mask
+    size_t files_read_ = 0;
+    std::string word_;
+    std::vector<Key> keys_;
+};
 
 } // namespace
 
@@ -145,90 +605,71 @@ std::string locale_compose_file(const std::string& locale, const std::string& x_
     return file.empty() ? std::string() : x_locale_folder + "/" + file;
 }
 
-ComposedKeys::ComposedKeys() = default;
+ComposedKeys::ComposedKeys() : from_environment_(true) {}
 
-ComposedKeys::ComposedKeys(std::string_view compose_file) : compose_file_(compose_file), from_file_(true) {}
+ComposedKeys::ComposedKeys(std::string_view compose_file) { source_.text = std::string(compose_file); }
 
-ComposedKeys::~ComposedKeys() {
-    xkb_compose_state_unref(state_);
-    xkb_compose_table_unref(table_);
-    xkb_context_unref(context_);
+ComposedKeys::ComposedKeys(ComposeSource source) : source_(std::move(source)) {}
+
+ComposedKeys::~ComposedKeys() = default;
+
+const ComposeReading& ComposedKeys::reading() {
+    load();
+    return table_->reading;
 }
 
 bool ComposedKeys::load() {
-    if (tried_) return state_ != nullptr;
+    if (tried_) return !table_->next.empty();
     tried_ = true;
-    context_ = xkb_context_new(XKB_CONTEXT_NO_DEFAULT_INCLUDES);
-    if (context_ == nullptr) return false;
-    const std::string locale = from_file_ ? std::string("C") : xlib_locale();
-    std::string path;
-    // The file's text is needed only while the table is built.
-    std::string file = std::move(compose_file_);
-    if (!from_file_) {
+    if (from_environment_) {
         // As Xlib chooses: the user's file when named or there, else the locale's.
+        source_.locale = xlib_locale();
         const char* named = std::getenv("XCOMPOSEFILE");
         const char* home = std::getenv("HOME");
+        source_.home = home != nullptr ? home : "";
         if (named != nullptr) {
-            path = named;
+            source_.path = named;
         } else if (home != nullptr && ::access((std::string(home) + "/.XCompose").c_str(), R_OK) == 0) {
-            path = std::string(home) + "/.XCompose";
+            source_.path = std::string(home) + "/.XCompose";
         } else {
-            path = locale_compose_file(locale);
+            source_.path = locale_compose_file(source_.locale);
         }
-        file = file_text(path);
     }
-    const std::string text = in_utf8(file);
-    table_ = xkb_compose_table_new_from_buffer(context_, text.data(), text.size(), locale.c_str(),
-                                               XKB_COMPOSE_FORMAT_TEXT_V1, XKB_COMPOSE_COMPILE_NO_FLAGS);
-    if (table_ == nullptr) {
+    table_ = std::make_unique<Table>();
+    Reader(source_, *table_).read();
+    const char* path = source_.text ? "a text given" : source_.path.empty() ? "no Compose file" : source_.path.c_str();
+    if (table_->reading.cut_short) {
+        std::fprintf(stderr, "[keys] The Compose files read from %s go past %zu MiB, %zu files or %zu keys of "
+                     "sequences: the rest is left out of what keys typed ahead compose.\n",
+                     path, bytes_read_at_most >> 20, files_read_at_most, nodes_at_most);
+    }
+    if (table_->reading.sequences == 0) {
         std::fprintf(stderr, "[keys] No compose sequences for the locale %s (%s): keys typed ahead type no accents.\n",
-                     locale.c_str(), path.empty() ? "no Compose file" : path.c_str());
-        return false;
+                     source_.locale.c_str(), path);
     }
-    state_ = xkb_compose_state_new(table_, XKB_COMPOSE_STATE_NO_FLAGS);
-    return state_ != nullptr;
+    return !table_->next.empty();
 }
 
 std::string ComposedKeys::press(uint32_t keysym, const std::string& own_text) {
     broke_off_ = false;
-    if (!load()) return own_text;
-    if (xkb_compose_state_feed(state_, keysym) == XKB_COMPOSE_FEED_IGNORED) return own_text;
-    switch (xkb_compose_state_get_status(state_)) {
-    case XKB_COMPOSE_NOTHING: return own_text;
-    case XKB_COMPOSE_COMPOSING: return {};
-    case XKB_COMPOSE_COMPOSED: {
-        // The size asked first: a sequence of the user's own may make a long text.
-        const int size = xkb_compose_state_get_utf8(state_, nullptr, 0);
-        std::string out;
-        if (size > 0) {
-            std::vector<char> text(size_t(size) + 1);
-            xkb_compose_state_get_utf8(state_, text.data(), text.size());
-            out.assign(text.data(), size_t(size));
-        } else {
-            // A sequence that makes a key symbol and no text of its own.
-            char utf8[8] = {};
-            const int n = xkb_keysym_to_utf8(xkb_compose_state_get_one_sym(state_), utf8, sizeof utf8);
-            if (n > 1) out.assign(utf8, size_t(n - 1));
-        }
-        xkb_compose_state_reset(state_);
-        // Control characters type nothing, as with a key's own text.
-        if (!out.empty() && (static_cast<unsigned char>(out[0]) < 0x20 || out[0] == 0x7f)) return {};
-        return out;
-    }
-    case XKB_COMPOSE_CANCELLED:
-        xkb_compose_state_reset(state_);
+    if (!load() || IsModifierKey(keysym)) return own_text;
+    const uint32_t node = table_->after(node_, keysym);
+    if (node == 0) {
+        if (node_ == 0) return own_text;
+        node_ = 0;
         broke_off_ = true;
         return {};
     }
-    return own_text;
-}
-
-bool ComposedKeys::composing() const {
-    return state_ != nullptr && xkb_compose_state_get_status(state_) == XKB_COMPOSE_COMPOSING;
-}
-
-void ComposedKeys::reset() {
-    if (state_ != nullptr) xkb_compose_state_reset(state_);
+    if (table_->inner[node]) {
+        node_ = node;
+        return {};
+    }
+    node_ = 0;
+    const auto [offset, size] = table_->text[node];
+    std::string out = table_->texts.substr(offset, size);
+    // Control characters type nothing, as with a key's own text.
+    if (!out.empty() && (static_cast<unsigned char>(out[0]) < 0x20 || out[0] == 0x7f)) return {};
+    return out;
 }
 
 } // namespace qrv

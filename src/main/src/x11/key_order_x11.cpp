@@ -136,7 +136,7 @@ struct X11Order {
     ComposedKeys composed;
     KeyTexts texts{composed, false};
     bool window_press = false;  // the last event filtered was a key press's window event
-    KeyText window_press_text;
+    std::optional<XKeyEvent> window_press_read;  // that press as read from the server
     KeyText window_commit;  // that of the commit whose window event is being filtered
 };
 
@@ -394,14 +394,9 @@ KeyOrder::WindowEvent describe(const SDL_Event& event) {
     } else if (x.type == KeyPress) {
         out.kind = KeyOrder::WindowEvent::Kind::key_press;
         s.window_press = true;
-        const std::optional<XKeyEvent> read = press_read(x.xkey);
-        if (read) {
-            s.window_press_text = typed_by(*read, false);
-        } else {
-            s.window_press_text = {};
-            // SDL makes no key-down for key code 0: the text goes with this event.
-            if (x.xkey.keycode == 0) s.window_commit = commit_text();
-        }
+        s.window_press_read = press_read(x.xkey);
+        // SDL makes no key-down for key code 0: the text goes with this event.
+        if (!s.window_press_read && x.xkey.keycode == 0) s.window_commit = commit_text();
     } else if (x.type == KeyRelease) {
         out.kind = KeyOrder::WindowEvent::Kind::key_release;
     } else if (x.type == MappingNotify && x.xmapping.request == MappingKeyboard) {
@@ -421,7 +416,11 @@ bool order_event(SDL_Event& event) {
     KeyText typed;
     if (event.type == SDL_KEYDOWN) {
         if (s.window_press) {
-            typed = s.window_press_text;
+            // What a press let through types is known once its key-down
+            // comes: one an input method over D-Bus takes (SDL then makes
+            // none) is that input method's, and leaves the port's sequence
+            // as it was.
+            if (s.window_press_read) typed = typed_by(*s.window_press_read, false);
         } else if (const std::optional<XKeyEvent> taken = press_taken(event.key.keysym.scancode)) {
             typed = typed_by(*taken, true);
         }

@@ -83,11 +83,61 @@ InputMethodCase dead_keys(const char* name, std::optional<InputMethodSetup> inpu
             .compose_file = setting.compose_file, .lang = setting.lang, .pointer_root = setting.pointer_root,
             .compose_path = setting.compose_path, .as_the_reference_types = true};
 }
-InputMethodCase typed_ahead_case(const char* name, const std::string& label, const Setting& setting) {
-    InputMethodCase c = dead_keys(name, no_input_method, typed_ahead(acute_e), label, setting);
+InputMethodCase typed_ahead_case(const char* name, const std::string& keys, const std::string& label,
+                                 const Setting& setting) {
+    InputMethodCase c = dead_keys(name, no_input_method, typed_ahead(keys), label, setting);
     c.act = Act::mods_menu;
     return c;
 }
+InputMethodCase typed_ahead_case(const char* name, const std::string& label, const Setting& setting) {
+    return typed_ahead_case(name, acute_e, label, setting);
+}
+// Label holds `label` after `steps` under an input method over D-Bus, as a
+// client of that input method of its own types the keys (with an input
+// context never told it has the keyboard, as SDL's with the focus
+// PointerRoot): Xlib's own input method is not the reference there.
+InputMethodCase as_the_input_method_types(const char* name, const InputMethodSetup& input_method,
+                                          std::vector<Do> steps, const std::string& label) {
+    InputMethodCase c = dead_keys(name, input_method, std::move(steps), label, pointer_root);
+    c.as_the_reference_types = false;
+    return c;
+}
+
+// Compose files that Xlib reads otherwise than libxkbcommon: a user's line
+// that gives a sequence of the locale's file a key symbol alone (Xlib takes
+// the line whole, so ' k types "é"), a locale of ISO 8859-1 whose file the
+// user's includes (every file's strings are in the locale's character set),
+// and a file with more bad lines than libxkbcommon bears (Xlib skips each
+// alone). Keys typed ahead and with the focus PointerRoot are composed by
+// the port, those with the focus given by SDL's input context: all three
+// type what Xlib types.
+const std::string over_the_locales_line = "a dead_acute k dead_acute e b";
+const Setting a_users_line_over_the_locales{.lang = "C.UTF-8",
+                                            .compose_file = "include \"%L\"\n<dead_acute> <k> : eacute\n"
+                                                            "<dead_acute> <e> : \"X\"\n"},
+    a_users_line_over_the_locales_pointer_root{.pointer_root = true, .lang = "C.UTF-8",
+                                               .compose_file = a_users_line_over_the_locales.compose_file};
+const std::string in_latin1 = "a dead_acute e dead_grave a dead_acute q b";
+const Setting a_latin1_locale{.lang = "de_DE.ISO-8859-1",
+                              .compose_file = "include \"%L\"\n<dead_acute> <q> : \"Q\"\n"},
+    a_latin1_locale_pointer_root{.pointer_root = true, .lang = "de_DE.ISO-8859-1",
+                                 .compose_file = a_latin1_locale.compose_file};
+const std::string past_bad_lines = "a dead_acute e dead_grave a b";
+// Each bad to Xlib, which skips it alone, and to libxkbcommon, which
+// refuses a file past ten.
+const std::string thirteen_bad_lines = "<dead_acute> <nosuchkey> : \"1\"\nHyper <dead_acute> <a> : \"2\"\n"
+                                       "<dead_acute> <a> : \"3\n<dead_acute> <a> : \"4\" aacute junk\n"
+                                       "<dead_acute> <a> \"5\"\n<dead_acute> <a> : \"6\" : \n"
+                                       "<dead_acute <a> : \"7\"\n<<>> :: \"\n"
+                                       "include \"/nonexistent/XCompose\" <dead_acute> <a> : \"9\"\n"
+                                       "<dead_acute> <a> : \"10\" nosuchkey\n<dead_acute> <a> : nosuchkey\n"
+                                       "<dead_acute> <a> <b> <c> <d> <e> <f> <g> <h> <i> <j> <k> : \"12\"\n"
+                                       "~ <dead_acute> <a> : \"13\"\n";
+const Setting bad_lines{.lang = "C.UTF-8",
+                        .compose_file = thirteen_bad_lines + "<dead_acute> <e> : \"\xE1\xBA\xBC\"\n" +
+                                        "<dead_grave> <a> : \"\xC7\x8D\"\n"},
+    bad_lines_pointer_root{.pointer_root = true, .lang = "C.UTF-8", .compose_file = bad_lines.compose_file};
+const std::string a_grave = "\xC3\xA0", e_tilde = "\xE1\xBA\xBC", a_caron = "\xC7\x8D";
 
 INSTANTIATE_TEST_SUITE_P(
     DeadKeys, UnderAnInputMethod,
@@ -154,7 +204,45 @@ INSTANTIATE_TEST_SUITE_P(
                   compose_file_a_folder),
         dead_keys("ADeadKeyWithTheUsersComposeFileGarbage", no_input_method, in_one_burst(acute_e), "ae",
                   compose_file_garbage),
-        typed_ahead_case("ADeadKeyTypedAheadWithTheUsersComposeFileMissing", "ae", compose_file_missing)),
+        typed_ahead_case("ADeadKeyTypedAheadWithTheUsersComposeFileMissing", "ae", compose_file_missing),
+        // Compose files Xlib reads otherwise than libxkbcommon: typed
+        // ahead and with the focus PointerRoot the port composes; the
+        // controls, with the focus given, are SDL's input context's.
+        typed_ahead_case("AUsersLineOverTheLocalesTypedAhead", over_the_locales_line, "a" + e_acute + "Xb",
+                         a_users_line_over_the_locales),
+        dead_keys("AUsersLineOverTheLocalesWithThePointerRootFocus", no_input_method,
+                  in_one_burst(over_the_locales_line), "a" + e_acute + "Xb",
+                  a_users_line_over_the_locales_pointer_root),
+        dead_keys("AUsersLineOverTheLocalesWithTheFocusGiven", no_input_method, in_one_burst(over_the_locales_line),
+                  "a" + e_acute + "Xb", a_users_line_over_the_locales),
+        typed_ahead_case("ALatin1LocalesComposeFileTypedAhead", in_latin1, "a" + e_acute + a_grave + "Qb",
+                         a_latin1_locale),
+        dead_keys("ALatin1LocalesComposeFileWithThePointerRootFocus", no_input_method, in_one_burst(in_latin1),
+                  "a" + e_acute + a_grave + "Qb", a_latin1_locale_pointer_root),
+        dead_keys("ALatin1LocalesComposeFileWithTheFocusGiven", no_input_method, in_one_burst(in_latin1),
+                  "a" + e_acute + a_grave + "Qb", a_latin1_locale),
+        typed_ahead_case("AComposeFileWithBadLinesTypedAhead", past_bad_lines, "a" + e_tilde + a_caron + "b",
+                         bad_lines),
+        dead_keys("AComposeFileWithBadLinesWithThePointerRootFocus", no_input_method, in_one_burst(past_bad_lines),
+                  "a" + e_tilde + a_caron + "b", bad_lines_pointer_root),
+        dead_keys("AComposeFileWithBadLinesWithTheFocusGiven", no_input_method, in_one_burst(past_bad_lines),
+                  "a" + e_tilde + a_caron + "b", bad_lines),
+
+        // With the focus PointerRoot, an input method over D-Bus composes a
+        // dead key itself, and a key that ends the sequence is what the
+        // input method makes of it: fcitx5 commits the accent and passes the
+        // key on (x, Left), ibus commits the accent with x, and with Left
+        // alone, which it keeps.
+        as_the_input_method_types("ADeadKeyThenAKeyWithoutASequenceWithThePointerRootFocusUnderFcitx", fcitx_us_intl,
+                                  in_one_burst("a dead_acute x c"), "a" + acute + "xc"),
+        as_the_input_method_types("ADeadKeyThenLeftWithThePointerRootFocusUnderFcitx", fcitx_us_intl,
+                                  in_one_burst("c dead_acute Left d"), "cd" + acute),
+        as_the_input_method_types("ADeadKeyThenLeftWithThePointerRootFocusAtAPersonsPaceUnderFcitx", fcitx_us_intl,
+                                  at_a_persons_pace("c dead_acute Left d"), "cd" + acute),
+        as_the_input_method_types("ADeadKeyThenAKeyWithoutASequenceWithThePointerRootFocusUnderIbus", ibus_us_intl,
+                                  in_one_burst("a dead_acute x c"), "a" + acute + "xc"),
+        as_the_input_method_types("ADeadKeyThenLeftWithThePointerRootFocusUnderIbus", ibus_us_intl,
+                                  in_one_burst("c dead_acute Left d"), "c" + acute + "d")),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
