@@ -97,6 +97,11 @@ struct Do {
         ask_for_copy,  // another program asks for the clipboard the program owns as this target, naming a
                        // property of its own, and says what it got
         ask_naming_no_property,  // the same naming the property None, as obsolete programs do
+        ask_for_several,  // another program asks for the copy as these targets at once (MULTIPLE; space-separated),
+                          // and says what it got for each
+        ask_badly,     // another program asks for MULTIPLE badly (the list missing, of bytes, 100,000 pairs long;
+                       // its window gone before the answer: "no list", "bytes", "huge", "leaving") and says
+                       // whether it was refused
         sigint,        // SIGINT to the program: it quits
         another_copies,  // a second program copies this text (owns the clipboard from a window of its own) and
                          // answers at once
@@ -162,6 +167,8 @@ inline Do AskForCopy(std::string target) { return {Do::ask_for_copy, Target::lab
 inline Do AskNamingNoProperty(std::string target) {
     return {Do::ask_naming_no_property, Target::label, std::move(target)};
 }
+inline Do AskForSeveral(std::string targets) { return {Do::ask_for_several, Target::label, std::move(targets)}; }
+inline Do AskBadly(std::string how) { return {Do::ask_badly, Target::label, std::move(how)}; }
 inline bool ends_with(const std::vector<Do>& steps, std::initializer_list<Do::What> kinds) {
     return !steps.empty() && std::find(kinds.begin(), kinds.end(), steps.back().what) != kinds.end();
 }

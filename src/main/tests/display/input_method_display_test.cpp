@@ -89,6 +89,7 @@
 #include <X11/keysym.h>
 
 #include "clipboard_owner.hpp"
+#include "clipboard_requestor.hpp"
 #include "desktop_user.hpp"
 #include "own_desktop.hpp"
 #include "input_method_case.hpp"
@@ -605,60 +606,62 @@ private:
     // Another program's request for the clipboard the program owns, as
     // `target`, into `property` (None: the obsolete form, which means the
     // target's atom); says what it got: the text, whether the targets name
-    // UTF8_STRING, or a refusal.
-    bool ask_for_copy(const std::string& target_name, bool name_property) {
-        using namespace qrv_display_test::clipboard_detail;
-        int screen = 0;
-        xcb_connection_t* c = xcb_connect(display_.c_str(), &screen);
-        if (xcb_connection_has_error(c) != 0) {
-            xcb_disconnect(c);
-            return say("watcher: the other program could not connect");
+    // UTF8_STRING (and then whether they name MULTIPLE and TIMESTAMP),
+    // whether a time is the server's of the program's taking of the
+    // clipboard, or a refusal.
+    bool ask_for_copy(const std::string& target, bool name_property) {
+        qrv_display_test::Requestor& other = requestor();
+        const xcb_window_t owner = other.connected() ? other.owner() : XCB_NONE;
+        if (owner == XCB_NONE) return say("watcher: the program did not own the clipboard");
+        const std::optional<qrv_display_test::Got> got = other.ask(target, name_property);
+        if (!got) return say("watcher: the program did not answer the other program's request");
+        std::printf("the other program got %s\n", described(other, takings_, owner, target, *got).c_str());
+        if (target == "TARGETS") {
+            std::printf("the targets name %s\n", naming(other, *got, {"MULTIPLE", "TIMESTAMP"}).c_str());
         }
-        const xcb_atom_t clipboard = atom(c, "CLIPBOARD"), target = atom(c, target_name.c_str()),
-                         utf8 = atom(c, "UTF8_STRING");
-        xcb_get_selection_owner_reply_t* owner =
-            xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, clipboard), nullptr);
-        const bool owned = owner != nullptr && owner->owner != XCB_NONE;
-        std::free(owner);
-        if (!owned) {
-            xcb_disconnect(c);
-            return say("watcher: the program did not own the clipboard");
-        }
-        const xcb_window_t window = input_only_window(c, root_of(c, screen), 0);
-        xcb_convert_selection(c, window, clipboard, target, name_property ? atom(c, "QRV_TEST_CLIPBOARD") : XCB_NONE,
-                              XCB_CURRENT_TIME);
-        xcb_flush(c);
-        std::optional<xcb_atom_t> answered;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!answered) {
-            xcb_generic_event_t* event = next_event(c, deadline);
-            if (event == nullptr) break;
-            if ((event->response_type & 0x7f) == XCB_SELECTION_NOTIFY) {
-                const auto* notify = reinterpret_cast<const xcb_selection_notify_event_t*>(event);
-                if (notify->requestor == window) answered = notify->property;
-            }
-            std::free(event);
-        }
-        std::string got;
-        if (answered && *answered != XCB_NONE) {
-            xcb_atom_t type = XCB_NONE;
-            const std::string bytes = take_property(c, window, *answered, type);
-            if (target_name == "TARGETS") {
-                bool names_utf8 = false;
-                for (size_t at = 0; type == XCB_ATOM_ATOM && at + 4 <= bytes.size(); at += 4) {
-                    xcb_atom_t named = 0;
-                    std::memcpy(&named, bytes.data() + at, 4);
-                    names_utf8 |= named == utf8;
-                }
-                got = names_utf8 ? "targets with UTF8_STRING" : "targets without UTF8_STRING";
-            } else {
-                got = "[" + bytes + "]";
-            }
-        }
-        xcb_disconnect(c);
-        if (!answered) return say("watcher: the program did not answer the other program's request");
-        std::printf("the other program got %s\n", got.empty() ? "a refusal" : got.c_str());
         std::fflush(stdout);
+        return true;
+    }
+
+    // One other program for all the requests: a program that ended leaves
+    // its windows' numbers to the next, and an answer to one of its windows
+    // gone would reach that one's.
+    qrv_display_test::Requestor& requestor() {
+        if (!requestor_) requestor_.emplace(display_);
+        return *requestor_;
+    }
+
+    // The same for several targets in one request (MULTIPLE).
+    bool ask_for_several(const std::string& targets) {
+        qrv_display_test::Requestor& other = requestor();
+        const xcb_window_t owner = other.connected() ? other.owner() : XCB_NONE;
+        if (owner == XCB_NONE) return say("watcher: the program did not own the clipboard");
+        const std::vector<std::string> asked = words(targets);
+        const std::optional<std::vector<qrv_display_test::Got>> got = other.ask_multiple(asked);
+        if (!got) return say("watcher: the program did not answer the other program's request");
+        std::string said;
+        for (size_t i = 0; i < asked.size(); ++i) {
+            said += (i == 0 ? "" : ", ") + asked[i] + " " + described(other, takings_, owner, asked[i], (*got)[i]);
+        }
+        std::printf("the other program got for MULTIPLE: %s\n", said.c_str());
+        std::fflush(stdout);
+        return true;
+    }
+
+    bool ask_badly(const std::string& how) {
+        using qrv_display_test::BadMultiple;
+        qrv_display_test::Requestor& other = requestor();
+        if (!other.connected() || other.owner() == XCB_NONE) return say("watcher: the program did not own the clipboard");
+        const BadMultiple bad = how == "no list" ? BadMultiple::no_list
+                                : how == "bytes" ? BadMultiple::list_of_bytes
+                                : how == "huge"  ? BadMultiple::huge_list
+                                                 : BadMultiple::then_leaving;
+        const std::optional<bool> refused = other.ask_badly(bad);
+        if (!refused) return say("watcher: the program did not answer the other program's request");
+        if (bad != BadMultiple::then_leaving) {
+            std::printf("the other program's MULTIPLE (%s) got %s\n", how.c_str(), *refused ? "a refusal" : "an answer");
+            std::fflush(stdout);
+        }
         return true;
     }
 
@@ -819,6 +822,8 @@ private:
             return true;
         case Do::ask_for_copy: return ask_for_copy(step.keys, true);
         case Do::ask_naming_no_property: return ask_for_copy(step.keys, false);
+        case Do::ask_for_several: return ask_for_several(step.keys);
+        case Do::ask_badly: return ask_badly(step.keys);
         case Do::hold_paste: {
             unsigned int delay = 0, interval = 0;
             XkbGetAutoRepeatRate(x_, XkbUseCoreKbd, &delay, &interval);
@@ -1057,6 +1062,9 @@ private:
     bool tell_clipboard_;
     bool pointer_root_;
     std::optional<qrv_display_test::ClipboardOwner> another_;  // a second program's copy
+    // From the start, before the program can copy: the times it took the clipboard.
+    qrv_display_test::ClipboardTakings takings_{display_};
+    std::optional<qrv_display_test::Requestor> requestor_;
     ::Window root_ = 0, game_ = 0, other_ = 0;
     int game_x_ = 0, game_y_ = 0;
     std::array<int, 2> pointer_{-1, -1};
