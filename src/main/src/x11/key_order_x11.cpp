@@ -656,6 +656,11 @@ void after_pump() {
     s.order->pump_ended();
 }
 
+void read_all_the_server_sent() {
+    X11Order& s = x11();
+    if (s.order) XSync(s.display, False);
+}
+
 bool composing_typed_ahead() {
     X11Order& s = x11();
     return s.order && s.texts.composing_typed_ahead();

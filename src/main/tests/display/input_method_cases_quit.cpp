@@ -103,6 +103,15 @@ INSTANTIATE_TEST_SUITE_P(
                         .act = Act::fields, .steps = letters_then(Sighup()), .said = fields("cdef", "")},
         InputMethodCase{.name = "SigtermAfterLettersStoresThem", .input_method = no_input_method,
                         .act = Act::fields, .steps = letters_then(Sigterm()), .said = fields("cdef", "")},
+        // Letters the server has made but still holds back for the program
+        // (as a loaded server does, writing to a client whose requests it
+        // has yet to handle) as SIGTERM comes are stored all the same. The
+        // control: the letters read before it (above).
+        InputMethodCase{.name = "LettersTheServerStillHoldsBackAtSigtermAreStored", .input_method = no_input_method,
+                        .act = Act::fields,
+                        .steps = {Click(Target::label), Type("cd"), Settle(), ServerHoldsBack(), Type("ef"),
+                                  Sigterm()},
+                        .said = fields("cdef", ""), .server_holds_back = true},
         // A second signal, of another kind, ends the process at once.
         InputMethodCase{.name = "SigtermThenSigintEndsTheProcessAtOnce", .input_method = no_input_method,
                         .act = Act::fields, .steps = letters_then(SigtermThenSigint())}),

@@ -91,6 +91,7 @@
 #include "clipboard_owner.hpp"
 #include "clipboard_requestor.hpp"
 #include "desktop_user.hpp"
+#include "held_back_display.hpp"
 #include "own_desktop.hpp"
 #include "input_method_case.hpp"
 #include "own_input_method.hpp"
@@ -143,6 +144,7 @@ std::atomic<uint64_t> g_presses_seen{0};  // button presses the pump read
 std::atomic<uint64_t> g_key_downs_seen{0};
 std::atomic<uint64_t> g_paste_keys_seen{0};  // Control+V's key-downs, repeats included
 pid_t g_x_server = -1;
+qrv_display_test::HeldBackDisplay* g_held_back = nullptr;  // the case's display in front of the server
 std::atomic<int> g_mark_x{-1}, g_mark_y{-1};
 std::atomic<bool> g_report{false}, g_give_up{false};
 // The error box: asked for by the watcher, shown by a thread of its own;
@@ -797,6 +799,10 @@ private:
                             CurrentTime);
             return true;
         case Do::sigterm: ::kill(::getpid(), SIGTERM); return true;
+        case Do::server_holds_back:
+            if (g_held_back == nullptr) return say("watcher: the case has no display in front of the server");
+            g_held_back->hold();
+            return true;
         case Do::end_display: ::kill(g_x_server, SIGKILL); return true;
         case Do::owner_sent_fewer:
             return (owner_ != nullptr && owner_->chunks_sent() < size_t(std::stoi(step.keys))) ||
@@ -1168,6 +1174,16 @@ TEST_P(UnderAnInputMethod, KeysReachWhatReadsThemAndTextEndsWhereAndAsItWasTyped
         } else {
             setenv("DISPLAY", desktop.display().c_str(), 1);
         }
+        std::optional<qrv_display_test::HeldBackDisplay> held_back;
+        if (c.server_holds_back) {
+            held_back.emplace(desktop.display());
+            if (held_back->name().empty()) {
+                std::printf("no display could be made in front of the server\n");
+                return;
+            }
+            setenv("DISPLAY", held_back->name().c_str(), 1);
+            g_held_back = &*held_back;
+        }
         setenv("APP_FOLDER_PATH", folder.c_str(), 1);
         unsetenv("QRV_QUIT_AFTER");
         set_keyboard_setting();
@@ -1209,9 +1225,21 @@ TEST_P(UnderAnInputMethod, KeysReachWhatReadsThemAndTextEndsWhereAndAsItWasTyped
         program.seams.register_launcher = qrv::register_launcher;
         program.seams.create_render_context = qrv_display_test::counting_factory;
         program.start_runtime = start_acting;
+        // Once the quit has stored the page (a minute on, should it store
+        // nothing), what the display still holds goes on, so the program ends
+        // as with any server: its renderer waits for answers among it.
+        std::thread letting_go;
+        if (held_back) {
+            letting_go = std::thread([&] {
+                const fs::path page = folder / "mod_config" / "textmod.json";
+                for (int round = 0; round < 6000 && !fs::exists(page); ++round) ::poll(nullptr, 0, 10);
+                held_back->let_go();
+            });
+        }
         const int status = qrv::run_program(0, nullptr, program);
         std::printf("status %d\n", status);
         user.join();
+        if (letting_go.joinable()) letting_go.join();
         if (quits(c.steps)) {
             // What the quit wrote of the page.
             std::ifstream file(folder / "mod_config" / "textmod.json");
