@@ -653,7 +653,9 @@ private:
     bool ask_badly(const std::string& how) {
         using qrv_display_test::BadMultiple;
         qrv_display_test::Requestor& other = requestor();
-        if (!other.connected() || other.owner() == XCB_NONE) return say("watcher: the program did not own the clipboard");
+        if (!other.connected() || other.owner() == XCB_NONE) {
+            return say("watcher: the program did not own the clipboard");
+        }
         const BadMultiple bad = how == "no list" ? BadMultiple::no_list
                                 : how == "bytes" ? BadMultiple::list_of_bytes
                                 : how == "huge"  ? BadMultiple::huge_list
@@ -661,7 +663,8 @@ private:
         const std::optional<bool> refused = other.ask_badly(bad);
         if (!refused) return say("watcher: the program did not answer the other program's request");
         if (bad != BadMultiple::then_leaving) {
-            std::printf("the other program's MULTIPLE (%s) got %s\n", how.c_str(), *refused ? "a refusal" : "an answer");
+            std::printf("the other program's MULTIPLE (%s) got %s\n", how.c_str(),
+                        *refused ? "a refusal" : "an answer");
             std::fflush(stdout);
         }
         return true;
