@@ -229,6 +229,7 @@ zarnet_own_process(qrv_port_display_tests
   *UnderAnInputMethod.*  # env, fork
   # src/main/tests/display/clipboard_reader_display_test.cpp
   ClipboardReader.*  # fixture fork
+  ProgramsCopyAsked.*  # fixture fork
   # src/main/tests/display/key_order_display_test.cpp
   KeyOrderHold.*  # fork
   *XlibsOwnInputMethod.*  # fork

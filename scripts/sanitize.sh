@@ -18,7 +18,8 @@
 #      program's error boxes (one on another thread up at SIGTERM, one raised
 #      while the window is minimised, clicks while one is up), the clipboard
 #      reader's thread read from several threads at once and a paste waiting
-#      for it on the UI's thread, pastes waited for and the input after them
+#      for it on the UI's thread, the reader answering other programs'
+#      requests for the program's copy (MULTIPLE among them), pastes waited for and the input after them
 #      applied as the program quits (the window closed, SIGTERM, the display
 #      lost), the program ended by another program destroying its window
 #      after letters, termination signals in pairs back to back and during
@@ -103,6 +104,8 @@ if [ "$which" = all ] || [ "$which" = thread ]; then
   typing_cases+=":$quit/AnotherProgramDestroyingTheWindowEndsTheProgramWithThePageStored"
   typing_cases+=":$quit/LettersTypedRightBeforeAnotherProgramDestroysTheWindowAreStored"
   typing_cases+=":$quit/*BackToBackStoreTheLetters:$quit/ASecondSighupDuringTheQuitDoesNothing"
+  typing_cases+=":$quit/ARequestForSeveralTargetsOfTheCopyAnswersEachInItsPlace"
+  typing_cases+=":$quit/LettersTheServerStillHoldsBackAtSigtermAreStored"
   pastes='Pastes/UnderAnInputMethod.*'
   typing_cases+=":$pastes/APasteAfterTwelveWaitingPastesPastesWhatAnotherProgramCopiedSince"
   typing_cases+=":$pastes/APasteAfterEightWaitingPastesPastesTheNewCopyWhenTheirOwnerHasGone"
@@ -112,7 +115,7 @@ if [ "$which" = all ] || [ "$which" = thread ]; then
   typing_cases+=":$pointer/AClickAmongKeysTypedWhileTheProgramIsBusy"
   typing_cases+=":$pointer/FullScreenBetweenLettersInAFieldReachedByTabUnderMetacity"
   (cd "$build" && ./src/main/qrv_port_display_tests \
-    --gtest_filter="Boxes/ErrorBoxUnderAWindowManager.*:ClipboardReader.*:KeyOrderHold.*:$typing_cases:-*FolderOpenerFails*") ||
+    --gtest_filter="Boxes/ErrorBoxUnderAWindowManager.*:ClipboardReader.*:ProgramsCopyAsked.*:KeyOrderHold.*:$typing_cases:-*FolderOpenerFails*") ||
     status=1
 fi
 

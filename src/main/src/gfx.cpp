@@ -756,6 +756,9 @@ void set_paste_answer_time(std::chrono::milliseconds answer_time) { g_paste_answ
 
 void hand_over_input_for_quit(bool display_usable) {
     if (display_usable && window != nullptr) {
+        // The input the server made before the quit, all of it read: a pump
+        // that brings nothing does not say the server sent nothing more.
+        read_all_the_server_sent();
         // The key order keeps the input read after a key that went to the
         // input method for the next pump, and lets one such key go a pump:
         // pumps follow until one brings nothing (bounded, should input keep

@@ -40,6 +40,21 @@ std::unique_ptr<RmlSDL::ClipboardReader> open_x11_clipboard_reader(const std::st
                                                                    ClipboardReadLimits limits = {},
                                                                    uint32_t program_window = 0);
 
+// Another program's request for a selection, as the X server sent it to a
+// window of the program's own connection (SDL's).
+struct SelectionRequest {
+    uint32_t requestor = 0, selection = 0, target = 0, property = 0, time = 0;
+};
+// Called as such a request is read: the reader open for that connection (the
+// latest opened with a `program_window`) answers it on its own connection
+// and thread, true, when it is for CLIPBOARD and the reader knows the
+// program's copy (ClipboardReader::Owned). False leaves it to SDL. Answered
+// as ICCCM has an owner answer: TARGETS, MULTIPLE, TIMESTAMP (the server's
+// time of the program's taking of the clipboard, where the server has
+// XFixes), and the text as UTF8_STRING under the names SDL gives it
+// (UTF8_STRING, text/plain, text/plain;charset=utf-8, TEXT). Any thread.
+bool answer_selection_request(const SelectionRequest& request);
+
 // Reads requested of `reader` (one of open_x11_clipboard_reader's) from now
 // on have `answer_time`: for a test that needs one read to run out of time
 // and a later one not to.

@@ -183,6 +183,13 @@ void order_keys(SDL_Window* window);
 // from the last pump comes first.
 void before_pump();
 void after_pump();
+// A round trip with the X server (main thread): every event it sent the
+// program before it took this request is read by the return (the hooks hold
+// it as they hold what a pump reads). A pump reads only what has reached the
+// program: the server writes to a client whose requests it has yet to handle
+// only once it has handled them, so events it made before a quit may still
+// be on their way when a pump brings nothing.
+void read_all_the_server_sent();
 // A key typed while text input was off began a compose sequence (a dead key)
 // that is not yet over (main thread): text input waits for its end, since
 // SDL's input context starts afresh as text input goes on.

@@ -13,6 +13,15 @@
 // has, are kept by RmlSDL::ClipboardTickets under the reader's lock, so a
 // taker that finds a read's time over ends it there whatever the thread is
 // doing.
+//
+// The reader also answers other programs' requests for the program's own
+// copy (SDL's window owns the clipboard): the key order's hook on SDL's
+// display hands them over as they are read (answer_selection_request), and
+// they are answered from here with every target ICCCM asks an owner for
+// (TARGETS, MULTIPLE, TIMESTAMP) and the text ones SDL offers. A request is
+// answered once a round trip after it is back, so the change of owner that
+// made the program the owner, which carries the time TIMESTAMP answers, has
+// been read.
 #include "qrv/clipboard.hpp"
 
 #include <poll.h>
@@ -30,6 +39,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <condition_variable>
 #include <map>
@@ -63,7 +73,18 @@ std::string describe_size(size_t bytes) {
 
 struct Atoms {
     xcb_atom_t clipboard = XCB_NONE, utf8 = XCB_NONE, incr = XCB_NONE, property = XCB_NONE;
+    // What the program's copy is asked for as.
+    xcb_atom_t targets = XCB_NONE, multiple = XCB_NONE, timestamp = XCB_NONE, atom_pair = XCB_NONE;
+    // The other names SDL gives its text under (its type UTF8_STRING).
+    std::array<xcb_atom_t, 3> text_names{};
 };
+
+// Another program's requests for the program's copy waiting to be answered;
+// more go to SDL, which answers as the main thread pumps.
+constexpr size_t max_requests_waiting = 256;
+// The target and property pairs of a MULTIPLE request answered; a request
+// with more is refused whole.
+constexpr uint32_t max_pairs = 64;
 
 // What the reader knows of the display beyond its atoms.
 struct Setup {
@@ -74,6 +95,8 @@ struct Setup {
     // The first event of XFixes, whose owner changes the reader follows;
     // nullopt when the server has none.
     std::optional<uint8_t> xfixes_event;
+    // The most a request may hold (BIG-REQUESTS taken where the server has it).
+    size_t max_request_bytes = 0;
 };
 
 std::string describe_window(xcb_window_t window) {
@@ -81,6 +104,14 @@ std::string describe_window(xcb_window_t window) {
     std::snprintf(text, sizeof text, "0x%x", unsigned(window));
     return text;
 }
+
+class X11ClipboardReader;
+
+// The reader that answers for the program's own connection, taken by
+// answer_selection_request under the lock (the hook's thread), so a reader
+// going away waits for a hand-over under way.
+std::mutex g_answering_mutex;
+X11ClipboardReader* g_answering = nullptr;
 
 class X11ClipboardReader final : public RmlSDL::ClipboardReader {
 public:
@@ -90,9 +121,17 @@ public:
           answer_ms_(limits.answer_time.count()) {
         limits_.reads_at_once = std::max(limits_.reads_at_once, 1);
         thread_ = std::thread([this] { run(); });
+        if (setup_.own_client != 0) {
+            std::lock_guard lock(g_answering_mutex);
+            g_answering = this;
+        }
     }
 
     ~X11ClipboardReader() override {
+        {
+            std::lock_guard lock(g_answering_mutex);
+            if (g_answering == this) g_answering = nullptr;
+        }
         {
             std::lock_guard lock(mutex_);
             stopping_ = true;
@@ -154,6 +193,21 @@ public:
         own_text_ = text;
     }
 
+    // A request for the clipboard from another program, read on the
+    // program's own connection (under g_answering_mutex): true when the
+    // thread answers it, which it does for the clipboard while it knows the
+    // program's copy.
+    bool TakeRequest(const SelectionRequest& request) {
+        if (request.selection != atoms_.clipboard) return false;
+        {
+            std::lock_guard lock(mutex_);
+            if (broken_ || stopping_ || !own_text_ || requests_.size() >= max_requests_waiting) return false;
+            requests_.push_back(request);
+        }
+        wake();
+        return true;
+    }
+
     void set_answer_time(std::chrono::milliseconds time) { answer_ms_.store(time.count()); }
 
     bool wait_for_end(uint64_t ticket, std::chrono::milliseconds bound) {
@@ -209,6 +263,14 @@ private:
         xcb_window_t window;
     };
 
+    // A request being answered once the reply to `sequence` has come: a
+    // MULTIPLE request's pairs, or for others only a round trip, so the
+    // change of owner that made the program the owner has been read.
+    struct Answering {
+        SelectionRequest request;
+        unsigned int sequence;
+    };
+
     void wake() {
         const uint64_t one = 1;
         [[maybe_unused]] const ssize_t written = ::write(wake_fd_, &one, sizeof one);
@@ -240,6 +302,12 @@ private:
                 to_start_.clear();
             }
             for (const auto& [read, deadline] : starting) start(read, deadline);
+            std::deque<SelectionRequest> requests;
+            {
+                std::lock_guard lock(mutex_);
+                requests.swap(requests_);
+            }
+            for (const SelectionRequest& request : requests) begin_answer(request);
 
             int handled = 0;
             while (handled < events_a_round) {
@@ -252,6 +320,7 @@ private:
             busy = handled == events_a_round;
             busy |= collect_owners();
             busy |= collect_fetch();
+            busy |= collect_answers();
             expire();
             send_fetch();
             xcb_flush(c_);
@@ -263,6 +332,7 @@ private:
             // would not say it is there.
             busy |= collect_owners();
             busy |= collect_fetch();
+            busy |= collect_answers();
             if (xcb_generic_event_t* event = xcb_poll_for_queued_event(c_)) {
                 handle(event);
                 std::free(event);
@@ -389,6 +459,11 @@ private:
             if (change->selection == atoms_.clipboard) {
                 ++changes_;
                 change_sequences_.push_back(event->full_sequence);
+                // The time the server gave the program's taking of the
+                // clipboard (SDL asks with CurrentTime, for the server's).
+                if (change->subtype == XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER && own(change->owner)) {
+                    owned_since_ = change->selection_timestamp;
+                }
             }
             return;
         }
@@ -427,6 +502,129 @@ private:
         default:  // errors among them: a read they concern runs out of time
             return;
         }
+    }
+
+    void begin_answer(const SelectionRequest& request) {
+        // The pairs, or a round trip alone; none named is the obsolete
+        // requestor's, which MULTIPLE cannot be.
+        const unsigned int sequence =
+            request.target == atoms_.multiple && request.property != XCB_NONE
+                ? xcb_get_property(c_, 0, request.requestor, request.property, XCB_GET_PROPERTY_TYPE_ANY, 0,
+                                   2 * max_pairs)
+                      .sequence
+                : xcb_get_input_focus(c_).sequence;
+        answering_.push_back({request, sequence});
+    }
+
+    // Requests whose replies have come are answered, in the order asked;
+    // true when any was.
+    bool collect_answers() {
+        bool any = false;
+        while (!answering_.empty()) {
+            void* reply = nullptr;
+            xcb_generic_error_t* error = nullptr;
+            if (xcb_poll_for_reply(c_, answering_.front().sequence, &reply, &error) == 0) break;
+            const SelectionRequest request = answering_.front().request;
+            answering_.pop_front();
+            any = true;
+            std::free(error);
+            // The events read with the reply: a change of owner among them.
+            while (xcb_generic_event_t* event = xcb_poll_for_queued_event(c_)) {
+                handle(event);
+                std::free(event);
+            }
+            answer(request, static_cast<const xcb_get_property_reply_t*>(reply));
+            std::free(reply);
+        }
+        return any;
+    }
+
+    // As ICCCM has an owner answer: the property written, then one
+    // SelectionNotify naming it, or None for a refusal. `pairs`: a MULTIPLE
+    // request's property as read (nullptr when it could not be).
+    void answer(const SelectionRequest& request, const xcb_get_property_reply_t* pairs) {
+        std::string text;
+        {
+            std::lock_guard lock(mutex_);
+            if (own_text_) text = *own_text_;
+        }
+        xcb_atom_t property = XCB_NONE;
+        if (request.target == atoms_.multiple) {
+            if (request.property != XCB_NONE && answer_pairs(request, pairs, text)) property = request.property;
+        } else {
+            // An obsolete requestor names none: the target's atom (ICCCM).
+            const xcb_atom_t into = request.property != XCB_NONE ? request.property : request.target;
+            if (convert(request.requestor, request.target, into, text)) property = into;
+        }
+        xcb_selection_notify_event_t notify{};
+        notify.response_type = XCB_SELECTION_NOTIFY;
+        notify.time = request.time;
+        notify.requestor = request.requestor;
+        notify.selection = request.selection;
+        notify.target = request.target;
+        notify.property = property;
+        // An event is sent as 32 bytes; XCB's struct is shorter.
+        char bytes[32] = {};
+        std::memcpy(bytes, &notify, sizeof notify);
+        // A requestor whose window has gone costs an error, which goes
+        // where every error on this connection goes: nowhere.
+        xcb_send_event(c_, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT, bytes);
+    }
+
+    // Each pair answered as a request of its own; a pair that failed gets
+    // None for its property in the list written back. False refuses the
+    // whole request: a property missing, not a list of atom pairs, or
+    // longer than max_pairs.
+    bool answer_pairs(const SelectionRequest& request, const xcb_get_property_reply_t* reply, const std::string& text) {
+        if (reply == nullptr || reply->format != 32 || reply->bytes_after != 0 ||
+            (reply->type != atoms_.atom_pair && reply->type != XCB_ATOM_ATOM)) {
+            return false;
+        }
+        const auto* values = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+        std::vector<xcb_atom_t> list(values, values + xcb_get_property_value_length(reply) / 4);
+        if (list.empty() || list.size() % 2 != 0) return false;
+        bool failed = false;
+        for (size_t i = 0; i < list.size(); i += 2) {
+            if (list[i] == atoms_.multiple || list[i + 1] == XCB_NONE ||
+                !convert(request.requestor, list[i], list[i + 1], text)) {
+                list[i + 1] = XCB_NONE;
+                failed = true;
+            }
+        }
+        if (failed) {
+            xcb_change_property(c_, XCB_PROP_MODE_REPLACE, request.requestor, request.property, reply->type, 32,
+                                uint32_t(list.size()), list.data());
+        }
+        return true;
+    }
+
+    // The program's copy as `target`, into the requestor's `property`:
+    // false for a target it is not offered as.
+    bool convert(xcb_window_t requestor, xcb_atom_t target, xcb_atom_t property, const std::string& text) {
+        if (target == atoms_.targets) {
+            std::vector<xcb_atom_t> offered{atoms_.targets, atoms_.multiple};
+            if (owned_since_) offered.push_back(atoms_.timestamp);
+            offered.push_back(atoms_.utf8);
+            offered.insert(offered.end(), atoms_.text_names.begin(), atoms_.text_names.end());
+            xcb_change_property(c_, XCB_PROP_MODE_REPLACE, requestor, property, XCB_ATOM_ATOM, 32,
+                                uint32_t(offered.size()), offered.data());
+            return true;
+        }
+        if (target == atoms_.timestamp) {
+            if (!owned_since_) return false;  // no XFixes, or the program took the clipboard before the reader
+            const uint32_t time = *owned_since_;
+            xcb_change_property(c_, XCB_PROP_MODE_REPLACE, requestor, property, XCB_ATOM_INTEGER, 32, 1, &time);
+            return true;
+        }
+        const bool text_name = target == atoms_.utf8 || std::find(atoms_.text_names.begin(), atoms_.text_names.end(),
+                                                                  target) != atoms_.text_names.end();
+        // One request carries it: the program's copies are a field's text,
+        // far smaller than what a request may hold, so none goes in chunks.
+        constexpr size_t change_property_header = 24;
+        if (!text_name || text.size() + change_property_header > setup_.max_request_bytes) return false;
+        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, requestor, property, atoms_.utf8, 8, uint32_t(text.size()),
+                            text.data());
+        return true;
     }
 
     // The rest of a property goes first, before it can change.
@@ -577,6 +775,7 @@ private:
     void break_down() {
         reads_.clear();
         questions_.clear();
+        answering_.clear();
         std::lock_guard lock(mutex_);
         broken_ = true;
         bool cost = false;
@@ -598,6 +797,7 @@ private:
     RmlSDL::ClipboardTickets tickets_;
     std::vector<Starting> to_start_;
     std::optional<std::string> own_text_;  // what the program holds while it owns the clipboard
+    std::deque<SelectionRequest> requests_;  // other programs' requests for it, to be answered
     bool stopping_ = false, broken_ = false, loss_told_ = false;
 
     // The thread's own.
@@ -611,6 +811,9 @@ private:
     unsigned int last_answered_ = 0;
     std::deque<Fetch> fetches_;
     std::optional<InFlight> in_flight_;
+    std::deque<Answering> answering_;
+    // The server's time of the program's latest taking of the clipboard.
+    std::optional<xcb_timestamp_t> owned_since_;
 
     std::thread thread_;
 };
@@ -643,10 +846,19 @@ std::unique_ptr<RmlSDL::ClipboardReader> open_x11_clipboard_reader(const std::st
     atoms.utf8 = xcb::atom(connection, "UTF8_STRING");
     atoms.incr = xcb::atom(connection, "INCR");
     atoms.property = xcb::atom(connection, "QRV_CLIPBOARD");
+    atoms.targets = xcb::atom(connection, "TARGETS");
+    atoms.multiple = xcb::atom(connection, "MULTIPLE");
+    atoms.timestamp = xcb::atom(connection, "TIMESTAMP");
+    atoms.atom_pair = xcb::atom(connection, "ATOM_PAIR");
+    atoms.text_names = {xcb::atom(connection, "text/plain"), xcb::atom(connection, "text/plain;charset=utf-8"),
+                        xcb::atom(connection, "TEXT")};
     if (atoms.clipboard == XCB_NONE || atoms.utf8 == XCB_NONE || atoms.incr == XCB_NONE ||
-        atoms.property == XCB_NONE) {
+        atoms.property == XCB_NONE || atoms.targets == XCB_NONE || atoms.multiple == XCB_NONE ||
+        atoms.timestamp == XCB_NONE || atoms.atom_pair == XCB_NONE ||
+        std::find(atoms.text_names.begin(), atoms.text_names.end(), XCB_NONE) != atoms.text_names.end()) {
         return fail("did not answer");
     }
+    setup.max_request_bytes = size_t(xcb_get_maximum_request_length(connection)) * 4;
     // Without XFixes a clipboard owned anew by the same window looks unchanged.
     const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(connection, &xcb_xfixes_id);
     if (xfixes != nullptr && xfixes->present != 0) {
@@ -661,9 +873,17 @@ std::unique_ptr<RmlSDL::ClipboardReader> open_x11_clipboard_reader(const std::st
         }
         std::free(version);
     }
+    // The selection of XFixes' events in effect before the program can
+    // copy: the time of its first taking of the clipboard is one of them.
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
     const int wake_fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (wake_fd < 0) return fail("could not be waited on");
     return std::make_unique<X11ClipboardReader>(connection, setup, atoms, limits, wake_fd);
+}
+
+bool answer_selection_request(const SelectionRequest& request) {
+    std::lock_guard lock(g_answering_mutex);
+    return g_answering != nullptr && g_answering->TakeRequest(request);
 }
 
 void set_clipboard_answer_time(RmlSDL::ClipboardReader& reader, std::chrono::milliseconds answer_time) {

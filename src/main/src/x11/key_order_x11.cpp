@@ -5,11 +5,13 @@
 // drop or hold events as they are read), and note each key press the server
 // sent, before SDL's input context can take it, so that a key typed while
 // text input is off, or one that context lets through, types what it would
-// with no input method. The hooks also give a clipboard request naming no
-// property the one ICCCM means, and tell the quit requests when another
-// program destroys the window.
+// with no input method. The hooks also hand other programs' requests for
+// the program's copy to the clipboard reader, which answers them (those it
+// leaves to SDL get the property ICCCM means when they name none), and tell
+// the quit requests when another program destroys the window.
 #include "qrv/key_order.hpp"
 
+#include "qrv/clipboard.hpp"
 #include "qrv/composed_keys.hpp"
 #include "qrv/quit_requests.hpp"
 #include "qrv/server_keys.hpp"
@@ -202,10 +204,19 @@ Bool read_event(Display* display, XEvent* event, xEvent* wire) {
     }
     if (!read(display, event, wire)) return False;
     if (display != s.display) return True;
-    // An obsolete requestor names no property, which means the target's atom
-    // (ICCCM): SDL answers into the property named, and None would be refused.
-    if (event->type == SelectionRequest && event->xselectionrequest.property == None) {
-        event->xselectionrequest.property = event->xselectionrequest.target;
+    if (event->type == SelectionRequest) {
+        XSelectionRequestEvent& request = event->xselectionrequest;
+        // Answered on the clipboard reader's connection and thread, with
+        // every target ICCCM asks an owner for: SDL never sees it.
+        if (answer_selection_request({uint32_t(request.requestor), uint32_t(request.selection),
+                                      uint32_t(request.target), uint32_t(request.property),
+                                      uint32_t(request.time)})) {
+            return False;
+        }
+        // An obsolete requestor names no property, which means the target's
+        // atom (ICCCM): SDL answers into the property named, and None would
+        // be refused.
+        if (request.property == None) request.property = request.target;
     }
     // Only the server's own: another client may send a DestroyNotify of its
     // making (XSendEvent), and the window is then still there.
@@ -646,6 +657,11 @@ void after_pump() {
     X11Order& s = x11();
     if (!s.order) return;
     s.order->pump_ended();
+}
+
+void read_all_the_server_sent() {
+    X11Order& s = x11();
+    if (s.order) XSync(s.display, False);
 }
 
 bool composing_typed_ahead() {

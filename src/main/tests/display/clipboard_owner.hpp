@@ -258,6 +258,10 @@ struct OwnerSetup {
     // Set: a takeover waits until this holds (for a minute at most), so a
     // case sets the order of the takeover and what the program does.
     std::function<bool()> take_over_once;
+    // Set: each request goes to this first (on the owner's thread), as the
+    // program's key order hands its requests to its clipboard reader; true
+    // when taken there, so the owner answers none of its own.
+    std::function<bool(const xcb_selection_request_event_t&)> hands_over;
 };
 
 enum class Order { oldest_first, newest_first };
@@ -568,6 +572,7 @@ private:
                 answer = answer_;
                 changed_.notify_all();
             }
+            if (setup_.hands_over && setup_.hands_over(*asked)) return;
             if (asked->selection != clipboard_ || asked->owner != window_) return refuse(request);
             switch (answer) {
             case Answer::at_once: answer_request(request); break;

@@ -22,6 +22,7 @@
 #include "qrv/clipboard.hpp"
 
 #include "clipboard_owner.hpp"
+#include "clipboard_requestor.hpp"
 #include "own_desktop.hpp"
 
 namespace {
@@ -489,6 +490,115 @@ TEST_F(ClipboardReader, TheProgramsOwnCopyIsPastedWithoutAskingTheProgram) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(text_of(*other_reader, other_reader->Request()), "");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), late_line("100 ms", program.window()));
+}
+
+// The program's window owns the clipboard; its requests go to the reader as
+// the key order hands them over (the reader opened for that window's
+// connection), and SDL's own answer is the control, given only while the
+// reader does not know the program's copy.
+class ProgramsCopyAsked : public ClipboardReader {
+protected:
+    void SetUp() override {
+        ClipboardReader::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        takings_ = std::make_unique<qrv_display_test::ClipboardTakings>(display());
+        program_ = std::make_unique<ClipboardOwner>(
+            display(), OwnerSetup{.text = "SDL's answer",
+                                  .owns_at_start = false,
+                                  .hands_over = [](const xcb_selection_request_event_t& r) {
+                                      return qrv::answer_selection_request(
+                                          {r.requestor, r.selection, r.target, r.property, r.time});
+                                  }});
+        ASSERT_EQ(program_->failure(), "");
+        reader_ = qrv::open_x11_clipboard_reader(display(), patient(), program_->window());
+        ASSERT_NE(reader_, nullptr);
+        requestor_ = std::make_unique<qrv_display_test::Requestor>(display());
+        ASSERT_TRUE(requestor_->connected());
+    }
+    // The program copies: SDL takes the clipboard, then the reader is told.
+    void copy(const std::string& text) {
+        ASSERT_TRUE(program_->set_text("SDL's answer"));
+        reader_->Owned(text);
+    }
+    std::string asked(const std::string& target, bool name_property = true) {
+        const std::optional<qrv_display_test::Got> got = requestor_->ask(target, name_property);
+        if (!got) return "no answer within 60 s";
+        return described(*requestor_, *takings_, program_->window(), target, *got);
+    }
+
+    std::unique_ptr<qrv_display_test::ClipboardTakings> takings_;
+    std::unique_ptr<ClipboardOwner> program_;
+    std::unique_ptr<RmlSDL::ClipboardReader> reader_;
+    std::unique_ptr<qrv_display_test::Requestor> requestor_;
+};
+
+TEST_F(ProgramsCopyAsked, EachTargetIsAnsweredAsIcccmAsks) {
+    ASSERT_TRUE(program_->set_text("SDL's answer"));
+    EXPECT_EQ(asked("UTF8_STRING"), "[SDL's answer]") << "not told the copy, the reader leaves requests to SDL";
+    copy("copié");
+    for (const char* text_name : {"UTF8_STRING", "text/plain;charset=utf-8", "text/plain", "TEXT"}) {
+        SCOPED_TRACE(text_name);
+        const std::optional<qrv_display_test::Got> got = requestor_->ask(text_name);
+        ASSERT_TRUE(got.has_value());
+        EXPECT_FALSE(got->refused);
+        EXPECT_EQ(requestor_->name_of(got->type), "UTF8_STRING");
+        EXPECT_EQ(got->bytes, "copié");
+    }
+    EXPECT_EQ(asked("UTF8_STRING", false), "[copié]") << "the obsolete form, naming no property";
+    EXPECT_EQ(asked("TIMESTAMP"), "the time the program took the clipboard");
+    EXPECT_EQ(asked("TARGETS"), "targets with UTF8_STRING");
+    const std::optional<qrv_display_test::Got> targets = requestor_->ask("TARGETS");
+    ASSERT_TRUE(targets.has_value());
+    EXPECT_EQ(naming(*requestor_, *targets, {"TARGETS", "MULTIPLE", "TIMESTAMP", "text/plain;charset=utf-8"}),
+              "TARGETS 1 MULTIPLE 1 TIMESTAMP 1 text/plain;charset=utf-8 1");
+    EXPECT_EQ(asked("image/png"), "a refusal");
+    EXPECT_EQ(asked("STRING"), "a refusal") << "SDL offers no Latin-1 either";
+
+    // Each pair in its place; one that fails, a nested MULTIPLE among them,
+    // gets None in the list.
+    const std::vector<std::string> pairs = {"UTF8_STRING", "image/png", "TIMESTAMP", "MULTIPLE", "TARGETS", "TEXT"};
+    const std::optional<std::vector<qrv_display_test::Got>> got = requestor_->ask_multiple(pairs);
+    ASSERT_TRUE(got.has_value()) << "no answer to MULTIPLE within 60 s";
+    ASSERT_EQ(got->size(), pairs.size());
+    std::vector<std::string> said;
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        said.push_back(pairs[i] + " " +
+                       described(*requestor_, *takings_, program_->window(), pairs[i], (*got)[i]));
+    }
+    EXPECT_EQ(said, (std::vector<std::string>{"UTF8_STRING [copié]", "image/png a refusal",
+                                              "TIMESTAMP the time the program took the clipboard",
+                                              "MULTIPLE a refusal", "TARGETS targets with UTF8_STRING",
+                                              "TEXT [copié]"}));
+
+    // Copied anew while it owns the clipboard (SDL takes it only once), the
+    // new text, the same time.
+    reader_->Owned("again");
+    EXPECT_EQ(asked("UTF8_STRING"), "[again]");
+    EXPECT_EQ(asked("TIMESTAMP"), "the time the program took the clipboard");
+}
+
+// Requests an owner must survive: each is refused, and the next request is
+// answered and the next paste pasted, so nothing stuck or broke.
+TEST_F(ProgramsCopyAsked, MultipleRequestsMadeBadlyAreRefusedAndTheNextIsAnswered) {
+    using qrv_display_test::BadMultiple;
+    copy("copied");
+    const std::vector<std::pair<const char*, BadMultiple>> bad = {
+        {"no list", BadMultiple::no_list},           {"no property", BadMultiple::no_property},
+        {"a list of bytes", BadMultiple::list_of_bytes}, {"a list of text", BadMultiple::list_of_text},
+        {"an odd list", BadMultiple::odd_list},       {"a list of 100,000 pairs", BadMultiple::huge_list},
+        {"a window gone", BadMultiple::then_leaving},
+    };
+    for (const auto& [what, how] : bad) {
+        SCOPED_TRACE(what);
+        const std::optional<bool> refused = requestor_->ask_badly(how);
+        ASSERT_TRUE(refused.has_value()) << "no answer within 60 s";
+        EXPECT_TRUE(*refused);
+        EXPECT_EQ(asked("UTF8_STRING"), "[copied]");
+    }
+    const std::optional<bool> nested = requestor_->ask_badly(BadMultiple::nested);
+    ASSERT_TRUE(nested.has_value());
+    EXPECT_FALSE(*nested) << "a list whose one pair fails is answered, the pair with None";
+    EXPECT_EQ(text_of(*reader_, reader_->Request()), "copied");
 }
 
 TEST_F(ClipboardReader, TheDestructorReturnsWhileAnOwnerHoldsItsAnswer) {

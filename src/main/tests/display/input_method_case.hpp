@@ -103,6 +103,14 @@ struct Do {
         ask_for_copy,  // another program asks for the clipboard the program owns as this target, naming a
                        // property of its own, and says what it got
         ask_naming_no_property,  // the same naming the property None, as obsolete programs do
+        ask_for_several,  // another program asks for the copy as these targets at once (MULTIPLE; space-separated),
+                          // and says what it got for each
+        server_holds_back,  // from here the X server's bytes to the program wait, each connection's until it makes
+                            // a round trip, as a loaded server holds back what it sends a client whose requests it
+                            // has yet to handle (the case's server_holds_back)
+        ask_badly,     // another program asks for MULTIPLE badly (the list missing, of bytes, 100,000 pairs long;
+                       // its window gone before the answer: "no list", "bytes", "huge", "leaving") and says
+                       // whether it was refused
         sigint,        // SIGINT to the program: it quits
         another_copies,  // a second program copies this text (owns the clipboard from a window of its own) and
                          // answers at once
@@ -183,6 +191,9 @@ inline Do AskForCopy(std::string target) { return {Do::ask_for_copy, Target::lab
 inline Do AskNamingNoProperty(std::string target) {
     return {Do::ask_naming_no_property, Target::label, std::move(target)};
 }
+inline Do AskForSeveral(std::string targets) { return {Do::ask_for_several, Target::label, std::move(targets)}; }
+inline Do ServerHoldsBack() { return {Do::server_holds_back, Target::label, ""}; }
+inline Do AskBadly(std::string how) { return {Do::ask_badly, Target::label, std::move(how)}; }
 inline bool ends_with(const std::vector<Do>& steps, std::initializer_list<Do::What> kinds) {
     return !steps.empty() && std::find(kinds.begin(), kinds.end(), steps.back().what) != kinds.end();
 }
@@ -310,6 +321,10 @@ struct InputMethodCase {
     // The mod has a long list of toggles after Flag, so that its option list
     // scrolls, and the window is 1024x768 (on a taller screen).
     bool long_list = false;
+    // The program reaches its X server through a display in front of it that
+    // can hold back what the server sends (the step server_holds_back); no
+    // input method.
+    bool server_holds_back = false;
 };
 
 inline void PrintTo(const InputMethodCase& c, std::ostream* os) { *os << c.name; }

@@ -1,7 +1,8 @@
 // The input-method display test's cases of what other programs do to the
 // program and of the ways it ends: another program's request for the
 // clipboard the program owns, in the obsolete form that names no property,
-// is answered and the program goes on; the window destroyed by another
+// for its time, for several targets at once and made badly, is answered
+// (or refused) and the program goes on; the window destroyed by another
 // program ends the program as a lost display does, the page's letters
 // stored, and a DestroyNotify another program makes up ends nothing; SIGHUP
 // ends it as SIGTERM does; the terminal it runs on closed, and the pairs of
@@ -52,6 +53,29 @@ INSTANTIATE_TEST_SUITE_P(
         InputMethodCase{.name = "ARequestForTheCopysTargetsIsAnswered", .input_method = no_input_method,
                         .act = Act::fields, .steps = copy_then_asked(AskForCopy("TARGETS")),
                         .said = fields("abc", ""), .also_said = "the other program got targets with UTF8_STRING"},
+        // What ICCCM asks every owner to answer: the time it took the
+        // clipboard, several targets in one request, and the targets naming
+        // both. Requests made badly are refused and the program goes on.
+        InputMethodCase{.name = "ARequestForTheCopysTimestampIsAnsweredWithTheTimeTheProgramTookTheClipboard",
+                        .input_method = no_input_method, .act = Act::fields,
+                        .steps = copy_then_asked(AskForCopy("TIMESTAMP")), .said = fields("abc", ""),
+                        .also_said = "the other program got the time the program took the clipboard"},
+        InputMethodCase{.name = "TheCopysTargetsNameMultipleAndTimestamp", .input_method = no_input_method,
+                        .act = Act::fields, .steps = copy_then_asked(AskForCopy("TARGETS")),
+                        .said = fields("abc", ""), .also_said = "the targets name MULTIPLE 1 TIMESTAMP 1"},
+        InputMethodCase{.name = "ARequestForSeveralTargetsOfTheCopyAnswersEachInItsPlace",
+                        .input_method = no_input_method, .act = Act::fields,
+                        .steps = copy_then_asked(AskForSeveral("UTF8_STRING image/png TIMESTAMP TARGETS")),
+                        .said = fields("abc", ""),
+                        .also_said = "the other program got for MULTIPLE: UTF8_STRING [ab], image/png a refusal, "
+                                     "TIMESTAMP the time the program took the clipboard, TARGETS targets with "
+                                     "UTF8_STRING"},
+        InputMethodCase{.name = "RequestsForSeveralTargetsMadeBadlyAreRefusedAndTheProgramGoesOn",
+                        .input_method = no_input_method, .act = Act::fields,
+                        .steps = {Click(Target::label), Type("ab\x01\x03"), Settle(), AskBadly("no list"),
+                                  AskBadly("bytes"), AskBadly("huge"), AskBadly("leaving"),
+                                  AskForCopy("UTF8_STRING"), KeySyms("End c"), Settle()},
+                        .said = fields("abc", ""), .also_said = "the other program got [ab]"},
 
         // The window destroyed by another program: every letter stored,
         // status 1, as a lost display. The controls: the window closed
@@ -96,6 +120,15 @@ INSTANTIATE_TEST_SUITE_P(
                         .act = Act::fields, .steps = letters_then(Sighup()), .said = fields("cdef", "")},
         InputMethodCase{.name = "SigtermAfterLettersStoresThem", .input_method = no_input_method,
                         .act = Act::fields, .steps = letters_then(Sigterm()), .said = fields("cdef", "")},
+        // Letters the server has made but still holds back for the program
+        // (as a loaded server does, writing to a client whose requests it
+        // has yet to handle) as SIGTERM comes are stored all the same. The
+        // control: the letters read before it (above).
+        InputMethodCase{.name = "LettersTheServerStillHoldsBackAtSigtermAreStored", .input_method = no_input_method,
+                        .act = Act::fields,
+                        .steps = {Click(Target::label), Type("cd"), Settle(), ServerHoldsBack(), Type("ef"),
+                                  Sigterm()},
+                        .said = fields("cdef", ""), .server_holds_back = true},
 
         // The program as a foreground command of an interactive shell on a
         // terminal, the terminal closed: the shell passes its SIGHUP on and

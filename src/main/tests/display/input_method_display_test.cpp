@@ -98,7 +98,9 @@
 #include <X11/keysym.h>
 
 #include "clipboard_owner.hpp"
+#include "clipboard_requestor.hpp"
 #include "desktop_user.hpp"
+#include "held_back_display.hpp"
 #include "own_desktop.hpp"
 #include "input_method_case.hpp"
 #include "own_input_method.hpp"
@@ -158,6 +160,7 @@ std::atomic<uint64_t> g_presses_seen{0};  // button presses the pump read
 std::atomic<uint64_t> g_key_downs_seen{0};
 std::atomic<uint64_t> g_paste_keys_seen{0};  // Control+V's key-downs, repeats included
 pid_t g_x_server = -1;
+qrv_display_test::HeldBackDisplay* g_held_back = nullptr;  // the case's display in front of the server
 std::atomic<int> g_mark_x{-1}, g_mark_y{-1};
 std::atomic<bool> g_report{false}, g_give_up{false};
 // The error box: asked for by the watcher, shown by a thread of its own;
@@ -661,60 +664,65 @@ private:
     // Another program's request for the clipboard the program owns, as
     // `target`, into `property` (None: the obsolete form, which means the
     // target's atom); says what it got: the text, whether the targets name
-    // UTF8_STRING, or a refusal.
-    bool ask_for_copy(const std::string& target_name, bool name_property) {
-        using namespace qrv_display_test::clipboard_detail;
-        int screen = 0;
-        xcb_connection_t* c = xcb_connect(display_.c_str(), &screen);
-        if (xcb_connection_has_error(c) != 0) {
-            xcb_disconnect(c);
-            return say("watcher: the other program could not connect");
+    // UTF8_STRING (and then whether they name MULTIPLE and TIMESTAMP),
+    // whether a time is the server's of the program's taking of the
+    // clipboard, or a refusal.
+    bool ask_for_copy(const std::string& target, bool name_property) {
+        qrv_display_test::Requestor& other = requestor();
+        const xcb_window_t owner = other.connected() ? other.owner() : XCB_NONE;
+        if (owner == XCB_NONE) return say("watcher: the program did not own the clipboard");
+        const std::optional<qrv_display_test::Got> got = other.ask(target, name_property);
+        if (!got) return say("watcher: the program did not answer the other program's request");
+        std::printf("the other program got %s\n", described(other, takings_, owner, target, *got).c_str());
+        if (target == "TARGETS") {
+            std::printf("the targets name %s\n", naming(other, *got, {"MULTIPLE", "TIMESTAMP"}).c_str());
         }
-        const xcb_atom_t clipboard = atom(c, "CLIPBOARD"), target = atom(c, target_name.c_str()),
-                         utf8 = atom(c, "UTF8_STRING");
-        xcb_get_selection_owner_reply_t* owner =
-            xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, clipboard), nullptr);
-        const bool owned = owner != nullptr && owner->owner != XCB_NONE;
-        std::free(owner);
-        if (!owned) {
-            xcb_disconnect(c);
+        std::fflush(stdout);
+        return true;
+    }
+
+    // One other program for all the requests: a program that ended leaves
+    // its windows' numbers to the next, and an answer to one of its windows
+    // gone would reach that one's.
+    qrv_display_test::Requestor& requestor() {
+        if (!requestor_) requestor_.emplace(display_);
+        return *requestor_;
+    }
+
+    // The same for several targets in one request (MULTIPLE).
+    bool ask_for_several(const std::string& targets) {
+        qrv_display_test::Requestor& other = requestor();
+        const xcb_window_t owner = other.connected() ? other.owner() : XCB_NONE;
+        if (owner == XCB_NONE) return say("watcher: the program did not own the clipboard");
+        const std::vector<std::string> asked = words(targets);
+        const std::optional<std::vector<qrv_display_test::Got>> got = other.ask_multiple(asked);
+        if (!got) return say("watcher: the program did not answer the other program's request");
+        std::string said;
+        for (size_t i = 0; i < asked.size(); ++i) {
+            said += (i == 0 ? "" : ", ") + asked[i] + " " + described(other, takings_, owner, asked[i], (*got)[i]);
+        }
+        std::printf("the other program got for MULTIPLE: %s\n", said.c_str());
+        std::fflush(stdout);
+        return true;
+    }
+
+    bool ask_badly(const std::string& how) {
+        using qrv_display_test::BadMultiple;
+        qrv_display_test::Requestor& other = requestor();
+        if (!other.connected() || other.owner() == XCB_NONE) {
             return say("watcher: the program did not own the clipboard");
         }
-        const xcb_window_t window = input_only_window(c, root_of(c, screen), 0);
-        xcb_convert_selection(c, window, clipboard, target, name_property ? atom(c, "QRV_TEST_CLIPBOARD") : XCB_NONE,
-                              XCB_CURRENT_TIME);
-        xcb_flush(c);
-        std::optional<xcb_atom_t> answered;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!answered) {
-            xcb_generic_event_t* event = next_event(c, deadline);
-            if (event == nullptr) break;
-            if ((event->response_type & 0x7f) == XCB_SELECTION_NOTIFY) {
-                const auto* notify = reinterpret_cast<const xcb_selection_notify_event_t*>(event);
-                if (notify->requestor == window) answered = notify->property;
-            }
-            std::free(event);
+        const BadMultiple bad = how == "no list" ? BadMultiple::no_list
+                                : how == "bytes" ? BadMultiple::list_of_bytes
+                                : how == "huge"  ? BadMultiple::huge_list
+                                                 : BadMultiple::then_leaving;
+        const std::optional<bool> refused = other.ask_badly(bad);
+        if (!refused) return say("watcher: the program did not answer the other program's request");
+        if (bad != BadMultiple::then_leaving) {
+            std::printf("the other program's MULTIPLE (%s) got %s\n", how.c_str(),
+                        *refused ? "a refusal" : "an answer");
+            std::fflush(stdout);
         }
-        std::string got;
-        if (answered && *answered != XCB_NONE) {
-            xcb_atom_t type = XCB_NONE;
-            const std::string bytes = take_property(c, window, *answered, type);
-            if (target_name == "TARGETS") {
-                bool names_utf8 = false;
-                for (size_t at = 0; type == XCB_ATOM_ATOM && at + 4 <= bytes.size(); at += 4) {
-                    xcb_atom_t named = 0;
-                    std::memcpy(&named, bytes.data() + at, 4);
-                    names_utf8 |= named == utf8;
-                }
-                got = names_utf8 ? "targets with UTF8_STRING" : "targets without UTF8_STRING";
-            } else {
-                got = "[" + bytes + "]";
-            }
-        }
-        xcb_disconnect(c);
-        if (!answered) return say("watcher: the program did not answer the other program's request");
-        std::printf("the other program got %s\n", got.empty() ? "a refusal" : got.c_str());
-        std::fflush(stdout);
         return true;
     }
 
@@ -862,6 +870,10 @@ private:
                             CurrentTime);
             return true;
         case Do::sigterm: ::kill(::getpid(), SIGTERM); return true;
+        case Do::server_holds_back:
+            if (g_held_back == nullptr) return say("watcher: the case has no display in front of the server");
+            g_held_back->hold();
+            return true;
         case Do::end_display: ::kill(g_x_server, SIGKILL); return true;
         case Do::owner_sent_fewer:
             return (owner_ != nullptr && owner_->chunks_sent() < size_t(std::stoi(step.keys))) ||
@@ -890,6 +902,8 @@ private:
             return true;
         case Do::ask_for_copy: return ask_for_copy(step.keys, true);
         case Do::ask_naming_no_property: return ask_for_copy(step.keys, false);
+        case Do::ask_for_several: return ask_for_several(step.keys);
+        case Do::ask_badly: return ask_badly(step.keys);
         case Do::hold_paste: {
             unsigned int delay = 0, interval = 0;
             XkbGetAutoRepeatRate(x_, XkbUseCoreKbd, &delay, &interval);
@@ -1168,6 +1182,9 @@ private:
     bool tell_clipboard_;
     bool pointer_root_;
     std::optional<qrv_display_test::ClipboardOwner> another_;  // a second program's copy
+    // From the start, before the program can copy: the times it took the clipboard.
+    qrv_display_test::ClipboardTakings takings_{display_};
+    std::optional<qrv_display_test::Requestor> requestor_;
     ::Window root_ = 0, game_ = 0, other_ = 0;
     int game_x_ = 0, game_y_ = 0;
     std::array<int, 2> pointer_{-1, -1};
@@ -1229,6 +1246,16 @@ int play(const InputMethodCase& c, const Stage& stage) {
     } else {
         setenv("DISPLAY", stage.display.c_str(), 1);
     }
+    std::optional<qrv_display_test::HeldBackDisplay> held_back;
+    if (c.server_holds_back) {
+        held_back.emplace(stage.display);
+        if (held_back->name().empty()) {
+            std::printf("no display could be made in front of the server\n");
+            return 1;
+        }
+        setenv("DISPLAY", held_back->name().c_str(), 1);
+        g_held_back = &*held_back;
+    }
     setenv("APP_FOLDER_PATH", folder.c_str(), 1);
     unsetenv("QRV_QUIT_AFTER");
     set_keyboard_setting(c, stage.root);
@@ -1281,9 +1308,21 @@ int play(const InputMethodCase& c, const Stage& stage) {
     program.seams.register_launcher = qrv::register_launcher;
     program.seams.create_render_context = qrv_display_test::counting_factory;
     program.start_runtime = start_acting;
+    // Once the quit has stored the page (a minute on, should it store
+    // nothing), what the display still holds goes on, so the program ends
+    // as with any server: its renderer waits for answers among it.
+    std::thread letting_go;
+    if (held_back) {
+        letting_go = std::thread([&] {
+            const fs::path page = folder / "mod_config" / "textmod.json";
+            for (int round = 0; round < 6000 && !fs::exists(page); ++round) ::poll(nullptr, 0, 10);
+            held_back->let_go();
+        });
+    }
     const int status = qrv::run_program(0, nullptr, program);
     std::printf("status %d\n", status);
     user.join();
+    if (letting_go.joinable()) letting_go.join();
     // What the quit wrote of the page.
     if (quits(c.steps)) std::printf("%s\n", page_stored(folder).c_str());
     if (g_box_thread.joinable()) g_box_thread.join();
