@@ -29,6 +29,7 @@ using qrv_display_test::InputMethodSetup;
 // The input methods most cases run under: none, and each daemon with the
 // keyboard alone (an engine that passes every key).
 inline const std::optional<InputMethodSetup> no_input_method;
+inline const std::optional<qrv_display_test::WindowManager> no_window_manager;
 inline const InputMethodSetup ibus{qrv_display_test::InputMethodDaemon::ibus, "xkb:us::eng"};
 inline const InputMethodSetup fcitx{qrv_display_test::InputMethodDaemon::fcitx5, "keyboard"};
 inline const InputMethodSetup nabi{qrv_display_test::InputMethodDaemon::nabi, ""};
@@ -227,6 +228,11 @@ inline bool ends_display(const std::vector<Do>& steps) {
 }
 // The X server itself ends.
 inline bool ends_server(const std::vector<Do>& steps) { return ends_with(steps, {Do::end_display}); }
+// `steps`, then `more`.
+inline std::vector<Do> then(std::vector<Do> steps, const std::vector<Do>& more) {
+    steps.insert(steps.end(), more.begin(), more.end());
+    return steps;
+}
 inline std::vector<Do> Repeat(int times, const std::vector<Do>& steps) {
     std::vector<Do> out;
     for (int i = 0; i < times; ++i) out.insert(out.end(), steps.begin(), steps.end());

@@ -156,11 +156,6 @@ const std::string arrows = [] {
 const std::string long_compose_file = "<Multi_key> <l> <o> : \"" + arrows + "\"\n";
 const std::string c_cedilla = "\xC3\xA7";
 
-std::vector<Do> then(std::vector<Do> steps, const std::vector<Do>& more) {
-    steps.insert(steps.end(), more.begin(), more.end());
-    return steps;
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Cases, UnderAnInputMethod,
     ::testing::Values(

@@ -17,13 +17,6 @@ namespace {
 
 using qrv_display_test::WindowManager;
 
-const std::optional<WindowManager> no_window_manager;
-
-std::vector<Do> then(std::vector<Do> steps, const std::vector<Do>& more) {
-    steps.insert(steps.end(), more.begin(), more.end());
-    return steps;
-}
-
 InputMethodCase under(const char* name, std::optional<InputMethodSetup> input_method,
                       std::optional<WindowManager> manager, Act act, std::vector<Do> steps, std::string said) {
     InputMethodCase c{.name = name, .input_method = input_method, .act = act, .steps = std::move(steps),
