@@ -142,9 +142,16 @@ Display* window_display() {
     return info.info.x11.display;
 }
 
-// The window on X11, for connections of our own; none off X11.
+// The window on X11 and a connection of our own to its display, opened
+// with the window on the main thread, which alone uses it: every connect
+// reads the X authority file through libXau, whose lookup is not
+// thread-safe, and the renderer's threads connect as they start. None off
+// X11.
 struct X11Window {
-    std::string display_name;
+    struct Disconnect {
+        void operator()(xcb_connection_t* connection) const { xcb_disconnect(connection); }
+    };
+    std::unique_ptr<xcb_connection_t, Disconnect> connection;
     xcb_window_t id = XCB_WINDOW_NONE;
 };
 X11Window g_x11;
@@ -162,7 +169,7 @@ struct ServerPlace {
 std::optional<ServerPlace> server_place() {
     if (g_x11.id == XCB_WINDOW_NONE) return std::nullopt;
     std::optional<ServerPlace> place;
-    xcb_connection_t* connection = xcb_connect(g_x11.display_name.c_str(), nullptr);
+    xcb_connection_t* connection = g_x11.connection.get();
     if (xcb_connection_has_error(connection) == 0) {
         xcb_window_t top = g_x11.id, root = XCB_WINDOW_NONE;
         bool known = true;
@@ -192,7 +199,6 @@ std::optional<ServerPlace> server_place() {
             if (client && in_frame) place = ServerPlace{*client, *in_frame, top != g_x11.id};
         }
     }
-    xcb_disconnect(connection);
     return place;
 }
 
@@ -234,7 +240,7 @@ void configure_window(int x, int y, int width, int height) {
 std::optional<WindowFrame> window_manager_frame(int area_width, int area_height) {
     if (g_x11.id == XCB_WINDOW_NONE) return std::nullopt;
     std::optional<WindowFrame> frame;
-    xcb_connection_t* connection = xcb_connect(g_x11.display_name.c_str(), nullptr);
+    xcb_connection_t* connection = g_x11.connection.get();
     const xcb_screen_t* screen = xcb_connection_has_error(connection) == 0
                                      ? xcb_setup_roots_iterator(xcb_get_setup(connection)).data
                                      : nullptr;
@@ -247,7 +253,6 @@ std::optional<WindowFrame> window_manager_frame(int area_width, int area_height)
             connection, g_x11.id, xcb::atom(connection, "_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 5);
         frame = frame_from_extents(extents, area_width, area_height);
     }
-    xcb_disconnect(connection);
     return frame;
 }
 
@@ -260,15 +265,12 @@ std::optional<WindowFrame> window_manager_frame(int area_width, int area_height)
 // only ends the view, never the program.
 class WindowManagerView {
 public:
-    // Null off X11, or without a connection.
+    // Null off X11, or without a connection. On the window's connection
+    // of our own (g_x11), which outlives the view.
     static std::unique_ptr<WindowManagerView> open() {
-        if (g_x11.id == XCB_WINDOW_NONE) return nullptr;
-        xcb_connection_t* connection = xcb_connect(g_x11.display_name.c_str(), nullptr);
-        std::unique_ptr<WindowManagerView> view(new WindowManagerView(connection, g_x11.id));
-        if (xcb_connection_has_error(connection) != 0) return nullptr;
-        return view;
+        if (g_x11.id == XCB_WINDOW_NONE || xcb_connection_has_error(g_x11.connection.get()) != 0) return nullptr;
+        return std::unique_ptr<WindowManagerView>(new WindowManagerView(g_x11.connection.get(), g_x11.id));
     }
-    ~WindowManagerView() { xcb_disconnect(connection_); }
     WindowManagerView(const WindowManagerView&) = delete;
     WindowManagerView& operator=(const WindowManagerView&) = delete;
 
@@ -645,12 +647,13 @@ velmoor::renderer::WindowHandle create_window(void*) {
     order_keys(window);
     read_clipboard_on_own_connection(window);
     g_withheld_at_focus.clear();
+    g_window_manager.reset();
     g_x11 = {};
     if (Display* display = window_display(); display != nullptr) {
         SDL_SysWMinfo info;
         SDL_VERSION(&info.version);
         SDL_GetWindowWMInfo(window, &info);
-        g_x11.display_name = XDisplayString(display);
+        g_x11.connection.reset(xcb_connect(XDisplayString(display), nullptr));
         g_x11.id = static_cast<xcb_window_t>(info.info.x11.window);
     }
     g_window_manager = WindowManagerView::open();
