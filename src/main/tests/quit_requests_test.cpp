@@ -7,10 +7,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <chrono>
 #include <cstdio>
 #include <string>
-#include <thread>
 
 #include "child_process.hpp"
 #include "qrv/quit_requests.hpp"
@@ -60,9 +58,7 @@ TEST(TerminationSignals, ASigintOrSigtermASecondAfterTheFirstEndsTheProcessASigh
             qrv::catch_termination_signals();
             raise(order.first);
             qrv::quit_on_requests();
-            // At least a second on the handler's clock, however the sleep is
-            // served.
-            std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+            qrv::advance_termination_signal_clock(1'000'000'000);
             raise(SIGHUP);
             std::printf("outlived the SIGHUP\n");
             std::fflush(stdout);

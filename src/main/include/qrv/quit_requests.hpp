@@ -29,6 +29,10 @@ namespace qrv {
 void catch_termination_signals();
 // The handlers from before catch_termination_signals.
 void release_termination_signals();
+// Tests: moves the signal handler's clock on by `nanoseconds`, so a signal
+// raised next counts as that much later than the first (a user insisting)
+// without waiting for it.
+void advance_termination_signal_clock(long long nanoseconds);
 
 // Once SDL's video has started: a broken X connection ends the program as
 // described above; an X error is said on standard error once for its kind

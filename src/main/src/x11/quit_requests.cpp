@@ -48,6 +48,7 @@ static_assert(std::atomic<int>::is_always_lock_free);
 std::atomic<int64_t> g_first_signal_at{0};
 static_assert(std::atomic<int64_t>::is_always_lock_free);
 constexpr int64_t insisting_after_ns = 1'000'000'000;
+std::atomic<int64_t> g_signal_clock_offset{0};  // advance_termination_signal_clock
 std::array<struct sigaction, termination_signals.size()> g_previous_termination{};
 std::array<bool, termination_signals.size()> g_caught{};
 struct sigaction g_previous_pipe {};
@@ -66,7 +67,8 @@ void on_termination_signal(int signal) {
     const int saved_errno = errno;
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    const int64_t at = std::max<int64_t>(int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec, 1);
+    const int64_t at = std::max<int64_t>(
+        int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec + g_signal_clock_offset.load(), 1);
     int64_t first = 0;
     if (g_first_signal_at.compare_exchange_strong(first, at)) {
         g_termination_signal.store(signal);
@@ -264,7 +266,10 @@ void release_termination_signals() {
     sigaction(SIGPIPE, &g_previous_pipe, nullptr);
     g_termination_signal.store(0);
     g_first_signal_at.store(0);
+    g_signal_clock_offset.store(0);
 }
+
+void advance_termination_signal_clock(long long nanoseconds) { g_signal_clock_offset.fetch_add(nanoseconds); }
 
 void watch_display() {
     XSetIOErrorHandler(on_display_io_error);

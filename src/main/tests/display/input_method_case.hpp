@@ -132,6 +132,8 @@ struct Do {
                         // program's last frame would) until let go
         quit_hung,     // the program has taken the quit (said so) and hangs in it
         let_the_quit_go,  // the hung quit goes on: the program quits
+        a_second_on,   // the signal handler's clock moves on a second: a signal sent next comes a second after
+                       // the first
         hang_up,       // the program's terminal is closed (its master side), hanging up the shell the program
                        // runs under: it quits
         send_destroy_notify,  // another program sends the window a DestroyNotify of its own making
@@ -207,6 +209,7 @@ inline Do Pumped() { return {Do::pumped, Target::label, ""}; }
 inline Do HangTheQuit() { return {Do::hang_the_quit, Target::label, ""}; }
 inline Do QuitHung() { return {Do::quit_hung, Target::label, ""}; }
 inline Do LetTheQuitGo() { return {Do::let_the_quit_go, Target::label, ""}; }
+inline Do ASecondOn() { return {Do::a_second_on, Target::label, ""}; }
 inline Do HangUp() { return {Do::hang_up, Target::label, ""}; }
 inline Do SendDestroyNotify() { return {Do::send_destroy_notify, Target::label, ""}; }
 inline Do MoveTo(Target target, int nearer_than = 0) {

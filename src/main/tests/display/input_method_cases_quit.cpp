@@ -157,14 +157,14 @@ INSTANTIATE_TEST_SUITE_P(
                         .said = fields("cdef", "")},
         InputMethodCase{.name = "ASighupASecondAfterASigtermDoesNothing", .input_method = no_input_method,
                         .act = Act::fields,
-                        .steps = letters_then({HangTheQuit(), Sigterm(), QuitHung(), Pause(1100), Sighup(),
+                        .steps = letters_then({HangTheQuit(), Sigterm(), QuitHung(), ASecondOn(), Sighup(),
                                                LetTheQuitGo()}),
                         .said = fields("cdef", "")},
         // A user insisting on a quit that hangs: a SIGINT a second or more
         // after the first signal ends the process at once.
         InputMethodCase{.name = "ASigintASecondAfterASigtermEndsTheProcessAtOnce", .input_method = no_input_method,
                         .act = Act::fields,
-                        .steps = letters_then({HangTheQuit(), Sigterm(), QuitHung(), Pause(1100), Sigint()}),
+                        .steps = letters_then({HangTheQuit(), Sigterm(), QuitHung(), ASecondOn(), Sigint()}),
                         .ends_by_signal = SIGINT}),
     [](const auto& info) { return std::string(info.param.name); });
 

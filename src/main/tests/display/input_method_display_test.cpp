@@ -29,9 +29,6 @@
 #include <locale.h>
 #include <poll.h>
 #include <pthread.h>
-#include <pty.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -63,6 +60,7 @@
 #include "qrv/settings_tabs.hpp"
 #include "qrv/startup.hpp"
 #include "qrv/message_boxes.hpp"
+#include "qrv/quit_requests.hpp"
 #include "velmoor/error_handling.hpp"
 #include "velmoor/game_status.hpp"
 #include "zarnet/config.hpp"
@@ -103,6 +101,7 @@
 #include "held_back_display.hpp"
 #include "own_desktop.hpp"
 #include "input_method_case.hpp"
+#include "input_method_terminal.hpp"
 #include "own_input_method.hpp"
 #include "xlib_client.hpp"
 
@@ -119,9 +118,6 @@ using qrv_display_test::program_on_path;
 using qrv_display_test::text_of_size;
 using zarnetinput::GameInput;
 
-// The watcher's word to hang the program's terminal up, with the program's
-// process id.
-constexpr char hang_up_line[] = "the terminal may hang up: the program is pid ";
 // The screen; taller for a case with a long list, whose window is 1024x768.
 int screen_width = 1600, screen_height = 700;
 constexpr int long_list_toggles = 20;
@@ -966,6 +962,7 @@ private:
         case Do::quit_hung:
             return g_quit_hold.parked() || say("watcher: the program did not take the quit, or did not hang in it");
         case Do::let_the_quit_go: g_quit_hold.let_go(); return true;
+        case Do::a_second_on: qrv::advance_termination_signal_clock(1'000'000'000); return true;
         case Do::hang_up:
             std::printf("%s%d\n", hang_up_line, int(::getpid()));
             std::fflush(stdout);
@@ -1197,15 +1194,6 @@ private:
 
 const std::string late_line = "[clipboard] The clipboard's owner did not answer within";
 
-// Where a case's program plays: the desktop and its X server, the case's
-// folder (the data folder "data", the image "test.z64", the user's Compose
-// file "XCompose") and the input method's environment, when one runs.
-struct Stage {
-    std::string display;
-    pid_t server = -1;
-    fs::path root;
-    std::optional<std::vector<std::string>> input_method_env;
-};
 
 // The user's Compose file and locale, as the program and the reference
 // client read them from the environment.
@@ -1222,17 +1210,8 @@ void set_keyboard_setting(const InputMethodCase& c, const fs::path& root) {
     }
 }
 
-// Label and Other as the page's file in the data folder holds them.
-std::string page_stored(const fs::path& folder) {
-    std::ifstream file(folder / "mod_config" / "textmod.json");
-    const nlohmann::json values = nlohmann::json::parse(file, nullptr, false);
-    const nlohmann::json storage =
-        values.is_object() ? values.value("storage", nlohmann::json::object()) : nlohmann::json::object();
-    return fields(storage.value("label", ""), storage.value("other", ""));
-}
+}  // namespace
 
-// The case's program in this process, the watcher acting as the user; its
-// status.
 int play(const InputMethodCase& c, const Stage& stage) {
     const fs::path folder = stage.root / "data";
     const fs::path image = stage.root / "test.z64";
@@ -1329,135 +1308,7 @@ int play(const InputMethodCase& c, const Stage& stage) {
     return status;
 }
 
-// ---- on a terminal -------------------------------------------------------------
-
-constexpr char terminal_job_variable[] = "QRV_TEST_TERMINAL_JOB";
-constexpr char ended_line[] = "the program ended with status ";
-
-// In the copy of this test program that a terminal's shell runs: where the
-// case's program plays. Taken out of the environment, so that the programs
-// it starts do not see it.
-std::optional<Stage> terminal_job() {
-    const char* value = std::getenv(terminal_job_variable);
-    if (value == nullptr) return std::nullopt;
-    std::istringstream lines(value);
-    Stage stage;
-    std::string server, root;
-    std::getline(lines, stage.display);
-    std::getline(lines, server);
-    std::getline(lines, root);
-    stage.server = pid_t(std::atoi(server.c_str()));
-    stage.root = root;
-    ::unsetenv(terminal_job_variable);
-    return stage;
-}
-
-// Plays the case's program c.terminal_rounds times, each as the foreground
-// command of an interactive bash (no start files) on a pseudo-terminal of its
-// own: the shell runs a copy of this test program, which plays the case on
-// `stage`. Each round starts on a page with nothing stored and says a line:
-// how the program ended and what the page's file holds. A case that hangs
-// the terminal up has its master side closed once the watcher says so, as a
-// terminal window closed does; the program, orphaned as the shell goes, is
-// this process's to reap (it is the children's subreaper). Otherwise the
-// program ends on its own, saying its status on the terminal, which is then
-// closed. Run in a child of the test: it takes over the children's reaping.
-void play_on_terminals(const InputMethodCase& c, const Stage& stage) {
-    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
-    const bool hangs_up = ends_with(c.steps, {Do::hang_up});
-    std::error_code error;
-    const std::string exe = fs::read_symlink("/proc/self/exe", error).string();
-    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::string command = "'" + exe + "' '--gtest_filter=" + info->test_suite_name() + "." + info->name() + "'\n";
-    std::vector<std::string> environment;
-    for (char** e = environ; *e != nullptr; ++e) {
-        const std::string entry = *e;
-        if (entry.rfind("GTEST_OUTPUT=", 0) != 0) environment.push_back(entry);
-    }
-    environment.push_back(std::string(terminal_job_variable) + "=" + stage.display + "\n" +
-                          std::to_string(stage.server) + "\n" + stage.root.string());
-    std::vector<char*> envp;
-    for (std::string& e : environment) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    const char* argv[] = {"bash", "--norc", "--noprofile", "-i", nullptr};
-    const fs::path folder = stage.root / "data";
-
-    for (int round = 1; round <= c.terminal_rounds; ++round) {
-        fs::remove(folder / "mod_config" / "textmod.json", error);
-        int master = -1;
-        const pid_t shell = ::forkpty(&master, nullptr, nullptr, nullptr);
-        if (shell < 0) {
-            std::printf("round %d: no pseudo-terminal\n", round);
-            return;
-        }
-        if (shell == 0) {
-            ::execvpe(argv[0], const_cast<char* const*>(argv), envp.data());
-            ::_exit(127);
-        }
-        // Typed ahead: the terminal holds it until the shell reads.
-        (void)!::write(master, command.data(), command.size());
-        // What the terminal shows, read as it comes (a terminal no one reads
-        // would hold the program's writes), until the watcher says to hang
-        // up or the program says it ended.
-        std::string shown_there;
-        pid_t program = -1;
-        std::optional<int> said_status;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        while (program < 0 && !said_status && std::chrono::steady_clock::now() < deadline) {
-            pollfd fd{master, POLLIN, 0};
-            if (::poll(&fd, 1, 100) <= 0) continue;
-            char buffer[4096];
-            const ssize_t n = ::read(master, buffer, sizeof buffer);
-            if (n <= 0) break;
-            for (ssize_t i = 0; i < n; ++i) {
-                if (buffer[i] != '\r') shown_there += buffer[i];
-            }
-            const auto number_after = [&](const char* line) -> std::optional<int> {
-                const size_t at = shown_there.find(line);
-                if (at == std::string::npos) return std::nullopt;
-                const size_t from = at + std::strlen(line), end = shown_there.find('\n', from);
-                if (end == std::string::npos) return std::nullopt;
-                return std::atoi(shown_there.c_str() + from);
-            };
-            if (const std::optional<int> pid = number_after(hang_up_line)) program = pid_t(*pid);
-            said_status = number_after(ended_line);
-        }
-        // The terminal closed: its master side.
-        ::close(master);
-        std::optional<int> status;  // the program's wait status, when reaped here
-        bool shell_reaped = false;
-        const auto reap_deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (std::chrono::steady_clock::now() < reap_deadline) {
-            int wait_status = 0;
-            const pid_t reaped = ::waitpid(-1, &wait_status, WNOHANG);
-            if (reaped < 0) break;  // no child left
-            if (reaped == 0) {
-                ::poll(nullptr, 0, 10);
-                continue;
-            }
-            if (reaped == shell) shell_reaped = true;
-            if (reaped == program) status = wait_status;
-            if (shell_reaped && (program < 0 || status)) break;
-        }
-        std::fprintf(stderr, "---- round %d, the terminal showed:\n%s\n", round, shown_there.c_str());
-        std::string ended;
-        if (hangs_up && program < 0) {
-            ended = "the watcher did not get to the hang-up";
-        } else if (hangs_up && !status) {
-            ended = "the program did not end within a minute of the hang-up";
-            ::kill(program, SIGKILL);
-        } else if (hangs_up) {
-            ended = WIFEXITED(*status) ? "status " + std::to_string(WEXITSTATUS(*status))
-                                       : "signal " + std::to_string(WTERMSIG(*status));
-        } else if (said_status) {
-            ended = "status " + std::to_string(*said_status);
-        } else {
-            ended = "the program did not say it ended";
-        }
-        std::printf("round %d: %s, %s\n", round, ended.c_str(), page_stored(folder).c_str());
-        std::fflush(stdout);
-    }
-}
+namespace {
 
 TEST_P(UnderAnInputMethod, KeysReachWhatReadsThemAndTextEndsWhereAndAsItWasTyped) {
     const InputMethodCase& c = GetParam();
