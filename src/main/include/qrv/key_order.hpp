@@ -42,8 +42,9 @@
 // typed ahead instead (KeyTexts), the sequence composed in the input
 // context's stead, once its key-down comes: a key an input method over
 // D-Bus takes after that (SDL then makes no key-down) is the input method's,
-// and leaves the port's sequence as it was. No text that is not UTF-8 reaches the UI at all (SDL's
-// text of a dead key an X input method hands back is its Latin-1 byte).
+// and leaves the port's sequence as it was. No text that is not UTF-8
+// reaches the UI at all (SDL's text of a dead key an X input method hands
+// back is its Latin-1 byte).
 #pragma once
 
 #include <SDL.h>

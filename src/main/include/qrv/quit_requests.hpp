@@ -24,8 +24,8 @@ namespace qrv {
 // closed terminal or a service's stop sends let the quit store the page; a
 // SIGINT or SIGTERM a second or more after the first ends the process at
 // once, should quitting hang. A SIGHUP ignored as the program starts (nohup)
-// stays ignored. SIGPIPE no longer ends the
-// process (a lost display's socket raises it). Before SDL starts.
+// stays ignored. SIGPIPE no longer ends the process (a lost display's socket
+// raises it). Before SDL starts.
 void catch_termination_signals();
 // The handlers from before catch_termination_signals.
 void release_termination_signals();
