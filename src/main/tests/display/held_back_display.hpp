@@ -9,8 +9,9 @@
 // stays waiting until then). So a case shows what a program
 // does with events the server has made but the program cannot read yet,
 // without racing the server. Its display number is taken as X servers take
-// theirs, by a lock file made whole at once, so no server and no other run
-// of the tests takes it meanwhile.
+// theirs, by a lock file made whole at once, and never one a server answers
+// on (one picking its number with -displayfd makes no lock file), so no
+// server and no other run of the tests meets it.
 #pragma once
 
 #include <fcntl.h>
@@ -42,6 +43,10 @@ public:
         wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         for (int number = 600; number < 1000 && name_.empty(); ++number) {
             if (!lock(number)) continue;
+            if (answers("/tmp/.X11-unix/X" + std::to_string(number))) {
+                unlock();
+                continue;
+            }
             const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
             const sockaddr_un address = abstract_address("/tmp/.X11-unix/X" + std::to_string(number));
             if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), address_size(address)) == 0 &&
@@ -124,6 +129,17 @@ private:
     void unlock() {
         if (!lock_file_.empty()) ::unlink(lock_file_.c_str());
         lock_file_.clear();
+    }
+
+    // A server listens on the socket file `path`.
+    static bool answers(const std::string& path) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path.data(), std::min(path.size(), sizeof address.sun_path - 1));
+        const bool connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+        ::close(fd);
+        return connected;
     }
 
     static std::string socket_name(const std::string& display) {
