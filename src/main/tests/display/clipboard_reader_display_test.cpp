@@ -25,7 +25,7 @@
 #include "clipboard_requestor.hpp"
 #include "own_desktop.hpp"
 
-// Last: its macros (None, Bool) would change the names above.
+// Last: its macros (None, Bool, Status) would clash with names in the headers above.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 

@@ -208,10 +208,10 @@ public:
     }
 
     // MULTIPLE asked with a good list by a window destroyed right after the
-    // request (the server has both before the owner can answer), then
+    // request (sent with it, so the owner's answer finds it gone), then
     // UTF8_STRING by a window made after it. The owner answers in the order
     // asked: once the second is answered it has dealt with the first, whose
-    // answer, an error for it, must have gone nowhere.
+    // answer must have gone nowhere.
     Left leave_after_asking() {
         const xcb_atom_t list = atom("QRV_TEST_MULTIPLE");
         const std::vector<xcb_atom_t> good = {atom("UTF8_STRING"), atom("QRV_TEST_PAIR_0")};
