@@ -1,6 +1,7 @@
 // The text of a clipboard owner's answer as it comes: what it holds never
 // takes much more room than its limit, however the text comes, and of a
-// larger text it gives the whole characters within the limit.
+// larger text it gives the whole characters within the limit. And the
+// program's copy as STRING and COMPOUND_TEXT, byte for byte.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -73,6 +74,45 @@ TEST(ClipboardText, ATextOfTheLimitFitsInItsRoomSplitCharactersAndAll) {
     ASSERT_TRUE(text.finish());
     EXPECT_LE(text.capacity(), limit + 4);
     EXPECT_EQ(text.take(), owned);
+}
+
+struct Encoded {
+    const char* what;
+    std::string utf8;
+    std::string string;         // as STRING
+    std::string compound_text;  // as COMPOUND_TEXT
+};
+
+// The COMPOUND_TEXT is what Xlib's own converter makes of the same text
+// under a UTF-8 locale, but for the controls.
+const Encoded encoded[] = {
+    {"Latin-1: the same bytes in both", "copi\xC3\xA9 \xC3\xBF", "copi\xE9 \xFF", "copi\xE9 \xFF"},
+    {"tab and newline kept, a carriage return made a newline", "a\tb\r\nc\rd\ne", "a\tb\nc\nd\ne",
+     "a\tb\nc\nd\ne"},
+    {"other controls, NUL, DEL and C1 among them, gone", std::string("a\x01" "b\0c\x7F" "d\xC2\x85" "e", 10),
+     "abcde", "abcde"},
+    {"Greek and the euro: a set each, ASCII kept in GL", "\xCE\xA9 \xE2\x82\xAC", "? ?",
+     "\x1B-F\xD9 \x1B-b\xA4"},
+    {"Latin-1 after another set in GR designated again", "\xCE\xA9\xC3\xA9", "?\xE9", "\x1B-F\xD9\x1B-A\xE9"},
+    {"Cyrillic and Latin-2", "\xD0\x96\xC5\x81", "??", "\x1B-L\xB6\x1B-B\xA3"},
+    {"Korean in GL, two bytes a character", "\xED\x95\x9C\xEA\xB8\x80", "??", "\x1B$(CGQ1["},
+    {"a kanji, then ASCII designated again", "\xE6\x97\xA5 a", "? a", "\x1B$(BF|\x1B(B a"},
+    {"half-width katakana", "\xEF\xBD\xB1", "?", "\x1B)I\xB1"},
+    {"in no set: a UTF-8 segment, Latin-1 in GR after it as before", "\xF0\x9F\x98\x80\xC3\xA9 a", "?\xE9 a",
+     "\x1B%G\xF0\x9F\x98\x80\x1B%@\xE9 a"},
+    {"Hebrew, in no set of those", "\xD7\x90\xD7\x91", "??", "\x1B%G\xD7\x90\xD7\x91\x1B%@"},
+    {"a newline between segments ends each", "\xF0\x9F\x98\x80\n\xF0\x9F\x98\x80", "?\n?",
+     "\x1B%G\xF0\x9F\x98\x80\x1B%@\n\x1B%G\xF0\x9F\x98\x80\x1B%@"},
+    {"bytes that are not UTF-8", "a\xFF" "b\xC3", "a?b?",
+     "a\x1B%G\xEF\xBF\xBD\x1B%@b\x1B%G\xEF\xBF\xBD\x1B%@"},
+};
+
+TEST(ClipboardText, TheProgramsCopyAsStringAndCompoundText) {
+    for (const Encoded& c : encoded) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(qrv::latin1_string(c.utf8), c.string);
+        EXPECT_EQ(qrv::compound_text(c.utf8), c.compound_text);
+    }
 }
 
 } // namespace

@@ -49,10 +49,12 @@ struct SelectionRequest {
 // latest opened with a `program_window`) answers it on its own connection
 // and thread, true, when it is for CLIPBOARD and the reader knows the
 // program's copy (ClipboardReader::Owned). False leaves it to SDL. Answered
-// as ICCCM has an owner answer: TARGETS, MULTIPLE, TIMESTAMP (the server's
-// time of the program's taking of the clipboard, where the server has
-// XFixes), and the text as UTF8_STRING under the names SDL gives it
-// (UTF8_STRING, text/plain, text/plain;charset=utf-8, TEXT). Any thread.
+// as ICCCM has an owner answer: a request whose time is before the
+// program's taking of the clipboard (where the server has XFixes to tell
+// it) is refused; TARGETS, MULTIPLE, TIMESTAMP (the server's time of that
+// taking), the text as UTF8_STRING under the names SDL gives it
+// (UTF8_STRING, text/plain, text/plain;charset=utf-8, TEXT), as STRING and
+// as COMPOUND_TEXT (clipboard_text.hpp). Any thread.
 bool answer_selection_request(const SelectionRequest& request);
 
 // Reads requested of `reader` (one of open_x11_clipboard_reader's) from now

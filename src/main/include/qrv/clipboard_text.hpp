@@ -1,5 +1,6 @@
 // The text of a clipboard owner's answer as it comes, for the clipboard
-// reader (clipboard.hpp).
+// reader (clipboard.hpp), and the program's copy in the older encodings
+// other programs may ask it for.
 #pragma once
 
 #include <array>
@@ -40,5 +41,20 @@ private:
     size_t length_ = 0, needed_ = 0;
     uint8_t lower_ = 0x80, upper_ = 0xBF;
 };
+
+// The program's copy (UTF-8) as STRING: Latin-1, whose controls ICCCM
+// limits to tab and newline. A character Latin-1 lacks, or a byte that is
+// not UTF-8, becomes '?'; a carriage return becomes a newline (one before a
+// newline goes); other controls go.
+std::string latin1_string(const std::string& utf8);
+
+// The same as COMPOUND_TEXT, the controls alike: Latin-1 in the encoding's
+// first state (ASCII, and Latin-1's upper half), other characters in the
+// registered sets Xlib uses under a UTF-8 locale, in its order (the upper
+// halves of ISO 8859-2, 3, 4, 5, 7 as of 1987, 9, 13, 14, 15; JIS X 0208,
+// KS C 5601, GB 2312; the katakana of JIS X 0201), so a requestor in a
+// locale of one of them reads them; the rest, and U+FFFD for a byte that is
+// not UTF-8, in UTF-8 segments.
+std::string compound_text(const std::string& utf8);
 
 } // namespace qrv

@@ -18,10 +18,11 @@
 // copy (SDL's window owns the clipboard): the key order's hook on SDL's
 // display hands them over as they are read (answer_selection_request), and
 // they are answered from here with every target ICCCM asks an owner for
-// (TARGETS, MULTIPLE, TIMESTAMP) and the text ones SDL offers. A request is
-// answered once a round trip after it is back, so the change of owner that
-// made the program the owner, which carries the time TIMESTAMP answers, has
-// been read.
+// (TARGETS, MULTIPLE, TIMESTAMP), the text ones SDL offers, and STRING and
+// COMPOUND_TEXT. A request is answered once a round trip after it is back,
+// so the change of owner that made the program the owner, which carries the
+// time TIMESTAMP answers and a request's time is held against, has been
+// read.
 #include "qrv/clipboard.hpp"
 
 #include <poll.h>
@@ -75,6 +76,7 @@ struct Atoms {
     xcb_atom_t clipboard = XCB_NONE, utf8 = XCB_NONE, incr = XCB_NONE, property = XCB_NONE;
     // What the program's copy is asked for as.
     xcb_atom_t targets = XCB_NONE, multiple = XCB_NONE, timestamp = XCB_NONE, atom_pair = XCB_NONE;
+    xcb_atom_t compound_text = XCB_NONE;
     // The other names SDL gives its text under (its type UTF8_STRING).
     std::array<xcb_atom_t, 3> text_names{};
 };
@@ -549,7 +551,9 @@ private:
             if (own_text_) text = *own_text_;
         }
         xcb_atom_t property = XCB_NONE;
-        if (request.target == atoms_.multiple) {
+        if (asked_before_taking(request.time)) {
+            // Refused whole, a MULTIPLE's pairs and all.
+        } else if (request.target == atoms_.multiple) {
             if (request.property != XCB_NONE && answer_pairs(request, pairs, text)) property = request.property;
         } else {
             // An obsolete requestor names none: the target's atom (ICCCM).
@@ -569,6 +573,13 @@ private:
         // A requestor whose window has gone costs an error, which goes
         // where every error on this connection goes: nowhere.
         xcb_send_event(c_, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT, bytes);
+    }
+
+    // A request whose time is before the program's latest taking of the
+    // clipboard asks for what was owned then (ICCCM); the server's
+    // time, in milliseconds, wraps. Not known (no XFixes) answers as now.
+    bool asked_before_taking(xcb_timestamp_t time) const {
+        return time != XCB_CURRENT_TIME && owned_since_ && int32_t(time - *owned_since_) < 0;
     }
 
     // Each pair answered as a request of its own; a pair that failed gets
@@ -606,6 +617,8 @@ private:
             if (owned_since_) offered.push_back(atoms_.timestamp);
             offered.push_back(atoms_.utf8);
             offered.insert(offered.end(), atoms_.text_names.begin(), atoms_.text_names.end());
+            offered.push_back(atoms_.compound_text);
+            offered.push_back(XCB_ATOM_STRING);
             xcb_change_property(c_, XCB_PROP_MODE_REPLACE, requestor, property, XCB_ATOM_ATOM, 32,
                                 uint32_t(offered.size()), offered.data());
             return true;
@@ -616,14 +629,27 @@ private:
             xcb_change_property(c_, XCB_PROP_MODE_REPLACE, requestor, property, XCB_ATOM_INTEGER, 32, 1, &time);
             return true;
         }
-        const bool text_name = target == atoms_.utf8 || std::find(atoms_.text_names.begin(), atoms_.text_names.end(),
-                                                                  target) != atoms_.text_names.end();
+        xcb_atom_t type = XCB_NONE;
+        std::string encoded;
+        if (target == atoms_.utf8 ||
+            std::find(atoms_.text_names.begin(), atoms_.text_names.end(), target) != atoms_.text_names.end()) {
+            type = atoms_.utf8;
+        } else if (target == XCB_ATOM_STRING) {
+            type = XCB_ATOM_STRING;
+            encoded = latin1_string(text);
+        } else if (target == atoms_.compound_text) {
+            type = atoms_.compound_text;
+            encoded = compound_text(text);
+        } else {
+            return false;
+        }
+        const std::string& bytes = type == atoms_.utf8 ? text : encoded;
         // One request carries it: the program's copies are a field's text,
         // far smaller than what a request may hold, so none goes in chunks.
         constexpr size_t change_property_header = 24;
-        if (!text_name || text.size() + change_property_header > setup_.max_request_bytes) return false;
-        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, requestor, property, atoms_.utf8, 8, uint32_t(text.size()),
-                            text.data());
+        if (bytes.size() + change_property_header > setup_.max_request_bytes) return false;
+        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, requestor, property, type, 8, uint32_t(bytes.size()),
+                            bytes.data());
         return true;
     }
 
@@ -850,11 +876,12 @@ std::unique_ptr<RmlSDL::ClipboardReader> open_x11_clipboard_reader(const std::st
     atoms.multiple = xcb::atom(connection, "MULTIPLE");
     atoms.timestamp = xcb::atom(connection, "TIMESTAMP");
     atoms.atom_pair = xcb::atom(connection, "ATOM_PAIR");
+    atoms.compound_text = xcb::atom(connection, "COMPOUND_TEXT");
     atoms.text_names = {xcb::atom(connection, "text/plain"), xcb::atom(connection, "text/plain;charset=utf-8"),
                         xcb::atom(connection, "TEXT")};
     if (atoms.clipboard == XCB_NONE || atoms.utf8 == XCB_NONE || atoms.incr == XCB_NONE ||
         atoms.property == XCB_NONE || atoms.targets == XCB_NONE || atoms.multiple == XCB_NONE ||
-        atoms.timestamp == XCB_NONE || atoms.atom_pair == XCB_NONE ||
+        atoms.timestamp == XCB_NONE || atoms.atom_pair == XCB_NONE || atoms.compound_text == XCB_NONE ||
         std::find(atoms.text_names.begin(), atoms.text_names.end(), XCB_NONE) != atoms.text_names.end()) {
         return fail("did not answer");
     }

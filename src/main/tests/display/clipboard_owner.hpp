@@ -380,6 +380,22 @@ public:
         return changed_.wait_for(lock, std::chrono::seconds(60), [&] { return requests_ >= count; });
     }
 
+    // The X errors its connection got, all the server sent before this call
+    // read first (a round trip); nullopt when its thread did not run it.
+    std::optional<size_t> errors() {
+        size_t count = 0;
+        const bool ran = run_here([&] {
+            std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+            while (xcb_generic_event_t* event = xcb_poll_for_queued_event(c_)) {
+                handle(event);
+                std::free(event);
+            }
+            count = errors_;
+        });
+        if (!ran) return std::nullopt;
+        return count;
+    }
+
     // The times it took the clipboard over (OwnerSetup::takes_over).
     size_t takeovers() const {
         std::lock_guard lock(mutex_);
@@ -555,6 +571,7 @@ private:
     void handle(const xcb_generic_event_t* event) {
         switch (event->response_type & 0x7f) {
         case 0: {  // an error: a requestor's window gone
+            ++errors_;
             const auto* error = reinterpret_cast<const xcb_generic_error_t*>(event);
             drop_transfers(error->resource_id);
             settle_watch(error->resource_id, XCB_NONE);
@@ -738,6 +755,7 @@ private:
     // The thread's own.
     std::deque<Request> held_;
     std::vector<Due> due_;
+    size_t errors_ = 0;
     std::vector<Transfer> transfers_;
 
     std::thread thread_;

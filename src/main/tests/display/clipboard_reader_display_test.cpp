@@ -25,6 +25,10 @@
 #include "clipboard_requestor.hpp"
 #include "own_desktop.hpp"
 
+// Last: its macros (None, Bool, Status) would clash with names in the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -551,8 +555,8 @@ TEST_F(ProgramsCopyAsked, EachTargetIsAnsweredAsIcccmAsks) {
     ASSERT_TRUE(targets.has_value());
     EXPECT_EQ(naming(*requestor_, *targets, {"TARGETS", "MULTIPLE", "TIMESTAMP", "text/plain;charset=utf-8"}),
               "TARGETS 1 MULTIPLE 1 TIMESTAMP 1 text/plain;charset=utf-8 1");
+    EXPECT_EQ(naming(*requestor_, *targets, {"STRING", "COMPOUND_TEXT"}), "STRING 1 COMPOUND_TEXT 1");
     EXPECT_EQ(asked("image/png"), "a refusal");
-    EXPECT_EQ(asked("STRING"), "a refusal") << "SDL offers no Latin-1 either";
 
     // Each pair in its place; one that fails, a nested MULTIPLE among them,
     // gets None in the list.
@@ -577,16 +581,141 @@ TEST_F(ProgramsCopyAsked, EachTargetIsAnsweredAsIcccmAsks) {
     EXPECT_EQ(asked("TIMESTAMP"), "the time the program took the clipboard");
 }
 
+// The text Xlib reads from a COMPOUND_TEXT answer, as a requestor does.
+std::string read_by_xlib(const std::string& display, const std::string& compound_text) {
+    Display* x = XOpenDisplay(display.c_str());
+    if (x == nullptr) return "<no Xlib display>";
+    XTextProperty property{};
+    property.value = reinterpret_cast<unsigned char*>(const_cast<char*>(compound_text.data()));
+    property.encoding = XInternAtom(x, "COMPOUND_TEXT", False);
+    property.format = 8;
+    property.nitems = compound_text.size();
+    char** list = nullptr;
+    int count = 0;
+    const int result = Xutf8TextPropertyToTextList(x, &property, &list, &count);
+    std::string text = result < 0 ? "<Xlib could not read it: " + std::to_string(result) + ">"
+                       : count != 1 ? "<" + std::to_string(count) + " texts>"
+                                    : std::string(list[0]);
+    if (list != nullptr) XFreeStringList(list);
+    XCloseDisplay(x);
+    return text;
+}
+
+// As STRING (Latin-1) and COMPOUND_TEXT, asked alone and as pairs of a
+// MULTIPLE, byte for byte; Xlib reads the COMPOUND_TEXT back whole.
+TEST_F(ProgramsCopyAsked, TheCopyIsAnsweredAsLatin1AndAsCompoundText) {
+    struct Case {
+        const char* what;
+        std::string copy, string, compound_text;
+    };
+    for (const Case& c : {
+             Case{"Latin-1", "copi\xC3\xA9", "copi\xE9", "copi\xE9"},
+             Case{"characters Latin-1 lacks", "\xCE\xA9 \xE6\x97\xA5 \xF0\x9F\x98\x80 \xC3\xA9", "? ? ? \xE9",
+                  "\x1B-F\xD9 \x1B$(BF|\x1B(B \x1B%G\xF0\x9F\x98\x80\x1B%@ \x1B-A\xE9"},
+         }) {
+        SCOPED_TRACE(c.what);
+        copy(c.copy);
+        const std::optional<qrv_display_test::Got> string = requestor_->ask("STRING");
+        ASSERT_TRUE(string.has_value()) << "no answer to STRING within 60 s";
+        EXPECT_EQ(requestor_->name_of(string->type), "STRING");
+        EXPECT_EQ(string->format, 8);
+        EXPECT_EQ(string->bytes, c.string);
+        const std::optional<qrv_display_test::Got> compound = requestor_->ask("COMPOUND_TEXT");
+        ASSERT_TRUE(compound.has_value()) << "no answer to COMPOUND_TEXT within 60 s";
+        EXPECT_EQ(requestor_->name_of(compound->type), "COMPOUND_TEXT");
+        EXPECT_EQ(compound->format, 8);
+        EXPECT_EQ(compound->bytes, c.compound_text);
+        EXPECT_EQ(read_by_xlib(display(), compound->bytes), c.copy);
+
+        const std::optional<std::vector<qrv_display_test::Got>> pairs =
+            requestor_->ask_multiple({"COMPOUND_TEXT", "STRING", "UTF8_STRING"});
+        ASSERT_TRUE(pairs.has_value()) << "no answer to MULTIPLE within 60 s";
+        ASSERT_EQ(pairs->size(), 3u);
+        EXPECT_EQ((*pairs)[0].bytes, c.compound_text);
+        EXPECT_EQ(requestor_->name_of((*pairs)[0].type), "COMPOUND_TEXT");
+        EXPECT_EQ((*pairs)[1].bytes, c.string);
+        EXPECT_EQ(requestor_->name_of((*pairs)[1].type), "STRING");
+        EXPECT_EQ((*pairs)[2].bytes, c.copy);
+    }
+}
+
+// A request made at a time before the program took the clipboard asks for
+// what was owned then (ICCCM): refused, a MULTIPLE whole; one at that time,
+// later or at CurrentTime is answered. The program took it twice here; the
+// later taking counts.
+TEST_F(ProgramsCopyAsked, ARequestMadeBeforeTheProgramTookTheClipboardIsRefused) {
+    copy("first");
+    const std::optional<uint32_t> first = takings_->latest_by(program_->window());
+    ASSERT_TRUE(first.has_value()) << "the server told no taking of the clipboard";
+    // The server's clock past the first taking, so the second is later.
+    ASSERT_NE(requestor_->server_time_after(*first), 0u) << "no property change was told within 60 s";
+    copy("copied");
+    const std::optional<uint32_t> taken = takings_->latest_by(program_->window());
+    ASSERT_TRUE(taken.has_value());
+    ASSERT_GT(int32_t(*taken - *first), 0);
+    const xcb_timestamp_t later = requestor_->server_time_after(*taken);
+    ASSERT_NE(later, 0u) << "no property change was told within 60 s";
+
+    // What UTF8_STRING, STRING, TIMESTAMP, TARGETS and a MULTIPLE of the
+    // first two get.
+    using Said = std::vector<std::string>;
+    const Said answered = {"[copied]", "[copied]", "the time the program took the clipboard",
+                           "targets with UTF8_STRING", "MULTIPLE [copied] [copied]"};
+    const Said refused = {"a refusal", "a refusal", "a refusal", "a refusal", "MULTIPLE a refusal a refusal"};
+    struct Case {
+        const char* when;
+        xcb_timestamp_t time;
+        const Said& said;
+    };
+    for (const Case& c : {Case{"a millisecond before the taking", *taken - 1, refused},
+                          Case{"at the program's earlier taking", *first, refused},
+                          Case{"at the taking", *taken, answered},
+                          Case{"later", later, answered},
+                          Case{"CurrentTime", XCB_CURRENT_TIME, answered}}) {
+        SCOPED_TRACE(c.when);
+        Said said;
+        for (const char* target : {"UTF8_STRING", "STRING", "TIMESTAMP", "TARGETS"}) {
+            const std::optional<qrv_display_test::Got> got = requestor_->ask(target, true, c.time);
+            ASSERT_TRUE(got.has_value()) << "no answer to " << target << " within 60 s";
+            said.push_back(described(*requestor_, *takings_, program_->window(), target, *got));
+        }
+        const std::optional<std::vector<qrv_display_test::Got>> pairs =
+            requestor_->ask_multiple({"UTF8_STRING", "STRING"}, c.time);
+        ASSERT_TRUE(pairs.has_value()) << "no answer to MULTIPLE within 60 s";
+        said.push_back("MULTIPLE");
+        for (const qrv_display_test::Got& pair : *pairs) {
+            said.back() += " " + described(*requestor_, *takings_, program_->window(), "UTF8_STRING", pair);
+        }
+        EXPECT_EQ(said, c.said);
+    }
+}
+
 // Requests an owner must survive: each is refused, and the next request is
 // answered and the next paste pasted, so nothing stuck or broke.
 TEST_F(ProgramsCopyAsked, MultipleRequestsMadeBadlyAreRefusedAndTheNextIsAnswered) {
     using qrv_display_test::BadMultiple;
+    using qrv_display_test::Left;
+    // A requestor's window gone before the answer: answering it costs an X
+    // error, which under Xlib's default handler ends a program whose
+    // connection gets it. The control: SDL answering (the reader not told
+    // the copy yet) costs the program's connection that error.
+    ASSERT_TRUE(program_->set_text("SDL's answer"));
+    const std::optional<size_t> before_sdl = program_->errors();
+    ASSERT_TRUE(before_sdl.has_value());
+    EXPECT_EQ(described(requestor_->leave_after_asking()), described(Left::quiet));
+    EXPECT_GT(program_->errors().value_or(0), *before_sdl)
+        << "the control: SDL answering a window gone costs the program's connection an error";
+
     copy("copied");
+    const std::optional<size_t> before = program_->errors();
+    ASSERT_TRUE(before.has_value());
+    EXPECT_EQ(described(requestor_->leave_after_asking()), described(Left::quiet));
+    EXPECT_EQ(asked("UTF8_STRING"), "[copied]") << "the reader goes on answering after a window gone";
+
     const std::vector<std::pair<const char*, BadMultiple>> bad = {
         {"no list", BadMultiple::no_list},           {"no property", BadMultiple::no_property},
         {"a list of bytes", BadMultiple::list_of_bytes}, {"a list of text", BadMultiple::list_of_text},
         {"an odd list", BadMultiple::odd_list},       {"a list of 100,000 pairs", BadMultiple::huge_list},
-        {"a window gone", BadMultiple::then_leaving},
     };
     for (const auto& [what, how] : bad) {
         SCOPED_TRACE(what);
@@ -599,6 +728,7 @@ TEST_F(ProgramsCopyAsked, MultipleRequestsMadeBadlyAreRefusedAndTheNextIsAnswere
     ASSERT_TRUE(nested.has_value());
     EXPECT_FALSE(*nested) << "a list whose one pair fails is answered, the pair with None";
     EXPECT_EQ(text_of(*reader_, reader_->Request()), "copied");
+    EXPECT_EQ(program_->errors(), before) << "an answer of the reader's reached the program's connection";
 }
 
 TEST_F(ClipboardReader, TheDestructorReturnsWhileAnOwnerHoldsItsAnswer) {

@@ -1,11 +1,12 @@
 // Another program asking the clipboard's owner as ICCCM has a requestor ask:
 // one target into a property of its window, or several at once (MULTIPLE:
 // the target and property pairs in an ATOM_PAIR property, each answered in
-// its place, None for those that failed), or in ways an owner must survive
-// (a MULTIPLE list missing, of bytes, of another type, of an odd length, far
-// too long; a window gone before the answer). And the server's time of each
-// taking of the clipboard, as XFixes tells any client: what an owner's
-// TIMESTAMP must answer.
+// its place, None for those that failed), at the time it says, or in ways
+// an owner must survive (a MULTIPLE list missing, of bytes, of another
+// type, of an odd length, far too long; a window gone before the answer).
+// And the server's time of each taking of the clipboard, as XFixes tells
+// any client: what an owner's TIMESTAMP must answer and a request's time is
+// held against.
 #pragma once
 
 #include <xcb/xcb.h>
@@ -48,7 +49,13 @@ enum class BadMultiple {
     odd_list,        // three atoms
     huge_list,       // 100,000 pairs
     nested,          // its one pair asks for MULTIPLE again
-    then_leaving,    // a good list, and the window destroyed right after the request
+};
+
+// What leave_after_asking() saw.
+enum class Left {
+    quiet,             // nothing came for it, and the request made next was answered
+    answered_another,  // an answer to a MULTIPLE reached the window made next, which asked none
+    next_unanswered,   // the request made next got no answer within 60 s
 };
 
 class Requestor {
@@ -93,19 +100,52 @@ public:
 
     // CLIPBOARD as `target` into a property of its own (or, `name_property`
     // false, naming None: the obsolete form, the answer in the target's
-    // atom); nullopt when no SelectionNotify came within 60 s.
-    std::optional<Got> ask(const std::string& target, bool name_property = true) {
+    // atom), the request made at `time`; nullopt when no SelectionNotify
+    // came within 60 s.
+    std::optional<Got> ask(const std::string& target, bool name_property = true,
+                           xcb_timestamp_t time = XCB_CURRENT_TIME) {
         const xcb_atom_t wanted = atom(target);
         const xcb_atom_t property = name_property ? atom("QRV_TEST_CLIPBOARD") : XCB_NONE;
-        const std::optional<xcb_atom_t> answered = request(wanted, property);
+        const std::optional<xcb_atom_t> answered = request(wanted, property, time);
         if (!answered) return std::nullopt;
         return take(*answered);
     }
 
-    // MULTIPLE, each of `targets` into a property of its own: what came for
-    // each, in order; nullopt when no SelectionNotify came within 60 s, and
-    // every pair refused when the whole request was.
-    std::optional<std::vector<Got>> ask_multiple(const std::vector<std::string>& targets) {
+    // A time of the server's later than `time`, as a client gets one: from
+    // the notification of a change to a property of its window (0 when
+    // none came within 60 s).
+    xcb_timestamp_t server_time_after(xcb_timestamp_t time) {
+        const xcb_atom_t stamp = atom("QRV_TEST_STAMP");
+        const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_change_window_attributes(c_, window_, XCB_CW_EVENT_MASK, &events);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        xcb_timestamp_t now = 0;
+        // The server's clock moves a millisecond at a time: a change in the
+        // same one as `time` gives it again.
+        while (now == 0 || int32_t(now - time) <= 0) {
+            xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window_, stamp, XCB_ATOM_INTEGER, 32, 0, nullptr);
+            xcb_flush(c_);
+            now = 0;
+            while (now == 0) {
+                xcb_generic_event_t* event = clipboard_detail::next_event(c_, deadline);
+                if (event == nullptr) break;
+                const auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+                if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY && change->atom == stamp) now = change->time;
+                std::free(event);
+            }
+            if (now == 0) break;
+        }
+        const uint32_t none = XCB_EVENT_MASK_NO_EVENT;
+        xcb_change_window_attributes(c_, window_, XCB_CW_EVENT_MASK, &none);
+        return now;
+    }
+
+    // MULTIPLE, each of `targets` into a property of its own, the request
+    // made at `time`: what came for each, in order; nullopt when no
+    // SelectionNotify came within 60 s, and every pair refused when the
+    // whole request was.
+    std::optional<std::vector<Got>> ask_multiple(const std::vector<std::string>& targets,
+                                                 xcb_timestamp_t time = XCB_CURRENT_TIME) {
         std::vector<xcb_atom_t> pairs;
         for (size_t i = 0; i < targets.size(); ++i) {
             pairs.push_back(atom(targets[i]));
@@ -114,7 +154,7 @@ public:
         const xcb_atom_t list = atom("QRV_TEST_MULTIPLE");
         xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window_, list, atom_pair_, 32, uint32_t(pairs.size()),
                             pairs.data());
-        const std::optional<xcb_atom_t> answered = request(multiple_, list);
+        const std::optional<xcb_atom_t> answered = request(multiple_, list, time);
         if (!answered) return std::nullopt;
         std::vector<Got> got(targets.size());
         if (*answered == XCB_NONE) return got;
@@ -128,8 +168,8 @@ public:
     }
 
     // MULTIPLE asked badly: whether it was refused (the SelectionNotify
-    // naming None); nullopt when none came within 60 s, and for a window
-    // gone, once the server has handled the request and the window's end.
+    // naming None); nullopt when none came within 60 s. A window gone before
+    // the answer: leave_after_asking().
     std::optional<bool> ask_badly(BadMultiple how) {
         const xcb_atom_t list = atom("QRV_TEST_MULTIPLE");
         xcb_delete_property(c_, window_, list);
@@ -160,19 +200,31 @@ public:
             set(list, atom_pair_, 32, nested, 2);
             break;
         }
-        case BadMultiple::then_leaving: set(list, atom_pair_, 32, good.data(), 2); break;
         }
         const xcb_atom_t property = how == BadMultiple::no_property ? XCB_NONE : list;
-        if (how == BadMultiple::then_leaving) {
-            xcb_convert_selection(c_, window_, clipboard_, multiple_, property, XCB_CURRENT_TIME);
-            xcb_destroy_window(c_, window_);
-            std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
-            window_ = clipboard_detail::input_only_window(c_, root_, XCB_EVENT_MASK_NO_EVENT);
-            return true;
-        }
         const std::optional<xcb_atom_t> answered = request(multiple_, property);
         if (!answered) return std::nullopt;
         return *answered == XCB_NONE;
+    }
+
+    // MULTIPLE asked with a good list by a window destroyed right after the
+    // request (sent with it, so the owner's answer finds it gone), then
+    // UTF8_STRING by a window made after it. The owner answers in the order
+    // asked: once the second is answered it has dealt with the first, whose
+    // answer must have gone nowhere.
+    Left leave_after_asking() {
+        const xcb_atom_t list = atom("QRV_TEST_MULTIPLE");
+        const std::vector<xcb_atom_t> good = {atom("UTF8_STRING"), atom("QRV_TEST_PAIR_0")};
+        set(list, atom_pair_, 32, good.data(), 2);
+        xcb_convert_selection(c_, window_, clipboard_, multiple_, list, XCB_CURRENT_TIME);
+        xcb_destroy_window(c_, window_);
+        window_ = clipboard_detail::input_only_window(c_, root_, XCB_EVENT_MASK_NO_EVENT);
+        bool another = false;
+        const std::optional<xcb_atom_t> answered =
+            request(atom("UTF8_STRING"), atom("QRV_TEST_CLIPBOARD"), XCB_CURRENT_TIME, &another);
+        if (!answered) return Left::next_unanswered;
+        if (*answered != XCB_NONE) take(*answered);
+        return another ? Left::answered_another : Left::quiet;
     }
 
 private:
@@ -180,9 +232,11 @@ private:
         xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window_, property, type, format, count, data);
     }
 
-    // The property the SelectionNotify named (None: refused).
-    std::optional<xcb_atom_t> request(xcb_atom_t target, xcb_atom_t property) {
-        xcb_convert_selection(c_, window_, clipboard_, target, property, XCB_CURRENT_TIME);
+    // The property the SelectionNotify named (None: refused). `multiple`,
+    // when given, is set if an answer to a MULTIPLE came meanwhile.
+    std::optional<xcb_atom_t> request(xcb_atom_t target, xcb_atom_t property, xcb_timestamp_t time = XCB_CURRENT_TIME,
+                                      bool* multiple = nullptr) {
+        xcb_convert_selection(c_, window_, clipboard_, target, property, time);
         xcb_flush(c_);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         for (;;) {
@@ -195,6 +249,8 @@ private:
                 // to a window gone whose number the server gave again.
                 if (notify->requestor == window_ && (notify->target == target || notify->target == XCB_NONE)) {
                     answered = notify->property;
+                } else if (multiple != nullptr && notify->target == multiple_) {
+                    *multiple = true;
                 }
             }
             std::free(event);
@@ -295,6 +351,15 @@ inline std::string described(Requestor& requestor, ClipboardTakings& takings, xc
                (taken ? std::to_string(*taken) : "no time seen");
     }
     return "[" + got.bytes + "]";
+}
+
+inline std::string described(Left left) {
+    switch (left) {
+    case Left::quiet: return "went nowhere, and the request after it was answered";
+    case Left::answered_another: return "was answered to a window that did not ask";
+    case Left::next_unanswered: return "was followed by a request that got no answer within 60 s";
+    }
+    return "?";
 }
 
 // Whether targets a requestor got name each of `names` ("MULTIPLE 1 TIMESTAMP 0").

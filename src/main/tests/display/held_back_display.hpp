@@ -8,9 +8,13 @@
 // it to answer), or when the test lets go (a thread that waits for a reply
 // stays waiting until then). So a case shows what a program
 // does with events the server has made but the program cannot read yet,
-// without racing the server.
+// without racing the server. Its display number is taken as X servers take
+// theirs, by a lock file made whole at once, and never one a server answers
+// on (one picking its number with -displayfd makes no lock file), so no
+// server and no other run of the tests meets it.
 #pragma once
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -21,6 +25,8 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -36,6 +42,11 @@ public:
     explicit HeldBackDisplay(const std::string& display) : server_(socket_name(display)) {
         wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         for (int number = 600; number < 1000 && name_.empty(); ++number) {
+            if (!lock(number)) continue;
+            if (answers("/tmp/.X11-unix/X" + std::to_string(number))) {
+                unlock();
+                continue;
+            }
             const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
             const sockaddr_un address = abstract_address("/tmp/.X11-unix/X" + std::to_string(number));
             if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), address_size(address)) == 0 &&
@@ -44,6 +55,7 @@ public:
                 name_ = ":" + std::to_string(number);
             } else {
                 ::close(fd);
+                unlock();
             }
         }
         if (!name_.empty()) accepting_ = std::thread([this] { accept_clients(); });
@@ -57,6 +69,7 @@ public:
         for (auto& connection : connections_) connection->thread.join();
         if (listening_ >= 0) ::close(listening_);
         ::close(wake_);
+        unlock();
     }
     HeldBackDisplay(const HeldBackDisplay&) = delete;
     HeldBackDisplay& operator=(const HeldBackDisplay&) = delete;
@@ -93,6 +106,41 @@ private:
         uint64_t skip = 0;
         std::thread thread;
     };
+
+    // As an X server locks its display number: /tmp/.X<n>-lock holding the
+    // process id in eleven bytes, written to a file of its own first and
+    // then linked to that name, which fails when the name is taken, so the
+    // lock is never seen half written. One left by a process that has ended
+    // is left alone, and the number skipped.
+    bool lock(int number) {
+        char name[] = "/tmp/.tXheld-lock.XXXXXX";
+        const int fd = ::mkstemp(name);
+        if (fd < 0) return false;
+        char pid[16];
+        std::snprintf(pid, sizeof pid, "%10d\n", int(::getpid()));
+        const bool written = ::fchmod(fd, 0444) == 0 && write_all(fd, pid, 11);
+        ::close(fd);
+        const std::string lock_file = "/tmp/.X" + std::to_string(number) + "-lock";
+        const bool locked = written && ::link(name, lock_file.c_str()) == 0;
+        ::unlink(name);
+        if (locked) lock_file_ = lock_file;
+        return locked;
+    }
+    void unlock() {
+        if (!lock_file_.empty()) ::unlink(lock_file_.c_str());
+        lock_file_.clear();
+    }
+
+    // A server listens on the socket file `path`.
+    static bool answers(const std::string& path) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path.data(), std::min(path.size(), sizeof address.sun_path - 1));
+        const bool connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+        ::close(fd);
+        return connected;
+    }
 
     static std::string socket_name(const std::string& display) {
         const size_t colon = display.rfind(':');
@@ -228,7 +276,7 @@ private:
     }
 
     const std::string server_;
-    std::string name_;
+    std::string name_, lock_file_;
     int listening_ = -1, wake_ = -1;
     std::atomic<bool> stopping_{false};
     std::mutex mutex_;

@@ -75,7 +75,18 @@ INSTANTIATE_TEST_SUITE_P(
                         .steps = {Click(Target::label), Type("ab\x01\x03"), Settle(), AskBadly("no list"),
                                   AskBadly("bytes"), AskBadly("huge"), AskBadly("leaving"),
                                   AskForCopy("UTF8_STRING"), KeySyms("End c"), Settle()},
-                        .said = fields("abc", ""), .also_said = "the other program got [ab]"},
+                        .said = fields("abc", ""),
+                        .also_said = "the other program's MULTIPLE (no list) got a refusal\n"
+                                     "the other program's MULTIPLE (bytes) got a refusal\n"
+                                     "the other program's MULTIPLE (huge) got a refusal\n"
+                                     "the other program's MULTIPLE from a window gone went nowhere, and the "
+                                     "request after it was answered\n"
+                                     "the other program got [ab]"},
+        InputMethodCase{.name = "ARequestForTheCopyAsLatin1AndAsCompoundTextIsAnswered",
+                        .input_method = no_input_method, .act = Act::fields,
+                        .steps = copy_then_asked(AskForSeveral("STRING COMPOUND_TEXT")),
+                        .said = fields("abc", ""),
+                        .also_said = "the other program got for MULTIPLE: STRING [ab], COMPOUND_TEXT [ab]"},
 
         // The window destroyed by another program: every letter stored,
         // status 1, as a lost display. The controls: the window closed

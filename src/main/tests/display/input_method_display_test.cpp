@@ -708,17 +708,19 @@ private:
         if (!other.connected() || other.owner() == XCB_NONE) {
             return say("watcher: the program did not own the clipboard");
         }
+        if (how == "leaving") {
+            std::printf("the other program's MULTIPLE from a window gone %s\n",
+                        described(other.leave_after_asking()).c_str());
+            std::fflush(stdout);
+            return true;
+        }
         const BadMultiple bad = how == "no list" ? BadMultiple::no_list
                                 : how == "bytes" ? BadMultiple::list_of_bytes
-                                : how == "huge"  ? BadMultiple::huge_list
-                                                 : BadMultiple::then_leaving;
+                                                 : BadMultiple::huge_list;
         const std::optional<bool> refused = other.ask_badly(bad);
         if (!refused) return say("watcher: the program did not answer the other program's request");
-        if (bad != BadMultiple::then_leaving) {
-            std::printf("the other program's MULTIPLE (%s) got %s\n", how.c_str(),
-                        *refused ? "a refusal" : "an answer");
-            std::fflush(stdout);
-        }
+        std::printf("the other program's MULTIPLE (%s) got %s\n", how.c_str(), *refused ? "a refusal" : "an answer");
+        std::fflush(stdout);
         return true;
     }
 
