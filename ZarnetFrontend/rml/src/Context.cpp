@@ -324,6 +324,7 @@ bool Context::ProcessMouseButtonDown(int button, int key_modifier_state) {
   RefreshHover(key_modifier_state);
   Element* leaf = hover_;
   press_scrolled_ = button == 0 && PressScrollbar(leaf);
+  press_could_focus_ = ButtonMovesFocus(button) && !press_scrolled_;
   if (press_scrolled_) return false;
   Element* target = leaf ? leaf : root_.get();
   bool result = target->DispatchEvent(EventId::Mousedown, MouseParameters(button, key_modifier_state));

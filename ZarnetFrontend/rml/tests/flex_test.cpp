@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <string>
 
 namespace {
 
@@ -644,6 +645,7 @@ TEST_F(FlexLayout, ScrollbarDragAndPaging) {
   context->ProcessMouseMove(94, 10, 0);
   EXPECT_FALSE(context->ProcessMouseButtonDown(0, 0));
   EXPECT_TRUE(context->LastPressScrolled());
+  EXPECT_FALSE(context->LastPressCouldFocus());
   context->ProcessMouseMove(94, 30, 0);
   EXPECT_FLOAT_EQ(s->GetScrollTop(), 80);
   context->ProcessMouseMove(94, 500, 0);
@@ -662,16 +664,27 @@ TEST_F(FlexLayout, ScrollbarDragAndPaging) {
   context->ProcessMouseButtonUp(0, 0);
   EXPECT_FLOAT_EQ(s->GetScrollTop(), 80);
   EXPECT_EQ(context->GetFocusElement(), other);
-  // A press on the list's content is an ordinary press; so is a right press on the bar.
+  // A press on the list's content is an ordinary press, one that looks for
+  // something to focus; a right or middle press, on the bar or the content,
+  // neither scrolls nor moves the focus.
   context->ProcessMouseMove(50, 50, 0);
   context->ProcessMouseButtonDown(0, 0);
   EXPECT_FALSE(context->LastPressScrolled());
+  EXPECT_TRUE(context->LastPressCouldFocus());
   context->ProcessMouseButtonUp(0, 0);
-  context->ProcessMouseMove(94, 2, 0);
-  context->ProcessMouseButtonDown(1, 0);
-  EXPECT_FALSE(context->LastPressScrolled());
-  context->ProcessMouseButtonUp(1, 0);
-  EXPECT_FLOAT_EQ(s->GetScrollTop(), 80);
+  other->Focus();
+  for (const int button : {1, 2}) {
+    for (const int x : {94, 50}) {
+      SCOPED_TRACE("button " + std::to_string(button) + " at x " + std::to_string(x));
+      context->ProcessMouseMove(x, 2, 0);
+      context->ProcessMouseButtonDown(button, 0);
+      EXPECT_FALSE(context->LastPressScrolled());
+      EXPECT_FALSE(context->LastPressCouldFocus());
+      context->ProcessMouseButtonUp(button, 0);
+      EXPECT_FLOAT_EQ(s->GetScrollTop(), 80);
+      EXPECT_EQ(context->GetFocusElement(), other);
+    }
+  }
 }
 
 // ---- Position-only changes -----------------------------------------------------
