@@ -3,6 +3,7 @@
 // per character and is 19.2px tall.
 
 #include <zrml/Core.h>
+#include <zrml_testing/EventRecorder.h>
 #include <zrml_testing/FixedFontEngine.h>
 #include <zrml_testing/TestSystemInterface.h>
 
@@ -685,6 +686,39 @@ TEST_F(FlexLayout, ScrollbarDragAndPaging) {
       EXPECT_EQ(context->GetFocusElement(), other);
     }
   }
+}
+
+TEST_F(FlexLayout, AScrollbarDragHoldsThePointerUntilTheRelease) {
+  // The thumb dragged off the list onto "other" and beyond: the hover stays
+  // on the list (nothing else is entered, no mouse events go out) until the
+  // release, which hovers what is under the pointer then.
+  document->SetInnerRML(
+      "<div id=s style='overflow: auto; width: 100px; height: 100px'><div style='height: 400px'/></div>"
+      "<div id=other style='height: 50px'/>");
+  Rml::Element* s = document->GetElementById("s");
+  Rml::Element* other = document->GetElementById("other");
+  context->Update();
+  int moves = 0;
+  zrml_testing::FunctionListener count([&](Rml::Event&) { ++moves; });
+  document->AddEventListener("mousemove", &count);
+  context->ProcessMouseMove(94, 10, 0);
+  context->ProcessMouseButtonDown(0, 0);
+  ASSERT_TRUE(context->LastPressScrolled());
+  moves = 0;
+  for (const int y : {120, 400, 120}) {
+    context->ProcessMouseMove(94, y, 0);
+    context->Update();
+    EXPECT_EQ(context->GetHoverElement(), s) << y;
+    EXPECT_FALSE(other->IsPseudoClassSet("hover")) << y;
+  }
+  EXPECT_EQ(moves, 0);
+  EXPECT_FLOAT_EQ(s->GetScrollTop(), 300);
+  context->ProcessMouseButtonUp(0, 0);
+  EXPECT_EQ(context->GetHoverElement(), other);
+  EXPECT_TRUE(other->IsPseudoClassSet("hover"));
+  context->ProcessMouseMove(94, 121, 0);
+  EXPECT_EQ(moves, 1);
+  document->RemoveEventListener("mousemove", &count);
 }
 
 // ---- Position-only changes -----------------------------------------------------
