@@ -7,9 +7,11 @@
 // frame) leaves the keyboard on Configure, as a held one does. A click of a
 // button that moves no focus (middle, right, back) on the thumb or on the row
 // space beside the field leaves the keyboard in the field too, wherever the
-// pointer came from. Each comes with its control: the pointer from far away,
-// a click on empty page space (which takes the keyboard from the field), the
-// field in sight, the click held, a middle click on the field itself.
+// pointer came from, and so does a press on the scroll bar of the panel
+// that scrolls a long description. Each comes with its control: the pointer
+// from far away, a click on empty page space (which takes the keyboard from
+// the field), the field in sight, the click held, a middle click on the field
+// itself, no description to scroll.
 #include <optional>
 #include <string>
 #include <vector>
@@ -115,6 +117,28 @@ const std::vector<Do> left_click_beside = then(then(ab_in_label, {MoveTo(Target:
                                                then(click, cd_then_escape));
 const std::vector<Do> middle_click_on_the_field = then(then(ab_in_label, {Burst("middle"), Pause(300)}),
                                                        cd_then_escape);
+
+// Label described in 40 lines (its description panel scrolls while Label
+// has the keyboard), or not at all (the control: the same place is then
+// empty page space).
+InputMethodCase described(const char* name, std::optional<WindowManager> manager, bool long_description,
+                          std::vector<Do> steps, std::string said) {
+    InputMethodCase c{.name = name, .input_method = no_input_method, .act = Act::fields, .steps = std::move(steps),
+                      .said = std::move(said)};
+    c.window_manager = manager.has_value();
+    if (manager) c.manager = *manager;
+    c.long_description = long_description;
+    return c;
+}
+// After a b in Label, the description panel's thumb dragged 80 px down, or
+// clicked, the pointer come from Label (far: the UI takes the mouse up at
+// the move).
+const std::vector<Do> description_dragged =
+    then(then(ab_in_label, {MoveTo(Target::description_thumb), Pause(300), Burst("press"), Pause(300),
+                            MoveBy(0, 80), Pause(300), Burst("release"), Pause(300)}),
+         cd_then_escape);
+const std::vector<Do> description_clicked =
+    then(then(then(ab_in_label, {MoveTo(Target::description_thumb), Pause(300)}), click), cd_then_escape);
 
 INSTANTIATE_TEST_SUITE_P(
     ScrollBar, UnderAnInputMethod,
@@ -222,6 +246,23 @@ INSTANTIATE_TEST_SUITE_P(
                        WindowManager::openbox, Act::fields, left_click_beside, fields("ab", "")),
         on_a_long_list("AMiddleClickOnTheFieldItselfTypesOn", no_input_method, no_window_manager, Act::fields,
                        middle_click_on_the_field, abcd)),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The scroll bar of the description panel, which scrolls a long
+// description, is a scroll bar like the list's: a press on it leaves the
+// keyboard in the field.
+INSTANTIATE_TEST_SUITE_P(
+    DescriptionScrollBar, UnderAnInputMethod,
+    ::testing::Values(
+        described("ADragOfTheDescriptionsThumbLeavesTheKeyboardInTheField", no_window_manager, true,
+                  description_dragged, abcd),
+        described("ADragOfTheDescriptionsThumbLeavesTheKeyboardInTheFieldUnderOpenbox", WindowManager::openbox,
+                  true, description_dragged, abcd),
+        described("AClickOnTheDescriptionsThumbLeavesTheKeyboardInTheField", no_window_manager, true,
+                  description_clicked, abcd),
+        // The control: no description, nothing to scroll, the place empty.
+        described("AClickWhereAShortDescriptionLeavesEmptySpaceTakesTheKeyboard", no_window_manager, false,
+                  description_clicked, fields("ab", ""))),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
