@@ -258,6 +258,9 @@ Dictionary Context::MouseParameters(int button, int modifiers) const {
 }
 
 void Context::UpdateHover(int modifiers) {
+  // A dragged scrollbar holds the pointer: the hover stays as it was at the
+  // press until the release.
+  if (scrollbar_drag_.element) return;
   Element* leaf = mouse_in_window_ ? GetElementAtPoint(mouse_position_) : nullptr;
   if (leaf == hover_) return;
   Detail::DispatchScope scope;
@@ -310,6 +313,7 @@ bool Context::ProcessMouseMove(int x, int y, int key_modifier_state) {
     const float offset = scrollbar_drag_.start_offset + (travel - scrollbar_drag_.start_mouse) * scrollbar_drag_.scale;
     scroller->ScrollTo(scrollbar_drag_.axis ? Vector2f{scroller->scroll_offset_.x, offset}
                                             : Vector2f{offset, scroller->scroll_offset_.y});
+    return false;
   }
   UpdateHover(key_modifier_state);
   Element* target = hover_ ? hover_ : root_.get();
@@ -324,6 +328,7 @@ bool Context::ProcessMouseButtonDown(int button, int key_modifier_state) {
   RefreshHover(key_modifier_state);
   Element* leaf = hover_;
   press_scrolled_ = button == 0 && PressScrollbar(leaf);
+  press_could_focus_ = ButtonMovesFocus(button) && !press_scrolled_;
   if (press_scrolled_) return false;
   Element* target = leaf ? leaf : root_.get();
   bool result = target->DispatchEvent(EventId::Mousedown, MouseParameters(button, key_modifier_state));
@@ -351,6 +356,7 @@ bool Context::ProcessMouseButtonUp(int button, int key_modifier_state) {
   NoteInput(false);
   if (button == 0 && scrollbar_drag_.element) {
     scrollbar_drag_ = {};
+    UpdateHover(key_modifier_state);
     return false;
   }
   RefreshHover(key_modifier_state);

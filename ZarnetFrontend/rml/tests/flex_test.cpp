@@ -3,12 +3,14 @@
 // per character and is 19.2px tall.
 
 #include <zrml/Core.h>
+#include <zrml_testing/EventRecorder.h>
 #include <zrml_testing/FixedFontEngine.h>
 #include <zrml_testing/TestSystemInterface.h>
 
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <string>
 
 namespace {
 
@@ -644,6 +646,7 @@ TEST_F(FlexLayout, ScrollbarDragAndPaging) {
   context->ProcessMouseMove(94, 10, 0);
   EXPECT_FALSE(context->ProcessMouseButtonDown(0, 0));
   EXPECT_TRUE(context->LastPressScrolled());
+  EXPECT_FALSE(context->LastPressCouldFocus());
   context->ProcessMouseMove(94, 30, 0);
   EXPECT_FLOAT_EQ(s->GetScrollTop(), 80);
   context->ProcessMouseMove(94, 500, 0);
@@ -662,16 +665,60 @@ TEST_F(FlexLayout, ScrollbarDragAndPaging) {
   context->ProcessMouseButtonUp(0, 0);
   EXPECT_FLOAT_EQ(s->GetScrollTop(), 80);
   EXPECT_EQ(context->GetFocusElement(), other);
-  // A press on the list's content is an ordinary press; so is a right press on the bar.
+  // A press on the list's content is an ordinary press, one that looks for
+  // something to focus; a right or middle press, on the bar or the content,
+  // neither scrolls nor moves the focus.
   context->ProcessMouseMove(50, 50, 0);
   context->ProcessMouseButtonDown(0, 0);
   EXPECT_FALSE(context->LastPressScrolled());
+  EXPECT_TRUE(context->LastPressCouldFocus());
   context->ProcessMouseButtonUp(0, 0);
-  context->ProcessMouseMove(94, 2, 0);
-  context->ProcessMouseButtonDown(1, 0);
-  EXPECT_FALSE(context->LastPressScrolled());
-  context->ProcessMouseButtonUp(1, 0);
-  EXPECT_FLOAT_EQ(s->GetScrollTop(), 80);
+  other->Focus();
+  for (const int button : {1, 2}) {
+    for (const int x : {94, 50}) {
+      SCOPED_TRACE("button " + std::to_string(button) + " at x " + std::to_string(x));
+      context->ProcessMouseMove(x, 2, 0);
+      context->ProcessMouseButtonDown(button, 0);
+      EXPECT_FALSE(context->LastPressScrolled());
+      EXPECT_FALSE(context->LastPressCouldFocus());
+      context->ProcessMouseButtonUp(button, 0);
+      EXPECT_FLOAT_EQ(s->GetScrollTop(), 80);
+      EXPECT_EQ(context->GetFocusElement(), other);
+    }
+  }
+}
+
+TEST_F(FlexLayout, AScrollbarDragHoldsThePointerUntilTheRelease) {
+  // The thumb dragged off the list onto "other" and beyond: the hover stays
+  // on the list (nothing else is entered, no mouse events go out) until the
+  // release, which hovers what is under the pointer then.
+  document->SetInnerRML(
+      "<div id=s style='overflow: auto; width: 100px; height: 100px'><div style='height: 400px'/></div>"
+      "<div id=other style='height: 50px'/>");
+  Rml::Element* s = document->GetElementById("s");
+  Rml::Element* other = document->GetElementById("other");
+  context->Update();
+  int moves = 0;
+  zrml_testing::FunctionListener count([&](Rml::Event&) { ++moves; });
+  document->AddEventListener("mousemove", &count);
+  context->ProcessMouseMove(94, 10, 0);
+  context->ProcessMouseButtonDown(0, 0);
+  ASSERT_TRUE(context->LastPressScrolled());
+  moves = 0;
+  for (const int y : {120, 400, 120}) {
+    context->ProcessMouseMove(94, y, 0);
+    context->Update();
+    EXPECT_EQ(context->GetHoverElement(), s) << y;
+    EXPECT_FALSE(other->IsPseudoClassSet("hover")) << y;
+  }
+  EXPECT_EQ(moves, 0);
+  EXPECT_FLOAT_EQ(s->GetScrollTop(), 300);
+  context->ProcessMouseButtonUp(0, 0);
+  EXPECT_EQ(context->GetHoverElement(), other);
+  EXPECT_TRUE(other->IsPseudoClassSet("hover"));
+  context->ProcessMouseMove(94, 121, 0);
+  EXPECT_EQ(moves, 1);
+  document->RemoveEventListener("mousemove", &count);
 }
 
 // ---- Position-only changes -----------------------------------------------------

@@ -91,10 +91,17 @@ public:
   bool ProcessMouseButtonUp(int button_index, int key_modifier_state);
   bool ProcessMouseWheel(Vector2f wheel_delta, int key_modifier_state);
   void ProcessMouseLeave();
+  // Whether a press of this button (as ProcessMouseButtonDown takes it;
+  // -1 for one it is not given) can move the focus: only the left's can.
+  static bool ButtonMovesFocus(int button_index) { return button_index == 0; }
   // The last press was a left press on a scrollbar (it dragged the bar or
   // paged): such a press sends no mouse events and moves no focus, so the
   // keyboard stays where it was.
   bool LastPressScrolled() const { return press_scrolled_; }
+  // The last press was one that looks for something to focus: a left press
+  // off the scrollbars (it may still find nothing and leave the focus). A
+  // press of another button or on a scrollbar moves no focus.
+  bool LastPressCouldFocus() const { return press_could_focus_; }
 
   // Moves focus to `element` (null: none), sending blur to leaving elements
   // innermost first, then focus to entering ones outermost first.
@@ -143,6 +150,7 @@ private:
   ElementList active_chain_;
   Element* press_leaf_ = nullptr;
   bool press_scrolled_ = false;
+  bool press_could_focus_ = false;
   Vector2f mouse_position_;
   bool mouse_in_window_ = false;
   String cursor_;

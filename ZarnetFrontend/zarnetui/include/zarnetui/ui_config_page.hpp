@@ -1,8 +1,10 @@
 // The settings page skeleton: `ConfigPage` holds a header bar, a body of two
-// columns and a footer bar; header and footer start hidden.
+// columns and a footer bar; header and footer start hidden. A page's column
+// that describes what is hovered or focused holds a `DescriptionPanel`.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "zarnetui/ui_container.hpp"
@@ -33,6 +35,24 @@ public:
 protected:
     Element* left = nullptr;
     Element* right = nullptr;
+};
+
+// Fills the column it is made in and shows one description in a paragraph;
+// a description taller than the panel scrolls inside it (the wheel, its own
+// scroll bar), so it never runs past the panel and every line can be read.
+class DescriptionPanel : public Element {
+public:
+    DescriptionPanel(ResourceId resource_id, Element* parent);
+    // Shows `text` (as markup when `markup`, else as plain text) from the
+    // next frame, from its top when it differs from the text shown.
+    void set_description(const std::string& text, bool markup);
+    Element* get_paragraph() const { return paragraph; }
+    std::string_view get_type_name() override { return "DescriptionPanel"; }
+
+protected:
+    Element* paragraph = nullptr;
+    std::string shown;
+    bool shown_as_markup = false;
 };
 
 class ConfigPage : public Element {

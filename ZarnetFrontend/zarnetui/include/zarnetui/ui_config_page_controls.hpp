@@ -100,7 +100,10 @@ public:
     Button* get_go_back_button() const { return go_back_button; }
     Button* get_assign_players_button() const { return assign_players_button; }
     Label* get_editing_label() const { return editing_label; }
+    // The paragraph the hovered input's description shows in, and the panel
+    // that scrolls it (null while the players are shown).
     Element* get_description_element() const { return description_element; }
+    DescriptionPanel* get_description_panel() const { return description_panel; }
     int get_current_profile_index() const { return current_profile_index; }
     bool is_editing_profile() const { return editing_profile; }
 
@@ -144,7 +147,8 @@ private:
     std::vector<GameInputRow*> game_input_rows;
     IconToggle* device_toggle = nullptr;
     Button* reset_button = nullptr;
-    Element* description_element = nullptr;
+    DescriptionPanel* description_panel = nullptr;
+    Element* description_element = nullptr;  // the panel's paragraph
     Label* editing_label = nullptr;
     std::string editing_label_text;
     Button* go_back_button = nullptr;

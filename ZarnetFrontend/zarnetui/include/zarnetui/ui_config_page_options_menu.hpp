@@ -49,7 +49,9 @@ public:
 
     const std::vector<ConfigOptionElement*>& get_option_elements() const { return option_elements; }
     const std::vector<ConfigActionElement*>& get_action_elements() const { return action_elements; }
+    // The paragraph the description shows in, and the panel that scrolls it.
     Element* get_description_element() const { return description_element; }
+    DescriptionPanel* get_description_panel() const { return description_panel; }
     const std::string& get_description_option_id() const { return description_option_id; }
     Button* get_apply_button() const { return apply_button; }
     zarnet::config::Config* get_config() const { return config; }
@@ -60,7 +62,8 @@ protected:
     std::vector<ConfigOptionElement*> option_elements;
     std::vector<ConfigActionElement*> action_elements;
     std::vector<config::ConfigTabAction> actions;
-    Element* description_element = nullptr;
+    DescriptionPanel* description_panel = nullptr;
+    Element* description_element = nullptr;  // the panel's paragraph
     std::string description_option_id;
     Button* apply_button = nullptr;
     OptionHoverCallback option_hover_callback;

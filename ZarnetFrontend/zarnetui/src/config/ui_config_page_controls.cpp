@@ -292,6 +292,7 @@ void ConfigPageControls::render_body_players() {
     player_cards.clear();
     game_input_rows.clear();
     row_wrappers.clear();
+    description_panel = nullptr;
     description_element = nullptr;
     left->set_display(Display::Block);
     left->set_padding_top(0.0f, Unit::Dp);
@@ -352,10 +353,8 @@ void ConfigPageControls::render_body_mappings() {
     render_control_mappings();
     Element* right = body->get_right();
     right->clear_children();
-    description_element = get_current_context().create_element<Element>(right, 0u, "p", true);
-    description_element->set_typography(theme::Typography::Body);
-    description_element->set_padding(8.0f, Unit::Dp);
-    description_element->set_text("");
+    description_panel = get_current_context().create_element<DescriptionPanel>(right);
+    description_element = description_panel->get_paragraph();
 }
 
 void ConfigPageControls::render_control_mappings() {
@@ -510,9 +509,9 @@ void ConfigPageControls::on_clear_or_reset_game_input(GameInput input, bool rese
 }
 
 void ConfigPageControls::on_option_hover(GameInput input) {
-    if (description_element == nullptr) return;
+    if (description_panel == nullptr) return;
     const GameInputContext* context = get_context_by_input_id(input);
-    description_element->set_text(context != nullptr ? context->description : "");
+    description_panel->set_description(context != nullptr ? context->description : "", false);
 }
 
 void ConfigPageControls::on_select_player_profile(int player, int profile) {

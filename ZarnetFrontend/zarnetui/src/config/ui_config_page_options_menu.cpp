@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "zarnetui/ui_button.hpp"
-#include "zarnetui/ui_theme.hpp"
 
 namespace zarnetui {
 
@@ -19,11 +18,9 @@ ConfigPageOptionsMenu::ConfigPageOptionsMenu(ResourceId resource_id, Element* pa
     set_as_navigation_container(NavigationType::Vertical);
     render_config_options();
 
-    description_element = get_current_context().create_element<Element>(body->get_right(), 0u, "p", true);
-    description_element->set_typography(theme::Typography::Body);
+    description_panel = get_current_context().create_element<DescriptionPanel>(body->get_right());
+    description_element = description_panel->get_paragraph();
     description_element->set_line_height(28.0f, Unit::Dp);
-    description_element->set_padding(8.0f, Unit::Dp);
-    set_description_text("");
 
     if (config->requires_confirmation()) {
         add_footer();
@@ -114,12 +111,7 @@ void ConfigPageOptionsMenu::render_confirmation_footer() {
 }
 
 void ConfigPageOptionsMenu::set_description_text(const std::string& text) {
-    if (description_element == nullptr) return;
-    if (allow_markup) {
-        description_element->set_text_unsafe(text);
-    } else {
-        description_element->set_text(text);
-    }
+    if (description_panel != nullptr) description_panel->set_description(text, allow_markup);
 }
 
 void ConfigPageOptionsMenu::on_option_hover(const std::string& option_id) {

@@ -206,10 +206,17 @@ void handle_event(UIState& state, const SDL_Event& event, bool all_input_disable
         }
         break;
     }
-    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONDOWN: {
         frame.mouse_moved = true;
         frame.mouse_interacted = true;
+        // A press that moves no focus (a button other than the left, the
+        // extra buttons the engine is not given among them, or a press the
+        // engine took as scrolling: a scroll bar's thumb or track) is no
+        // press for the focus step, so the keyboard stays where it was,
+        // wherever the pointer came from.
+        const int button = RmlSDL::ConvertMouseButton(event.button.button);
         if (!captures_mouse) {
+            if (!Rml::Context::ButtonMovesFocus(button)) break;
             frame.pressed = true;
             frame.focused_by_click = nullptr;
             break;
@@ -218,13 +225,11 @@ void handle_event(UIState& state, const SDL_Event& event, bool all_input_disable
         // page: the press goes to what the frame will draw.
         state.apply_queued_updates();
         to_rml(state, event);
-        // A press the engine took as scrolling (a scroll bar's thumb or
-        // track) moved no focus: for the focus step it is no press, so the
-        // keyboard stays where it was, wherever the pointer came from.
-        if (state.context->LastPressScrolled()) break;
+        if (!Rml::Context::ButtonMovesFocus(button) || !state.context->LastPressCouldFocus()) break;
         frame.pressed = true;
         frame.focused_by_click = focused_by_click(state);
         break;
+    }
     case SDL_MOUSEBUTTONUP:
         if (captures_mouse) {
             state.apply_queued_updates();

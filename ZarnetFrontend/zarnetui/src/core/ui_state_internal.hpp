@@ -24,8 +24,8 @@ struct FrameInput {
     bool mouse_interacted = false;
     bool mouse_moved = false;
     bool non_mouse_interacted = false;
-    // A mouse press came in this frame (a press on a scroll bar does not
-    // count: it leaves the focus alone).
+    // A mouse press that can move the focus came in this frame (a left
+    // press; one on a scroll bar does not count: it leaves the focus alone).
     bool pressed = false;
     // The element the frame's last mouse press focused (a focusable one
     // under the pointer); null when that press focused none. A release whose

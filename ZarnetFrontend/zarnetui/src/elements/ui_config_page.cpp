@@ -1,5 +1,7 @@
 #include "zarnetui/ui_config_page.hpp"
 
+#include <zrml/Core.h>
+
 #include "zarnetui/ui_theme.hpp"
 
 namespace zarnetui {
@@ -63,6 +65,33 @@ ConfigBody::ConfigBody(ResourceId resource_id, Element* parent) : Element(resour
         side->set_height_auto();
         side->set_padding(16.0f, Unit::Dp);
     }
+}
+
+DescriptionPanel::DescriptionPanel(ResourceId resource_id, Element* parent) : Element(resource_id, parent, 0, "div") {
+    // The column's height, not the text's: the column is stretched to the
+    // body's, and a panel sized by its text would draw past the page.
+    parent->set_height(100.0f, Unit::Percent);
+    parent->set_max_height(100.0f, Unit::Percent);
+    set_width(100.0f, Unit::Percent);
+    set_height(100.0f, Unit::Percent);
+    set_max_height(100.0f, Unit::Percent);
+    set_overflow_y(Overflow::Auto);
+    paragraph = get_current_context().create_element<Element>(this, 0u, "p", true);
+    paragraph->set_typography(theme::Typography::Body);
+    paragraph->set_padding(8.0f, Unit::Dp);
+    paragraph->set_text("");
+}
+
+void DescriptionPanel::set_description(const std::string& text, bool markup) {
+    if (text == shown && markup == shown_as_markup) return;
+    shown = text;
+    shown_as_markup = markup;
+    if (markup) {
+        paragraph->set_text_unsafe(text);
+    } else {
+        paragraph->set_text(text);
+    }
+    get_rml_element()->SetScrollTop(0.0f);
 }
 
 ConfigPage::ConfigPage(ResourceId resource_id, Element* parent, uint32_t events_enabled)

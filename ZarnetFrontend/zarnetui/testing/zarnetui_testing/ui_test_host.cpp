@@ -307,11 +307,11 @@ void UiTestHost::mouse_wheel(int steps) {
     push(event);
 }
 
-void UiTestHost::mouse_button(int x, int y, bool down) {
+void UiTestHost::mouse_button(int x, int y, bool down, Uint8 button) {
     SDL_Event event{};
     event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
     event.button.windowID = SDL_GetWindowID(state_->window);
-    event.button.button = SDL_BUTTON_LEFT;
+    event.button.button = button;
     event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
     event.button.clicks = 1;
     event.button.x = x;

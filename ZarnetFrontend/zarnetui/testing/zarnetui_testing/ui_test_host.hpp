@@ -66,7 +66,8 @@ public:
     void key_down(SDL_Keycode key, bool repeat = false);
     void key_up(SDL_Keycode key);
     void mouse_move(int x, int y);
-    void mouse_button(int x, int y, bool down);
+    // `button`: SDL's number (SDL_BUTTON_LEFT, _MIDDLE, _RIGHT, _X1, _X2).
+    void mouse_button(int x, int y, bool down, Uint8 button = SDL_BUTTON_LEFT);
     // One wheel step per unit of `steps`; positive scrolls down (toward the user).
     void mouse_wheel(int steps);
     void controller_button(int button, bool down, SDL_JoystickID which = 0);

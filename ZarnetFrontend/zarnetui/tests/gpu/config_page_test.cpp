@@ -9,6 +9,7 @@
 #include <zarnetui_testing/ui_test_host.hpp>
 #include <zrml/Core.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -42,6 +43,7 @@ using zarnet::config::Config;
 using zarnet::config::ConfigValueVariant;
 using zarnetui_testing::centre;
 using zarnetui_testing::in;
+using zarnetui_testing::Point;
 using zarnetui_testing::UiTestHost;
 
 const std::string mode_description = "Picks <b>one</b> mode.<br />Really.";
@@ -258,6 +260,118 @@ TEST_F(OptionPage, HoverAndFocusShowTheDescriptionAsMarkupOrAsText) {
         host->frame();
         EXPECT_EQ(description(), "");
     }
+}
+
+// A description taller than its panel (40 lines) stays inside it: nothing
+// of it is drawn outside the page's frame, and it scrolls there, by the
+// wheel and by its scroll bar, down to its last line; a new description
+// shows from its top, and a press on the panel's scroll bar leaves the
+// keyboard in the field that had it. The control: a one-line description,
+// which has nothing to scroll.
+TEST_F(OptionPage, ALongDescriptionStaysInItsPanelAndScrollsToItsLastLine) {
+    std::string forty_lines;
+    for (int i = 1; i <= 40; i++) forty_lines += (i > 1 ? "\n" : "") + std::string("Line ") + std::to_string(i);
+    build(false, false, {}, [&](Config& c) {
+        c.update_option_description("name", forty_lines);
+        c.add_bool_option("short", "Short", "One line.", false);
+    });
+    struct Panel {
+        float scroll = 0, max_scroll = 0;
+        bool last_line_shown = false;
+        Point thumb{0, 0};
+        int track = 0;
+    };
+    auto panel = [&] {
+        return in(id, [&] {
+            Rml::Element* box = page->get_description_panel()->get_rml_element();
+            Rml::Element* text = page->get_description_element()->get_rml_element();
+            Panel p;
+            p.scroll = box->GetScrollTop();
+            p.max_scroll = std::max(box->GetScrollHeight() - box->GetClientHeight(), 0.0f);
+            // The paragraph's last line (its content box's bottom) inside the panel's client area.
+            const float top = box->GetAbsoluteTop() + box->GetClientTop();
+            const Rml::Box& own = text->GetBox();
+            const float last =
+                text->GetAbsoluteTop() + own.GetPosition(Rml::BoxArea::Content).y + own.GetSize(Rml::BoxArea::Content).y;
+            p.last_line_shown = last > top && last <= top + box->GetClientHeight() + 0.5f;
+            const float bar = box->GetScrollbarSize().x, track = box->GetClientHeight();
+            const float thumb = std::min(track, std::max(track * track / box->GetScrollHeight(), bar));
+            p.thumb = {int(box->GetAbsoluteLeft() + box->GetClientLeft() + box->GetClientWidth() + bar / 2),
+                       int(top + p.scroll / std::max(p.max_scroll, 1.0f) * (track - thumb) + thumb / 2)};
+            p.track = int(track);
+            return p;
+        });
+    };
+    // What is drawn outside the page's frame (720 x 400 at the corner).
+    auto outside_the_frame = [&] {
+        host->frame();
+        const zrml_testing::Image image = host->read_target();
+        std::vector<Rml::Colourb> out;
+        for (int y = 0; y < image.height; y++) {
+            for (int x = 0; x < image.width; x++) {
+                if (x >= 720 || y >= 400) out.push_back(image.At(x, y));
+            }
+        }
+        return out;
+    };
+
+    auto changed = [](const std::vector<Rml::Colourb>& a, const std::vector<Rml::Colourb>& b) {
+        size_t count = 0;
+        for (size_t i = 0; i < a.size() && i < b.size(); i++) count += a[i] == b[i] ? 0 : 1;
+        return count;
+    };
+
+    hover(row("short")->get_name_label());
+    EXPECT_EQ(description(), "One line.");
+    EXPECT_EQ(panel().max_scroll, 0.0f);
+    EXPECT_TRUE(panel().last_line_shown);
+    const std::vector<Rml::Colourb> around = outside_the_frame();
+
+    hover(row("name")->get_name_label());
+    ASSERT_EQ(description().substr(0, 12), "Line 1<br/>L");
+    EXPECT_EQ(changed(outside_the_frame(), around), 0u) << "pixels outside the page changed";
+    EXPECT_GT(panel().max_scroll, 0.0f);
+    EXPECT_FALSE(panel().last_line_shown);
+
+    // The wheel over the panel scrolls it to the end.
+    const Point middle = centre(id, page->get_description_panel());
+    host->mouse_move(middle.x, middle.y);
+    host->mouse_wheel(100);
+    host->frames(2);
+    EXPECT_EQ(panel().scroll, panel().max_scroll);
+    EXPECT_TRUE(panel().last_line_shown);
+    EXPECT_EQ(changed(outside_the_frame(), around), 0u);
+
+    // Another description, then this one again: from its top.
+    hover(row("short")->get_name_label());
+    hover(row("name")->get_name_label());
+    EXPECT_EQ(panel().scroll, 0.0f);
+
+    // The keyboard in Name (whose description this is); its scroll bar's
+    // thumb dragged down past the end of its track, the pointer leaving the
+    // page while the button is held (the description stays); then letters:
+    // they go into Name.
+    TextInput* name = row<ConfigOptionString>("name")->get_text_input();
+    click(centre(id, name));
+    ASSERT_EQ(in(id, [&] { return id.get_focused_element(); }), name);
+    type("a");
+    const Panel before = panel();
+    const int below = before.thumb.y + 2 * before.track;
+    ASSERT_GT(below, 400) << "the drag ends below the page";
+    host->mouse_move(before.thumb.x, before.thumb.y);
+    host->frame();
+    host->mouse_button(before.thumb.x, before.thumb.y, true);
+    host->frame();
+    host->mouse_move(before.thumb.x, below);
+    host->frame();
+    ASSERT_EQ(description().substr(0, 12), "Line 1<br/>L");
+    EXPECT_EQ(panel().scroll, panel().max_scroll);
+    EXPECT_TRUE(panel().last_line_shown);
+    host->mouse_button(before.thumb.x, below, false);
+    host->frame();
+    type("b");
+    EXPECT_EQ(in(id, [&] { return id.get_focused_element(); }), name);
+    EXPECT_EQ(name->get_text(), "Zedab");
 }
 
 TEST_F(OptionPage, EditsReachTheConfigAndApplyFollowsItsUnappliedState) {

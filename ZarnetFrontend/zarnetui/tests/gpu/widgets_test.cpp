@@ -589,10 +589,11 @@ TEST_F(Widgets, TextInputReportsEveryEditAndHidesPasswords) {
 // A text field that has the keyboard keeps it, and its caret, whatever the
 // pointer does and however the field got the keyboard: a move of any size
 // takes the mouse up (which hides the keyboard's focus elsewhere), and so
-// does a press on a scroll bar (its thumb clicked or dragged, its track),
-// wherever the pointer came from, but the letters typed after it still go
-// into the field. A click elsewhere takes the keyboard from it, and so does
-// the mouse taken up once the field is no longer shown.
+// does a press on a scroll bar (its thumb clicked or dragged, its track)
+// and a press of a button that moves no focus (middle, right, the extra
+// ones) anywhere, wherever the pointer came from, but the letters typed
+// after it still go into the field. A click elsewhere takes the keyboard
+// from it, and so does the mouse taken up once the field is no longer shown.
 TEST_F(Widgets, ATextFieldKeepsTheKeyboardWhateverThePointerDoes) {
     const Point empty{900, 500};
     // Another context for each case: Before (a button), then the field, the
@@ -649,13 +650,15 @@ TEST_F(Widgets, ATextFieldKeepsTheKeyboardWhateverThePointerDoes) {
     enum class Way { click, tab, arrow, page_opens };
     // After the move, a press on the list's scroll bar: the thumb clicked
     // or dragged 40 px down, or the track clicked below the thumb; the
-    // pointer comes to it from 50 px away (the move's).
-    enum class Press { none, thumb_click, thumb_drag, track_click };
+    // pointer comes to it from 50 px away (the move's). Or a click on empty
+    // page space 50 px away, or on the field itself.
+    enum class Press { none, thumb_click, thumb_drag, track_click, empty_click, field_click };
     struct Move {
         const char* name;
         int dx, dy;
         bool window_moved = false;  // as a window manager moving the window leaves it under the pointer
         Press press = Press::none;
+        Uint8 button = SDL_BUTTON_LEFT;  // the press's
     };
     const std::pair<Way, const char*> ways[] = {
         {Way::click, "a click"}, {Way::tab, "Tab"}, {Way::arrow, "Down"}, {Way::page_opens, "the page opening"}};
@@ -668,7 +671,23 @@ TEST_F(Widgets, ATextFieldKeepsTheKeyboardWhateverThePointerDoes) {
                           {"a click on the thumb 50 px away", 0, 0, false, Press::thumb_click},
                           {"a drag of the thumb 50 px away", 0, 0, false, Press::thumb_drag},
                           {"a click on the track 50 px away", 0, 0, false, Press::track_click},
-                          {"a move of 150 px, then a drag of the thumb", 150, 0, false, Press::thumb_drag}};
+                          {"a move of 150 px, then a drag of the thumb", 150, 0, false, Press::thumb_drag},
+                          {"a middle click on the thumb 50 px away", 0, 0, false, Press::thumb_click, SDL_BUTTON_MIDDLE},
+                          {"a right click on the thumb 50 px away", 0, 0, false, Press::thumb_click, SDL_BUTTON_RIGHT},
+                          {"a middle click on the track 50 px away", 0, 0, false, Press::track_click, SDL_BUTTON_MIDDLE},
+                          {"a middle click on empty space 50 px away", 0, 0, false, Press::empty_click,
+                           SDL_BUTTON_MIDDLE},
+                          {"a right click on empty space 50 px away", 0, 0, false, Press::empty_click,
+                           SDL_BUTTON_RIGHT},
+                          {"a back button click on empty space 50 px away", 0, 0, false, Press::empty_click,
+                           SDL_BUTTON_X1},
+                          {"a forward button click on empty space 50 px away", 0, 0, false, Press::empty_click,
+                           SDL_BUTTON_X2},
+                          {"a move of 150 px, then a middle click on the thumb", 150, 0, false, Press::thumb_click,
+                           SDL_BUTTON_MIDDLE},
+                          {"a move of 150 px left, then a right click on empty space", -150, 0, false, Press::empty_click,
+                           SDL_BUTTON_RIGHT},
+                          {"a middle click on the field", 0, 0, false, Press::field_click, SDL_BUTTON_MIDDLE}};
     for (const auto& [way, way_name] : ways) {
         for (const Move& move : moves) {
             SCOPED_TRACE(std::string(way_name) + ", then " + move.name);
@@ -712,19 +731,38 @@ TEST_F(Widgets, ATextFieldKeepsTheKeyboardWhateverThePointerDoes) {
             host->frame();
             if (move.press != Press::none) {
                 const Point from{last.x + move.dx, last.y + move.dy};
-                const Point thumb = list_beside(page, from, 50);
-                const Point at = move.press == Press::track_click ? Point{thumb.x, thumb.y + 60} : thumb;
+                Point at = from;
+                switch (move.press) {
+                case Press::thumb_click:
+                case Press::thumb_drag:
+                case Press::track_click: {
+                    const Point thumb = list_beside(page, from, 50);
+                    at = move.press == Press::track_click ? Point{thumb.x, thumb.y + 60} : thumb;
+                    break;
+                }
+                case Press::empty_click:
+                    at = Point{from.x, from.y < 270 ? from.y + 50 : from.y - 50};
+                    ASSERT_TRUE(zarnetui_testing::in(page.context, [&] {
+                        Rml::Element* body = page.context.get_root_element()->get_rml_element();
+                        return body->GetContext()->GetElementAtPoint({float(at.x), float(at.y)}) == body;
+                    })) << "the press is on empty page space";
+                    break;
+                case Press::field_click: at = centre(page.field); break;
+                case Press::none: break;
+                }
                 host->mouse_move(at.x, at.y);
-                host->mouse_button(at.x, at.y, true);
+                host->mouse_button(at.x, at.y, true, move.button);
                 host->frame();
                 if (move.press == Press::thumb_drag) {
                     host->mouse_move(at.x, at.y + 40);
                     host->frame();
                 }
-                host->mouse_button(at.x, at.y + (move.press == Press::thumb_drag ? 40 : 0), false);
+                host->mouse_button(at.x, at.y + (move.press == Press::thumb_drag ? 40 : 0), false, move.button);
                 host->frame();
-                // The press went to the bar.
-                EXPECT_EQ(list_scrolled(page) > 0, move.press != Press::thumb_click);
+                // A left press on the bar went to it; no other press scrolls.
+                const bool scrolls = move.button == SDL_BUTTON_LEFT &&
+                                     (move.press == Press::thumb_drag || move.press == Press::track_click);
+                EXPECT_EQ(list_scrolled(page) > 0, scrolls);
             }
             typed(SDLK_b, "b");
             host->frame();

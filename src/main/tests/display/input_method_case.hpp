@@ -49,8 +49,11 @@ enum class Act {
 // its text, where a click puts the caret last; `thumb` the middle of the
 // option list's scroll bar thumb as the list opens (scrolled to its top; a
 // case with a long list); `empty` a place on the page with nothing that takes
-// the keyboard (the description column).
-enum class Target { label, other, back, toggle, away, label_end, thumb, empty };
+// the keyboard (the description column); `gap` the row space between Label's
+// field and Other's, below Label's end (nothing there takes the keyboard);
+// `description_thumb` the top of the description panel's scroll bar, where
+// its thumb is while the panel shows its top (when it scrolls).
+enum class Target { label, other, back, toggle, away, label_end, thumb, empty, gap, description_thumb };
 struct Do {
     enum What {
         click,         // moves there, and clicks once the program has read the move
@@ -63,10 +66,11 @@ struct Do {
                        // layout has them
         key_now,       // the key of this key symbol (as key_syms); once the program has read it, on
         burst,         // these at once, in one burst (space-separated): key symbols (as key_syms), "@label",
-                       // "@other", "@away", "@label_end", "@back", "@thumb", "@empty" (the pointer moves there),
-                       // "+DX,DY" (the pointer moves by that many pixels), "click", "press" and "release" (the
-                       // left button), "wheel" (a wheel step down), "minimise" (as a task bar or xdotool asks
-                       // the window manager to)
+                       // "@other", "@away", "@label_end", "@back", "@thumb", "@empty", "@gap",
+                       // "@description_thumb" (the pointer moves there), "+DX,DY" (the pointer moves by that
+                       // many pixels), "click", "press" and "release" (the left button), "middle", "right" and
+                       // "back" (a click of the middle or right button, or of the back button, X's 8), "wheel"
+                       // (a wheel step down), "minimise" (as a task bar or xdotool asks the window manager to)
         minimised,     // the window manager has taken the window off the screen (unmapped it)
         restore,       // the window manager shows the window again, and the program has had the keyboard back
         pause,         // the user waits this many milliseconds
@@ -330,6 +334,9 @@ struct InputMethodCase {
     // The mod has a long list of toggles after Flag, so that its option list
     // scrolls, and the window is 1024x768 (on a taller screen).
     bool long_list = false;
+    // Label's description is 40 lines long: its panel scrolls while Label
+    // has the keyboard (else Label has none).
+    bool long_description = false;
     // The program reaches its X server through a display in front of it that
     // can hold back what the server sends (the step server_holds_back); no
     // input method.

@@ -131,11 +131,12 @@ Act g_act = Act::fields;
 // The game window (X); the places the watcher clicks, in the window's
 // pixels, once laid out and unmoved for three frames (the start of Label's
 // and Other's fields, the middle of Back and of the toggle, the end of
-// Label's field, the list's thumb, the description column; for the other
+// Label's field, the list's thumb, the description column, the row space
+// below Label's end, the top of the description's scroll bar; for the other
 // acts the middle of the button, and on the Mods tab the page's places once
 // it has been open: g_places); what the program holds as the last pump ended.
 std::atomic<unsigned long> g_game_window{0};
-std::array<std::atomic<int>, 16> g_targets{};
+std::array<std::atomic<int>, 20> g_targets{};
 std::atomic<bool> g_places{false};
 std::atomic<uint64_t> g_passes{0};  // the main thread's passes ended
 std::atomic<bool> g_ready{false}, g_modal_open{false}, g_binding{false}, g_text_input{false}, g_page_open{false};
@@ -228,8 +229,8 @@ bool inside_its_list(Rml::Element* e) {
 
 // The places of the options page's fields, Back and the toggle (main
 // thread, its context open); zeros until there are two fields.
-std::array<int, 16> fields_page_places(zarnetui::ContextId context) {
-    std::array<int, 16> out{};
+std::array<int, 20> fields_page_places(zarnetui::ContextId context) {
+    std::array<int, 20> out{};
     auto* page = find_below<zarnetui::ConfigPageOptionsMenu>(context.get_root_element());
     zarnetui::Modal* modal = zarnetui::get_mod_config_modal();
     if (page == nullptr || modal == nullptr) return out;
@@ -273,6 +274,18 @@ std::array<int, 16> fields_page_places(zarnetui::ContextId context) {
         const std::array<int, 2> d = centre_of(description->get_rml_element()->GetParentNode());
         out[14] = d[0];
         out[15] = d[1];
+    }
+    // Between Label's field and Other's, below Label's end.
+    Rml::Element* other = options[1]->get_text_input()->get_rml_element();
+    out[16] = out[10];
+    out[17] = int((label->GetAbsoluteTop() + label->GetOffsetHeight() + other->GetAbsoluteTop()) / 2);
+    // The description panel's top right corner, half a scroll bar (12 dp)
+    // in: on its thumb while it scrolls and shows its top.
+    if (zarnetui::DescriptionPanel* panel = page->get_description_panel()) {
+        Rml::Element* e = panel->get_rml_element();
+        const float half_bar = 6.0f * e->GetDensityIndependentPixelRatio();
+        out[18] = int(e->GetAbsoluteLeft() + e->GetOffsetWidth() - half_bar);
+        out[19] = int(e->GetAbsoluteTop() + half_bar);
     }
     return out;
 }
@@ -476,7 +489,10 @@ std::string keys_typed(const std::vector<Do>& steps) {
             const size_t space = std::min(step.keys.find(' ', from), step.keys.size());
             const std::string word = step.keys.substr(from, space - from);
             from = space + 1;
-            if (word.empty() || word[0] == '@' || word == "click" || word == "minimise") continue;
+            if (word.empty() || word[0] == '@' || word == "click" || word == "minimise" || word == "middle" ||
+                word == "right" || word == "back") {
+                continue;
+            }
             keys += (keys.empty() ? "" : " ") + word;
         }
     }
@@ -737,6 +753,8 @@ private:
                 if (word == "@back") return Target::back;
                 if (word == "@thumb") return Target::thumb;
                 if (word == "@empty") return Target::empty;
+                if (word == "@gap") return Target::gap;
+                if (word == "@description_thumb") return Target::description_thumb;
                 return std::nullopt;
             }();
             if (place) {
@@ -752,6 +770,10 @@ private:
                 XTestFakeButtonEvent(x_, 1, False, CurrentTime);
             } else if (word == "press" || word == "release") {
                 XTestFakeButtonEvent(x_, 1, word == "press" ? True : False, CurrentTime);
+            } else if (word == "middle" || word == "right" || word == "back") {
+                const unsigned int button = word == "middle" ? 2 : word == "right" ? 3 : 8;
+                XTestFakeButtonEvent(x_, button, True, CurrentTime);
+                XTestFakeButtonEvent(x_, button, False, CurrentTime);
             } else if (word == "wheel") {
                 XTestFakeButtonEvent(x_, 5, True, CurrentTime);
                 XTestFakeButtonEvent(x_, 5, False, CurrentTime);
@@ -1360,7 +1382,11 @@ TEST_P(UnderAnInputMethod, KeysReachWhatReadsThemAndTextEndsWhereAndAsItWasTyped
     qrv_test::DataFolder data;
     const fs::path folder = data.folder() / "data";
     fs::create_directories(folder / "mods");
-    qrv_display_test::write_text_mod(folder / "mods", c.long_list ? long_list_toggles : 0);
+    std::string forty_lines;
+    for (int line = 1; c.long_description && line <= 40; ++line) {
+        forty_lines += (line > 1 ? "\n" : "") + std::string("What Label holds, line ") + std::to_string(line);
+    }
+    qrv_display_test::write_text_mod(folder / "mods", c.long_list ? long_list_toggles : 0, forty_lines);
     if (!c.label_stored.empty()) {
         fs::create_directories(folder / "mod_config");
         std::ofstream(folder / "mod_config" / "textmod.json")

@@ -43,10 +43,12 @@ inline long long status_kib(const char* name) {
 
 // The mod "textmod" of the test game ("qrv-startup-test") into `mods`: its
 // options page holds the text fields Label and Other and the toggle Flag,
-// then `more_toggles` toggles more (enough of them make its option list scroll).
-inline void write_text_mod(const std::filesystem::path& mods, int more_toggles = 0) {
+// then `more_toggles` toggles more (enough of them make its option list
+// scroll); Label described by `label_description`, if any.
+inline void write_text_mod(const std::filesystem::path& mods, int more_toggles = 0,
+                           const std::string& label_description = "") {
     nlohmann::json options = nlohmann::json::array(
-        {{{"id", "label"}, {"name", "Label"}, {"type", "String"}, {"default", ""}},
+        {{{"id", "label"}, {"name", "Label"}, {"type", "String"}, {"default", ""}, {"description", label_description}},
          {{"id", "other"}, {"name", "Other"}, {"type", "String"}, {"default", ""}},
          {{"id", "flag"}, {"name", "Flag"}, {"type", "Bool"}, {"default", false}}});
     for (int i = 1; i <= more_toggles; ++i) {

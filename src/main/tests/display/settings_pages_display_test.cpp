@@ -39,10 +39,14 @@
 #include "zarnetui/program_config.hpp"
 #include "zarnetui/ui_config.hpp"
 #include "zarnetui/ui_config_graphics.hpp"
+#include "zarnetui/ui_config_option.hpp"
+#include "zarnetui/ui_config_page_options_menu.hpp"
 #include "zarnetui/ui_config_page.hpp"
 #include "zarnetui/ui_config_tabs.hpp"
 #include "zarnetui/ui_document.hpp"
+#include "zarnetui/ui_label.hpp"
 #include "zarnetui/ui_launcher.hpp"
+#include "zarnetui/ui_mod_menu.hpp"
 #include "zarnetui/ui_modal.hpp"
 #include "zarnetui/ui_prompt.hpp"
 #include "zarnetui/ui_state.hpp"
@@ -112,7 +116,7 @@ bool is_ring(Rml::Element* e) {
 }
 
 // What an element covers with the focus rings inside it, unless it clips
-// them.
+// them. A box with no area and nothing in it (a line break's) covers nothing.
 Rect reach(Rml::Element* e) {
     Rect r = border_box(e);
     if (clips(e)) return r;
@@ -121,6 +125,7 @@ Rect reach(Rml::Element* e) {
         if (dynamic_cast<Rml::ElementText*>(child) != nullptr) continue;
         const Rml::ComputedValues& cv = child->GetComputedValues();
         if (cv.display == Rml::Style::Display::None || !child->IsVisible()) continue;
+        if (child->GetOffsetWidth() <= 0 && child->GetOffsetHeight() <= 0 && child->GetNumChildren() == 0) continue;
         if (is_ring(child)) r = unite(r, border_box(child));
         r = unite(r, reach(child));
     }
@@ -271,10 +276,14 @@ protected:
                 {"enabled_by_default", std::string(id) == "arena"}};
             zarnet_test::ZipWriter().add("mod.json", manifest.dump()).write(folder / "mods" / (std::string(id) + ".nzm"));
         }
+        add_mods(folder / "mods");
         zarnet::set_project_version({0, 1, 0, {}});
         zarnet::mods::initialize_mods();
         zarnet::mods::scan_mods();
     }
+
+    // More mods of the test's game, written into `mods` before the scan.
+    virtual void add_mods(const fs::path& mods) { (void)mods; }
 
     void TearDown() override {
         if (host) {
@@ -425,6 +434,174 @@ TEST_P(GraphicsPageAt, WithEveryRowShownIsLaidOutWithoutOverlap) {
     EXPECT_TRUE(golden.ok) << golden.message;
 }
 
+// A mod whose options page has an option with a description 40 lines long
+// and one with a one-line description.
+class ModOptionPageAt : public SettingsPagesAt {
+protected:
+    void add_mods(const fs::path& mods) override {
+        std::string forty_lines;
+        for (int i = 1; i <= 40; ++i) forty_lines += (i > 1 ? "\n" : "") + std::string("Line ") + std::to_string(i);
+        const nlohmann::json options = nlohmann::json::array(
+            {{{"id", "long"}, {"name", "Long"}, {"type", "Bool"}, {"default", false}, {"description", forty_lines}},
+             {{"id", "short"}, {"name", "Short"}, {"type", "Bool"}, {"default", false}, {"description", "One line."}}});
+        const nlohmann::json manifest = {{"game_id", "settings-pages-test"}, {"id", "described"},
+                                         {"display_name", "Described"}, {"version", "1.0.0"},
+                                         {"authors", {"someone"}}, {"minimum_zarnet_version", "0.1.0"},
+                                         {"config_schema", {{"options", options}}}};
+        zarnet_test::ZipWriter().add("mod.json", manifest.dump()).write(mods / "described.nzm");
+    }
+};
+
+// The options page of a mod whose option has a 40-line description, at the
+// program's window sizes: with the description shown, nothing is drawn
+// outside the page's modal that was not there with a one-line description,
+// the page stays laid out inside the modal, and the description scrolls in
+// its panel, by the wheel and by its scroll bar, to its last line. The
+// control: the one-line description, which has nothing to scroll.
+TEST_P(ModOptionPageAt, ALongOptionDescriptionStaysInsideTheModalAndScrollsToItsLastLine) {
+    const WindowSize& size = GetParam();
+    open(size.width, size.height);
+    show("mods");
+    const zarnetui::ContextId settings = cfg::get_config_context_id();
+    in(settings, [&] {
+        zarnetui::ModMenu* menu = zarnetui::get_mod_menu();
+        for (size_t i = 0; i < menu->get_mods().size(); ++i) {
+            if (menu->get_mods()[i].mod_id == "described") menu->mod_selected(uint32_t(i));
+        }
+    });
+    host->frames(2);
+    in(settings, [&] { zarnetui::get_mod_menu()->mod_configure_requested(); });
+    host->frames(3);
+    zarnetui::Modal* modal = zarnetui::get_mod_config_modal();
+    ASSERT_NE(modal, nullptr);
+    ASSERT_TRUE(modal->get_is_open());
+    const zarnetui::ContextId context = modal->get_context();
+    zarnetui::ConfigPageOptionsMenu* page = in(context, [&] {
+        std::function<zarnetui::ConfigPageOptionsMenu*(zarnetui::Element*)> find =
+            [&](zarnetui::Element* e) -> zarnetui::ConfigPageOptionsMenu* {
+            if (auto* found = dynamic_cast<zarnetui::ConfigPageOptionsMenu*>(e)) return found;
+            for (zarnetui::Element* child : e->get_children()) {
+                if (auto* found = find(child)) return found;
+            }
+            return nullptr;
+        };
+        return find(modal->get_body());
+    });
+    ASSERT_NE(page, nullptr);
+    const Rect frame = in(context, [&] { return border_box(modal->get_frame()->get_rml_element()); });
+
+    // The panel as it is: how far it scrolls, whether the description's last
+    // line is in sight, and its scroll bar's thumb and track.
+    struct Panel {
+        float scroll = 0, max_scroll = 0;
+        bool last_line_shown = false;
+        int thumb_x = 0, thumb_y = 0, track = 0;
+    };
+    auto panel = [&] {
+        return in(context, [&] {
+            Rml::Element* box = page->get_description_panel()->get_rml_element();
+            Rml::Element* text = page->get_description_element()->get_rml_element();
+            Panel p;
+            p.scroll = box->GetScrollTop();
+            p.max_scroll = std::max(box->GetScrollHeight() - box->GetClientHeight(), 0.0f);
+            const float top = box->GetAbsoluteTop() + box->GetClientTop();
+            const Rml::Box& own = text->GetBox();
+            const float last =
+                text->GetAbsoluteTop() + own.GetPosition(Rml::BoxArea::Content).y + own.GetSize(Rml::BoxArea::Content).y;
+            p.last_line_shown = last > top && last <= top + box->GetClientHeight() + 0.5f;
+            const float bar = box->GetScrollbarSize().x, track = box->GetClientHeight();
+            const float thumb = std::min(track, std::max(track * track / box->GetScrollHeight(), bar));
+            p.thumb_x = int(box->GetAbsoluteLeft() + box->GetClientLeft() + box->GetClientWidth() + bar / 2);
+            p.thumb_y = int(top + p.scroll / std::max(p.max_scroll, 1.0f) * (track - thumb) + thumb / 2);
+            p.track = int(track);
+            return p;
+        });
+    };
+    auto hover = [&](const char* option) {
+        const zarnetui_testing::Point at =
+            zarnetui_testing::centre(context, page->get_element_from_option_id(option)->get_name_label());
+        host->mouse_move(at.x, at.y);
+        host->frames(2);
+    };
+    // The pixels outside the modal's frame.
+    auto outside = [&] {
+        host->frame();
+        const zrml_testing::Image image = host->read_target();
+        std::vector<Rml::Colourb> out;
+        for (int y = 0; y < image.height; ++y) {
+            for (int x = 0; x < image.width; ++x) {
+                if (x < frame.left || x >= frame.right || y < frame.top || y >= frame.bottom) {
+                    out.push_back(image.At(x, y));
+                }
+            }
+        }
+        return out;
+    };
+    auto overlaps_in_the_page = [&] {
+        return in(context, [&] {
+            std::vector<std::string> found;
+            Rml::Element* f = modal->get_frame()->get_rml_element();
+            find_crossings(f, border_box(f), nullptr, false, false, found);
+            std::string list;
+            for (const std::string& line : found) list += "\n  " + line;
+            return list;
+        });
+    };
+
+    hover("short");
+    EXPECT_EQ(panel().max_scroll, 0.0f);
+    EXPECT_TRUE(panel().last_line_shown);
+    EXPECT_EQ(overlaps_in_the_page(), "");
+    const std::vector<Rml::Colourb> around = outside();
+
+    hover("long");
+    const std::vector<Rml::Colourb> with_long = outside();
+    size_t changed = 0;
+    for (size_t i = 0; i < around.size() && i < with_long.size(); ++i) changed += around[i] == with_long[i] ? 0 : 1;
+    EXPECT_EQ(changed, 0u) << "pixels outside the modal changed as the long description showed";
+    EXPECT_EQ(overlaps_in_the_page(), "");
+    if (panel().max_scroll == 0.0f) {
+        // A panel that holds all 40 lines (a tall window's), every one in
+        // sight; not so at the program's own sizes.
+        EXPECT_TRUE(std::string(size.name) != "default" && std::string(size.name) != "smallest")
+            << "the description does not scroll";
+        EXPECT_TRUE(panel().last_line_shown);
+        return;
+    }
+    EXPECT_FALSE(panel().last_line_shown);
+
+    // The wheel over the panel, to the end.
+    const zarnetui_testing::Point middle = zarnetui_testing::centre(context, page->get_description_panel());
+    host->mouse_move(middle.x, middle.y);
+    host->mouse_wheel(100);
+    host->frames(2);
+    EXPECT_EQ(panel().scroll, panel().max_scroll);
+    EXPECT_TRUE(panel().last_line_shown);
+
+    // The thumb dragged past the top of its track, then past its end, the
+    // pointer leaving the page while the button is held: the description
+    // stays while it is held (the release there ends the hover of its option).
+    for (const bool down : {false, true}) {
+        SCOPED_TRACE(down ? "the thumb dragged down past its track" : "the thumb dragged up past its track");
+        hover("long");
+        const Panel before = panel();
+        const int to = before.thumb_y + (down ? 2 : -2) * before.track;
+        host->mouse_move(before.thumb_x, before.thumb_y);
+        host->frame();
+        host->mouse_button(before.thumb_x, before.thumb_y, true);
+        host->frame();
+        host->mouse_move(before.thumb_x, to);
+        host->frames(2);
+        EXPECT_EQ(panel().scroll, down ? panel().max_scroll : 0.0f);
+        EXPECT_EQ(panel().last_line_shown, down);
+        EXPECT_EQ(in(context, [&] { return page->get_description_element()->get_rml_element()->GetInnerRML(); })
+                      .substr(0, 12),
+                  "Line 1<br/>L");
+        host->mouse_button(before.thumb_x, to, false);
+        host->frames(2);
+    }
+}
+
 // A translation's length in pixels (a percentage is of the box's own size).
 float translation(const Rml::Transforms::NumericValue& v, Rml::Element* e, float size) {
     switch (v.unit) {
@@ -550,6 +727,9 @@ INSTANTIATE_TEST_SUITE_P(WindowSizes, SettingsPagesAt, ::testing::ValuesIn(windo
                          [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(WindowSizes, LauncherAt, ::testing::ValuesIn(window_sizes),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(WindowSizes, ModOptionPageAt, ::testing::ValuesIn(window_sizes),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
