@@ -18,7 +18,9 @@
 // Compose file): that client types first, on the same desktop, and must type
 // what the case says. A case may run the program as the job of an
 // interactive shell on a pseudo-terminal, which it then hangs up, as a
-// terminal window closed does. A watcher thread in the program's process, on
+// terminal window closed does, or types Control+C on; and may store the page
+// on a file system of the test's own, which it holds (as a hung network
+// mount) or fills. A watcher thread in the program's process, on
 // a display connection of its own, acts as the user through XTest; each step
 // waits for the program's answer through a seam (the events its pump saw, the
 // frames its UI drew, the state it published), and the program then says what
