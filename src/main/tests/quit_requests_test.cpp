@@ -14,6 +14,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "child_process.hpp"
@@ -181,43 +183,50 @@ TEST(TerminationSignals, ASignalIgnoredAtTheStartStaysIgnored) {
     }
 }
 
-// The threads of this process once a thread just joined has left the list
-// (the bound only guards against one that was not).
-int threads_once_settled(int expected) {
-    int threads = zarnet_test::running_threads();
-    for (int wait = 0; threads > expected && wait < 5000; ++wait) {
+// The threads of this process named as the signals' own, once a thread
+// just joined has left the list (the bound only guards against one that
+// was not).
+int signals_threads(int expected) {
+    const auto count = [] {
+        int named = 0;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+            std::string name;
+            std::getline(std::ifstream(task.path() / "comm"), name);
+            if (name == "signal defaults") ++named;
+        }
+        return named;
+    };
+    int threads = count();
+    for (int wait = 0; threads != expected && wait < 5000; ++wait) {
         usleep(1000);
-        threads = zarnet_test::running_threads();
+        threads = count();
     }
     return threads;
 }
 
-// Each catch starts its own thread and each release joins it; a catch after
-// a release starts afresh: the first signal asks for the quit again, the
-// defaults come back a second after it.
+// Each catch starts its own thread and each release joins it, none left; a
+// catch after a release starts afresh: the first signal asks for the quit
+// again, the defaults come back a second after it.
 TEST(TerminationSignals, EachReleaseJoinsItsThreadAndACatchAfterItStartsAfresh) {
     const auto result = zarnet_test::run_in_child([] {
-        const int alone = zarnet_test::running_threads();
         for (int round = 1; round <= 3; ++round) {
             velmoor::reset_game_status();
             qrv::catch_termination_signals();
-            std::printf("round %d: %d more thread, %s\n", round, zarnet_test::running_threads() - alone,
-                        actions().c_str());
+            std::printf("round %d: %d thread, %s\n", round, signals_threads(1), actions().c_str());
             raise(SIGINT);
             qrv::quit_on_requests();
             qrv::advance_termination_signal_clock(1'000'000'000);
             std::printf("round %d: quitting %d, %s\n", round, int(velmoor::is_quitting()), actions().c_str());
             qrv::release_termination_signals();
-            std::printf("round %d: released, %d more threads, %s\n", round, threads_once_settled(alone) - alone,
-                        actions().c_str());
+            std::printf("round %d: released, %d threads, %s\n", round, signals_threads(0), actions().c_str());
         }
     });
     EXPECT_TRUE(result.exited) << "signal " << result.signal << "\n" << result.out << result.err;
     std::string expected;
     for (const char* round : {"1", "2", "3"}) {
-        expected += std::string("round ") + round + ": 1 more thread, SIGTERM caught SIGINT caught SIGHUP caught\n";
+        expected += std::string("round ") + round + ": 1 thread, SIGTERM caught SIGINT caught SIGHUP caught\n";
         expected += std::string("round ") + round + ": quitting 1, SIGTERM default SIGINT default SIGHUP caught\n";
-        expected += std::string("round ") + round + ": released, 0 more threads, SIGTERM default SIGINT default " +
+        expected += std::string("round ") + round + ": released, 0 threads, SIGTERM default SIGINT default " +
                     "SIGHUP default\n";
     }
     EXPECT_EQ(result.out, expected);
@@ -227,6 +236,13 @@ TEST(TerminationSignals, EachReleaseJoinsItsThreadAndACatchAfterItStartsAfresh) 
 // and its catch leave that thread alone (there is none to join), its own
 // catch starts one of its own; the parent's goes on.
 TEST(TerminationSignals, AForksChildStartsAThreadOfItsOwnAndLeavesItsParentsAlone) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the thread sanitizer ends a fork's child that starts a thread when its parent had threads";
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+    GTEST_SKIP() << "the thread sanitizer ends a fork's child that starts a thread when its parent had threads";
+#endif
+#endif
     const auto result = zarnet_test::run_in_child([] {
         velmoor::reset_game_status();
         qrv::catch_termination_signals();
