@@ -104,7 +104,7 @@ void play_on_terminals(const InputMethodCase& c, const Stage& stage) {
         (void)!::write(master, command.data(), command.size());
         // What the terminal shows, read as it comes (a terminal no one reads
         // would hold the program's writes), until the watcher says to hang
-        // up or the program says it ended.
+        // up, or the program or, after it, the shell says how it ended.
         std::string shown_there;
         pid_t program = -1;
         std::optional<int> said_status, shell_said;
