@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -116,6 +117,27 @@ TEST(TerminationSignals, ASecondAfterTheFirstSigintAndSigtermHaveTheirDefaultBac
                   "SIGTERM default SIGINT default SIGHUP caught\n"
                   "outlived a SIGHUP\n");
     }
+}
+
+// On the real clock: the defaults come back by themselves, not before a
+// second has passed since the first signal (waited for as it happens; the
+// bound only guards against a thread that never acts).
+TEST(TerminationSignals, TheDefaultsComeBackOnTheirOwnOnceASecondHasPassed) {
+    const auto result = zarnet_test::run_in_child([] {
+        velmoor::reset_game_status();
+        qrv::catch_termination_signals();
+        const auto before = std::chrono::steady_clock::now();
+        raise(SIGTERM);
+        std::string now = actions();
+        for (int wait = 0; now != "SIGTERM default SIGINT default SIGHUP caught" && wait < 6000; ++wait) {
+            usleep(10'000);
+            now = actions();
+        }
+        const auto waited = std::chrono::steady_clock::now() - before;
+        std::printf("%s, a second or more on %d\n", now.c_str(), int(waited >= std::chrono::seconds(1)));
+    });
+    EXPECT_TRUE(result.exited) << "signal " << result.signal << "\n" << result.out << result.err;
+    EXPECT_EQ(result.out, "SIGTERM default SIGINT default SIGHUP caught, a second or more on 1\n");
 }
 
 // A signal of the first second that no thread could take yet (this one has
