@@ -265,6 +265,7 @@ zarnet_own_process(qrv_port_tests
   # src/main/tests/startup_test.cpp
   Startup.OutputIsLineBufferedEvenIntoAPipe  # env, fork
   Startup.WithoutADisplayTheProgramSaysSoAndEndsWithStatus1  # env, fork
+  Startup.AQuitThatCouldNotWriteWhatTheMenusHeldEndsWithStatus1  # env, fork
   # src/main/tests/startup_test.cpp (through run_startup)
   Startup.RunsItsStepsAndSeamsInTheirFixedOrder  # fork
   Startup.CommandLineTurnsOnTextureDumpingAndIgnoresUnknownArguments  # fork

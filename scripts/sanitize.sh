@@ -23,8 +23,10 @@
 #      applied as the program quits (the window closed, SIGTERM, the display
 #      lost), the program ended by another program destroying its window
 #      after letters, termination signals in pairs back to back and during
-#      the quit (each taken on the watcher's thread, not the pump's), a large
-#      paste and one over the reader's limit, pastes beyond the reads at once
+#      the quit (each taken on the watcher's thread, not the pump's) and while
+#      its store waits on a file system that does not answer, the thread that
+#      gives the signals their defaults back in its release and catch cycles,
+#      a large paste and one over the reader's limit, pastes beyond the reads at once
 #      as the clipboard changes hands, the program's own copy pasted right
 #      before SIGTERM, the key order's hold around SDL's own waits and with
 #      clicks and a minimise in a burst of keys, a click among keys typed
@@ -78,12 +80,13 @@ if [ "$which" = all ] || [ "$which" = thread ]; then
   build="$out/thread"
   configure "$build" "-fsanitize=thread -fno-omit-frame-pointer"
   cmake --build "$build" --parallel "$jobs" --target velmoor_tests libzarnet_tests lumir_tools_tests vantrel_tests \
-    zarnetui_gpu_tests lumir_tests lumir_gpu_tests qrv_port_display_tests
+    zarnetui_gpu_tests lumir_tests lumir_gpu_tests qrv_port_display_tests qrv_port_tests
   export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/scripts/sanitize/tsan.supp"
   for suite in Corvessa/velmoor/velmoor_tests Corvessa/libzarnet/libzarnet_tests; do
     (cd "$build" && "./$suite") || status=1
   done
   (cd "$build" && ./renderer/tools/lumir_tools_tests --gtest_filter='InspectorThreads.*') || status=1
+  (cd "$build" && ./src/main/qrv_port_tests --gtest_filter='TerminationSignals.*') || status=1
   (cd "$build" && ./renderer/vantrel/vantrel_tests --gtest_filter='VantrelRasterModules.EightThreads*') || status=1
   (cd "$build" && ./renderer/lumir_tests --gtest_filter='WorkloadQueue.*:PresentQueueTest.*:GeneratedFrames.*:ReplacementStreaming.*:TextureCache.*:TexturePackRace.*') || status=1
   (cd "$build" && ./renderer/lumir_gpu_tests --gtest_filter='ApplicationOnLavapipe.*:ApplicationThreads.*') || status=1
@@ -106,6 +109,7 @@ if [ "$which" = all ] || [ "$which" = thread ]; then
   typing_cases+=":$quit/*BackToBackStoreTheLetters:$quit/ASecondSighupDuringTheQuitDoesNothing"
   typing_cases+=":$quit/ARequestForSeveralTargetsOfTheCopyAnswersEachInItsPlace"
   typing_cases+=":$quit/LettersTheServerStillHoldsBackAtSigtermAreStored"
+  typing_cases+=":$quit/*FileSystem*:$quit/ASighupASecondAfterASigtermWhileTheStoreWaitsDoesNothing"
   pastes='Pastes/UnderAnInputMethod.*'
   typing_cases+=":$pastes/APasteAfterTwelveWaitingPastesPastesWhatAnotherProgramCopiedSince"
   typing_cases+=":$pastes/APasteAfterEightWaitingPastesPastesTheNewCopyWhenTheirOwnerHasGone"

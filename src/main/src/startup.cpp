@@ -290,6 +290,7 @@ int run_program(int argc, char** argv, const ProgramOptions& options) {
     std::setvbuf(stdout, stdout_buffer, _IOLBF, sizeof stdout_buffer);
     std::setvbuf(stderr, nullptr, _IOLBF, 0);
     g_steps.clear();
+    zarnetui::config::forget_changes_lost_at_quit();
     g_seams = options.seams;
     prepare_error_boxes();
     g_message_box = options.message_box != nullptr ? options.message_box : program_message_box;
@@ -454,6 +455,9 @@ int run_program(int argc, char** argv, const ProgramOptions& options) {
         window = nullptr;
     }
     SDL_Quit();
+    // A quit that could not store what it was to keep (a full data folder)
+    // is no success: the line on standard error named the file.
+    if (status == 0 && zarnetui::config::changes_lost_at_quit()) status = 1;
     return status;
 }
 

@@ -18,6 +18,7 @@
 #include "lumir/lumir_common.h"
 #include "velmoor/game_status.hpp"
 #include "zarnetui/program_config.hpp"
+#include "zarnetui/ui_config.hpp"
 
 namespace {
 
@@ -320,6 +321,55 @@ TEST(Startup, OutputIsLineBufferedEvenIntoAPipe) {
     EXPECT_EQ(result.exit_status, 5);
     EXPECT_NE(result.out.find("out line\n"), std::string::npos) << result.out;
     EXPECT_NE(result.err.find("err line\n"), std::string::npos) << result.err;
+}
+
+// The runtime of the quit cases: quits, then fails to write what the menus
+// held when g_unwritten says so (as on a full data folder), then ends with
+// g_runtime_status.
+bool g_unwritten = false;
+int g_runtime_status = 0;
+int quitting_start(const zarnet::RuntimeCallbacks&, const zarnet::StartHooks&) {
+    velmoor::quit();
+    if (g_unwritten) {
+        zarnetui::config::report_unsaved("The options of mod textmod", "/data/mod_config/textmod.json",
+                                         std::make_error_code(std::errc::no_space_on_device), "");
+    }
+    return g_runtime_status;
+}
+
+// A quit that could not write what the menus held ends with status 1, where
+// the runtime's own status said success; a runtime's failure keeps its own.
+TEST(Startup, AQuitThatCouldNotWriteWhatTheMenusHeldEndsWithStatus1) {
+    struct Case {
+        const char* name;
+        bool unwritten;
+        int runtime_status, status;
+    };
+    const Case cases[] = {
+        {"a file not written", true, 0, 1},
+        {"everything written", false, 0, 0},
+        {"the runtime failing too", true, 7, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qrv_test::DataFolder data;
+        auto result = zarnet_test::run_in_child([&] {
+            setenv("APP_FOLDER_PATH", data.path().c_str(), 1);
+            unsetenv("QRV_AUTOBOOT");
+            unsetenv("QRV_QUIT_AFTER");
+            velmoor::reset_game_status();
+            g_unwritten = c.unwritten;
+            g_runtime_status = c.runtime_status;
+            qrv::ProgramOptions options;
+            options.game = qrv_test::test_game_entry();
+            options.message_box = [](const char*) {};
+            options.start_runtime = quitting_start;
+            std::printf("status %d\n", qrv::run_program(0, nullptr, options));
+        });
+        ASSERT_TRUE(result.exited) << "signal " << result.signal << "\n" << result.err;
+        EXPECT_EQ(result.out, "status " + std::to_string(c.status) + "\n") << result.err;
+        EXPECT_EQ(result.err.find("could not be written") != std::string::npos, c.unwritten) << result.err;
+    }
 }
 
 TEST(QuitAfter, AcceptsSecondsAndRefusesAnythingElse) {

@@ -66,9 +66,14 @@ void close_for_quit();
 // `cause`, and `consequence`: the information prompt "Settings Not Saved"
 // ("Couldn't write "<path>": <cause>. <consequence>"); once the program
 // quits, a line on standard error naming `what` ("The System settings")
-// instead. UI thread.
+// instead, on any thread. Before the quit, UI thread.
 void report_unsaved(const std::string& what, const std::filesystem::path& path, const std::error_code& cause,
                     const std::string& consequence);
+// Whether report_unsaved named a file once the program quit: changes the
+// quit was to keep are lost, which the program's exit status says. Any
+// thread. forget_changes_lost_at_quit starts a run afresh.
+bool changes_lost_at_quit();
+void forget_changes_lost_at_quit();
 
 // Saves the Config (committing its unapplied edits) and writes its file
 // when a stored value differs from what the file holds.

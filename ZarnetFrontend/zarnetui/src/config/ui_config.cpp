@@ -1,5 +1,6 @@
 #include "zarnetui/ui_config.hpp"
 
+#include <atomic>
 #include <cstdio>
 #include <deque>
 #include <filesystem>
@@ -38,6 +39,7 @@ struct PendingTab {
 // references handed out by create_config_tab stay valid.
 std::deque<std::pair<std::string, zarnet::config::Config>> configs;
 std::vector<PendingTab> pending_tabs;
+std::atomic<bool> unsaved_at_quit{false};
 std::vector<std::pair<std::string, ConfigTabAction>> tab_actions;
 bool loaded_configs = false;
 
@@ -216,11 +218,16 @@ void report_unsaved(const std::string& what, const std::filesystem::path& path, 
         // No one is left to answer a prompt.
         std::fprintf(stderr, "[qrv][ui] %s could not be written to \"%s\" (%s); their changes are lost.\n",
                      what.c_str(), path.c_str(), why.c_str());
+        unsaved_at_quit.store(true);
         return;
     }
     open_info_prompt("Settings Not Saved", "Couldn't write \"" + path.string() + "\": " + why + ". " + consequence,
                      "OK", {}, ButtonStyle::Primary);
 }
+
+bool changes_lost_at_quit() { return unsaved_at_quit.load(); }
+
+void forget_changes_lost_at_quit() { unsaved_at_quit.store(false); }
 
 namespace {
 

@@ -859,12 +859,19 @@ namespace config {
 namespace {
 
 // The saver's thread cannot write the mod list: told as a settings page
-// tells its failed save, on the main thread. The list stays in use.
+// tells its failed save, on the main thread. The list stays in use. Once
+// the program quits (the saver's last write as it stops) the main thread
+// runs no posted work any more: said from here.
 void tell_unsaved_mod_list(const std::filesystem::path& path, const std::error_code& cause) {
-    file::dispatch_on_ui_thread([path, cause] {
+    const auto tell = [path, cause] {
         report_unsaved("The enabled mods and their order", path, cause,
                        "The changes are used until the game closes but will not be remembered.");
-    });
+    };
+    if (velmoor::is_quitting()) {
+        tell();
+    } else {
+        file::dispatch_on_ui_thread(tell);
+    }
 }
 
 }  // namespace

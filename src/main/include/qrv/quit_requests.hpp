@@ -22,16 +22,20 @@ namespace qrv {
 // which asks first once the game runs). Further signals in the first second
 // after the first one, and every further SIGHUP, do nothing, so the pairs a
 // closed terminal or a service's stop sends let the quit store the page; a
-// SIGINT or SIGTERM a second or more after the first ends the process at
-// once, should quitting hang. A SIGHUP ignored as the program starts (nohup)
-// stays ignored. SIGPIPE no longer ends the process (a lost display's socket
-// raises it). Before SDL starts.
+// second after the first, a thread of its own gives SIGINT and SIGTERM their
+// default action back, so that one of them then ends the process at once,
+// should quitting hang, even in a wait in the kernel that only a fatal
+// signal breaks. A signal ignored as the program starts (SIGHUP under
+// nohup) stays ignored. SIGPIPE no longer ends the process (a lost display's
+// socket raises it). Before SDL starts.
 void catch_termination_signals();
-// The handlers from before catch_termination_signals.
+// The handlers from before catch_termination_signals; its thread is joined.
 void release_termination_signals();
-// Tests: moves the signal handler's clock on by `nanoseconds`, so a signal
-// raised next counts as that much later than the first (a user insisting)
-// without waiting for it.
+// Tests: moves the clock of the signal handler and of its thread on by
+// `nanoseconds`, so a signal raised next counts as that much later than the
+// first (a user insisting) without waiting for it; once it returns, the
+// thread has acted on the clock moved on (the defaults are back when that
+// makes a second since the first signal).
 void advance_termination_signal_clock(long long nanoseconds);
 
 // Once SDL's video has started: a broken X connection ends the program as

@@ -115,8 +115,9 @@ struct ProgramOptions {
 
 // Makes standard output and error line-buffered, runs steps 1-14 and
 // returns the exit status: the runtime's, or 1 when an automatic boot has no
-// valid cartridge image. The caller ends the process without static
-// destructors.
+// valid cartridge image or the quit could not write what the open menus
+// held (zarnetui::config::changes_lost_at_quit). The caller ends the process
+// without static destructors.
 int run_program(int argc, char** argv, const ProgramOptions& options);
 
 } // namespace qrv

@@ -1,6 +1,8 @@
 #include "qrv/quit_requests.hpp"
 
 #include <SDL.h>
+#include <pthread.h>
+#include <semaphore.h>
 #include <signal.h>
 #include <time.h>
 #include <unistd.h>
@@ -53,25 +55,131 @@ std::array<struct sigaction, termination_signals.size()> g_previous_termination{
 std::array<bool, termination_signals.size()> g_caught{};
 struct sigaction g_previous_pipe {};
 
+int64_t signal_clock_now() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec + g_signal_clock_offset.load();
+}
+
+// The defaults' thread: a second after the first signal it gives SIGINT
+// and SIGTERM their default action back. A thread that waits in the kernel
+// on a file system that does not answer (a hung network or FUSE mount) is
+// woken only by a signal whose action is fatal: one with a handler stays
+// pending there, and the next of its kind merges into it, so the handler
+// alone could never end such a quit. With the default action the kernel
+// ends the whole process as the signal is sent. The handler posts `g_wake`
+// at the first signal (sem_post is async-signal-safe), the clock's seam
+// and the release post it too.
+sem_t g_wake;
+sem_t g_clock_moves_seen;                // one post for each move of the clock the thread has seen
+std::atomic<int> g_clock_moves_asked{0};
+std::atomic<bool> g_defaults_thread_stopping{false};
+pthread_t g_defaults_thread{};
+// The process the thread runs in: a fork's child has no such thread.
+std::atomic<pid_t> g_defaults_thread_process{0};
+std::mutex g_defaults_thread_mutex;  // its start and stop, and the clock's seam
+
+void give_defaults_back() {
+    struct sigaction by_default {};
+    by_default.sa_handler = SIG_DFL;
+    sigemptyset(&by_default.sa_mask);
+    sigset_t came;
+    sigemptyset(&came);
+    for (size_t i = 0; i < termination_signals.size(); ++i) {
+        if (!g_caught[i] || termination_signals[i] == SIGHUP) continue;
+        sigaction(termination_signals[i], &by_default, nullptr);
+        sigaddset(&came, termination_signals[i]);
+    }
+    // One still pending (for a thread that waits in the kernel) came within
+    // the first second: it is absorbed, as the handler would have absorbed it.
+    const timespec no_wait{};
+    while (sigtimedwait(&came, nullptr, &no_wait) > 0) {
+    }
+}
+
+void* run_defaults_thread(void*) {
+    bool given_back = false;
+    for (;;) {
+        // The clock's moves asked so far are seen by this pass.
+        const int moves = g_clock_moves_asked.exchange(0);
+        const bool stopping = g_defaults_thread_stopping.load();
+        const int64_t first = g_first_signal_at.load();
+        int64_t left = -1;  // until the defaults go back; -1: no time to wait for
+        if (!stopping && first != 0 && !given_back) {
+            left = first + insisting_after_ns - signal_clock_now();
+            if (left <= 0) {
+                give_defaults_back();
+                given_back = true;
+                left = -1;
+            }
+        }
+        for (int i = 0; i < moves; ++i) sem_post(&g_clock_moves_seen);
+        if (stopping) return nullptr;
+        if (left < 0) {
+            sem_wait(&g_wake);
+            continue;
+        }
+        timespec until{};
+        clock_gettime(CLOCK_MONOTONIC, &until);
+        const int64_t at = int64_t(until.tv_sec) * 1'000'000'000 + until.tv_nsec + left;
+        until.tv_sec = time_t(at / 1'000'000'000);
+        until.tv_nsec = long(at % 1'000'000'000);
+        sem_clockwait(&g_wake, CLOCK_MONOTONIC, &until);
+    }
+}
+
+// With every signal blocked: the handlers run on the program's threads,
+// and sigtimedwait takes what waits for them.
+void start_defaults_thread() {
+    std::lock_guard lock(g_defaults_thread_mutex);
+    sem_init(&g_wake, 0, 0);
+    sem_init(&g_clock_moves_seen, 0, 0);
+    g_clock_moves_asked.store(0);
+    g_defaults_thread_stopping.store(false);
+    sigset_t all, previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &previous);
+    const bool started = pthread_create(&g_defaults_thread, nullptr, run_defaults_thread, nullptr) == 0;
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    if (!started) {
+        std::fprintf(stderr, "[gorm64vx] No thread could be started for the termination signals: a SIGINT or "
+                     "SIGTERM cannot end a quit that waits on a file system.\n");
+        return;
+    }
+    pthread_setname_np(g_defaults_thread, "signal defaults");
+    g_defaults_thread_process.store(getpid());
+}
+
+void stop_defaults_thread() {
+    std::lock_guard lock(g_defaults_thread_mutex);
+    // A fork's child has only the memory of its parent's thread.
+    if (g_defaults_thread_process.exchange(0) != getpid()) return;
+    g_defaults_thread_stopping.store(true);
+    sem_post(&g_wake);
+    pthread_join(g_defaults_thread, nullptr);
+    sem_destroy(&g_wake);
+    sem_destroy(&g_clock_moves_seen);
+}
+
 // The first signal asks for the quit. The ordinary ways out send pairs: a
 // closed terminal's shell passes its SIGHUP on to its job and the kernel
 // sends another as the shell exits, a service's stop sends SIGTERM then
 // SIGHUP. So a signal in the first second after the first one is absorbed,
 // and so is every later SIGHUP (terminals repeat it): the quit stores what
 // the user typed. A SIGINT or SIGTERM a second or more after the first is
-// a user insisting on a quit that hangs: it ends the process at once, with
-// that signal's default (raised again as the handler returns, whichever
-// thread took it). A box up would keep the thread that waits on it from
-// quitting: it is closed.
+// a user insisting on a quit that hangs: by then the defaults' thread has
+// given them their default action back; one that reaches the handler all
+// the same (that thread late) ends the process at once too, with that
+// signal's default (raised again as the handler returns, whichever thread
+// took it). A box up would keep the thread that waits on it from quitting:
+// it is closed.
 void on_termination_signal(int signal) {
     const int saved_errno = errno;
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    const int64_t at = std::max<int64_t>(
-        int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec + g_signal_clock_offset.load(), 1);
+    const int64_t at = std::max<int64_t>(signal_clock_now(), 1);
     int64_t first = 0;
     if (g_first_signal_at.compare_exchange_strong(first, at)) {
         g_termination_signal.store(signal);
+        if (g_defaults_thread_process.load() == getpid()) sem_post(&g_wake);
         close_error_boxes();
     } else if (signal != SIGHUP && at - first >= insisting_after_ns) {
         struct sigaction by_default {};
@@ -239,6 +347,7 @@ int on_display_error(Display* display, XErrorEvent* error) {
 
 void catch_termination_signals() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    stop_defaults_thread();
     g_first_signal_at.store(0);
     struct sigaction action {};
     action.sa_handler = on_termination_signal;
@@ -247,10 +356,13 @@ void catch_termination_signals() {
     action.sa_flags = SA_RESTART;
     for (size_t i = 0; i < termination_signals.size(); ++i) {
         sigaction(termination_signals[i], nullptr, &g_previous_termination[i]);
-        // Started with SIGHUP ignored (nohup), the program outlives its terminal.
-        g_caught[i] = termination_signals[i] != SIGHUP || g_previous_termination[i].sa_handler != SIG_IGN;
+        // Started with one ignored (SIGHUP under nohup, SIGINT in the
+        // background of a shell without job control), the program is not
+        // to be ended by it: it stays ignored.
+        g_caught[i] = g_previous_termination[i].sa_handler != SIG_IGN;
         if (g_caught[i]) sigaction(termination_signals[i], &action, nullptr);
     }
+    start_defaults_thread();
     struct sigaction pipe_action {};
     pipe_action.sa_handler = on_broken_pipe;
     sigemptyset(&pipe_action.sa_mask);
@@ -259,6 +371,7 @@ void catch_termination_signals() {
 }
 
 void release_termination_signals() {
+    stop_defaults_thread();
     for (size_t i = 0; i < termination_signals.size(); ++i) {
         if (g_caught[i]) sigaction(termination_signals[i], &g_previous_termination[i], nullptr);
         g_caught[i] = false;
@@ -269,7 +382,16 @@ void release_termination_signals() {
     g_signal_clock_offset.store(0);
 }
 
-void advance_termination_signal_clock(long long nanoseconds) { g_signal_clock_offset.fetch_add(nanoseconds); }
+void advance_termination_signal_clock(long long nanoseconds) {
+    std::lock_guard lock(g_defaults_thread_mutex);
+    g_signal_clock_offset.fetch_add(nanoseconds);
+    if (g_defaults_thread_process.load() != getpid()) return;
+    // Once the defaults' thread has looked at the clock moved on.
+    g_clock_moves_asked.fetch_add(1);
+    sem_post(&g_wake);
+    while (sem_wait(&g_clock_moves_seen) != 0 && errno == EINTR) {
+    }
+}
 
 void watch_display() {
     XSetIOErrorHandler(on_display_io_error);

@@ -149,6 +149,13 @@ struct Do {
                              // visible area ("label in view 1" or "label in view 0")
         tell_page_open,  // once settled, the program says whether the options page is open ("page open 1" or
                          // "page open 0")
+        hold_file_system,  // the case's file system stops answering (as a hung network mount): every request
+                           // made of it from here waits in the kernel
+        store_waits,   // a request made of the held file system waits for its answer (the quit's store)
+        file_system_answers,  // the held file system answers what waits and goes on: the program quits
+        file_system_full,  // from here every file made and every write on the case's file system fails (ENOSPC)
+        control_c,     // Control+C typed on the program's terminal (a SIGINT to its foreground job): it quits
+        sigkill,       // SIGKILL to the program
     } what;
     Target target = Target::label;
     std::string keys;
@@ -222,11 +229,17 @@ inline Do MoveTo(Target target, int nearer_than = 0) {
 inline Do ScrolledOut() { return {Do::scrolled_out, Target::label, ""}; }
 inline Do TellLabelInView() { return {Do::tell_label_in_view, Target::label, ""}; }
 inline Do TellPageOpen() { return {Do::tell_page_open, Target::label, ""}; }
+inline Do HoldTheFileSystem() { return {Do::hold_file_system, Target::label, ""}; }
+inline Do StoreWaits() { return {Do::store_waits, Target::label, ""}; }
+inline Do FileSystemAnswers() { return {Do::file_system_answers, Target::label, ""}; }
+inline Do FileSystemFull() { return {Do::file_system_full, Target::label, ""}; }
+inline Do ControlC() { return {Do::control_c, Target::label, ""}; }
+inline Do Sigkill() { return {Do::sigkill, Target::label, ""}; }
 // The program quits at the case's last step: what it wrote says the rest.
 inline bool quits(const std::vector<Do>& steps) {
     return ends_with(steps, {Do::close_window, Do::sigterm, Do::end_display, Do::sighup, Do::destroy_window,
                              Do::net_close_window, Do::kill_client, Do::sigint, Do::signals, Do::let_the_quit_go,
-                             Do::hang_up});
+                             Do::hang_up, Do::control_c, Do::file_system_answers});
 }
 // The program then ends without returning from its run (status 1), as on a
 // lost display.
@@ -329,7 +342,8 @@ struct InputMethodCase {
     int ends_by_signal = 0;
     // > 0: the program runs as the foreground command of an interactive
     // shell on a pseudo-terminal, this many times over (a fresh page each
-    // time), and every time ends as `said` has it, with status 0.
+    // time), and every time ends as `said` has it, with exit_status or by
+    // ends_by_signal.
     int terminal_rounds = 0;
     // The mod has a long list of toggles after Flag, so that its option list
     // scrolls, and the window is 1024x768 (on a taller screen).
@@ -341,6 +355,13 @@ struct InputMethodCase {
     // can hold back what the server sends (the step server_holds_back); no
     // input method.
     bool server_holds_back = false;
+    // The folder the page is stored in (the data folder's mod_config) is a
+    // file system of the test's own (FUSE), which the steps can hold or fill.
+    bool file_system = false;
+    // The status the program ends with (run_program's), when it is not
+    // ended by a signal; and a line it says on standard error, if any.
+    int exit_status = 0;
+    std::string err_said = "";
 };
 
 inline void PrintTo(const InputMethodCase& c, std::ostream* os) { *os << c.name; }

@@ -8,9 +8,11 @@
 // ends it as SIGTERM does; the terminal it runs on closed, and the pairs of
 // signals a terminal or a service's stop sends, let the quit store the page,
 // and only a SIGINT or SIGTERM a second after the first ends the process at
-// once. Each with its control: the request naming a property, the window
-// closed through the window manager or the connection dropped, one signal
-// alone.
+// once, also while the store waits on a file system that does not answer; a
+// store that fails on a full file system ends the program with status 1.
+// Each with its control: the request naming a property, the window closed
+// through the window manager or the connection dropped, one signal alone,
+// SIGKILL, a file system with room.
 #include <csignal>
 #include <optional>
 #include <string>
@@ -176,7 +178,46 @@ INSTANTIATE_TEST_SUITE_P(
         InputMethodCase{.name = "ASigintASecondAfterASigtermEndsTheProcessAtOnce", .input_method = no_input_method,
                         .act = Act::fields,
                         .steps = letters_then({HangTheQuit(), Sigterm(), QuitHung(), ASecondOn(), Sigint()}),
-                        .ends_by_signal = SIGINT}),
+                        .ends_by_signal = SIGINT},
+        // The same while the quit's store waits in the kernel on a file system
+        // that does not answer (held, as a hung network mount), where only a
+        // fatal signal wakes the thread: a second Control+C on the terminal,
+        // or a second SIGTERM, a second after the first ends the process at
+        // once. The controls: SIGKILL ends it (the wait can be broken), and a
+        // SIGHUP a second on does nothing, the store going on once the file
+        // system answers.
+        InputMethodCase{.name = "ASecondControlCASecondAfterTheFirstEndsAQuitWaitingOnAFileSystem",
+                        .input_method = no_input_method, .act = Act::fields,
+                        .steps = letters_then({HoldTheFileSystem(), ControlC(), StoreWaits(), ASecondOn(), ControlC()}),
+                        .said = fields("", ""), .ends_by_signal = SIGINT, .terminal_rounds = 1, .file_system = true},
+        InputMethodCase{.name = "SigkillEndsAQuitWaitingOnAFileSystemAfterAControlC", .input_method = no_input_method,
+                        .act = Act::fields,
+                        .steps = letters_then({HoldTheFileSystem(), ControlC(), StoreWaits(), ASecondOn(), Sigkill()}),
+                        .said = fields("", ""), .ends_by_signal = SIGKILL, .terminal_rounds = 1, .file_system = true},
+        InputMethodCase{.name = "ASecondSigtermASecondAfterTheFirstEndsAQuitWaitingOnAFileSystem",
+                        .input_method = no_input_method, .act = Act::fields,
+                        .steps = letters_then({HoldTheFileSystem(), Sigterm(), StoreWaits(), ASecondOn(), Sigterm()}),
+                        .ends_by_signal = SIGTERM, .file_system = true},
+        InputMethodCase{.name = "SigkillEndsAQuitWaitingOnAFileSystemAfterASigterm", .input_method = no_input_method,
+                        .act = Act::fields,
+                        .steps = letters_then({HoldTheFileSystem(), Sigterm(), StoreWaits(), ASecondOn(), Sigkill()}),
+                        .ends_by_signal = SIGKILL, .file_system = true},
+        InputMethodCase{.name = "ASighupASecondAfterASigtermWhileTheStoreWaitsDoesNothing",
+                        .input_method = no_input_method, .act = Act::fields,
+                        .steps = letters_then({HoldTheFileSystem(), Sigterm(), StoreWaits(), ASecondOn(), Sighup(),
+                                               FileSystemAnswers()}),
+                        .said = fields("cdef", ""), .file_system = true},
+        // A quit whose store fails (the file system full) says so and ends
+        // with status 1, the page not stored. The control: the same file
+        // system with room stores it, status 0.
+        InputMethodCase{.name = "AQuitWhoseStoreFailsOnAFullFileSystemEndsWithStatus1",
+                        .input_method = no_input_method, .act = Act::fields,
+                        .steps = letters_then({FileSystemFull(), Sigterm()}), .said = fields("", ""),
+                        .file_system = true, .exit_status = 1,
+                        .err_said = "[qrv][ui] The options of mod textmod could not be written to"},
+        InputMethodCase{.name = "SigtermAfterLettersStoresThemOnAFileSystemOfTheTestsOwn",
+                        .input_method = no_input_method, .act = Act::fields, .steps = letters_then(Sigterm()),
+                        .said = fields("cdef", ""), .file_system = true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -18,7 +18,9 @@
 // Compose file): that client types first, on the same desktop, and must type
 // what the case says. A case may run the program as the job of an
 // interactive shell on a pseudo-terminal, which it then hangs up, as a
-// terminal window closed does. A watcher thread in the program's process, on
+// terminal window closed does, or types Control+C on; and may store the page
+// on a file system of the test's own, which it holds (as a hung network
+// mount) or fills. A watcher thread in the program's process, on
 // a display connection of its own, acts as the user through XTest; each step
 // waits for the program's answer through a seam (the events its pump saw, the
 // frames its UI drew, the state it published), and the program then says what
@@ -99,6 +101,7 @@
 #include "clipboard_requestor.hpp"
 #include "desktop_user.hpp"
 #include "held_back_display.hpp"
+#include "held_file_system.hpp"
 #include "own_desktop.hpp"
 #include "input_method_case.hpp"
 #include "input_method_terminal.hpp"
@@ -158,6 +161,7 @@ std::atomic<uint64_t> g_key_downs_seen{0};
 std::atomic<uint64_t> g_paste_keys_seen{0};  // Control+V's key-downs, repeats included
 pid_t g_x_server = -1;
 qrv_display_test::HeldBackDisplay* g_held_back = nullptr;  // the case's display in front of the server
+qrv_display_test::HeldFileSystem* g_file_system = nullptr;  // the case's file system under the page's folder
 std::atomic<int> g_mark_x{-1}, g_mark_y{-1};
 std::atomic<bool> g_report{false}, g_give_up{false};
 // The error box: asked for by the watcher, shown by a thread of its own;
@@ -1023,6 +1027,28 @@ private:
             std::printf("page open %d\n", int(g_page_open.load()));
             std::fflush(stdout);
             return true;
+        case Do::hold_file_system:
+            if (g_file_system == nullptr) return say("watcher: the case has no file system of its own");
+            g_file_system->hold();
+            return true;
+        case Do::store_waits:
+            // The quit's store is the main thread's.
+            return (g_file_system != nullptr && qrv_display_test::waits_on_a_file_system(::getpid())) ||
+                   say("watcher: the quit's store did not come to wait on the held file system");
+        case Do::file_system_answers:
+            if (g_file_system == nullptr) return say("watcher: the case has no file system of its own");
+            g_file_system->let_go();
+            return true;
+        case Do::file_system_full:
+            if (g_file_system == nullptr) return say("watcher: the case has no file system of its own");
+            g_file_system->fill();
+            return true;
+        case Do::control_c:
+            if (!::isatty(STDOUT_FILENO)) return say("watcher: Control+C needs the program on a terminal");
+            std::printf("%s%d\n", control_c_line, int(::getpid()));
+            std::fflush(stdout);
+            return true;
+        case Do::sigkill: ::kill(::getpid(), SIGKILL); return true;
         }
         return false;
     }
@@ -1259,6 +1285,16 @@ int play(const InputMethodCase& c, const Stage& stage) {
         setenv("DISPLAY", held_back->name().c_str(), 1);
         g_held_back = &*held_back;
     }
+    std::optional<qrv_display_test::HeldFileSystem> file_system;
+    if (c.file_system) {
+        fs::create_directories(folder / "mod_config");
+        file_system.emplace(folder / "mod_config");
+        if (!file_system->failure().empty()) {
+            std::printf("no file system of the test's own: %s\n", file_system->failure().c_str());
+            return 1;
+        }
+        g_file_system = &*file_system;
+    }
     setenv("APP_FOLDER_PATH", folder.c_str(), 1);
     unsetenv("QRV_QUIT_AFTER");
     set_keyboard_setting(c, stage.root);
@@ -1296,6 +1332,16 @@ int play(const InputMethodCase& c, const Stage& stage) {
         if (!watcher.run()) {
             g_give_up.store(true);
             g_pump_hold.let_go();
+        } else if (c.ends_by_signal != 0 && file_system) {
+            // The last step's signal was to end the process at once. Still
+            // here, it ends with a status of its own, which no signal gives,
+            // rather than waiting for the file system for ever (letting it
+            // answer would let a signal that waited through it end the
+            // process after all).
+            ::poll(nullptr, 0, 20000);
+            std::printf("the program outlived the last signal by 20 s\n");
+            std::fflush(stdout);
+            std::_Exit(3);
         }
         // A quit the steps left held goes on (a signal that should have
         // ended the process did not).
@@ -1413,19 +1459,35 @@ TEST_P(UnderAnInputMethod, KeysReachWhatReadsThemAndTextEndsWhereAndAsItWasTyped
             << "the reference client typed [" << *text << "] for [" << keys << "]";
     }
 
+    if (c.file_system) {
+        // What the case needs of the machine, said at once rather than as a program that did not start.
+        const fs::path probe = data.folder() / "probe";
+        fs::create_directories(probe);
+        const auto mounted = zarnet_test::run_in_child([&] {
+            qrv_display_test::HeldFileSystem file_system(probe);
+            std::printf("%s", file_system.failure().c_str());
+        });
+        ASSERT_TRUE(mounted.exited && mounted.out.empty())
+            << "the case needs a file system of its own: " << mounted.out << mounted.err;
+    }
+
     Stage stage{desktop.display(), desktop.server_pid(), data.folder(), std::nullopt};
     if (input_method) stage.input_method_env = input_method->env();
     if (c.terminal_rounds > 0) {
         const auto rounds = zarnet_test::run_in_child([&] { play_on_terminals(c, stage); });
+        if (c.file_system) qrv_display_test::unmount_left(folder / "mod_config");
         ASSERT_TRUE(rounds.exited) << "signal " << rounds.signal << "\n" << rounds.out << rounds.err;
+        const std::string ended = c.ends_by_signal != 0 ? "signal " + std::to_string(c.ends_by_signal)
+                                                        : "status " + std::to_string(c.exit_status);
         std::string expected;
         for (int round = 1; round <= c.terminal_rounds; ++round) {
-            expected += "round " + std::to_string(round) + ": status 0, " + c.said + "\n";
+            expected += "round " + std::to_string(round) + ": " + ended + ", " + c.said + "\n";
         }
         EXPECT_EQ(rounds.out, expected) << rounds.err;
         return;
     }
     const auto result = zarnet_test::run_in_child([&] { play(c, stage); });
+    if (c.file_system) qrv_display_test::unmount_left(folder / "mod_config");
     if (c.ends_by_signal != 0) {
         EXPECT_FALSE(result.exited) << "status " << result.exit_status << "\n" << result.out << result.err;
         EXPECT_EQ(result.signal, c.ends_by_signal) << result.out << result.err;
@@ -1450,7 +1512,10 @@ TEST_P(UnderAnInputMethod, KeysReachWhatReadsThemAndTextEndsWhereAndAsItWasTyped
         return;
     }
     EXPECT_EQ(result.exit_status, 0) << result.out << result.err;
-    EXPECT_NE(result.out.find("status 0\n"), std::string::npos) << result.out << result.err;
+    // The program's own.
+    EXPECT_NE(result.out.find("status " + std::to_string(c.exit_status) + "\n"), std::string::npos)
+        << result.out << result.err;
+    if (!c.err_said.empty()) EXPECT_NE(result.err.find(c.err_said), std::string::npos) << result.err;
     // A watcher that could not do its part quits the program, which may still say what was expected.
     EXPECT_EQ(result.out.find("watcher: "), std::string::npos) << result.out << result.err;
     const std::string expected = c.said + "\n";

@@ -17,6 +17,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "held_file_system.hpp"
+
 namespace input_method_test {
 
 namespace fs = std::filesystem;
@@ -61,8 +63,10 @@ std::optional<Stage> terminal_job() {
 // the terminal up has its master side closed once the watcher says so, as a
 // terminal window closed does; the program, orphaned as the shell goes, is
 // this process's to reap (it is the children's subreaper). Otherwise the
-// program ends on its own, saying its status on the terminal, which is then
-// closed. Run in a child of the test: it takes over the children's reaping.
+// program ends on its own, saying its status on the terminal, or by a signal,
+// which the shell then says before its next prompt; the terminal is then
+// closed. Control+C is typed on the terminal each time the watcher asks for
+// it. Run in a child of the test: it takes over the children's reaping.
 void play_on_terminals(const InputMethodCase& c, const Stage& stage) {
     ::prctl(PR_SET_CHILD_SUBREAPER, 1);
     const bool hangs_up = ends_with(c.steps, {Do::hang_up});
@@ -77,6 +81,7 @@ void play_on_terminals(const InputMethodCase& c, const Stage& stage) {
     }
     environment.push_back(std::string(terminal_job_variable) + "=" + stage.display + "\n" +
                           std::to_string(stage.server) + "\n" + stage.root.string());
+    environment.push_back(std::string("PROMPT_COMMAND=echo \"") + shell_line + "$?\"");
     std::vector<char*> envp;
     for (std::string& e : environment) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -99,12 +104,13 @@ void play_on_terminals(const InputMethodCase& c, const Stage& stage) {
         (void)!::write(master, command.data(), command.size());
         // What the terminal shows, read as it comes (a terminal no one reads
         // would hold the program's writes), until the watcher says to hang
-        // up or the program says it ended.
+        // up, or the program or, after it, the shell says how it ended.
         std::string shown_there;
         pid_t program = -1;
-        std::optional<int> said_status;
+        std::optional<int> said_status, shell_said;
+        size_t controls_typed = 0;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        while (program < 0 && !said_status && std::chrono::steady_clock::now() < deadline) {
+        while (program < 0 && !said_status && !shell_said && std::chrono::steady_clock::now() < deadline) {
             pollfd fd{master, POLLIN, 0};
             if (::poll(&fd, 1, 100) <= 0) continue;
             char buffer[4096];
@@ -113,15 +119,27 @@ void play_on_terminals(const InputMethodCase& c, const Stage& stage) {
             for (ssize_t i = 0; i < n; ++i) {
                 if (buffer[i] != '\r') shown_there += buffer[i];
             }
+            // The numbers after each whole line that starts so, in order.
+            const auto numbers_after = [&](const char* line) {
+                std::vector<int> numbers;
+                for (size_t at = shown_there.find(line); at != std::string::npos; at = shown_there.find(line, at + 1)) {
+                    const size_t from = at + std::strlen(line);
+                    if (shown_there.find('\n', from) == std::string::npos) break;
+                    numbers.push_back(std::atoi(shown_there.c_str() + from));
+                }
+                return numbers;
+            };
             const auto number_after = [&](const char* line) -> std::optional<int> {
-                const size_t at = shown_there.find(line);
-                if (at == std::string::npos) return std::nullopt;
-                const size_t from = at + std::strlen(line), end = shown_there.find('\n', from);
-                if (end == std::string::npos) return std::nullopt;
-                return std::atoi(shown_there.c_str() + from);
+                const std::vector<int> numbers = numbers_after(line);
+                return numbers.empty() ? std::nullopt : std::optional<int>(numbers.front());
             };
             if (const std::optional<int> pid = number_after(hang_up_line)) program = pid_t(*pid);
             said_status = number_after(ended_line);
+            for (const size_t asked = numbers_after(control_c_line).size(); controls_typed < asked; ++controls_typed) {
+                (void)!::write(master, "\x03", 1);
+            }
+            // The first is said before the first prompt, before the program runs.
+            if (const std::vector<int> said = numbers_after(shell_line); said.size() >= 2) shell_said = said[1];
         }
         // The terminal closed: its master side.
         ::close(master);
@@ -141,6 +159,8 @@ void play_on_terminals(const InputMethodCase& c, const Stage& stage) {
             if (shell_reaped && (program < 0 || status)) break;
         }
         std::fprintf(stderr, "---- round %d, the terminal showed:\n%s\n", round, shown_there.c_str());
+        // A file system the program's end left mounted, before the page is read under it.
+        if (c.file_system) qrv_display_test::unmount_left(folder / "mod_config");
         std::string ended;
         if (hangs_up && program < 0) {
             ended = "the watcher did not get to the hang-up";
@@ -152,6 +172,9 @@ void play_on_terminals(const InputMethodCase& c, const Stage& stage) {
                                        : "signal " + std::to_string(WTERMSIG(*status));
         } else if (said_status) {
             ended = "status " + std::to_string(*said_status);
+        } else if (shell_said) {
+            ended = *shell_said > 128 ? "signal " + std::to_string(*shell_said - 128)
+                                      : "status " + std::to_string(*shell_said);
         } else {
             ended = "the program did not say it ended";
         }

@@ -29,8 +29,13 @@ struct Stage {
 // The watcher's word to hang the program's terminal up, with the program's
 // process id.
 inline constexpr char hang_up_line[] = "the terminal may hang up: the program is pid ";
+// The watcher's word to type Control+C on the program's terminal, with the
+// program's process id.
+inline constexpr char control_c_line[] = "the terminal may send Control+C: the program is pid ";
 // The terminal's copy's word that the program ended, with its status.
 inline constexpr char ended_line[] = "the program ended with status ";
+// The shell's word before each prompt: how the last command ended ($?).
+inline constexpr char shell_line[] = "the shell says the last command ended with ";
 
 // The case's program in this process, the watcher acting as the user; its
 // status (input_method_display_test.cpp).

@@ -1072,7 +1072,8 @@ std::string shown_prompt() {
 // As an ordinary user on a data folder that user cannot write (root's when
 // the test runs as root): a mod turned off on the Mods page is told as the
 // settings pages tell a failed save, with the cause, and stays off for the
-// run, a rescan included.
+// run, a rescan included. The quit, which cannot write the list either,
+// says so on standard error and ends with status 1.
 TEST_F(StoredLauncher, AModListThatCannotBeWrittenIsToldOnTheModsPageAndTheChangeStaysInUse) {
     const std::string manifest = R"({"game_id": "qrv-startup-test", "id": "plain", "display_name": "Plain",
         "version": "1.0.0", "authors": ["someone"], "minimum_zarnet_version": "0.1.0",
@@ -1108,8 +1109,12 @@ TEST_F(StoredLauncher, AModListThatCannotBeWrittenIsToldOnTheModsPageAndTheChang
     });
     fs::permissions(data.folder(), fs::perms::owner_all);
     ASSERT_TRUE(result.exited) << "signal " << result.signal << "\n" << result.err;
-    EXPECT_EQ(report(result.out), "status 0 stuck none title Start Game entered 0 stored same\nmode []\n")
+    EXPECT_EQ(report(result.out), "status 1 stuck none title Start Game entered 0 stored same\nmode []\n")
         << result.out << result.err;
+    EXPECT_NE(result.err.find("[qrv][ui] The enabled mods and their order could not be written to \"" + data.path() +
+                              "/mods.json\" (Permission denied); their changes are lost.\n"),
+              std::string::npos)
+        << result.err;
     EXPECT_NE(result.out.find("told: Settings Not Saved | Couldn't write &quot;<data>/mods.json&quot;: Permission "
                               "denied. The changes are used until the game closes but will not be remembered.\n"),
               std::string::npos)
