@@ -37,6 +37,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -1467,6 +1468,11 @@ TEST_P(UnderAnInputMethod, KeysReachWhatReadsThemAndTextEndsWhereAndAsItWasTyped
             qrv_display_test::HeldFileSystem file_system(probe);
             std::printf("%s", file_system.failure().c_str());
         });
+        // A machine that lets no process mount one (no FUSE device, no root
+        // or CAP_SYS_ADMIN) cannot run the case; any other failure is one.
+        const bool not_allowed = mounted.out.find("/dev/fuse cannot be opened") != std::string::npos ||
+                                 mounted.out.find(std::strerror(EPERM)) != std::string::npos;
+        if (mounted.exited && not_allowed) GTEST_SKIP() << "the case needs a file system of its own: " << mounted.out;
         ASSERT_TRUE(mounted.exited && mounted.out.empty())
             << "the case needs a file system of its own: " << mounted.out << mounted.err;
     }
