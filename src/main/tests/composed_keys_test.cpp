@@ -110,13 +110,14 @@ TEST(ComposedKeys, ResetForgetsASequenceUnderWay) {
 class LocaleEnvironment {
 public:
     LocaleEnvironment() {
-        for (int i = 0; i < 4; ++i) {
+        for (int i = 0; i < 6; ++i) {
             if (const char* value = std::getenv(names_[i])) saved_[i] = value;
-            unsetenv(names_[i]);
+            // HOME stays: the user's own ~/.XCompose is looked for there.
+            if (std::string(names_[i]) != "HOME") unsetenv(names_[i]);
         }
     }
     ~LocaleEnvironment() {
-        for (int i = 0; i < 4; ++i) {
+        for (int i = 0; i < 6; ++i) {
             if (saved_[i]) {
                 setenv(names_[i], saved_[i]->c_str(), 1);
             } else {
@@ -126,8 +127,8 @@ public:
     }
 
 private:
-    const char* names_[4] = {"LC_ALL", "LC_CTYPE", "LANG", "XCOMPOSEFILE"};
-    std::optional<std::string> saved_[4];
+    const char* names_[6] = {"LC_ALL", "LC_CTYPE", "LANG", "XCOMPOSEFILE", "XLOCALEDIR", "HOME"};
+    std::optional<std::string> saved_[6];
 };
 
 // Xlib has the locale the environment names when it is installed, else the
@@ -201,8 +202,8 @@ TEST(ComposedKeys, WithNoSequencesADeadKeyTypesNothingAndItsLetterItself) {
             qrv::ComposedKeys keys;
             qrv::KeyTexts texts(keys, true);
             const auto how = qrv::KeyTexts::Press::let_through;
-            const qrv::KeyText accent = texts.press(XKB_KEY_dead_acute, "", text_input, how);
-            const qrv::KeyText letter = texts.press(XKB_KEY_e, "e", text_input, how);
+            const qrv::KeyText accent = texts.press(XKB_KEY_dead_acute, "", 0, text_input, how);
+            const qrv::KeyText letter = texts.press(XKB_KEY_e, "e", 0, text_input, how);
             EXPECT_EQ(accent.text, "") << what;
             EXPECT_FALSE(accent.drop) << what;
             EXPECT_EQ(accent.instead_of_sdl, text_input) << what;
@@ -257,8 +258,9 @@ std::string typed(qrv::ComposedKeys& keys, const std::string& names) {
 class ComposeFolder {
 public:
     ComposeFolder() : folder_("qrv-compose") {
-        write("x/locale.alias", "C.UTF-8\t\txx_XX.UTF-8\n");
-        write("x/compose.dir", "utf8/Compose\t\txx_XX.UTF-8\nlatin1/Compose:\t\tC\n");
+        write("x/locale.alias", "C.UTF-8:\t\txx_XX.UTF-8\n");
+        write("x/compose.dir", "utf8/Compose:\t\txx_XX.UTF-8\nlatin1/Compose:\t\tC\n");
+        write("x/locale.dir", "utf8/XLC_LOCALE:\t\txx_XX.UTF-8\nlatin1/XLC_LOCALE:\t\tC\n");
     }
     void write(const std::string& name, const std::string& text) const {
         const std::filesystem::path path = folder_ / name;
@@ -272,7 +274,7 @@ public:
     std::string path(const std::string& name) const { return (folder_ / name).string(); }
     qrv::ComposeSource source(const std::string& locale, const std::string& main = "main") const {
         return {.path = path(main), .locale = locale, .home = folder_.path().string(),
-                .x_locale_folder = path("x")};
+                .x_locale_path = path("x")};
     }
 
 private:
