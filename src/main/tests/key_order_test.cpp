@@ -356,7 +356,8 @@ TEST_P(KeyTextsTable, EachPressTypesWhatXlibsInputMethodWouldInThatState) {
     for (const Typed& press : GetParam().presses) {
         const qrv::KeyText typed = press.what == Typed::commit
                                        ? texts.commit(press.text_input, window)
-                                       : texts.press(press.keysym, press.own, press.modifiers, press.text_input, press.how);
+                                       : texts.press(press.keysym, press.own, press.modifiers, press.text_input,
+                                                     press.how);
         const std::string at = "press " + std::to_string(++step);
         EXPECT_EQ(typed.text, press.typed.text) << at;
         EXPECT_EQ(typed.drop, press.typed.drop) << at;

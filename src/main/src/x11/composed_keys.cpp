@@ -228,7 +228,9 @@ CodeSets code_sets_of(const std::string& file) {
         } else if (in_set && word == "mb_encoding") {
             const size_t shift = line.find("<SS>");
             const size_t hex = shift == std::string::npos ? shift : line.find("\\x", shift);
-            if (hex != std::string::npos) sets.shifts += char(std::strtol(line.substr(hex + 2, 2).c_str(), nullptr, 16));
+            if (hex != std::string::npos) {
+                sets.shifts += char(std::strtol(line.substr(hex + 2, 2).c_str(), nullptr, 16));
+            }
         }
     }
     if (found.empty()) return sets;
@@ -810,7 +812,7 @@ private:
     ComposedKeys::Table& table_;
     XLocale x_locale_;
     Charset charset_;
-    std::unordered_map<Node, uint32_t, NodeHash> nodes_;  // each node by the one before, key symbol and mask
+    std::unordered_map<Node, uint32_t, NodeHash> nodes_;  // each node by the one before, key symbol and modifiers
     size_t files_read_ = 0;
     std::string word_;
     std::vector<Key> keys_;

@@ -183,7 +183,8 @@ std::vector<Do> shift_b_then_b(std::vector<Do> before, std::vector<Do> after) {
     steps.insert(steps.end(), after.begin(), after.end());
     return steps;
 }
-const std::vector<Do> shift_b_typed_ahead = shift_b_then_b({Hold(), KeySyms("Return Tab")}, {LetGo(), PageOpen(), Settle()}),
+const std::vector<Do> shift_b_typed_ahead = shift_b_then_b({Hold(), KeySyms("Return Tab")},
+                                                           {LetGo(), PageOpen(), Settle()}),
                       shift_b_in_the_field = shift_b_then_b({Click(Target::label)}, {Settle()});
 const Setting a_shift_line{.lang = "en_US.UTF-8", .layout = us_intl_compose, .home = true,
                            .home_compose_file = "include \"%L\"\n<Multi_key> Shift <B> : \"shiftB\"\n"};

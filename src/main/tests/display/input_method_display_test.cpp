@@ -1215,7 +1215,9 @@ void write_keyboard_files(const InputMethodCase& c, const fs::path& root) {
     if (!c.compose_file.empty()) std::ofstream(root / "XCompose") << at_root(c.compose_file, root);
     if (c.home) {
         fs::create_directories(root / "home");
-        if (!c.home_compose_file.empty()) std::ofstream(root / "home" / ".XCompose") << at_root(c.home_compose_file, root);
+        if (!c.home_compose_file.empty()) {
+            std::ofstream(root / "home" / ".XCompose") << at_root(c.home_compose_file, root);
+        }
     }
     for (const auto& [name, text] : c.x_locale_files) {
         fs::create_directories((root / "xlocale" / name).parent_path());
