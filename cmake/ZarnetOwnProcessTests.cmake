@@ -243,6 +243,8 @@ zarnet_own_process(qrv_port_tests
   ComposedKeys.TheComposeFileIsThatOfTheLocaleXlibHas  # env
   ComposedKeys.TheUsersOwnFileComesFirst  # env
   ComposedKeys.WithNoSequencesADeadKeyTypesNothingAndItsLetterItself  # env
+  ComposedKeys.XLOCALEDIRIsReadAsXlibReadsIt  # env
+  ComposedKeys.FilesKeptFromXlibComposeNothingAndXlibIsGivenNone  # env
   # src/main/tests/crash_handler_test.cpp
   *CrashHandlerTest.PrintsTheSignalAndAddressThenExitsNonZero/*  # fixture fork, fork
   *CrashOnRuntimeThread.AStackOverflowThereIsReported/*  # fixture fork, fork

@@ -75,12 +75,15 @@ if [ ${#missing[@]} -gt 0 ]; then
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# Locales whose character set is not UTF-8, under which dead keys are checked:
-# ja_JP.EUC-JP, whose Compose file has no dead keys, and de_DE (ISO 8859-1),
-# whose Compose file is in that character set. Enabled in /etc/locale.gen, so
-# a later locale-gen keeps them. Each is "name in locale -a" "line of locale.gen".
+# Locales under which keys are checked: ja_JP.EUC-JP, whose Compose file has
+# no dead keys, de_DE (ISO 8859-1), whose Compose file is in that character
+# set, and de_DE.UTF-8 and en_US.UTF-8, whose names are spelled in the ways
+# the C library accepts (de_DE.UTF8, en_US.utf-8). Enabled in
+# /etc/locale.gen, so a later locale-gen keeps them. Each is "name in locale
+# -a" "line of locale.gen".
 generate_locale=0
-for wanted in "ja_JP.eucjp|ja_JP.EUC-JP EUC-JP" "de_DE.iso88591|de_DE ISO-8859-1"; do
+for wanted in "ja_JP.eucjp|ja_JP.EUC-JP EUC-JP" "de_DE.iso88591|de_DE ISO-8859-1" \
+    "de_DE.utf8|de_DE.UTF-8 UTF-8" "en_US.utf8|en_US.UTF-8 UTF-8"; do
   listed="${wanted%%|*}"
   line="${wanted#*|}"
   if locale -a 2>/dev/null | grep -qx "$listed"; then continue; fi

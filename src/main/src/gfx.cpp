@@ -23,6 +23,7 @@
 
 #include "lumir/lumir_application.h"
 #include "qrv/clipboard.hpp"
+#include "qrv/composed_keys.hpp"
 #include "qrv/game.hpp"
 #include "qrv/key_order.hpp"
 #include "qrv/message_boxes.hpp"
@@ -81,8 +82,12 @@ void* create_gfx() {
     // the user's first in the window (on a text field: to type there); SDL
     // drops it unless told otherwise.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
-        no_display(SDL_GetError());
+    {
+        // SDL opens Xlib's input method here, which reads the Compose files.
+        const XlibComposeGuard compose_guard(program_composed_keys());
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
+            no_display(SDL_GetError());
+        }
     }
     watch_display();
     // Without a display SDL falls back to its window-less drivers; the game

@@ -177,14 +177,15 @@ void KeyOrder::pump_ended() {
 // its table (ours) or, never told it has the keyboard, composes nothing,
 // and the port composes in its stead; an X input method lets through the
 // keys it leaves to the client.
-KeyText KeyTexts::press(uint32_t keysym, const std::string& own_text, bool text_input_on, Press how) {
+KeyText KeyTexts::press(uint32_t keysym, const std::string& own_text, uint32_t modifiers, bool text_input_on,
+                        Press how) {
     if (text_input_ != int(text_input_on)) {
         composed_.reset();
         text_input_ = int(text_input_on);
     }
     KeyText out;
     if (!text_input_on || how == Press::let_through) {
-        out.text = composed_.press(keysym, own_text);
+        out.text = composed_.press(keysym, own_text, modifiers);
         out.drop = composed_.broke_off();
         // SDL makes no text while text input is off.
         out.instead_of_sdl = text_input_on;
@@ -195,7 +196,7 @@ KeyText KeyTexts::press(uint32_t keysym, const std::string& own_text, bool text_
         composed_.reset();
         return out;
     }
-    commit_ = composed_.press(keysym, own_text);
+    commit_ = composed_.press(keysym, own_text, modifiers);
     out.drop = composed_.broke_off();
     return out;
 }

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <locale.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <optional>
 #include <string>
@@ -110,13 +111,14 @@ TEST(ComposedKeys, ResetForgetsASequenceUnderWay) {
 class LocaleEnvironment {
 public:
     LocaleEnvironment() {
-        for (int i = 0; i < 4; ++i) {
+        for (int i = 0; i < 6; ++i) {
             if (const char* value = std::getenv(names_[i])) saved_[i] = value;
-            unsetenv(names_[i]);
+            // HOME stays: the user's own ~/.XCompose is looked for there.
+            if (std::string(names_[i]) != "HOME") unsetenv(names_[i]);
         }
     }
     ~LocaleEnvironment() {
-        for (int i = 0; i < 4; ++i) {
+        for (int i = 0; i < 6; ++i) {
             if (saved_[i]) {
                 setenv(names_[i], saved_[i]->c_str(), 1);
             } else {
@@ -126,8 +128,8 @@ public:
     }
 
 private:
-    const char* names_[4] = {"LC_ALL", "LC_CTYPE", "LANG", "XCOMPOSEFILE"};
-    std::optional<std::string> saved_[4];
+    const char* names_[6] = {"LC_ALL", "LC_CTYPE", "LANG", "XCOMPOSEFILE", "XLOCALEDIR", "HOME"};
+    std::optional<std::string> saved_[6];
 };
 
 // Xlib has the locale the environment names when it is installed, else the
@@ -159,14 +161,82 @@ TEST(ComposedKeys, TheComposeFileIsThatOfTheLocaleXlibHas) {
     }
 }
 
-TEST(ComposedKeys, ALocalesComposeFileIsFoundThroughItsAlias) {
+// Every spelling the C library accepts finds the Compose file Xlib's input
+// method reads, or none where Xlib opens no input method or has no file
+// (as an X client of Xlib's input method shows).
+TEST(ComposedKeys, ALocalesComposeFileIsFoundThroughItsAliasHoweverItIsSpelled) {
     const std::string folder = "/usr/share/X11/locale";
     if (access((folder + "/compose.dir").c_str(), R_OK) != 0) GTEST_SKIP() << "no X locale files";
-    EXPECT_EQ(qrv::locale_compose_file("C"), folder + "/iso8859-1/Compose");
-    EXPECT_EQ(qrv::locale_compose_file("POSIX"), folder + "/iso8859-1/Compose");
-    EXPECT_EQ(qrv::locale_compose_file("en_US.utf8"), folder + "/en_US.UTF-8/Compose");
-    EXPECT_EQ(qrv::locale_compose_file("de_DE.UTF-8"), folder + "/en_US.UTF-8/Compose");
-    EXPECT_EQ(qrv::locale_compose_file("xx_NOWHERE"), "");
+    const std::string utf8 = folder + "/en_US.UTF-8/Compose", latin1 = folder + "/iso8859-1/Compose",
+                      latin9 = folder + "/iso8859-15/Compose", japanese = folder + "/ja/Compose";
+    const std::pair<const char*, std::string> names[] = {
+        {"C", latin1}, {"POSIX", latin1}, {"en_US.utf8", utf8}, {"de_DE.UTF-8", utf8}, {"de_DE.utf8", utf8},
+        // The codeset lower-cased and without '-'.
+        {"de_DE.UTF8", utf8}, {"en_US.UTF8", utf8}, {"en_US.utf-8", utf8}, {"C.UTF8", utf8},
+        {"de_DE.Utf-8", utf8}, {"de_DE.U-T-F-8", utf8}, {"de_DE.ISO88591", latin1}, {"de_DE.iso-8859-1", latin1},
+        {"ja_JP.EUCJP", japanese}, {"ja_JP.UJIS", japanese}, {"de_DE@euro", latin9},
+        {"de_DE.ISO-8859-15@euro", latin9},
+        // Nothing else is made of the name: no locale of Xlib's, so no input method.
+        {"de_DE.UTF_8", ""}, {"de_DE.UTF.8", ""}, {"de_DE.ISO885915@euro", ""}, {"sr_RS.UTF8@latin", ""},
+        // A locale of Xlib's with no Compose file.
+        {"sr_RS@latin", ""}, {"xx_NOWHERE", ""}};
+    for (const auto& [name, file] : names) EXPECT_EQ(qrv::locale_compose_file(name), file) << name;
+}
+
+// X's locale folders of the test's own, "a" and "b", listed as Xlib reads
+// them: each file's lines of the form "first: second" alone, the folders in
+// order, the first that has a line deciding.
+TEST(ComposedKeys, XsLocaleFoldersAreReadInOrderAsXlibReadsThem) {
+    zarnet_test::TempFolder root("qrv-x-locale");
+    const auto write = [&](const std::string& name, const std::string& text) {
+        std::filesystem::create_directories((root / name).parent_path());
+        std::ofstream(root / name) << text;
+    };
+    const std::string a = (root / "a").string(), b = (root / "b").string();
+    write("a/locale.alias", "de_DE.utf8\t\tqq_OLD.UTF-8\nde_DE.utf_8:\tqq_QQ.UTF-8\nqq_AL.UTF-8:\tde_DE.utf_8\n"
+                            "qq_XX.UTF-8: qq_QQ.UTF-8 more\n");
+    write("a/locale.dir", "b.dir/XLC_LOCALE:\tqq_QQ.UTF-8\nb.dir/XLC_LOCALE:\tqq_BB.UTF-8\n"
+                          "b.dir/XLC_LOCALE:\tqq_OLD.UTF-8\n");
+    write("a/compose.dir", "mine/Compose\t\tqq_QQ.UTF-8\n#gone/Compose:\tqq_QQ.UTF-8\n");
+    write("b/locale.alias", "de_DE.UTF_8:\tqq_BB.UTF-8\n");
+    write("b/compose.dir", "theirs/Compose:\tqq_QQ.UTF-8\n/elsewhere/Compose:qq_BB.UTF-8\n"
+                           "theirs/Compose:\tqq_OLD.UTF-8\n");
+    struct Looked {
+        const char* locale;
+        std::string path;
+        std::string file;
+    };
+    const std::string in_b = b + "/theirs/Compose";
+    for (const Looked& looked : {
+             // a's alias of the name normalised comes before b's of the name as given.
+             Looked{"de_DE.UTF_8", a + ":" + b, in_b},
+             Looked{"de_DE.UTF_8", b + ":" + a, "/elsewhere/Compose"},
+             // An alias is not looked up again; a line of the older form, one
+             // with more than two fields and a comment count for nothing.
+             Looked{"qq_AL.UTF-8", a + ":" + b, ""}, Looked{"de_DE.utf8", a + ":" + b, ""},
+             Looked{"qq_XX.UTF-8", a + ":" + b, ""},
+             // No locale.dir of any folder has it: Xlib opens no input method.
+             Looked{"de_DE.UTF_8", b, ""},
+             // An empty folder is one; the 65th is not read.
+             Looked{"de_DE.UTF_8", a + ":" + std::string(62, ':') + b, in_b},
+             Looked{"de_DE.UTF_8", a + ":" + std::string(63, ':') + b, ""}}) {
+        EXPECT_EQ(qrv::locale_compose_file(looked.locale, looked.path), looked.file)
+            << looked.locale << " in " << looked.path;
+    }
+}
+
+// XLOCALEDIR's folders come before the system's, the list cut at 255 bytes.
+TEST(ComposedKeys, XLOCALEDIRIsReadAsXlibReadsIt) {
+    LocaleEnvironment environment;
+    const std::string system = "/usr/share/X11/locale";
+    EXPECT_EQ(qrv::x_locale_path(), system);
+    setenv("XLOCALEDIR", "", 1);
+    EXPECT_EQ(qrv::x_locale_path(), system);
+    setenv("XLOCALEDIR", "/a:/b", 1);
+    EXPECT_EQ(qrv::x_locale_path(), "/a:/b:" + system);
+    const std::string long_name = "/" + std::string(250, 'x');
+    setenv("XLOCALEDIR", long_name.c_str(), 1);
+    EXPECT_EQ(qrv::x_locale_path(), (long_name + ":" + system).substr(0, 255));
 }
 
 // Where Xlib finds no sequences, none composes: XCOMPOSEFILE naming no file,
@@ -201,8 +271,8 @@ TEST(ComposedKeys, WithNoSequencesADeadKeyTypesNothingAndItsLetterItself) {
             qrv::ComposedKeys keys;
             qrv::KeyTexts texts(keys, true);
             const auto how = qrv::KeyTexts::Press::let_through;
-            const qrv::KeyText accent = texts.press(XKB_KEY_dead_acute, "", text_input, how);
-            const qrv::KeyText letter = texts.press(XKB_KEY_e, "e", text_input, how);
+            const qrv::KeyText accent = texts.press(XKB_KEY_dead_acute, "", 0, text_input, how);
+            const qrv::KeyText letter = texts.press(XKB_KEY_e, "e", 0, text_input, how);
             EXPECT_EQ(accent.text, "") << what;
             EXPECT_FALSE(accent.drop) << what;
             EXPECT_EQ(accent.instead_of_sdl, text_input) << what;
@@ -235,16 +305,34 @@ TEST(ComposedKeys, TheUsersOwnFileComesFirst) {
 }
 
 // What `names` (key symbols' names, space-separated) type one after another;
-// a key of one character types it by itself, any other nothing.
+// a key of one character types it by itself, any other nothing. Before a
+// name, "S-" holds Shift, "L-" has Caps Lock on, "C-" holds Control (the
+// key then types nothing by itself), "A-" Alt (Mod1), "N-" has NumLock on
+// (Mod2), "W-" holds a logo key (Mod4), "G-" AltGr (Mod5); the name is the
+// key symbol the key has so.
 std::string typed(qrv::ComposedKeys& keys, const std::string& names) {
+    constexpr std::pair<char, uint32_t> held[] = {{'S', 1u << 0}, {'L', 1u << 1}, {'C', 1u << 2}, {'A', 1u << 3},
+                                                  {'N', 1u << 4}, {'W', 1u << 6}, {'G', 1u << 7}};
     std::string out;
     size_t from = 0;
     while (from < names.size()) {
         const size_t space = std::min(names.find(' ', from), names.size());
-        const std::string name = names.substr(from, space - from);
+        std::string name = names.substr(from, space - from);
+        uint32_t modifiers = 0;
+        for (bool more = true; more && name.size() > 2 && name[1] == '-';) {
+            more = false;
+            for (const auto& [letter, mask] : held) {
+                if (name[0] != letter) continue;
+                modifiers |= mask;
+                name.erase(0, 2);
+                more = true;
+                break;
+            }
+        }
         const xkb_keysym_t keysym = xkb_keysym_from_name(name.c_str(), XKB_KEYSYM_NO_FLAGS);
         EXPECT_NE(keysym, XKB_KEY_NoSymbol) << name;
-        out += keys.press(keysym, name.size() == 1 ? name : "");
+        const bool types_itself = name.size() == 1 && (modifiers & (1u << 2)) == 0;
+        out += keys.press(keysym, types_itself ? name : "", modifiers);
         from = space + 1;
     }
     return out;
@@ -257,8 +345,9 @@ std::string typed(qrv::ComposedKeys& keys, const std::string& names) {
 class ComposeFolder {
 public:
     ComposeFolder() : folder_("qrv-compose") {
-        write("x/locale.alias", "C.UTF-8\t\txx_XX.UTF-8\n");
-        write("x/compose.dir", "utf8/Compose\t\txx_XX.UTF-8\nlatin1/Compose:\t\tC\n");
+        write("x/locale.alias", "C.UTF-8:\t\txx_XX.UTF-8\n");
+        write("x/compose.dir", "utf8/Compose:\t\txx_XX.UTF-8\nlatin1/Compose:\t\tC\n");
+        write("x/locale.dir", "utf8/XLC_LOCALE:\t\txx_XX.UTF-8\nlatin1/XLC_LOCALE:\t\tC\n");
     }
     void write(const std::string& name, const std::string& text) const {
         const std::filesystem::path path = folder_ / name;
@@ -272,7 +361,7 @@ public:
     std::string path(const std::string& name) const { return (folder_ / name).string(); }
     qrv::ComposeSource source(const std::string& locale, const std::string& main = "main") const {
         return {.path = path(main), .locale = locale, .home = folder_.path().string(),
-                .x_locale_folder = path("x")};
+                .x_locale_path = path("x")};
     }
 
 private:
@@ -391,17 +480,49 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"main", "<dead_acute> <e> : \"\xE9\" eacute\n<dead_acute> <a> : \"\xC3\xA1\"\n"}},
                   "a dead_acute e dead_acute a b", "a\xC3\xA1" "b"},
         // Keys with modifiers are keys of their own, the newest first:
-        // the port's presses have none held, so those that need Shift or
-        // Control held are out of reach, and ~Shift <dead_acute> is behind
-        // None <dead_acute>, which has no o after it.
+        // with none held, ~Shift <dead_acute> is behind None <dead_acute>,
+        // which has no o after it.
         FilesCase{"KeysWithModifiersAreKeysOfTheirOwn", "C.UTF-8",
                   {{"main", "Shift <dead_acute> <e> : \"1\"\n!Ctrl <dead_acute> <a> : \"2\"\n"
                             "~Shift <dead_acute> <o> : \"3\"\nNone <dead_acute> <i> : \"4\"\n"
                             "! <dead_grave> <a> : \"5\"\n"}},
                   "dead_acute o dead_acute i dead_grave a dead_acute e", "45"},
+        // A key that needs Shift held ends no sequence without it: Caps
+        // Lock's E breaks the sequence off, Shift's ends it.
         FilesCase{"AKeyWithAModifierHeldEndsNoSequence", "C.UTF-8",
-                  {{"main", "<dead_acute> : \"1\"\n<dead_acute> Shift <e> : \"2\"\n<dead_grave> <a> : \"3\"\n"}},
-                  "a dead_acute e dead_grave a", "a3"},
+                  {{"main", "<dead_acute> : \"1\"\n<dead_acute> Shift <E> : \"2\"\n<dead_grave> <a> : \"3\"\n"}},
+                  "a dead_acute L-E dead_grave a dead_acute S-E", "a32"},
+        // The locale's sequence goes on with B, a user's line with Shift
+        // held ends there: Shift+B types the user's text and b after it
+        // is a key of its own; B without Shift (Caps Lock's) goes on.
+        FilesCase{"AUsersLineWithShiftEndsWhereTheLocalesGoesOn", "C.UTF-8",
+                  {{"x/utf8/Compose", "<Multi_key> <B> <period> : \"\xE1\xB8\x82\"\n<Multi_key> <B> <b> : \"X\"\n"},
+                   {"main", "include \"%L\"\n<Multi_key> Shift <B> : \"shiftB\"\n"}},
+                  "a Multi_key S-B b Multi_key L-B period", "ashiftBb\xE1\xB8\x82"},
+        // Lines that differ in the modifiers held are ways of their own,
+        // whichever comes first.
+        FilesCase{"LinesThatDifferInTheModifiersHeldGoTheirOwnWays", "C.UTF-8",
+                  {{"main", "Ctrl <dead_acute> <b> : \"1\"\n~Ctrl <dead_acute> <c> : \"2\"\n"
+                            "~Ctrl <dead_grave> <c> : \"3\"\nCtrl <dead_grave> <b> : \"4\"\n"}},
+                  "x dead_acute c y C-dead_acute b y C-dead_acute c y dead_acute b y dead_grave c C-dead_grave b",
+                  "x2y1yyy34"},
+        // None and ! look at Shift, Lock, Control and Alt (Mod1) alone:
+        // NumLock, a logo key and AltGr may be held. Alt and Meta are
+        // Mod1, Lock and Caps Lock.
+        FilesCase{"NoneAndExactlyLookAtShiftLockControlAndAlt", "C.UTF-8",
+                  {{"main", "None <F1> <0> : \"N\"\n! <1> <0> : \"E\"\n! Shift <exclam> <0> : \"X\"\n"
+                            "Alt <6> <0> : \"A\"\nMeta <5> <0> : \"M\"\nLock <2> <0> : \"L\"\n"
+                            "Caps <3> <0> : \"C\"\n~Lock <4> <0> : \"T\"\n"}},
+                  "F1 0 N-F1 0 W-F1 0 G-F1 0 L-F1 0 C-F1 0 A-F1 0 N-1 0 S-exclam 0 N-S-exclam 0 C-S-exclam 0 "
+                  "A-6 0 A-5 0 L-2 0 L-3 0 4 0 L-4 0",
+                  "NNNN000EXX0AMLCT40"},
+        // The newest way on from a node with a key symbol is tried first, and
+        // a line that goes the way of an older node leaves it where it was.
+        FilesCase{"TheNewestWayOnIsTriedFirst", "C.UTF-8",
+                  {{"main", "<F1> <0> : \"1\"\nCtrl <F1> <1> : \"2\"\n"
+                            "Ctrl <F2> <1> : \"3\"\n<F2> <0> : \"4\"\nCtrl <F2> <2> : \"5\"\n"}},
+                  "x C-F1 1 y C-F1 0 y F1 0 y F1 1 y C-F2 1 y C-F2 2 y C-F2 0 y",
+                  "x2yy1yyyy4y"},
         // A backslash before the line's end joins the lines; escapes.
         FilesCase{"LinesAndStringsAsXlibReadsThem", "C.UTF-8",
                   {{"main", "<dead_acute> \\\n<e> : \"x\\\n\" # a comment\n"
@@ -417,6 +538,119 @@ TEST(ComposedKeys, ATextIsCutAtXlibsLengthBetweenCharacters) {
     qrv::ComposedKeys keys(folder.source("C.UTF-8"));
     EXPECT_EQ(typed(keys, "dead_acute e"), arrows(85));
     EXPECT_EQ(typed(keys, "dead_acute a"), std::string(255, 'x'));
+}
+
+// A key symbol alone types what Xlib converts to the locale's code sets
+// (what an X client of Xlib's input method types for each): eucJP's first
+// code set is ISO 8859-1's left half, and Xlib takes é ° ¥ for that set's
+// (its right half) and types nothing, where iconv would give JIS X 0208's
+// or 0212's; JIS X 0212 (ā, 丂) is no code set of Xlib's eucJP, and JIS X
+// 0201's ‾ is of its left half, which Xlib's eucJP lacks. A string's text
+// ends at a character of a code set the locale lacks.
+TEST(ComposedKeys, AKeySymbolAloneTypesWhatXlibConvertsToTheLocalesCodeSets) {
+    const std::string system = "/usr/share/X11/locale";
+    if (access((system + "/locale.dir").c_str(), R_OK) != 0) GTEST_SKIP() << "no X locale files";
+    struct Result {
+        const char* locale;
+        const char* result;  // a line's result
+        const char* typed;
+    };
+    const char* const euc = "ja_JP.eucJP";
+    const char* const latin1 = "de_DE.ISO-8859-1";
+    const Result results[] = {
+        {euc, "eacute", ""}, {euc, "degree", ""}, {euc, "yen", ""}, {euc, "U00B0", ""}, {euc, "overline", ""},
+        {euc, "amacron", ""}, {euc, "U4E02", ""}, {euc, "EuroSign", ""},
+        {euc, "Greek_alpha", "\xCE\xB1"}, {euc, "kana_A", "\xE3\x82\xA2"}, {euc, "UFF71", "\xEF\xBD\xB1"},
+        {euc, "U65E5", "\xE6\x97\xA5"}, {euc, "UFFE3", "\xEF\xBF\xA3"}, {euc, "backslash", "\\"},
+        {euc, "\"a\\217\\253\\261b\"", "a"}, {euc, "\"a\\241\\353b\"", "a\xC2\xB0" "b"},
+        {euc, "\"a\\216\\261b\"", "a\xEF\xBD\xB1" "b"},
+        // The controls: a locale whose code sets are ISO 8859-1's halves, and a UTF-8 one.
+        {latin1, "eacute", "\xC3\xA9"}, {latin1, "yen", "\xC2\xA5"}, {latin1, "Greek_alpha", ""},
+        {"C.UTF-8", "U4E02", "\xE4\xB8\x82"}, {"C.UTF-8", "eacute", "\xC3\xA9"}};
+    zarnet_test::TempFolder folder("qrv-compose");
+    for (const Result& result : results) {
+        locale_t installed = newlocale(LC_ALL_MASK, result.locale, locale_t(0));
+        if (installed == locale_t(0)) {
+            ADD_FAILURE() << "needs the locale " << result.locale << " (scripts/setup.sh generates it)";
+            continue;
+        }
+        freelocale(installed);
+        const std::string path = (folder / "main").string();
+        std::ofstream(path, std::ios::binary) << "<Multi_key> <a> : " << result.result << "\n";
+        qrv::ComposedKeys keys(qrv::ComposeSource{.path = path, .locale = result.locale, .x_locale_path = system});
+        EXPECT_EQ(typed(keys, "Multi_key a"), result.typed) << result.locale << ": " << result.result;
+    }
+}
+
+// Files Xlib's own input method would never finish reading, to be kept from
+// it: a pipe, a device other than the null one, a file that includes
+// itself twice (2^100 reads), one of those included. The null device and a
+// folder read as empty, as Xlib reads them, and the rest of the include's
+// line is read; a file that includes itself once is read 100 times.
+TEST(ComposedKeys, FilesXlibWouldNeverFinishAreToBeKeptFromIt) {
+    ComposeFolder folder;
+    ASSERT_EQ(mkfifo(folder.path("pipe").c_str(), 0600), 0);
+    folder.write("self", "<dead_acute> <a> : \"2\"\ninclude \"%H/self\"\ninclude \"%H/self\"\n");
+    folder.write("zero", "<dead_acute> <a> : \"2\"\ninclude \"/dev/zero\"\n");
+    folder.write("a pipe included", "include \"%H/pipe\"\n<dead_acute> <a> : \"2\"\n");
+    folder.write("once", "<dead_acute> <o> : \"3\"\ninclude \"%H/once\"\n");
+    folder.write("good", "include \"/dev/null\" <dead_acute> <a> : \"1\"\ninclude \"%H/x\" <dead_acute> <e> : \"2\"\n"
+                         "include \"%H/once\"\n");
+    for (const auto& [name, kept] : {std::pair{"pipe", true}, std::pair{"self", true}, std::pair{"zero", true},
+                                     std::pair{"a pipe included", true}, std::pair{"good", false}}) {
+        qrv::ComposedKeys keys(folder.source("C.UTF-8", name));
+        EXPECT_EQ(keys.reading().kept_from_xlib, kept) << name;
+    }
+    qrv::ComposedKeys good(folder.source("C.UTF-8", "good"));
+    EXPECT_EQ(typed(good, "dead_acute a dead_acute e dead_acute o"), "123");
+}
+
+// The program's own table: files kept from Xlib give no sequences (Xlib,
+// given none, composes nothing either), which stderr says once; while the
+// guard lives (SDL opening Xlib's input method) XCOMPOSEFILE names no
+// file, and after it is as it was. A good file reaches Xlib as it is.
+TEST(ComposedKeys, FilesKeptFromXlibComposeNothingAndXlibIsGivenNone) {
+    LocaleEnvironment environment;
+    setenv("LANG", "C.UTF-8", 1);
+    zarnet_test::TempFolder root("qrv-compose");
+    const std::filesystem::path pipe = root / "pipe", good = root / "good", plain = root / "plain",
+                                looping = root / "looping";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    std::ofstream(good) << "<dead_acute> <e> : \"\xC3\xA9\"\n";
+    std::filesystem::create_directories(plain);
+    std::filesystem::create_directories(looping);
+    std::ofstream(looping / ".XCompose") << "<dead_acute> <e> : \"\xC3\xA9\"\ninclude \"%H/.XCompose\"\n"
+                                            "include \"%H/.XCompose\"\n";
+    struct Setting {
+        const char* name;
+        std::string value;
+        bool kept;
+    };
+    for (const Setting& setting : {Setting{"XCOMPOSEFILE", pipe.string(), true},
+                                   Setting{"XCOMPOSEFILE", "/dev/zero", true},
+                                   Setting{"HOME", looping.string(), true},
+                                   Setting{"XCOMPOSEFILE", good.string(), false}}) {
+        unsetenv("XCOMPOSEFILE");
+        setenv("HOME", plain.c_str(), 1);
+        setenv(setting.name, setting.value.c_str(), 1);
+        const std::string what = std::string(setting.name) + "=" + setting.value;
+        const auto named = []() -> std::string {
+            const char* value = std::getenv("XCOMPOSEFILE");
+            return value != nullptr ? "[" + std::string(value) + "]" : "unset";
+        };
+        const std::string before = named();
+        ::testing::internal::CaptureStderr();
+        qrv::ComposedKeys keys;
+        {
+            const qrv::XlibComposeGuard guard(keys);
+            EXPECT_EQ(named(), setting.kept ? "[]" : before) << what;
+        }
+        EXPECT_EQ(named(), before) << what;
+        EXPECT_EQ(typed(keys, "a dead_acute e"), setting.kept ? "ae" : "a\xC3\xA9") << what;
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), setting.kept ? 1 : 0) << what << ": " << err;
+        EXPECT_EQ(err.find("kept from") != std::string::npos, setting.kept) << what << ": " << err;
+    }
 }
 
 // Includes within includes: as deep as Xlib reads (100), no further.

@@ -305,6 +305,7 @@ struct Typed {
     bool text_input = true;
     qrv::KeyTexts::Press how = qrv::KeyTexts::Press::let_through;
     qrv::KeyText typed;  // text, drop, instead of SDL's
+    uint32_t modifiers = 0;  // the X state it was pressed in
 };
 const auto let_through = qrv::KeyTexts::Press::let_through;
 const auto taken = qrv::KeyTexts::Press::taken;
@@ -334,9 +335,18 @@ void PrintTo(const TextsCase& c, std::ostream* os) { *os << c.name; }
 
 class KeyTextsTable : public ::testing::TestWithParam<TextsCase> {};
 
+// The last two as a locale's line and a user's after it: Shift+B (the key
+// symbol B) ends the user's sequence, though the locale's goes on with B.
 const std::string compose_file = "<dead_acute> <e> : \"\xC3\xA9\" eacute\n"
                                  "<dead_acute> <dead_acute> : \"\xC2\xB4\" acute\n"
-                                 "<Multi_key> <l> <o> : \"" + long_text + "\"\n";
+                                 "<Multi_key> <l> <o> : \"" + long_text + "\"\n"
+                                 "<Multi_key> <B> <period> : \"\xE1\xB8\x82\"\n"
+                                 "<Multi_key> Shift <B> : \"shiftB\"\n";
+constexpr uint32_t shift_held = 1u << 0;  // X's ShiftMask
+Typed Shifted(Typed press) {
+    press.modifiers = shift_held;
+    return press;
+}
 
 TEST_P(KeyTextsTable, EachPressTypesWhatXlibsInputMethodWouldInThatState) {
     qrv::ComposedKeys composed(compose_file);
@@ -346,7 +356,8 @@ TEST_P(KeyTextsTable, EachPressTypesWhatXlibsInputMethodWouldInThatState) {
     for (const Typed& press : GetParam().presses) {
         const qrv::KeyText typed = press.what == Typed::commit
                                        ? texts.commit(press.text_input, window)
-                                       : texts.press(press.keysym, press.own, press.text_input, press.how);
+                                       : texts.press(press.keysym, press.own, press.modifiers, press.text_input,
+                                                     press.how);
         const std::string at = "press " + std::to_string(++step);
         EXPECT_EQ(typed.text, press.typed.text) << at;
         EXPECT_EQ(typed.drop, press.typed.drop) << at;
@@ -406,6 +417,25 @@ INSTANTIATE_TEST_SUITE_P(
                    Ahead(XKB_KEY_e, "e", "e")},
                   false},
         TextsCase{"ASequenceBegunInAShownFieldIsNotTypedAhead", true, {Through(dead_acute, "", "")}, false},
+        // A key with a modifier held takes the way on its line has for it,
+        // in each state: the sequence ends there, and the key after it is
+        // a key of its own (none that breaks a sequence off).
+        TextsCase{"AKeyWithShiftEndsTheSequenceOfALineWithShift",
+                  true,
+                  {Ahead(XKB_KEY_a, "a", "a"), Ahead(XKB_KEY_Multi_key, "", ""),
+                   Shifted(Ahead(XKB_KEY_B, "B", "shiftB")), Ahead(XKB_KEY_b, "b", "b"),
+                   Through(XKB_KEY_Multi_key, "", ""), Shifted(Through(XKB_KEY_B, "B", "shiftB")),
+                   Through(XKB_KEY_b, "b", "b"), Taken(XKB_KEY_Multi_key, ""), Shifted(Taken(XKB_KEY_B, "B")),
+                   Commit(), Through(XKB_KEY_b, "b", "b")},
+                  false},
+        // The same key symbol with no Shift held (Caps Lock's B) goes on
+        // with the locale's sequence.
+        TextsCase{"TheSameKeySymbolWithoutTheModifierGoesOnWithAnother",
+                  true,
+                  {Ahead(XKB_KEY_Multi_key, "", ""), Ahead(XKB_KEY_B, "B", ""),
+                   Ahead(XKB_KEY_period, ".", "\xE1\xB8\x82"), Through(XKB_KEY_Multi_key, "", ""),
+                   Through(XKB_KEY_B, "B", ""), Through(XKB_KEY_b, "b", "", true)},
+                  false},
         // An X input method answers for the keys it takes; those it lets
         // through type as with none.
         TextsCase{"UnderAnXInputMethod",

@@ -89,13 +89,14 @@ public:
     // which composes in the client as `composed` does.
     KeyTexts(ComposedKeys& composed, bool xlib_composes) : composed_(composed), xlib_composes_(xlib_composes) {}
 
-    // A press of `keysym` whose own text (with no input method) is
-    // `own_text`, read while text input was `text_input_on`. Text input off:
+    // A press of `keysym` in the X state `modifiers` whose own text (with no
+    // input method) is `own_text`, read while text input was
+    // `text_input_on`. Text input off:
     // that text through the compose sequences, queued after its key-down.
     // On, a press let through types the same in SDL's stead; one taken only
     // moves the sequence on, its commit coming from SDL's input context. A
     // key that breaks a sequence off is dropped.
-    KeyText press(uint32_t keysym, const std::string& own_text, bool text_input_on, Press how);
+    KeyText press(uint32_t keysym, const std::string& own_text, uint32_t modifiers, bool text_input_on, Press how);
     // SDL's text for a commit of Xlib's input method, which SDL reads into
     // 32 bytes: a longer one types nothing there and one of 32 bytes is not
     // ended. Such a text is given in SDL's stead, for the window `window`.

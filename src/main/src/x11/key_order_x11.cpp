@@ -135,7 +135,7 @@ struct X11Order {
     std::deque<XKeyEvent> presses_read;  // in the order read
     // Main thread only.
     std::array<SDL_Scancode, 256> scancodes{};
-    ComposedKeys composed;
+    ComposedKeys& composed = program_composed_keys();
     KeyTexts texts{composed, false};
     bool window_press = false;  // the last event filtered was a key press's window event
     std::optional<XKeyEvent> window_press_read;  // that press as read from the server
@@ -353,7 +353,7 @@ bool sdl_uses_xlib_input_method() {
 KeyText typed_by(const XKeyEvent& press, bool taken) {
     KeySym keysym = NoSymbol;
     const std::string text = own_text(press, keysym);
-    return x11().texts.press(static_cast<uint32_t>(keysym), text, SDL_IsTextInputActive() == SDL_TRUE,
+    return x11().texts.press(static_cast<uint32_t>(keysym), text, press.state, SDL_IsTextInputActive() == SDL_TRUE,
                              taken ? KeyTexts::Press::taken : KeyTexts::Press::let_through);
 }
 

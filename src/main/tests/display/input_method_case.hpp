@@ -16,6 +16,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "clipboard_owner.hpp"
@@ -325,8 +326,23 @@ struct InputMethodCase {
     // told it has the keyboard, and Xlib lets dead keys through.
     bool pointer_root = false;
     // XCOMPOSEFILE as it is, when compose_file is empty: a path that holds no
-    // Compose file (none there, a folder, /dev/null).
+    // Compose file (none there, a folder, /dev/null), or one Xlib would never
+    // finish reading (/dev/zero, a pipe of `pipes`).
     std::string compose_path = "";
+    // HOME is a folder of the test's own, with this text as its .XCompose
+    // when given.
+    bool home = false;
+    std::string home_compose_file = "";
+    // Pipes (FIFOs) made in the test's folder, by their names there.
+    std::vector<std::string> pipes = {};
+    // XLOCALEDIR names a folder that is not there, then one of the test's
+    // own with these files (by their names there).
+    std::vector<std::pair<std::string, std::string>> x_locale_files = {};
+    // In compose_file, compose_path, home_compose_file and x_locale_files,
+    // "@/" stands for the test's folder.
+    // The program's standard error has one line of its keys ("[keys] ..."),
+    // and it says this.
+    std::string keys_line = "";
     // Label holds what an X client of Xlib's own input method types for the
     // case's keys (those of its key_syms, key_now and burst steps) in the
     // same setting (layout, locale, Compose file, focus): the client is run

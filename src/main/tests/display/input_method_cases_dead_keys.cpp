@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "input_method_case.hpp"
@@ -26,7 +27,7 @@ const InputMethodSetup fcitx_us_intl{InputMethodDaemon::fcitx5, "keyboard", true
 
 const char* const us_intl = "us -variant intl";
 
-const std::string e_acute = "\xC3\xA9", e_grave = "\xC3\xA8", acute = "\xC2\xB4";
+const std::string e_acute = "\xC3\xA9", e_grave = "\xC3\xA8", acute = "\xC2\xB4", a_acute = "\xC3\xA1";
 
 std::string fields(const std::string& label) { return "label [" + label + "] other []"; }
 
@@ -62,7 +63,17 @@ struct Setting {
     const char* lang = nullptr;
     std::string compose_path = "";
     std::string compose_file = "";
+    const char* layout = us_intl;
+    // HOME a folder of the test's, with this .XCompose when given.
+    bool home = false;
+    std::string home_compose_file = "";
+    std::vector<std::string> pipes = {};
+    std::vector<std::pair<std::string, std::string>> x_locale_files = {};
 };
+Setting with_the_pointer_root(Setting setting) {
+    setting.pointer_root = true;
+    return setting;
+}
 const Setting pointer_root{.pointer_root = true}, focus_given{}, openbox{.window_manager = true};
 // A locale of another character set whose Compose file has no sequences.
 const char* const japanese_euc = "ja_JP.eucJP";
@@ -79,15 +90,20 @@ const Setting compose_file_missing{.compose_path = missing_file},
 InputMethodCase dead_keys(const char* name, std::optional<InputMethodSetup> input_method, std::vector<Do> steps,
                           const std::string& label, const Setting& setting) {
     return {.name = name, .input_method = std::move(input_method), .act = Act::fields, .steps = std::move(steps),
-            .said = fields(label), .window_manager = setting.window_manager, .layout = us_intl,
+            .said = fields(label), .window_manager = setting.window_manager, .layout = setting.layout,
             .compose_file = setting.compose_file, .lang = setting.lang, .pointer_root = setting.pointer_root,
-            .compose_path = setting.compose_path, .as_the_reference_types = true};
+            .compose_path = setting.compose_path, .home = setting.home, .home_compose_file = setting.home_compose_file,
+            .pipes = setting.pipes, .x_locale_files = setting.x_locale_files, .as_the_reference_types = true};
+}
+InputMethodCase typed_ahead_steps(const char* name, std::vector<Do> steps, const std::string& label,
+                                  const Setting& setting) {
+    InputMethodCase c = dead_keys(name, no_input_method, std::move(steps), label, setting);
+    c.act = Act::mods_menu;
+    return c;
 }
 InputMethodCase typed_ahead_case(const char* name, const std::string& keys, const std::string& label,
                                  const Setting& setting) {
-    InputMethodCase c = dead_keys(name, no_input_method, typed_ahead(keys), label, setting);
-    c.act = Act::mods_menu;
-    return c;
+    return typed_ahead_steps(name, typed_ahead(keys), label, setting);
 }
 InputMethodCase typed_ahead_case(const char* name, const std::string& label, const Setting& setting) {
     return typed_ahead_case(name, acute_e, label, setting);
@@ -138,6 +154,84 @@ const Setting bad_lines{.lang = "C.UTF-8",
                                         "<dead_grave> <a> : \"\xC7\x8D\"\n"},
     bad_lines_pointer_root{.pointer_root = true, .lang = "C.UTF-8", .compose_file = bad_lines.compose_file};
 const std::string a_grave = "\xC3\xA0", e_tilde = "\xE1\xBA\xBC", a_caron = "\xC7\x8D";
+
+// Locales spelled as the C library takes them but locale.alias does not
+// list them, which Xlib tries again with the codeset lower-cased and
+// without '-'; the control, de_DE.utf8, is listed as it is.
+const std::string acute_e_b = "a dead_acute e b";
+const Setting de_DE_UTF8{.lang = "de_DE.UTF8"}, en_US_UTF8{.lang = "en_US.UTF8"}, en_US_utf_8{.lang = "en_US.utf-8"},
+    C_UTF8{.lang = "C.UTF8"}, de_DE_utf8{.lang = "de_DE.utf8"};
+// The locale's sequences reached through a user's include of "%L" there.
+const std::string with_the_locales = "a dead_acute e dead_acute q b";
+const std::string the_locales_and_Q = "include \"%L\"\n<dead_acute> <q> : \"Q\"\n";
+const Setting de_DE_UTF8_included{.lang = "de_DE.UTF8", .compose_file = the_locales_and_Q},
+    de_DE_utf8_included{.lang = "de_DE.utf8", .compose_file = the_locales_and_Q};
+
+// A user's ~/.XCompose over the locale's with lines that need modifiers:
+// Shift+B ends the user's sequence where the locale's goes on (Ḃ with a
+// period); Control+e ends the user's, and "!" and "~Shift" ones are left
+// for the locale's by Shift held.
+const char* const us_intl_compose = "us -variant intl -option compose:ralt";
+const std::string the_locales_copyright = "a Multi_key S-O S-C b";
+// b comes a moment after Shift+B, the same key: SDL takes a press of the
+// key its input context just took, made at the same time of the server's,
+// for a copy of that press and makes no key-down of it (only a program
+// types a key twice within a millisecond).
+std::vector<Do> shift_b_then_b(std::vector<Do> before, std::vector<Do> after) {
+    std::vector<Do> steps = std::move(before);
+    steps.insert(steps.end(), {KeySyms("a Multi_key S-B"), Pause(50), KeySyms("b")});
+    steps.insert(steps.end(), after.begin(), after.end());
+    return steps;
+}
+const std::vector<Do> shift_b_typed_ahead = shift_b_then_b({Hold(), KeySyms("Return Tab")},
+                                                           {LetGo(), PageOpen(), Settle()}),
+                      shift_b_in_the_field = shift_b_then_b({Click(Target::label)}, {Settle()});
+const Setting a_shift_line{.lang = "en_US.UTF-8", .layout = us_intl_compose, .home = true,
+                           .home_compose_file = "include \"%L\"\n<Multi_key> Shift <B> : \"shiftB\"\n"};
+const std::string control_e_and_shifted = "a Multi_key C-e Multi_key S-E equal Multi_key S-O S-C b";
+const Setting control_and_exact_lines{
+    .lang = "en_US.UTF-8", .layout = us_intl_compose, .home = true,
+    .home_compose_file = "include \"%L\"\n<Multi_key> Ctrl <e> : \"ctrlE\"\n<Multi_key> ! <E> : \"bareE\"\n"
+                         "<Multi_key> ~Shift <O> <C> : \"notShift\"\n"};
+const std::string shift_b_typed = "ashiftBb", control_e_typed = "actrlE\xE2\x82\xAC\xC2\xA9" "b",
+                  copyright_typed = "a\xC2\xA9" "b";
+
+// X's locale folders of XLOCALEDIR (one not there, then one of the test's,
+// whose compose.dir gives en_US.UTF-8 a file of its own) before the
+// system's.
+const std::string with_its_own = "a dead_acute e dead_acute a b";
+const Setting an_x_locale_folder{
+    .lang = "en_US.UTF-8",
+    .x_locale_files = {{"compose.dir", "mine/Compose:\t\ten_US.UTF-8\n"},
+                       {"mine/Compose", "include \"/usr/share/X11/locale/en_US.UTF-8/Compose\"\n"
+                                        "<dead_acute> <e> : \"X\"\n"}}};
+
+// A key symbol alone in eucJP: Xlib converts é to nothing (it takes it for
+// ISO 8859-1's, whose right half eucJP lacks) and α to JIS X 0208's.
+const std::string keysyms_alone = "a dead_acute e dead_acute a b";
+const Setting keysyms_in_japanese{.lang = japanese_euc,
+                                  .compose_file = "include \"%L\"\n<dead_acute> <e> : eacute\n"
+                                                  "<dead_acute> <a> : Greek_alpha\n"};
+const std::string alpha = "\xCE\xB1";
+
+// Compose files Xlib's own input method would never finish reading, named
+// by XCOMPOSEFILE or there as ~/.XCompose: a pipe, /dev/zero, a file that
+// includes itself twice. Xlib would hang the start in SDL's opening of its
+// input method; the port keeps them from it, and the program starts with
+// no compose sequences, saying so once. Xlib cannot be the reference.
+const Setting a_pipe_named{.compose_path = "@/pipe", .pipes = {"pipe"}},
+    zero_named{.compose_path = "/dev/zero"},
+    a_loop_named{.compose_file = "<dead_acute> <e> : \"X\"\ninclude \"@/XCompose\"\ninclude \"@/XCompose\"\n"},
+    a_pipe_at_home{.home = true, .pipes = {"home/.XCompose"}},
+    a_loop_at_home{.home = true, .home_compose_file = "<dead_acute> <e> : \"X\"\ninclude \"%H/.XCompose\"\n"
+                                                      "include \"%H/.XCompose\"\n"};
+// The control: a good file at home composes.
+const Setting a_good_file_at_home{.lang = "C.UTF-8", .home = true, .home_compose_file = the_locales_and_Q};
+InputMethodCase kept_from_xlib(InputMethodCase c) {
+    c.as_the_reference_types = false;
+    c.keys_line = "kept from";
+    return c;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     DeadKeys, UnderAnInputMethod,
@@ -227,6 +321,94 @@ INSTANTIATE_TEST_SUITE_P(
                   "a" + e_tilde + a_caron + "b", bad_lines_pointer_root),
         dead_keys("AComposeFileWithBadLinesWithTheFocusGiven", no_input_method, in_one_burst(past_bad_lines),
                   "a" + e_tilde + a_caron + "b", bad_lines),
+
+        // Locales spelled otherwise than locale.alias lists them: typed
+        // ahead and with the focus PointerRoot the port composes, with the
+        // focus given SDL's input context.
+        typed_ahead_case("ALocaleSpelledDeDEUTF8TypedAhead", acute_e_b, "a" + e_acute + "b", de_DE_UTF8),
+        dead_keys("ALocaleSpelledDeDEUTF8WithThePointerRootFocus", no_input_method, in_one_burst(acute_e_b),
+                  "a" + e_acute + "b", with_the_pointer_root(de_DE_UTF8)),
+        dead_keys("ALocaleSpelledDeDEUTF8WithTheFocusGiven", no_input_method, in_one_burst(acute_e_b),
+                  "a" + e_acute + "b", de_DE_UTF8),
+        typed_ahead_case("ALocaleSpelledEnUSUTF8TypedAhead", acute_e_b, "a" + e_acute + "b", en_US_UTF8),
+        dead_keys("ALocaleSpelledEnUSUTF8WithThePointerRootFocus", no_input_method, in_one_burst(acute_e_b),
+                  "a" + e_acute + "b", with_the_pointer_root(en_US_UTF8)),
+        dead_keys("ALocaleSpelledEnUSUTF8WithTheFocusGiven", no_input_method, in_one_burst(acute_e_b),
+                  "a" + e_acute + "b", en_US_UTF8),
+        typed_ahead_case("ALocaleSpelledEnUSLowerUtfDash8TypedAhead", acute_e_b, "a" + e_acute + "b", en_US_utf_8),
+        dead_keys("ALocaleSpelledEnUSLowerUtfDash8WithThePointerRootFocus", no_input_method, in_one_burst(acute_e_b),
+                  "a" + e_acute + "b", with_the_pointer_root(en_US_utf_8)),
+        dead_keys("ALocaleSpelledEnUSLowerUtfDash8WithTheFocusGiven", no_input_method, in_one_burst(acute_e_b),
+                  "a" + e_acute + "b", en_US_utf_8),
+        typed_ahead_case("ALocaleSpelledCUTF8TypedAhead", acute_e_b, "a" + e_acute + "b", C_UTF8),
+        dead_keys("ALocaleSpelledCUTF8WithThePointerRootFocus", no_input_method, in_one_burst(acute_e_b),
+                  "a" + e_acute + "b", with_the_pointer_root(C_UTF8)),
+        dead_keys("ALocaleSpelledCUTF8WithTheFocusGiven", no_input_method, in_one_burst(acute_e_b),
+                  "a" + e_acute + "b", C_UTF8),
+        typed_ahead_case("ALocaleSpelledAsItsAliasTypedAhead", acute_e_b, "a" + e_acute + "b", de_DE_utf8),
+        dead_keys("ALocaleSpelledAsItsAliasWithThePointerRootFocus", no_input_method, in_one_burst(acute_e_b),
+                  "a" + e_acute + "b", with_the_pointer_root(de_DE_utf8)),
+        dead_keys("ALocaleSpelledAsItsAliasWithTheFocusGiven", no_input_method, in_one_burst(acute_e_b),
+                  "a" + e_acute + "b", de_DE_utf8),
+        typed_ahead_case("ALocaleSpelledOtherwiseIncludedTypedAhead", with_the_locales, "a" + e_acute + "Qb",
+                         de_DE_UTF8_included),
+        dead_keys("ALocaleSpelledOtherwiseIncludedWithThePointerRootFocus", no_input_method,
+                  in_one_burst(with_the_locales), "a" + e_acute + "Qb", with_the_pointer_root(de_DE_UTF8_included)),
+        dead_keys("ALocaleSpelledOtherwiseIncludedWithTheFocusGiven", no_input_method, in_one_burst(with_the_locales),
+                  "a" + e_acute + "Qb", de_DE_UTF8_included),
+        typed_ahead_case("ALocaleSpelledAsItsAliasIncludedTypedAhead", with_the_locales, "a" + e_acute + "Qb",
+                         de_DE_utf8_included),
+
+        // A user's lines with modifiers, the controls a sequence of the
+        // locale's in the same setting.
+        typed_ahead_steps("AUsersLineWithShiftTypedAhead", shift_b_typed_ahead, shift_b_typed, a_shift_line),
+        dead_keys("AUsersLineWithShiftWithThePointerRootFocus", no_input_method, shift_b_in_the_field, shift_b_typed,
+                  with_the_pointer_root(a_shift_line)),
+        dead_keys("AUsersLineWithShiftWithTheFocusGiven", no_input_method, shift_b_in_the_field, shift_b_typed,
+                  a_shift_line),
+        typed_ahead_case("TheLocalesLineBesideAUsersWithShiftTypedAhead", the_locales_copyright, copyright_typed,
+                         a_shift_line),
+        dead_keys("TheLocalesLineBesideAUsersWithShiftWithTheFocusGiven", no_input_method,
+                  in_one_burst(the_locales_copyright), copyright_typed, a_shift_line),
+        typed_ahead_case("AUsersLinesWithControlAndExactlyTypedAhead", control_e_and_shifted, control_e_typed,
+                         control_and_exact_lines),
+        dead_keys("AUsersLinesWithControlAndExactlyWithThePointerRootFocus", no_input_method,
+                  in_one_burst(control_e_and_shifted), control_e_typed, with_the_pointer_root(control_and_exact_lines)),
+        dead_keys("AUsersLinesWithControlAndExactlyWithTheFocusGiven", no_input_method,
+                  in_one_burst(control_e_and_shifted), control_e_typed, control_and_exact_lines),
+
+        // XLOCALEDIR's folders come before the system's.
+        typed_ahead_case("AnXLocaleFolderOfTheUsersTypedAhead", with_its_own, "aX" + a_acute + "b",
+                         an_x_locale_folder),
+        dead_keys("AnXLocaleFolderOfTheUsersWithThePointerRootFocus", no_input_method, in_one_burst(with_its_own),
+                  "aX" + a_acute + "b", with_the_pointer_root(an_x_locale_folder)),
+        dead_keys("AnXLocaleFolderOfTheUsersWithTheFocusGiven", no_input_method, in_one_burst(with_its_own),
+                  "aX" + a_acute + "b", an_x_locale_folder),
+
+        // Key symbols alone in eucJP.
+        typed_ahead_case("KeySymbolsAloneInALocaleOfAnotherCharacterSetTypedAhead", keysyms_alone, "a" + alpha + "b",
+                         keysyms_in_japanese),
+        dead_keys("KeySymbolsAloneInALocaleOfAnotherCharacterSetWithThePointerRootFocus", no_input_method,
+                  in_one_burst(keysyms_alone), "a" + alpha + "b", with_the_pointer_root(keysyms_in_japanese)),
+        dead_keys("KeySymbolsAloneInALocaleOfAnotherCharacterSetWithTheFocusGiven", no_input_method,
+                  in_one_burst(keysyms_alone), "a" + alpha + "b", keysyms_in_japanese),
+
+        // Compose files Xlib would never finish reading: the program starts
+        // and composes nothing; the control, a good file at home, composes.
+        kept_from_xlib(dead_keys("APipeNamedAsTheUsersComposeFile", no_input_method, in_one_burst(acute_e), "ae",
+                                 a_pipe_named)),
+        kept_from_xlib(typed_ahead_case("APipeNamedAsTheUsersComposeFileTypedAhead", "ae", a_pipe_named)),
+        kept_from_xlib(dead_keys("DevZeroNamedAsTheUsersComposeFile", no_input_method, in_one_burst(acute_e), "ae",
+                                 zero_named)),
+        kept_from_xlib(dead_keys("AUsersComposeFileThatIncludesItselfTwice", no_input_method, in_one_burst(acute_e),
+                                 "ae", a_loop_named)),
+        kept_from_xlib(dead_keys("APipeAsTheUsersComposeFileAtHome", no_input_method, in_one_burst(acute_e), "ae",
+                                 a_pipe_at_home)),
+        kept_from_xlib(dead_keys("AComposeFileAtHomeThatIncludesItselfTwice", no_input_method, in_one_burst(acute_e),
+                                 "ae", a_loop_at_home)),
+        kept_from_xlib(typed_ahead_case("AComposeFileAtHomeThatIncludesItselfTwiceTypedAhead", "ae", a_loop_at_home)),
+        dead_keys("AGoodComposeFileAtHome", no_input_method, in_one_burst(with_the_locales), "a" + e_acute + "Qb",
+                  a_good_file_at_home),
 
         // With the focus PointerRoot, an input method over D-Bus composes a
         // dead key itself, and a key that ends the sequence is what the

@@ -31,6 +31,7 @@
 #include <locale.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -622,18 +623,22 @@ private:
         return false;
     }
 
-    // The key of a key symbol's name (S- with Shift), pressed and let go.
+    // The key of a key symbol's name (S- with Shift, C- with Control),
+    // pressed and let go.
     bool key_sym(std::string name) {
-        const bool shift = name.rfind("S-", 0) == 0;
-        if (shift) name.erase(0, 2);
+        std::vector<KeySym> held;
+        while (name.size() > 2 && name[1] == '-' && (name[0] == 'S' || name[0] == 'C')) {
+            held.push_back(name[0] == 'S' ? XK_Shift_L : XK_Control_L);
+            name.erase(0, 2);
+        }
         const KeySym sym = XStringToKeysym(name.c_str());
         if (sym == NoSymbol || XKeysymToKeycode(x_, sym) == 0) {
             return say("watcher: the layout has no key for a symbol the case types");
         }
-        if (shift) key(XK_Shift_L, true);
+        for (const KeySym modifier : held) key(modifier, true);
         key(sym, true);
         key(sym, false);
-        if (shift) key(XK_Shift_L, false);
+        for (auto modifier = held.rbegin(); modifier != held.rend(); ++modifier) key(*modifier, false);
         return true;
     }
 
@@ -1246,13 +1251,43 @@ private:
 const std::string late_line = "[clipboard] The clipboard's owner did not answer within";
 
 
-// The user's Compose file and locale, as the program and the reference
-// client read them from the environment.
+// A case's text with "@/" standing for the test's folder `root`.
+std::string at_root(std::string text, const fs::path& root) {
+    const std::string folder = root.string() + "/";
+    for (size_t at = text.find("@/"); at != std::string::npos; at = text.find("@/", at + folder.size())) {
+        text.replace(at, 2, folder);
+    }
+    return text;
+}
+
+// The user's Compose files, X's locale folders and pipes of a case, in the
+// test's folder.
+void write_keyboard_files(const InputMethodCase& c, const fs::path& root) {
+    if (!c.compose_file.empty()) std::ofstream(root / "XCompose") << at_root(c.compose_file, root);
+    if (c.home) {
+        fs::create_directories(root / "home");
+        if (!c.home_compose_file.empty()) {
+            std::ofstream(root / "home" / ".XCompose") << at_root(c.home_compose_file, root);
+        }
+    }
+    for (const auto& [name, text] : c.x_locale_files) {
+        fs::create_directories((root / "xlocale" / name).parent_path());
+        std::ofstream(root / "xlocale" / name) << at_root(text, root);
+    }
+    for (const std::string& name : c.pipes) ASSERT_EQ(::mkfifo((root / name).c_str(), 0600), 0) << name;
+}
+
+// The user's Compose file, home, X's locale folders and locale, as the
+// program and the reference client read them from the environment.
 void set_keyboard_setting(const InputMethodCase& c, const fs::path& root) {
     if (!c.compose_file.empty()) {
         setenv("XCOMPOSEFILE", (root / "XCompose").c_str(), 1);
     } else if (!c.compose_path.empty()) {
-        setenv("XCOMPOSEFILE", c.compose_path.c_str(), 1);
+        setenv("XCOMPOSEFILE", at_root(c.compose_path, root).c_str(), 1);
+    }
+    if (c.home) setenv("HOME", (root / "home").c_str(), 1);
+    if (!c.x_locale_files.empty()) {
+        setenv("XLOCALEDIR", ((root / "nowhere").string() + ":" + (root / "xlocale").string()).c_str(), 1);
     }
     if (c.lang != nullptr) {
         unsetenv("LC_ALL");
@@ -1331,6 +1366,12 @@ int play(const InputMethodCase& c, const Stage& stage) {
                     !c.clipboard_said.empty() || c.clipboard_bytes > 0, c.pointer_root);
     std::thread user([&] {
         if (!watcher.run()) {
+            // A program that never laid its page out may be stuck in its
+            // start (in Xlib, reading a Compose file): it ends here.
+            if (!g_ready.load()) {
+                std::fflush(stdout);
+                ::_exit(1);
+            }
             g_give_up.store(true);
             g_pump_hold.let_go();
         } else if (c.ends_by_signal != 0 && file_system) {
@@ -1443,7 +1484,7 @@ TEST_P(UnderAnInputMethod, KeysReachWhatReadsThemAndTextEndsWhereAndAsItWasTyped
     }
     data.write_test_image("test.z64");
 
-    if (!c.compose_file.empty()) std::ofstream(data.folder() / "XCompose") << c.compose_file;
+    write_keyboard_files(c, data.folder());
     if (c.as_the_reference_types) {
         const std::string keys = keys_typed(c.steps);
         const auto typed = zarnet_test::run_in_child([&] {
@@ -1542,6 +1583,15 @@ TEST_P(UnderAnInputMethod, KeysReachWhatReadsThemAndTextEndsWhereAndAsItWasTyped
         ++late;
     }
     EXPECT_EQ(late, size_t(c.late_lines)) << result.err;
+    if (!c.keys_line.empty()) {
+        std::vector<std::string> keys_lines;
+        std::istringstream lines(result.err);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("[keys]", 0) == 0) keys_lines.push_back(line);
+        }
+        ASSERT_EQ(keys_lines.size(), 1u) << result.err;
+        EXPECT_NE(keys_lines[0].find(c.keys_line), std::string::npos) << keys_lines[0];
+    }
     if (c.late_lines_name_owner) {
         const std::string told = "the other program's window ";
         const size_t at = result.out.find(told);

@@ -67,18 +67,33 @@ inline void type_into_an_xlib_client(const std::string& display, const std::stri
     // The client composes wherever the keyboard reaches its window.
     XSetICFocus(ic);
     XSync(x, False);
-    // The keys, then F12 to say they are all sent.
+    // The keys, then F12 to say they are all sent; "S-" before a name holds
+    // Shift for it, "C-" Control.
     std::string names = keys + " F12";
     for (size_t from = 0; from < names.size();) {
         const size_t space = std::min(names.find(' ', from), names.size());
-        const KeyCode code = XKeysymToKeycode(user, XStringToKeysym(names.substr(from, space - from).c_str()));
+        std::string name = names.substr(from, space - from);
+        from = space + 1;
+        std::string held;
+        while (name.size() > 2 && name[1] == '-' && (name[0] == 'S' || name[0] == 'C')) {
+            held += name[0];
+            name.erase(0, 2);
+        }
+        const KeyCode code = XKeysymToKeycode(user, XStringToKeysym(name.c_str()));
         if (code == 0) {
-            std::printf("no key for %s\n", names.substr(from, space - from).c_str());
+            std::printf("no key for %s\n", name.c_str());
             return;
+        }
+        for (const char modifier : held) {
+            XTestFakeKeyEvent(user, XKeysymToKeycode(user, modifier == 'S' ? XK_Shift_L : XK_Control_L), True,
+                              CurrentTime);
         }
         XTestFakeKeyEvent(user, code, True, CurrentTime);
         XTestFakeKeyEvent(user, code, False, CurrentTime);
-        from = space + 1;
+        for (auto modifier = held.rbegin(); modifier != held.rend(); ++modifier) {
+            XTestFakeKeyEvent(user, XKeysymToKeycode(user, *modifier == 'S' ? XK_Shift_L : XK_Control_L), False,
+                              CurrentTime);
+        }
     }
     XSync(user, False);
     std::string text;
