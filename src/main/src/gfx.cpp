@@ -560,7 +560,8 @@ bool window_hidden();
 // window already; it knows no windowed place of it. When the one asked
 // ends, the window shows what that one left (openbox puts a window in full
 // screen back in a window as it ends, metacity and fluxbox leave it
-// covering the screen) and from then on shows the mode itself.
+// covering the screen) and from then on shows the mode itself; a window
+// it left in a window stays where it is.
 void follow_manager_change(WindowManagerView& view) {
     g_full_from = XCB_WINDOW_NONE;
     g_mode_asked = false;
@@ -572,7 +573,7 @@ void follow_manager_change(WindowManagerView& view) {
     }
     if (!g_asked_window_manager) return;
     g_asked_window_manager = false;
-    show_mode_itself(*g_mode_set);
+    if (*g_mode_set || sdl_full_screen() || view.full_screen()) show_mode_itself(*g_mode_set);
 }
 
 // The window manager changed the mode on its own: the window shows the

@@ -648,20 +648,22 @@ std::vector<Step> act_and_show(const std::string& what, std::function<void()> ac
                [what] { report_state(what); })};
 }
 
-// Under a window manager, framed and fitted; F11 has it put the window in
-// full screen, and then it is ended with `signal`. The window then shows
-// full screen by itself, and F11 and the Graphics page still set the mode:
-// windowed, it goes back to its place (g_opened: its client area where its
-// frame's corner was, since no window manager frames it now).
-std::vector<Step> ended_run(int signal) {
+// Under a window manager, framed and fitted; with `in_full_screen`, F11 has
+// it put the window in full screen; then it is ended with `signal`. The
+// window then shows the mode by itself, and F11 and the Graphics page still
+// set it: windowed, the window is at its place (g_opened: where its client
+// area is as it ends in a window; where its frame's corner was when it ends
+// in full screen, since no window manager frames the window now).
+std::vector<Step> ended_run(int signal, bool in_full_screen) {
     std::vector<Step> script = settings_on_graphics();
     append(script, {on("framed and fitted", [] { return framed() && framed_and_fitted(); },
-                       [] {
+                       [in_full_screen] {
                            const SDL_Rect frame = *g_wm->frame();
                            const SDL_Rect area = *g_wm->area();
-                           g_opened = SDL_Rect{frame.x, frame.y, area.w, area.h};
+                           g_opened = in_full_screen ? SDL_Rect{frame.x, frame.y, area.w, area.h} : area;
                        })});
-    append(script, act_and_show("F11", press_f11, 1));
+    const uint32_t full = in_full_screen ? 1 : 0;
+    if (in_full_screen) append(script, act_and_show("F11", press_f11, 1));
     append(script, {on("the window manager ends", [] { return true; },
                        [signal] {
                            g_desktop->take_own_connection();
@@ -669,12 +671,12 @@ std::vector<Step> ended_run(int signal) {
                                g_lines.push_back("ending it: " + g_desktop->failure());
                            }
                        }),
-                    on("after it ended: covers the screen", [] { return !framed() && area_shows(1); },
+                    on("after it ended: shows the mode", [full] { return !framed() && area_shows(full); },
                        [] { report_state("after it ended"); })});
-    append(script, act_and_show("F11 after it ended", press_f11, 0));
-    append(script, act_and_show("F11 again", press_f11, 1));
-    append(script, act_and_show("Apply Windowed", [] { apply_mode(0); }, 0));
-    append(script, act_and_show("Apply Fullscreen", [] { apply_mode(1); }, 1));
+    append(script, act_and_show("F11 after it ended", press_f11, 1 - full));
+    append(script, act_and_show("F11 again", press_f11, full));
+    append(script, act_and_show("Apply the other mode", [full] { apply_mode(1 - full); }, 1 - full));
+    append(script, act_and_show("Apply back", [full] { apply_mode(full); }, full));
     append(script, {on("done", [] { return true; }, [] { velmoor::quit(); })});
     return script;
 }
@@ -1101,11 +1103,15 @@ INSTANTIATE_TEST_SUITE_P(Desktops, WindowModeUnderAWindowManagerThatComesLater,
 // off the root window, fluxbox leaves it, openbox puts the window back in a
 // window as it goes) or killed (SIGKILL: its announcement is left naming a
 // window that has gone). The window then covers the screen by itself, and
-// F11 and Apply set the mode as where no window manager ever ran.
+// F11 and Apply set the mode as where no window manager ever ran. Killed
+// while the window is in a window, it leaves the window where it is (the
+// control; openbox ending by itself would put the window's corner where its
+// frame's was).
 struct EndedCase {
     const char* name;
     qrv_display_test::WindowManager manager;
     int signal;
+    bool in_full_screen = true;
 };
 
 class WindowModeUnderAWindowManagerThatEnds : public ::testing::TestWithParam<EndedCase> {};
@@ -1125,16 +1131,17 @@ TEST_P(WindowModeUnderAWindowManagerThatEnds, F11AndApplySetTheModeAfterIt) {
 
     const auto run = zarnet_test::run_in_child([&] {
         g_desktop = &desktop;
-        run_program(data.folder(), desktop.display(), ended_run(c.signal), stuck_state);
+        run_program(data.folder(), desktop.display(), ended_run(c.signal, c.in_full_screen), stuck_state);
     });
     ASSERT_TRUE(run.exited) << "signal " << run.signal << "\n" << run.err;
-    EXPECT_EQ(report_of(run.out), "status 0 stuck none\n"
-                                  "F11: window screen state 1 page 1 committed 1 file 1\n"
-                                  "after it ended: window screen state 1 page 1 committed 1 file 1\n"
-                                  "F11 after it ended: window as opened state 0 page 0 committed 0 file 0\n"
-                                  "F11 again: window screen state 1 page 1 committed 1 file 1\n"
-                                  "Apply Windowed: window as opened state 0 page 0 committed 0 file 0\n"
-                                  "Apply Fullscreen: window screen state 1 page 1 committed 1 file 1\n")
+    const std::string full = "window screen state 1 page 1 committed 1 file 1\n";
+    const std::string windowed = "window as opened state 0 page 0 committed 0 file 0\n";
+    const std::string& before = c.in_full_screen ? full : windowed;
+    const std::string& other = c.in_full_screen ? windowed : full;
+    EXPECT_EQ(report_of(run.out), "status 0 stuck none\n" + (c.in_full_screen ? "F11: " + full : "") +
+                                      "after it ended: " + before + "F11 after it ended: " + other +
+                                      "F11 again: " + before + "Apply the other mode: " + other +
+                                      "Apply back: " + before)
         << run.err;
 }
 
@@ -1145,7 +1152,11 @@ INSTANTIATE_TEST_SUITE_P(
                       EndedCase{"fluxbox_ends", qrv_display_test::WindowManager::fluxbox, SIGTERM},
                       EndedCase{"fluxbox_killed", qrv_display_test::WindowManager::fluxbox, SIGKILL},
                       EndedCase{"openbox_ends", qrv_display_test::WindowManager::openbox, SIGTERM},
-                      EndedCase{"openbox_killed", qrv_display_test::WindowManager::openbox, SIGKILL}),
+                      EndedCase{"openbox_killed", qrv_display_test::WindowManager::openbox, SIGKILL},
+                      EndedCase{"metacity_killed_in_a_window", qrv_display_test::WindowManager::metacity, SIGKILL,
+                                false},
+                      EndedCase{"openbox_killed_in_a_window", qrv_display_test::WindowManager::openbox, SIGKILL,
+                                false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Another window manager of the kind replaces the one that put the window
