@@ -221,6 +221,9 @@ zarnet_own_process(qrv_port_display_tests
   *WindowModeWithoutAWindowManagersFullScreen.*  # fork
   *WindowModeStartedInFullScreen.*  # fork
   *WindowModeUnderAWindowManagerThatComesLater.*  # fork
+  *WindowModeUnderAWindowManagerThatEnds.*  # fork
+  *WindowModeUnderAWindowManagerReplacedInFullScreen.*  # fork
+  *WindowModeCoveringTheScreenWhenAWindowManagerStarts.*  # fork
   # src/main/tests/display/server_keys_display_test.cpp
   ServerKeys.EachNamedKeyIsTheScancodeSdlGivesItsEventsWhateverTheLayout  # fork
   # src/main/tests/display/typing_focus_display_test.cpp

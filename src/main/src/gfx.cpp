@@ -114,26 +114,19 @@ bool sdl_usable_area(int& x, int& y, int& width, int& height) {
 UsableAreaQuery g_usable_area = sdl_usable_area;
 
 // An X11 window manager announces itself on the root window; without one the
-// window gets no frame. SDL's own connection is opened with the first
+// window gets no frame, and a killed one leaves its announcement naming a
+// window that has gone. SDL's own connection is opened with the first
 // window, so a short one of our own asks before.
 WindowFrame assumed_frame() {
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver == nullptr || std::strcmp(driver, "x11") != 0) return usual_window_frame;
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr) return usual_window_frame;
-    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
-    bool managed = false;
-    if (check != None) {
-        Atom type = None;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        managed = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type,
-                                     &format, &count, &after, &data) == Success &&
-                  type == XA_WINDOW && count == 1;
-        if (data != nullptr) XFree(data);
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    bool managed = true;
+    if (xcb_connection_has_error(connection) == 0) {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+        managed = screen == nullptr || xcb::running_window_manager(connection, screen->root) != XCB_WINDOW_NONE;
     }
-    XCloseDisplay(display);
+    xcb_disconnect(connection);
     return managed ? usual_window_frame : WindowFrame{};
 }
 
@@ -240,8 +233,8 @@ void configure_window(int x, int y, int width, int height) {
 
 // A window manager's frame around the window: its _NET_FRAME_EXTENTS,
 // checked (four 32-bit CARDINALs of sane sizes for an area of the size
-// given), while a window manager announces itself on the root window
-// (_NET_SUPPORTING_WM_CHECK), since any client may set the property.
+// given), while a window manager runs (its check window names itself),
+// since any client may set the property.
 std::optional<WindowFrame> window_manager_frame(int area_width, int area_height) {
     if (g_x11.id == XCB_WINDOW_NONE) return std::nullopt;
     std::optional<WindowFrame> frame;
@@ -249,10 +242,7 @@ std::optional<WindowFrame> window_manager_frame(int area_width, int area_height)
     const xcb_screen_t* screen = xcb_connection_has_error(connection) == 0
                                      ? xcb_setup_roots_iterator(xcb_get_setup(connection)).data
                                      : nullptr;
-    if (screen != nullptr &&
-        xcb::property_values(connection, screen->root, xcb::atom(connection, "_NET_SUPPORTING_WM_CHECK"),
-                             XCB_ATOM_WINDOW, 1)
-                .size() == 1) {
+    if (screen != nullptr && xcb::running_window_manager(connection, screen->root) != XCB_WINDOW_NONE) {
         // One value more than the property may hold, so a longer one shows.
         const std::vector<uint32_t> extents = xcb::property_values(
             connection, g_x11.id, xcb::atom(connection, "_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 5);
@@ -261,81 +251,167 @@ std::optional<WindowFrame> window_manager_frame(int area_width, int area_height)
     return frame;
 }
 
-// What the window manager shows of the game window: whether it is full
-// screen (_NET_WM_STATE), read on a connection of our own once a window
-// manager that offers full screen has been found, and again after each
-// change of that property. SDL keeps its flag as last set, also once the
-// window manager has changed the mode on its own (a key binding of its own,
-// another client's request). An XCB connection, so a display that has gone
-// only ends the view, never the program.
+// What the window manager shows of the game window (whether it is full
+// screen, _NET_WM_STATE) and which window manager runs, read on the window's
+// connection of our own and again after each change: SDL keeps its
+// full-screen flag as last set, also once the window manager has changed
+// the mode on its own (a key binding of its own, another client's request),
+// and a window manager may start, end or be replaced while the program
+// runs. One runs while the check window the root window names
+// (_NET_SUPPORTING_WM_CHECK) names itself the same way: a killed one leaves
+// the root's property naming a window that has gone, and any client may
+// set it. An XCB connection, so a display that has gone only ends the view,
+// never the program.
 class WindowManagerView {
 public:
     // Null off X11, or without a connection. On the window's connection
     // of our own (g_x11), which outlives the view.
     static std::unique_ptr<WindowManagerView> open() {
         if (g_x11.id == XCB_WINDOW_NONE || xcb_connection_has_error(g_x11.connection.get()) != 0) return nullptr;
-        return std::unique_ptr<WindowManagerView>(new WindowManagerView(g_x11.connection.get(), g_x11.id));
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(g_x11.connection.get())).data;
+        if (screen == nullptr) return nullptr;
+        return std::unique_ptr<WindowManagerView>(
+            new WindowManagerView(g_x11.connection.get(), g_x11.id, screen->root));
     }
     WindowManagerView(const WindowManagerView&) = delete;
     WindowManagerView& operator=(const WindowManagerView&) = delete;
 
-    // Whether a window manager that offers full screen runs now, as it
-    // announces itself and what it supports on the root window: read each
-    // time, since one may start (or end) while the program runs. Once one
-    // does, the window's state is watched.
-    bool offers_full_screen() {
-        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
-        if (screen == nullptr) return false;
-        if (state_ == XCB_ATOM_NONE) {
-            state_ = atom("_NET_WM_STATE");
-            full_atom_ = atom("_NET_WM_STATE_FULLSCREEN");
-            check_ = atom("_NET_SUPPORTING_WM_CHECK");
-            supported_ = atom("_NET_SUPPORTED");
-        }
-        if (values(screen->root, check_, XCB_ATOM_WINDOW).size() != 1) return false;
-        const std::vector<uint32_t> offered = values(screen->root, supported_, XCB_ATOM_ATOM);
-        if (std::find(offered.begin(), offered.end(), full_atom_) == offered.end()) return false;
-        if (!watching_) {
-            const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-            xcb_change_window_attributes(connection_, window_, XCB_CW_EVENT_MASK, &mask);
-            watching_ = true;
-            read();
-        }
-        return true;
-    }
+    struct Changes {
+        // Another window manager runs, or none: one came, ended or replaced
+        // the last, or the one there no longer offers full screen.
+        bool manager = false;
+        bool reparented = false;  // the window went into a frame, or out of one
+    };
 
-    bool full_screen() {
-        bool changed = false;
+    // Takes the events of its connection.
+    Changes take_events() {
+        bool state = false, manager = false, destroyed = false;
+        Changes changes;
         while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
-            if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
-                changed = changed || reinterpret_cast<xcb_property_notify_event_t*>(event)->atom == state_;
+            switch (event->response_type & 0x7f) {
+            case XCB_PROPERTY_NOTIFY: {
+                const auto* notify = reinterpret_cast<xcb_property_notify_event_t*>(event);
+                if (notify->window == window_) {
+                    state = state || notify->atom == state_;
+                } else if (notify->window == root_) {
+                    manager = manager || notify->atom == check_ || notify->atom == supported_;
+                } else if (notify->window == candidate_) {
+                    manager = manager || notify->atom == check_;
+                }
+                break;
+            }
+            case XCB_DESTROY_NOTIFY:
+                if (reinterpret_cast<xcb_destroy_notify_event_t*>(event)->window == candidate_) {
+                    manager = destroyed = true;
+                    candidate_ = XCB_WINDOW_NONE;
+                }
+                break;
+            case XCB_REPARENT_NOTIFY:
+                changes.reparented =
+                    changes.reparented || reinterpret_cast<xcb_reparent_notify_event_t*>(event)->window == window_;
+                break;
+            default:  // errors of requests about a check window that had gone among them
+                break;
             }
             std::free(event);
         }
-        if (changed) read();
-        return full_;
+        if (state) read_state();
+        if (manager) {
+            const xcb_window_t was = manager_;
+            const bool offered = offers_;
+            read_manager();
+            // A check window that went: the one that comes next may be
+            // given the same number.
+            changes.manager = destroyed || manager_ != was || offers_ != offered;
+        }
+        return changes;
+    }
+
+    bool full_screen() const { return full_; }
+    // The running window manager's check window; none without one.
+    xcb_window_t manager() const { return manager_; }
+    bool offers_full_screen() const { return offers_; }
+
+    // Asks the window manager for the mode, as SDL does (SDL asks only for a
+    // mode its flag does not hold).
+    void ask(bool full) {
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = window_;
+        event.type = state_;
+        event.data.data32[0] = full ? 1 : 0;  // add, remove
+        event.data.data32[1] = full_atom_;
+        event.data.data32[3] = 1;  // from an application
+        xcb_send_event(connection_, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                       reinterpret_cast<const char*>(&event));
+        xcb_flush(connection_);
+    }
+
+    // While no window manager runs, the window's state is the client's own
+    // to set (EWMH): one that starts takes the window in the mode it says.
+    void show(bool full) {
+        std::vector<uint32_t> atoms = values(window_, state_, XCB_ATOM_ATOM);
+        atoms.erase(std::remove(atoms.begin(), atoms.end(), full_atom_), atoms.end());
+        if (full) atoms.push_back(full_atom_);
+        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window_, state_, XCB_ATOM_ATOM, 32,
+                            static_cast<uint32_t>(atoms.size()), atoms.data());
+        xcb_flush(connection_);
+        full_ = full;
     }
 
 private:
-    WindowManagerView(xcb_connection_t* connection, xcb_window_t window)
-        : connection_(connection), window_(window) {}
+    WindowManagerView(xcb_connection_t* connection, xcb_window_t window, xcb_window_t root)
+        : connection_(connection), window_(window), root_(root) {
+        state_ = atom("_NET_WM_STATE");
+        full_atom_ = atom("_NET_WM_STATE_FULLSCREEN");
+        check_ = atom("_NET_SUPPORTING_WM_CHECK");
+        supported_ = atom("_NET_SUPPORTED");
+        // Watched before they are read, so no change after a read is missed.
+        const uint32_t window_mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(connection_, window_, XCB_CW_EVENT_MASK, &window_mask);
+        const uint32_t root_mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &root_mask);
+        read_state();
+        read_manager();
+    }
 
     xcb_atom_t atom(const char* name) { return xcb::atom(connection_, name); }
 
-    void read() {
+    void read_state() {
         const std::vector<uint32_t> state = values(window_, state_, XCB_ATOM_ATOM);
         full_ = std::find(state.begin(), state.end(), full_atom_) != state.end();
     }
 
-    std::vector<uint32_t> values(xcb_window_t of, xcb_atom_t property, xcb_atom_t type) {
-        return xcb::property_values(connection_, of, property, type);
+    void read_manager() {
+        const std::vector<uint32_t> named = values(root_, check_, XCB_ATOM_WINDOW, 1);
+        const xcb_window_t candidate = named.size() == 1 ? named[0] : XCB_WINDOW_NONE;
+        if (candidate != candidate_ && candidate != XCB_WINDOW_NONE && candidate != window_ && candidate != root_) {
+            // Watched before its own property is read: its end, or a change
+            // of the property, is seen afterwards.
+            const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+            xcb_change_window_attributes(connection_, candidate, XCB_CW_EVENT_MASK, &mask);
+        }
+        candidate_ = candidate;
+        manager_ = xcb::names_itself(connection_, candidate, check_) ? candidate : XCB_WINDOW_NONE;
+        offers_ = false;
+        if (manager_ != XCB_WINDOW_NONE) {
+            const std::vector<uint32_t> offered = values(root_, supported_, XCB_ATOM_ATOM);
+            offers_ = std::find(offered.begin(), offered.end(), full_atom_) != offered.end();
+        }
+    }
+
+    std::vector<uint32_t> values(xcb_window_t of, xcb_atom_t property, xcb_atom_t type, uint32_t longs = 1024) {
+        return xcb::property_values(connection_, of, property, type, longs);
     }
 
     xcb_connection_t* connection_;
-    xcb_window_t window_;
+    xcb_window_t window_, root_;
     xcb_atom_t state_ = XCB_ATOM_NONE, full_atom_ = XCB_ATOM_NONE, check_ = XCB_ATOM_NONE,
                supported_ = XCB_ATOM_NONE;
-    bool watching_ = false;
+    xcb_window_t candidate_ = XCB_WINDOW_NONE;  // the window the root's property names
+    xcb_window_t manager_ = XCB_WINDOW_NONE;
+    bool offers_ = false;
     bool full_ = false;
 };
 
@@ -345,7 +421,8 @@ std::optional<bool> g_mode_set;
 // A connection to ask whether a window manager offers full screen, and to
 // watch what it shows; null off X11.
 std::unique_ptr<WindowManagerView> g_window_manager;
-// The last set asked such a window manager (there was one then).
+// The mode is the window manager's to show: the last set, or its coming
+// since, asked one that offers full screen.
 bool g_asked_window_manager = false;
 // A mode set that the window manager has not shown yet. One at a time: a
 // state it shows then is its answer to that set, never to an older one, so
@@ -359,70 +436,112 @@ bool committed_full_screen() {
     return velmoor::renderer::get_graphics_config().wm_option == velmoor::renderer::WindowMode::Fullscreen;
 }
 
-// On X11 with nobody to put the window in full screen (no window manager,
-// or one that offers no _NET_WM_STATE_FULLSCREEN), SDL's request goes
-// unanswered: the window keeps its size while SDL reports the display's. There
-// the window covers its display itself: moved and resized to the display's
-// bounds with its client area at the display's corner (a frame's title bar
-// goes above the screen), and raised; windowed again, it goes back where it
-// was (opened in full screen: where it was asked to open, as a start in a
-// window puts it). SDL's full-screen flag stays off, so what SDL reports is
-// the window.
-struct ScreenFill {
-    bool filling = false;
-    // The windowed window: its size and where its frame's corner goes.
+// The windowed window: its size and where its frame's corner goes (a window
+// manager of the usual north-west gravity puts it where the window is asked
+// to go). Taken as the window opens and as it goes from a window to full
+// screen, never from a window in full screen: a window manager that takes
+// the window over in full screen (one started, or one replacing another)
+// knows no other place of it, and with none the window goes back itself.
+struct WindowedPlace {
     int width = 0, height = 0, request_x = 0, request_y = 0;
 };
-ScreenFill g_fill;
+WindowedPlace g_windowed;
+// The window covers its display itself: nobody puts it in full screen.
+bool g_filling = false;
+// The window manager that took the window from its windowed place into full
+// screen, and so puts it back there; none when it came to full screen
+// otherwise (covering the screen itself, taken over in full screen).
+xcb_window_t g_full_from = XCB_WINDOW_NONE;
+// Once the window manager shows the window windowed, it is put at its
+// windowed place.
+bool g_place_on_answer = false;
 
-// A window manager of the usual north-west gravity puts the frame's corner
-// where the window is asked to go. `opening`: the window has just been
-// created, and its windowed place is the one it was created at (in g_fill):
-// a window manager may still be carrying out SDL's first requests, so where
-// the server has the window now need not be where it ends up windowed.
-void fill_screen(bool full, bool opening) {
-    if (full == g_fill.filling) return;
+bool sdl_full_screen() { return (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0; }
+
+void note_windowed_place() {
+    ServerPlace place;
+    SDL_GetWindowPosition(window, &place.client.x, &place.client.y);
+    if (const std::optional<ServerPlace> read = server_place()) place = *read;
+    SDL_GetWindowSize(window, &g_windowed.width, &g_windowed.height);
+    g_windowed.request_x = place.client.x - place.in_frame.x;
+    g_windowed.request_y = place.client.y - place.in_frame.y;
+}
+
+void to_windowed_place() {
+    configure_window(g_windowed.request_x, g_windowed.request_y, g_windowed.width, g_windowed.height);
+}
+
+// On X11 with nobody to put the window in full screen (no window manager,
+// or one that offers no _NET_WM_STATE_FULLSCREEN), SDL's request goes
+// unanswered: the window keeps its size while SDL reports the display's.
+// There the window covers its display itself: moved and resized to the
+// display's bounds with its client area at the display's corner (a frame's
+// title bar goes above the screen), and raised; windowed again, it goes back
+// to its windowed place. SDL's full-screen flag is off (a window manager
+// that ended may have left it on), so what SDL reports is the window. The
+// window's state says the mode, so a window manager that starts takes it
+// in that mode: one that framed a window covering the screen would put the
+// frame's bottom off the screen.
+void show_mode_itself(bool full) {
+    if (sdl_full_screen()) SDL_SetWindowFullscreen(window, 0);
+    g_filling = full;
     if (full) {
         SDL_Rect bounds{};
         const int display = SDL_GetWindowDisplayIndex(window);
-        if (SDL_GetDisplayBounds(display < 0 ? 0 : display, &bounds) != 0) return;
-        ServerPlace place;
-        SDL_GetWindowPosition(window, &place.client.x, &place.client.y);
-        if (const std::optional<ServerPlace> read = server_place()) place = *read;
-        if (!opening) {
-            SDL_GetWindowSize(window, &g_fill.width, &g_fill.height);
-            g_fill.request_x = place.client.x - place.in_frame.x;
-            g_fill.request_y = place.client.y - place.in_frame.y;
+        if (SDL_GetDisplayBounds(display < 0 ? 0 : display, &bounds) == 0) {
+            ServerPlace place;
+            if (const std::optional<ServerPlace> read = server_place()) place = *read;
+            configure_window(bounds.x - place.in_frame.x, bounds.y - place.in_frame.y, bounds.w, bounds.h);
+            SDL_RaiseWindow(window);
         }
-        g_fill.filling = true;
-        configure_window(bounds.x - place.in_frame.x, bounds.y - place.in_frame.y, bounds.w, bounds.h);
-        SDL_RaiseWindow(window);
     } else {
-        g_fill.filling = false;
-        configure_window(g_fill.request_x, g_fill.request_y, g_fill.width, g_fill.height);
+        to_windowed_place();
+    }
+    g_window_manager->show(full);
+}
+
+// Through SDL, whose flag then holds the mode; when it holds it already
+// but the window shows the other (a window manager that came takes over a
+// window SDL put in full screen under the last), on our connection.
+void ask_window_manager(bool full) {
+    g_asked_window_manager = true;
+    g_mode_asked = true;
+    g_asked_at = Clock::now();
+    if (sdl_full_screen() != full) {
+        SDL_SetWindowFullscreen(window, full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    } else if (g_window_manager->full_screen() != full) {
+        g_window_manager->ask(full);
     }
 }
 
 // SDL skips a mode its window already has, so a set never flips. Whether a
-// window manager offers full screen is read at each set, since one may have
-// started or ended since the window opened; full screen is left the way it
-// was entered.
+// window manager offers full screen is known at each set, since one may have
+// started, ended or been replaced since the window opened.
 void set_window_mode(bool full) {
     const bool opening = !g_mode_set;
+    WindowManagerView* view = g_window_manager.get();
+    if (view == nullptr) {  // off X11: the window system does as SDL asks
+        g_mode_set = full;
+        SDL_SetWindowFullscreen(window, full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        return;
+    }
+    const bool windowed_now = !g_filling && !sdl_full_screen() && !view->full_screen();
+    if (full && !opening && windowed_now) note_windowed_place();
     g_mode_set = full;
-    if (g_fill.filling) {
-        fill_screen(full, opening);
+    g_mode_asked = false;
+    g_place_on_answer = false;
+    if (view->offers_full_screen()) {
+        if (full) {
+            g_full_from = windowed_now ? view->manager() : XCB_WINDOW_NONE;
+        } else {
+            g_place_on_answer = g_full_from != view->manager();
+        }
+        ask_window_manager(full);
         return;
     }
-    const bool managed = g_window_manager != nullptr && g_window_manager->offers_full_screen();
-    g_asked_window_manager = managed;
-    g_mode_asked = managed;
-    g_asked_at = Clock::now();
-    if (g_window_manager != nullptr && !managed && full) {
-        fill_screen(true, opening);
-        return;
-    }
-    SDL_SetWindowFullscreen(window, full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    g_asked_window_manager = false;
+    if (full ? g_filling : windowed_now) return;  // shows the mode already
+    show_mode_itself(full);
 }
 
 // Committed and written as a graphics setting; without a Graphics tab
@@ -440,21 +559,52 @@ void commit_window_mode(bool full) {
 
 bool window_hidden();
 
+// A window manager came, ended or replaced the last. One that offers full
+// screen takes the window in the mode its state says (kept so while none
+// ran) and is asked for the mode set all the same, should it have the
+// window already; it knows no windowed place of it. When the one asked
+// ends, the window shows what that one left (openbox puts a window in full
+// screen back in a window as it ends, metacity and fluxbox leave it
+// covering the screen) and from then on shows the mode itself; a window
+// it left in a window stays where it is.
+void follow_manager_change(WindowManagerView& view) {
+    g_full_from = XCB_WINDOW_NONE;
+    g_mode_asked = false;
+    g_place_on_answer = false;
+    if (view.offers_full_screen()) {
+        g_filling = false;
+        ask_window_manager(*g_mode_set);
+        return;
+    }
+    if (!g_asked_window_manager) return;
+    g_asked_window_manager = false;
+    if (*g_mode_set || sdl_full_screen() || view.full_screen()) show_mode_itself(*g_mode_set);
+}
+
 // The window manager changed the mode on its own: the window shows the
 // other mode, so SDL is told it (it would skip a set of the mode it holds)
 // and that mode is committed, so the page, the file and the next F11 start
 // from what the window shows. Nothing is taken from a hidden or minimised
 // window, whose state the window manager may drop, nor while the mode is
-// not the window manager's (the last set found none to ask).
+// not the window manager's (none offering full screen runs). A window that
+// covers the screen itself is fitted again once a window manager that
+// offers no full screen (twm) frames it, or gives it back.
 void follow_window_manager() {
     if (g_window_manager == nullptr || !g_mode_set) return;
-    const bool shown = g_window_manager->full_screen();  // also takes the events of its connection
+    WindowManagerView& view = *g_window_manager;
+    const WindowManagerView::Changes changes = view.take_events();
+    if (changes.manager) follow_manager_change(view);
+    if (changes.reparented && g_filling) show_mode_itself(true);
     if (!g_asked_window_manager || window_hidden()) return;
+    const bool shown = view.full_screen();
     if (g_mode_asked) {
         if (shown != *g_mode_set && Clock::now() - g_asked_at < answer_bound) return;
         g_mode_asked = false;
+        if (g_place_on_answer && !shown && !*g_mode_set) to_windowed_place();
+        g_place_on_answer = false;
     }
     if (shown == *g_mode_set) return;
+    if (shown) g_full_from = view.manager();  // it took the window from where it was
     g_mode_set = shown;
     SDL_SetWindowFullscreen(window, shown ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     commit_window_mode(shown);
@@ -665,12 +815,11 @@ velmoor::renderer::WindowHandle create_window(void*) {
     // Where a start in a window leaves it, should it open in full screen:
     // as created (SDL's position is the one it asked for, also when it
     // centred the window itself).
-    g_fill = {};
-    g_fill.width = place.width;
-    g_fill.height = place.height;
-    g_fill.request_x = request_x;
-    g_fill.request_y = request_y;
-    if (!g_first_window) SDL_GetWindowPosition(window, &g_fill.request_x, &g_fill.request_y);
+    g_windowed = {place.width, place.height, request_x, request_y};
+    if (!g_first_window) SDL_GetWindowPosition(window, &g_windowed.request_x, &g_windowed.request_y);
+    g_filling = false;
+    g_full_from = XCB_WINDOW_NONE;
+    g_place_on_answer = false;
     g_first_window_seen = {request_x, request_y, place.width, place.height};
     g_first_window_reported = {};
     // Opens in the stored mode (the settings are loaded before the window).
@@ -846,7 +995,7 @@ void fit_first_window_to_frame() {
     if (!g_first_window || window == nullptr) return;
     constexpr Uint32 not_normal = SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MAXIMIZED |
                                   SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN;
-    if ((SDL_GetWindowFlags(window) & not_normal) != 0 || g_fill.filling) return;
+    if ((SDL_GetWindowFlags(window) & not_normal) != 0 || g_filling) return;
     const FirstWindowRequest request = *g_first_window;
     WindowPlacement now{};
     SDL_GetWindowPosition(window, &now.x, &now.y);

@@ -49,4 +49,22 @@ inline std::vector<uint32_t> property_values(xcb_connection_t* connection, xcb_w
     return found;
 }
 
+// Whether `window` is a window manager's check window: one whose own
+// _NET_SUPPORTING_WM_CHECK names itself, as a running window manager keeps
+// it. A window that has gone (its killed window manager's, which the root
+// window's property still names) or another client's reads as none.
+inline bool names_itself(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t check) {
+    if (window == XCB_WINDOW_NONE) return false;
+    const std::vector<uint32_t> named = property_values(connection, window, check, XCB_ATOM_WINDOW, 1);
+    return named.size() == 1 && named[0] == window;
+}
+
+// The check window of the window manager that runs on the screen of `root`,
+// as it announces itself there (_NET_SUPPORTING_WM_CHECK); none without one.
+inline xcb_window_t running_window_manager(xcb_connection_t* connection, xcb_window_t root) {
+    const xcb_atom_t check = atom(connection, "_NET_SUPPORTING_WM_CHECK");
+    const std::vector<uint32_t> named = property_values(connection, root, check, XCB_ATOM_WINDOW, 1);
+    return named.size() == 1 && names_itself(connection, named[0], check) ? named[0] : XCB_WINDOW_NONE;
+}
+
 }  // namespace qrv::xcb

@@ -55,6 +55,13 @@ inline pid_t spawn_program(const std::vector<std::string>& argv, const std::vect
             ::dup2(null_fd, 2);
         }
         if (options.keep_fd >= 0) ::fcntl(options.keep_fd, F_SETFD, 0);
+        // Nothing else of the process that starts it stays open in it: a
+        // program started in a test's child would otherwise hold the
+        // child's output pipes, and a program it starts in turn (fluxbox's
+        // wallpaper message box) keep them open after the child has ended.
+        const unsigned keep = options.keep_fd >= 3 ? static_cast<unsigned>(options.keep_fd) : 2u;
+        if (keep > 3) ::close_range(3, keep - 1, 0);
+        ::close_range(keep + 1, ~0u, 0);
         ::execvpe(args[0], args.data(), envp.data());
         ::_exit(127);
     }
@@ -211,6 +218,99 @@ public:
         return wait_for_announcement("openbox");
     }
 
+    // Ends the window manager with `signal` and waits until its check window
+    // (_NET_SUPPORTING_WM_CHECK) has gone, as it goes with the window
+    // manager's last connection: SIGTERM lets it end as it ends by itself,
+    // SIGKILL leaves its announcement on the root window naming that window.
+    // Only for one that announces itself; false when it did not end.
+    bool end_window_manager(int signal) {
+        const ::Window check = announced_check();
+        if (manager_ <= 0 || check == 0) return fail("no window manager that announces itself runs");
+        XSelectInput(connection_, check, StructureNotifyMask);
+        XSync(connection_, False);
+        ::kill(manager_, signal);
+        for (int waited = 0; waited < 1200; ++waited) {
+            pollfd fd{ConnectionNumber(connection_), POLLIN, 0};
+            if (XPending(connection_) == 0) ::poll(&fd, 1, 100);
+            bool gone = false;
+            while (XPending(connection_) > 0) {
+                XEvent event;
+                XNextEvent(connection_, &event);
+                gone = gone || (event.type == DestroyNotify && event.xdestroywindow.window == check);
+            }
+            if (gone) {
+                // Reaped where it is the test's own child (not in a fork).
+                if (::waitpid(manager_, nullptr, 0) == manager_) manager_ = -1;
+                return true;
+            }
+        }
+        return fail(std::string("the window manager's check window was still there 120 s after signal ") +
+                    std::to_string(signal));
+    }
+
+    // Starts another window manager of the kind in place of the one there
+    // (--replace: metacity and openbox take over the windows of the one
+    // they replace, which ends) and waits until it has announced itself and
+    // then listed `client` among the windows it manages (_NET_CLIENT_LIST,
+    // which a window manager sets once it has taken the windows there:
+    // metacity does not frame a window in full screen).
+    bool replace_window_manager(WindowManager manager, ::Window client) {
+        const ::Window before = announced_check();
+        const ::Window root = DefaultRootWindow(connection_);
+        XSelectInput(connection_, root, PropertyChangeMask);
+        XSync(connection_, False);
+        const std::string home = folder_.string();
+        std::vector<std::string> env{"DISPLAY=" + display_, "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/config",
+                                     "XDG_CACHE_HOME=" + home + "/cache", "XDG_DATA_HOME=" + home + "/data"};
+        if (manager == WindowManager::metacity) {
+            env.push_back("GSETTINGS_BACKEND=memory");
+            manager_ = spawn({"metacity", "--sm-disable", "--compositor=none", "--replace"}, env, -1);
+        } else if (manager == WindowManager::openbox) {
+            manager_ = spawn({"openbox", "--sm-disable", "--replace"}, env, -1);
+        } else {
+            return fail(std::string(program_of(manager)) + " replaces no window manager");
+        }
+        if (manager_ <= 0) return fail(std::string(program_of(manager)) + " could not be started");
+        const Atom check = XInternAtom(connection_, "_NET_SUPPORTING_WM_CHECK", False);
+        const Atom clients = XInternAtom(connection_, "_NET_CLIENT_LIST", False);
+        bool announced = false;
+        for (int waited = 0; waited < 1200; ++waited) {
+            pollfd fd{ConnectionNumber(connection_), POLLIN, 0};
+            if (XPending(connection_) == 0) ::poll(&fd, 1, 100);
+            while (XPending(connection_) > 0) {
+                XEvent event;
+                XNextEvent(connection_, &event);
+                if (event.type != PropertyNotify || event.xproperty.window != root) continue;
+                if (event.xproperty.atom == check) {
+                    const ::Window now = announced_check();
+                    announced = now != 0 && now != before;
+                } else if (announced && event.xproperty.atom == clients && lists(root, clients, client)) {
+                    return true;
+                }
+            }
+        }
+        return fail(std::string(program_of(manager)) + (announced ? " did not list the window" : " did not announce itself") +
+                    " in the last one's place within 120 s");
+    }
+
+    // The window the root window's _NET_SUPPORTING_WM_CHECK names (0 when
+    // none does), whether or not it still exists.
+    ::Window announced_check() const {
+        const Atom check = XInternAtom(connection_, "_NET_SUPPORTING_WM_CHECK", False);
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        ::Window named = 0;
+        if (XGetWindowProperty(connection_, DefaultRootWindow(connection_), check, 0, 1, False, XA_WINDOW, &type,
+                               &format, &count, &after, &data) == Success &&
+            type == XA_WINDOW && format == 32 && count == 1) {
+            named = static_cast<::Window>(*reinterpret_cast<const unsigned long*>(data));
+        }
+        if (data != nullptr) XFree(data);
+        return named;
+    }
+
     // Why start_window_manager failed.
     const std::string& failure() const { return failure_; }
 
@@ -279,6 +379,23 @@ private:
     // Its output is dropped; `keep_fd` stays open in it.
     static pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, int keep_fd) {
         return spawn_program(argv, env, {.keep_fd = keep_fd});
+    }
+
+    // Whether the window list `name` of `window` holds `item`.
+    bool lists(::Window window, Atom name, ::Window item) const {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        bool found = false;
+        if (XGetWindowProperty(connection_, window, name, 0, 4096, False, XA_WINDOW, &type, &format, &count, &after,
+                               &data) == Success &&
+            type == XA_WINDOW && format == 32) {
+            const auto* items = reinterpret_cast<const unsigned long*>(data);
+            for (unsigned long i = 0; i < count; ++i) found = found || items[i] == item;
+        }
+        if (data != nullptr) XFree(data);
+        return found;
     }
 
     bool has_property(::Window window, Atom name) const {

@@ -154,6 +154,40 @@ public:
         return SDL_Rect{a.x + a.border_width, a.y + a.border_width, a.width, a.height};
     }
 
+    // Whether a window manager has the window in a frame of its own.
+    bool framed() {
+        if (x_ == nullptr && !open()) return false;
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(x_, window_, &root, &parent, &children, &count) == 0) return false;
+        if (children != nullptr) XFree(children);
+        return parent != root && parent != 0;
+    }
+
+    // Whether a window manager lists the window among those it manages
+    // (_NET_CLIENT_LIST on the root window).
+    bool listed() {
+        if (x_ == nullptr && !open()) return false;
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        bool found = false;
+        if (XGetWindowProperty(x_, DefaultRootWindow(x_), XInternAtom(x_, "_NET_CLIENT_LIST", False), 0, 4096, False,
+                               XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+            type == XA_WINDOW) {
+            const auto* windows = reinterpret_cast<const ::Window*>(data);
+            for (unsigned long i = 0; i < count; ++i) found = found || windows[i] == window_;
+        }
+        if (data != nullptr) XFree(data);
+        return found;
+    }
+
+    ::Window id() {
+        if (x_ == nullptr) open();
+        return window_;
+    }
+
     // Asks the window manager to change the mode itself, as a pager or a
     // key binding of the window manager's own does.
     void ask(bool full) {
@@ -589,6 +623,141 @@ std::vector<Step> window_manager_run(bool start_late) {
     return script;
 }
 
+// ---- window managers that end, are replaced or come while the window is
+// in full screen
+
+// Whether a window manager has the window in a frame of its own (metacity
+// takes a window in full screen out of its frame).
+bool framed() { return g_wm->framed(); }
+
+void report_state(const std::string& what) {
+    g_lines.push_back(what + ": window " + area_text() + " state " + std::to_string(g_wm->full_screen()) + " page " +
+                      std::to_string(page_mode()) + " committed " + std::to_string(committed_mode()) + " file " +
+                      std::to_string(file_mode()));
+}
+
+// `act`, then the wait until the window covers the screen (full) or is at
+// g_opened, SDL says so, and its state (_NET_WM_STATE) says the mode.
+std::vector<Step> act_and_show(const std::string& what, std::function<void()> act, uint32_t mode) {
+    return {on(what, [] { return true; }, std::move(act)),
+            on(what + ": committed", [mode] { return committed_mode() == mode; },
+               [] { g_updates_at_commit = g_updates.load(); }),
+            on(what + ": taken by the renderer", [] { return g_updates.load() >= g_updates_at_commit + 2; }, [] {}),
+            on(what + ": shown by the window, its state and SDL",
+               [mode] { return g_wm->full_screen() == int(mode) && area_shows(mode); },
+               [what] { report_state(what); })};
+}
+
+// Under a window manager, framed and fitted; with `in_full_screen`, F11 has
+// it put the window in full screen; then it is ended with `signal`. The
+// window then shows the mode by itself, and F11 and the Graphics page still
+// set it: windowed, the window is at its place (g_opened: where its client
+// area is as it ends in a window; where its frame's corner was when it ends
+// in full screen, since no window manager frames the window now).
+std::vector<Step> ended_run(int signal, bool in_full_screen) {
+    std::vector<Step> script = settings_on_graphics();
+    append(script, {on("framed and fitted", [] { return framed() && framed_and_fitted(); },
+                       [in_full_screen] {
+                           const SDL_Rect frame = *g_wm->frame();
+                           const SDL_Rect area = *g_wm->area();
+                           g_opened = in_full_screen ? SDL_Rect{frame.x, frame.y, area.w, area.h} : area;
+                       })});
+    const uint32_t full = in_full_screen ? 1 : 0;
+    if (in_full_screen) append(script, act_and_show("F11", press_f11, 1));
+    append(script, {on("the window manager ends", [] { return true; },
+                       [signal] {
+                           g_desktop->take_own_connection();
+                           if (!g_desktop->end_window_manager(signal)) {
+                               g_lines.push_back("ending it: " + g_desktop->failure());
+                           }
+                       }),
+                    on("after it ended: shows the mode", [full] { return !framed() && area_shows(full); },
+                       [] { report_state("after it ended"); })});
+    append(script, act_and_show("F11 after it ended", press_f11, 1 - full));
+    append(script, act_and_show("F11 again", press_f11, full));
+    append(script, act_and_show("Apply the other mode", [full] { apply_mode(1 - full); }, 1 - full));
+    append(script, act_and_show("Apply back", [full] { apply_mode(full); }, full));
+    append(script, {on("done", [] { return true; }, [] { velmoor::quit(); })});
+    return script;
+}
+
+// Under a window manager, framed and fitted (g_opened); F11 has it put the
+// window in full screen; with `replace`, another of its kind takes its
+// place (and the window, in full screen); F11 then puts the window back at
+// its place.
+std::vector<Step> replaced_run(qrv_display_test::WindowManager manager, bool replace) {
+    std::vector<Step> script = settings_on_graphics();
+    append(script, {on("framed and fitted", [] { return framed() && framed_and_fitted(); },
+                       [] { g_opened = g_wm->area(); })});
+    append(script, act_and_show("F11", press_f11, 1));
+    if (replace) {
+        append(script, {on("replaced", [] { return true; },
+                           [manager] {
+                               g_desktop->take_own_connection();
+                               if (!g_desktop->replace_window_manager(manager, g_wm->id())) {
+                                   g_lines.push_back("replacing it: " + g_desktop->failure());
+                               }
+                           }),
+                        on("taken over", [] { return g_wm->full_screen() == 1 && area_shows(1); },
+                           [] { report_state("taken over"); })});
+    }
+    append(script, act_and_show("F11 back", press_f11, 0));
+    append(script, {on("done", [] { return true; }, [] { velmoor::quit(); })});
+    return script;
+}
+
+// The window's frame (the window itself, unframed) inside the screen.
+bool frame_inside() {
+    const std::optional<SDL_Rect> frame = g_wm->frame();
+    const SDL_Rect screen = g_wm->screen();
+    return frame && frame->x >= 0 && frame->y >= 0 && frame->x + frame->w <= screen.w &&
+           frame->y + frame->h <= screen.h;
+}
+
+// With no window manager, F11 has the window cover the screen; then
+// `manager` starts and takes it: it keeps covering the screen, with no
+// frame below it (twm's title bar goes above the screen). F11 puts it back
+// in a window, framed inside the screen.
+std::vector<Step> covering_run(qrv_display_test::WindowManager manager) {
+    std::vector<Step> script = settings_on_graphics();
+    append(script, {on("at start", [] { return g_wm->area().has_value(); }, [] { g_opened = g_wm->area(); })});
+    append(script, act_and_fill("F11", press_f11, 1));
+    append(script, {on("the window manager starts", [] { return true; },
+                       [manager] {
+                           g_desktop->take_own_connection();
+                           if (!g_desktop->start_window_manager(manager)) {
+                               g_lines.push_back("starting it: " + g_desktop->failure());
+                           }
+                       }),
+                    on("taken by it",
+                       [] {
+                           const std::optional<SDL_Rect> frame = g_wm->frame();
+                           return (framed() || g_wm->listed()) && area_shows(1) && frame &&
+                                  frame->y + frame->h <= g_wm->screen().h;
+                       },
+                       [] { report_state("taken by it"); })});
+    append(script, {on("F11 back", [] { return true; }, press_f11),
+                    on("F11 back: committed", [] { return committed_mode() == 0; },
+                       [] { g_updates_at_commit = g_updates.load(); }),
+                    on("F11 back: taken by the renderer", [] { return g_updates.load() >= g_updates_at_commit + 2; },
+                       [] {}),
+                    on("F11 back: in a frame inside the screen",
+                       [] {
+                           const std::optional<SDL_Rect> area = g_wm->area();
+                           return g_wm->full_screen() == 0 && (framed() || g_wm->listed()) && frame_inside() && area &&
+                                  area->w < g_wm->screen().w && sdl_area() == *area;
+                       },
+                       [] {
+                           g_lines.push_back("F11 back: framed inside the screen state " +
+                                             std::to_string(g_wm->full_screen()) + " page " +
+                                             std::to_string(page_mode()) + " committed " +
+                                             std::to_string(committed_mode()) + " file " +
+                                             std::to_string(file_mode()));
+                       }),
+                    on("done", [] { return true; }, [] { velmoor::quit(); })});
+    return script;
+}
+
 // What the prompt shows, the data folder written as "<data>"; "none" when
 // no prompt is open. Its texts reach the page at the UI's next update.
 std::string prompt_text() {
@@ -763,24 +932,49 @@ TEST(WindowModeUnderAWindowManager, AnApplyThatCannotBeWrittenLeavesTheWindowAnd
 // the X server, or twm, which offers none), F11 makes the window cover the
 // screen itself and puts it back where it was; what is committed, shown on
 // the page and written is what the window shows, and SDL reports the window
-// where it is. Stored Fullscreen opens covering the screen.
+// where it is. Stored Fullscreen opens covering the screen. So also where
+// a window manager that was killed left its announcement on the root window
+// (naming a check window that has gone), and where the root window names a
+// window of another client's that does not name itself as a window
+// manager's check window does.
+enum class Leftover { none, twm, killed_openbox, killed_metacity, check_of_another_client };
+
 struct NoFullScreenCase {
     const char* name;
-    bool twm;
+    Leftover desktop;
 };
+
+// The root window names a window of the test's own, as a window manager's
+// announcement does, full screen among what it offers.
+void announce_another_clients_window(Display* x) {
+    const ::Window root = DefaultRootWindow(x);
+    const ::Window other = XCreateSimpleWindow(x, root, -100, -100, 1, 1, 0, 0, 0);
+    XChangeProperty(x, root, XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", False), XA_WINDOW, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&other), 1);
+    const Atom offered[] = {XInternAtom(x, "_NET_WM_STATE", False), XInternAtom(x, "_NET_WM_STATE_FULLSCREEN", False)};
+    XChangeProperty(x, root, XInternAtom(x, "_NET_SUPPORTED", False), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(offered), 2);
+    XSync(x, False);
+}
 
 class WindowModeWithoutAWindowManagersFullScreen : public ::testing::TestWithParam<NoFullScreenCase> {};
 
 TEST_P(WindowModeWithoutAWindowManagersFullScreen, F11CoversTheScreenAndTheNextStartTakesIt) {
     const NoFullScreenCase c = GetParam();
-    if (!program_on_path("Xvfb") || (c.twm && !program_on_path("twm"))) {
-        GTEST_SKIP() << "needs Xvfb and twm (scripts/setup.sh installs them)";
+    using qrv_display_test::WindowManager;
+    const std::optional<WindowManager> manager =
+        c.desktop == Leftover::twm               ? std::optional(WindowManager::twm)
+        : c.desktop == Leftover::killed_openbox  ? std::optional(WindowManager::openbox)
+        : c.desktop == Leftover::killed_metacity ? std::optional(WindowManager::metacity)
+                                                 : std::nullopt;
+    if (!program_on_path("Xvfb") || (manager && !program_on_path(qrv_display_test::program_of(*manager)))) {
+        GTEST_SKIP() << "needs Xvfb, twm, openbox and metacity (scripts/setup.sh installs them)";
     }
     OwnDesktop desktop(1366, 768, 0);
     ASSERT_FALSE(desktop.display().empty()) << "Xvfb did not start";
-    if (c.twm) {
-        ASSERT_TRUE(desktop.start_window_manager(qrv_display_test::WindowManager::twm)) << desktop.failure();
-    }
+    if (manager) ASSERT_TRUE(desktop.start_window_manager(*manager)) << desktop.failure();
+    if (manager && *manager != WindowManager::twm) ASSERT_TRUE(desktop.end_window_manager(SIGKILL)) << desktop.failure();
+    if (c.desktop == Leftover::check_of_another_client) announce_another_clients_window(desktop.connection());
     qrv_test::DataFolder data;
 
     const auto first =
@@ -803,7 +997,12 @@ TEST_P(WindowModeWithoutAWindowManagersFullScreen, F11CoversTheScreenAndTheNextS
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, WindowModeWithoutAWindowManagersFullScreen,
-                         ::testing::Values(NoFullScreenCase{"no_window_manager", false}, NoFullScreenCase{"twm", true}),
+                         ::testing::Values(NoFullScreenCase{"no_window_manager", Leftover::none},
+                                           NoFullScreenCase{"twm", Leftover::twm},
+                                           NoFullScreenCase{"killed_openbox", Leftover::killed_openbox},
+                                           NoFullScreenCase{"killed_metacity", Leftover::killed_metacity},
+                                           NoFullScreenCase{"check_of_another_client",
+                                                            Leftover::check_of_another_client}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Started in full screen (stored), F11 puts the window where a start in a
@@ -897,6 +1096,159 @@ TEST_P(WindowModeUnderAWindowManagerThatComesLater, F11AsksItForFullScreenAndThe
 INSTANTIATE_TEST_SUITE_P(Desktops, WindowModeUnderAWindowManagerThatComesLater,
                          ::testing::Values(LateWindowManagerCase{"there_from_the_start", false},
                                            LateWindowManagerCase{"started_after_the_program", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A window manager that ends while the window is in its full screen: by
+// itself (SIGTERM, as it ends when told to: metacity takes its announcement
+// off the root window, fluxbox leaves it, openbox puts the window back in a
+// window as it goes) or killed (SIGKILL: its announcement is left naming a
+// window that has gone). The window then covers the screen by itself, and
+// F11 and Apply set the mode as where no window manager ever ran. Killed
+// while the window is in a window, it leaves the window where it is (the
+// control; openbox ending by itself would put the window's corner where its
+// frame's was).
+struct EndedCase {
+    const char* name;
+    qrv_display_test::WindowManager manager;
+    int signal;
+    bool in_full_screen = true;
+};
+
+class WindowModeUnderAWindowManagerThatEnds : public ::testing::TestWithParam<EndedCase> {};
+
+TEST_P(WindowModeUnderAWindowManagerThatEnds, F11AndApplySetTheModeAfterIt) {
+    const EndedCase c = GetParam();
+    if (!program_on_path("Xvfb") || !program_on_path(qrv_display_test::program_of(c.manager))) {
+        GTEST_SKIP() << "needs Xvfb and " << qrv_display_test::program_of(c.manager)
+                     << " (scripts/setup.sh installs them)";
+    }
+    // Room for the window as it opens and for every window manager's frame
+    // around it, so none makes it smaller before it is fitted.
+    OwnDesktop desktop(1920, 1080, 0);
+    ASSERT_FALSE(desktop.display().empty()) << "Xvfb did not start";
+    ASSERT_TRUE(desktop.start_window_manager(c.manager)) << desktop.failure();
+    qrv_test::DataFolder data;
+
+    const auto run = zarnet_test::run_in_child([&] {
+        g_desktop = &desktop;
+        run_program(data.folder(), desktop.display(), ended_run(c.signal, c.in_full_screen), stuck_state);
+    });
+    ASSERT_TRUE(run.exited) << "signal " << run.signal << "\n" << run.err;
+    const std::string full = "window screen state 1 page 1 committed 1 file 1\n";
+    const std::string windowed = "window as opened state 0 page 0 committed 0 file 0\n";
+    const std::string& before = c.in_full_screen ? full : windowed;
+    const std::string& other = c.in_full_screen ? windowed : full;
+    EXPECT_EQ(report_of(run.out), "status 0 stuck none\n" + (c.in_full_screen ? "F11: " + full : "") +
+                                      "after it ended: " + before + "F11 after it ended: " + other +
+                                      "F11 again: " + before + "Apply the other mode: " + other +
+                                      "Apply back: " + before)
+        << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Desktops, WindowModeUnderAWindowManagerThatEnds,
+    ::testing::Values(EndedCase{"metacity_ends", qrv_display_test::WindowManager::metacity, SIGTERM},
+                      EndedCase{"metacity_killed", qrv_display_test::WindowManager::metacity, SIGKILL},
+                      EndedCase{"fluxbox_ends", qrv_display_test::WindowManager::fluxbox, SIGTERM},
+                      EndedCase{"fluxbox_killed", qrv_display_test::WindowManager::fluxbox, SIGKILL},
+                      EndedCase{"openbox_ends", qrv_display_test::WindowManager::openbox, SIGTERM},
+                      EndedCase{"openbox_killed", qrv_display_test::WindowManager::openbox, SIGKILL},
+                      EndedCase{"metacity_killed_in_a_window", qrv_display_test::WindowManager::metacity, SIGKILL,
+                                false},
+                      EndedCase{"openbox_killed_in_a_window", qrv_display_test::WindowManager::openbox, SIGKILL,
+                                false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Another window manager of the kind replaces the one that put the window
+// in full screen (--replace) and takes the window in full screen: F11 puts
+// the window back where it was before, as the one that stays there does
+// (the control). Left to itself, metacity's replacement puts the window at
+// the screen's size under its title bar; openbox's puts it where the last
+// left it as it ended.
+struct ReplacedCase {
+    const char* name;
+    qrv_display_test::WindowManager manager;
+    bool replace;
+};
+
+class WindowModeUnderAWindowManagerReplacedInFullScreen : public ::testing::TestWithParam<ReplacedCase> {};
+
+TEST_P(WindowModeUnderAWindowManagerReplacedInFullScreen, F11PutsTheWindowBackAtItsPlace) {
+    const ReplacedCase c = GetParam();
+    if (!program_on_path("Xvfb") || !program_on_path(qrv_display_test::program_of(c.manager))) {
+        GTEST_SKIP() << "needs Xvfb and " << qrv_display_test::program_of(c.manager)
+                     << " (scripts/setup.sh installs them)";
+    }
+    // Room for the window as it opens and for every window manager's frame
+    // around it, so none makes it smaller before it is fitted.
+    OwnDesktop desktop(1920, 1080, 0);
+    ASSERT_FALSE(desktop.display().empty()) << "Xvfb did not start";
+    ASSERT_TRUE(desktop.start_window_manager(c.manager)) << desktop.failure();
+    qrv_test::DataFolder data;
+
+    const auto run = zarnet_test::run_in_child([&] {
+        g_desktop = &desktop;
+        run_program(data.folder(), desktop.display(), replaced_run(c.manager, c.replace), stuck_state);
+    });
+    ASSERT_TRUE(run.exited) << "signal " << run.signal << "\n" << run.err;
+    EXPECT_EQ(report_of(run.out),
+              std::string("status 0 stuck none\n"
+                          "F11: window screen state 1 page 1 committed 1 file 1\n") +
+                  (c.replace ? "taken over: window screen state 1 page 1 committed 1 file 1\n" : "") +
+                  "F11 back: window as opened state 0 page 0 committed 0 file 0\n")
+        << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Desktops, WindowModeUnderAWindowManagerReplacedInFullScreen,
+    ::testing::Values(ReplacedCase{"metacity_stays", qrv_display_test::WindowManager::metacity, false},
+                      ReplacedCase{"metacity_replaced", qrv_display_test::WindowManager::metacity, true},
+                      ReplacedCase{"openbox_stays", qrv_display_test::WindowManager::openbox, false},
+                      ReplacedCase{"openbox_replaced", qrv_display_test::WindowManager::openbox, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A window manager that starts while the window covers the screen with none
+// there takes it covering the screen: in its full screen (openbox, metacity,
+// fluxbox), or framed with the title bar above the screen (twm, which
+// offers no full screen), never framed below it. F11 then puts it in a
+// window inside the screen. (Started while the window is in a window: see
+// WindowModeUnderAWindowManagerThatComesLater.)
+struct ComingCase {
+    const char* name;
+    qrv_display_test::WindowManager manager;
+};
+
+class WindowModeCoveringTheScreenWhenAWindowManagerStarts : public ::testing::TestWithParam<ComingCase> {};
+
+TEST_P(WindowModeCoveringTheScreenWhenAWindowManagerStarts, ItTakesTheWindowCoveringTheScreenAndF11PutsItInAWindow) {
+    const ComingCase c = GetParam();
+    if (!program_on_path("Xvfb") || !program_on_path(qrv_display_test::program_of(c.manager))) {
+        GTEST_SKIP() << "needs Xvfb and " << qrv_display_test::program_of(c.manager)
+                     << " (scripts/setup.sh installs them)";
+    }
+    // Large enough for the window opened without a frame to keep room
+    // for twm's, which no fit takes into account.
+    OwnDesktop desktop(1920, 1080, 0);
+    ASSERT_FALSE(desktop.display().empty()) << "Xvfb did not start";
+    qrv_test::DataFolder data;
+
+    const auto run = zarnet_test::run_in_child([&] {
+        g_desktop = &desktop;
+        run_program(data.folder(), desktop.display(), covering_run(c.manager), stuck_state);
+    });
+    ASSERT_TRUE(run.exited) << "signal " << run.signal << "\n" << run.err;
+    EXPECT_EQ(report_of(run.out), "status 0 stuck none\n"
+                                  "F11: window screen page 1 committed 1 file 1\n"
+                                  "taken by it: window screen state 1 page 1 committed 1 file 1\n"
+                                  "F11 back: framed inside the screen state 0 page 0 committed 0 file 0\n")
+        << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, WindowModeCoveringTheScreenWhenAWindowManagerStarts,
+                         ::testing::Values(ComingCase{"openbox", qrv_display_test::WindowManager::openbox},
+                                           ComingCase{"metacity", qrv_display_test::WindowManager::metacity},
+                                           ComingCase{"fluxbox", qrv_display_test::WindowManager::fluxbox},
+                                           ComingCase{"twm", qrv_display_test::WindowManager::twm}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
