@@ -342,29 +342,26 @@ private:
         return lacking;
     }
 
-    // `bytes` converted as far as they go.
-    static std::string convert(iconv_t converter, const std::string& bytes) {
+    // `bytes` converted as far as they go, and whether they went whole.
+    static std::pair<std::string, bool> converted(iconv_t converter, const std::string& bytes) {
         std::string out(bytes.size() * 4 + 16, '\0');
         char* in = const_cast<char*>(bytes.data());
         size_t in_left = bytes.size();
         char* to = out.data();
         size_t to_left = out.size();
         iconv(converter, nullptr, nullptr, nullptr, nullptr);
-        iconv(converter, &in, &in_left, &to, &to_left);
+        const bool whole = iconv(converter, &in, &in_left, &to, &to_left) != size_t(-1) && in_left == 0;
         out.resize(out.size() - to_left);
-        return out;
+        return {std::move(out), whole};
+    }
+    static std::string convert(iconv_t converter, const std::string& bytes) {
+        return converted(converter, bytes).first;
     }
     // `bytes` converted whole, or nothing.
     static std::optional<std::string> whole(iconv_t converter, const std::string& bytes) {
-        std::string out(bytes.size() * 4 + 16, '\0');
-        char* in = const_cast<char*>(bytes.data());
-        size_t in_left = bytes.size();
-        char* to = out.data();
-        size_t to_left = out.size();
-        iconv(converter, nullptr, nullptr, nullptr, nullptr);
-        if (iconv(converter, &in, &in_left, &to, &to_left) == size_t(-1) || in_left != 0) return std::nullopt;
-        out.resize(out.size() - to_left);
-        return out;
+        auto [out, went_whole] = converted(converter, bytes);
+        if (!went_whole) return std::nullopt;
+        return std::move(out);
     }
 
     bool utf8_;

@@ -1098,6 +1098,28 @@ INSTANTIATE_TEST_SUITE_P(Desktops, WindowModeUnderAWindowManagerThatComesLater,
                                            LateWindowManagerCase{"started_after_the_program", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The program's run of `script` on a desktop of its own under `manager`,
+// with room for the window as it opens and for every window manager's frame
+// around it, so none makes it smaller before it is fitted. A desktop that
+// cannot be had is a run that did not exit, its err saying why.
+zarnet_test::ChildResult run_under(qrv_display_test::WindowManager manager, std::vector<Step> script) {
+    OwnDesktop desktop(1920, 1080, 0);
+    zarnet_test::ChildResult failed;
+    if (desktop.display().empty()) {
+        failed.err = "Xvfb did not start";
+        return failed;
+    }
+    if (!desktop.start_window_manager(manager)) {
+        failed.err = desktop.failure();
+        return failed;
+    }
+    qrv_test::DataFolder data;
+    return zarnet_test::run_in_child([&] {
+        g_desktop = &desktop;
+        run_program(data.folder(), desktop.display(), std::move(script), stuck_state);
+    });
+}
+
 // A window manager that ends while the window is in its full screen: by
 // itself (SIGTERM, as it ends when told to: metacity takes its announcement
 // off the root window, fluxbox leaves it, openbox puts the window back in a
@@ -1122,17 +1144,7 @@ TEST_P(WindowModeUnderAWindowManagerThatEnds, F11AndApplySetTheModeAfterIt) {
         GTEST_SKIP() << "needs Xvfb and " << qrv_display_test::program_of(c.manager)
                      << " (scripts/setup.sh installs them)";
     }
-    // Room for the window as it opens and for every window manager's frame
-    // around it, so none makes it smaller before it is fitted.
-    OwnDesktop desktop(1920, 1080, 0);
-    ASSERT_FALSE(desktop.display().empty()) << "Xvfb did not start";
-    ASSERT_TRUE(desktop.start_window_manager(c.manager)) << desktop.failure();
-    qrv_test::DataFolder data;
-
-    const auto run = zarnet_test::run_in_child([&] {
-        g_desktop = &desktop;
-        run_program(data.folder(), desktop.display(), ended_run(c.signal, c.in_full_screen), stuck_state);
-    });
+    const zarnet_test::ChildResult run = run_under(c.manager, ended_run(c.signal, c.in_full_screen));
     ASSERT_TRUE(run.exited) << "signal " << run.signal << "\n" << run.err;
     const std::string full = "window screen state 1 page 1 committed 1 file 1\n";
     const std::string windowed = "window as opened state 0 page 0 committed 0 file 0\n";
@@ -1179,17 +1191,7 @@ TEST_P(WindowModeUnderAWindowManagerReplacedInFullScreen, F11PutsTheWindowBackAt
         GTEST_SKIP() << "needs Xvfb and " << qrv_display_test::program_of(c.manager)
                      << " (scripts/setup.sh installs them)";
     }
-    // Room for the window as it opens and for every window manager's frame
-    // around it, so none makes it smaller before it is fitted.
-    OwnDesktop desktop(1920, 1080, 0);
-    ASSERT_FALSE(desktop.display().empty()) << "Xvfb did not start";
-    ASSERT_TRUE(desktop.start_window_manager(c.manager)) << desktop.failure();
-    qrv_test::DataFolder data;
-
-    const auto run = zarnet_test::run_in_child([&] {
-        g_desktop = &desktop;
-        run_program(data.folder(), desktop.display(), replaced_run(c.manager, c.replace), stuck_state);
-    });
+    const zarnet_test::ChildResult run = run_under(c.manager, replaced_run(c.manager, c.replace));
     ASSERT_TRUE(run.exited) << "signal " << run.signal << "\n" << run.err;
     EXPECT_EQ(report_of(run.out),
               std::string("status 0 stuck none\n"
