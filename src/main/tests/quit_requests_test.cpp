@@ -15,8 +15,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "child_process.hpp"
@@ -128,16 +126,13 @@ TEST(TerminationSignals, TheDefaultsComeBackOnTheirOwnOnceASecondHasPassed) {
         qrv::catch_termination_signals();
         const auto before = std::chrono::steady_clock::now();
         raise(SIGTERM);
-        std::string now = actions();
-        for (int wait = 0; now != "SIGTERM default SIGINT default SIGHUP caught" && wait < 6000; ++wait) {
-            usleep(10'000);
-            now = actions();
-        }
+        const bool given_back = qrv::wait_for_termination_defaults(60'000);
         const auto waited = std::chrono::steady_clock::now() - before;
-        std::printf("%s, a second or more on %d\n", now.c_str(), int(waited >= std::chrono::seconds(1)));
+        std::printf("given back %d: %s, a second or more on %d\n", int(given_back), actions().c_str(),
+                    int(waited >= std::chrono::seconds(1)));
     });
     EXPECT_TRUE(result.exited) << "signal " << result.signal << "\n" << result.out << result.err;
-    EXPECT_EQ(result.out, "SIGTERM default SIGINT default SIGHUP caught, a second or more on 1\n");
+    EXPECT_EQ(result.out, "given back 1: SIGTERM default SIGINT default SIGHUP caught, a second or more on 1\n");
 }
 
 // A signal of the first second that no thread could take yet (this one has
@@ -205,27 +200,6 @@ TEST(TerminationSignals, ASignalIgnoredAtTheStartStaysIgnored) {
     }
 }
 
-// The threads of this process named as the signals' own, once a thread
-// just joined has left the list (the bound only guards against one that
-// was not).
-int signals_threads(int expected) {
-    const auto count = [] {
-        int named = 0;
-        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-            std::string name;
-            std::getline(std::ifstream(task.path() / "comm"), name);
-            if (name == "signal defaults") ++named;
-        }
-        return named;
-    };
-    int threads = count();
-    for (int wait = 0; threads != expected && wait < 5000; ++wait) {
-        usleep(1000);
-        threads = count();
-    }
-    return threads;
-}
-
 // Each catch starts its own thread and each release joins it, none left; a
 // catch after a release starts afresh: the first signal asks for the quit
 // again, the defaults come back a second after it.
@@ -234,13 +208,13 @@ TEST(TerminationSignals, EachReleaseJoinsItsThreadAndACatchAfterItStartsAfresh) 
         for (int round = 1; round <= 3; ++round) {
             velmoor::reset_game_status();
             qrv::catch_termination_signals();
-            std::printf("round %d: %d thread, %s\n", round, signals_threads(1), actions().c_str());
+            std::printf("round %d: %d thread, %s\n", round, qrv::termination_signal_threads(), actions().c_str());
             raise(SIGINT);
             qrv::quit_on_requests();
             qrv::advance_termination_signal_clock(1'000'000'000);
             std::printf("round %d: quitting %d, %s\n", round, int(velmoor::is_quitting()), actions().c_str());
             qrv::release_termination_signals();
-            std::printf("round %d: released, %d threads, %s\n", round, signals_threads(0), actions().c_str());
+            std::printf("round %d: released, %d threads, %s\n", round, qrv::termination_signal_threads(), actions().c_str());
         }
     });
     EXPECT_TRUE(result.exited) << "signal " << result.signal << "\n" << result.out << result.err;

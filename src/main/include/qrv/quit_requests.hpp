@@ -37,6 +37,12 @@ void release_termination_signals();
 // thread has acted on the clock moved on (the defaults are back when that
 // makes a second since the first signal).
 void advance_termination_signal_clock(long long nanoseconds);
+// Tests: waits until the thread has given the defaults back, at most
+// `bound_ms` (true when it has).
+bool wait_for_termination_defaults(int bound_ms);
+// Tests: the signals' threads started and not yet ended (0 once the
+// release has joined its thread).
+int termination_signal_threads();
 
 // Once SDL's video has started: a broken X connection ends the program as
 // described above; an X error is said on standard error once for its kind

@@ -61,6 +61,14 @@ int64_t signal_clock_now() {
     return int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec + g_signal_clock_offset.load();
 }
 
+// CLOCK_MONOTONIC's time `nanoseconds` from now, as the timed waits take it.
+timespec monotonic_after(int64_t nanoseconds) {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const int64_t at = int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec + nanoseconds;
+    return timespec{time_t(at / 1'000'000'000), long(at % 1'000'000'000)};
+}
+
 // The defaults' thread: a second after the first signal it gives SIGINT
 // and SIGTERM their default action back. A thread that waits in the kernel
 // on a file system that does not answer (a hung network or FUSE mount) is
@@ -72,6 +80,8 @@ int64_t signal_clock_now() {
 // and the release post it too.
 sem_t g_wake;
 sem_t g_clock_moves_seen;                // one post for each move of the clock the thread has seen
+sem_t g_defaults_given_back;             // posted as the thread gives them back
+std::atomic<int> g_defaults_threads{0};  // started and not yet ended
 std::atomic<int> g_clock_moves_asked{0};
 std::atomic<bool> g_defaults_thread_stopping{false};
 pthread_t g_defaults_thread{};
@@ -110,20 +120,20 @@ void* run_defaults_thread(void*) {
             if (left <= 0) {
                 give_defaults_back();
                 given_back = true;
+                sem_post(&g_defaults_given_back);
                 left = -1;
             }
         }
         for (int i = 0; i < moves; ++i) sem_post(&g_clock_moves_seen);
-        if (stopping) return nullptr;
+        if (stopping) {
+            g_defaults_threads.fetch_sub(1);
+            return nullptr;
+        }
         if (left < 0) {
             sem_wait(&g_wake);
             continue;
         }
-        timespec until{};
-        clock_gettime(CLOCK_MONOTONIC, &until);
-        const int64_t at = int64_t(until.tv_sec) * 1'000'000'000 + until.tv_nsec + left;
-        until.tv_sec = time_t(at / 1'000'000'000);
-        until.tv_nsec = long(at % 1'000'000'000);
+        const timespec until = monotonic_after(left);
         sem_clockwait(&g_wake, CLOCK_MONOTONIC, &until);
     }
 }
@@ -134,14 +144,17 @@ void start_defaults_thread() {
     std::lock_guard lock(g_defaults_thread_mutex);
     sem_init(&g_wake, 0, 0);
     sem_init(&g_clock_moves_seen, 0, 0);
+    sem_init(&g_defaults_given_back, 0, 0);
     g_clock_moves_asked.store(0);
     g_defaults_thread_stopping.store(false);
     sigset_t all, previous;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &previous);
+    g_defaults_threads.fetch_add(1);
     const bool started = pthread_create(&g_defaults_thread, nullptr, run_defaults_thread, nullptr) == 0;
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     if (!started) {
+        g_defaults_threads.fetch_sub(1);
         std::fprintf(stderr, "[gorm64vx] No thread could be started for the termination signals: a SIGINT or "
                      "SIGTERM cannot end a quit that waits on a file system.\n");
         return;
@@ -159,6 +172,7 @@ void stop_defaults_thread() {
     pthread_join(g_defaults_thread, nullptr);
     sem_destroy(&g_wake);
     sem_destroy(&g_clock_moves_seen);
+    sem_destroy(&g_defaults_given_back);
 }
 
 // The first signal asks for the quit. The ordinary ways out send pairs: a
@@ -392,6 +406,16 @@ void advance_termination_signal_clock(long long nanoseconds) {
     while (sem_wait(&g_clock_moves_seen) != 0 && errno == EINTR) {
     }
 }
+
+bool wait_for_termination_defaults(int bound_ms) {
+    const timespec until = monotonic_after(int64_t(bound_ms) * 1'000'000);
+    for (;;) {
+        if (sem_clockwait(&g_defaults_given_back, CLOCK_MONOTONIC, &until) == 0) return true;
+        if (errno != EINTR) return false;
+    }
+}
+
+int termination_signal_threads() { return g_defaults_threads.load(); }
 
 void watch_display() {
     XSetIOErrorHandler(on_display_io_error);

@@ -9,6 +9,7 @@
 #include <zrml/ElementFormControls.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -288,6 +289,20 @@ inline std::string field_holds(const std::string& text) {
 inline std::string times(int n, const std::string& text) {
     std::string out;
     for (int i = 0; i < n; ++i) out += text;
+    return out;
+}
+
+// Label and Other as the case leaves them: the parts of the line between
+// their brackets.
+inline std::array<std::string, 2> fields_of(const std::string& line) {
+    std::array<std::string, 2> out;
+    size_t from = 0;
+    for (std::string& field : out) {
+        const size_t open = line.find('[', from), close = line.find(']', open == std::string::npos ? from : open);
+        if (open == std::string::npos || close == std::string::npos) return out;
+        field = line.substr(open + 1, close - open - 1);
+        from = close + 1;
+    }
     return out;
 }
 

@@ -38,8 +38,13 @@ inline constexpr char ended_line[] = "the program ended with status ";
 inline constexpr char shell_line[] = "the shell says the last command ended with ";
 
 // The case's program in this process, the watcher acting as the user; its
-// status (input_method_display_test.cpp).
+// status (input_method_program.cpp).
 int play(const InputMethodCase& c, const Stage& stage);
+
+// The user's Compose file, home, X's locale folders and locale of the case
+// in the case's folder `root`, set in the environment, where the program and
+// the reference client read them (input_method_display_test.cpp).
+void set_keyboard_setting(const InputMethodCase& c, const std::filesystem::path& root);
 
 // Label and Other as the page's file in the data folder holds them.
 std::string page_stored(const std::filesystem::path& folder);
