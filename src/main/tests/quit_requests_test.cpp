@@ -242,6 +242,10 @@ TEST(TerminationSignals, AForksChildStartsAThreadOfItsOwnAndLeavesItsParentsAlon
     const auto result = zarnet_test::run_in_child([] {
         velmoor::reset_game_status();
         qrv::catch_termination_signals();
+        // The thread past its start (it has looked at the clock): a fork
+        // while it starts could leave the child the lock of a run-time
+        // library's thread list (a sanitizer's) held for good.
+        qrv::advance_termination_signal_clock(0);
         std::fflush(stdout);
         const pid_t child = fork();
         if (child == 0) {
