@@ -325,6 +325,9 @@ bool page_ready() {
 // What the watcher waits for, as the last pass left it (main thread).
 void publish() {
     g_text_input.store(SDL_IsTextInputActive() == SDL_TRUE);
+    // The graphics thread's UI changes the pages (a modal closed) under the
+    // UI's lock: they are read under it.
+    std::unique_lock ui(zarnetui::ui_state_mutex());
     const zarnetui::ContextId page = mod_page_context();
     g_page_open.store(!page.is_null());
     g_cut_note.store(!page.is_null() && qrv_display_test::in_context(page, [&] {
@@ -340,6 +343,7 @@ void publish() {
     }
     g_modal_open.store(zarnetui::AssignPlayersModal::is_modal_open());
     g_binding.store(zarnetinput::binding::is_binding());
+    ui.unlock();
     if (g_act == Act::fields || g_act == Act::mods_menu || g_act == Act::box_over_fields) {
         std::lock_guard lock(g_stored_mutex);
         g_stored_label = stored("label");
